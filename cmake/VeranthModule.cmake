@@ -1,0 +1,27 @@
+# veranth_module(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
+# One static library per module folder; its sources are every .cpp below the folder.
+function(veranth_module name)
+  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs} ${M_EXTRA_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+endfunction()
+
+# veranth_tests(<module> [LABELS <labels>...] [DEPS <targets>...])
+# One test binary per module from tests/<module>/*.cpp. Label "input" marks modules
+# that read outside input; the sanitizer pass runs those.
+function(veranth_tests module)
+  cmake_parse_arguments(T "" "" "LABELS;DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${module}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${module}_tests ${srcs})
+  target_link_libraries(${module}_tests PRIVATE ${module} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${module}_tests PRIVATE VERANTH_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${module}_tests
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${module};${T_LABELS}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
