@@ -55,7 +55,13 @@ ErrCode ErrNothingSelected();
 
 std::u16string GetErrorMessage(ErrCode code);
 
+// Shows the error in alert `dialogId` ("^0" its message, "^2" the detail); false for code 0, else true.
+// Cancelled codes show nothing.
 bool ReportError(ErrCode code, int dialogId, std::optional<std::string_view> detail = std::nullopt);
 bool ReportErrorCode(ErrCode code);
 bool ReportErrorInContext(ErrCode code, int dialogId, int listId, int item);
 bool ReportOperationError(int operationStringId, ErrCode code);
+
+// The framework's main window (a compat/ui window handle, 0 for none), recorded by the control frame when
+// its window is created. While one is known, ReportError first lets pending input arrive.
+void SetFrameworkMainWindow(std::uint32_t window);

@@ -10,6 +10,49 @@ namespace {
 
 unsigned gAnsiCodePage = 1252;
 
+// Code page 1252 is converted here rather than through iconv: Windows maps the five bytes the code page
+// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) to the C1 controls of the same value, and so do we.
+constexpr char16_t k1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+unsigned Resolve(unsigned codePage) { return codePage == kAnsiCodePage ? gAnsiCodePage : codePage; }
+
+std::u16string From1252(std::string_view bytes) {
+    std::u16string r(bytes.size(), u'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        r[i] = (b >= 0x80 && b < 0xA0) ? k1252High[b - 0x80] : static_cast<char16_t>(b);
+    }
+    return r;
+}
+
+std::string To1252(std::u16string_view text, char replacement, std::size_t& replaced) {
+    std::string r;
+    r.reserve(text.size());
+    replaced = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            r.push_back(static_cast<char>(c));
+            continue;
+        }
+        int found = -1;
+        for (int k = 0; k < 32; ++k)
+            if (k1252High[k] == c) found = k;
+        if (found >= 0) {
+            r.push_back(static_cast<char>(0x80 + found));
+            continue;
+        }
+        // A surrogate pair is one character.
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) ++i;
+        r.push_back(replacement);
+        ++replaced;
+    }
+    return r;
+}
+
 std::string IconvName(unsigned codePage) {
     if (codePage == kAnsiCodePage) codePage = gAnsiCodePage;
     if (codePage == kUtf8CodePage) return "UTF-8";
@@ -74,9 +117,15 @@ std::string ToLE(std::u16string_view text) {
 unsigned AnsiCodePage() { return gAnsiCodePage; }
 void SetAnsiCodePage(unsigned codePage) { gAnsiCodePage = codePage == 0 ? 1252 : codePage; }
 
-bool IsKnownCodePage(unsigned codePage) { return Converter("UTF-16LE", IconvName(codePage)).ok(); }
+bool IsKnownCodePage(unsigned codePage) {
+    if (Resolve(codePage) == 1252) return true;
+    return Converter("UTF-16LE", IconvName(codePage)).ok(); }
 
 bool ToUtf16(std::string_view bytes, unsigned codePage, std::u16string& out, bool strict) {
+    if (Resolve(codePage) == 1252) {
+        out = From1252(bytes);
+        return true;
+    }
     Converter cv("UTF-16LE", IconvName(codePage));
     if (!cv.ok()) return false;
     std::string le;
@@ -95,6 +144,12 @@ bool ToUtf16(std::string_view bytes, unsigned codePage, std::u16string& out, boo
 
 bool FromUtf16(std::u16string_view text, unsigned codePage, std::string& out, char replacement,
                std::size_t* replaced) {
+    if (Resolve(codePage) == 1252) {
+        std::size_t count = 0;
+        out = To1252(text, replacement, count);
+        if (replaced) *replaced = count;
+        return true;
+    }
     Converter cv(IconvName(codePage), "UTF-16LE");
     if (!cv.ok()) return false;
     std::string le = ToLE(text);

@@ -1,0 +1,672 @@
+// Registry hives as text files.
+//
+// File format (UTF-8, one entry per line; blank lines and lines starting with "#" are ignored):
+//
+//   [Software\Halvorne\Veranth ActiveX Control\11.0\Preference]     a key; its parents exist implicitly
+//   "Image Dpi Copy" dword 0x00000060                               a value of the key above
+//   "File Last Location" sz "/home/ann/Documents\"
+//   "Blob" binary hex:00ff10
+//   "Odd" 12 hex:0102                                               any type number, any bytes
+//
+// A value line is: the quoted name, the type (sz, expand_sz, binary, dword, multi_sz, qword or a decimal
+// number) and the data in one of three forms: 0x followed by up to 8 hex digits (4 bytes little-endian), a
+// quoted text (UTF-16LE code units followed by one zero unit), or hex: followed by an even number of hex
+// digits (the bytes as they are). The writer uses 0x for 4-byte dwords, a quoted text for sz and expand_sz
+// data that ends with a zero unit, and hex: for everything else, so every value survives unchanged.
+//
+// Inside key paths, names and quoted texts, "%" followed by two hex digits stands for one byte of the UTF-8
+// form; the writer escapes "%", '"', control characters and lone UTF-16 surrogates (written as the 3-byte
+// form of the surrogate code point), and leaves other characters as they are.
+
+#include "compat/registry/Registry.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace compat::reg {
+namespace {
+
+thread_local std::string tLastError;
+
+Status Fail(Status code, std::string message) {
+    tLastError = std::move(message);
+    return code;
+}
+
+Status Succeed() {
+    tLastError.clear();
+    return kOk;
+}
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+// ---- names ---------------------------------------------------------------------------------------------
+
+// Upper-case folding for the common alphabets (Latin, Greek, Cyrillic), independent of any locale.
+char16_t FoldChar(char16_t c) {
+    if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x100 && c <= 0x17F) {
+        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+            return (c & 1) ? c : static_cast<char16_t>(c - 1);
+        if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x178 || c == 0x17F) return c;
+        return (c & 1) ? static_cast<char16_t>(c - 1) : c;
+    }
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<char16_t>(c - 0x20);
+    if (c == 0x3C2) return 0x3A3;
+    if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);
+    if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
+    return c;
+}
+
+std::u16string Fold(std::u16string_view s) {
+    std::u16string out(s);
+    for (char16_t& c : out) c = FoldChar(c);
+    return out;
+}
+
+// Joins the non-empty components of `path` with single "\". False for a path that starts with "\".
+bool NormalisePath(std::u16string_view path, std::u16string& out) {
+    out.clear();
+    if (!path.empty() && path.front() == u'\\') return false;
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        std::size_t next = path.find(u'\\', pos);
+        if (next == std::u16string_view::npos) next = path.size();
+        if (next > pos) {
+            if (!out.empty()) out += u'\\';
+            out.append(path.substr(pos, next - pos));
+        }
+        pos = next + 1;
+    }
+    return true;
+}
+
+// ---- UTF-16 <-> UTF-8 that keeps lone surrogates --------------------------------------------------------
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+const char kHex[] = "0123456789abcdef";
+
+void AppendEscapedByte(std::string& out, unsigned char b) {
+    out += '%';
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+}
+
+void AppendEscaped(std::string& out, std::u16string_view s) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t cp = s[i];
+        bool lone = false;
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            lone = true;
+        }
+        if (cp >= 0x20 && cp < 0x7F && cp != u'%' && cp != u'"') {
+            out += static_cast<char>(cp);
+        } else if (cp >= 0xA0 && !lone) {
+            AppendUtf8(out, cp);
+        } else {
+            std::string bytes;
+            AppendUtf8(bytes, cp);
+            for (unsigned char b : bytes) AppendEscapedByte(out, b);
+        }
+    }
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Undoes AppendEscaped. False, with `problem` set, for a bad escape or bytes that are not UTF-8.
+bool Unescape(std::string_view in, std::u16string& out, std::string& problem) {
+    std::string bytes;
+    bytes.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '%') {
+            bytes += in[i];
+            continue;
+        }
+        int hi = i + 2 < in.size() ? HexDigit(in[i + 1]) : -1;
+        int lo = i + 2 < in.size() ? HexDigit(in[i + 2]) : -1;
+        if (hi < 0 || lo < 0) {
+            problem = "bad \"%\" escape";
+            return false;
+        }
+        bytes += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    out.clear();
+    for (std::size_t i = 0; i < bytes.size();) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        std::size_t len = b < 0x80 ? 1 : (b >= 0xC2 && b < 0xE0) ? 2 : (b >= 0xE0 && b < 0xF0) ? 3
+                        : (b >= 0xF0 && b < 0xF5) ? 4 : 0;
+        if (len == 0 || len > bytes.size() - i) {
+            problem = "text is not UTF-8";
+            return false;
+        }
+        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        for (std::size_t k = 1; k < len; ++k) {
+            unsigned char c = static_cast<unsigned char>(bytes[i + k]);
+            if ((c & 0xC0) != 0x80) {
+                problem = "text is not UTF-8";
+                return false;
+            }
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
+            problem = "text is not UTF-8";
+            return false;
+        }
+        if (cp >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+        i += len;
+    }
+    return true;
+}
+
+// ---- hive contents ---------------------------------------------------------------------------------------
+
+struct ValueRec {
+    std::u16string name;
+    Value value;
+};
+
+struct KeyRec {
+    std::u16string path;
+    std::vector<ValueRec> values;  // in the order they were created
+};
+
+struct HiveData {
+    std::map<std::u16string, KeyRec> keys;  // by folded path; "" is the root and always exists
+    std::string damage;                     // the first unreadable line; empty when the file read cleanly
+};
+
+// Finds or creates the key `path` (normalised) and its parents.
+KeyRec& EnsureKey(HiveData& hive, const std::u16string& path) {
+    KeyRec* rec = &hive.keys[std::u16string()];
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        std::size_t next = path.find(u'\\', pos);
+        if (next == std::u16string::npos) next = path.size();
+        std::u16string prefix = path.substr(0, next);
+        auto [it, inserted] = hive.keys.try_emplace(Fold(prefix));
+        if (inserted) it->second.path = prefix;
+        rec = &it->second;
+        pos = next + 1;
+    }
+    return *rec;
+}
+
+const KeyRec* FindKey(const HiveData& hive, const std::u16string& path) {
+    auto it = hive.keys.find(Fold(path));
+    return it == hive.keys.end() ? nullptr : &it->second;
+}
+
+void PutValue(KeyRec& key, std::u16string_view name, Value value) {
+    for (ValueRec& v : key.values) {
+        if (SameName(v.name, name)) {
+            v.value = std::move(value);
+            return;
+        }
+    }
+    key.values.push_back({std::u16string(name), std::move(value)});
+}
+
+struct TypeName {
+    std::uint32_t type;
+    const char* name;
+};
+constexpr TypeName kTypeNames[] = {{kTypeSz, "sz"},           {kTypeExpandSz, "expand_sz"}, {kTypeBinary, "binary"},
+                                   {kTypeDword, "dword"},     {kTypeMultiSz, "multi_sz"},   {kTypeQword, "qword"}};
+
+bool ParseType(std::string_view token, std::uint32_t& type) {
+    for (const TypeName& t : kTypeNames) {
+        if (token == t.name) {
+            type = t.type;
+            return true;
+        }
+    }
+    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), type);
+    return ec == std::errc() && end == token.data() + token.size() && !token.empty();
+}
+
+bool ParseData(std::string_view token, std::vector<std::uint8_t>& data, std::string& problem) {
+    data.clear();
+    if (token.size() >= 2 && token[0] == '"' && token.back() == '"') {
+        std::u16string text;
+        if (!Unescape(token.substr(1, token.size() - 2), text, problem)) return false;
+        data.reserve((text.size() + 1) * 2);
+        for (char16_t c : text) {
+            data.push_back(static_cast<std::uint8_t>(c & 0xFF));
+            data.push_back(static_cast<std::uint8_t>(c >> 8));
+        }
+        data.push_back(0);
+        data.push_back(0);
+        return true;
+    }
+    if (token.substr(0, 2) == "0x") {
+        std::string_view digits = token.substr(2);
+        std::uint32_t v = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, 16);
+        if (digits.empty() || digits.size() > 8 || ec != std::errc() || end != digits.data() + digits.size()) {
+            problem = "bad 0x number";
+            return false;
+        }
+        for (int i = 0; i < 4; ++i) data.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        return true;
+    }
+    if (token.substr(0, 4) == "hex:") {
+        std::string_view digits = token.substr(4);
+        if (digits.size() % 2 != 0) {
+            problem = "odd number of hex digits";
+            return false;
+        }
+        data.reserve(digits.size() / 2);
+        for (std::size_t i = 0; i < digits.size(); i += 2) {
+            int hi = HexDigit(digits[i]), lo = HexDigit(digits[i + 1]);
+            if (hi < 0 || lo < 0) {
+                problem = "bad hex digit";
+                return false;
+            }
+            data.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+        }
+        return true;
+    }
+    problem = "unrecognised value data";
+    return false;
+}
+
+bool ParseValueLine(std::string_view line, std::u16string& name, Value& value, std::string& problem) {
+    std::size_t close = line.find('"', 1);
+    if (close == std::string_view::npos) {
+        problem = "value name without closing quote";
+        return false;
+    }
+    if (!Unescape(line.substr(1, close - 1), name, problem)) return false;
+    std::string_view rest = line.substr(close + 1);
+    if (rest.empty() || rest[0] != ' ') {
+        problem = "value type missing";
+        return false;
+    }
+    rest.remove_prefix(1);
+    std::size_t space = rest.find(' ');
+    if (space == std::string_view::npos || !ParseType(rest.substr(0, space), value.type)) {
+        problem = "bad value type";
+        return false;
+    }
+    return ParseData(rest.substr(space + 1), value.data, problem);
+}
+
+void ParseHive(std::string_view text, const std::string& file, HiveData& hive) {
+    KeyRec* current = nullptr;
+    bool skipping = false;  // values under an unreadable key line are dropped without further messages
+    std::size_t lineNo = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (line.empty() || line[0] == '#') continue;
+
+        std::string problem;
+        if (line[0] == '[') {
+            std::u16string raw, path;
+            if (line.back() != ']') {
+                problem = "key line without closing \"]\"";
+            } else if (Unescape(line.substr(1, line.size() - 2), raw, problem)) {
+                if (NormalisePath(raw, path)) {
+                    current = &EnsureKey(hive, path);
+                    skipping = false;
+                    continue;
+                }
+                problem = "key path starts with \"\\\"";
+            }
+            current = nullptr;
+            skipping = true;
+        } else if (line[0] == '"') {
+            if (skipping) continue;
+            std::u16string name;
+            Value value;
+            if (current == nullptr) {
+                problem = "value line before any key line";
+                skipping = true;
+            } else if (ParseValueLine(line, name, value, problem)) {
+                PutValue(*current, name, std::move(value));
+                continue;
+            }
+        } else {
+            problem = "unrecognised line";
+        }
+        if (hive.damage.empty()) hive.damage = file + ": line " + std::to_string(lineNo) + ": " + problem;
+    }
+}
+
+std::string SerializeHive(const HiveData& hive) {
+    std::string out =
+        "# Veranth registry hive: [key path] lines, then \"name\" type data lines for the key's values.\n";
+    for (const auto& [folded, key] : hive.keys) {
+        if (key.values.empty()) {
+            // A key without values whose children are listed exists through them.
+            if (folded.empty()) continue;
+            auto child = hive.keys.lower_bound(folded + u'\\');
+            if (child != hive.keys.end() && child->first.compare(0, folded.size() + 1, folded + u'\\') == 0) continue;
+        }
+        out += '[';
+        AppendEscaped(out, key.path);
+        out += "]\n";
+        for (const ValueRec& v : key.values) {
+            out += '"';
+            AppendEscaped(out, v.name);
+            out += "\" ";
+            const char* typeName = nullptr;
+            for (const TypeName& t : kTypeNames)
+                if (t.type == v.value.type) typeName = t.name;
+            out += typeName ? std::string(typeName) : std::to_string(v.value.type);
+            out += ' ';
+            const std::vector<std::uint8_t>& d = v.value.data;
+            bool text = (v.value.type == kTypeSz || v.value.type == kTypeExpandSz) && d.size() >= 2 &&
+                        d.size() % 2 == 0 && d[d.size() - 1] == 0 && d[d.size() - 2] == 0;
+            if (v.value.type == kTypeDword && d.size() == 4) {
+                std::uint32_t x = d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<std::uint32_t>(d[3]) << 24);
+                char buf[16];
+                auto res = std::to_chars(buf, buf + sizeof buf, x, 16);
+                std::string digits(buf, res.ptr);
+                out += "0x" + std::string(8 - digits.size(), '0') + digits;
+            } else if (text) {
+                std::u16string units;
+                units.reserve(d.size() / 2 - 1);
+                for (std::size_t i = 0; i + 2 < d.size(); i += 2)
+                    units += static_cast<char16_t>(d[i] | (d[i + 1] << 8));
+                out += '"';
+                AppendEscaped(out, units);
+                out += '"';
+            } else {
+                out += "hex:";
+                for (std::uint8_t b : d) {
+                    out += kHex[b >> 4];
+                    out += kHex[b & 15];
+                }
+            }
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+// ---- files -------------------------------------------------------------------------------------------------
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+const char* HiveFileName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU.reg.txt" : "HKLM.reg.txt"; }
+const char* LockFileName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU.reg.lock" : "HKLM.reg.lock"; }
+
+// Reads a hive file into `hive`. A missing file is an empty hive.
+Status LoadHive(Hive which, HiveData& hive) {
+    hive = HiveData();
+    hive.keys[std::u16string()];
+    std::string folder = HiveFolder();
+    if (folder.empty()) return Fail(kIoFailed, "no folder for the registry: neither VERANTH_REGISTRY_DIR nor HOME is set");
+    std::string file = folder + "/" + HiveFileName(which);
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT) return kOk;
+        return Fail(kIoFailed, "cannot read registry file " + file + ": " + ErrnoText(errno));
+    }
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Fail(kIoFailed, "cannot read registry file " + file + ": " + ErrnoText(errno));
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ParseHive(text, file, hive);
+    return kOk;
+}
+
+bool MakeFolders(const std::string& folder, std::string& error) {
+    for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
+        if (pos != folder.size() && folder[pos] != '/') continue;
+        std::string part = folder.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = "cannot create registry folder " + folder + ": " + ErrnoText(errno);
+            return false;
+        }
+    }
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = "registry folder " + folder + " is not a folder";
+        return false;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes the hive through a temporary file in the same folder, then renames it over the hive file.
+Status StoreHive(const std::string& folder, Hive which, const HiveData& hive) {
+    std::string file = folder + "/" + HiveFileName(which);
+    std::string temp = file + ".tmp-XXXXXX";
+    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (fd.get() < 0) return Fail(kIoFailed, "cannot write in registry folder " + folder + ": " + ErrnoText(errno));
+    std::string text = SerializeHive(hive);
+    bool ok = WriteAll(fd.get(), text) && ::fsync(fd.get()) == 0;
+    int err = errno;
+    if (::close(fd.release()) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.c_str(), file.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return Fail(kIoFailed, "cannot write registry file " + file + ": " + ErrnoText(err));
+    }
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+    return kOk;
+}
+
+// Applies `change` to the current contents of the user hive and writes it back, holding the hive's lock so
+// that a concurrent writer in another process neither loses its change nor overwrites this one.
+template <class Change>
+Status ModifyHive(Hive which, Change&& change) {
+    if (which == Hive::LocalMachine) return Fail(kAccessDenied, "the machine registry is read-only");
+    std::string folder = HiveFolder();
+    if (folder.empty()) return Fail(kIoFailed, "no folder for the registry: neither VERANTH_REGISTRY_DIR nor HOME is set");
+    std::string error;
+    if (!MakeFolders(folder, error)) return Fail(kIoFailed, error);
+    std::string lockFile = folder + "/" + LockFileName(which);
+    Fd lock(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.get() < 0) return Fail(kIoFailed, "cannot write in registry folder " + folder + ": " + ErrnoText(errno));
+    while (::flock(lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return Fail(kIoFailed, "cannot lock registry file " + lockFile + ": " + ErrnoText(errno));
+    }
+    HiveData hive;
+    if (Status s = LoadHive(which, hive); s != kOk) return s;
+    if (!hive.damage.empty())
+        return Fail(kDamaged, "registry file is damaged and is left unchanged until it is repaired: " + hive.damage);
+    change(hive);
+    if (Status s = StoreHive(folder, which, hive); s != kOk) return s;
+    return Succeed();
+}
+
+std::mutex gMutex;  // one registry call at a time within the process
+
+std::string Narrow8(std::u16string_view s) {
+    std::string out;
+    AppendEscaped(out, s);
+    return out;
+}
+
+}  // namespace
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldChar(a[i]) != FoldChar(b[i])) return false;
+    return true;
+}
+
+std::string HiveFolder() {
+    if (const char* dir = std::getenv("VERANTH_REGISTRY_DIR"); dir && *dir) return dir;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') return std::string(xdg) + "/veranth";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/veranth";
+    return {};
+}
+
+std::string HiveFilePath(Hive hive) {
+    std::string folder = HiveFolder();
+    return folder.empty() ? folder : folder + "/" + HiveFileName(hive);
+}
+
+const std::string& LastErrorMessage() { return tLastError; }
+
+Status OpenKey(Hive hive, std::u16string_view path, bool writable, Key& key) {
+    std::lock_guard<std::mutex> guard(gMutex);
+    key = Key();
+    std::u16string norm;
+    if (!NormalisePath(path, norm)) return Fail(kInvalidParameter, "registry key path starts with \"\\\"");
+    if (writable && hive == Hive::LocalMachine) return Fail(kAccessDenied, "the machine registry is read-only");
+    HiveData data;
+    if (Status s = LoadHive(hive, data); s != kOk) return s;
+    const KeyRec* rec = FindKey(data, norm);
+    if (rec == nullptr) return Fail(kNotFound, "no registry key " + Narrow8(norm));
+    key.hive = hive;
+    key.path = rec->path;
+    key.writable = writable;
+    key.open = true;
+    return Succeed();
+}
+
+Status CreateKey(Hive hive, std::u16string_view path, Key& key) {
+    std::lock_guard<std::mutex> guard(gMutex);
+    key = Key();
+    std::u16string norm;
+    if (!NormalisePath(path, norm)) return Fail(kInvalidParameter, "registry key path starts with \"\\\"");
+    std::u16string stored = norm;
+    HiveData existing;
+    if (hive == Hive::CurrentUser && LoadHive(hive, existing) == kOk) {
+        if (const KeyRec* rec = FindKey(existing, norm)) {
+            key = Key{hive, rec->path, true, true};
+            return Succeed();
+        }
+    }
+    Status s = ModifyHive(hive, [&](HiveData& data) { stored = EnsureKey(data, norm).path; });
+    if (s != kOk) return s;
+    key.hive = hive;
+    key.path = stored;
+    key.writable = true;
+    key.open = true;
+    return kOk;
+}
+
+void CloseKey(Key& key) { key = Key(); }
+
+Status QueryValue(const Key& key, std::u16string_view name, Value& value) {
+    std::lock_guard<std::mutex> guard(gMutex);
+    if (!key.open) return Fail(kInvalidParameter, "registry key is not open");
+    HiveData data;
+    if (Status s = LoadHive(key.hive, data); s != kOk) return s;
+    const KeyRec* rec = FindKey(data, key.path);
+    if (rec == nullptr) return Fail(kNotFound, "no registry key " + Narrow8(key.path));
+    for (const ValueRec& v : rec->values) {
+        if (SameName(v.name, name)) {
+            value = v.value;
+            return Succeed();
+        }
+    }
+    return Fail(kNotFound, "no registry value \"" + Narrow8(name) + "\" in " + Narrow8(key.path));
+}
+
+Status SetValue(const Key& key, std::u16string_view name, std::uint32_t type, const void* data, std::size_t size) {
+    std::lock_guard<std::mutex> guard(gMutex);
+    if (!key.open) return Fail(kInvalidParameter, "registry key is not open");
+    if (!key.writable) return Fail(kAccessDenied, "registry key " + Narrow8(key.path) + " is open for reading only");
+    if (data == nullptr && size != 0) return Fail(kInvalidParameter, "registry value without data");
+    Value value;
+    value.type = type;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (size != 0) value.data.assign(bytes, bytes + size);
+    return ModifyHive(key.hive, [&](HiveData& hive) { PutValue(EnsureKey(hive, key.path), name, std::move(value)); });
+}
+
+Status CheckHive(Hive hive) {
+    std::lock_guard<std::mutex> guard(gMutex);
+    HiveData data;
+    if (Status s = LoadHive(hive, data); s != kOk) return s;
+    if (!data.damage.empty()) return Fail(kDamaged, "registry file is damaged: " + data.damage);
+    return Succeed();
+}
+
+}  // namespace compat::reg

@@ -1,0 +1,33 @@
+// The user-interface backend: what shows dialogs and message boxes and knows the windows. The headless
+// backend (compat/ui/HeadlessBackend.h) is the default; a desktop backend can be installed in its place.
+#pragma once
+
+#include <optional>
+
+#include "compat/ui/Dialog.h"
+#include "compat/ui/MessageBox.h"
+#include "compat/ui/Window.h"
+
+namespace compat::ui {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual WindowHandle ActiveWindow() = 0;
+    virtual std::optional<Rect> WindowRect(WindowHandle window) = 0;
+    virtual Rect DesktopRect() = 0;
+
+    // Runs a built dialog: calls the handler's OnInit, then delivers commands until the dialog has ended.
+    virtual void RunModal(Dialog& dialog, DialogHandler& handler) = 0;
+    virtual MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request) = 0;
+
+    // Unless an activation message for `window` is waiting, waits until any message arrives.
+    virtual void WaitForMessageUnlessActivationPending(WindowHandle window) = 0;
+};
+
+Backend& CurrentBackend();
+// Installs a backend (not owned); null restores the headless one.
+void SetBackend(Backend* backend);
+
+} // namespace compat::ui

@@ -1,0 +1,65 @@
+// Modal dialogs built from the module's dialog templates (compat/resources), run by the current backend.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "compat/resources/ResourceTable.h"
+#include "compat/ui/Window.h"
+
+namespace compat::ui {
+
+// Dialog base units of the dialog font: one horizontal unit is 6/4 pixel, one vertical unit 13/8 pixel.
+constexpr int kDialogBaseUnitX = 6;
+constexpr int kDialogBaseUnitY = 13;
+int DialogUnitsToPixelsX(int units);
+int DialogUnitsToPixelsY(int units);
+
+// A child window of a dialog. `rect` is relative to the dialog's client area, in pixels.
+struct Control {
+    res::ControlKind kind = res::ControlKind::Static;
+    int id = -1;
+    Rect rect;
+    std::u16string text;
+    bool checked = false;
+    bool visible = true;
+    int icon = 0; // a static showing the system icon with this id
+};
+
+// A running dialog: caption, window rectangle in screen pixels and its controls.
+class Dialog {
+public:
+    Dialog(int templateId, WindowHandle owner) : templateId_(templateId), owner_(owner) {}
+
+    int TemplateId() const { return templateId_; }
+    WindowHandle Owner() const { return owner_; }
+
+    std::u16string caption;
+    Rect rect;
+    std::vector<Control> controls;
+
+    Control* FindControl(int id);
+    void End(int code);
+    bool Ended() const { return ended_; }
+    int EndCode() const { return endCode_; }
+
+private:
+    int templateId_;
+    WindowHandle owner_;
+    bool ended_ = false;
+    int endCode_ = 0;
+};
+
+// What a dialog does: the dialog procedure. The default ends the dialog with the command's id.
+class DialogHandler {
+public:
+    virtual ~DialogHandler() = default;
+    virtual void OnInit(Dialog& dialog);
+    virtual void OnCommand(Dialog& dialog, int id);
+};
+
+// Builds dialog `templateId` (placed at the owner's top-left, else the desktop's) and runs it modally until
+// the handler ends it; returns the end code. A missing template returns -1 with the last-error value set.
+int RunModalDialog(int templateId, WindowHandle owner, DialogHandler& handler);
+
+} // namespace compat::ui

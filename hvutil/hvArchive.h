@@ -1,0 +1,56 @@
+// The binary archive stream through which objects serialise themselves: variable-length counts,
+// length-prefixed strings and named marks over the raw byte moves of a concrete stream.
+//
+// Wire format (little-endian): a count 0-254 is one byte; 255-65533 is 0xFF and a 16-bit value; 65534 and
+// above is 0xFF, 0xFFFF and a 32-bit value. A string is its length as a count, then its bytes. A mark is '$'
+// followed by its name as a string.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class hvArchive {
+public:
+    // Bits of the mode word.
+    static constexpr unsigned kReading = 1;
+    static constexpr unsigned kWriting = 2;
+
+    explicit hvArchive(unsigned mode) : m_mode(mode) {}
+    virtual ~hvArchive() = default;
+
+    hvArchive(const hvArchive&) = delete;
+    hvArchive& operator=(const hvArchive&) = delete;
+
+    // Raw byte moves, supplied by the concrete stream. Read must deliver exactly `count` bytes or report the
+    // failure itself (by throwing).
+    virtual void Write(const void* data, std::size_t count) = 0;
+    virtual void Read(void* data, std::size_t count) = 0;
+
+    // Bytes still available for reading, or nullopt when the stream cannot tell. Lengths read from the stream
+    // are checked against it before anything is allocated.
+    virtual std::optional<std::uint64_t> RemainingBytes() const { return std::nullopt; }
+
+    unsigned Mode() const { return m_mode; }
+    bool IsReading() const { return (m_mode & kReading) != 0; }
+    bool IsWriting() const { return (m_mode & kWriting) != 0; }
+
+    // Writes `value` in the shortest form (65534 and 65535 take the 7-byte form).
+    void WriteCount(std::uint32_t value);
+    // Reads a count in any of the three forms; `consumed` receives the number of bytes read (1, 3 or 7).
+    std::uint32_t ReadCount(std::size_t* consumed = nullptr);
+
+    void WriteString(std::string_view text);
+    // Reads a length-prefixed string into `text`. A length beyond the bytes the stream still holds throws
+    // std::runtime_error ("Stream read error (...)") before anything is allocated.
+    void ReadString(std::string& text);
+
+    // Writing: writes '$' and the name. Reading: checks that '$' and exactly this name follow; a mismatch
+    // throws std::runtime_error "Stream read error (at mark \"name\")".
+    void Mark(std::string_view name);
+
+protected:
+    unsigned m_mode;
+};

@@ -1,0 +1,1 @@
+// The molecular model library: atoms, bonds, groups and the model container chain.

@@ -1,0 +1,8 @@
+#include "platform/DecimalSeparator.h"
+
+namespace {
+char gDecimalSeparator = 0;
+}
+
+char GetDecimalSeparator() { return gDecimalSeparator; }
+void SetDecimalSeparator(char separator) { gDecimalSeparator = separator; }

@@ -1,0 +1,14 @@
+# Dialog templates: [dialog <id> <width> <height>] in dialog units, an optional caption line, then one line
+# per control: <kind> <id> <x> <y> <width> <height> <text>.
+
+# The error alert.
+[dialog 510 216 87]
+caption Alert
+static -1 39 4 172 57 "Sorry, ^0."
+defbutton 1 179 69 32 12 &OK
+
+# The error alert of an operation, with the choice to go on or stop.
+[dialog 31000 216 87]
+static -1 39 4 172 57 "Sorry, an error occurred^2 (^0)."
+defbutton 1 179 69 32 12 &Proceed
+button 2 140 69 32 12 &Quit

@@ -1,0 +1,3 @@
+# The string table: <id> <text>.
+[strings]
+20129 " while "

@@ -1,0 +1,155 @@
+#include "compat/ui/HeadlessBackend.h"
+
+#include <gtest/gtest.h>
+
+#include "compat/resources/LastError.h"
+#include "compat/resources/Resources.h"
+
+namespace res = compat::res;
+namespace ui = compat::ui;
+
+namespace {
+
+class HeadlessUi : public ::testing::Test {
+protected:
+    void SetUp() override { ui::Headless().Reset(); }
+    void TearDown() override {
+        ui::Headless().Reset();
+        res::SetOverlay({});
+    }
+    ui::HeadlessBackend& backend = ui::Headless();
+};
+
+// A handler that never ends the dialog by itself.
+class Stubborn : public ui::DialogHandler {
+public:
+    void OnCommand(ui::Dialog&, int id) override { commands.push_back(id); }
+    std::vector<int> commands;
+};
+
+TEST_F(HeadlessUi, DialogFromTemplateIsBuiltInPixelsAndRecorded) {
+    ui::WindowHandle owner = backend.AddWindow({100, 50, 500, 450});
+    backend.answers.push_back({2});
+    ui::DialogHandler handler;
+    EXPECT_EQ(ui::RunModalDialog(31000, owner, handler), 2);
+
+    ASSERT_EQ(backend.dialogs.size(), 1u);
+    const ui::ShownDialog& d = backend.dialogs[0];
+    EXPECT_EQ(d.templateId, 31000);
+    EXPECT_EQ(d.owner, owner);
+    EXPECT_EQ(d.caption, u"");
+    EXPECT_EQ(d.rect, (ui::Rect{100, 50, 100 + 324, 50 + 141})); // 216 x 87 dialog units
+    ASSERT_EQ(d.controls.size(), 3u);
+    EXPECT_EQ(d.controls[0].text, u"Sorry, an error occurred^2 (^0).");
+    EXPECT_EQ(d.controls[1].text, u"&Proceed");
+    EXPECT_EQ(d.controls[1].kind, res::ControlKind::DefButton);
+    EXPECT_EQ(d.controls[2].rect, (ui::Rect{210, 112, 258, 132})); // (140, 69) sized 32 by 12
+    EXPECT_EQ(d.icon, 0);
+    EXPECT_EQ(d.endCode, 2);
+    EXPECT_TRUE(backend.answers.empty());
+}
+
+TEST_F(HeadlessUi, UnscriptedDialogPressesItsDefaultButtonThenCloses) {
+    ui::DialogHandler handler;
+    EXPECT_EQ(ui::RunModalDialog(31000, ui::kNoWindow, handler), 1);
+    EXPECT_EQ(backend.dialogs.back().rect.left, 0); // placed on the desktop without owner
+
+    Stubborn stubborn;
+    backend.answers.push_back({7});
+    EXPECT_EQ(ui::RunModalDialog(510, ui::kNoWindow, stubborn), ui::IDCANCEL);
+    EXPECT_EQ(stubborn.commands, (std::vector<int>{7, 1}));
+    EXPECT_EQ(backend.dialogs.back().caption, u"Alert");
+}
+
+TEST_F(HeadlessUi, MissingTemplateFailsWithTheSystemError) {
+    ui::DialogHandler handler;
+    for (int id : {9, 0, 70000}) {
+        compat::SetLastError(0);
+        EXPECT_EQ(ui::RunModalDialog(id, ui::kNoWindow, handler), -1);
+        EXPECT_EQ(compat::LastError(), res::kErrResourceNameNotFound);
+    }
+    EXPECT_TRUE(backend.dialogs.empty());
+}
+
+TEST_F(HeadlessUi, ScriptedAnswerTicksCheckBoxes) {
+    static const res::DialogControl kControls[] = {
+        {res::ControlKind::CheckBox, 10, 0, 0, 50, 10, "Tick"},
+        {res::ControlKind::Button, 1, 0, 20, 30, 12, "OK"},
+    };
+    static const res::DialogTemplate kTemplate = {100, 40, "Check", kControls, 2};
+    static const res::ResourceEntry kOverlay[] = {{res::kTypeDialog, 42, nullptr, nullptr, 0, &kTemplate}};
+    res::SetOverlay(kOverlay);
+
+    backend.answers.push_back({1, true});
+    ui::DialogHandler handler;
+    EXPECT_EQ(ui::RunModalDialog(42, ui::kNoWindow, handler), 1);
+    EXPECT_TRUE(backend.dialogs.back().controls[0].checked);
+
+    backend.answers.push_back({1, false});
+    ui::RunModalDialog(42, ui::kNoWindow, handler);
+    EXPECT_FALSE(backend.dialogs.back().controls[0].checked);
+}
+
+TEST_F(HeadlessUi, MessageBoxDefaultButtons) {
+    struct Case {
+        unsigned style;
+        int expected;
+    };
+    const Case cases[] = {
+        {ui::MB_OK, ui::IDOK},
+        {ui::MB_OKCANCEL | ui::MB_ICONQUESTION, ui::IDOK},
+        {ui::MB_YESNO, ui::IDYES},
+        {ui::MB_YESNO | ui::MB_DEFBUTTON2, ui::IDNO},
+        {ui::MB_YESNOCANCEL | ui::MB_DEFBUTTON3, ui::IDCANCEL},
+        {ui::MB_ABORTRETRYIGNORE | ui::MB_DEFBUTTON2, ui::IDRETRY},
+        {ui::MB_RETRYCANCEL | ui::MB_DEFBUTTON4, ui::IDRETRY}, // out of range: the first
+        {ui::MB_CANCELTRYCONTINUE | ui::MB_DEFBUTTON3, ui::IDCONTINUE},
+        {0xF, ui::IDOK}, // unknown button set
+    };
+    for (const Case& c : cases) {
+        ui::MessageBoxRequest request;
+        request.style = c.style;
+        EXPECT_EQ(ui::RunMessageBox(request).button, c.expected) << std::hex << c.style;
+    }
+    EXPECT_EQ(backend.messageBoxes.size(), std::size(cases));
+}
+
+TEST_F(HeadlessUi, MessageBoxScriptedAnswersAndRecord) {
+    ui::MessageBoxRequest request;
+    request.text = u"Save?";
+    request.caption = u"Cap";
+    request.style = ui::MB_YESNO | ui::MB_ICONQUESTION;
+    backend.answers.push_back({ui::IDNO, true}); // no check box: the tick is dropped
+    ui::MessageBoxAnswer a = ui::RunMessageBox(request);
+    EXPECT_EQ(a.button, ui::IDNO);
+    EXPECT_FALSE(a.checked);
+
+    request.checkBoxText = u"Don't show me this again";
+    backend.answers.push_back({ui::IDYES, true});
+    a = ui::RunMessageBox(request);
+    EXPECT_EQ(a.button, ui::IDYES);
+    EXPECT_TRUE(a.checked);
+
+    ASSERT_EQ(backend.messageBoxes.size(), 2u);
+    EXPECT_EQ(backend.messageBoxes[1].request.text, u"Save?");
+    EXPECT_EQ(backend.messageBoxes[1].request.caption, u"Cap");
+    EXPECT_EQ(backend.messageBoxes[1].request.style, ui::MB_YESNO | ui::MB_ICONQUESTION);
+    EXPECT_TRUE(backend.messageBoxes[1].answer.checked);
+}
+
+TEST_F(HeadlessUi, WindowsAndInstalledBackend) {
+    EXPECT_EQ(backend.DesktopRect(), (ui::Rect{0, 0, 1024, 768}));
+    ui::WindowHandle w = backend.AddWindow({1, 2, 3, 4});
+    EXPECT_EQ(backend.WindowRect(w), (ui::Rect{1, 2, 3, 4}));
+    EXPECT_FALSE(backend.WindowRect(w + 1));
+    EXPECT_FALSE(backend.WindowRect(ui::kNoWindow));
+
+    ui::HeadlessBackend other;
+    ui::SetBackend(&other);
+    ui::RunMessageBox({});
+    ui::SetBackend(nullptr);
+    EXPECT_EQ(other.messageBoxes.size(), 1u);
+    EXPECT_TRUE(backend.messageBoxes.empty());
+}
+
+} // namespace

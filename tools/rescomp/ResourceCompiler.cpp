@@ -1,0 +1,492 @@
+#include "tools/rescomp/ResourceCompiler.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <iconv.h>
+#include <map>
+#include <optional>
+#include <tuple>
+
+namespace rescomp {
+namespace {
+
+constexpr std::uint32_t kTypeDialog = 5;
+constexpr std::uint32_t kTypeStringTable = 6;
+
+std::string Where(const Location& at) {
+    return at.file + ":" + std::to_string(at.line);
+}
+
+[[noreturn]] void Fail(const Location& at, const std::string& message) {
+    throw CompileError(at, message);
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i, char32_t* cp = nullptr) {
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    std::size_t n;
+    char32_t v;
+    if (c < 0x80) {
+        n = 1;
+        v = c;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        v = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        v = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        v = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (s.size() - i < n) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        v = (v << 6) | (b(i + k) & 0x3F);
+    }
+    if ((n == 3 && v < 0x800) || (n == 4 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v <= 0xDFFF))
+        return 0;
+    if (cp) *cp = v;
+    return n;
+}
+
+void AppendUtf8(std::string& out, char32_t v) {
+    if (v < 0x80) {
+        out += static_cast<char>(v);
+    } else if (v < 0x800) {
+        out += static_cast<char>(0xC0 | (v >> 6));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    } else if (v < 0x10000) {
+        out += static_cast<char>(0xE0 | (v >> 12));
+        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (v >> 18));
+        out += static_cast<char>(0x80 | ((v >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    }
+}
+
+// UTF-8 to code page 1252; every character must exist there.
+std::string ToCp1252(const std::string& utf8, const Location& at) {
+    iconv_t cd = iconv_open("CP1252", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) Fail(at, "cannot convert to code page 1252 (iconv)");
+    std::string out;
+    const char* in = utf8.data();
+    std::size_t inLeft = utf8.size();
+    bool ok = true;
+    while (inLeft > 0 && ok) {
+        char buf[512];
+        char* o = buf;
+        std::size_t oLeft = sizeof buf;
+        std::size_t r = iconv(cd, const_cast<char**>(&in), &inLeft, &o, &oLeft);
+        out.append(buf, static_cast<std::size_t>(o - buf));
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) ok = false;
+    }
+    iconv_close(cd);
+    if (!ok) {
+        std::size_t pos = static_cast<std::size_t>(in - utf8.data());
+        std::size_t n = std::max<std::size_t>(1, Utf8SequenceLength(utf8, pos));
+        Fail(at, "character \"" + utf8.substr(pos, n) + "\" has no code page 1252 form");
+    }
+    return out;
+}
+
+// A cursor over one source line.
+class Line {
+public:
+    Line(std::string_view text, Location at) : s_(text), at_(std::move(at)) {}
+
+    const Location& at() const { return at_; }
+    void SkipBlanks() {
+        while (p_ < s_.size() && IsBlank(s_[p_]))
+            ++p_;
+    }
+    bool AtEnd() {
+        SkipBlanks();
+        return p_ >= s_.size();
+    }
+    // The next run of non-blank characters (empty at the end of the line).
+    std::string_view Word() {
+        SkipBlanks();
+        std::size_t b = p_;
+        while (p_ < s_.size() && !IsBlank(s_[p_]))
+            ++p_;
+        return s_.substr(b, p_ - b);
+    }
+    long long Number(const char* what, long long lo, long long hi) {
+        std::string_view w = Word();
+        if (w.empty()) Fail(at_, std::string("missing ") + what);
+        long long v = 0;
+        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+        if (ec != std::errc() || end != w.data() + w.size())
+            Fail(at_, std::string(what) + " \"" + std::string(w) + "\" is not a decimal number");
+        if (v < lo || v > hi)
+            Fail(at_, std::string(what) + " " + std::string(w) + " is outside " + std::to_string(lo) + ".." +
+                          std::to_string(hi));
+        return v;
+    }
+    // The rest of the line as a text: a quoted text with escapes, or the bare rest without outer blanks.
+    std::string Text(const char* what) {
+        SkipBlanks();
+        if (p_ >= s_.size()) Fail(at_, std::string("missing ") + what);
+        if (s_[p_] != '"') {
+            std::size_t e = s_.size();
+            while (e > p_ && IsBlank(s_[e - 1]))
+                --e;
+            std::string r(s_.substr(p_, e - p_));
+            p_ = s_.size();
+            return r;
+        }
+        ++p_;
+        std::string r;
+        for (;;) {
+            if (p_ >= s_.size()) Fail(at_, "missing closing quote");
+            char c = s_[p_++];
+            if (c == '"') break;
+            if (c != '\\') {
+                r += c;
+                continue;
+            }
+            if (p_ >= s_.size()) Fail(at_, "missing closing quote");
+            char e = s_[p_++];
+            switch (e) {
+            case '\\':
+                r += '\\';
+                break;
+            case '"':
+                r += '"';
+                break;
+            case 'n':
+                r += '\n';
+                break;
+            case 'r':
+                r += '\r';
+                break;
+            case 't':
+                r += '\t';
+                break;
+            case 'u': {
+                if (s_.size() - p_ < 4) Fail(at_, "\\u needs four hex digits");
+                unsigned v = 0;
+                auto [end, ec] = std::from_chars(s_.data() + p_, s_.data() + p_ + 4, v, 16);
+                if (ec != std::errc() || end != s_.data() + p_ + 4) Fail(at_, "\\u needs four hex digits");
+                if (v == 0 || (v >= 0xD800 && v <= 0xDFFF))
+                    Fail(at_, "\\u" + std::string(s_.substr(p_, 4)) + " is not a character");
+                p_ += 4;
+                AppendUtf8(r, v);
+                break;
+            }
+            default:
+                Fail(at_, std::string("unknown escape \\") + e);
+            }
+        }
+        if (!AtEnd()) Fail(at_, "unexpected text after the closing quote");
+        return r;
+    }
+
+private:
+    std::string_view s_;
+    std::size_t p_ = 0;
+    Location at_;
+};
+
+bool IsName(std::string_view w) {
+    if (w.empty() || !(std::isalpha(static_cast<unsigned char>(w[0])) || w[0] == '_')) return false;
+    return std::all_of(w.begin(), w.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+std::uint32_t FourCC(std::string_view w, const Location& at) {
+    if (w.size() != 4 || !std::all_of(w.begin(), w.end(), [](char c) { return c > ' ' && c < 0x7F; }))
+        Fail(at, "resource type \"" + std::string(w) + "\" is not four printable characters");
+    std::uint32_t v = 0;
+    for (char c : w)
+        v = (v << 8) | static_cast<unsigned char>(c);
+    return v;
+}
+
+enum class Section { None, Text, Strings, List, Dialog };
+
+struct ListBuilder {
+    RawResource res;
+    std::size_t count = 0;
+};
+
+} // namespace
+
+CompileError::CompileError(const Location& where, const std::string& message)
+    : std::runtime_error(Where(where) + ": " + message) {}
+
+void ParseResources(std::string_view text, const std::string& fileName, ResourceSet& out) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    Section section = Section::None;
+    std::uint32_t textType = 0;
+    std::optional<ListBuilder> list;
+    DialogDef* dialog = nullptr;
+
+    auto finishList = [&] {
+        if (!list) return;
+        std::string& b = list->res.bytes;
+        b[0] = static_cast<char>(list->count & 0xFF);
+        b[1] = static_cast<char>(list->count >> 8);
+        out.raw.push_back(std::move(list->res));
+        list.reset();
+    };
+
+    int lineNo = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        std::string_view raw =
+            text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
+        ++lineNo;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        Location at{fileName, lineNo};
+        for (std::size_t i = 0; i < raw.size();) {
+            std::size_t n = Utf8SequenceLength(raw, i);
+            if (n == 0) Fail(at, "invalid UTF-8");
+            if (static_cast<unsigned char>(raw[i]) < 0x20 && raw[i] != '\t')
+                Fail(at, "control character in line");
+            i += n;
+        }
+        Line line(raw, at);
+        if (line.AtEnd()) continue;
+        std::string_view first = Line(raw, at).Word();
+        if (first[0] == '#') continue;
+
+        if (first[0] == '[') {
+            std::string_view t = raw;
+            while (!t.empty() && IsBlank(t.front()))
+                t.remove_prefix(1);
+            while (!t.empty() && IsBlank(t.back()))
+                t.remove_suffix(1);
+            if (t.size() < 2 || t.back() != ']') Fail(at, "section header must end with ']'");
+            finishList();
+            dialog = nullptr;
+            Line h(t.substr(1, t.size() - 2), at);
+            std::string_view kind = h.Word();
+            if (kind == "text") {
+                section = Section::Text;
+                textType = FourCC(h.Word(), at);
+            } else if (kind == "strings") {
+                section = Section::Strings;
+            } else if (kind == "list") {
+                section = Section::List;
+                list.emplace();
+                list->res.type = FourCC(h.Word(), at);
+                list->res.id = static_cast<std::uint16_t>(h.Number("list id", 1, 65535));
+                list->res.bytes.assign(2, '\0');
+                list->res.where = at;
+            } else if (kind == "dialog") {
+                section = Section::Dialog;
+                DialogDef d;
+                d.id = static_cast<std::uint16_t>(h.Number("dialog id", 1, 65535));
+                d.width = static_cast<int>(h.Number("dialog width", 1, 32767));
+                d.height = static_cast<int>(h.Number("dialog height", 1, 32767));
+                d.where = at;
+                out.dialogs.push_back(std::move(d));
+                dialog = &out.dialogs.back();
+            } else {
+                Fail(at, "unknown section \"" + std::string(kind) + "\" (text, strings, list, dialog)");
+            }
+            if (!h.AtEnd()) Fail(at, "unexpected text in section header");
+            continue;
+        }
+
+        switch (section) {
+        case Section::None:
+            Fail(at, "entry outside a section");
+        case Section::Text: {
+            RawResource r;
+            r.type = textType;
+            r.where = at;
+            std::string_view key = line.Word();
+            if (IsName(key)) {
+                r.name = std::string(key);
+            } else {
+                Line k(key, at);
+                r.id = static_cast<std::uint16_t>(k.Number("resource id", 1, 65535));
+            }
+            r.bytes = ToCp1252(line.Text("text"), at);
+            out.raw.push_back(std::move(r));
+            break;
+        }
+        case Section::Strings: {
+            StringResource s;
+            s.where = at;
+            s.id = static_cast<std::uint16_t>(line.Number("string id", 1, 65535));
+            s.utf8 = line.Text("text");
+            out.strings.push_back(std::move(s));
+            break;
+        }
+        case Section::List: {
+            std::string item = ToCp1252(line.Text("item"), at);
+            if (item.size() > 255) Fail(at, "list item is longer than 255 bytes");
+            if (list->count == 65535) Fail(at, "list has more than 65535 items");
+            list->res.bytes += static_cast<char>(item.size());
+            list->res.bytes += item;
+            ++list->count;
+            break;
+        }
+        case Section::Dialog: {
+            std::string_view kind = line.Word();
+            if (kind == "caption") {
+                if (dialog->hasCaption) Fail(at, "dialog has a caption already");
+                dialog->hasCaption = true;
+                dialog->caption = line.Text("caption");
+                break;
+            }
+            static const char* const kKinds[] = {"static", "button", "defbutton", "checkbox", "edit"};
+            if (std::find(std::begin(kKinds), std::end(kKinds), kind) == std::end(kKinds))
+                Fail(at, "unknown control kind \"" + std::string(kind) +
+                             "\" (static, button, defbutton, checkbox, edit, or caption)");
+            ControlDef c;
+            c.kind = std::string(kind);
+            c.id = static_cast<int>(line.Number("control id", -1, 65535));
+            c.x = static_cast<int>(line.Number("x", -32768, 32767));
+            c.y = static_cast<int>(line.Number("y", -32768, 32767));
+            c.width = static_cast<int>(line.Number("width", 0, 32767));
+            c.height = static_cast<int>(line.Number("height", 0, 32767));
+            c.utf8 = line.Text("control text");
+            dialog->controls.push_back(std::move(c));
+            break;
+        }
+        }
+    }
+    finishList();
+}
+
+void CheckDuplicates(const ResourceSet& set) {
+    std::map<std::tuple<std::uint32_t, std::uint16_t, std::string>, const Location*> seen;
+    auto check = [&](std::uint32_t type, std::uint16_t id, const std::string& name, const Location& at) {
+        auto [it, inserted] = seen.emplace(std::make_tuple(type, id, name), &at);
+        if (!inserted)
+            Fail(at, "resource " + (name.empty() ? std::to_string(id) : "\"" + name + "\"") +
+                         " is defined twice (first at " + Where(*it->second) + ")");
+    };
+    for (const auto& r : set.raw)
+        check(r.type, r.id, r.name, r.where);
+    for (const auto& s : set.strings)
+        check(kTypeStringTable, s.id, {}, s.where);
+    for (const auto& d : set.dialogs)
+        check(kTypeDialog, d.id, {}, d.where);
+}
+
+namespace {
+
+// A C++ string literal of UTF-8 bytes; non-printable and non-ASCII bytes as three-digit octal escapes.
+std::string Literal(const std::string& s) {
+    std::string r = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            r += '\\';
+            r += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7F && c != '?') {
+            r += static_cast<char>(c);
+        } else {
+            r += '\\';
+            r += static_cast<char>('0' + ((c >> 6) & 7));
+            r += static_cast<char>('0' + ((c >> 3) & 7));
+            r += static_cast<char>('0' + (c & 7));
+        }
+    }
+    return r + "\"";
+}
+
+std::string ByteArray(const std::string& name, const std::string& bytes) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string r = "const unsigned char " + name + "[] = {";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i % 16 == 0) r += "\n    ";
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        r += "0x";
+        r += kHex[c >> 4];
+        r += kHex[c & 15];
+        r += ',';
+    }
+    return r + "\n};\n";
+}
+
+std::string KindName(const std::string& kind) {
+    if (kind == "static") return "ControlKind::Static";
+    if (kind == "button") return "ControlKind::Button";
+    if (kind == "defbutton") return "ControlKind::DefButton";
+    if (kind == "checkbox") return "ControlKind::CheckBox";
+    return "ControlKind::Edit";
+}
+
+struct Row {
+    std::uint32_t type;
+    std::uint16_t id;
+    std::string name;
+    std::string data; // array name or "nullptr"
+    std::size_t size;
+    std::string dialog; // "&gN" or "nullptr"
+};
+
+} // namespace
+
+std::string EmitTable(const ResourceSet& set) {
+    std::string defs;
+    std::vector<Row> rows;
+    int n = 0;
+    auto data = [&](const std::string& bytes) {
+        if (bytes.empty()) return std::string("nullptr");
+        std::string name = "d" + std::to_string(n++);
+        defs += ByteArray(name, bytes);
+        return name;
+    };
+    for (const auto& r : set.raw)
+        rows.push_back({r.type, r.id, r.name, data(r.bytes), r.bytes.size(), "nullptr"});
+    for (const auto& s : set.strings)
+        rows.push_back({kTypeStringTable, s.id, {}, data(s.utf8), s.utf8.size(), "nullptr"});
+    for (const auto& d : set.dialogs) {
+        std::string idx = std::to_string(n++);
+        std::string controls = "nullptr";
+        if (!d.controls.empty()) {
+            controls = "c" + idx;
+            defs += "const DialogControl " + controls + "[] = {\n";
+            for (const auto& c : d.controls)
+                defs += "    {" + KindName(c.kind) + ", " + std::to_string(c.id) + ", " +
+                        std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.width) +
+                        ", " + std::to_string(c.height) + ", " + Literal(c.utf8) + "},\n";
+            defs += "};\n";
+        }
+        defs += "const DialogTemplate g" + idx + " = {" + std::to_string(d.width) + ", " +
+                std::to_string(d.height) + ", " +
+                (d.hasCaption ? Literal(d.caption) : std::string("nullptr")) + ", " + controls + ", " +
+                std::to_string(d.controls.size()) + "};\n";
+        rows.push_back({kTypeDialog, d.id, {}, "nullptr", 0, "&g" + idx});
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return std::tie(a.type, a.name, a.id) < std::tie(b.type, b.name, b.id);
+    });
+
+    std::string out = "// Generated by rescomp from resources/*.rsc; do not edit.\n"
+                      "#include \"compat/resources/ResourceTable.h\"\n\n"
+                      "namespace compat::res {\nnamespace {\n\n";
+    out += defs;
+    out += "\n}  // namespace\n\nconst ResourceEntry kResourceTable[] = {\n";
+    for (const auto& r : rows)
+        out += "    {" + std::to_string(r.type) + "u, " + std::to_string(r.id) + ", " +
+               (r.name.empty() ? std::string("nullptr") : Literal(r.name)) + ", " + r.data + ", " +
+               std::to_string(r.size) + ", " + r.dialog + "},\n";
+    out += "    {0, 0, nullptr, nullptr, 0, nullptr},\n};\n\n";
+    out += "const std::size_t kResourceCount = " + std::to_string(rows.size()) +
+           ";\n\n}  // namespace compat::res\n";
+    return out;
+}
+
+} // namespace rescomp
