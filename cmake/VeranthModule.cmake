@@ -10,7 +10,7 @@ endfunction()
 
 # veranth_tests(<module> [LABELS <labels>...] [DEPS <targets>...])
 # One test binary per module from tests/<module>/*.cpp. Label "input" marks modules
-# that read outside input; the sanitizer pass runs those.
+# that read outside input; the sanitizer pass runs those (listed in <build>/input-tests.txt).
 function(veranth_tests module)
   cmake_parse_arguments(T "" "" "LABELS;DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${module}/*.cpp)
@@ -22,6 +22,17 @@ function(veranth_tests module)
   target_compile_definitions(${module}_tests PRIVATE VERANTH_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${module}_tests
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${module};${T_LABELS}"
+    PROPERTIES LABELS ${module}
     DISCOVERY_TIMEOUT 60)
+  # The sanitizer pass runs the test binaries of the modules that read outside input.
+  if("input" IN_LIST T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY VERANTH_INPUT_TEST_BINARIES $<TARGET_FILE:${module}_tests>)
+  endif()
+endfunction()
+
+# Writes the list of input-reading test binaries once every module has been configured.
+function(veranth_write_input_test_list)
+  get_property(binaries GLOBAL PROPERTY VERANTH_INPUT_TEST_BINARIES)
+  list(JOIN binaries "\n" text)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/input-tests.txt CONTENT "${text}\n")
 endfunction()

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang's libFuzzer and runs each for a short time:
+#   fuzz.sh [seconds per target, default 20]
+# A crash is saved by libFuzzer as crash-* in build-fuzz/findings/<target>/; copy it to
+# tests/data/fuzz/<target>/ so the replay test keeps it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-20}
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz: clang++ is not installed; skipping the libFuzzer runs" >&2
+  exit 0
+fi
+CC=clang CXX=clang++ "$root/scripts/build.sh" build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERANTH_FUZZ=ON \
+  -DVERANTH_TESTS=OFF
+status=0
+for target in "$root"/build-fuzz/fuzz/fuzz_*; do
+  name=$(basename "$target"); name=${name#fuzz_}
+  findings="$root/build-fuzz/findings/$name"; corpus="$root/build-fuzz/corpus/$name"
+  mkdir -p "$findings" "$corpus"
+  echo "fuzz: $name for ${seconds}s"
+  if ! "$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$findings/" "$corpus" "$root/tests/data/fuzz/$name" >"$findings/log.txt" 2>&1; then
+    tail -40 "$findings/log.txt" >&2
+    status=1
+  fi
+done
+exit $status
