@@ -1,0 +1,1 @@
+// The structure exchange format: object model, binary form and XML dialect.
