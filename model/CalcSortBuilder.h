@@ -1,0 +1,28 @@
+// The z-matrix order builder of the building code as the connection table drives it when it renumbers
+// atoms in build order. Until the building code supplies its rules, reference atoms are left as they are.
+#pragma once
+
+#include <cstdint>
+
+class Atom;
+class ConnectionTable;
+
+class CalcSortBuilder {
+public:
+    CalcSortBuilder(ConnectionTable& model, std::int32_t mode) : m_model(model), m_mode(mode) {}
+    virtual ~CalcSortBuilder() = default;
+
+    // Chooses the atom's distance, angle and dihedral reference atoms (candidate: a distance reference to
+    // prefer, or null).
+    virtual void AssignReferenceAtoms(Atom* atom, Atom* candidate);
+    // Follow-up after the atom's references were reassigned.
+    virtual void AfterReferencesAssigned(Atom* atom);
+
+protected:
+    ConnectionTable& m_model;
+    std::int32_t m_mode;
+};
+
+// True when the three positions are collinear within 0.1 degree (the angle at `b` is within 0.1 degree of
+// 0 or 180).
+bool AreAtomsNearlyCollinear(const Atom* a, const Atom* b, const Atom* c);

@@ -1,0 +1,23 @@
+// Grid of amino-acid residues for the backbone hydrogen-bond search: a residue sits at its amide hydrogen
+// (hydrogen mode) or at its O atom; the bounds are those of all atoms of the model.
+#pragma once
+
+#include <cstdint>
+
+#include "model/AtomGrid.h"
+
+class AminoAcidUnit;
+
+class ResidueGrid : public VeranthModelGrid<AminoAcidUnit> {
+public:
+    ResidueGrid(const ModelObjectSet* model, bool hydrogenMode)
+        : VeranthModelGrid<AminoAcidUnit>(model), m_hydrogenMode(hydrogenMode ? 1 : 0) {}
+
+    void ComputeBounds() override;
+    Point3D GetPosition(const void* object) const override;
+
+    bool IsHydrogenMode() const { return m_hydrogenMode != 0; }
+
+private:
+    std::uint8_t m_hydrogenMode;
+};

@@ -1,0 +1,61 @@
+// Helpers of the exchange tests: byte builders in either byte order and binary round trips.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "exchange/PLXBinary.h"
+#include "exchange/PLXDataSink.h"
+#include "exchange/PLXDataSource.h"
+#include "exchange/PLXDocument.h"
+
+namespace plxtest {
+
+// Builds binary exchange data by hand, little- or big-endian.
+struct Bytes {
+    bool big = false;
+    std::string data;
+
+    Bytes& U8(std::uint8_t v) {
+        data.push_back(static_cast<char>(v));
+        return *this;
+    }
+    Bytes& U16(std::uint16_t v) {
+        if (big) return U8(v >> 8).U8(v & 0xFF);
+        return U8(v & 0xFF).U8(v >> 8);
+    }
+    Bytes& U32(std::uint32_t v) {
+        if (big) return U16(v >> 16).U16(v & 0xFFFF);
+        return U16(v & 0xFFFF).U16(v >> 16);
+    }
+    Bytes& Raw(const std::string& s) {
+        data += s;
+        return *this;
+    }
+    // The file header in this byte order, then the root document's tag and ID.
+    Bytes& Header(std::uint32_t rootID = 0) {
+        Raw("VjPL0100");
+        if (big)
+            U8(1).U8(2).U8(3).U8(4);
+        else
+            U8(4).U8(3).U8(2).U8(1);
+        Raw(std::string(10, '\0'));
+        return U16(0x8000).U32(rootID);
+    }
+    // An attribute frame header (short form).
+    Bytes& Attr(std::uint16_t tag, std::uint16_t length) { return U16(tag).U16(length); }
+};
+
+inline std::string WriteBinary(const PLXDocument& doc) {
+    PLXStringDataSink sink;
+    WritePLXDocument(&doc, sink);
+    return sink.data;
+}
+
+inline std::unique_ptr<PLXDocument> ReadBinary(const std::string& bytes) {
+    PLXMemoryDataSource source(bytes);
+    return ReadPLXDocument(source, true);
+}
+
+}  // namespace plxtest

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GroupTestModel.h"
+#include "model/ModelFileRecord.h"
+#include "model/ModelObjectSet.h"
+
+namespace {
+
+ModelGroup* NewGroup(ModelGroupHierarchy& tree, ModelGroup* parent, const std::string& name,
+                     const std::string& label = "") {
+    auto* group = new ModelGroup(&tree, parent, name, label);
+    parent->AddChild(group);
+    return group;
+}
+
+void Unbond(GroupTestModel& m, Atom* a, Atom* b) {
+    Bond* bond = FindBondBetween(a, b);
+    ASSERT_NE(bond, nullptr);
+    m.model.RemoveBond(bond);
+}
+
+TEST(FragmentPerceptionTest, ComponentsBecomeFragmentsLargestFirst) {
+    GroupTestModel m;
+    m.Chain({"C", "C", "C"});                                 // 1-3
+    std::vector<Atom*> ring = m.Chain({"C", "C", "C", "C", "C", "C"}); // 4-9
+    m.Join(ring.back(), ring.front());
+    Atom* lone = m.Add("N"); // 10
+    m.Perceive();
+    const std::string picture = "Main [<Fragment 1>(4,5,6,7,8,9) <Fragment 2>(1,2,3) <Fragment 3>(10)]";
+    EXPECT_EQ(m.DescribeMain(), picture);
+    EXPECT_FALSE(m.Tree().AreFragmentsDirty());
+    ModelFragment* ringFragment = m.FragmentLabelled("1");
+    ASSERT_NE(ringFragment, nullptr);
+    EXPECT_EQ(lone->GetFragment(), m.FragmentLabelled("3"));
+    EXPECT_EQ(ringFragment->GetFirstSerialNumber(), 4);
+
+    // Without a new mark the run does nothing; with one it finds the same fragments again.
+    m.Tree().UpdateFragments();
+    m.Perceive();
+    EXPECT_EQ(m.DescribeMain(), picture);
+    EXPECT_EQ(m.FragmentLabelled("1"), ringFragment);
+}
+
+TEST(FragmentPerceptionTest, RemovingABridgingAtomSplitsTheFragment) {
+    GroupTestModel m;
+    std::vector<Atom*> big = m.Chain({"C", "C", "C", "C", "C", "C", "C", "C", "C", "C"}); // 1-10
+    Atom* bridge = m.Add("C");                                                          // 11
+    std::vector<Atom*> small = m.Chain({"C", "C", "C"});                                // 12-14
+    m.Join(big.back(), bridge);
+    m.Join(bridge, small.front());
+    m.Perceive();
+    ASSERT_EQ(m.Tree().CountFragments(), 1);
+    ModelFragment* fragment = m.Fragments().front();
+    fragment->SetName("LIG");
+    fragment->SetLabel("4");
+
+    m.model.RemoveAtom(bridge); // two bonds, no ring: marks the fragments dirty
+    EXPECT_TRUE(m.Tree().AreFragmentsDirty());
+    m.Tree().UpdateFragments();
+    m.Tree().UpdateBondParents();
+    EXPECT_EQ(m.DescribeMain(), "Main [<LIG 4.1>(12,13,14) <LIG 4>(1,2,3,4,5,6,7,8,9,10)]");
+    EXPECT_EQ(big.front()->GetFragment(), fragment); // the larger piece keeps the fragment object
+}
+
+TEST(FragmentPerceptionTest, WaterLikePiecesGoToTheSolventGroup) {
+    struct Case {
+        std::vector<const char*> symbols;
+        bool solvent;
+    };
+    const Case cases[] = {
+        {{"O", "H", "H"}, true}, {{"H", "O", "H", "H"}, false}, {{"N"}, false},
+        {{"O"}, true},           {{"O", "O"}, true},            {{"O", "C"}, false},
+    };
+    for (const Case& c : cases) {
+        GroupTestModel m;
+        std::vector<Atom*> atoms = m.Chain(c.symbols);
+        m.Perceive();
+        ModelFragment* fragment = atoms.front()->GetFragment();
+        ASSERT_NE(fragment, nullptr);
+        EXPECT_EQ(fragment->IsSolvent(), c.solvent) << c.symbols.size();
+        EXPECT_EQ(fragment->GetParent()->GetName(), c.solvent ? "Solvent" : "Main");
+        std::vector<ModelFragment*> solvent;
+        m.Tree().GetSolventFragments(solvent);
+        EXPECT_EQ(solvent.size(), c.solvent ? 1u : 0u);
+    }
+}
+
+TEST(FragmentPerceptionTest, JoinedFragmentsKeepTheirGroupsAndSplitAgain) {
+    GroupTestModel m;
+    std::vector<Atom*> a = m.Chain({"C", "C", "C"}); // 1-3
+    std::vector<Atom*> b = m.Chain({"N", "N"});      // 4-5
+    m.Perceive();
+    ModelFragment* keep = a.front()->GetFragment();
+    ModelFragment* gone = b.front()->GetFragment();
+    keep->SetName("LIG");
+    ModelGroup* residue = NewGroup(m.Tree(), gone, "GLY", "7");
+    for (Atom* atom : b) gone->MoveChild(atom, residue);
+    m.Tree().UpdateBondParents();
+
+    Bond* link = m.Join(a.back(), b.front());
+    m.Perceive();
+    EXPECT_EQ(m.DescribeMain(), "Main [<LIG 1>(1,2,3)[GLY 7(4,5)]]");
+    EXPECT_EQ(b.front()->GetFragment(), keep);
+    // Bonds sit under the lowest group their atoms share.
+    EXPECT_EQ(FindBondBetween(b[0], b[1])->GetParent()->GetFullName(), "GLY 7");
+    EXPECT_EQ(link->GetParent(), keep);
+    EXPECT_EQ(FindBondBetween(a[0], a[1])->GetParent(), keep);
+
+    // Split again: the smaller piece is named after the fragment that kept the larger one.
+    Unbond(m, a.back(), b.front());
+    m.Perceive();
+    EXPECT_EQ(m.DescribeMain(), "Main [<LIG 1.1>[GLY 7(4,5)] <LIG 1>(1,2,3)]");
+    EXPECT_EQ(a.front()->GetFragment(), keep);
+}
+
+TEST(FragmentPerceptionTest, APieceTouchingTwoFragmentsThatKeepsNeitherGetsANewNumber) {
+    GroupTestModel m;
+    std::vector<Atom*> f1 = m.Chain({"C", "C", "C", "C", "C", "C"}); // 1-6
+    std::vector<Atom*> f2 = m.Chain({"C", "C", "C", "C", "C", "C"}); // 7-12
+    m.Perceive();
+    ASSERT_EQ(m.DescribeMain(), "Main [<Fragment 1>(1,2,3,4,5,6) <Fragment 2>(7,8,9,10,11,12)]");
+
+    Unbond(m, f1[3], f1[4]);
+    Unbond(m, f2[3], f2[4]);
+    m.Join(f1[5], f2[4]);
+    m.Perceive();
+    EXPECT_EQ(m.DescribeMain(),
+              "Main [<Fragment 1>(1,2,3,4) <Fragment 2>(7,8,9,10) <Fragment 3>(5,6,11,12)]");
+}
+
+TEST(FragmentPerceptionTest, NewAtomsAreNumberedAfterTheKeptFragments) {
+    GroupTestModel m;
+    m.Chain({"C", "C"}); // 1-2
+    m.Perceive();
+    m.Fragments().front()->SetLabel("5");
+    m.Add("C");          // 3
+    m.Chain({"N", "N"}); // 4-5
+    m.Perceive();
+    EXPECT_EQ(m.DescribeMain(), "Main [<Fragment 5>(1,2) <Fragment 6>(4,5) <Fragment 7>(3)]");
+
+    // A model without atoms keeps no fragment and no empty group.
+    GroupTestModel empty;
+    empty.Tree().CreateFragment("", "", false);
+    NewGroup(empty.Tree(), empty.Tree().CreateFragment("", "", true), "ALA", "1");
+    empty.Perceive();
+    EXPECT_EQ(empty.DescribeMain(), "Main ");
+}
+
+TEST(FragmentPerceptionTest, KeptFragmentsMoveBetweenMainAndSolventButStayInOtherGroups) {
+    GroupTestModel m;
+    std::vector<Atom*> water = m.Chain({"O", "H"}); // 1-2
+    m.Perceive();
+    ModelFragment* fragment = water.front()->GetFragment();
+    EXPECT_TRUE(fragment->IsSolvent());
+
+    Atom* carbon = m.Add("C"); // 3
+    m.Join(water.front(), carbon);
+    m.Perceive();
+    EXPECT_EQ(water.front()->GetFragment(), fragment);
+    EXPECT_EQ(fragment->GetParent(), m.Main());
+    EXPECT_EQ(m.DescribeMain(), "Main [<Fragment 1>(1,2,3)]"); // the empty solvent group is pruned
+
+    m.model.RemoveAtom(carbon);
+    m.Perceive();
+    EXPECT_EQ(fragment->GetParent()->GetName(), "Solvent");
+
+    // Inside a molecule group the fragment stays, whatever it becomes.
+    ModelGroup* molecule = NewGroup(m.Tree(), m.Main(), "MOL", "M001");
+    fragment->GetParent()->MoveChild(fragment, molecule);
+    m.Join(water.back(), m.Add("N"));
+    m.Perceive();
+    EXPECT_EQ(fragment->GetParent(), molecule);
+    EXPECT_EQ(m.DescribeMain(), "Main [MOL M001[<Fragment 1>(1,2,4)]]");
+}
+
+TEST(FragmentPerceptionTest, GroupFragmentsByMoleculeNamesThemAfterTheFile) {
+    GroupTestModel m;
+    m.Chain({"C", "C"}); // 1-2, molecule X
+    m.Add("N");          // 3, molecule X
+    m.Add("C");          // 4, molecule Y
+    m.Chain({"O", "C"}); // 5-6, molecule Z
+    m.Perceive();
+
+    ModelFileRecord record;
+    record.moleculeNames = {""};
+    record.atomMolecules = {0, 0, 0, 0, 0, 0};
+    const std::string before = m.DescribeMain();
+    m.Tree().GroupFragmentsByMolecule(record, 0, 0);
+    EXPECT_EQ(m.DescribeMain(), before);
+
+    record.moleculeNames = {"X", "Y", "Z"};
+    // Indexes from the file are checked: an unknown molecule is skipped, atoms beyond the model end it.
+    record.atomMolecules = {0, 0, 0, 1, 2, 2, 7, 0, 0};
+    m.Tree().GroupFragmentsByMolecule(record, 0, 0);
+    EXPECT_EQ(m.DescribeMain(), "Main [<Y M002>(4) <Z M003>(5,6) X M001[<Fragment 1>(1,2) <Fragment 2>(3)]]");
+    ModelGroup* x = m.Tree().GetMainGroup();
+    for (ModelObject* child : x->GetChildren()) {
+        auto* group = dynamic_cast<ModelGroup*>(child);
+        ASSERT_NE(group, nullptr);
+        EXPECT_TRUE(group->GetMoleculeFlag()) << group->GetFullName();
+    }
+}
+
+TEST(FragmentPerceptionTest, ARunInsideACommandIsUndoneWithIt) {
+    GroupTestModel m;
+    std::vector<Atom*> a = m.Chain({"C", "C", "C"});
+    std::vector<Atom*> b = m.Chain({"N", "N"});
+    m.Perceive();
+    ModelGroup* residue = NewGroup(m.Tree(), b.front()->GetFragment(), "GLY", "7");
+    for (Atom* atom : b) atom->GetParent()->MoveChild(atom, residue);
+    m.Tree().UpdateBondParents();
+    const std::string before = m.DescribeMain();
+
+    m.Undo().BeginCommand("Bond");
+    m.Join(a.back(), b.front());
+    m.Perceive();
+    m.Undo().EndCommand(false);
+    const std::string joined = m.DescribeMain();
+    EXPECT_EQ(joined, "Main [<Fragment 1>(1,2,3)[GLY 7(4,5)]]");
+
+    m.Undo().Undo(1);
+    EXPECT_EQ(m.DescribeMain(), before);
+    EXPECT_EQ(FindBondBetween(a.back(), b.front()), nullptr);
+    EXPECT_EQ(b.front()->GetFragment()->GetLabel(), "2");
+    m.Undo().Redo(1);
+    EXPECT_EQ(m.DescribeMain(), joined);
+}
+
+} // namespace

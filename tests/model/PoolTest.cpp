@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "model/FixedSizePool.h"
+
+namespace {
+
+struct Slot48 {
+    char bytes[48];
+};
+using Pool48 = FixedSizePool<sizeof(Slot48)>;
+
+class Pooled {
+public:
+    virtual ~Pooled() = default;
+    double payload[3] = {0, 0, 0};
+    VERANTH_POOLED_ALLOCATOR()
+};
+
+// Larger than Pooled and without an allocator of its own: must bypass Pooled's pool.
+class PooledDerived : public Pooled {
+public:
+    double extra[4] = {0, 0, 0, 0};
+};
+
+} // namespace
+
+VERANTH_DECLARE_CLASS_POOL(Pooled)
+VERANTH_DEFINE_POOLED_ALLOCATOR(Pooled)
+
+TEST(FixedSizePool, BlocksDoubleAndSlotsWalkEachBlockUpwards) {
+    Pool48 pool(512);
+    struct Step {
+        std::size_t allocations; // total so far
+        std::size_t blocks;
+        std::size_t freeSlots;
+    };
+    // 512, then 1024, then 2048 slots.
+    const std::vector<Step> steps = {{1, 1, 511}, {512, 1, 0}, {513, 2, 1023}, {1536, 2, 0}, {1537, 3, 2047}};
+    std::vector<void*> slots;
+    for (const Step& step : steps) {
+        while (slots.size() < step.allocations) slots.push_back(pool.Allocate());
+        EXPECT_EQ(pool.GetBlockCount(), step.blocks) << step.allocations;
+        EXPECT_EQ(pool.GetFreeCount(), step.freeSlots) << step.allocations;
+    }
+    // The first slot of each block is handed out first; consecutive allocations walk the block upwards.
+    EXPECT_EQ(slots[0], pool.GetBlock(0));
+    EXPECT_EQ(slots[512], pool.GetBlock(1));
+    EXPECT_EQ(slots[1536], pool.GetBlock(2));
+    for (std::size_t i = 1; i < 512; ++i)
+        ASSERT_EQ(static_cast<char*>(slots[i]), static_cast<char*>(slots[i - 1]) + sizeof(Slot48)) << i;
+    for (std::size_t i = 513; i < 1536; ++i)
+        ASSERT_EQ(static_cast<char*>(slots[i]), static_cast<char*>(slots[i - 1]) + sizeof(Slot48)) << i;
+}
+
+TEST(FixedSizePool, ReleasedSlotsComeBackLastInFirstOut) {
+    Pool48 pool(512);
+    void* a = pool.Allocate();
+    void* b = pool.Allocate();
+    void* c = pool.Allocate();
+    pool.Release(a);
+    EXPECT_EQ(pool.Allocate(), a);
+    pool.Release(c);
+    pool.Release(a);
+    EXPECT_EQ(pool.Allocate(), a);
+    EXPECT_EQ(pool.Allocate(), c);
+    EXPECT_EQ(pool.GetBlockCount(), 1u);
+    (void)b;
+}
+
+TEST(FixedSizePool, FreeAllEmptiesAndThePoolStartsOver) {
+    Pool48 fresh(512);
+    fresh.FreeAll();
+    EXPECT_EQ(fresh.GetBlockCount(), 0u);
+    EXPECT_EQ(fresh.GetFreeCount(), 0u);
+
+    Pool48 used(512);
+    for (int i = 0; i < 600; ++i) used.Allocate();
+    used.FreeAll();
+    EXPECT_EQ(used.GetBlockCount(), 0u);
+    EXPECT_EQ(used.GetFreeCount(), 0u);
+    used.Allocate();
+    EXPECT_EQ(used.GetBlockCount(), 1u); // a first block of the base count again
+    EXPECT_EQ(used.GetFreeCount(), 511u);
+}
+
+TEST(FixedSizePool, ClassAllocatorServesOnlyTheClassSize) {
+    auto& pool = ClassPool<Pooled>();
+    Pooled* own = new Pooled;
+    const std::size_t freeAfterOwn = pool.GetFreeCount();
+    Pooled* derived = new PooledDerived; // other size: general heap
+    EXPECT_EQ(pool.GetFreeCount(), freeAfterOwn);
+    delete derived; // sized delete with the derived size: back to the heap, not into the pool
+    EXPECT_EQ(pool.GetFreeCount(), freeAfterOwn);
+    delete own;
+    if (!kClassPoolsUseHeap) { // the sanitizer build takes pooled objects from the heap
+        EXPECT_EQ(pool.GetFreeCount(), freeAfterOwn + 1);
+        Pooled* again = new Pooled;
+        EXPECT_EQ(again, own); // LIFO reuse through the class allocator
+        delete again;
+    }
+}

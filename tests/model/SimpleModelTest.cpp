@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ModelSetTestModel.h"
+#include "model/SimpleModel.h"
+#include "platform/FileIO.h"
+#include "platform/StorageRecord.h"
+
+namespace {
+
+class TestSimpleModel : public TestModelOf<SimpleModel> {
+public:
+    void FitCalculationResult(ESCalcResults* result) override {
+        ++fits;
+        SimpleModel::FitCalculationResult(result);
+    }
+    int fits = 0;
+};
+
+class CountingSurface : public IVeranthSurface {
+public:
+    explicit CountingSurface(int* calls) : m_calls(calls) {}
+    void InvalidateGeometry(bool reapply) override {
+        if (!reapply) ++*m_calls;
+    }
+
+private:
+    int* m_calls;
+};
+
+constexpr std::uint32_t kOlderChunks[] = {MakeFourCC("pEgV"), MakeFourCC("pBEV"), MakeFourCC("pOvl"),
+                                          MakeFourCC("pZta"), MakeFourCC("pAt#"), MakeFourCC("p#- ")};
+
+template <class Writer>
+std::string Bytes(Writer write) {
+    HVWMemIO io;
+    io.BeginWrite();
+    write(*io.GetStorage());
+    return io.buffer;
+}
+
+// A semi-empirical wave function of two atoms, as the surfaces subsystem would read one.
+std::unique_ptr<SemiEmpirical> TwoAtomWaveFunction() {
+    auto wave = std::make_unique<SemiEmpirical>();
+    wave->atomCount = 2;
+    return wave;
+}
+
+class SimpleModelTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetSemiEmpiricalFactory(nullptr); }
+
+    static void AddResults(TestSimpleModel& model, std::initializer_list<const char*> names) {
+        for (const char* name : names) ASSERT_EQ(model.AddCalculationResult(nullptr, name, -1), 0);
+    }
+    static void AddOlderChunks(Compound& compound) {
+        for (std::uint32_t tag : kOlderChunks) compound.SetChunkData(tag, "data");
+    }
+};
+
+TEST_F(SimpleModelTest, StoredResultsReloadWithTheSameCurrentResult) {
+    for (int current : {0, 1, 2}) {
+        TestSimpleModel model;
+        AddResults(model, {"first", "second", "third"});
+        model.SetCurrentCalculationResult(current);
+        Compound compound;
+        ASSERT_EQ(model.WriteModelData(compound, 0), 0);
+        ASSERT_TRUE(compound.HasChunk(MakeFourCC("pEsC")));
+        ASSERT_TRUE(compound.HasChunk(MakeFourCC("pWs#")));
+
+        TestSimpleModel reloaded;
+        ASSERT_EQ(reloaded.ReadModelData(compound, 0), 0);
+        const ESCalcResultsList& results = reloaded.GetCalculationResults();
+        ASSERT_EQ(results.Count(), 3u);
+        EXPECT_EQ(results.At(1)->name, "second");
+        EXPECT_EQ(results.GetCurrentIndex(), current);
+        EXPECT_EQ(results.GetCurrent()->name, model.GetCalculationResults().GetCurrent()->name);
+        EXPECT_FALSE(compound.HasChunk(MakeFourCC("pEsC")));
+        EXPECT_FALSE(compound.HasChunk(MakeFourCC("pWs#")));
+    }
+}
+
+TEST_F(SimpleModelTest, ResultListWithoutCurrentChunkMakesTheFirstResultCurrent) {
+    TestSimpleModel model;
+    AddResults(model, {"one", "two"});
+    Compound compound;
+    ASSERT_EQ(model.WriteModelData(compound, 0), 0);
+    compound.RemoveChunk(MakeFourCC("pWs#"));
+    compound.SetChunkData(MakeFourCC("pMat"), "matrix");
+
+    TestSimpleModel reloaded;
+    ASSERT_EQ(reloaded.ReadModelData(compound, 0), 0);
+    EXPECT_EQ(reloaded.GetCalculationResults().Count(), 2u);
+    EXPECT_EQ(reloaded.GetCalculationResults().GetCurrentIndex(), 0);
+    EXPECT_FALSE(compound.HasChunk(MakeFourCC("pMat")));
+    EXPECT_EQ(compound.CountChunks(), 0u);
+}
+
+TEST_F(SimpleModelTest, OlderSemiEmpiricalChunksBecomeOneNamedResult) {
+    SetSemiEmpiricalFactory(TwoAtomWaveFunction);
+    struct Case { bool named; bool withKeywords; bool withCoordinates; };
+    for (const Case& c : {Case{true, true, true}, Case{false, false, false}}) {
+        TestSimpleModel model;
+        Compound compound;
+        AddOlderChunks(compound);
+        if (c.named) compound.SetChunkData(MakeFourCC("pnam"), std::string("AM1 run\0", 8));
+        if (c.withKeywords)
+            compound.SetChunkData(MakeFourCC("comm"), Bytes([](HVWStorageRecord& r) {
+                                      WriteLong(8, r);
+                                      WriteStringBytes(r, "PM3 1SCF");
+                                  }));
+        if (c.withCoordinates)
+            compound.SetChunkData(MakeFourCC("pAtC"), Bytes([](HVWStorageRecord& r) {
+                                      for (double v : {1.0, 2.0, 3.0, -1.0, -2.0, -3.5}) WriteDouble(v, r);
+                                  }));
+
+        ASSERT_EQ(model.ReadModelData(compound, 0), 0);
+        const ESCalcResultsList& results = model.GetCalculationResults();
+        ASSERT_EQ(results.Count(), 1u);
+        ESCalcResults* result = results.GetCurrent();
+        EXPECT_EQ(result->name, c.named ? "AM1 run" : "");
+        for (std::uint32_t tag : kOlderChunks) EXPECT_FALSE(compound.HasChunk(tag));
+
+        const NamedProperty* keywords = result->properties.Find("MOPACKeywords");
+        ASSERT_EQ(keywords != nullptr, c.withKeywords);
+        if (keywords) {
+            EXPECT_EQ(keywords->bytes, "PM3 1SCF");
+            EXPECT_EQ(keywords->type, MakeFourCC("TEXT"));
+        }
+        if (c.withCoordinates) {
+            ASSERT_EQ(result->atomPositions.size(), 6u);
+            EXPECT_EQ(result->atomPositions[5], -3.5);
+            EXPECT_TRUE(result->waveFunction->positionsGiven);
+            EXPECT_GE(model.fits, 1);
+        } else {
+            EXPECT_FALSE(result->HasAtomPositions());
+        }
+    }
+}
+
+TEST_F(SimpleModelTest, ImportWithoutTheResultChunksIsRefused) {
+    TestSimpleModel model;
+    Compound compound;
+    AddOlderChunks(compound);
+    compound.RemoveChunk(MakeFourCC("pZta"));
+    EXPECT_EQ(model.ImportSemiEmpiricalResult(compound, "x", 0), 120);
+    EXPECT_EQ(model.ReadModelData(compound, 0), 0);  // not the older form: nothing read, nothing removed
+    EXPECT_TRUE(model.GetCalculationResults().Empty());
+    EXPECT_TRUE(compound.HasChunk(MakeFourCC("pEgV")));
+}
+
+TEST_F(SimpleModelTest, DamagedResultListsFailCleanly) {
+    TestSimpleModel writer;
+    AddResults(writer, {"alpha", "beta"});
+    Compound stored;
+    ASSERT_EQ(writer.WriteModelData(stored, 0), 0);
+    std::string list;
+    ASSERT_EQ(stored.GetChunkData(MakeFourCC("pEsC"), list), 0);
+
+    // Cut at every offset: always an error, never more results than were stored.
+    for (std::size_t cut = 0; cut < list.size(); ++cut) {
+        TestSimpleModel model;
+        Compound compound;
+        compound.SetChunkData(MakeFourCC("pEsC"), list.substr(0, cut));
+        EXPECT_NE(model.ReadModelData(compound, 0), 0) << cut;
+        EXPECT_LE(model.GetCalculationResults().Count(), 2u);
+    }
+
+    struct Case { const char* name; std::string bytes; };
+    const Case cases[] = {
+        {"negative count", Bytes([](HVWStorageRecord& r) { WriteStorageHeader(r, 0); WriteLong(-1, r); })},
+        {"count beyond the bytes", Bytes([](HVWStorageRecord& r) { WriteStorageHeader(r, 0); WriteLong(0x7FFFFFFF, r); })},
+        {"unknown version", Bytes([](HVWStorageRecord& r) { WriteStorageHeader(r, 1); WriteLong(0, r); })},
+    };
+    for (const Case& c : cases) {
+        TestSimpleModel model;
+        Compound compound;
+        compound.SetChunkData(MakeFourCC("pEsC"), c.bytes);
+        EXPECT_NE(model.ReadModelData(compound, 0), 0) << c.name;
+        EXPECT_TRUE(model.GetCalculationResults().Empty()) << c.name;
+    }
+
+    // A current index outside the list leaves none chosen.
+    TestSimpleModel model;
+    Compound compound = stored;
+    compound.SetChunkData(MakeFourCC("pWs#"), Bytes([](HVWStorageRecord& r) { WriteLong(7, r); }));
+    EXPECT_EQ(model.ReadModelData(compound, 0), 0);
+    EXPECT_EQ(model.GetCalculationResults().GetCurrentIndex(), -1);
+}
+
+TEST_F(SimpleModelTest, DamagedOlderChunksFailCleanly) {
+    SetSemiEmpiricalFactory(TwoAtomWaveFunction);
+    struct Case { const char* name; std::uint32_t tag; std::string bytes; };
+    const Case cases[] = {
+        {"keyword length beyond the chunk", MakeFourCC("comm"),
+         Bytes([](HVWStorageRecord& r) { WriteLong(1000, r); WriteStringBytes(r, "PM3"); })},
+        {"negative keyword length", MakeFourCC("comm"), Bytes([](HVWStorageRecord& r) { WriteLong(-4, r); })},
+        {"truncated keyword length", MakeFourCC("comm"), std::string("\x01\x00", 2)},
+        {"coordinates for one atom of two", MakeFourCC("pAtC"),
+         Bytes([](HVWStorageRecord& r) { for (double v : {1.0, 2.0, 3.0}) WriteDouble(v, r); })},
+    };
+    for (const Case& c : cases) {
+        TestSimpleModel model;
+        Compound compound;
+        AddOlderChunks(compound);
+        compound.SetChunkData(c.tag, c.bytes);
+        EXPECT_NE(model.ImportSemiEmpiricalResult(compound, "x", 0), 0) << c.name;
+        ASSERT_EQ(model.GetCalculationResults().Count(), 1u) << c.name;
+        EXPECT_FALSE(model.GetCalculationResults().GetCurrent()->HasAtomPositions()) << c.name;
+    }
+}
+
+TEST_F(SimpleModelTest, ClearingTheModelRemovesTheResultsAndShowingAtomsMarksSurfaces) {
+    TestSimpleModel model;
+    model.Build({"C", "O"}, {{0, 1}});
+    AddResults(model, {"one", "two"});
+    model.SetCurrentCalculationResult(0);
+    int invalidated = 0;
+    for (auto& surface : model.GetCalculationResults().At(0)->surfaces)
+        surface = std::make_unique<CountingSurface>(&invalidated);
+    model.GetAtom(1)->GetDisplayProperties().visibility = ModelDisplayProperties::kHidden;
+    model.ShowAllAtoms();
+    EXPECT_EQ(invalidated, 4);
+    EXPECT_EQ(model.GetAtom(1)->GetDisplayProperties().visibility, ModelDisplayProperties::kAsParent);
+
+    EXPECT_EQ(model.ClearAll(), 0);
+    EXPECT_EQ(model.GetNumAtoms(), 0);
+    EXPECT_TRUE(model.GetCalculationResults().Empty());
+    EXPECT_EQ(model.GetCalculationResults().GetCurrentIndex(), -1);
+}
+
+TEST_F(SimpleModelTest, ResultListIndexRules) {
+    TestSimpleModel model;
+    ESCalcResultsList& results = model.GetCalculationResults();
+    EXPECT_EQ(results.GetCurrent(), nullptr);
+    AddResults(model, {"a", "b", "c"});
+    EXPECT_EQ(results.GetCurrent()->name, "c");  // none current: the last answers
+    for (int ignored : {-1, 3, 100}) EXPECT_EQ(results.SetCurrent(ignored), -1);
+    EXPECT_EQ(results.SetCurrent(1), 1);
+    ASSERT_EQ(model.AddCalculationResult(nullptr, "first", 0), 0);
+    EXPECT_EQ(results.At(0)->name, "first");
+    EXPECT_EQ(results.GetCurrent()->name, "b");
+    EXPECT_FALSE(results.Remove(4));
+    EXPECT_TRUE(results.Remove(0));
+    EXPECT_EQ(results.GetCurrent()->name, "b");
+}
+
+}  // namespace

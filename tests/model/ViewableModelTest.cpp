@@ -1,0 +1,568 @@
+#include "model/ViewableModel.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compat/clock/Clock.h"
+#include "compat/ui/HeadlessBackend.h"
+#include "model/Atom.h"
+#include "model/Bond.h"
+#include "model/HVWStatus.h"
+#include "model/ModelDisplayProperties.h"
+#include "model/ModelGroup.h"
+#include "model/ModelGroupHierarchy.h"
+#include "model/ModelView.h"
+#include "model/PaletteColor.h"
+#include "platform/ErrorCodes.h"
+
+namespace {
+
+// Records the selection hook's calls.
+class RecordingModel : public ViewableModel {
+public:
+    void OnSelectionChanged(ModelObject* object, bool on) override { changes.emplace_back(object, on); }
+    std::vector<std::pair<ModelObject*, bool>> changes;
+};
+
+class CountingView : public ModelView {
+public:
+    void RenderFrame() override { ++frames; }
+    void NotifyDataChanged() override { ++dataChanged; }
+    void FitToWindow() override { ++fits; }
+    int frames = 0;
+    int dataChanged = 0;
+    int fits = 0;
+};
+
+class ViewableModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        compat::ui::Headless().Reset();
+        ResetStoredError();
+    }
+    // n atoms "C" at (i, 0, 0) with serial numbers from 1, chained by bonds when `chain`.
+    std::vector<Atom*> AddAtoms(ViewableModel& model, int n, bool chain = false, const char* symbol = "C") {
+        std::vector<Atom*> atoms;
+        for (int i = 0; i < n; ++i) {
+            Atom* atom = model.CreateAtom();
+            atom->SetSymbol(symbol);
+            atom->SetXYZ(i, 0, 0);
+            atom->SetSerialNumber(i + 1);
+            atoms.push_back(atom);
+            if (chain && i > 0) model.CreateBond(atoms[i - 1], atom);
+        }
+        return atoms;
+    }
+    // A group below the root holding the objects (low-level insertion, no undo).
+    ModelGroup* MakeGroup(ViewableModel& model, const std::vector<ModelObject*>& members) {
+        ModelGroupHierarchy* h = model.GetGroupHierarchy();
+        auto* group = new ModelGroup(h, nullptr, "G", "1");
+        h->GetRoot()->InsertChild(group);
+        for (ModelObject* m : members) {
+            if (ModelGroup* old = m->GetParent()) old->EraseChild(m);
+            group->InsertChild(m);
+        }
+        return group;
+    }
+};
+
+// --- selection ---
+
+TEST_F(ViewableModelTest, SelectingCountsOnceAndNotifiesOnlyOnChange) {
+    RecordingModel model;
+    auto atoms = AddAtoms(model, 2, true);
+    Bond* bond = model.GetBond(0);
+
+    model.SelectAtom(atoms[0], true);
+    model.SelectAtom(atoms[0], true);
+    EXPECT_EQ(model.GetNumAtomsSelected(false), 1);
+    model.SelectAtom(atoms[1], false); // not selected: nothing
+    EXPECT_EQ(model.changes.size(), 1u);
+
+    model.SelectObject(bond, true);
+    EXPECT_EQ(model.GetNumBondsSelected(false), 1);
+    EXPECT_EQ(model.GetNumObjectsSelected(), 2);
+    EXPECT_TRUE(model.IsBondSelected(bond, false));
+
+    model.changes.clear();
+    model.ClearSelection();
+    EXPECT_EQ(model.GetNumAtomsSelected(false), 0);
+    EXPECT_EQ(model.GetNumBondsSelected(false), 0);
+    ASSERT_EQ(model.changes.size(), 2u);
+    for (const auto& [object, on] : model.changes)
+        EXPECT_FALSE(on);
+    model.changes.clear();
+    model.ClearSelection(); // already empty: no hook
+    EXPECT_TRUE(model.changes.empty());
+}
+
+TEST_F(ViewableModelTest, SelectionOrderKeepsTheFirstFourPicked) {
+    ViewableModel model;
+    auto atoms = AddAtoms(model, 5);
+    for (Atom* atom : atoms) {
+        model.SelectAtom(atom, true);
+        model.UpdateSelectionOrder(atom);
+    }
+    ASSERT_EQ(model.GetSelectionOrderCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(model.GetSelectedAtom(i), atoms[i]);
+    EXPECT_EQ(model.GetSelectedAtom(4), nullptr);
+    EXPECT_EQ(model.GetSelectedAtom(-1), nullptr);
+
+    // Deselecting the second fills the fourth place with the first selected atom not yet in the order.
+    model.SelectAtom(atoms[1], false);
+    model.UpdateSelectionOrder(atoms[1]);
+    ASSERT_EQ(model.GetSelectionOrderCount(), 4);
+    EXPECT_EQ(model.GetSelectedAtom(0), atoms[0]);
+    EXPECT_EQ(model.GetSelectedAtom(1), atoms[2]);
+    EXPECT_EQ(model.GetSelectedAtom(2), atoms[3]);
+    EXPECT_EQ(model.GetSelectedAtom(3), atoms[4]);
+
+    // Null rebuilds it from the selected atoms in output order.
+    model.UpdateSelectionOrder(nullptr);
+    EXPECT_EQ(model.GetSelectionOrderCount(), 4);
+    EXPECT_EQ(model.GetSelectedAtom(0), atoms[0]);
+    EXPECT_EQ(model.GetSelectedAtom(1), atoms[2]);
+}
+
+TEST_F(ViewableModelTest, DeepSelectionThroughGroupsAndBondAtoms) {
+    ViewableModel model;
+    auto atoms = AddAtoms(model, 3, true);
+    Bond* b01 = model.GetBond(0);
+    Bond* b12 = model.GetBond(1);
+    ModelGroup* group = MakeGroup(model, {atoms[0], atoms[1]});
+
+    model.SelectAtom(atoms[1], true);
+    model.SelectAtom(atoms[2], true);
+    EXPECT_FALSE(model.IsBondSelected(b12, false));
+    EXPECT_TRUE(model.IsBondSelected(b12, true)); // both atoms selected
+    EXPECT_FALSE(model.IsBondSelected(b01, true));
+
+    model.ClearSelection();
+    model.SelectObject(group, true);
+    EXPECT_EQ(model.GetNumAtomsSelected(false), 0); // groups change no counts
+    EXPECT_TRUE(model.IsAtomSelected(atoms[0], true));
+    EXPECT_FALSE(model.IsAtomSelected(atoms[0], false));
+    EXPECT_EQ(model.GetNumAtomsSelected(true), 2);
+
+    std::vector<Atom*> selected;
+    model.GetSelectionState().GetSelectedAtoms(selected, true);
+    EXPECT_EQ(selected.size(), 2u);
+    selected.clear();
+    model.GetSelectionState().GetSelectedAtoms(selected, false);
+    EXPECT_TRUE(selected.empty());
+}
+
+TEST_F(ViewableModelTest, NormalizeAndInvertGroupSelection) {
+    ViewableModel model;
+    auto atoms = AddAtoms(model, 3, true);
+    ModelGroup* group = MakeGroup(model, {atoms[0], atoms[1]});
+
+    model.SelectAtom(atoms[0], true);
+    model.NormalizeGroupSelection(group, true);
+    EXPECT_FALSE(model.IsObjectSelected(group, false)); // not all members: the group stays out
+    EXPECT_EQ(model.GetNumAtomsSelected(false), 1);
+
+    model.SelectAtom(atoms[1], true);
+    model.NormalizeGroupSelection(group, true);
+    EXPECT_TRUE(model.IsObjectSelected(group, false));
+    EXPECT_EQ(model.GetNumAtomsSelected(false), 0); // the group stands for its atoms
+    EXPECT_EQ(model.GetNumObjectsSelected(), 1);
+
+    // Inverting inside the group: everything in it was selected, so nothing is afterwards.
+    model.InvertGroupSelection(group, true);
+    EXPECT_FALSE(model.IsObjectSelected(group, false));
+    EXPECT_FALSE(model.IsAtomSelected(atoms[0], true));
+    EXPECT_FALSE(model.IsAtomSelected(atoms[1], true));
+    // ... and inverting again selects all of it, collapsed into the group.
+    model.InvertGroupSelection(group, true);
+    EXPECT_TRUE(model.IsObjectSelected(group, false));
+    EXPECT_TRUE(model.IsAtomSelected(atoms[1], true));
+    EXPECT_FALSE(model.IsAtomSelected(atoms[2], true));
+}
+
+TEST_F(ViewableModelTest, SelectionSnapshotsCompareAndRestore) {
+    RecordingModel model;
+    auto atoms = AddAtoms(model, 3, true);
+    model.SelectAtom(atoms[0], true);
+    const ModelSelectionState before = model.GetSelectionState();
+
+    model.SelectAtom(atoms[1], true);
+    EXPECT_TRUE(model.GetSelectionState().DiffersFrom(before));
+    model.changes.clear();
+    model.SetSelectionState(before);
+    ASSERT_EQ(model.changes.size(), 1u);
+    EXPECT_EQ(model.changes[0], std::make_pair(static_cast<ModelObject*>(atoms[1]), false));
+    EXPECT_EQ(model.GetNumAtomsSelected(false), 1);
+    EXPECT_FALSE(model.GetSelectionState().DiffersFrom(before));
+
+    // Same sizes and no atoms selected: equal, whichever bonds are selected.
+    ModelSelectionState a, b;
+    a.objects.insert(model.GetBond(0));
+    b.objects.insert(model.GetBond(1));
+    a.bondsSelected = b.bondsSelected = 1;
+    EXPECT_FALSE(a.DiffersFrom(b));
+    a.objects = {atoms[0]};
+    b.objects = {atoms[1]};
+    a.atomsSelected = b.atomsSelected = 1;
+    EXPECT_TRUE(a.DiffersFrom(b));
+}
+
+TEST_F(ViewableModelTest, SelectionMarksRoundTrip) {
+    ViewableModel model;
+    auto atoms = AddAtoms(model, 3, true);
+    model.SelectAtom(atoms[0], true);
+    model.SelectAtom(atoms[1], true);
+    model.UpdateSelectionOrder(nullptr);
+    EXPECT_EQ(model.SyncSelectionMarks(true), 3); // two atoms and the bond between them (deep)
+    EXPECT_EQ(atoms[0]->selectedMark, 1);
+    EXPECT_EQ(atoms[2]->selectedMark, 0);
+    EXPECT_EQ(model.GetBond(0)->selectedMark, 1);
+    EXPECT_EQ(model.m_numAtomsSelected, 2);
+    EXPECT_EQ(model.m_firstSelectedAtoms[1], atoms[1]);
+
+    model.ClearSelection();
+    model.ApplySelectionMarks();
+    EXPECT_TRUE(model.IsAtomSelected(atoms[0], false));
+    EXPECT_TRUE(model.IsAtomSelected(atoms[1], false));
+    EXPECT_TRUE(model.IsBondSelected(model.GetBond(0), false));
+    EXPECT_EQ(model.GetSelectionOrderCount(), 2);
+}
+
+TEST_F(ViewableModelTest, CheckConsistancyReportsOnlyMismatches) {
+    std::vector<std::string> lines;
+    SetModelDebugOutput([&](std::string_view line) { lines.emplace_back(line); });
+    ViewableModel model;
+    auto atoms = AddAtoms(model, 2, true);
+    model.SelectAtom(atoms[0], true);
+    model.CheckConsistancy("ok");
+    EXPECT_TRUE(lines.empty());
+
+    model.GetSelectionState().atomsSelected = 2;
+    model.GetSelectionState().bondsSelected = 1;
+    model.CheckConsistancy("ctx");
+    SetModelDebugOutput({});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "ViewableModel::CheckConsistancy (ctx) Error: n=1 != GetNumAtomsSelected()=2\n");
+    EXPECT_EQ(lines[1], "ViewableModel::CheckConsistancy (ctx) Error: n=0 != GetNumBondsSelected() =1\n");
+}
+
+TEST_F(ViewableModelTest, CheckCommandPreconditions) {
+    ViewableModel model;
+    auto atoms = AddAtoms(model, 6, true);
+    // Flag 0x10: two to four atoms.
+    const std::pair<int, bool> cases[] = {{0, false}, {1, false}, {2, true},
+                                          {3, true},  {4, true},  {5, false}};
+    for (const auto& [count, ok] : cases) {
+        model.ClearSelection();
+        for (int i = 0; i < count; ++i)
+            model.SelectAtom(atoms[i], true);
+        const ErrCode err = model.CheckCommand(0x10);
+        EXPECT_EQ(err == 0, ok) << count;
+        if (!ok) {
+            EXPECT_EQ(err, kErrStored);
+            EXPECT_EQ(GetStoredError().code, kErrCodeNotFound);
+        }
+    }
+    model.ClearSelection();
+    EXPECT_EQ(model.CheckCommand(0x2), kErrStored);
+    EXPECT_EQ(GetStoredError().code, kErrCodeNothingSelected);
+    EXPECT_EQ(GetStoredError().text, "there are no atoms selected in this model");
+    EXPECT_EQ(model.CheckCommand(0x8), kErrStored);
+    for (Atom* atom : atoms)
+        model.SelectAtom(atom, true);
+    EXPECT_EQ(model.CheckCommand(0x2 | 0x8), 0); // bonds between selected atoms count as selected
+    EXPECT_EQ(model.CheckCommand(0x4), kErrStored);
+    EXPECT_EQ(GetStoredError().code, kErrCodeNotFound);
+}
+
+// --- visibility ---
+
+TEST_F(ViewableModelTest, VisibilityFollowsCodesThenHydrogenAndLonePairOptions) {
+    ViewableModel model;
+    Atom* carbon = AddAtoms(model, 1)[0];
+    Atom* oxygen = AddAtoms(model, 1, false, "O")[0];
+    Atom* hc = AddAtoms(model, 1, false, "H")[0];
+    Atom* ho = AddAtoms(model, 1, false, "H")[0];
+    Atom* lone = AddAtoms(model, 1, false, "H")[0];
+    Atom* lp = AddAtoms(model, 1, false, "Lp")[0];
+    model.CreateBond(carbon, hc);
+    model.CreateBond(oxygen, ho);
+    Bond* ch = model.GetBond(0);
+
+    struct Case {
+        int hydrogenOption;
+        bool hc, ho, lone;
+    };
+    const Case cases[] = {{0, false, false, false}, {1, false, true, true}, {2, true, true, true}};
+    ModelDisplaySettings& s = model.GetDisplaySettings();
+    for (const Case& c : cases) {
+        s.hydrogenAtomDisplay = c.hydrogenOption;
+        EXPECT_EQ(model.IsAtomVisible(hc), c.hc) << c.hydrogenOption;
+        EXPECT_EQ(model.IsAtomVisible(ho), c.ho) << c.hydrogenOption;
+        EXPECT_EQ(model.IsAtomVisible(lone), c.lone) << c.hydrogenOption;
+        EXPECT_TRUE(model.IsAtomVisible(carbon));
+        EXPECT_EQ(model.IsBondVisible(ch), c.hc); // a bond to a hidden atom is hidden
+    }
+    // The object's own code decides first.
+    s.hydrogenAtomDisplay = 0;
+    hc->GetDisplayProperties().visibility = ModelDisplayProperties::kShown;
+    EXPECT_TRUE(model.IsAtomVisible(hc));
+    hc->GetDisplayProperties().visibility = ModelDisplayProperties::kAsParent;
+    ch->GetDisplayProperties().visibility = ModelDisplayProperties::kShown;
+    EXPECT_TRUE(model.IsBondVisible(ch));
+    carbon->GetDisplayProperties().visibility = ModelDisplayProperties::kHidden;
+    EXPECT_FALSE(model.IsAtomVisible(carbon));
+
+    EXPECT_TRUE(model.IsAtomVisible(lp));
+    s.lonePairDisplay = 0;
+    EXPECT_FALSE(model.IsAtomVisible(lp));
+}
+
+TEST_F(ViewableModelTest, AtomLabelText) {
+    ViewableModel model;
+    Atom* atom = AddAtoms(model, 1)[0];
+    atom->SetSerialNumber(12);
+    ModelDisplayProperties* root = model.GetDisplayProperties();
+    ASSERT_NE(root, nullptr);
+    struct Case {
+        std::uint8_t ownSymbol, ownNumber, modelSymbol, modelNumber;
+        const char* text;
+    };
+    const Case cases[] = {{1, 1, 0, 0, "C(12)"}, {1, 0, 0, 1, "C"}, {2, 2, 1, 1, "C(12)"},
+                          {2, 2, 0, 1, "12"},    {0, 2, 1, 0, ""},  {2, 0, 1, 1, "C"}};
+    for (const Case& c : cases) {
+        atom->GetDisplayProperties().symbolLabel = c.ownSymbol;
+        atom->GetDisplayProperties().serialLabel = c.ownNumber;
+        root->symbolLabel = c.modelSymbol;
+        root->serialLabel = c.modelNumber;
+        EXPECT_EQ(model.GetAtomLabelText(atom), c.text);
+    }
+}
+
+// --- editing with undo ---
+
+TEST_F(ViewableModelTest, AddedAtomsAndBondsUndoAndRedo) {
+    ViewableModel model;
+    UndoRedoSys3D& undo = model.GetUndoSystem();
+    undo.BeginCommand("Add");
+    auto atoms = AddAtoms(model, 2, true);
+    undo.EndCommand(false);
+    ASSERT_EQ(undo.GetUndoCount(), 1u);
+    EXPECT_EQ(undo.GetUndoName(), "Add");
+
+    undo.Undo(1);
+    EXPECT_EQ(model.GetNumAtoms(), 0);
+    EXPECT_EQ(model.GetNumBonds(), 0);
+    undo.Redo(1);
+    ASSERT_EQ(model.GetNumAtoms(), 2);
+    ASSERT_EQ(model.GetNumBonds(), 1);
+    EXPECT_EQ(model.GetAtom(0), atoms[0]);
+    EXPECT_EQ(model.GetAtom(1), atoms[1]);
+    EXPECT_EQ(atoms[0]->GetNumBonds(), 1);
+}
+
+TEST_F(ViewableModelTest, DeletedAtomBelongsToUndoAndComesBackWithItsBonds) {
+    ViewableModel model;
+    auto atoms = AddAtoms(model, 3, true);
+    model.SelectAtom(atoms[1], true);
+    UndoRedoSys3D& undo = model.GetUndoSystem();
+
+    undo.BeginCommand("Delete");
+    model.RemoveAtom(atoms[1]);
+    undo.EndCommand(false);
+    EXPECT_EQ(model.GetNumAtoms(), 2);
+    EXPECT_EQ(model.GetNumBonds(), 0);
+    EXPECT_EQ(model.GetNumAtomsSelected(false), 0); // left the selection
+    EXPECT_EQ(atoms[1]->GetSymbol(), "C");          // not destroyed: the undo action holds it
+
+    undo.Undo(1);
+    ASSERT_EQ(model.GetNumAtoms(), 3);
+    ASSERT_EQ(model.GetNumBonds(), 2);
+    EXPECT_EQ(atoms[1]->GetNumBonds(), 2);
+    bool found = false;
+    for (Atom* atom : model.GetAtoms())
+        found |= atom == atoms[1];
+    EXPECT_TRUE(found);
+
+    undo.Redo(1);
+    EXPECT_EQ(model.GetNumAtoms(), 2);
+    EXPECT_EQ(model.GetNumBonds(), 0);
+    undo.Undo(1);
+    EXPECT_EQ(model.GetNumAtoms(), 3);
+    EXPECT_EQ(model.GetNumBonds(), 2);
+}
+
+TEST_F(ViewableModelTest, WillMoveAndModifyRecordOnlyInsideACommand) {
+    ViewableModel model;
+    Atom* atom = AddAtoms(model, 2, true)[0];
+    Bond* bond = model.GetBond(0);
+    UndoRedoSys3D& undo = model.GetUndoSystem();
+
+    model.WillMoveAtom(atom); // no command open: nothing recorded
+    EXPECT_EQ(undo.GetOpenActionCount(), 0u);
+
+    undo.BeginCommand("Edit");
+    model.WillMoveAtom(atom);
+    atom->SetXYZ(5, 6, 7);
+    model.WillModifyAtom(atom);
+    atom->SetSymbol("N");
+    model.WillModifyBond(bond);
+    bond->SetBondType(kBondDouble);
+    EXPECT_EQ(undo.GetOpenActionCount(), 3u);
+    undo.EndCommand(false);
+
+    undo.Undo(1);
+    EXPECT_DOUBLE_EQ(atom->GetXYZ().x, 0.0);
+    EXPECT_EQ(atom->GetSymbol(), "C");
+    EXPECT_EQ(bond->GetBondType(), kBondSingle);
+    undo.Redo(1);
+    EXPECT_DOUBLE_EQ(atom->GetXYZ().x, 5.0);
+    EXPECT_DOUBLE_EQ(atom->GetXYZ().z, 7.0);
+    EXPECT_EQ(atom->GetSymbol(), "N");
+    EXPECT_EQ(bond->GetBondType(), kBondDouble);
+}
+
+TEST_F(ViewableModelTest, StructuralChangeDiscardsResultsWithOneWarning) {
+    ViewableModel model;
+    CountingView view;
+    AddAtoms(model, 1);
+    ASSERT_EQ(model.AddCalculationResult(nullptr, "a", -1), 0);
+    ASSERT_EQ(model.AddCalculationResult(nullptr, "b", -1), 0);
+
+    AddAtoms(model, 1); // no view: results stay
+    EXPECT_EQ(model.GetCalculationResults().Count(), 2u);
+
+    model.SetAttachedView(&view);
+    model.GetDisplaySettings().colorByType = 6;
+    compat::ui::Headless().messageBoxes.clear();
+    AddAtoms(model, 1);
+    EXPECT_EQ(model.GetCalculationResults().Count(), 0u);
+    EXPECT_EQ(model.GetDisplaySettings().colorByType, 1);
+    ASSERT_EQ(compat::ui::Headless().messageBoxes.size(), 2u); // charges, then results
+    EXPECT_NE(compat::ui::Headless().messageBoxes[1].request.text.find(u"calculation results"),
+              std::u16string::npos);
+    EXPECT_NE(compat::ui::Headless().messageBoxes[1].request.caption.find(u"Warning"), std::u16string::npos);
+
+    ASSERT_EQ(model.AddCalculationResult(nullptr, "c", -1), 0);
+    model.SetWarningsSuppressed(true);
+    compat::ui::Headless().messageBoxes.clear();
+    AddAtoms(model, 1);
+    EXPECT_EQ(model.GetCalculationResults().Count(), 0u);
+    EXPECT_TRUE(compat::ui::Headless().messageBoxes.empty());
+    model.SetAttachedView(nullptr);
+}
+
+TEST_F(ViewableModelTest, GeometryChangeDropsGeometryDependentProperties) {
+    ViewableModel model;
+    AddAtoms(model, 1);
+    model.GetAtomProperties().Add<double>("Energy", true);
+    model.GetAtomProperties().Add<int>("Class", false);
+    model.GetDisplaySettings().colorPropertyName = "Energy";
+    model.GetDisplaySettings().colorByType = 6;
+    const int before = model.GetSolventSurface().recomputeRequests;
+
+    model.InvalidateGeometryResults();
+    ASSERT_EQ(model.GetAtomProperties().Count(), 1u);
+    EXPECT_EQ(model.GetAtomProperties().At(0)->GetName(), "Class");
+    EXPECT_TRUE(model.GetDisplaySettings().colorPropertyName.empty());
+    EXPECT_EQ(model.GetDisplaySettings().colorByType, 1);
+    EXPECT_GT(model.GetSolventSurface().recomputeRequests, before);
+}
+
+TEST_F(ViewableModelTest, ViewHooksRunOnlyWithAView) {
+    ViewableModel model;
+    AddAtoms(model, 1);
+    model.Redraw(true, true, true); // no view: nothing happens
+    CountingView view;
+    model.SetAttachedView(&view);
+    model.RequestRecolour();
+    model.Redraw(true, true, true);
+    EXPECT_EQ(view.frames, 1);
+    EXPECT_TRUE(view.dynViewsDirty);
+    EXPECT_TRUE(view.displayListsDirty);
+    EXPECT_DOUBLE_EQ(view.focusRadius, -1.0);
+    EXPECT_EQ(model.m_stateFlags & ConnectionTable::kRecolourFlag, 0); // colours recomputed
+
+    model.OnDataChanged(true);
+    EXPECT_EQ(view.dataChanged, 1);
+    view.tool = 7;
+    model.FinishStructureEdit(false);
+    EXPECT_EQ(view.tool, 1);
+    view.tool = 10;
+    model.FinishStructureEdit(false);
+    EXPECT_EQ(view.tool, 10);
+
+    view.frames = 0;
+    RefreshModelAfterUndo(&model);
+    EXPECT_EQ(view.frames, 1);
+    EXPECT_EQ(view.dataChanged, 2);
+    model.SetAttachedView(nullptr);
+}
+
+// --- view services ---
+
+TEST(PaletteColorTest, EntriesOfTheTable) {
+    struct Case {
+        std::uint32_t index;
+        PaletteColor colour;
+    };
+    const Case cases[] = {
+        {0, {1.0f, 0.0f, 0.0f, 0.0f}},                                      // entry 0
+        {1, {1.0f, 68.0f / 255.0f, 0.0f, 0.0f}},                            // entry 68
+        {4, {(383.0f - 272.0f) / 127.0f, 1.0f, 0.0f, 0.0f}},                // entry 272
+        {6, {0.0f, 1.0f - 24.0f / 127.0f, 24.0f / 127.0f, 0.0f}},           // entry 408
+        {8, {1.0f, 32.0f / 255.0f, 0.0f, 0.0f}},                            // entry 544 mod 512 = 32
+        {0xFFFFFFFFu, {0.0f, 1.0f - 60.0f / 127.0f, 60.0f / 127.0f, 0.0f}}, // 68 * (2^32 - 1) mod 512 = 444
+    };
+    for (const Case& c : cases) {
+        const PaletteColor got = GetPaletteColor(c.index);
+        EXPECT_FLOAT_EQ(got.red, c.colour.red) << c.index;
+        EXPECT_FLOAT_EQ(got.green, c.colour.green) << c.index;
+        EXPECT_FLOAT_EQ(got.blue, c.colour.blue) << c.index;
+        EXPECT_EQ(got.alpha, 0.0f);
+    }
+}
+
+TEST(HVWStatusTest, StackAndDelayedShowing) {
+    compat::clock::ManualSource clock;
+    compat::clock::ScopedSource scoped(clock);
+    EXPECT_EQ(HVWStatus::Current(), nullptr);
+    {
+        HVWStatus outer(true);
+        EXPECT_EQ(HVWStatus::Current(), &outer);
+        EXPECT_EQ(outer.GetMaximum(), -1);
+        outer.Advance();
+        EXPECT_FALSE(outer.IsShown()); // before its delay
+        clock.steadyMs += HVWStatus::kShowDelayMs;
+        outer.Advance();
+        EXPECT_TRUE(outer.IsShown());
+        EXPECT_EQ(outer.GetPosition(), 2);
+        {
+            HVWStatus inner(false);
+            EXPECT_EQ(HVWStatus::Current(), &inner);
+            inner.Advance();
+            EXPECT_TRUE(inner.IsShown());
+        }
+        EXPECT_EQ(HVWStatus::Current(), &outer);
+    }
+    EXPECT_EQ(HVWStatus::Current(), nullptr);
+}
+
+TEST(ModelViewTest, DisplayModeCodesAndZoomRange) {
+    EXPECT_EQ(DisplayModeFromCode(MakeFourCC("Wire")), 0);
+    EXPECT_EQ(DisplayModeFromCode(MakeFourCC("Bl&S")), 1);
+    EXPECT_EQ(DisplayModeFromCode(MakeFourCC("Cart")), 6);
+    EXPECT_EQ(DisplayModeFromCode(MakeFourCC("Cldr")), 7);
+    EXPECT_EQ(DisplayModeFromCode(MakeFourCC("Xxxx")), -1);
+    ModelView view;
+    EXPECT_EQ(view.SetZoom(500, false), 0);
+    EXPECT_NE(view.SetZoom(0.5, false), 0);
+    EXPECT_NE(view.SetZoom(1001, false), 0);
+    EXPECT_DOUBLE_EQ(view.zoom, 500.0);
+}
+
+} // namespace
