@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "exchange/PLXDocument.h"
+#include "exchange/PLXFontTable.h"
 #include "exchange/PLXMLAttributeNames.h"
 #include "exchange/PLXMLValueTable.h"
 #include "exchange/PLXObject.h"
@@ -44,7 +45,13 @@ void WritePLXMLDocument(std::ostream& out, const PLXDocument* document) {
     const std::string lineBreak = PLXMLLineBreak();
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>" << lineBreak;
     out << "<!DOCTYPE PLXML SYSTEM \"" << XMLEscapeText(PLXMLDocTypeSystemID()) << "\" >" << lineBreak;
-    document->XMLWrite(out);
+    try {
+        document->XMLWrite(out);
+    } catch (...) {
+        // A write stopped part way leaves no font table current for later writes.
+        ClearCurrentFontTables();
+        throw;
+    }
 }
 
 // ---- Element frame ----

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "exchange/PLXDocument.h"
+#include "exchange/PLXFontTable.h"
 #include "exchange/PLXMLValueTable.h"
 #include "exchange/PLXMLWriter.h"
 #include "exchange/PLXObject.h"
@@ -129,6 +130,35 @@ TEST(XmlWriterTest, DocumentText) {
     EXPECT_NE(text.find("<colortable"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 8), "</PLXML>");
     EXPECT_EQ(Written([](std::ostream& o) { WritePLXMLDocument(o, nullptr); }), "");
+}
+
+// An output that fails after a number of characters.
+class FailingBuffer : public std::streambuf {
+public:
+    explicit FailingBuffer(std::size_t limit) : limit_(limit) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (written_ >= limit_) return traits_type::eof();
+        ++written_;
+        return traits_type::not_eof(c);
+    }
+
+private:
+    std::size_t limit_;
+    std::size_t written_ = 0;
+};
+
+TEST(XmlWriterTest, WriteStoppedPartWayLeavesNoCurrentFontTable) {
+    PLXDocument document;
+    document.fontTable.fonts.push_back({1, 1252, "Arial"});
+    for (std::size_t limit : {120u, 160u, 200u}) {
+        FailingBuffer buffer(limit);
+        std::ostream out(&buffer);
+        out.exceptions(std::ios::badbit);
+        EXPECT_THROW(WritePLXMLDocument(out, &document), std::ios_base::failure) << limit;
+        EXPECT_EQ(CurrentFontTable(), nullptr) << limit;
+    }
 }
 
 } // namespace
