@@ -103,11 +103,6 @@ void BioChainManager::BuildBiopolymers() {
     }
 }
 
-void BioChainManager::AssignSecondaryStructure(const std::vector<AminoAcidUnit*>&) {
-    // The backbone hydrogen-bond passes that set the helix and bridge flags are not part of this build;
-    // residues keep the flags they were made with.
-}
-
 bool BioChainManager::RegisterGroup(ModelGroup* group, const ChainList& chains) {
     return m_chainsByGroup.emplace(group, chains).second;
 }

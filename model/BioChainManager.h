@@ -18,6 +18,10 @@ class ModelGroup;
 class NucleicAcidUnit;
 class SimpleModel;
 
+// Energy of the hydrogen bond from the donor's N-H to the acceptor's C=O in 0.001 kcal/mol: between -9900
+// and -500 for a bond, 0 for none (also when a backbone atom is missing or a distance is not finite).
+std::int32_t HydrogenBondEnergy(const AminoAcidUnit* donor, const AminoAcidUnit* acceptor);
+
 class BioChainManager {
 public:
     // Same type as a group's chain stash.
@@ -68,8 +72,17 @@ public:
     bool AddConnectedAminoAcid(BioChain* chain, Atom* ca, Atom* o, Atom* c, Atom* n);
     // Gives a chain perceived from bonds its "Chain" group; `index` picks the palette colour.
     bool CreateChainGroup(BioChain* chain, std::int32_t index);
-    // The secondary-structure passes over the amino acids of the protein chains.
+    // The secondary-structure passes over the amino acids of the protein chains: hydrogen bonds, then
+    // alpha helices, bridges, 3-10 helices and pi helices.
     void AssignSecondaryStructure(const std::vector<AminoAcidUnit*>& residues);
+    // Offers the bond from the donor's N-H to the acceptor's C=O to both residues' partner lists.
+    void RecordHydrogenBond(AminoAcidUnit* donor, AminoAcidUnit* acceptor);
+    // Fills the partner fields of every residue of the list through two residue grids.
+    void ComputeHydrogenBonds(const std::vector<AminoAcidUnit*>& residues);
+    // Marks helices of two consecutive n-turns with the flag values.
+    void MarkHelices(const std::vector<AminoAcidUnit*>& residues, std::int32_t n, std::uint32_t flags);
+    // Marks the residues of parallel and antiparallel bridges with the bridge flag.
+    void MarkBridges(const std::vector<AminoAcidUnit*>& residues);
 
     const ChainList& GetChains() const { return m_chains; }
     const std::map<ModelGroup*, ChainList>& GetChainsByGroup() const { return m_chainsByGroup; }

@@ -1,6 +1,7 @@
 #include "model/ConnectionTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "compat/text/Text.h"
@@ -9,7 +10,9 @@
 #include "model/AtomTypeEntry.h"
 #include "model/Bond.h"
 #include "model/CalcSortBuilder.h"
+#include "model/ConnectionTableRectification.h"
 #include "model/CqvTblElement.h"
+#include "model/InternalCoordinateBuilder.h"
 #include "model/ModelConvertor.h"
 #include "model/ModelGroup.h"
 #include "model/ModelFragment.h"
@@ -119,7 +122,7 @@ std::u16string ConnectionTable::GetDisplayName() const { return {}; }
 
 ErrCode ConnectionTable::CheckCommand(std::uint32_t) { return 0; }
 
-std::int32_t ConnectionTable::AddBondedAtom(Atom* parent, const AtomTypeEntry* type, std::int32_t, bool,
+std::int32_t ConnectionTable::AddBondedAtom(Atom* parent, const AtomTypeEntry* type, std::int32_t, bool place,
                                             std::int32_t mode, Atom** newAtom, ModelGroup** group) {
     ModelGroupHierarchy* hierarchy = GetGroupHierarchy();
     if (hierarchy) hierarchy->UpdateFragments();
@@ -156,14 +159,39 @@ std::int32_t ConnectionTable::AddBondedAtom(Atom* parent, const AtomTypeEntry* t
     CalcSortBuilder builder(*this, mode);
     if (GetNumAtoms() >= 4) {
         builder.AssignReferenceAtoms(atom, parent ? parent : GetAtom(0));
+        if (atom->GetDihedralKind() == 3) ChooseDihedralSide(atom);
         if (atom->GetDihedralKind() == 3) atom->SetDihedralKind(1);
     } else {
         builder.AssignReferenceAtoms(atom, nullptr);
     }
 
     if (parent && parent->typePiWeight > 0 && atom->typePiWeight > 0) m_perceptionNeeded = true;
+    if (place) PlaceNewAtom(atom);
     if (newAtom) *newAtom = atom;
     return 0;
+}
+
+void ConnectionTable::PlaceNewAtom(Atom* atom) {
+    if (ModelGroupHierarchy* hierarchy = GetGroupHierarchy()) hierarchy->UpdateFragments();
+    InternalCoordinateBuilder builder(*this);
+    atom->PlaceNearReferences();
+    builder.AssignStandardInternalCoordinates(atom);
+    if (atom->GetDihedralAtom() && atom->GetDihedralKind() != 0) builder.SetStandardAngle(atom, 1);
+    if (!atom->GetDistanceAtom() && atom->GetZMatrixDistance() == InternalCoordinateBuilder::kNoValue) {
+        builder.SetStandardDistance(atom, false);
+    }
+    if (!atom->GetAngleAtom() && atom->GetZMatrixAngle() == InternalCoordinateBuilder::kNoValue) {
+        builder.SetStandardAngle(atom, 0);
+    }
+    if (!atom->GetDihedralAtom() && atom->GetDihedralKind() != 0 &&
+        atom->GetZMatrixDihedral() == InternalCoordinateBuilder::kNoValue) {
+        builder.SetStandardAngle(atom, 1);
+    }
+    // A placement from degenerate references must not leave the atom at a position that is not a number.
+    const Point3D before = atom->GetXYZ();
+    atom->PlaceFromInternalCoordinates();
+    const Point3D& after = atom->GetXYZ();
+    if (!std::isfinite(after.x) || !std::isfinite(after.y) || !std::isfinite(after.z)) atom->SetXYZ(before);
 }
 
 void ConnectionTable::RemoveAtom(Atom* atom) {
@@ -308,14 +336,6 @@ void ConnectionTable::InvalidateGeometryResults() {}
 
 VrtPort* ConnectionTable::GetViewPort() { return nullptr; }
 
-void ConnectionTable::FormatProgressLine(std::u16string& text, std::int32_t, std::u16string_view, std::u16string_view) {
-    text.clear();
-}
-
-void ConnectionTable::ReportIterationEnd(std::int32_t, std::int32_t, std::int32_t) {}
-
-void ConnectionTable::ReportProgress(std::int32_t, std::u16string_view, std::u16string_view) {}
-
 std::int32_t ConnectionTable::RefreshAllInternalCoordinates() {
     for (auto it = m_atoms.rbegin(); it != m_atoms.rend(); ++it) (*it)->ComputeInternalCoordinates();
     OnDataChanged(true);
@@ -336,22 +356,6 @@ void ConnectionTable::ShowAllAtoms() {
         properties.NotifyOwner();
     }
 }
-
-void ConnectionTable::TrimRectifiers(Atom*&, std::int32_t&) {}
-
-void ConnectionTable::RectifyAtom(Atom*&) {}
-
-void ConnectionTable::RemoveRectifiers(Atom*&, std::int32_t&) {}
-
-void ConnectionTable::RemoveLonePairs(Atom*&, std::int32_t&) {}
-
-Atom* ConnectionTable::RectifyAndReorder(Atom*&) { return nullptr; }
-
-void ConnectionTable::RegularizeAroundAtom(Atom*, bool) {}
-
-ErrCode ConnectionTable::RectifySelectedAtoms() { return 0; }
-
-std::int32_t ConnectionTable::AddRectifiersToSelected() { return 0; }
 
 ErrCode ConnectionTable::WriteModelData(Compound&, std::int32_t) { return 0; }
 

@@ -175,6 +175,9 @@ public:
     // The smallest free serial number (taken out of the pool), or the atom count when the pool is empty.
     std::int32_t NextSerialNumber();
     void SwapWithAtom(Atom* atom, Atom* other);
+    // Runs a label expansion of the compound over the selection: the building code's preparatory pass,
+    // then ExpandLabels. Null on success, else the result of the step that stopped.
+    void* RunLabelExpansion(Compound& compound, std::int32_t extra);
     void RemoveAtomMeasurements(const Atom* atom);
 
     ModelDisplaySettings& GetDisplaySettings() { return m_displaySettings; }
@@ -197,6 +200,9 @@ public:
     std::vector<std::string> m_textLists[2];
 
 protected:
+    // Places a newly added atom at the standard internal coordinates relative to its references.
+    void PlaceNewAtom(Atom* atom);
+
     std::string m_name;
     std::vector<std::int32_t> m_orderToIndex;
     std::vector<std::int32_t> m_indexToOrder;

@@ -1,0 +1,59 @@
+// Standard values for the internal coordinates of an atom relative to its z-matrix reference atoms (bond
+// length, bond angle, dihedral or second angle) from measurement targets, atom types and bond orders, and
+// the moves that bring atoms to those values. A value of 181.0 means "no value".
+#pragma once
+
+#include <cstdint>
+
+class Atom;
+class ConnectionTable;
+
+class InternalCoordinateBuilder {
+public:
+    static constexpr double kNoValue = 181.0;
+
+    InternalCoordinateBuilder() = default;
+    explicit InternalCoordinateBuilder(ConnectionTable& model) { Init(model); }
+    void Init(ConnectionTable& model);
+    ConnectionTable* GetModel() const { return m_model; }
+    bool IsBusy() const { return m_busy; }
+
+    // The target of the measurement on these atoms (which may be 181.0), or 181.0 without one. A distance
+    // measurement without a target answers 181.0 as well.
+    double GetMeasurementTarget(const Atom* a1, const Atom* a2, const Atom* a3 = nullptr,
+                                const Atom* a4 = nullptr) const;
+    double StandardBondLength(const Atom* a1, const Atom* a2) const;
+    double GetStandardValue(const Atom* a1, const Atom* a2, const Atom* a3, const Atom* a4, bool useTarget,
+                            bool requireBonds, double fallback, std::int16_t* kind) const;
+    double StandardDihedral(Atom* a1, Atom* a2, Atom* a3, Atom* a4, double current) const;
+    bool HasStandardGeometry(const Atom* a1, const Atom* a2, const Atom* a3 = nullptr, const Atom* a4 = nullptr,
+                             bool useTarget = true, bool allowPlanar = false) const;
+    double StandardAngle(Atom* a1, Atom* vertex, Atom* a3, bool strict) const;
+    double AngleFromZMatrix(const Atom* a, const Atom* vertex, const Atom* c) const;
+
+    void SetStandardDistance(Atom* atom, bool useCurrentWhenNone);
+    // which 0: the first angle (with the angle reference); 1: the second angle (with the dihedral reference).
+    void SetStandardAngle(Atom* atom, int which);
+    void SetStandardDihedral(Atom* atom);
+    void AssignStandardInternalCoordinates(Atom* atom);
+    // Brings the atom's z-matrix values to the standard geometry where the selection moved; true when a
+    // value was set to a standard one.
+    bool UpdateInternalCoordinates(Atom* atom);
+    void BalanceAngles(Atom* atom);
+    void FlipHandednessIfCrowded(Atom* atom, const Atom* excluded);
+    // Moves the atom (with undo through the model) when its z-matrix values changed.
+    void MoveAtomToInternalCoordinates(Atom* atom);
+    void UpdateSelectionGeometry();
+
+private:
+    bool IsInThreeRing(const Atom* a1, const Atom* a3) const;
+    // Places the atom from its z-matrix values; a placement that is not finite leaves it where it was.
+    void PlaceAtom(Atom* atom);
+
+    ConnectionTable* m_model = nullptr;
+    std::int32_t m_option = 0;
+    bool m_busy = false;
+};
+
+// Whether the two doubles differ by less than the tolerance (strictly).
+bool NearlyEqual(double a, double b, double tolerance);

@@ -1,0 +1,37 @@
+#include "model/ModelBuildingServices.h"
+
+#include "model/PointGeometry.h"
+
+namespace {
+
+ModelBuildingServices gDefaultServices;
+ModelBuildingServices* gServices = &gDefaultServices;
+
+}  // namespace
+
+void ModelBuildingServices::ClearLabelReplacementList() {}
+
+void* ModelBuildingServices::PrepareLabelExpansion(ConnectionTable&, std::vector<std::int32_t>&,
+                                                   std::vector<std::int32_t>&, bool) {
+    return nullptr;
+}
+
+Atom* ModelBuildingServices::SortAtomsForZMatrix(ConnectionTable&, std::int32_t, std::int32_t) { return nullptr; }
+
+ErrCode ModelBuildingServices::CheckBuildOrder(ConnectionTable&) { return 0; }
+
+ErrCode ModelBuildingServices::MakeFirstOfFragment(ConnectionTable&, Atom*, std::int32_t) { return 0; }
+
+bool ModelBuildingServices::PrefersRemoval(const Atom*, const Atom*) { return false; }
+
+void ModelBuildingServices::FillOpenValences(ConnectionTable&, Atom*) {}
+
+double ModelBuildingServices::PolyhedralAngle(std::int32_t, const Atom* a, const Atom* vertex, const Atom* c) {
+    return AtomAngleDegrees(a, vertex, c) < 135.0 ? 90.0 : 180.0;
+}
+
+void SetModelBuildingServices(ModelBuildingServices* services) {
+    gServices = services ? services : &gDefaultServices;
+}
+
+ModelBuildingServices& GetModelBuildingServices() { return *gServices; }

@@ -1,0 +1,41 @@
+// What the model asks of the model-building code (the label builder, the z-matrix order builder, valence
+// filling and the per-geometry angle rules). The building code lives above the model and registers its
+// implementation at start-up; the defaults here are neutral: nothing is built, reordered or filled.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/ErrorCodes.h"
+
+class Atom;
+class ConnectionTable;
+
+class ModelBuildingServices {
+public:
+    virtual ~ModelBuildingServices() = default;
+
+    // Empties the label builder's list of atoms being replaced and resets its position counter.
+    virtual void ClearLabelReplacementList();
+    // The preparatory pass of a label expansion: null to go on, or the result that ends the expansion.
+    virtual void* PrepareLabelExpansion(ConnectionTable& model, std::vector<std::int32_t>& replacedAtoms,
+                                        std::vector<std::int32_t>& attachments, bool rectify);
+    // Renumbers the atoms from `firstIndex` in z-matrix order; null, or the atom that cannot be placed.
+    virtual Atom* SortAtomsForZMatrix(ConnectionTable& model, std::int32_t firstIndex, std::int32_t mode);
+    // The builder's check step after a reorder; 0 or an error code.
+    virtual ErrCode CheckBuildOrder(ConnectionTable& model);
+    // Makes the atom the first of its fragment (whose first atom stands at `fragmentStart`).
+    virtual ErrCode MakeFirstOfFragment(ConnectionTable& model, Atom* atom, std::int32_t fragmentStart);
+    // The removal test: whether this terminal neighbour is the one to remove first.
+    virtual bool PrefersRemoval(const Atom* atom, const Atom* neighbour);
+    // Adds rectification atoms until the atom's real bonds reach its geometry's ligand count.
+    virtual void FillOpenValences(ConnectionTable& model, Atom* atom);
+    // The standard angle at `vertex` for the polyhedral geometries with their own rules (square planar,
+    // trigonal bipyramidal, square pyramidal, octahedral); by default 90 for a current angle below 135,
+    // else 180.
+    virtual double PolyhedralAngle(std::int32_t geometry, const Atom* a, const Atom* vertex, const Atom* c);
+};
+
+// The caller keeps ownership; null restores the default.
+void SetModelBuildingServices(ModelBuildingServices* services);
+ModelBuildingServices& GetModelBuildingServices();

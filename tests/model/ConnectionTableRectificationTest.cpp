@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ModelSetTestModel.h"
+#include "model/AtomTypeEntry.h"
+#include "model/ConnectionTableRectification.h"
+#include "model/ModelBuildingServices.h"
+
+namespace {
+
+class StatusModel : public TestTable {
+public:
+    void ShowStatusText(std::u16string_view text, Atom*, Atom*, Atom*, Atom*) override { shown.emplace_back(text); }
+    std::vector<std::u16string> shown;
+};
+
+class RectificationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hydrogen.symbol = "H";
+        hydrogen.geometry = kGeometryOneLigand;
+        carbon.symbol = "C";
+        carbon.geometry = kGeometryTetrahedral;
+        carbon.rectificationType = &hydrogen;
+        CqvTblAtomType::GetBuildingTable().AddEntry(&hydrogen);
+        CqvTblAtomType::GetBuildingTable().AddEntry(&carbon);
+    }
+    void TearDown() override { CqvTblAtomType::GetBuildingTable().ClearEntries(); }
+    // A carbon with `count` hydrogens of the rectification type.
+    Atom* Methane(int count) {
+        Atom* c = model.Add("C", 1);
+        c->SetAtomType(&carbon);
+        for (int i = 0; i < count; ++i) {
+            Atom* h = model.Add("H", i + 2);
+            h->SetAtomType(&hydrogen);
+            model.CreateBond(c, h);
+        }
+        return c;
+    }
+
+    StatusModel model;
+    AtomTypeEntry hydrogen;
+    AtomTypeEntry carbon;
+};
+
+TEST_F(RectificationTest, TrimRemovesOnlyTheHydrogensBeyondTheLigandCount) {
+    struct Case {
+        int hydrogens;
+        int left;
+    };
+    for (const Case& c : std::vector<Case>{{5, 4}, {6, 4}, {4, 4}, {2, 2}}) {
+        model.ClearAll();
+        Atom* centre = Methane(c.hydrogens);
+        ASSERT_EQ(CountRectifyingNeighbours(centre), c.hydrogens);
+        std::int32_t lowest = model.GetNumAtoms();
+        model.TrimRectifiers(centre, lowest);
+        EXPECT_EQ(centre->CountRealBonds(), c.left) << c.hydrogens;
+        EXPECT_EQ(model.GetNumAtoms(), c.left + 1);
+        EXPECT_TRUE(model.IsAtomAtItsIndex(centre));
+        if (c.left < c.hydrogens) {
+            EXPECT_LT(lowest, c.hydrogens + 1);
+        } else {
+            EXPECT_EQ(lowest, c.hydrogens + 1);
+        }
+    }
+}
+
+TEST_F(RectificationTest, RemoveRectifiersAndLonePairsKeepOtherNeighbours) {
+    Atom* centre = Methane(2);
+    Atom* methyl = model.Add("C", 10);
+    methyl->SetAtomType(&carbon);
+    model.CreateBond(centre, methyl);
+    Atom* lonePair = model.Add("Lp", 11);
+    model.CreateBond(centre, lonePair);
+    std::int32_t lowest = model.GetNumAtoms();
+    model.RemoveLonePairs(centre, lowest);
+    EXPECT_EQ(model.GetNumAtoms(), 4);
+    EXPECT_EQ(lowest, 4);
+    model.RemoveRectifiers(centre, lowest);
+    ASSERT_EQ(model.GetNumAtoms(), 2);
+    EXPECT_EQ(centre->GetNeighbour(0), methyl);
+    EXPECT_EQ(lowest, 1);
+}
+
+TEST_F(RectificationTest, RectifyRetypesTerminalAtomsOfTheRectificationElement) {
+    Atom* centre = model.Add("C", 1);
+    centre->SetAtomType(&carbon);
+    Atom* h = model.Add("H", 2);
+    model.CreateBond(centre, h);
+    Atom* other = model.Add("C", 3);
+    model.CreateBond(centre, other);
+    model.RectifyAtom(centre);
+    EXPECT_EQ(h->GetAtomType(), &hydrogen);
+    EXPECT_EQ(h->rectificationFlag, 1);
+    EXPECT_EQ(other->GetAtomType(), nullptr);
+}
+
+class UnplaceableOrder : public ModelBuildingServices {
+public:
+    Atom* SortAtomsForZMatrix(ConnectionTable& model, std::int32_t, std::int32_t) override { return model.GetAtom(0); }
+};
+
+TEST_F(RectificationTest, AnAtomThatCannotBePlacedFailsTheSelectionRectification) {
+    Atom* centre = Methane(5);
+    centre->selectedMark = 1;
+    UnplaceableOrder order;
+    SetModelBuildingServices(&order);
+    EXPECT_NE(model.RectifySelectedAtoms(), 0);
+    SetModelBuildingServices(nullptr);
+    EXPECT_EQ(model.GetNumAtoms(), 5);
+    EXPECT_EQ(model.RectifySelectedAtoms(), 0);
+}
+
+TEST_F(RectificationTest, AddBondedAtomStartsAFragmentlessModelAndPlacesBondedAtoms) {
+    Atom* first = nullptr;
+    ASSERT_EQ(model.AddBondedAtom(nullptr, &carbon, 0, true, 0, &first, nullptr), 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetDistanceAtom(), nullptr);
+    EXPECT_EQ(first->GetSerialNumber(), 1);
+    Atom* second = nullptr;
+    ASSERT_EQ(model.AddBondedAtom(first, &hydrogen, 0, false, 0, &second, nullptr), 0);
+    EXPECT_EQ(second->GetSymbol(), "H");
+    EXPECT_NE(FindBondBetween(first, second), nullptr);
+    EXPECT_EQ(model.AddBondedAtom(first, &hydrogen, 0, false, 0, nullptr, nullptr), 0);
+}
+
+TEST_F(RectificationTest, ProgressLinesNeedTheirStringList) {
+    std::u16string text = u"old";
+    // Without an iteration the line is the label and the suffix alone.
+    model.FormatProgressLine(text, 0, u"RMS Error ", u"0.5");
+    EXPECT_EQ(text, u"RMS Error 0.5");
+    model.ReportProgress(0, u"RMS Error ", {});
+    ASSERT_EQ(model.shown.size(), 1u);
+    EXPECT_EQ(model.shown[0], u"RMS Error ");
+    // Reporting switched off shows nothing.
+    model.m_progressReport.reportOn = 0;
+    model.ReportProgress(0, u"RMS Error ", {});
+    model.ReportIterationEnd(3, 1, 0);
+    EXPECT_EQ(model.shown.size(), 1u);
+}
+
+}  // namespace
