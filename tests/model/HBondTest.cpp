@@ -38,6 +38,15 @@ Outcome Judge(HBondManager& manager, Atom* donor, Atom* hydrogen, Atom* acceptor
     return {true, r.grade, r.kind};
 }
 
+// A judged candidate is accepted (or not) as expected, with the expected grade, by the acceptor geometry.
+void ExpectAcceptorGeometry(const Outcome& out, bool accepted, std::int32_t grade) {
+    EXPECT_EQ(out.accepted, accepted);
+    if (accepted) {
+        EXPECT_EQ(out.grade, grade);
+        EXPECT_EQ(out.kind, HBondRecord::kAcceptorGeometry);
+    }
+}
+
 // Hydrogen at the origin, acceptor oxygen on +x at distance d with its two hydrogens at angles alpha1 and
 // alpha2 from the acceptor-to-hydrogen direction, donor oxygen at angle theta (D-H-A) from the acceptor.
 TEST(HBondTest, DistanceAngleAndHydroxylWindows) {
@@ -87,11 +96,7 @@ TEST(HBondTest, DistanceAngleAndHydroxylWindows) {
         model.CreateBond(acceptor, hb);
         HBondManager manager(&model);
         const Outcome out = Judge(manager, donor, h, acceptor);
-        EXPECT_EQ(out.accepted, c.accepted);
-        if (c.accepted) {
-            EXPECT_EQ(out.grade, c.grade);
-            EXPECT_EQ(out.kind, HBondRecord::kAcceptorGeometry);
-        }
+        ExpectAcceptorGeometry(out, c.accepted, c.grade);
     }
 }
 
@@ -155,11 +160,7 @@ TEST(HBondTest, CarbonylAndSp2NitrogenGeometry) {
         model.CreateBond(donor, h);
         HBondManager manager(&model);
         const Outcome out = Judge(manager, donor, h, acceptor);
-        EXPECT_EQ(out.accepted, c.accepted);
-        if (c.accepted) {
-            EXPECT_EQ(out.grade, c.grade);
-            EXPECT_EQ(out.kind, HBondRecord::kAcceptorGeometry);
-        }
+        ExpectAcceptorGeometry(out, c.accepted, c.grade);
     }
 
     // A carbonyl-like oxygen whose carbon has no further neighbour: only distance and angle are judged.
