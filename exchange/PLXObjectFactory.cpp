@@ -7,6 +7,7 @@
 #include "exchange/PLXGraphicObject.h"
 #include "exchange/PLXMLElementTags.h"
 #include "exchange/PLXObject.h"
+#include "exchange/PLXStandardClasses.h"
 
 namespace {
 
@@ -88,6 +89,8 @@ void PLXRegisterStandardObjects(PLXObjectFactory& factory) {
 std::unique_ptr<PLXObject> PLXCreateStandardObject(std::uint16_t tag, std::uint32_t id) {
     if (!IsStandardTag(tag)) throw std::logic_error("Unrecognized tag in PLXCreateStandardObject");
     if (tag == kPLXDocumentTag) return std::make_unique<PLXDocument>(id);
+    for (auto create : {&PLXCreateStructureObject, &PLXCreateDrawingObject, &PLXCreateAnnotationObject})
+        if (std::unique_ptr<PLXObject> object = create(tag, id)) return object;
     if (IsGraphicTag(tag)) return std::make_unique<PLXStandardGraphicObject>(tag, id);
     return std::make_unique<PLXStandardPlainObject>(tag, id);
 }

@@ -1,0 +1,1 @@
+// The chemistry core: objects, sets, molecules and reactions (base), perception, stereo and formulas.
