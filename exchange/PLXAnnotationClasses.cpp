@@ -1,5 +1,84 @@
 #include "exchange/PLXStandardClasses.h"
 
-#include "exchange/PLXObject.h"
+#include "exchange/PLXAnnotation.h"
+#include "exchange/PLXArrow.h"
+#include "exchange/PLXBioShape.h"
+#include "exchange/PLXBorder.h"
+#include "exchange/PLXBracketAttachment.h"
+#include "exchange/PLXBracketedGroup.h"
+#include "exchange/PLXChemicalProperty.h"
+#include "exchange/PLXCrossReference.h"
+#include "exchange/PLXCrossingBond.h"
+#include "exchange/PLXObjectTag.h"
+#include "exchange/PLXPlasmidMap.h"
+#include "exchange/PLXPlasmidMarker.h"
+#include "exchange/PLXPlasmidRegion.h"
+#include "exchange/PLXRLogic.h"
+#include "exchange/PLXRLogicItem.h"
+#include "exchange/PLXSGComponent.h"
+#include "exchange/PLXSGDatum.h"
+#include "exchange/PLXSequence.h"
+#include "exchange/PLXSpectrum.h"
+#include "exchange/PLXSplitter.h"
+#include "exchange/PLXStoichiometryGrid.h"
+#include "exchange/PLXTLCLane.h"
+#include "exchange/PLXTLCPlate.h"
+#include "exchange/PLXTLCSpot.h"
+#include "exchange/PLXTable.h"
 
-std::unique_ptr<PLXObject> PLXCreateAnnotationObject(std::uint16_t, std::uint32_t) { return nullptr; }
+std::unique_ptr<PLXObject> PLXCreateAnnotationObject(std::uint16_t tag, std::uint32_t id) {
+    switch (tag) {
+    case PLXSpectrum::kTag:
+        return std::make_unique<PLXSpectrum>(id);
+    case PLXObjectTag::kTag:
+        return std::make_unique<PLXObjectTag>(id);
+    case PLXSequence::kTag:
+        return std::make_unique<PLXSequence>(id);
+    case PLXCrossReference::kTag:
+        return std::make_unique<PLXCrossReference>(id);
+    case PLXSplitter::kTag:
+        return std::make_unique<PLXSplitter>(id);
+    case PLXTable::kTag:
+        return std::make_unique<PLXTable>(id);
+    case PLXBracketedGroup::kTag:
+        return std::make_unique<PLXBracketedGroup>(id);
+    case PLXBracketAttachment::kTag:
+        return std::make_unique<PLXBracketAttachment>(id);
+    case PLXCrossingBond::kTag:
+        return std::make_unique<PLXCrossingBond>(id);
+    case PLXBorder::kTag:
+        return std::make_unique<PLXBorder>(id);
+    case PLXTLCPlate::kTag:
+        return std::make_unique<PLXTLCPlate>(id);
+    case PLXTLCLane::kTag:
+        return std::make_unique<PLXTLCLane>(id);
+    case PLXTLCSpot::kTag:
+        return std::make_unique<PLXTLCSpot>(id);
+    case PLXChemicalProperty::kTag:
+        return std::make_unique<PLXChemicalProperty>(id);
+    case PLXArrow::kTag:
+        return std::make_unique<PLXArrow>(id);
+    case PLXStoichiometryGrid::kTag:
+        return std::make_unique<PLXStoichiometryGrid>(id);
+    case PLXSGComponent::kTag:
+        return std::make_unique<PLXSGComponent>(id);
+    case PLXSGDatum::kTag:
+        return std::make_unique<PLXSGDatum>(id);
+    case PLXBioShape::kTag:
+        return std::make_unique<PLXBioShape>(id);
+    case PLXPlasmidMap::kTag:
+        return std::make_unique<PLXPlasmidMap>(id);
+    case PLXPlasmidMarker::kTag:
+        return std::make_unique<PLXPlasmidMarker>(id);
+    case PLXPlasmidRegion::kTag:
+        return std::make_unique<PLXPlasmidRegion>(id);
+    case PLXRLogic::kTag:
+        return std::make_unique<PLXRLogic>(id);
+    case PLXRLogicItem::kTag:
+        return std::make_unique<PLXRLogicItem>(id);
+    case PLXAnnotation::kTag:
+        return std::make_unique<PLXAnnotation>(id);
+    default:
+        return nullptr;
+    }
+}

@@ -1,5 +1,7 @@
 #include "exchange/PLXMLParser.h"
 
+#include "exchange/PLXText.h"
+
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -121,7 +123,7 @@ void PLXMLStringHandler::EndElement(const char*) {
     if (!m_string.runs.empty()) {
         if (auto* document = dynamic_cast<PLXDocument*>(m_parser.Root())) {
             if (const PLXFontTableEntry* font = document->fontTable.LookupFont(m_string.runs.front().font))
-                m_string.text = FromUTF8OrAsRead(m_string.text, font->charset);
+                m_string.text = PLXMLRunTextFromUTF8(m_string.text, font->charset);
         }
     }
     // An "s" outside every object has nobody to take its text: it is dropped.

@@ -156,7 +156,7 @@ std::int32_t ConnectionTable::AddBondedAtom(Atom* parent, const AtomTypeEntry* t
         if (parent) parent->rectificationFlag = parent->IsRectificationAtom() ? 1 : 0;
     }
 
-    CalcSortBuilder builder(*this, mode);
+    CalcSortNewAtomBuilder builder(*this, mode);
     if (GetNumAtoms() >= 4) {
         builder.AssignReferenceAtoms(atom, parent ? parent : GetAtom(0));
         if (atom->GetDihedralKind() == 3) ChooseDihedralSide(atom);
@@ -438,7 +438,7 @@ void ConnectionTable::SortAtomsInBuildOrder(std::int32_t mode) {
 
     std::vector<Atom*> pending = m_atoms;
     ClearAtomMarks();
-    CalcSortBuilder builder(*this, mode);
+    CalcSortNewAtomBuilder builder(*this, mode);
     std::int32_t position = 0;
 
     auto place = [&](Atom* atom) {

@@ -9,10 +9,12 @@
 #include "model/Bond.h"
 #include "model/ConnectionTable.h"
 #include "model/ConnectionTableRectification.h"
+#include "model/InternalCoordinateBuilder.h"
 #include "model/ModelBuildingServices.h"
 #include "model/ModelDisplayProperties.h"
 #include "model/ModelGroup.h"
 #include "model/PointGeometry.h"
+#include "platform/ErrorCodes.h"
 
 namespace {
 
@@ -118,6 +120,8 @@ void ConnectionTable::RectifyAtom(Atom*& atom) {
             neighbour->GetDisplayProperties().NotifyOwner();
             neighbour->rectificationFlag = 1;
         }
+        InternalCoordinateBuilder builder(*this);
+        builder.RegularizeNeighbours(atom, true);
         GetModelBuildingServices().FillOpenValences(*this, atom);
     }
     if (atom->typePiWeight > 0) m_perceptionNeeded = true;
@@ -179,7 +183,28 @@ void ConnectionTable::RegularizeAroundAtom(Atom* atom, bool recompute) {
         }
     }
     if (first >= 0 && GetAtom(first) != atom) {
-        GetModelBuildingServices().MakeFirstOfFragment(*this, atom, first);
+        if (const ErrCode err = GetModelBuildingServices().MakeFirstOfFragment(*this, atom, first))
+            ReportOperationError(0, err);
         if (!recompute) return;
     }
+    InternalCoordinateBuilder builder(*this);
+    for (int i = atom->GetNumBonds() - 1; i >= 0; --i) {
+        if (i >= atom->GetNumBonds()) continue;
+        Bond* bond = atom->GetBond(i);
+        Atom* neighbour = bond->GetOtherAtom(atom);
+        if (!bond->IsRealBond() || !neighbour || neighbour == atom || !neighbour->IsHeavyAtom()) continue;
+        builder.RegularizeNeighbours(neighbour, recompute);
+    }
+}
+
+void SortBondsForZMatrix(Atom* atom) {
+    if (!atom) return;
+    Atom::BondList& bonds = atom->GetBondList();
+    std::vector<Bond*> sorted;
+    for (int i = 0; i < bonds.Size(); ++i) sorted.push_back(bonds.At(i));
+    ModelBuildingServices& services = GetModelBuildingServices();
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Bond* a, const Bond* b) {
+        return services.CompareBondsForZMatrix(atom, a, a->GetOtherAtom(atom), b, b->GetOtherAtom(atom)) < 0;
+    });
+    for (int i = 0; i < bonds.Size(); ++i) bonds.At(i) = sorted[static_cast<std::size_t>(i)];
 }

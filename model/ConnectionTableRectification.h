@@ -11,3 +11,5 @@ std::int32_t CountRectifyingNeighbours(const Atom* atom);
 // For an atom whose dihedral kind is 3 (side still to be chosen): the side opposite the first (in output
 // order) other neighbour of its distance reference.
 void ChooseDihedralSide(Atom* atom);
+// Sorts the atom's bond list by the model-building comparison of (bond, neighbour) pairs.
+void SortBondsForZMatrix(Atom* atom);

@@ -13,7 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "hvutil/Point3D.h"
 #include "platform/ErrorCodes.h"
+
+namespace hv {
+template <typename T> class MatrixTemplate3D;
+}
 
 class Compound;
 class HVWStorageRecord;
@@ -29,6 +34,14 @@ public:
     virtual bool IsActive() const { return false; }
     // Marks the surface for recomputation (`force`: even when it holds data).
     virtual void MarkForRecompute(bool force) { (void)force; }
+    // The point sets the surface is drawn from, each placed by the surface's transform; the base has none.
+    virtual std::size_t CountPointSets() const { return 0; }
+    virtual const std::vector<Point3D>* GetPointSet(std::size_t index) const {
+        (void)index;
+        return nullptr;
+    }
+    // The surface's own 4x4 transform, or null when it follows its owner's.
+    virtual hv::MatrixTemplate3D<double>* GetTransform() { return nullptr; }
 };
 
 struct NamedProperty {
@@ -77,6 +90,8 @@ public:
     virtual void FitToModelAtoms();
     // Matches the result's atoms with the model's atoms (base: nothing).
     virtual void MapToModelAtoms();
+    // The transform that places the result's point sets on the model, or null (base: none).
+    virtual hv::MatrixTemplate3D<double>* GetTransform() { return nullptr; }
 
     bool HasAtomPositions() const { return !atomPositions.empty(); }
     // InvalidateGeometry on each of the four surfaces that exists.

@@ -1,14 +1,20 @@
 #include "model/InternalCoordinateBuilder.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstddef>
+#include <set>
+#include <vector>
 
 #include "model/Atom.h"
 #include "model/AtomTypeEntry.h"
 #include "model/Bond.h"
+#include "model/CalcSortBuilder.h"
+#include "model/ConnectionTableRectification.h"
 #include "model/ConnectionTable.h"
 #include "model/CqvTblElement.h"
 #include "model/ModelBuildingServices.h"
+#include "model/ModelGroupHierarchy.h"
 #include "model/PointGeometry.h"
 #include "model/RingPerception.h"
 
@@ -355,10 +361,209 @@ void InternalCoordinateBuilder::UpdateSelectionGeometry() {
         if (UpdateInternalCoordinates(m_model->GetAtom(i)) && firstChanged < 0) firstChanged = i;
     }
     if (firstChanged < 0) return;
+    // Values that no bond fixes keep the current arrangement: measured before anything moves.
+    for (std::int32_t i = firstChanged; i < count; ++i) RefreshUnbondedValues(m_model->GetAtom(i));
     for (std::int32_t i = firstChanged; i < count; ++i) {
         Atom* atom = m_model->GetAtom(i);
         if (!atom->GetDistanceAtom()) continue;
         m_model->WillMoveAtom(atom);
         PlaceAtom(atom);
+    }
+}
+
+void InternalCoordinateBuilder::RefreshUnbondedValues(Atom* atom) {
+    if (!atom) return;
+    Atom* r1 = atom->GetDistanceAtom();
+    if (!r1) return;
+    Atom* r2 = atom->GetAngleAtom();
+    Atom* r3 = atom->GetDihedralAtom();
+    const bool bonded1 = FindBondBetween(atom, r1) != nullptr;
+    if (!bonded1) atom->SetZMatrixDistance(AtomDistance(atom, r1));
+    if (!r2) return;
+    const bool bonded2 = bonded1 && FindBondBetween(r1, r2) != nullptr;
+    if (!bonded2) atom->SetZMatrixAngle(AtomAngleDegrees(atom, r1, r2));
+    if (!r3) return;
+    const bool bonded3 = atom->GetDihedralKind() == 0 ? bonded2 && FindBondBetween(r2, r3) != nullptr
+                                                      : bonded1 && FindBondBetween(r1, r3) != nullptr;
+    if (!bonded3) RecomputeThirdValue(r1, atom, r3, r2);
+}
+
+Atom* InternalCoordinateBuilder::ChooseDihedralReference(Atom* n, Atom* atom, Atom* w) const {
+    auto qualifies = [&](const Atom* d) {
+        return d && d != atom && d != n && d->IsHeavyAtom() && d->GetIndex() < n->GetIndex() &&
+               FindRealBondBetween(w, d) && !AreAtomsNearlyCollinear(atom, w, d);
+    };
+    if (qualifies(n->GetDihedralAtom())) return n->GetDihedralAtom();
+    Atom* best = nullptr;
+    for (int i = 0; i < w->GetNumBonds(); ++i) {
+        if (!w->GetBond(i)->IsRealBond()) continue;
+        Atom* d = w->GetNeighbour(i);
+        if (qualifies(d) && (!best || d->GetIndex() < best->GetIndex())) best = d;
+    }
+    return best;
+}
+
+void InternalCoordinateBuilder::MoveAndOrder(Atom* atom) {
+    if (m_model) m_model->WillMoveAtom(atom);
+    PlaceAtom(atom);
+    if (m_model) m_model->OrderAtomAfterReferences(atom);
+}
+
+void InternalCoordinateBuilder::RegularizeNeighbours(Atom* atom, bool recompute) {
+    if (!m_model || !atom || !atom->GetRectificationType() || atom->CountRealBonds() <= 1) return;
+    if (ModelGroupHierarchy* hierarchy = m_model->GetGroupHierarchy()) hierarchy->UpdateFragments();
+
+    // Some pair of real neighbours must have a standard geometry with the atom between them.
+    std::vector<Atom*> real;
+    for (int i = 0; i < atom->GetNumBonds(); ++i)
+        if (atom->GetBond(i)->IsRealBond() && atom->GetNeighbour(i) && atom->GetNeighbour(i) != atom)
+            real.push_back(atom->GetNeighbour(i));
+    bool pair = false;
+    for (std::size_t i = 0; i < real.size() && !pair; ++i)
+        for (std::size_t j = i + 1; j < real.size() && !pair; ++j)
+            pair = HasStandardGeometry(real[i], atom, real[j]);
+    if (!pair) return;
+
+    SortBondsForZMatrix(atom);
+    m_busy = true;
+    struct BusyReset {
+        bool& busy;
+        ~BusyReset() { busy = false; }
+    } busyReset{m_busy};
+
+    auto heavyOrDummy = [](const Atom* a) { return a->IsHeavyAtom() || a->IsDummy(); };
+    Atom* w = nullptr;
+    Atom* t = nullptr;
+    for (int i = 0; i < atom->GetNumBonds(); ++i) {
+        if (!atom->GetBond(i)->IsRealBond()) continue;
+        Atom* n = atom->GetNeighbour(i);
+        if (!n || n == atom || !heavyOrDummy(n)) continue;
+        if (!w) {
+            w = n;
+        } else if (!AreAtomsNearlyCollinear(w, atom, n)) {
+            t = n;
+            break;
+        }
+    }
+    if (!w) return;
+
+    // The dihedral of `n` about atom-w from a reference chosen among w's heavy neighbours, measured.
+    auto buildFromW = [&](Atom* n) {
+        Atom* d = ChooseDihedralReference(n, atom, w);
+        n->SetDihedralKind(0);
+        n->SetDihedralAtom(d);
+        n->SetZMatrixDihedral(d ? DihedralAngleDegrees(n, atom, w, d) : 0.0);
+    };
+
+    if (!t) {
+        for (int i = 0; i < atom->GetNumBonds() && !t; ++i) {
+            if (!atom->GetBond(i)->IsRealBond()) continue;
+            Atom* n = atom->GetNeighbour(i);
+            if (!n || n == atom || n == w || n == w->GetAngleAtom() || n == w->GetDihedralAtom()) continue;
+            if (AreAtomsNearlyCollinear(w, atom, n)) continue;
+            if (n->GetDistanceAtom() != atom) {
+                n->SetDistanceAtom(atom);
+                n->SetZMatrixDistance(AtomDistance(n, atom));
+            }
+            n->SetAngleAtom(w);
+            if (recompute && FindRealBondBetween(atom, w))
+                SetStandardAngle(n, 0);
+            else
+                n->SetZMatrixAngle(AtomAngleDegrees(n, atom, w));
+            buildFromW(n);
+            MoveAndOrder(n);
+            t = n;
+        }
+        if (!t) return;
+    } else if (t->GetIndex() > w->GetIndex() && t->GetDistanceAtom() == atom) {
+        t->SetAngleAtom(w);
+        t->SetZMatrixAngle(AtomAngleDegrees(t, atom, w));
+        buildFromW(t);
+        MoveAndOrder(t);
+    }
+
+    auto isReference = [&](const Atom* a) {
+        for (const Atom* r : {w, t})
+            if (a == r || a == r->GetDistanceAtom() || a == r->GetAngleAtom() || a == r->GetDihedralAtom()) return true;
+        return false;
+    };
+
+    // t's bond goes in front of the first earlier bond to a light atom built from this atom.
+    {
+        Atom::BondList& bonds = atom->GetBondList();
+        int ti = -1;
+        for (int i = 0; i < bonds.Size(); ++i)
+            if (bonds.At(i)->GetOtherAtom(atom) == t) ti = i;
+        for (int k = 0; k < ti; ++k) {
+            Bond* bond = bonds.At(k);
+            const Atom* n = bond->GetOtherAtom(atom);
+            if (!n || n->IsHeavyAtom() || n->GetDistanceAtom() != atom || !bond->IsRealBond() || isReference(n))
+                continue;
+            Bond* moved = bonds.At(ti);
+            for (int j = ti; j > k; --j) bonds.At(j) = bonds.At(j - 1);
+            bonds.At(k) = moved;
+            break;
+        }
+    }
+
+    // The light neighbours built from this atom take w and t as references.
+    const bool polyhedral = atom->HasTypePolyhedralGeometry();
+    std::vector<Atom*> light;
+    for (int i = 0; i < atom->GetNumBonds(); ++i) {
+        Bond* bond = atom->GetBond(i);
+        Atom* v = bond->GetOtherAtom(atom);
+        if (!v || v == atom || v->IsHeavyAtom() || v->IsDummy() || v->GetDistanceAtom() != atom) continue;
+        if (!bond->IsRealOrLonePairBond() || isReference(v)) continue;
+        const bool same = v->GetAngleAtom() == w && v->GetDihedralAtom() == t && v->GetDihedralKind() != 0;
+        v->SetAngleAtom(w);
+        v->SetDihedralAtom(t);
+        if (!same) v->SetDihedralKind(static_cast<std::int16_t>(IsFourthAtomAbovePlane(v, atom, w, t)));
+        const Bond* toW = FindBondBetween(atom, w);
+        const Bond* toT = FindBondBetween(atom, t);
+        if (recompute && toW && toW->IsRealOrLonePairBond())
+            SetStandardAngle(v, 0);
+        else
+            v->SetZMatrixAngle(AtomAngleDegrees(v, atom, w));
+        if (recompute && toT && toT->IsRealOrLonePairBond())
+            SetStandardAngle(v, 1);
+        else
+            v->SetZMatrixDihedral(AtomAngleDegrees(v, atom, t));
+        if (polyhedral) {
+            m_model->WillMoveAtom(v);
+            PlaceAtom(v);
+        }
+        light.push_back(v);
+    }
+
+    // Sides: two light neighbours do not share a side while the other one is free.
+    const int geometry = atom->GetTypeGeometry();
+    const bool sided = geometry == 3 || geometry == 5 || geometry == 7;
+    auto collinearWithReference = [&](const Atom* v) {
+        return AreAtomsNearlyCollinear(v, atom, w) || AreAtomsNearlyCollinear(v, atom, t);
+    };
+    std::set<int> taken;
+    for (int i = 0; i < atom->GetNumBonds(); ++i) {
+        Bond* bond = atom->GetBond(i);
+        Atom* n = bond->GetOtherAtom(atom);
+        if (!n || n == atom || n == w || n == t || !bond->IsRealOrLonePairBond()) continue;
+        if (std::find(light.begin(), light.end(), n) != light.end() || collinearWithReference(n)) continue;
+        taken.insert(IsFourthAtomAbovePlane(n, atom, w, t));
+    }
+    for (Atom* v : light) {
+        bool sideChanged = false;
+        if ((sided || polyhedral) && !(polyhedral && collinearWithReference(v))) {
+            const int side = v->GetDihedralKind() < 0 ? -1 : 1;
+            if (taken.count(side) && !taken.count(-side)) {
+                v->SetDihedralKind(static_cast<std::int16_t>(-side));
+                sideChanged = true;
+            }
+            taken.insert(v->GetDihedralKind() < 0 ? -1 : 1);
+        }
+        if (!polyhedral || sideChanged) {
+            if (v->GetZMatrixDistance() == kNone) SetStandardDistance(v, false);
+            m_model->WillMoveAtom(v);
+            PlaceAtom(v);
+        }
+        m_model->OrderAtomAfterReferences(v);
     }
 }

@@ -44,9 +44,23 @@ public:
     // Moves the atom (with undo through the model) when its z-matrix values changed.
     void MoveAtomToInternalCoordinates(Atom* atom);
     void UpdateSelectionGeometry();
+    // Measures from the current positions the z-matrix values of the atom whose references are not joined
+    // to it (and to each other) by bonds: those values hold no standard geometry to keep.
+    void RefreshUnbondedValues(Atom* atom);
+    // Rebuilds the z-matrix references of the atoms bonded to an atom that has a rectification type and
+    // more than one real bond, so that its terminal neighbours are built from two of its heavy neighbours
+    // on distinct sides; with `recompute` their angles take standard values, else they are measured.
+    void RegularizeNeighbours(Atom* atom, bool recompute);
 
 private:
     bool IsInThreeRing(const Atom* a1, const Atom* a3) const;
+    // The dihedral reference for a neighbour `n` of `atom` built from `w`: the existing one when it
+    // qualifies, else the lowest-indexed heavy neighbour of `w` (real bond, not `atom`) with an index below
+    // n's that is not nearly collinear with `atom` and `w`; null when none.
+    Atom* ChooseDihedralReference(Atom* n, Atom* atom, Atom* w) const;
+    // Moves the atom through the model (undo first) to its internal coordinates, then lets the ordering
+    // step place it after its references.
+    void MoveAndOrder(Atom* atom);
     // Places the atom from its z-matrix values; a placement that is not finite leaves it where it was.
     void PlaceAtom(Atom* atom);
 

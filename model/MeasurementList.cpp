@@ -121,6 +121,9 @@ MeasurementRecord* MeasurementList::Find(const Atom* a1, const Atom* a2, const A
 
 bool MeasurementList::Add(ConnectionTable& model, Atom* a1, Atom* a2, Atom* a3, Atom* a4, bool visible) {
     if (!a1 || !a2 || Find(a1, a2, a3, a4)) return false;
+    // A missing third atom before a fourth (an index of stored data that named no atom) would turn a
+    // dihedral into a different angle: refused.
+    if (!a3 && a4) return false;
     MeasurementRecord record;
     record.SetAtoms(a1, a2, a3, a4);
     InternalCoordinateBuilder builder(model);

@@ -33,8 +33,8 @@ class MeasurementList {
 public:
     // The first record on these atoms (either direction), or null.
     MeasurementRecord* Find(const Atom* a1, const Atom* a2, const Atom* a3 = nullptr, const Atom* a4 = nullptr);
-    // Adds a record unless a1 or a2 is missing or a record on these atoms exists; its target is the
-    // standard value of the model's geometry when there is one.
+    // Adds a record unless a1 or a2 is missing, a3 is missing before a4, or a record on these atoms exists;
+    // its target is the standard value of the model's geometry when there is one.
     bool Add(ConnectionTable& model, Atom* a1, Atom* a2, Atom* a3, Atom* a4, bool visible);
     bool AddShown(ConnectionTable& model, Atom* a1, Atom* a2, Atom* a3 = nullptr, Atom* a4 = nullptr) {
         return Add(model, a1, a2, a3, a4, true);

@@ -1,5 +1,6 @@
 #include "model/ModelBuildingServices.h"
 
+#include "model/Atom.h"
 #include "model/PointGeometry.h"
 
 namespace {
@@ -28,6 +29,17 @@ void ModelBuildingServices::FillOpenValences(ConnectionTable&, Atom*) {}
 
 double ModelBuildingServices::PolyhedralAngle(std::int32_t, const Atom* a, const Atom* vertex, const Atom* c) {
     return AtomAngleDegrees(a, vertex, c) < 135.0 ? 90.0 : 180.0;
+}
+
+bool ModelBuildingServices::PassesBuildCheck(const Atom*) { return true; }
+
+void ModelBuildingServices::CompleteAtomFrom(ConnectionTable&, Atom*, Atom*) {}
+
+int ModelBuildingServices::CompareBondsForZMatrix(const Atom*, const Bond*, const Atom* neighbourA, const Bond*,
+                                                  const Atom* neighbourB) {
+    const std::int32_t a = neighbourA ? neighbourA->GetIndex() : -1;
+    const std::int32_t b = neighbourB ? neighbourB->GetIndex() : -1;
+    return a < b ? -1 : (a > b ? 1 : 0);
 }
 
 void SetModelBuildingServices(ModelBuildingServices* services) {

@@ -9,6 +9,7 @@
 #include "platform/ErrorCodes.h"
 
 class Atom;
+class Bond;
 class ConnectionTable;
 
 class ModelBuildingServices {
@@ -34,6 +35,14 @@ public:
     // trigonal bipyramidal, square pyramidal, octahedral); by default 90 for a current angle below 135,
     // else 180.
     virtual double PolyhedralAngle(std::int32_t geometry, const Atom* a, const Atom* vertex, const Atom* c);
+    // The atom check of the completion pass after an edit: whether the atom may be completed at all.
+    virtual bool PassesBuildCheck(const Atom* atom);
+    // Completes the atom from a neighbour that carries the work mark (places what the edit left open).
+    virtual void CompleteAtomFrom(ConnectionTable& model, Atom* atom, Atom* markedNeighbour);
+    // The order of an atom's bonds for z-matrix building: negative when (bondA, neighbourA) comes first.
+    // By default lower-indexed neighbours first.
+    virtual int CompareBondsForZMatrix(const Atom* atom, const Bond* bondA, const Atom* neighbourA,
+                                       const Bond* bondB, const Atom* neighbourB);
 };
 
 // The caller keeps ownership; null restores the default.

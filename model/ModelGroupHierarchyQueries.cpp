@@ -237,6 +237,3 @@ std::int32_t CompareResidueGroups(const ModelGroup* a, const ModelGroup* b) {
     const std::int32_t firstB = fragmentB ? fragmentB->GetFirstSerialNumber() : -1;
     return Difference(firstA, firstB);
 }
-
-// Building residue groups from file records is not available yet: nothing is built.
-void ModelGroupHierarchy::BuildResidueGroups(const std::vector<ModelFileResidue>& /*residues*/) {}

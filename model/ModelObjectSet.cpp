@@ -106,17 +106,25 @@ bool ModelObjectSet::OrderAfterReferences() {
     for (std::int32_t i = 0; i < GetNumAtoms(); ++i) {
         Atom* atom = m_atoms[static_cast<std::size_t>(i)];
         if (!atom) break;
-        Atom* highest = nullptr;
-        for (Atom* reference : {atom->GetDistanceAtom(), atom->GetAngleAtom(), atom->GetDihedralAtom()})
-            if (reference && (!highest || reference->GetIndex() > highest->GetIndex())) highest = reference;
-        if (!highest) continue;
-        const std::int32_t target = highest->GetIndex();
-        if (atom->GetIndex() < target && target < GetNumAtoms() && m_atoms[static_cast<std::size_t>(target)] == highest) {
-            SwapAtoms(atom->GetIndex(), target);
-            moved = true;
-        }
+        if (OrderAtomAfterReferences(atom)) moved = true;
     }
     return moved;
+}
+
+bool ModelObjectSet::OrderAtomAfterReferences(Atom* atom) {
+    if (!atom) return false;
+    Atom* highest = nullptr;
+    for (Atom* reference : {atom->GetDistanceAtom(), atom->GetAngleAtom(), atom->GetDihedralAtom()})
+        if (reference && (!highest || reference->GetIndex() > highest->GetIndex())) highest = reference;
+    if (!highest) return false;
+    const std::int32_t target = highest->GetIndex();
+    const std::int32_t index = atom->GetIndex();
+    if (index < 0 || index >= GetNumAtoms() || m_atoms[static_cast<std::size_t>(index)] != atom) return false;
+    if (index < target && target < GetNumAtoms() && m_atoms[static_cast<std::size_t>(target)] == highest) {
+        SwapAtoms(index, target);
+        return true;
+    }
+    return false;
 }
 
 void ModelObjectSet::MoveAtom(Atom* atom, std::int32_t target, std::int32_t source) {

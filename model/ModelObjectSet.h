@@ -86,6 +86,14 @@ public:
     std::int32_t GetBondIndex(const Bond* bond) const;
     // Swaps two atoms of the list and sets both indexes.
     void SwapAtoms(std::int32_t index1, std::int32_t index2);
+    // The per-atom ordering step: swaps the atom behind the highest-indexed of its reference atoms when it
+    // stands before it; true when it was swapped.
+    bool OrderAtomAfterReferences(Atom* atom);
+    // The atom at the index, or null for an index outside the atom list (indices read from stored data).
+    Atom* FindAtomAt(std::int64_t index) const {
+        return index >= 0 && index < static_cast<std::int64_t>(m_atoms.size()) ? m_atoms[static_cast<std::size_t>(index)]
+                                                                                : nullptr;
+    }
 
     std::int32_t CountAtoms(bool visibleOnly, bool includeLonePairs, bool includeDummies) const;
     void ClearSelectionMarks();

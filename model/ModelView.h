@@ -10,6 +10,7 @@
 #include "platform/ErrorCodes.h"
 
 class Atom;
+class HVWDocument;
 class ModelDyn3DObjView;
 class ViewableModel;
 class VrtPort;
@@ -55,6 +56,8 @@ public:
         return 1.0;
     }
     virtual VrtPort* GetPort() { return nullptr; }
+    // The document the view shows, or null.
+    virtual HVWDocument* GetDocument() { return nullptr; }
     // Shows the wait cursor for the lifetime of the guard.
     virtual void BeginWait() {}
     virtual void EndWait() {}

@@ -605,17 +605,8 @@ void ViewableModel::FinishStructureEdit(bool redraw) {
     MarkDocumentModified();
 }
 
-void ViewableModel::CenterModel(Point3D& centre, const FilterTemplate<Atom>*) {
-    // Centring and its undo record belong to the geometry services; without them the model stays put.
-    centre = Point3D();
-}
-
 bool ViewableModel::HasOwnTitle() {
     return false;
-}
-
-std::int32_t ViewableModel::RebuildAfterEdit(std::uint32_t) {
-    return 0;
 }
 
 void ViewableModel::RestoreQualityDefault() {
@@ -641,10 +632,6 @@ bool ViewableModel::HasActiveViewForward() {
 
 void ViewableModel::UpdateRibbons() {
     if (m_view) m_view->UpdateRibbons(*this);
-}
-
-std::int32_t ViewableModel::MarkSelectionBoundary() {
-    return 0;
 }
 
 void ViewableModel::DrawCaption() {}

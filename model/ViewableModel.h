@@ -26,8 +26,13 @@
 #include "model/SimpleModel.h"
 #include "model/UndoRedoSystem.h"
 
+namespace hv {
+template <typename T> class MatrixTemplate3D;
+}
+
 class ActionMeta;
 class HBondManager;
+class ModelOutputFilter;
 class ModelDisplayProperties;
 class ModelGroup;
 class ModelGroupHierarchy;
@@ -60,6 +65,10 @@ public:
     static constexpr std::uint8_t kResultsReadFlag = 0x02;
     static constexpr std::uint8_t kSurfacesDirtyFlag = 0x20;
     static constexpr std::int32_t kUndoLimit = 20;
+    // Flags of RebuildAfterEdit.
+    static constexpr std::uint32_t kRebuildMeasureAll = 0x1;
+    static constexpr std::uint32_t kRebuildFillValences = 0x2;
+    static constexpr std::uint32_t kRebuildInvalidateFirst = 0x4;
 
     ViewableModel();
     ~ViewableModel() override;
@@ -125,6 +134,9 @@ public:
     // Moves the centroid of the atoms that pass the predicate (all with none) to the origin.
     virtual void CenterModel(Point3D& centre, const FilterTemplate<Atom>* predicate);
     virtual bool HasOwnTitle();
+    // After an edit: re-measures the internal coordinates (all, or those crossing the border of the atoms
+    // with the work mark), optionally completes the marked atoms' neighbours, then refreshes extent,
+    // surfaces, measurements and the view. Flags: kRebuild*.
     virtual std::int32_t RebuildAfterEdit(std::uint32_t flags);
     virtual void RestoreQualityDefault();
     virtual void InvalidateSurfaces2(std::int32_t ignored);
@@ -132,6 +144,8 @@ public:
     virtual bool HasActiveView();
     virtual bool HasActiveViewForward();
     virtual void UpdateRibbons();
+    // Afterwards exactly the atoms on the border of the selection (extended along z-matrix references with
+    // automatic standard geometry) carry the work mark; answers their number.
     virtual std::int32_t MarkSelectionBoundary();
     // Draws a caption into the current port; nothing here.
     virtual void DrawCaption();
@@ -183,6 +197,45 @@ public:
     void InvalidateDynViews() override;
     void InvalidateDisplayLists() override;
     ModelGroupHierarchy* GetGroupHierarchy() const override { return m_hierarchy.get(); }
+    // Moves every atom by minus the offset and keeps the surfaces that hold data, and the current
+    // calculation result, attached to the atoms.
+    void OffsetAtoms(const Point3D& offset) override;
+    // The measurement values follow the geometry.
+    void UpdateMeasurements(bool notify) override;
+    // After the base writer: with calculation results and no per-atom property table, the atoms'
+    // coordinates as the 'pAtC' chunk.
+    ErrCode WriteModelDataExtra(Compound& compound, std::int32_t flags) override;
+
+    // --- geometry and output services ---
+    // The mean position of the atoms the predicate accepts (all with none); the origin when none.
+    void GetCentroid(Point3D& centroid, const FilterTemplate<Atom>* predicate) const;
+    // Box of the accepted atoms grown by their cached radii, through the transform (null: identity), and
+    // with `withPointSets` the points of the active attached point sets; both corners at the origin when
+    // nothing was found.
+    void GetBounds(Point3D& min, Point3D& max, const FilterTemplate<Atom>* predicate, bool withPointSets,
+                   const hv::MatrixTemplate3D<double>* transform);
+    // The largest distance from the point to an accepted atom's surface or an active point, plus 0.1.
+    double GetEnclosingRadius(const Point3D& point, const FilterTemplate<Atom>* predicate);
+    // The radius the atom is drawn with under the display record.
+    double GetAtomDisplayRadius(const Atom* atom, const ModelDisplayProperties& record) const;
+    // The point sets attached to the model with their transforms (null: identity): the model surfaces and
+    // the current result's surfaces, the active ones holding data only, or with `onlyActive` false all.
+    void GetAttachedPointSets(std::vector<const std::vector<Point3D>*>& sets,
+                              std::vector<const hv::MatrixTemplate3D<double>*>& transforms, bool onlyActive);
+    // At most 19 real atoms, or up to 500 without nitrogen and phosphorus.
+    bool IsSmallMolecule() const;
+    // Every atom, last first, measures its z-matrix values from the current positions.
+    void ComputeAllInternalCoordinates();
+    // Writes the model (or only its selected atoms) through the filter into the text; false without an
+    // attached view and document, or when the filter failed.
+    bool SaveToString(ModelOutputFilter& filter, std::string& text, bool selectedOnly);
+    // Writes x, y, z of each atom as doubles into the compound chunk 'pAtC' (when the model has
+    // calculation results and no per-atom property table).
+    ErrCode WriteAtomCoordinates(Compound& compound, const std::vector<Atom*>& atoms);
+    // Serial numbers 1, 2, ... in output order; undoable.
+    void RenumberSerialNumbers(bool redraw);
+    // The atoms with the selected mark, in output order.
+    void GetSelectedAtomsInOutputOrder(std::vector<Atom*>& out);
 
     // --- non-virtual members ---
     // After a geometry change: hierarchy, perception, surfaces and the view's model state.

@@ -5,13 +5,20 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <new>
 
+#include "platform/ChemicalName.h"
+#include "platform/CompoundImage.h"
 #include "platform/DecimalSeparator.h"
+#include "platform/FileIO.h"
 #include "platform/FieldType.h"
 #include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
+#include "platform/SimpleTable.h"
 #include "platform/StorageRecord.h"
+#include "platform/TableCell.h"
+#include "platform/TableRecord.h"
 
 namespace {
 
@@ -93,6 +100,11 @@ T TruncateToward0(double x) {
     return static_cast<T>(std::clamp(x, lo, hi));
 }
 
+ElementSymbolCheck gElementCheck = nullptr;
+
+constexpr std::uint32_t kPictureChunk = MakeFourCC("pMFP");
+constexpr std::uint32_t kDrawingChunk = MakeFourCC("KRVD");
+
 template <typename L>
 Layout* Make(std::uint32_t fieldId, LayoutList* owner, FieldType* type) {
     return new (std::nothrow) L(fieldId, owner, type);
@@ -112,6 +124,11 @@ void RegisterColumnLayouts() {
     RegisterLayoutFactory(C("TEXT"), &Make<WordLayout>);
     RegisterLayoutFactory(C("tTX#"), &Make<FormattedNumberLayout>);
     RegisterLayoutFactory(C("tMAI"), &Make<ModelAtomIndexLayout>);
+    RegisterLayoutFactory(C("tATI"), &Make<AtomTypeIndexLayout>);
+    RegisterLayoutFactory(C("tCdT"), &Make<ChemicalNameLayout>);
+    RegisterLayoutFactory(C("tFom"), &Make<FormulaLayout>);
+    RegisterLayoutFactory(C("ST3D"), &Make<ModelLayout>);
+    RegisterLayoutFactory(C("ST2D"), &Make<StructureLayout>);
 }
 
 double ParseLenientDouble(std::string_view text) {
@@ -487,6 +504,21 @@ ErrCode WordLayout::ConvertValue(const std::string& value, std::uint32_t request
         out = Bytes(ParseLenientDouble(value));
         return 0;
     }
+    if (requested == C("tCdT")) {
+        out = ChemicalNameToStored(value);
+        return 0;
+    }
+    if (requested == C("tFom")) return ParseFormulaText(value, out);
+    if (requested == C("tSym")) {
+        // A length byte and the letters it counts, within the word.
+        if (value.empty()) return ErrInvalidDataType();
+        const std::size_t n = static_cast<std::uint8_t>(value[0]);
+        if (n >= value.size() || !gElementCheck) return ErrInvalidDataType();
+        std::string letters = value.substr(1, n);
+        if (!gElementCheck(letters)) return ErrInvalidDataType();
+        out = std::move(letters);
+        return 0;
+    }
     return ErrInvalidDataType();
 }
 
@@ -644,3 +676,302 @@ void ModelAtomIndexLayout::SetListAttribute(std::uint32_t code, const std::vecto
 }
 
 std::uint32_t ModelAtomIndexLayout::GetNativeType() const { return C("tMAI"); }
+
+// ---- word to symbol
+
+void SetElementSymbolCheck(ElementSymbolCheck check) { gElementCheck = check; }
+
+// ---- formulas
+
+namespace {
+
+ErrCode NotAFormula() {
+    return SetErrorText(ErrInvalidDataType(), IndexedStringA(8003, 0));
+}
+
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+// Totals beyond this are no formula anyone types; they fail rather than overflow.
+constexpr std::int64_t kMaxCount = 0x7FFFFFFF;
+
+}  // namespace
+
+ErrCode ParseFormulaText(std::string_view text, std::string& formula) {
+    std::map<std::string, std::int64_t> totals;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t start = i;
+        while (i < n && text[i] == ' ') ++i;
+        std::int64_t run = 1;
+        if (i < n && IsUpper(text[i])) {
+            ++i;
+            while (i < n && IsLower(text[i])) ++i;
+        } else if (i < n && (text[i] == '+' || text[i] == '-')) {
+            const char c = text[i];
+            const std::size_t first = i;
+            while (i < n && text[i] == c) ++i;
+            run = static_cast<std::int64_t>(i - first);
+        } else if (i < n && text[i] == '*') {
+            ++i;
+        } else if (i < n && !IsDigitChar(text[i])) {
+            return NotAFormula();
+        }
+        std::string_view token = text.substr(start, i - start);
+        while (token.size() > 1 && token[0] == ' ') token.remove_prefix(1);
+        if (token.empty() || token.size() > 3) return NotAFormula();  // digits without a symbol, or too long
+        std::int64_t count = 0;
+        bool digits = false;
+        while (i < n && IsDigitChar(text[i])) {
+            digits = true;
+            count = count * 10 + (text[i] - '0');
+            if (count > kMaxCount) return NotAFormula();
+            ++i;
+        }
+        if (!digits || count == 0) count = 1;
+        std::string symbol(token);
+        if (run > 1) {
+            symbol = token.substr(token.size() - 1);  // "++" is one "+" counted twice
+            count *= run;
+            if (count > kMaxCount) return NotAFormula();
+        }
+        if (symbol == " ") {
+            for (auto& [s, total] : totals) {
+                total *= count;
+                if (total > kMaxCount) return NotAFormula();
+            }
+            continue;
+        }
+        std::int64_t& total = totals[symbol];
+        total += count;
+        if (total > kMaxCount) return NotAFormula();
+    }
+    formula = FormatFormula(totals);
+    return 0;
+}
+
+ErrCode FormulaLayout::ReadValue(HVWStorageRecord& record, std::string& value) {
+    return ReadStatedBytes(record, value);
+}
+
+ErrCode FormulaLayout::WriteValue(HVWStorageRecord& record, const std::string& value,
+                                  std::uint32_t& written) {
+    written = 0;
+    if (value.size() > 0x7FFFFFFB) return ErrInvalidData();
+    if (ErrCode err = WriteLong(static_cast<std::int32_t>(value.size()), record)) return err;
+    if (ErrCode err = WriteStringBytes(record, value)) return err;
+    written = static_cast<std::uint32_t>(value.size() + 4);
+    return 0;
+}
+
+ErrCode FormulaLayout::SkipValue(HVWStorageRecord& record) {
+    std::string dropped;
+    return ReadStatedBytes(record, dropped);
+}
+
+ErrCode FormulaLayout::ConvertValue(const std::string& value, std::uint32_t requested, std::uint32_t& outType,
+                                    std::string& out) {
+    out.clear();
+    if (requested == C("list") || requested == C("tFom")) {
+        out = value;
+        outType = C("tFom");
+        return 0;
+    }
+    if (requested != C("TEXT")) return ErrInvalidDataType();
+    if (value.empty()) {
+        out = "-";
+        return 0;
+    }
+    const auto first = static_cast<std::uint8_t>(value[0]);
+    if (first < 1 || first > 3) {  // formula text, as the parser makes it
+        out = value;
+        return 0;
+    }
+    // Entry records: every entry lies wholly inside the value and says at most three letters.
+    if (value.size() % kEntrySize != 0) return ErrInvalidData();
+    std::string text;
+    for (std::size_t at = 0; at < value.size(); at += kEntrySize) {
+        const std::size_t letters = static_cast<std::uint8_t>(value[at]);
+        if (letters < 1 || letters > 3) return ErrInvalidData();
+        text.append(value, at + 1, letters);
+        const auto count = At<std::int16_t>(value, at + 4);
+        if (count > 1) text += Decimal(count);
+    }
+    out = std::move(text);
+    return 0;
+}
+
+ErrCode FormulaLayout::ParseText(const std::string& text, std::string& value) {
+    std::string parsed;
+    if (ErrCode err = ParseFormulaText(text, parsed)) return err;
+    value = std::move(parsed);
+    return 0;
+}
+
+std::uint32_t FormulaLayout::GetNativeType() const { return C("tFom"); }
+
+// ---- chemical names
+
+ErrCode ChemicalNameLayout::ReadValue(HVWStorageRecord& record, std::string& value) {
+    return ReadStatedBytes(record, value);
+}
+
+ErrCode ChemicalNameLayout::ConvertValue(const std::string& value, std::uint32_t requested, std::uint32_t&,
+                                         std::string& out) {
+    out.clear();
+    if (requested == C("tCdT")) {
+        out = value;
+        return 0;
+    }
+    if (requested != C("TEXT")) return ErrInvalidDataType();
+    out = ChemicalNameToDisplay(value);
+    return 0;
+}
+
+ErrCode ChemicalNameLayout::ParseText(const std::string& text, std::string& value) {
+    value = ChemicalNameToStored(text);
+    return 0;
+}
+
+std::uint32_t ChemicalNameLayout::GetNativeType() const { return C("tCdT"); }
+
+// ---- atom type indexes
+
+ErrCode AtomTypeIndexLayout::ReadValue(HVWStorageRecord& record, std::string& value) {
+    std::string stored;
+    if (ErrCode err = ReadStatedBytes(record, stored)) return err;
+    if (stored.empty()) {
+        value.clear();
+        return 0;
+    }
+    if (stored.size() < 4) return ErrInvalidData();
+    std::string v = Bytes(static_cast<std::int32_t>(Decode(stored, 0, 4, record.IsLittleEndian())));
+    v.resize(12, '\0');
+    value = std::move(v);
+    return 0;
+}
+
+ErrCode AtomTypeIndexLayout::WriteValue(HVWStorageRecord& record, const std::string& value,
+                                        std::uint32_t& written) {
+    written = 0;
+    if (value.size() < 4) return ErrInvalidData();
+    const auto serial = At<std::int32_t>(value, 0);
+    for (std::int32_t v : {12, serial, 0, serial})
+        if (ErrCode err = WriteLong(v, record)) return err;
+    written = 16;
+    return 0;
+}
+
+ErrCode AtomTypeIndexLayout::SkipValue(HVWStorageRecord& record) {
+    std::string dropped;
+    return ReadStatedBytes(record, dropped);
+}
+
+ErrCode AtomTypeIndexLayout::ConvertValue(const std::string& value, std::uint32_t requested, std::uint32_t&,
+                                          std::string& out) {
+    out.clear();
+    if (requested == C("tATI")) {
+        out = value;
+        return 0;
+    }
+    if (requested != C("long")) return ErrInvalidDataType();
+    if (value.size() < 4) return ErrInvalidData();
+    out = value.substr(0, 4);
+    return 0;
+}
+
+ErrCode AtomTypeIndexLayout::ParseText(const std::string&, std::string&) { return ErrInvalidDataType(); }
+
+ErrCode AtomTypeIndexLayout::FinishCell(SimpleTable& table, TableRecord&, TableCell* cell) {
+    if (!cell || cell->value.empty()) return 0;
+    if (cell->value.size() < 4) {
+        cell->ClearValue();
+        return 0;
+    }
+    const auto serial = At<std::int32_t>(cell->value, 0);
+    if (!table.records.FindBySerial(static_cast<std::uint32_t>(serial))) {
+        cell->ClearValue();
+        return 0;
+    }
+    // The table and record are known by the serial: the value keeps it in both fields.
+    std::string named = Bytes(serial) + Bytes(std::int32_t{0}) + Bytes(serial);
+    return cell->SetValue(C("tATI"), named.data(), named.size());
+}
+
+std::uint32_t AtomTypeIndexLayout::GetNativeType() const { return C("tATI"); }
+
+// ---- models and structures
+
+ErrCode ModelLayout::ReadValue(HVWStorageRecord& record, std::string& value) {
+    std::string stored;
+    if (ErrCode err = ReadStatedBytes(record, stored)) return err;
+    if (stored.empty()) {
+        value.clear();
+        return 0;
+    }
+    // The store is read from exactly its stated bytes, so that the rest of the table stays in step whatever
+    // the store says; the outer record's version and byte order are never touched.
+    HVWMemIO inner;
+    inner.BeginRead(stored);
+    HVWStorageRecord& r = *inner.GetStorage();
+    r.version = record.version;
+    r.byteOrderTag = record.byteOrderTag;
+    if (record.version > 20583) {
+        ErrCode err = ReadStorageHeader(r, 20563, 20579, 20579);
+        if (IsErrBadVersion(err)) return 1;
+        if (err) return err;
+    } else if (record.version >= 20579) {
+        r.version = 20578;
+    }
+    std::string serial;
+    if (ErrCode err = ReadCompoundStream(r, static_cast<std::int64_t>(stored.size()), serial)) return err;
+    value = std::move(serial);
+    return 0;
+}
+
+ErrCode ModelLayout::WriteValue(HVWStorageRecord& record, const std::string& value, std::uint32_t& written) {
+    written = 0;
+    CompoundImage store = CompoundImage::FromData(value);
+    if (!keepPicture && store.HasChunk(kPictureChunk)) store.RemoveChunk(kPictureChunk);
+    const std::string bytes = store.Serialize();
+    if (bytes.size() > 0x7FFFFFFB) return ErrInvalidData();
+    if (ErrCode err = WriteLengthPrefixedString(record, bytes)) return err;
+    written = static_cast<std::uint32_t>(bytes.size() + 4);
+    return 0;
+}
+
+ErrCode ModelLayout::SkipValue(HVWStorageRecord& record) {
+    std::string dropped;
+    return ReadStatedBytes(record, dropped);
+}
+
+ErrCode ModelLayout::ConvertValue(const std::string& value, std::uint32_t requested, std::uint32_t&,
+                                  std::string& out) {
+    out.clear();
+    if (requested == C("****")) requested = C("PICT");
+    const bool picture = requested == C("PICT") || requested == C("pMFP");
+    if (picture && value.empty()) return ErrNotFound();
+    if (picture) return CompoundImage::FromData(value).GetChunkData(kPictureChunk, out);
+    if (requested != C("ST3D")) return ErrInvalidDataType();
+    CompoundImage store = CompoundImage::FromData(value);
+    store.RemoveChunk(kPictureChunk);
+    out = store.Serialize();
+    return 0;
+}
+
+std::uint32_t ModelLayout::GetNativeType() const { return C("ST3D"); }
+std::uint32_t ModelLayout::GetTransferType() const { return C("PICT"); }
+
+ErrCode StructureLayout::ConvertValue(const std::string& value, std::uint32_t requested,
+                                      std::uint32_t& outType, std::string& out) {
+    out.clear();
+    if (value.empty()) return ErrNotFound();
+    if (requested == C("ST2D")) return CompoundImage::FromData(value).GetChunkData(kDrawingChunk, out);
+    if (requested == C("tFom")) {
+        out = CompoundImage::FromData(value).GetFormula();
+        return 0;
+    }
+    return ModelLayout::ConvertValue(value, requested, outType, out);
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Layout.h"
@@ -118,6 +119,15 @@ public:
     std::uint32_t GetNativeType() const override;
 };
 
+// Whether the letters name an element of the periodic table; the utility library's table answers it and is
+// registered at start-up. Without one, no word converts to a symbol.
+using ElementSymbolCheck = bool (*)(std::string_view letters);
+void SetElementSymbolCheck(ElementSymbolCheck check);
+
+// Parses a molecular formula typed as text ("CH3 CH2 OH", "H2O 2", "C6H6 ++") into formula text ("C2H6O").
+// Text that is no formula fails through the stored error (1804 with its message), answering 1000.
+ErrCode ParseFormulaText(std::string_view text, std::string& formula);
+
 // Plain 8-bit text.
 class WordLayout : public TextLayout {
 public:
@@ -175,4 +185,75 @@ public:
     const AtomIndexLabels* model = nullptr;  // non-owning; set by whoever shows the column
     bool bondedDash = false;
     std::vector<std::int32_t> atoms;  // 'cATM'
+};
+
+// A record serial number of the same table. The value is 12 bytes: the serial and two 32-bit fields; once
+// the table is read, a serial that names no record of the table empties the cell.
+class AtomTypeIndexLayout : public TextLayout {
+public:
+    using TextLayout::TextLayout;
+    ErrCode ReadValue(HVWStorageRecord& record, std::string& value) override;
+    ErrCode WriteValue(HVWStorageRecord& record, const std::string& value, std::uint32_t& written) override;
+    ErrCode ConvertValue(const std::string& value, std::uint32_t requested, std::uint32_t& outType,
+                         std::string& out) override;
+    ErrCode ParseText(const std::string& text, std::string& value) override;
+    // Looks the serial up in the table: found, the value names the record; not found, the cell is emptied.
+    ErrCode FinishCell(SimpleTable& table, TableRecord& record, TableCell* cell) override;
+    bool NeedsFinishing() const override { return true; }
+    ErrCode SkipValue(HVWStorageRecord& record) override;
+    std::uint32_t GetNativeType() const override;
+};
+
+// A chemical name in its stored form (prefixes moved behind the base name).
+class ChemicalNameLayout : public TextLayout {
+public:
+    using TextLayout::TextLayout;
+    ErrCode ReadValue(HVWStorageRecord& record, std::string& value) override;
+    ErrCode ConvertValue(const std::string& value, std::uint32_t requested, std::uint32_t& outType,
+                         std::string& out) override;
+    ErrCode ParseText(const std::string& text, std::string& value) override;
+    std::uint32_t GetNativeType() const override;
+};
+
+// A molecular formula. The value is the formula text the parser makes ("C2H6O"); values of older tables
+// may instead hold entries of six bytes each (a length byte, three symbol letters, a 16-bit count), which
+// the text conversion reads within the value's length.
+class FormulaLayout : public TextLayout {
+public:
+    using TextLayout::TextLayout;
+    static constexpr std::size_t kEntrySize = 6;
+    ErrCode ReadValue(HVWStorageRecord& record, std::string& value) override;
+    ErrCode WriteValue(HVWStorageRecord& record, const std::string& value, std::uint32_t& written) override;
+    ErrCode ConvertValue(const std::string& value, std::uint32_t requested, std::uint32_t& outType,
+                         std::string& out) override;
+    ErrCode ParseText(const std::string& text, std::string& value) override;
+    ErrCode SkipValue(HVWStorageRecord& record) override;
+    std::uint32_t GetNativeType() const override;
+};
+
+// A picture of a model: the serial form of a chunk store holding the model and, in chunk 'pMFP', its
+// picture.
+class ModelLayout : public PictLayout {
+public:
+    using PictLayout::PictLayout;
+    ErrCode ReadValue(HVWStorageRecord& record, std::string& value) override;
+    ErrCode WriteValue(HVWStorageRecord& record, const std::string& value, std::uint32_t& written) override;
+    ErrCode ConvertValue(const std::string& value, std::uint32_t requested, std::uint32_t& outType,
+                         std::string& out) override;
+    ErrCode SkipValue(HVWStorageRecord& record) override;
+    bool IsPicture() const override { return true; }
+    std::uint32_t GetNativeType() const override;
+    std::uint32_t GetTransferType() const override;
+
+    std::int32_t value12 = 12;
+    bool keepPicture = true;
+    bool secondFlag = true;
+};
+
+// A chemical structure: a model value that also hands out its drawing ('ST2D') and formula ('tFom').
+class StructureLayout : public ModelLayout {
+public:
+    using ModelLayout::ModelLayout;
+    ErrCode ConvertValue(const std::string& value, std::uint32_t requested, std::uint32_t& outType,
+                         std::string& out) override;
 };

@@ -68,6 +68,7 @@ std::u16string GetErrorMessage(ErrCode code) {
 }
 
 void SetFrameworkMainWindow(std::uint32_t window) { gMainWindow = window; }
+std::uint32_t FrameworkMainWindow() { return gMainWindow; }
 
 bool ReportError(ErrCode code, int dialogId, std::optional<std::string_view> detail) {
     if (code == 0) return false;

@@ -65,3 +65,4 @@ bool ReportOperationError(int operationStringId, ErrCode code);
 // The framework's main window (a compat/ui window handle, 0 for none), recorded by the control frame when
 // its window is created. While one is known, ReportError first lets pending input arrive.
 void SetFrameworkMainWindow(std::uint32_t window);
+std::uint32_t FrameworkMainWindow();

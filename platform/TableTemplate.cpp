@@ -15,12 +15,21 @@
 
 namespace {
 
-// The template index: resource type "LIST_HASH" id 1. Our resource table keys types by four-character
-// code, so the index is the "LIST" resource named "LIST_HASH".
-const compat::res::ResourceEntry* FindIndex() { return compat::res::Find(MakeFourCC("LIST"), "LIST_HASH"); }
+// The resource type of the templates is the text of the code 'List'; the index's type is that text followed
+// by "_HASH". Type names match without regard to case.
+constexpr std::uint32_t kTemplateType = MakeFourCC("List");
+
+std::string TemplateTypeName() {
+    return FourCharCodeToText(kTemplateType);
+}
+
+const compat::res::ResourceEntry* FindIndex() {
+    return compat::res::FindByTypeName(TemplateTypeName() + "_HASH", 1);
+}
 
 std::uint16_t U16(const std::string& b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                      (static_cast<unsigned char>(b[at + 1]) << 8));
 }
 
 std::uint32_t U32(const std::string& b, std::size_t at) {
@@ -38,7 +47,7 @@ ErrCode AppendText(std::string& text, int list, int item) {
 constexpr std::size_t kHeaderSize = 24;
 constexpr std::size_t kColumnSize = 36;
 
-}  // namespace
+} // namespace
 
 std::int32_t LookupTableTemplateId(std::uint32_t tableCode) {
     const compat::res::ResourceEntry* index = FindIndex();
@@ -60,7 +69,11 @@ ErrCode LoadTableTemplate(std::uint32_t tableCode, std::string& bytes) {
         const int last = compat::LastError();
         return last ? last : ErrResourceNotFound();
     }
-    return LoadRawResource(bytes, MakeFourCC("LIST"), id);
+    const compat::res::ResourceEntry* e =
+        compat::res::FindByTypeName(TemplateTypeName(), static_cast<std::uint16_t>(id));
+    if (!e) return compat::LastError();
+    bytes.assign(reinterpret_cast<const char*>(e->data), e->size);
+    return 0;
 }
 
 ErrCode BuildTableFromTemplate(const std::string& bytes, SimpleTable& table) {

@@ -109,3 +109,156 @@ the molecular model is too far from equilibrium
 the molecular model has no energy
 the molecular model has no potential energy
 of user action
+
+# Captions and definition names of the table templates' columns.
+[list STRI 522]
+Name
+Model
+Molecular Model
+Atoms
+Actual
+Actual Measurement
+Optimal
+Optimal Measurement
+Quality
+Message
+Atom
+X
+X Coordinate
+Y
+Y Coordinate
+Z
+Z Coordinate
+Atom 1
+Distance Atom
+Distance
+Atom 2
+Angle Atom
+Angle
+Atom 3
+Dihedral Atom
+Dihedral
+Dihedral Angle
+Type
+Angle Type
+Ref #
+Reference Number
+Color
+Symbol
+Element Symbol
+Cov. Radius
+Covalent Radius
+Pattern
+VDW Radius
+Van der Waals Radius
+Type #
+Atom Type Number
+"\u00b1"
+Charge
+Ring Size
+Maximum Ring Size
+Rect. Type
+Rectification Type
+Geometry
+"# Double"
+Double Bonds
+"# Triple"
+Triple Bonds
+"# Deloc."
+Delocalized Bonds
+Bond Order
+Bound To
+Bound to Type
+Bond Type
+Atom Types
+Length
+Bond Length
+Bond Angle
+Reference
+KS
+Force Constant
+Dipole
+Bond Dipole
+KB
+Angle 1
+Bond Angle 1
+Angle 2
+Bond Angle 2
+dForce
+Force Constant Adjustment
+dLength
+Bond Length Adjustment
+Length Adjustment
+
+# Record names (1-15) and table names (16-30) of the table templates.
+[list STRI 523]
+Substructure
+Measurement
+Message
+Cartesian Coordinates
+Internal Coordinates
+Group
+Element
+Atom Type
+Bond Length
+Bond Angle
+Reference
+Bond Stretching Parameter
+Angle Bending Parameter
+Conjugated Pisystem Bond
+Electronegativity Adjustment
+Substructures
+Measurements
+Messages
+Cartesian Coordinate Table
+Internal Coordinate Table
+Groups
+Elements
+Atom Types
+Bond Lengths
+Bond Angles
+References
+Bond Stretching Parameters
+Angle Bending Parameters
+Conjugated Pisystem Bonds
+Electronegativity Adjustments
+
+# Display names of the field types, by the type's item number.
+[list STRI 9008]
+Word
+Paragraph
+Number
+Chemical Name
+Molecular Formula
+Chemical Structure
+Molecular Model
+Bond Order
+Color
+Geometry
+Short
+Pattern
+Quality
+Signed Byte
+Symbol
+Atom Type Numbers
+Long
+Fixed
+Atom Indexes
+Angle Type
+Atom Type Indexes
+
+# Name prefixes that a stored chemical name describes after its zero byte, in this order.
+[list STRI 8000]
+bis-
+cis-
+Dihydro
+Hexahydro
+iso-
+neo-
+Pentahydro
+sec-
+tert-
+Tetrahydro
+trans-
+Trihydro
+tris-

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when they are missing. Installing needs root.
 set -euo pipefail
 
-PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libexpat1-dev locales clang libclang-rt-14-dev libcurl4-openssl-dev)
+PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libexpat1-dev locales clang libclang-rt-14-dev libcurl4-openssl-dev libxml2-utils)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

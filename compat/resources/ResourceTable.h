@@ -30,7 +30,8 @@ struct DialogTemplate {
 };
 
 // One resource. `name` is null for integer ids. Custom types carry raw bytes (`data`, `size`); the string
-// table carries its UTF-8 text there; dialogs carry `dialog`.
+// table carries its UTF-8 text there; dialogs carry `dialog`. A custom type named by a text longer than four
+// characters ("LIST_HASH") has `type` 0 and that text in `typeName`.
 struct ResourceEntry {
     std::uint32_t type;
     std::uint16_t id;
@@ -38,6 +39,7 @@ struct ResourceEntry {
     const unsigned char* data;
     std::uint32_t size;
     const DialogTemplate* dialog;
+    const char* typeName = nullptr;
 };
 
 // The generated table (kResourceCount entries).

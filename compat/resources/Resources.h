@@ -21,6 +21,11 @@ constexpr int kErrResourceNameNotFound = 1814;
 const ResourceEntry* Find(std::uint32_t type, std::uint16_t id);
 const ResourceEntry* Find(std::uint32_t type, std::string_view name);
 
+// A custom resource by the text of its type, matched without regard to ASCII case: a text of four
+// characters names a four-character type ("List" finds "LIST"), a longer one a type held by name
+// ("List_HASH" finds "LIST_HASH").
+const ResourceEntry* FindByTypeName(std::string_view typeName, std::uint16_t id);
+
 // The string-table entry `id` as UTF-16.
 std::optional<std::u16string> LoadString(std::uint16_t id);
 

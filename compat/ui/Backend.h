@@ -5,8 +5,11 @@
 #include <optional>
 
 #include "compat/ui/Dialog.h"
+#include "compat/ui/Display.h"
+#include "compat/ui/FileDialog.h"
 #include "compat/ui/MessageBox.h"
 #include "compat/ui/Window.h"
+#include "compat/ui/Windows.h"
 
 namespace compat::ui {
 
@@ -24,6 +27,12 @@ public:
 
     // Unless an activation message for `window` is waiting, waits until any message arrives.
     virtual void WaitForMessageUnlessActivationPending(WindowHandle window) = 0;
+
+    virtual WindowTree& Windows() = 0;
+    virtual Display& Screen() = 0;
+    // Runs a file dialog: builds its window, calls OnInitDialog and OnPaint, and ends it with IDOK or
+    // IDCANCEL.
+    virtual int RunFileDialog(FileDialog& dialog) = 0;
 };
 
 Backend& CurrentBackend();

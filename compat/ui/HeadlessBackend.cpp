@@ -18,22 +18,46 @@ HeadlessBackend::HeadlessBackend() {
 }
 
 WindowHandle HeadlessBackend::AddWindow(const Rect& rect) {
-    windows_.push_back(rect);
-    return static_cast<WindowHandle>(windows_.size());
+    return windows.Create(kNoWindow, WindowClass::Window, 0, rect);
 }
 
 void HeadlessBackend::Reset() {
     answers.clear();
     dialogs.clear();
     messageBoxes.clear();
-    windows_.clear();
+    fileDialogs.clear();
+    windows.Clear();
+    display.Reset();
     active_ = kNoWindow;
     desktop_ = {0, 0, 1024, 768};
 }
 
 std::optional<Rect> HeadlessBackend::WindowRect(WindowHandle window) {
-    if (window == kNoWindow || window > windows_.size()) return std::nullopt;
-    return windows_[window - 1];
+    return windows.ScreenRect(window);
+}
+
+int HeadlessBackend::RunFileDialog(FileDialog& dialog) {
+    dialog.CreateWindow();
+    const WindowHandle w = dialog.Window();
+    windows.SetFocus(kNoWindow);
+    // Answering true leaves the focus to the dialog manager: the first control that takes it.
+    if (dialog.OnInitDialog()) windows.SetFocus(windows.Child(w, kFileNameEditId));
+    dialog.OnPaint();
+    int code = IDOK;
+    if (!answers.empty()) {
+        code = answers.front().button == IDCANCEL ? IDCANCEL : IDOK;
+        answers.pop_front();
+    }
+    ShownFileDialog shown;
+    shown.caption = windows.Text(w);
+    shown.rect = windows.Find(w)->rect;
+    for (WindowHandle c : windows.Children(w))
+        shown.controls.push_back(*windows.Find(c));
+    if (const WindowState* f = windows.Find(windows.Focus())) shown.focusId = f->id;
+    shown.endCode = code;
+    fileDialogs.push_back(std::move(shown));
+    dialog.DestroyWindow(code);
+    return code;
 }
 
 // Each scripted answer presses one button; when the script runs out the default button is pressed once,

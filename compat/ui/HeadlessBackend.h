@@ -27,6 +27,15 @@ struct ShownDialog {
     int endCode = 0;
 };
 
+// A file dialog as it was when it ended: its caption, its controls and the control that had the focus.
+struct ShownFileDialog {
+    std::u16string caption;
+    Rect rect;
+    std::vector<WindowState> controls;
+    int focusId = 0;
+    int endCode = 0;
+};
+
 struct ShownMessageBox {
     MessageBoxRequest request;
     MessageBoxAnswer answer;
@@ -40,8 +49,11 @@ public:
     std::deque<ScriptedAnswer> answers;
     std::vector<ShownDialog> dialogs;
     std::vector<ShownMessageBox> messageBoxes;
+    std::vector<ShownFileDialog> fileDialogs;
 
-    // Windows: a desktop of 1024 by 768 pixels unless set; windows are just rectangles.
+    // Windows: a desktop of 1024 by 768 pixels unless set. AddWindow makes a top-level window.
+    WindowTree windows;
+    Display display;
     WindowHandle AddWindow(const Rect& rect);
     void SetActiveWindow(WindowHandle window) { active_ = window; }
     void SetDesktopRect(const Rect& rect) { desktop_ = rect; }
@@ -53,9 +65,13 @@ public:
     void RunModal(Dialog& dialog, DialogHandler& handler) override;
     MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request) override;
     void WaitForMessageUnlessActivationPending(WindowHandle) override {}
+    WindowTree& Windows() override { return windows; }
+    Display& Screen() override { return display; }
+    // The dialog starts at the desktop's top-left; the next scripted answer's button ends it (IDCANCEL
+    // cancels, anything else is OK; OK when the script is empty).
+    int RunFileDialog(FileDialog& dialog) override;
 
 private:
-    std::vector<Rect> windows_;
     WindowHandle active_ = kNoWindow;
     Rect desktop_;
 };

@@ -140,12 +140,54 @@ TEST(ResourceCompiler, MalformedInputNamesFileAndLine) {
         {"[text ESTR]\nZERO a\nZERO b\n", "t.rsc:3: resource \"ZERO\" is defined twice"},
         {"[list STRI 4]\n[list STRI 4]\n", "t.rsc:2: resource 4 is defined twice"},
         {"[strings]\n9 a\n[strings]\n9 b\n", "t.rsc:4: resource 9 is defined twice"},
+        {"[data LIST]\n", "t.rsc:1: missing data id"},
+        {"[data LI 1]\n", "t.rsc:1: resource type \"LI\""},
+        {"[data LIST 0]\n", "t.rsc:1: data id 0 is outside"},
+        {"[data LIST 1]\n7\n", "t.rsc:2: unknown data kind \"7\""},
+        {"[data LIST 1]\nu16 1\nword 2\n", "t.rsc:3: unknown data kind \"word\""},
+        {"[data LIST 1]\nu16\n", "t.rsc:2: no values after u16"},
+        {"[data LIST 1]\nu16 i32 5\n", "t.rsc:2: no values after u16"},
+        {"[data LIST 1]\nu16 65536\n", "t.rsc:2: u16 value 65536 is outside 0..65535"},
+        {"[data LIST 1]\nu8 -1\n", "t.rsc:2: u8 value -1 is outside"},
+        {"[data LIST 1]\ni16 -32769\n", "t.rsc:2: i16 value -32769 is outside"},
+        {"[data LIST 1]\ni32 2147483648\n", "t.rsc:2: i32 value 2147483648 is outside"},
+        {"[data LIST 1]\nu32 0x10\n", "t.rsc:2: u32 value \"0x10\" is not a decimal number"},
+        {"[data LIST 1]\ncode pAM\n", "t.rsc:2: code \"pAM\" is not four printable characters"},
+        {"[data LIST 1]\ncode \"pQ  \"x\n", "t.rsc:2: a blank must follow the closing quote"},
+        {"[data LIST 1]\nfixed 1e3\n", "t.rsc:2: fixed value \"1e3\" is not a decimal number"},
+        {"[data LIST 1]\nfixed 40000\n", "t.rsc:2: fixed value 40000 is outside"},
+        {"[data LIST 1]\nchars \xE3\x81\x82\n", "t.rsc:2: character \"\xE3\x81\x82\" has no code page 1252 form"},
+        {"[data LIST_HASH 1]\n[data list_hash 1]\n", "t.rsc:2: resource 1 is defined twice"},
     };
     for (const auto& c : cases) {
         std::string message = CompileMessage(c.source);
         EXPECT_EQ(message.compare(0, c.expected.size(), c.expected), 0)
             << "source: " << c.source << "\nmessage: " << message;
     }
+}
+
+TEST(ResourceCompiler, DataSectionIsLittleEndianValuesOfTheGivenKinds) {
+    ResourceSet set = Parse("[data LIST_HASH 1]\n"
+                            "u16 8 chars STRC\n"
+                            "[data LIST 4]\n"
+                            "# a comment line\n"
+                            "i32 -2  u8 255 0  i16 -1  u32 4294967295\n"
+                            "code pAMS \"pQ  \" \"code\"  fixed 1.0 -0.5 181\n"
+                            "[data LIST 5]\n");
+    ASSERT_EQ(set.raw.size(), 3u);
+    EXPECT_EQ(set.raw[0].typeName, "LIST_HASH");
+    EXPECT_EQ(set.raw[0].type, 0u);
+    EXPECT_EQ(set.raw[0].id, 1);
+    EXPECT_EQ(set.raw[0].bytes, std::string("\x08\x00STRC", 6));
+    EXPECT_EQ(set.raw[1].type, 0x4C495354u);
+    EXPECT_TRUE(set.raw[1].typeName.empty());
+    EXPECT_EQ(set.raw[1].bytes, std::string("\xFE\xFF\xFF\xFF\xFF\x00\xFF\xFF\xFF\xFF\xFF\xFF"
+                                            "SMAp  Qpedoc"
+                                            "\x00\x00\x01\x00\x00\x80\xFF\xFF\x00\x00\xB5\x00",
+                                            36));
+    EXPECT_EQ(set.raw[2].bytes, "");
+    std::string out = rescomp::EmitTable(set);
+    EXPECT_NE(out.find("\"LIST_HASH\"}"), std::string::npos) << out;
 }
 
 TEST(ResourceCompiler, SameIdInDifferentTypesIsNoDuplicate) {

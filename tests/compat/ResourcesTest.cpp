@@ -75,6 +75,45 @@ TEST_F(Resources, DialogTemplates) {
     EXPECT_EQ(res::FindDialog(9), nullptr);
 }
 
+TEST_F(Resources, TypesByTextMatchWithoutRegardToCase) {
+    static const unsigned char kText[] = {'i', 'n', 'd', 'x'};
+    static const res::ResourceEntry kOverlay[] = {
+        {0, 1, nullptr, kText, sizeof kText, nullptr, "LIST_HASH"},
+        {0x54455354, 5, nullptr, kText, sizeof kText, nullptr}, // "TEST"
+    };
+    res::SetOverlay(kOverlay);
+    struct Case {
+        const char* type;
+        std::uint16_t id;
+        bool found;
+        int error;
+    };
+    const Case cases[] = {
+        {"List_HASH", 1, true, 0},
+        {"list_hash", 1, true, 0},
+        {"tEsT", 5, true, 0},
+        {"LIST_HASH", 2, false, res::kErrResourceNameNotFound},
+        {"LIST_HAS", 1, false, res::kErrResourceTypeNotFound},
+        {"TES", 5, false, res::kErrResourceTypeNotFound},
+        {"\x05", 1, false, res::kErrResourceTypeNotFound}, // standard types have no text
+    };
+    for (const Case& c : cases) {
+        compat::SetLastError(0);
+        const res::ResourceEntry* e = res::FindByTypeName(c.type, c.id);
+        EXPECT_EQ(e != nullptr, c.found) << c.type;
+        if (e) {
+            EXPECT_EQ(Bytes(e), "indx");
+        }
+        EXPECT_EQ(compat::LastError(), c.error) << c.type;
+    }
+    // A type held by text is never found by code, even by the code 0.
+    EXPECT_EQ(res::Find(0, 1), nullptr);
+    // The module's own templates: the index and one template.
+    res::SetOverlay({});
+    EXPECT_NE(res::FindByTypeName("List_HASH", 1), nullptr);
+    EXPECT_NE(res::FindByTypeName("List", 34), nullptr);
+}
+
 TEST_F(Resources, OverlayIsSearchedFirstAndCanAddTypes) {
     static const unsigned char kText[] = {'m', 'i', 'n', 'e'};
     static const res::ResourceEntry kOverlay[] = {

@@ -1,7 +1,13 @@
 // Helpers of the exchange tests: byte builders in either byte order and binary round trips.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 
@@ -11,6 +17,35 @@
 #include "exchange/PLXDocument.h"
 
 namespace plxtest {
+
+// True when the outside XML parser (xmllint) is installed.
+inline bool HaveXmllint() {
+    return std::system("command -v xmllint >/dev/null 2>&1") == 0;
+}
+
+// xmllint's verdict on the text: "" when well-formed, else its messages. Each call uses its own temporary
+// files, so tests running in parallel do not share them.
+inline std::string XmllintErrors(const std::string& text) {
+    std::string path = std::string(P_tmpdir) + "/plxlint_XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0) return "cannot make a temporary file";
+    close(fd);
+    std::ofstream(path, std::ios::binary) << text;
+    const std::string errors = path + ".err";
+    const int status = std::system(("xmllint --noout --nonet '" + path + "' 2>'" + errors + "'").c_str());
+    std::stringstream messages;
+    messages << std::ifstream(errors).rdbuf();
+    std::remove(path.c_str());
+    std::remove(errors.c_str());
+    return status == 0 ? "" : "xmllint: " + messages.str();
+}
+
+// Expects the text to be well-formed XML for xmllint; skips the test when xmllint is not installed.
+#define PLXTEST_EXPECT_WELL_FORMED(text)                                                                     \
+    do {                                                                                                     \
+        if (!::plxtest::HaveXmllint()) GTEST_SKIP() << "xmllint not found";                                  \
+        EXPECT_EQ(::plxtest::XmllintErrors(text), "");                                                       \
+    } while (0)
 
 // Builds binary exchange data by hand, little- or big-endian.
 struct Bytes {

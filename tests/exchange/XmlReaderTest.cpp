@@ -258,7 +258,7 @@ TEST(XmlReaderTest, StyledRuns) {
 
 TEST(XmlReaderTest, RootFinishReadingAndCharacterData) {
     RecordingParser parser;
-    ASSERT_TRUE(parser.ParseString("<objecttag>one <b/>two</objecttag>"));
+    ASSERT_TRUE(parser.ParseString("<objecttag>one <b B=\"1\" E=\"2\"/>two</objecttag>"));
     auto* root = dynamic_cast<const RecordingObject*>(parser.Root());
     ASSERT_TRUE(root);
     EXPECT_EQ(root->finished, 1);

@@ -55,6 +55,7 @@ TEST_F(MeasurementTest, FindMatchesEitherDirectionAndAddRefusesDuplicates) {
     ASSERT_TRUE(list.AddShown(model, a[0], a[1], a[2], a[3]));
     EXPECT_FALSE(list.AddShown(model, a[1], a[0]));               // duplicate, reversed
     EXPECT_FALSE(list.Add(model, nullptr, a[1], a[2], nullptr, true)); // first atom missing
+    EXPECT_FALSE(list.Add(model, a[0], a[1], nullptr, a[3], true));    // a gap before the fourth atom
     ASSERT_EQ(list.records.size(), 3u);
 
     struct Case {
@@ -179,6 +180,26 @@ TEST_F(MeasurementTest, DistanceInARingMovesOnlyTheSecondAtomAndOtherMolecules) 
     EXPECT_NEAR(AtomDistance(a[0], a[1]), 1.9, 1e-12);
     for (int i : {0, 2, 3, 4}) EXPECT_EQ((Positions()[i] - before[i]).Length(), 0.0) << i;
     EXPECT_GT((Positions()[5] - before[5]).Length(), 0.0);
+}
+
+// Finite targets whose moves would overflow a coordinate never leave a coordinate that is not finite; a
+// move that cannot be made finitely moves nothing and records nothing.
+TEST_F(MeasurementTest, MovesThatWouldOverflowACoordinateMoveNothing) {
+    a[5]->SetXYZ(1.7e308, 0, 0);
+    a[3]->SetXYZ(3.5, 1.4, 1.7e308);
+    const std::vector<Point3D> before = Positions();
+    UndoRedoSys3D& undo = model.GetUndoSystem();
+    undo.BeginCommand("Set");
+    MoveToDistance(model, a[0], a[1], 1.7e308); // the unconnected atom would leave the doubles
+    EXPECT_EQ(undo.GetOpenActionCount(), 0u);
+    ExpectSame(Positions(), before);
+    MoveToAngle(model, a[0], a[1], a[2], 10.0);
+    MoveToDihedral(model, a[0], a[1], a[2], a[3], 100.0);
+    MoveToDihedral(model, a[3], a[2], a[1], a[0], -100.0);
+    undo.EndCommand(false);
+    for (const Point3D& p : Positions()) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    undo.Undo(1);
+    ExpectSame(Positions(), before);
 }
 
 } // namespace

@@ -381,3 +381,245 @@ TEST(ColumnLayoutsTest, RegisteredTypesCreateTheirLayouts) {
 }
 
 }  // namespace
+
+#include "platform/ChemicalName.h"
+#include "platform/CompoundImage.h"
+#include "platform/FieldDefinition.h"
+#include "platform/FieldRegistry.h"
+#include "platform/SimpleTable.h"
+#include "platform/TableRecord.h"
+#include "TableTestSupport.h"
+
+namespace {
+
+ErrCode Convert(Layout& l, const std::string& value, std::uint32_t requested, std::string& out,
+                std::uint32_t* outType = nullptr) {
+    std::uint32_t t = requested;
+    ErrCode err = l.ConvertValue(value, requested, t, out);
+    if (outType) *outType = t;
+    return err;
+}
+
+TEST(ColumnLayoutsTest, FormulaTextParses) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* formula;
+    };
+    const std::vector<Case> cases = {
+        {"CH3 CH2 OH", true, "C2H6O"},
+        {"H2O 2", true, "H4O2"},      // a blank with a count multiplies what came before
+        {"C6H6 ++", true, "C6H6+2"},  // a run of "+" is one "+" counted by the run's length
+        {"NaCl", true, "ClNa"},
+        {"C0H4", true, "CH4"},        // a count of 0 counts as 1
+        {"Fe2 O3 *2 -", true, "Fe2O3*2-"},
+        {"", true, ""},
+        {"C6h6", false, ""},
+        {"2H", false, ""},            // digits without a symbol
+        {"Abcd", false, ""},          // a token of more than three characters
+        {"C ++++", false, ""},
+        {"C4H10;", false, ""},
+        {"C99999999999", false, ""},  // beyond any real count
+        {"C999999 999999", false, ""},
+    };
+    for (const Case& c : cases) {
+        ResetStoredError();
+        std::string formula = "old";
+        ErrCode err = ParseFormulaText(c.text, formula);
+        if (c.ok) {
+            EXPECT_EQ(err, 0) << c.text;
+            EXPECT_EQ(formula, c.formula) << c.text;
+        } else {
+            EXPECT_EQ(err, kErrStored) << c.text;
+            EXPECT_EQ(GetStoredError().code, 1804) << c.text;
+            EXPECT_EQ(GetStoredError().text, "the specified text does not describe a molecular formula")
+                << c.text;
+            EXPECT_EQ(formula, "old") << c.text;
+        }
+    }
+}
+
+std::string Entry(const char* letters, std::int16_t count) {
+    std::string e(1, static_cast<char>(std::strlen(letters)));
+    e += letters;
+    e.resize(4, '\0');
+    e.append(reinterpret_cast<const char*>(&count), 2);
+    return e;
+}
+
+TEST(ColumnLayoutsTest, FormulaValuesConvertWithinTheirLength) {
+    FormulaLayout l(1, nullptr, nullptr);
+    struct Case {
+        const char* what;
+        std::string value;
+        ErrCode err;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"parsed text", "C2H6O", 0, "C2H6O"},
+        {"empty", "", 0, "-"},
+        {"entries", Entry("C", 2) + Entry("H", 6) + Entry("O", 1), 0, "C2H6O"},
+        {"three letters", Entry("Uuo", 3), 0, "Uuo3"},
+        {"partial entry", Entry("C", 2) + "\x01H", ErrInvalidData(), ""},
+        {"entry says four letters", Entry("C", 2) + std::string("\x04HHHH\0", 6), ErrInvalidData(), ""},
+        {"entry says no letters", Entry("C", 2) + std::string(6, '\0'), ErrInvalidData(), ""},
+    };
+    for (const Case& c : cases) {
+        std::string out = "x";
+        EXPECT_EQ(Convert(l, c.value, C("TEXT"), out), c.err) << c.what;
+        EXPECT_EQ(out, c.text) << c.what;
+    }
+    std::string out;
+    std::uint32_t type = 0;
+    ASSERT_EQ(Convert(l, "CH4", C("list"), out, &type), 0);
+    EXPECT_EQ(type, C("tFom"));
+    EXPECT_EQ(out, "CH4");
+    EXPECT_EQ(Convert(l, "CH4", C("long"), out), 1804);
+    ASSERT_EQ(l.ParseText("CH3 CH3", out), 0);
+    EXPECT_EQ(out, "C2H6");
+}
+
+TEST(ColumnLayoutsTest, ChemicalNamesStoreTheirBaseFirst) {
+    struct Case {
+        const char* name;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {"2-methylpropane", std::string("ethylpropane\0" "2-m", 16)},
+        {"tert-butanol", std::string("utanol\0" "tert-b", 13)},
+        {"benzene", std::string("enzene\0" "b", 8)},
+        {"2R,3S-dibromobutane", std::string("ibromobutane\0" "2R,3S-d", 20)},  // one locant of six
+        {"1,1'-biphenyl", std::string("iphenyl\0" "1,1'-b", 14)},
+        {"Dihydronaphthalene", std::string("aphthalene\0" "Dihydron", 19)},  // a listed prefix
+        {"Tetrahydro-2-furanol", std::string("uranol\0" "Tetrahydro-2-f", 21)},
+        {"N", "N"},
+        {"2-", "2-"},  // nothing but a locant
+        {"2-x", "2-x"},  // one character after the prefixes
+        {"", ""},
+    };
+    ChemicalNameLayout l(1, nullptr, nullptr);
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChemicalNameToStored(c.name), c.stored) << c.name;
+        std::string value, text;
+        ASSERT_EQ(l.ParseText(c.name, value), 0);
+        EXPECT_EQ(value, c.stored) << c.name;
+        ASSERT_EQ(Convert(l, value, C("TEXT"), text), 0);
+        EXPECT_EQ(text, c.name) << c.name;
+    }
+    std::string out;
+    EXPECT_EQ(Convert(l, "x", C("tFom"), out), 1804);
+}
+
+bool FakeElements(std::string_view s) { return s == "C" || s == "Cl" || s == "Na"; }
+
+TEST(ColumnLayoutsTest, WordsConvertToNamesFormulasAndSymbols) {
+    WordLayout w(1, nullptr, nullptr);
+    std::string out;
+    ASSERT_EQ(Convert(w, "2-methylpropane", C("tCdT"), out), 0);
+    EXPECT_EQ(out, std::string("ethylpropane\0" "2-m", 16));
+    ASSERT_EQ(Convert(w, "H2O 2", C("tFom"), out), 0);
+    EXPECT_EQ(out, "H4O2");
+    EXPECT_EQ(Convert(w, "H2o", C("tFom"), out), kErrStored);
+
+    SetElementSymbolCheck(nullptr);
+    EXPECT_EQ(Convert(w, "\x02" "Cl", C("tSym"), out), 1804);  // no element table to ask
+    SetElementSymbolCheck(&FakeElements);
+    struct Case {
+        std::string word;
+        ErrCode err;
+        std::string symbol;
+    };
+    const std::vector<Case> cases = {
+        {"\x02" "Cl", 0, "Cl"},
+        {"\x01" "Cxyz", 0, "C"},
+        {"\x02" "Xe", 1804, ""},   // no such element
+        {"\x03" "Cl", 1804, ""},   // the length byte counts past the word
+        {std::string(1, '\0'), 1804, ""},
+        {"", 1804, ""},
+    };
+    for (const Case& c : cases) {
+        out = "x";
+        EXPECT_EQ(Convert(w, c.word, C("tSym"), out), c.err) << c.word;
+        if (!c.err) EXPECT_EQ(out, c.symbol) << c.word;
+    }
+    SetElementSymbolCheck(nullptr);
+}
+
+std::string Long(std::int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+TEST(ColumnLayoutsTest, AtomTypeIndexesStoreTheSerialAndFinishAgainstTheTable) {
+    AtomTypeIndexLayout l(1, nullptr, nullptr);
+    HVWMemIO io;
+    io.BeginWrite();
+    std::uint32_t written = 0;
+    const std::string value = Long(7) + Long(99) + Long(98);
+    ASSERT_EQ(l.WriteValue(*io.GetStorage(), value, written), 0);
+    EXPECT_EQ(written, 16u);
+    EXPECT_EQ(io.buffer, Long(12) + Long(7) + Long(0) + Long(7));
+    std::string bytes = io.buffer;
+    io.BeginRead(bytes);
+    std::string back;
+    ASSERT_EQ(l.ReadValue(*io.GetStorage(), back), 0);
+    EXPECT_EQ(back, Long(7) + Long(0) + Long(0));
+    std::string out;
+    ASSERT_EQ(Convert(l, back, C("long"), out), 0);
+    EXPECT_EQ(out, Long(7));
+    EXPECT_EQ(Convert(l, back, C("TEXT"), out), 1804);
+    EXPECT_EQ(l.ParseText("7", out), 1804);
+    for (const std::string& damaged : {Long(2) + "ab", Long(-4), Long(40) + Long(1)}) {
+        HVWMemIO bad;
+        bad.BeginRead(damaged);
+        std::string v = "kept";
+        EXPECT_NE(l.ReadValue(*bad.GetStorage(), v), 0);
+        EXPECT_EQ(v, "kept");
+    }
+}
+
+// A table whose 'tATI' column names records of the same table, written and read back.
+TEST(ColumnLayoutsTest, AtomTypeIndexCellsNamingMissingRecordsAreEmptiedOnRead) {
+    tabletest::Init();
+    const std::uint32_t id = C("zATI");
+    if (!FieldDefinitions().FindById(id))
+        FieldDefinitions().Add(
+            std::make_unique<FieldDefinition>("Type Index Col", id, FieldTypeList().FindFieldType(C("tATI"))));
+    SimpleTable t;
+    ASSERT_EQ(t.layouts.AddLayoutFor(*FieldDefinitions().FindById(id)), 0);
+    for (std::int32_t target : {2, 5, 1}) {  // record 2 names a serial no record has
+        TableCell* cell = t.records.AddRecord()->AddCellFor(t.layouts[0]);
+        std::string v = Long(target) + Long(0) + Long(0);
+        ASSERT_EQ(cell->SetValue(C("tATI"), v.data(), v.size()), 0);
+    }
+    tabletest::MemWriter w;
+    ASSERT_EQ(WriteStorageHeader(w.r(), kTableVersionWritten), 0);
+    ASSERT_EQ(t.Write(w.r()), 0);
+    tabletest::MemReader r(w.bytes(), 0);
+    ASSERT_EQ(ReadStorageHeader(r.r(), 20577, 20586, 20579), 0);
+    SimpleTable back;
+    ASSERT_EQ(back.Read(r.r(), true), 0);
+    ASSERT_EQ(back.records.records.size(), 3u);
+    EXPECT_EQ(back.records.records[0]->cells[0]->value, Long(2) + Long(0) + Long(2));
+    EXPECT_EQ(back.records.records[1]->cells[0]->value, "");
+    EXPECT_EQ(back.records.records[2]->cells[0]->value, Long(1) + Long(0) + Long(1));
+}
+
+TEST(ColumnLayoutsTest, NewTypesCreateTheirLayouts) {
+    tabletest::Init();
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> cases = {
+        {C("tATI"), C("tATI")}, {C("tCdT"), C("tCdT")}, {C("tFom"), C("tFom")},
+        {C("ST3D"), C("ST3D")}, {C("ST2D"), C("ST3D")},
+    };
+    for (auto [code, native] : cases) {
+        Layout* layout = nullptr;
+        ASSERT_EQ(FieldTypeList().FindFieldType(code)->CreateLayout(layout, C("pxyz"), nullptr), 0);
+        std::unique_ptr<Layout> owned(layout);
+        EXPECT_EQ(layout->GetNativeType(), native) << code;
+        EXPECT_EQ(layout->IsPicture(), native == C("ST3D")) << code;
+    }
+    Layout* s = nullptr;
+    ASSERT_EQ(FieldTypeList().FindFieldType(C("ST2D"))->CreateLayout(s, C("pxyz"), nullptr), 0);
+    std::unique_ptr<Layout> owned(s);
+    EXPECT_NE(dynamic_cast<StructureLayout*>(s), nullptr);
+    EXPECT_EQ(s->GetTransferType(), C("PICT"));
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <iconv.h>
 #include <map>
 #include <optional>
@@ -148,6 +149,23 @@ public:
             p_ = s_.size();
             return r;
         }
+        std::string r = Quoted();
+        if (!AtEnd()) Fail(at_, "unexpected text after the closing quote");
+        return r;
+    }
+    // The next value: a quoted text with escapes, or a run of non-blank characters. Sets `quoted`.
+    std::string Token(bool& quoted) {
+        SkipBlanks();
+        quoted = p_ < s_.size() && s_[p_] == '"';
+        if (!quoted) return std::string(Word());
+        std::string r = Quoted();
+        if (p_ < s_.size() && !IsBlank(s_[p_])) Fail(at_, "a blank must follow the closing quote");
+        return r;
+    }
+
+private:
+    // A quoted text starting at the opening quote; leaves the cursor after the closing one.
+    std::string Quoted() {
         ++p_;
         std::string r;
         for (;;) {
@@ -191,11 +209,9 @@ public:
                 Fail(at_, std::string("unknown escape \\") + e);
             }
         }
-        if (!AtEnd()) Fail(at_, "unexpected text after the closing quote");
         return r;
     }
 
-private:
     std::string_view s_;
     std::size_t p_ = 0;
     Location at_;
@@ -216,7 +232,93 @@ std::uint32_t FourCC(std::string_view w, const Location& at) {
     return v;
 }
 
-enum class Section { None, Text, Strings, List, Dialog };
+// A type name longer than four characters: letters, digits and '_', starting with a letter.
+bool IsLongTypeName(std::string_view w) {
+    return w.size() > 4 && w.size() <= 64 && IsName(w) && w[0] != '_';
+}
+
+void AppendLittleEndian(std::string& bytes, std::uint64_t v, int size) {
+    for (int i = 0; i < size; ++i)
+        bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+long long DataInteger(const std::string& w, const std::string& kind, long long lo, long long hi,
+                      const Location& at) {
+    long long v = 0;
+    auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    if (ec != std::errc() || end != w.data() + w.size())
+        Fail(at, kind + " value \"" + w + "\" is not a decimal number");
+    if (v < lo || v > hi)
+        Fail(at, kind + " value " + w + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
+    return v;
+}
+
+// One line of a data section: a kind followed by its values; a bare word naming a kind switches to it.
+// Quoted values are never kinds.
+void AppendDataLine(Line& line, std::string& bytes) {
+    struct Kind {
+        const char* name;
+        int size; // bytes per value; 0 for chars
+        long long lo, hi;
+    };
+    static const Kind kKinds[] = {
+        {"u8", 1, 0, 255},         {"i8", 1, -128, 127},        {"u16", 2, 0, 65535},
+        {"i16", 2, -32768, 32767}, {"u32", 4, 0, 4294967295LL}, {"i32", 4, -2147483648LL, 2147483647LL},
+        {"fixed", 4, 0, 0},        {"code", 4, 0, 0},           {"chars", 0, 0, 0},
+    };
+    auto kindNamed = [](std::string_view w) -> const Kind* {
+        for (const Kind& k : kKinds)
+            if (w == k.name) return &k;
+        return nullptr;
+    };
+    const Location& at = line.at();
+    const Kind* kind = nullptr;
+    bool valueSeen = false;
+    auto checkValues = [&] {
+        if (kind && !valueSeen) Fail(at, std::string("no values after ") + kind->name);
+    };
+    while (!line.AtEnd()) {
+        bool quoted = false;
+        std::string w = line.Token(quoted);
+        if (!quoted)
+            if (const Kind* k = kindNamed(w)) {
+                checkValues();
+                kind = k;
+                valueSeen = false;
+                continue;
+            }
+        if (!kind)
+            Fail(at, "unknown data kind \"" + w + "\" (u8, i8, u16, i16, u32, i32, fixed, code, chars)");
+        valueSeen = true;
+        const std::string kindName = kind->name;
+        if (kindName == "chars") {
+            bytes += ToCp1252(w, at);
+        } else if (kindName == "code") {
+            if (w.size() != 4 ||
+                !std::all_of(w.begin(), w.end(), [](char c) { return c >= ' ' && c < 0x7F; }))
+                Fail(at, "code \"" + w + "\" is not four printable characters");
+            std::uint32_t v = 0;
+            for (char c : w)
+                v = (v << 8) | static_cast<unsigned char>(c);
+            AppendLittleEndian(bytes, v, 4);
+        } else if (kindName == "fixed") {
+            double d = 0;
+            auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), d, std::chars_format::fixed);
+            if (ec != std::errc() || end != w.data() + w.size())
+                Fail(at, "fixed value \"" + w + "\" is not a decimal number");
+            const double scaled = std::round(d * 65536.0);
+            if (!(scaled >= -2147483648.0 && scaled <= 2147483647.0))
+                Fail(at, "fixed value " + w + " is outside -32768..32767.99998");
+            AppendLittleEndian(bytes, static_cast<std::uint32_t>(static_cast<std::int32_t>(scaled)), 4);
+        } else {
+            const long long v = DataInteger(w, kindName, kind->lo, kind->hi, at);
+            AppendLittleEndian(bytes, static_cast<std::uint64_t>(v), kind->size);
+        }
+    }
+    checkValues();
+}
+
+enum class Section { None, Text, Strings, List, Dialog, Data };
 
 struct ListBuilder {
     RawResource res;
@@ -234,6 +336,7 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
     std::uint32_t textType = 0;
     std::optional<ListBuilder> list;
     DialogDef* dialog = nullptr;
+    std::size_t data = 0; // index in out.raw of the data section being filled
 
     auto finishList = [&] {
         if (!list) return;
@@ -289,6 +392,18 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
                 list->res.id = static_cast<std::uint16_t>(h.Number("list id", 1, 65535));
                 list->res.bytes.assign(2, '\0');
                 list->res.where = at;
+            } else if (kind == "data") {
+                section = Section::Data;
+                RawResource r;
+                std::string_view type = h.Word();
+                if (IsLongTypeName(type))
+                    r.typeName = std::string(type);
+                else
+                    r.type = FourCC(type, at);
+                r.id = static_cast<std::uint16_t>(h.Number("data id", 1, 65535));
+                r.where = at;
+                data = out.raw.size();
+                out.raw.push_back(std::move(r));
             } else if (kind == "dialog") {
                 section = Section::Dialog;
                 DialogDef d;
@@ -299,7 +414,7 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
                 out.dialogs.push_back(std::move(d));
                 dialog = &out.dialogs.back();
             } else {
-                Fail(at, "unknown section \"" + std::string(kind) + "\" (text, strings, list, dialog)");
+                Fail(at, "unknown section \"" + std::string(kind) + "\" (text, strings, list, dialog, data)");
             }
             if (!h.AtEnd()) Fail(at, "unexpected text in section header");
             continue;
@@ -340,6 +455,9 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
             ++list->count;
             break;
         }
+        case Section::Data:
+            AppendDataLine(line, out.raw[data].bytes);
+            break;
         case Section::Dialog: {
             std::string_view kind = line.Word();
             if (kind == "caption") {
@@ -369,15 +487,19 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
 }
 
 void CheckDuplicates(const ResourceSet& set) {
-    std::map<std::tuple<std::uint32_t, std::uint16_t, std::string>, const Location*> seen;
-    auto check = [&](std::uint32_t type, std::uint16_t id, const std::string& name, const Location& at) {
-        auto [it, inserted] = seen.emplace(std::make_tuple(type, id, name), &at);
+    // Type names match without regard to case, so they are compared upper-cased.
+    std::map<std::tuple<std::uint32_t, std::string, std::uint16_t, std::string>, const Location*> seen;
+    auto check = [&](std::uint32_t type, std::uint16_t id, const std::string& name, const Location& at,
+                     std::string typeName = {}) {
+        for (char& c : typeName)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        auto [it, inserted] = seen.emplace(std::make_tuple(type, typeName, id, name), &at);
         if (!inserted)
             Fail(at, "resource " + (name.empty() ? std::to_string(id) : "\"" + name + "\"") +
                          " is defined twice (first at " + Where(*it->second) + ")");
     };
     for (const auto& r : set.raw)
-        check(r.type, r.id, r.name, r.where);
+        check(r.type, r.id, r.name, r.where, r.typeName);
     for (const auto& s : set.strings)
         check(kTypeStringTable, s.id, {}, s.where);
     for (const auto& d : set.dialogs)
@@ -434,6 +556,7 @@ struct Row {
     std::string data; // array name or "nullptr"
     std::size_t size;
     std::string dialog; // "&gN" or "nullptr"
+    std::string typeName;
 };
 
 } // namespace
@@ -449,9 +572,9 @@ std::string EmitTable(const ResourceSet& set) {
         return name;
     };
     for (const auto& r : set.raw)
-        rows.push_back({r.type, r.id, r.name, data(r.bytes), r.bytes.size(), "nullptr"});
+        rows.push_back({r.type, r.id, r.name, data(r.bytes), r.bytes.size(), "nullptr", r.typeName});
     for (const auto& s : set.strings)
-        rows.push_back({kTypeStringTable, s.id, {}, data(s.utf8), s.utf8.size(), "nullptr"});
+        rows.push_back({kTypeStringTable, s.id, {}, data(s.utf8), s.utf8.size(), "nullptr", {}});
     for (const auto& d : set.dialogs) {
         std::string idx = std::to_string(n++);
         std::string controls = "nullptr";
@@ -468,10 +591,10 @@ std::string EmitTable(const ResourceSet& set) {
                 std::to_string(d.height) + ", " +
                 (d.hasCaption ? Literal(d.caption) : std::string("nullptr")) + ", " + controls + ", " +
                 std::to_string(d.controls.size()) + "};\n";
-        rows.push_back({kTypeDialog, d.id, {}, "nullptr", 0, "&g" + idx});
+        rows.push_back({kTypeDialog, d.id, {}, "nullptr", 0, "&g" + idx, {}});
     }
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return std::tie(a.type, a.name, a.id) < std::tie(b.type, b.name, b.id);
+        return std::tie(a.type, a.typeName, a.name, a.id) < std::tie(b.type, b.typeName, b.name, b.id);
     });
 
     std::string out = "// Generated by rescomp from resources/*.rsc; do not edit.\n"
@@ -482,8 +605,9 @@ std::string EmitTable(const ResourceSet& set) {
     for (const auto& r : rows)
         out += "    {" + std::to_string(r.type) + "u, " + std::to_string(r.id) + ", " +
                (r.name.empty() ? std::string("nullptr") : Literal(r.name)) + ", " + r.data + ", " +
-               std::to_string(r.size) + ", " + r.dialog + "},\n";
-    out += "    {0, 0, nullptr, nullptr, 0, nullptr},\n};\n\n";
+               std::to_string(r.size) + ", " + r.dialog + ", " +
+               (r.typeName.empty() ? std::string("nullptr") : Literal(r.typeName)) + "},\n";
+    out += "    {0, 0, nullptr, nullptr, 0, nullptr, nullptr},\n};\n\n";
     out += "const std::size_t kResourceCount = " + std::to_string(rows.size()) +
            ";\n\n}  // namespace compat::res\n";
     return out;

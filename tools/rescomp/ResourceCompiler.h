@@ -21,9 +21,10 @@ public:
     CompileError(const Location& where, const std::string& message);
 };
 
-// A custom-type resource ("ESTR" entry, "STRI" list): its final bytes.
+// A custom-type resource ("ESTR" entry, "STRI" list, data section): its final bytes.
 struct RawResource {
     std::uint32_t type = 0;
+    std::string typeName; // a type named by a text longer than four characters; `type` is then 0
     std::uint16_t id = 0; // 0 when named
     std::string name;
     std::string bytes;

@@ -1,0 +1,7 @@
+#include "platform/FrameworkWindow.h"
+
+#include "compat/ui/Backend.h"
+
+compat::ui::WindowHandle GetActiveWindowObject() {
+    return compat::ui::CurrentBackend().ActiveWindow();
+}

@@ -1,0 +1,82 @@
+// Helpers shared by the bit-set tests: a memory archive, a plain reference model of a set and the
+// invariant check every operation must keep.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "chemcore/objects/mkSet.h"
+#include "hvutil/hvArchive.h"
+
+namespace settest {
+
+// Bytes in memory; a short read throws, as concrete streams do. `knowsSize` false hides the remaining
+// length, as a stream over a pipe would.
+class MemArchive : public hvArchive {
+public:
+    explicit MemArchive(unsigned mode, std::vector<std::uint8_t> bytes = {}, bool knowsSize = true)
+        : hvArchive(mode), m_bytes(std::move(bytes)), m_knowsSize(knowsSize) {}
+
+    void Write(const void* data, std::size_t count) override {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        m_bytes.insert(m_bytes.end(), p, p + count);
+    }
+    void Read(void* data, std::size_t count) override {
+        if (count > m_bytes.size() - m_pos) throw std::out_of_range("short read");
+        if (count) std::memcpy(data, m_bytes.data() + m_pos, count);
+        m_pos += count;
+    }
+    std::optional<std::uint64_t> RemainingBytes() const override {
+        if (!m_knowsSize) return std::nullopt;
+        return m_bytes.size() - m_pos;
+    }
+
+    const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
+    std::size_t Position() const { return m_pos; }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+    std::size_t m_pos = 0;
+    bool m_knowsSize;
+};
+
+inline std::vector<int> Members(const mkSet& set) {
+    std::vector<int> out;
+    for (int m = set.Next(-1); m != -1; m = set.Next(m)) out.push_back(m);
+    return out;
+}
+
+inline mkSet Make(int size, const std::vector<int>& members) {
+    mkSet set(size);
+    for (int m : members) set.SetMember(m, true);
+    return set;
+}
+
+// The representation invariants: nothing at or above the size, an exact highest word, a true cached count.
+inline ::testing::AssertionResult Consistent(const mkSet& set) {
+    const std::uint32_t words = set.Size() == 0 ? 0 : (set.Size() - 1) / 32 + 1;
+    if (set.NumWords() != words) return ::testing::AssertionFailure() << "word count " << set.NumWords();
+    if (set.Capacity() < words) return ::testing::AssertionFailure() << "capacity " << set.Capacity();
+    int high = -1, count = 0;
+    for (std::uint32_t w = 0; w < set.Capacity(); ++w) {
+        std::uint32_t x = set.Word(w);
+        if (w >= words && x) return ::testing::AssertionFailure() << "bits in word " << w << " above the size";
+        if (w + 1 == words && (set.Size() & 31) && (x >> (set.Size() & 31)))
+            return ::testing::AssertionFailure() << "bits above the size in the last word";
+        if (x) high = static_cast<int>(w);
+        for (; x; x &= x - 1) ++count;
+    }
+    if (set.HighWord() != high)
+        return ::testing::AssertionFailure() << "highest word " << set.HighWord() << ", expected " << high;
+    if (set.CachedCount() != -1 && set.CachedCount() != count)
+        return ::testing::AssertionFailure() << "cached count " << set.CachedCount() << ", true " << count;
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace settest

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ModelSetTestModel.h"
+#include "model/AtomTypeEntry.h"
+#include "model/CalcSortBuilder.h"
+#include "model/ConnectionTableRectification.h"
+#include "model/InternalCoordinateBuilder.h"
+#include "model/ModelBuildingServices.h"
+#include "model/PointGeometry.h"
+
+namespace {
+
+// Ca-Cb-Cc with three hydrogens on Cc, built from Cc but with stale references; H4 and H5 both lie on the
+// +z side of the plane of Cc, Cb and H3.
+class ZMatrixMaintenanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hydrogen.symbol = "H";
+        hydrogen.geometry = kGeometryOneLigand;
+        carbon.symbol = "C";
+        carbon.geometry = kGeometryTetrahedral;
+        carbon.rectificationType = &hydrogen;
+        CqvTblAtomType::GetBuildingTable().AddEntry(&hydrogen);
+        CqvTblAtomType::GetBuildingTable().AddEntry(&carbon);
+        model.Build({"C", "C", "C", "H", "H", "H"}, {{0, 1}, {1, 2}, {2, 3}, {2, 4}, {2, 5}});
+        const Point3D at[] = {{-1.0, 1.2, 0}, {0, 0, 0},        {1.5, 0, 0},
+                              {2.0, 1.0, 0},  {2.0, -0.5, 0.9}, {2.0, -0.5, 0.8}};
+        for (int i = 0; i < 6; ++i) {
+            Atom* atom = model.GetAtom(i);
+            atom->SetXYZ(at[i]);
+            atom->SetAtomType(i < 3 ? &carbon : &hydrogen);
+        }
+        for (int i = 3; i < 6; ++i) {
+            Atom* h = model.GetAtom(i);
+            h->SetDistanceAtom(model.GetAtom(2));
+            h->SetAngleAtom(model.GetAtom(0)); // stale: not bonded to Cc
+            h->SetDihedralAtom(nullptr);
+            h->SetZMatrixDistance(AtomDistance(h, model.GetAtom(2)));
+        }
+    }
+    void TearDown() override { CqvTblAtomType::GetBuildingTable().ClearEntries(); }
+    Atom* A(int i) { return model.GetAtom(i); }
+
+    TestTable model;
+    AtomTypeEntry hydrogen;
+    AtomTypeEntry carbon;
+};
+
+TEST_F(ZMatrixMaintenanceTest, RegularizedHydrogensTakeHeavyReferencesAndDistinctSides) {
+    InternalCoordinateBuilder builder(model);
+    builder.RegularizeNeighbours(A(2), false);
+    EXPECT_FALSE(builder.IsBusy());
+
+    // Without a second heavy neighbour the first hydrogen becomes the second reference, built from w = Cb
+    // with a true dihedral about Cb's other heavy neighbour.
+    EXPECT_EQ(A(3)->GetAngleAtom(), A(1));
+    EXPECT_EQ(A(3)->GetDihedralAtom(), A(0));
+    EXPECT_EQ(A(3)->GetDihedralKind(), 0);
+    for (int i : {4, 5}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(A(i)->GetDistanceAtom(), A(2));
+        EXPECT_EQ(A(i)->GetAngleAtom(), A(1));
+        EXPECT_EQ(A(i)->GetDihedralAtom(), A(3));
+        EXPECT_NEAR(A(i)->GetZMatrixAngle(), AtomAngleDegrees(A(i), A(2), A(1)), 1e-9);
+    }
+    // The second of two hydrogens on one side moves to the free side: mirrored through the plane.
+    EXPECT_NE(IsFourthAtomAbovePlane(A(4), A(2), A(1), A(3)), IsFourthAtomAbovePlane(A(5), A(2), A(1), A(3)));
+    EXPECT_NEAR(A(5)->GetXYZ().x, 2.0, 1e-9);
+    EXPECT_NEAR(A(5)->GetXYZ().y, -0.5, 1e-9);
+    EXPECT_NEAR(A(5)->GetXYZ().z, -0.8, 1e-9);
+    EXPECT_NEAR(A(4)->GetXYZ().z, 0.9, 1e-9);
+    for (Atom* moved : model.movedAtoms)
+        EXPECT_TRUE(std::isfinite(moved->GetXYZ().z));
+}
+
+TEST_F(ZMatrixMaintenanceTest, NothingIsRegularizedWithoutARectificationTypeOrAStandardPair) {
+    const Point3D before = A(5)->GetXYZ();
+    InternalCoordinateBuilder builder(model);
+    carbon.rectificationType = nullptr;
+    builder.RegularizeNeighbours(A(2), false);
+    carbon.rectificationType = &hydrogen;
+    // Without types no pair of neighbours has a standard geometry around Cc.
+    A(3)->SetAtomType(nullptr);
+    A(4)->SetAtomType(nullptr);
+    A(5)->SetAtomType(nullptr);
+    A(1)->SetAtomType(nullptr);
+    builder.RegularizeNeighbours(A(2), false);
+    EXPECT_EQ(A(5)->GetXYZ().z, before.z);
+    EXPECT_EQ(A(5)->GetAngleAtom(), A(0));
+    EXPECT_TRUE(model.movedAtoms.empty());
+}
+
+TEST_F(ZMatrixMaintenanceTest, RegularizingAroundAnAtomThatIsNotFirstNeedsRecompute) {
+    model.RegularizeAroundAtom(A(1), false); // Cb is not the first atom: made first, then stop
+    EXPECT_EQ(A(5)->GetAngleAtom(), A(0));
+    const double bond = AtomDistance(A(2), A(5));
+    model.RegularizeAroundAtom(A(1), true); // its heavy neighbour Cc gets regularized, standard angles
+    EXPECT_EQ(A(5)->GetAngleAtom(), A(1));
+    EXPECT_LT(A(5)->GetXYZ().z, 0.0);
+    EXPECT_NEAR(AtomDistance(A(2), A(5)), bond, 1e-9);
+}
+
+class ReversedBondOrder : public ModelBuildingServices {
+public:
+    int CompareBondsForZMatrix(const Atom*, const Bond*, const Atom* a, const Bond*, const Atom* b) override {
+        return b->GetIndex() - a->GetIndex();
+    }
+};
+
+TEST_F(ZMatrixMaintenanceTest, BondsSortByTheBuildingComparison) {
+    // Cc's bonds in the order H5, Cb, H3, H4.
+    Atom::BondList& bonds = A(2)->GetBondList();
+    std::vector<Bond*> original;
+    for (int i = 0; i < bonds.Size(); ++i)
+        original.push_back(bonds.At(i));
+    bonds.At(0) = original[3];
+    bonds.At(1) = original[0];
+    bonds.At(2) = original[1];
+    bonds.At(3) = original[2];
+    auto neighbours = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < bonds.Size(); ++i)
+            out.push_back(bonds.At(i)->GetOtherAtom(A(2))->GetIndex());
+        return out;
+    };
+    SortBondsForZMatrix(A(2));
+    EXPECT_EQ(neighbours(), (std::vector<int>{1, 3, 4, 5}));
+    ReversedBondOrder reversed;
+    SetModelBuildingServices(&reversed);
+    SortBondsForZMatrix(A(2));
+    SetModelBuildingServices(nullptr);
+    EXPECT_EQ(neighbours(), (std::vector<int>{5, 4, 3, 1}));
+    EXPECT_EQ(A(2)->GetNumBonds(), 4);
+}
+
+TEST_F(ZMatrixMaintenanceTest, NewAtomBuilderAcceptsALonePairAsDihedralOfARectifiedCentre) {
+    Atom* lonePair = model.Add("Lp", 7);
+    struct Case {
+        Atom* candidate;
+        int kind;
+        bool rectified;
+        bool plain;   // CalcSortBuilder
+        bool newAtom; // CalcSortNewAtomBuilder
+    };
+    const Case cases[] = {
+        {lonePair, 3, true, false, true},  {lonePair, 3, false, false, false},
+        {lonePair, 2, true, false, false}, {A(1), 3, true, true, true},
+        {A(2), 3, true, false, false},  // the centre itself
+        {A(0), 1, false, false, false}, // the reference itself
+    };
+    CalcSortBuilder plain(model, 0);
+    CalcSortNewAtomBuilder newAtom(model, 0);
+    for (const Case& c : cases) {
+        A(2)->rectificationFlag = c.rectified ? 1 : 0;
+        bool accepted = !c.plain;
+        EXPECT_EQ(plain.IsReferenceCandidate(c.candidate, A(0), A(2), c.kind, accepted), c.plain);
+        EXPECT_EQ(accepted, c.plain);
+        accepted = !c.newAtom;
+        EXPECT_EQ(newAtom.IsReferenceCandidate(c.candidate, A(0), A(2), c.kind, accepted), c.newAtom)
+            << c.candidate->GetSymbol() << " kind " << c.kind;
+        EXPECT_EQ(accepted, c.newAtom);
+    }
+}
+
+TEST_F(ZMatrixMaintenanceTest, RefreshMeasuresOnlyValuesThatNoBondFixes) {
+    struct Case {
+        const char* name;
+        int r1, r2, r3;
+        std::int16_t kind;
+        bool distance, angle, third; // measured afresh
+    };
+    // H4 (index 4): bonded to Cc only.
+    const Case cases[] = {
+        {"all bonded", 2, 1, 0, 0, false, false, false},
+        {"distance reference unbonded", 1, 0, -1, 0, true, true, false},
+        {"angle reference unbonded", 2, 0, -1, 0, false, true, false},
+        {"dihedral reference unbonded", 2, 1, 5, 0, false, false, true},
+        {"second angle reference unbonded", 2, 1, 0, 1, false, false, true},
+        {"second angle reference bonded", 2, 1, 3, 1, false, false, false},
+    };
+    InternalCoordinateBuilder builder(model);
+    Atom* h = A(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h->SetDistanceAtom(A(c.r1));
+        h->SetAngleAtom(A(c.r2));
+        h->SetDihedralAtom(c.r3 < 0 ? nullptr : A(c.r3));
+        h->SetDihedralKind(c.kind);
+        h->SetZMatrixDistance(-7.0);
+        h->SetZMatrixAngle(-7.0);
+        h->SetZMatrixDihedral(-7.0);
+        builder.RefreshUnbondedValues(h);
+        EXPECT_EQ(h->GetZMatrixDistance() != -7.0, c.distance);
+        EXPECT_EQ(h->GetZMatrixAngle() != -7.0, c.angle);
+        EXPECT_EQ(h->GetZMatrixDihedral() != -7.0, c.third);
+        if (c.distance) {
+            EXPECT_NEAR(h->GetZMatrixDistance(), AtomDistance(h, A(c.r1)), 1e-12);
+        }
+    }
+}
+
+TEST_F(ZMatrixMaintenanceTest, StoredIndicesOutsideTheAtomListFindNoAtom) {
+    const std::int64_t n = model.GetNumAtoms();
+    struct Case {
+        std::int64_t index;
+        bool found;
+    };
+    const Case cases[] = {{-1, false}, {0, true}, {n - 1, true}, {n, false}, {std::int64_t(1) << 40, false}};
+    for (const Case& c : cases) {
+        Atom* atom = model.FindAtomAt(c.index);
+        EXPECT_EQ(atom != nullptr, c.found) << c.index;
+        if (atom) {
+            EXPECT_EQ(atom->GetIndex(), c.index);
+        }
+    }
+}
+
+} // namespace
