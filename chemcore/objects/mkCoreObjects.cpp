@@ -9,6 +9,7 @@
 #include "chemcore/objects/mkGlobals.h"
 #include "chemcore/objects/mkLogger.h"
 #include "chemcore/objects/mkOutput.h"
+#include "hvutil/PseudoElementTable.h"
 
 mkGlobals& mkGetGlobals() {
     static mkGlobals globals;
@@ -28,6 +29,11 @@ mkErrorSuppressions& mkGetErrorSuppressions() {
 const mkDrawingDefaults& mkDefaultDrawingDefaults() {
     static const mkDrawingDefaults defaults;
     return defaults;
+}
+
+const hvPseudoElementTable& mkPseudoElements() {
+    static const hvPseudoElementTable table;
+    return table;
 }
 
 mkOutput& mkCoreOutput() {
@@ -57,6 +63,7 @@ void mkBuildCoreObjects() {
     mkErrorTable();
     mkCanonHeaderDirectivesTable();
     mkDefaultDrawingDefaults();
+    mkPseudoElements();
     mkCoreOutput();
     mkSilentOutput();
     mkAtomFlagsTable();

@@ -2,6 +2,7 @@
 // step that builds all of them in a fixed order.
 #pragma once
 
+class hvPseudoElementTable;
 class mkDrawingDefaults;
 class mkSet;
 
@@ -9,6 +10,9 @@ class mkSet;
 const mkSet& mkEmptySet();
 // The process-wide record of drawing defaults beside the one the core globals hold; only read.
 const mkDrawingDefaults& mkDefaultDrawingDefaults();
+
+// The process-wide pseudo-element table: symbols and valences of elements and pseudo elements.
+const hvPseudoElementTable& mkPseudoElements();
 
 // Builds the core's process-wide objects in their fixed order (runs at load; later calls do nothing).
 void mkBuildCoreObjects();

@@ -540,7 +540,9 @@ TEST(ColumnLayoutsTest, WordsConvertToNamesFormulasAndSymbols) {
     for (const Case& c : cases) {
         out = "x";
         EXPECT_EQ(Convert(w, c.word, C("tSym"), out), c.err) << c.word;
-        if (!c.err) EXPECT_EQ(out, c.symbol) << c.word;
+        if (!c.err) {
+            EXPECT_EQ(out, c.symbol) << c.word;
+        }
     }
     SetElementSymbolCheck(nullptr);
 }

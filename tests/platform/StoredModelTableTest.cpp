@@ -199,7 +199,9 @@ TEST_F(StoredModelTableTest, OtherHeadersApplyNothingAndDamageFailsCleanly) {
         StoredModelTable t;
         ErrCode err = Decode(good.substr(0, n), C("GRUP"), 0, 8, t);
         if (err == 0) {
-            if (t.read) EXPECT_EQ(t.groups.size(), 6u) << n;
+            if (t.read) {
+                EXPECT_EQ(t.groups.size(), 6u) << n;
+            }
         } else {
             EXPECT_TRUE(t.groups.empty()) << n;
         }

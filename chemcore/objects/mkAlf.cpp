@@ -1,0 +1,359 @@
+#include "chemcore/objects/mkAlf.h"
+
+#include <cmath>
+
+#include "chemcore/objects/mkAdj.h"
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkCoreObjects.h"
+#include "chemcore/objects/mkMolecule.h"
+
+namespace {
+
+constexpr int kUnlimited = 100000;
+
+mkSet UnionOver(const mkSetArray& sets, const mkSet& members, int size) {
+    mkSet out(size);
+    for (int m = members.Next(-1); m >= 0 && m < static_cast<int>(sets.Count()); m = members.Next(m))
+        out.UniteWith(sets[static_cast<std::uint32_t>(m)]);
+    return out;
+}
+
+mkSet Sized(const mkSet& set, int size) {
+    mkSet copy(set);
+    copy.Resize(size);
+    return copy;
+}
+
+} // namespace
+
+mkAlf::mkAlf(mkAdj* table, bool expandDummies)
+    : m_adj(table), m_mol(table->GetMolecule()), m_nAtoms(table->GetNumAtoms()),
+      m_nBonds(table->GetNumBonds()), m_expandDummies(expandDummies), m_atomNeighbors(m_nAtoms, m_nAtoms),
+      m_atomBonds(m_nAtoms, m_nBonds), m_bondAtoms(m_nBonds, m_nAtoms), m_bondNeighbors(m_nBonds, m_nBonds),
+      m_fragmentAtoms(0, m_nAtoms), m_fragmentBonds(0, m_nBonds) {
+    const mkMolecule& mol = *m_mol;
+    for (int k = 0; k < m_nBonds; ++k) {
+        const mkBond* bond = mol.GetBond(k);
+        if (!bond) continue;
+        const auto a = static_cast<std::uint32_t>(bond->m_iatm1);
+        const auto b = static_cast<std::uint32_t>(bond->m_iatm2);
+        m_atomNeighbors[a].SetMember(static_cast<int>(b));
+        m_atomNeighbors[b].SetMember(static_cast<int>(a));
+        m_atomBonds[a].SetMember(k);
+        m_atomBonds[b].SetMember(k);
+        m_bondAtoms[static_cast<std::uint32_t>(k)].SetMember(static_cast<int>(a));
+        m_bondAtoms[static_cast<std::uint32_t>(k)].SetMember(static_cast<int>(b));
+    }
+
+    if (m_expandDummies) {
+        const mkSet& dummies = table->GetDummyAtoms();
+        for (int d = dummies.Next(-1); d >= 0; d = dummies.Next(d)) {
+            const mkAtom* atom = mol.GetAtom(d);
+            if (!atom) continue;
+            const mkSet neighbors(m_atomNeighbors[static_cast<std::uint32_t>(d)]);
+            if (atom->m_type == kmkElemDeloc) {
+                const mkSet* systemBonds = atom->SystemBonds();
+                if (!systemBonds) continue;
+                const mkSet bonds = Sized(*systemBonds, m_nBonds);
+                const mkSet systemAtoms = GetBondAtoms(bonds);
+                for (int n = neighbors.Next(-1); n >= 0; n = neighbors.Next(n)) {
+                    m_atomBonds[static_cast<std::uint32_t>(n)].UniteWith(bonds);
+                    m_atomNeighbors[static_cast<std::uint32_t>(n)].UniteWith(systemAtoms);
+                }
+                for (int s = systemAtoms.Next(-1); s >= 0; s = systemAtoms.Next(s))
+                    m_atomNeighbors[static_cast<std::uint32_t>(s)].UniteWith(neighbors);
+                for (int k = bonds.Next(-1); k >= 0; k = bonds.Next(k))
+                    m_bondAtoms[static_cast<std::uint32_t>(k)].UniteWith(neighbors);
+            } else {
+                mkSet refs(m_nAtoms);
+                if (!atom->AttachmentAtoms(refs)) continue;
+                const mkSet attached = Sized(refs, m_nAtoms);
+                for (int n = neighbors.Next(-1); n >= 0; n = neighbors.Next(n))
+                    m_atomNeighbors[static_cast<std::uint32_t>(n)].UniteWith(attached);
+                for (int l = attached.Next(-1); l >= 0; l = attached.Next(l))
+                    m_atomNeighbors[static_cast<std::uint32_t>(l)].UniteWith(neighbors);
+            }
+        }
+    }
+
+    for (int k = 0; k < m_nBonds; ++k) {
+        const mkBond* bond = mol.GetBond(k);
+        if (!bond) continue;
+        mkSet& out = m_bondNeighbors[static_cast<std::uint32_t>(k)];
+        out.UniteWith(m_atomBonds[static_cast<std::uint32_t>(bond->m_iatm1)]);
+        out.UniteWith(m_atomBonds[static_cast<std::uint32_t>(bond->m_iatm2)]);
+        out.SetMember(k, false);
+    }
+
+    mkSet remaining(m_nAtoms);
+    if (m_nAtoms > 0) remaining.SetRange(0, m_nAtoms - 1);
+    for (int p = remaining.Next(-1); p >= 0; p = remaining.Next(-1)) {
+        const mkSet fragment = GetAtomSphere(p, kUnlimited);
+        remaining.RemoveAll(fragment);
+        m_fragmentAtoms.InsertAt(static_cast<int>(m_fragmentAtoms.Count()), fragment);
+        m_fragmentBonds.InsertAt(static_cast<int>(m_fragmentBonds.Count()), GetAtomBonds(fragment));
+    }
+}
+
+mkAlf::mkAlf(const mkAlf& source)
+    : mkObject(), m_adj(source.m_adj), m_mol(source.m_mol), m_nAtoms(source.m_nAtoms),
+      m_nBonds(source.m_nBonds), m_expandDummies(source.m_expandDummies),
+      m_atomNeighbors(source.m_atomNeighbors), m_atomBonds(source.m_atomBonds),
+      m_bondAtoms(source.m_bondAtoms), m_bondNeighbors(source.m_bondNeighbors),
+      m_fragmentAtoms(source.m_fragmentAtoms), m_fragmentBonds(source.m_fragmentBonds),
+      m_fragmentFlags(source.m_fragmentFlags) {}
+
+mkAlf::~mkAlf() = default;
+
+mkSet mkAlf::GetNeighborAtoms(const mkSet& atoms) const {
+    return UnionOver(m_atomNeighbors, atoms, m_nAtoms);
+}
+
+mkSet mkAlf::GetAtomBonds(const mkSet& atoms) const {
+    return UnionOver(m_atomBonds, atoms, m_nBonds);
+}
+
+mkSet mkAlf::GetBondAtoms(const mkSet& bonds) const {
+    return UnionOver(m_bondAtoms, bonds, m_nAtoms);
+}
+
+mkSet mkAlf::GetNeighborBonds(const mkSet& bonds) const {
+    return UnionOver(m_bondNeighbors, bonds, m_nBonds);
+}
+
+mkSet mkAlf::GetBondNeighborAtoms(int bond) const {
+    const mkSet& own = GetBondAtomSet(bond);
+    mkSet out = GetNeighborAtoms(own);
+    out.RemoveAll(own);
+    return out;
+}
+
+mkSet mkAlf::GetBondSetNeighborAtoms(const mkSet& bonds) const {
+    mkSet out(m_nAtoms);
+    for (int k = bonds.Next(-1); k >= 0 && k < m_nBonds; k = bonds.Next(k))
+        out.UniteWith(GetBondNeighborAtoms(k));
+    return out;
+}
+
+mkSet mkAlf::GetBondsOfAtoms(const mkSet& atoms) const {
+    mkSet out(m_nBonds);
+    return m_adj->GetBondsOfAtoms(out, atoms);
+}
+
+mkSet mkAlf::Grow(int start, const mkSetArray& neighbors, int size, const mkSet* excluded, int steps) const {
+    mkSet result(size);
+    result.SetMember(start);
+    mkSet frontier(result);
+    while (steps > 0 && !frontier.IsEmpty()) {
+        mkSet next = UnionOver(neighbors, frontier, size);
+        next.RemoveAll(result);
+        if (excluded) next.RemoveAll(*excluded);
+        result.UniteWith(next);
+        frontier = std::move(next);
+        --steps;
+    }
+    return result;
+}
+
+mkSet mkAlf::GetAtomSphere(int atom, int steps) const {
+    return Grow(atom, m_atomNeighbors, m_nAtoms, nullptr, steps);
+}
+
+mkSet mkAlf::GrowAtomSphere(int atom, const mkSet& excluded, int steps) const {
+    return Grow(atom, m_atomNeighbors, m_nAtoms, &excluded, steps);
+}
+
+mkSet mkAlf::GrowBondSphere(int bond, const mkSet& excluded, int steps) const {
+    return Grow(bond, m_bondNeighbors, m_nBonds, &excluded, steps);
+}
+
+mkSet mkAlf::GrowBondSphereThroughAtoms(int bond, const mkSet& excludedAtoms, const mkSet& excludedBonds,
+                                        int steps) const {
+    mkSet result(m_nBonds);
+    result.SetMember(bond);
+    mkSet frontier(result);
+    while (steps > 0 && !frontier.IsEmpty()) {
+        mkSet atoms = GetBondAtoms(frontier);
+        atoms.RemoveAll(excludedAtoms);
+        mkSet next = GetAtomBonds(atoms);
+        next.RemoveAll(frontier);
+        next.RemoveAll(result);
+        next.RemoveAll(excludedBonds);
+        result.UniteWith(next);
+        frontier = std::move(next);
+        --steps;
+    }
+    return result;
+}
+
+mkSet mkAlf::GetComponent(int atom, const mkSet* excluded) const {
+    if (m_expandDummies) return GrowAtomSphere(atom, excluded ? *excluded : mkEmptySet(), kUnlimited);
+
+    mkSet blocked(m_nAtoms);
+    if (excluded) {
+        blocked.UniteWith(*excluded);
+        blocked.SetMember(atom, false);
+    }
+    mkSet component = GrowAtomSphere(atom, blocked, kUnlimited);
+
+    // Pending variable attachments, then delocalised systems, with the atoms each stands for.
+    struct Pending {
+        int atom;
+        mkSet refs;
+    };
+    std::vector<Pending> varAttach, deloc;
+    const mkMolecule& mol = *m_mol;
+    for (int i = 0; i < m_nAtoms && i < mol.GetNA(); ++i) {
+        const mkAtom* a = mol.GetAtom(i);
+        if (!a) continue;
+        if (a->m_type == kmkElemVarAttach) {
+            mkSet refs(m_nAtoms);
+            if (a->AttachmentAtoms(refs)) varAttach.push_back({i, Sized(refs, m_nAtoms)});
+        } else if (a->m_type == kmkElemDeloc && a->SystemBonds()) {
+            deloc.push_back({i, GetBondAtoms(Sized(*a->SystemBonds(), m_nBonds))});
+        }
+    }
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (auto* list : {&varAttach, &deloc}) {
+            for (auto it = list->begin(); it != list->end();) {
+                if (component.IsMember(it->atom)) {
+                    blocked.UniteWith(component);
+                    for (int g = it->refs.Next(-1); g >= 0; g = it->refs.Next(g))
+                        if (!component.IsMember(g))
+                            component.UniteWith(GrowAtomSphere(g, blocked, kUnlimited));
+                } else if (it->refs.Intersects(component)) {
+                    component.UniteWith(GrowAtomSphere(it->atom, blocked, kUnlimited));
+                } else {
+                    ++it;
+                    continue;
+                }
+                it = list->erase(it);
+                changed = true;
+            }
+        }
+    }
+    return component;
+}
+
+bool mkAlf::IsBondSetConnected(const mkSet& bonds) const {
+    if (bonds.IsEmpty()) return true;
+    const mkSet set = Sized(bonds, m_nBonds);
+    if (set.IsEmpty()) return true;
+    mkSet outside(m_nBonds);
+    outside.Fill(m_nBonds);
+    outside.RemoveAll(set);
+    const mkSet reached = GrowBondSphere(set.Next(-1), outside, kUnlimited);
+    return reached.IsSupersetOf(set);
+}
+
+void mkAlf::FindShortestPath(int from, int to, std::vector<int>& path, const mkSet* excluded) const {
+    path.clear();
+    const int fragment = FindFragment(from);
+    if (fragment < 0 || fragment != FindFragment(to)) return;
+    std::vector<mkSet> layers;
+    mkSet reached(m_nAtoms);
+    reached.SetMember(from);
+    layers.push_back(reached);
+    while (!layers.back().IsMember(to)) {
+        mkSet next = GetNeighborAtoms(layers.back());
+        next.RemoveAll(reached);
+        if (excluded) next.RemoveAll(*excluded);
+        if (next.IsEmpty()) return;
+        reached.UniteWith(next);
+        layers.push_back(std::move(next));
+    }
+    path.assign(layers.size(), -1);
+    path.back() = to;
+    for (std::size_t i = layers.size() - 1; i-- > 0;) {
+        const mkSet& candidates = GetNeighborAtomSet(path[i + 1]);
+        path[i] = layers[i].Intersection(candidates).Next(-1);
+    }
+}
+
+int mkAlf::FindFragment(int atom) const {
+    return m_fragmentAtoms.FindContaining(atom);
+}
+
+std::uint32_t mkAlf::GetMoleculeFlags() {
+    if (m_fragmentFlags.empty()) ComputeFragmentFlags();
+    return m_fragmentFlags[0];
+}
+
+std::uint32_t mkAlf::GetFragmentFlags(int fragment) {
+    if (m_fragmentFlags.empty()) ComputeFragmentFlags();
+    return m_fragmentFlags[static_cast<std::size_t>(fragment) + 1];
+}
+
+void mkAlf::ComputeFragmentFlags() {
+    const int nFrag = GetNumFragments();
+    m_fragmentFlags.assign(static_cast<std::size_t>(nFrag) + 1, 0u);
+    const mkMolecule& mol = *m_mol;
+    auto point = [&](int a) { return mol.GetAtom(a)->GetXYZ(); };
+
+    bool anyCoordinate = false;
+    for (int a = 0; a < m_nAtoms && !anyCoordinate; ++a) {
+        if (!mol.GetAtom(a)) continue;
+        const Point3D p = point(a);
+        anyCoordinate = p.x != 0.0 || p.y != 0.0 || p.z != 0.0;
+    }
+    auto presentAtoms = [&](int f) {
+        std::vector<int> atoms;
+        const mkSet& set = GetFragmentAtoms(f);
+        for (int a = set.Next(-1); a >= 0; a = set.Next(a))
+            if (a < mol.GetNA() && mol.GetAtom(a)) atoms.push_back(a);
+        return atoms;
+    };
+    if (!anyCoordinate) {
+        m_fragmentFlags[0] = m_nAtoms >= 2 ? (kmkFragCollapsed | kmkFragCollapsedMany) : kmkFragCollapsed;
+        for (int f = 0; f < nFrag; ++f)
+            m_fragmentFlags[static_cast<std::size_t>(f) + 1] =
+                kmkFragCollapsed |
+                (GetFragmentAtoms(f).Count() == 1 ? kmkFragSingleAtom : kmkFragCollapsedMany);
+        return;
+    }
+    bool allCollapsed = true;
+    for (int f = 0; f < nFrag && allCollapsed; ++f) {
+        std::uint32_t& word = m_fragmentFlags[static_cast<std::size_t>(f) + 1];
+        const std::vector<int> atoms = presentAtoms(f);
+        const bool single = GetFragmentAtoms(f).Count() == 1;
+        bool threeD = false, collapsed = atoms.size() < 2;
+        if (!atoms.empty()) {
+            double zMin = point(atoms[0]).z, zMax = zMin;
+            const Point3D first = point(atoms[0]);
+            bool samePoint = true;
+            for (int a : atoms) {
+                const Point3D p = point(a);
+                zMin = std::min(zMin, p.z);
+                zMax = std::max(zMax, p.z);
+                if (p.x != first.x || p.y != first.y || p.z != first.z) samePoint = false;
+            }
+            threeD = zMax - zMin > 1e-15;
+            collapsed = collapsed || samePoint;
+        }
+        if (threeD) {
+            word |= kmkFrag3D;
+            m_fragmentFlags[0] |= kmkFrag3D;
+        }
+        if (single) word |= kmkFragSingleAtom;
+        if (collapsed) {
+            word |= kmkFragCollapsed;
+            if (!single) word |= kmkFragCollapsedMany;
+        } else {
+            allCollapsed = false;
+        }
+    }
+    if (!allCollapsed) return;
+    bool samePlace = true;
+    for (int f = 1; f < nFrag && samePlace; ++f) {
+        const std::vector<int> previous = presentAtoms(f - 1);
+        const std::vector<int> current = presentAtoms(f);
+        if (previous.empty() || current.empty()) continue;
+        const Point3D p = point(previous[0]), q = point(current[0]);
+        samePlace =
+            std::fabs(p.x - q.x) <= 1e-10 && std::fabs(p.y - q.y) <= 1e-10 && std::fabs(p.z - q.z) <= 1e-10;
+    }
+    if (samePlace) m_fragmentFlags[0] |= kmkFragCollapsed;
+}

@@ -1,0 +1,103 @@
+#include "chemcore/objects/mkGeometryBasics.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kZero = 1e-10;
+
+bool InSet(const mkSet* atoms, int i) {
+    return atoms == nullptr || atoms->IsMember(i);
+}
+
+} // namespace
+
+mkFreeNeighborPositionFn mkFreeNeighborPositionHook = nullptr;
+
+double DirectionAngle2D(const mkMolecule& molecule, int i, int j) {
+    const Point3D& a = molecule.GetAtom(i)->GetXYZ();
+    const Point3D& b = molecule.GetAtom(j)->GetXYZ();
+    double angle = std::atan2(b.y - a.y, b.x - a.x);
+    if (angle < 0.0) angle += kTwoPi;
+    return angle;
+}
+
+double mkNormalizeAngle(double angle) {
+    if (!std::isfinite(angle)) return 0.0;
+    angle = std::fmod(angle, kTwoPi);
+    if (angle < 0.0) angle += kTwoPi;
+    if (angle >= kTwoPi) angle = 0.0;
+    return angle;
+}
+
+double mkAngleDifference(double a, double b) {
+    double d = a - b;
+    if (d < 0.0) d += kTwoPi;
+    return d;
+}
+
+void mkTranslateAtoms(mkMolecule& molecule, const Point3D& vector, const mkSet* atoms) {
+    if (std::fabs(vector.x) <= kZero && std::fabs(vector.y) <= kZero && std::fabs(vector.z) <= kZero) return;
+    for (int i = 0; i < molecule.GetNA(); ++i) {
+        mkAtom* atom = molecule.GetAtom(i);
+        if (atom != nullptr && InSet(atoms, i)) atom->XYZ() += vector;
+    }
+}
+
+void mkRotateAtoms2D(mkMolecule& molecule, const Point3D& centre, double angle, const mkSet* atoms) {
+    if (angle == 0.0) return;
+    const double c = std::cos(angle), s = std::sin(angle);
+    for (int i = 0; i < molecule.GetNA(); ++i) {
+        mkAtom* atom = molecule.GetAtom(i);
+        if (atom == nullptr || !InSet(atoms, i)) continue;
+        Point3D& p = atom->XYZ();
+        const double dx = p.x - centre.x, dy = p.y - centre.y;
+        p.x = centre.x + dx * c - dy * s;
+        p.y = centre.y + dx * s + dy * c;
+    }
+}
+
+int mkRandomRange::Next() {
+    m_state = m_state * 214013u + 2531011u;
+    return static_cast<int>((m_state >> 16) & 0x7FFFu);
+}
+
+int mkRandomRange::Range(int lo, int hi) {
+    const std::int64_t span = static_cast<std::int64_t>(hi) - lo + 1;
+    return static_cast<int>(lo + (static_cast<std::int64_t>(Next()) * span) / 32768);
+}
+
+Point3D mkFreeNeighborPosition(const mkMolecule& molecule, int atom) {
+    if (mkFreeNeighborPositionHook != nullptr) return mkFreeNeighborPositionHook(molecule, atom);
+    const Point3D centre = molecule.GetAtom(atom)->GetXYZ();
+    double sumX = 0.0, sumY = 0.0, sumLength = 0.0;
+    int count = 0;
+    for (int b = 0; b < molecule.GetNB(); ++b) {
+        const mkBond* bond = molecule.GetBond(b);
+        if (bond == nullptr) continue;
+        const int other = bond->OtherAtom(atom);
+        if (other < 0 || other >= molecule.GetNA() || molecule.GetAtom(other) == nullptr) continue;
+        const Point3D& p = molecule.GetAtom(other)->GetXYZ();
+        const double dx = p.x - centre.x, dy = p.y - centre.y;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        if (length <= kZero) continue;
+        sumX += dx / length;
+        sumY += dy / length;
+        sumLength += length;
+        ++count;
+    }
+    double distance = count > 0 ? sumLength / count : 1.0;
+    double dirX = 1.0, dirY = 0.0;
+    const double norm = std::sqrt(sumX * sumX + sumY * sumY);
+    if (norm > kZero) {
+        dirX = -sumX / norm;
+        dirY = -sumY / norm;
+    }
+    return Point3D(centre.x + distance * dirX, centre.y + distance * dirY, 0.0);
+}

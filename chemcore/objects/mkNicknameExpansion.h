@@ -1,0 +1,41 @@
+// Nickname expansion: replacing a superatom of a molecule by the atoms and bonds of its group, bonded to
+// the outer atoms through the links and numbered where the superatom was.
+#pragma once
+
+#include <cstdint>
+
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkSet.h"
+
+class mkMolecule;
+
+// What mkMolecule::ExpandNickname is asked to do and where it reports.
+struct mkExpandNicknameRequest {
+    std::int32_t superatom = -1;
+    mkNumberTable* atomTable = nullptr;  // old atom number -> new (-1 = gone)
+    mkNumberTable* bondTable = nullptr;  // old bond number -> new
+    mkNumberTable* innerTable = nullptr; // inner atom number -> new atom number in the molecule
+    mkSet* atomSet = nullptr;            // the atoms of the expanded group
+    mkSet* bondSet = nullptr;            // the bonds of the expanded group
+    std::int32_t nestedOption = 0;       // handed to the expansion of nested nicknames
+    bool expandNested = false;           // expand the nicknames inside the group first
+    void* layout = nullptr;              // reserved for a layout step; no effect
+    mkSet layoutAtoms;                   // reserved for a layout step; no effect
+};
+
+// What the expansion asks of the stereo perception: whether an atom is a stereo centre, whether a bond is
+// a stereo double bond, and an atom's perceived descriptor (1 P1, 2 P2). The stereo perception installs
+// them; while they are not installed nothing counts as stereo.
+struct mkNicknameStereoHooks {
+    bool (*isStereoCentre)(mkMolecule& molecule, int atom) = nullptr;
+    bool (*isStereoBond)(mkMolecule& molecule, int bond) = nullptr;
+    int (*atomDescriptor)(mkMolecule& molecule, int atom) = nullptr;
+};
+mkNicknameStereoHooks& mkGetNicknameStereoHooks();
+
+// Expands every superatom of the molecule, nested ones first, and returns the atoms of the expanded
+// groups. With atomTable, the table of old atom numbers to final ones. Groups nested deeper than
+// kmkMaxNicknameDepth raise std::runtime_error("Error expanding nickname").
+inline constexpr int kmkMaxNicknameDepth = 64;
+mkSet mkExpandNestedNicknames(mkMolecule& molecule, std::int32_t nestedOption,
+                              mkNumberTable* atomTable = nullptr);

@@ -1,0 +1,6 @@
+#include "chemcore/objects/mkPerceptionHooks.h"
+
+mkPerceptionHooks& mkGetPerceptionHooks() {
+    static mkPerceptionHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,57 @@
+// Builders of the perception results that the molecule caches but that other parts of the core compute
+// (rings, delocalised systems, symmetry, stereo, tautomers, R-group tables, the structure dump). Each is
+// empty until the part that owns the result installs it at start-up; while a builder is empty the request
+// answers "not perceived" (null) and nothing is cached. Every installed builder comes with its deleter.
+#pragma once
+
+#include <cstdint>
+
+class mkAdj;
+class mkMolecule;
+class mkRingInfo;
+class mkPercep;
+class mkSymmetry;
+class mkGraphicalStereo;
+class mkStereo;
+class mkTautomerAnalysis;
+class mkRGroupTable;
+
+struct mkPerceptionHooks {
+    // Ring perception over a connection table; a copy bound to another molecule; destruction.
+    mkRingInfo* (*buildRingInfo)(mkAdj& table) = nullptr;
+    mkRingInfo* (*copyRingInfo)(const mkRingInfo& source, mkMolecule* owner) = nullptr;
+    void (*deleteRingInfo)(mkRingInfo* rings) = nullptr;
+
+    // Delocalisation perception over a connection table.
+    mkPercep* (*buildPercep)(mkAdj& table) = nullptr;
+    void (*deletePercep)(mkPercep* percep) = nullptr;
+    void (*rebindPercep)(mkPercep* percep, mkMolecule* molecule) = nullptr;
+    // Symmetry classes held by the delocalisation perception.
+    mkSymmetry* (*getSymmetry)(mkPercep& percep, std::int32_t modes, std::uint16_t level) = nullptr;
+
+    // Stereo read from the drawing, built over the delocalisation perception.
+    mkGraphicalStereo* (*buildGraphicalStereo)(mkMolecule& molecule, mkPercep* percep) = nullptr;
+    void (*deleteGraphicalStereo)(mkGraphicalStereo* stereo) = nullptr;
+    void (*rebindGraphicalStereo)(mkGraphicalStereo* stereo, mkMolecule* molecule) = nullptr;
+
+    // Stereo perception of a molecule.
+    mkStereo* (*buildStereo)(mkMolecule& molecule) = nullptr;
+    void (*deleteStereo)(mkStereo* stereo) = nullptr;
+    void (*rebindStereo)(mkStereo* stereo, mkMolecule* molecule) = nullptr;
+
+    // Tautomer analysis: built for the molecule and run.
+    mkTautomerAnalysis* (*buildTautomerAnalysis)(mkMolecule& molecule) = nullptr;
+    void (*deleteTautomerAnalysis)(mkTautomerAnalysis* analysis) = nullptr;
+    void (*rebindTautomerAnalysis)(mkTautomerAnalysis* analysis, mkMolecule* molecule) = nullptr;
+
+    // R-group tables: an empty table, a copy, destruction.
+    mkRGroupTable* (*newRGroupTable)() = nullptr;
+    mkRGroupTable* (*copyRGroupTable)(const mkRGroupTable& source) = nullptr;
+    void (*deleteRGroupTable)(mkRGroupTable* table) = nullptr;
+
+    // The structure dump of a molecule to the core output.
+    void (*dumpMolecule)(const mkMolecule& molecule, int level, int flags) = nullptr;
+};
+
+// The process-wide builders (installed at start-up; tests may install and reset them).
+mkPerceptionHooks& mkGetPerceptionHooks();
