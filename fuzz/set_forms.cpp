@@ -13,27 +13,6 @@
 
 namespace {
 
-class BytesArchive : public hvArchive {
-public:
-    BytesArchive(const std::uint8_t* data, std::size_t size, bool knowsSize)
-        : hvArchive(kReading), data_(data), size_(size), knowsSize_(knowsSize) {}
-    void Write(const void*, std::size_t) override { throw std::logic_error("read only"); }
-    void Read(void* out, std::size_t count) override {
-        if (count > size_ - pos_) throw std::runtime_error("short read");
-        if (count) std::memcpy(out, data_ + pos_, count);
-        pos_ += count;
-    }
-    std::optional<std::uint64_t> RemainingBytes() const override {
-        if (!knowsSize_) return std::nullopt;
-        return size_ - pos_;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
-    bool knowsSize_;
-};
 
 // Walks the members both ways; a broken highest word or a bit above the size shows up here.
 void Check(const mkSet& set) {
@@ -48,7 +27,7 @@ void Check(const mkSet& set) {
 
 void Read(const std::uint8_t* data, std::size_t size, bool knowsSize) {
     const int form = size > 0 ? data[0] % 3 : 0;
-    BytesArchive archive(size > 0 ? data + 1 : data, size > 0 ? size - 1 : 0, knowsSize);
+    hvMemoryArchive archive(hvArchive::kReading, size > 0 ? data + 1 : data, size > 0 ? size - 1 : 0, knowsSize);
     try {
         if (form == 2) {
             mkSetArray array(2, 64);

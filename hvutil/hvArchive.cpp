@@ -1,6 +1,7 @@
 #include "hvutil/hvArchive.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -100,4 +101,20 @@ void hvArchive::Mark(std::string_view name) {
     std::string read(name.size(), '\0');
     if (!read.empty()) Read(read.data(), read.size());
     if (read != name) ThrowMarkError(name);
+}
+
+void hvMemoryArchive::Write(const void* data, std::size_t count) {
+    m_bytes.append(static_cast<const char*>(data), count);
+}
+
+void hvMemoryArchive::Read(void* data, std::size_t count) {
+    m_largestRead = std::max(m_largestRead, count);
+    if (count > m_bytes.size() - m_pos) throw std::out_of_range("short read");
+    if (count) std::memcpy(data, m_bytes.data() + m_pos, count);
+    m_pos += count;
+}
+
+std::optional<std::uint64_t> hvMemoryArchive::RemainingBytes() const {
+    if (!m_knowsSize) return std::nullopt;
+    return m_bytes.size() - m_pos;
 }

@@ -54,3 +54,29 @@ public:
 protected:
     unsigned m_mode;
 };
+
+// An archive over bytes in memory: writing appends to them, reading takes them in order. A read beyond the
+// end throws std::out_of_range ("short read"). With `knowsSize` false the remaining length is hidden, as a
+// stream over a pipe would hide it.
+class hvMemoryArchive : public hvArchive {
+public:
+    explicit hvMemoryArchive(unsigned mode, std::string bytes = {}, bool knowsSize = true)
+        : hvArchive(mode), m_bytes(std::move(bytes)), m_knowsSize(knowsSize) {}
+    hvMemoryArchive(unsigned mode, const void* data, std::size_t size, bool knowsSize = true)
+        : hvMemoryArchive(mode, std::string(static_cast<const char*>(data), size), knowsSize) {}
+
+    void Write(const void* data, std::size_t count) override;
+    void Read(void* data, std::size_t count) override;
+    std::optional<std::uint64_t> RemainingBytes() const override;
+
+    const std::string& Bytes() const { return m_bytes; }
+    std::size_t Position() const { return m_pos; }
+    // The largest single read so far (a reader must not ask for more than the data holds).
+    std::size_t LargestRead() const { return m_largestRead; }
+
+private:
+    std::string m_bytes;
+    std::size_t m_pos = 0;
+    bool m_knowsSize;
+    std::size_t m_largestRead = 0;
+};

@@ -52,6 +52,117 @@ void WriteReal(RegistryTool& reg, std::u16string_view name, double value) {
     reg.WriteDWord(name, std::bit_cast<std::uint32_t>(static_cast<float>(value)));
 }
 
+// The registry side of a settings transfer: each field is named once in the field lists below, which
+// serve both the loading and the saving direction.
+struct SettingsReader {
+    RegistryTool& reg;
+    void Color(std::u16string_view name, std::uint32_t& v) { reg.ReadColorKey(name, v); }
+    void ColorList(std::u16string_view name, std::uint32_t* v, std::size_t n) { reg.ReadColorList(name, v, n); }
+    void Point(std::u16string_view name, HVWPoint& v) { reg.ReadPointKey(name, v); }
+    void Rect(std::u16string_view name, HVWRect& v) { reg.ReadRectKey(name, v); }
+    void String(std::u16string_view name, std::u16string& v) { reg.ReadString(name, v); }
+    void Number(std::u16string_view name, std::int16_t& v) { Read16(reg, name, v); }
+    void Number(std::u16string_view name, std::uint8_t& v) { Read8(reg, name, v); }
+    void Number(std::u16string_view name, std::int32_t& v) { Read32(reg, name, v); }
+    void Number(std::u16string_view name, std::uint32_t& v) { Read32(reg, name, v); }
+    void DWord(std::u16string_view name, std::uint32_t& v) { Read32(reg, name, v); }
+    void Flag(std::u16string_view name, std::uint8_t& v) { ReadFlag(reg, name, v); }
+    void Flag(std::u16string_view name, bool& v) { ReadFlag(reg, name, v); }
+    void Real(std::u16string_view name, double& v) { ReadReal(reg, name, v); }
+};
+
+struct SettingsWriter {
+    RegistryTool& reg;
+    void Color(std::u16string_view name, std::uint32_t v) { reg.WriteColorKey(name, v); }
+    void ColorList(std::u16string_view name, const std::uint32_t* v, std::size_t n) {
+        reg.WriteColorList(name, v, n);
+    }
+    void Point(std::u16string_view name, const HVWPoint& v) { reg.WritePointKey(name, v); }
+    void Rect(std::u16string_view name, const HVWRect& v) { reg.WriteRectKey(name, v); }
+    void String(std::u16string_view name, const std::u16string& v) { reg.WriteString(name, v); }
+    void Number(std::u16string_view name, std::int32_t v) { WriteNumber(reg, name, v); }
+    void DWord(std::u16string_view name, std::uint32_t v) { reg.WriteDWord(name, v); }
+    void Flag(std::u16string_view name, std::int32_t v) { WriteFlag(reg, name, v != 0); }
+    void Real(std::u16string_view name, double v) { WriteReal(reg, name, v); }
+};
+
+// The fields of the display section, in registry order. S and D are the records, const when saving.
+template <class IO, class S, class D> void DisplayFields(IO& io, S& s, D& d) {
+    io.Color(u"Background Color", s.backgroundColor);
+    io.Number(u"Background Shape", s.backgroundShape);
+    io.Color(u"Background Shape Color", s.backgroundShapeColor);
+    io.Number(u"Background Picture Align", s.backgroundPictureAlign);
+    io.Point(u"Background Picture Offset", s.backgroundPictureOffset);
+    io.Number(u"Background Picture Alpha", s.backgroundPictureAlpha);
+    io.String(u"Background Picture File", s.backgroundPictureFile);
+    io.Color(u"Background Picture TransColor", s.backgroundPictureTransColor);
+    io.Flag(u"Background Picture Transparent", s.backgroundPictureTransparent);
+    io.Number(u"Atom Scale", s.atomScale);
+    io.Flag(u"Color By Depth", s.colorByDepth);
+    io.Number(u"Color By Type", s.colorByType);
+    io.Color(u"Cylindar Color", s.cylindarColor);
+    io.Color(u"Helix Color", s.helixColor);
+    io.Color(u"Ribbon Color", s.ribbonColor);
+    io.Color(u"Nucleo Color", s.nucleoColor);
+    io.Color(u"Sheets Color", s.sheetsColor);
+    io.ColorList(u"Bound Color", s.boundColor, 3);
+    io.Color(u"Turn Color", s.turnColor);
+    io.Rect(u"Current Model Window", s.currentModelWindow);
+    io.Number(u"Depth Ratio", s.depthRatio);
+    io.Color(u"Fade Color", s.fadeColor);
+    io.Flag(u"Fade Edges", s.fadeEdges);
+    io.Color(u"Highlighted Color", s.highlightedColor);
+    io.Flag(u"Include Footer", s.includeFooter);
+    io.Number(u"Model Type", d.modelType);
+    io.Number(u"Ligands Model Type", s.ligandsModelType);
+    io.Number(u"Solvent Model Type", s.solventModelType);
+    io.Number(u"Next Serial #", s.nextSerial);
+    io.Number(u"Show Stereo View", s.showStereoView);
+    io.Number(u"Print Scale", s.printScale);
+    io.Real(u"Range Z", s.rangeZ);
+    io.Number(u"Scale Factor", s.scaleFactor);
+    io.Flag(u"Shade By Depth", s.shadeByDepth);
+    io.Flag(u"Shade By Type", s.shadeByType);
+    io.Flag(u"Show VDW Dots", d.showVdwDots);
+    io.Number(u"Stereo offset", s.stereoOffset);
+    io.Number(u"Stereo Separation", s.stereoSeparation);
+    io.Flag(u"Show Symbol Label", d.showSymbolLabel);
+    io.Flag(u"User Label #", d.userLabelNumber);
+    io.Flag(u"Vary By Depth", s.varyByDepth);
+    io.Number(u"VDW Dot Density", s.vdwDotDensity);
+    io.Number(u"Width Multiple", s.widthMultiple);
+    io.Number(u"Label Font", s.labelFont);
+    io.Number(u"Label Font Size", s.labelFontSize);
+    io.Color(u"Label Color", s.labelColor);
+    io.Flag(u"Depth Fading", s.depthFading);
+    io.Flag(u"Perspective", s.perspective);
+    io.Real(u"Field of View", s.fieldOfView);
+    io.Flag(u"Model Axes", s.modelAxes);
+    io.Flag(u"View Axes", s.viewAxes);
+    io.Number(u"Hydrogen Atom Display", s.hydrogenAtomDisplay);
+    io.Number(u"Hydrogen Bond Display", s.hydrogenBondDisplay);
+    io.Number(u"Lone Pair Display", s.lonePairDisplay);
+    io.Flag(u"Residue Label Display", s.residueLabelDisplay);
+    io.Flag(u"Display Delocalized Systems", s.displayDelocalizedSystems);
+    io.DWord(u"Atom Sphere", s.atomSphere);
+    io.DWord(u"Dot Surface", s.dotSurface);
+}
+
+template <class IO, class M> void MovieFields(IO& io, M& m) {
+    io.Number(u"Frame Increment", m.frameIncrement);
+    io.Number(u"Replay Speed", m.replaySpeed);
+    io.Flag(u"Track In Black", m.trackInBlack);
+    io.Flag(u"Playback Mode", m.playbackMode);
+}
+
+template <class IO, class B> void BuildingFields(IO& io, B& b) {
+    io.Flag(u"Auto Apply Standards", b.autoApplyStandards);
+    io.Flag(u"Auto Center", b.autoCenter);
+    io.Flag(u"Auto Cleanup", b.autoCleanup);
+    io.Flag(u"Auto Rectify", b.autoRectify);
+    io.Number(u"Bond Prox", b.bondProx);
+}
+
 } // namespace
 
 void ModelDisplaySettings::SetDefaults() {
@@ -90,179 +201,55 @@ bool LoadDisplaySection(ModelDisplaySettings& s, DefaultDisplayValues& d) {
     RegistryTool reg(false, u"", u"");
     if (!reg.OpenSection(kDisplaySection, true)) return false;
 
-    reg.ReadColorKey(u"Background Color", s.backgroundColor);
-    Read32(reg, u"Background Shape", s.backgroundShape);
-    reg.ReadColorKey(u"Background Shape Color", s.backgroundShapeColor);
-    Read32(reg, u"Background Picture Align", s.backgroundPictureAlign);
-    reg.ReadPointKey(u"Background Picture Offset", s.backgroundPictureOffset);
-    Read8(reg, u"Background Picture Alpha", s.backgroundPictureAlpha);
-    reg.ReadString(u"Background Picture File", s.backgroundPictureFile);
-    reg.ReadColorKey(u"Background Picture TransColor", s.backgroundPictureTransColor);
-    ReadFlag(reg, u"Background Picture Transparent", s.backgroundPictureTransparent);
+    // An absent "Model Type" counts as out of range.
+    d.modelType = -1;
+    SettingsReader reader{reg};
+    DisplayFields(reader, s, d);
     if (!s.backgroundPictureFile.empty() && FileExists(s.backgroundPictureFile) &&
         s.backgroundPicture.Load(s.backgroundPictureFile) && s.backgroundPictureTransparent)
         s.backgroundPicture.SetTransparentColor(s.backgroundPictureTransColor);
-
-    Read16(reg, u"Atom Scale", s.atomScale);
-    ReadFlag(reg, u"Color By Depth", s.colorByDepth);
-    Read32(reg, u"Color By Type", s.colorByType);
     if (s.colorByType < 0 || s.colorByType > 5) s.colorByType = 1;
-    reg.ReadColorKey(u"Cylindar Color", s.cylindarColor);
-    reg.ReadColorKey(u"Helix Color", s.helixColor);
-    reg.ReadColorKey(u"Ribbon Color", s.ribbonColor);
-    reg.ReadColorKey(u"Nucleo Color", s.nucleoColor);
-    reg.ReadColorKey(u"Sheets Color", s.sheetsColor);
-    reg.ReadColorList(u"Bound Color", s.boundColor, 3);
-    reg.ReadColorKey(u"Turn Color", s.turnColor);
-    reg.ReadRectKey(u"Current Model Window", s.currentModelWindow);
-    Read16(reg, u"Depth Ratio", s.depthRatio);
-    reg.ReadColorKey(u"Fade Color", s.fadeColor);
-    ReadFlag(reg, u"Fade Edges", s.fadeEdges);
-    reg.ReadColorKey(u"Highlighted Color", s.highlightedColor);
-    ReadFlag(reg, u"Include Footer", s.includeFooter);
-    // An absent "Model Type" counts as out of range.
-    std::int32_t modelType = -1;
-    Read32(reg, u"Model Type", modelType);
-    Read32(reg, u"Ligands Model Type", s.ligandsModelType);
-    Read32(reg, u"Solvent Model Type", s.solventModelType);
-    d.modelType = (modelType < 0 || modelType > 7) ? 2 : modelType;
-    Read16(reg, u"Next Serial #", s.nextSerial);
-    Read8(reg, u"Show Stereo View", s.showStereoView);
-    Read16(reg, u"Print Scale", s.printScale);
-    ReadReal(reg, u"Range Z", s.rangeZ);
-    Read16(reg, u"Scale Factor", s.scaleFactor);
-    ReadFlag(reg, u"Shade By Depth", s.shadeByDepth);
-    ReadFlag(reg, u"Shade By Type", s.shadeByType);
-    ReadFlag(reg, u"Show VDW Dots", d.showVdwDots);
-    Read16(reg, u"Stereo offset", s.stereoOffset);
-    Read16(reg, u"Stereo Separation", s.stereoSeparation);
-    ReadFlag(reg, u"Show Symbol Label", d.showSymbolLabel);
-    ReadFlag(reg, u"User Label #", d.userLabelNumber);
-    ReadFlag(reg, u"Vary By Depth", s.varyByDepth);
-    Read16(reg, u"VDW Dot Density", s.vdwDotDensity);
-    Read16(reg, u"Width Multiple", s.widthMultiple);
-    Read16(reg, u"Label Font", s.labelFont);
-    Read16(reg, u"Label Font Size", s.labelFontSize);
-    reg.ReadColorKey(u"Label Color", s.labelColor);
-    ReadFlag(reg, u"Depth Fading", s.depthFading);
-    ReadFlag(reg, u"Perspective", s.perspective);
-    ReadReal(reg, u"Field of View", s.fieldOfView);
-    ReadFlag(reg, u"Model Axes", s.modelAxes);
-    ReadFlag(reg, u"View Axes", s.viewAxes);
-    Read32(reg, u"Hydrogen Atom Display", s.hydrogenAtomDisplay);
-    Read32(reg, u"Hydrogen Bond Display", s.hydrogenBondDisplay);
-    Read32(reg, u"Lone Pair Display", s.lonePairDisplay);
-    ReadFlag(reg, u"Residue Label Display", s.residueLabelDisplay);
-    ReadFlag(reg, u"Display Delocalized Systems", s.displayDelocalizedSystems);
-    Read32(reg, u"Atom Sphere", s.atomSphere);
-    Read32(reg, u"Dot Surface", s.dotSurface);
+    if (d.modelType < 0 || d.modelType > 7) d.modelType = 2;
     return true;
 }
 
 bool SaveDisplaySection(const ModelDisplaySettings& s, const DefaultDisplayValues& d) {
     RegistryTool reg(false, u"", u"");
     if (!reg.OpenSection(kDisplaySection, false)) return false;
-
-    reg.WriteColorKey(u"Background Color", s.backgroundColor);
-    WriteNumber(reg, u"Background Shape", s.backgroundShape);
-    reg.WriteColorKey(u"Background Shape Color", s.backgroundShapeColor);
-    WriteNumber(reg, u"Background Picture Align", s.backgroundPictureAlign);
-    reg.WritePointKey(u"Background Picture Offset", s.backgroundPictureOffset);
-    WriteNumber(reg, u"Background Picture Alpha", s.backgroundPictureAlpha);
-    reg.WriteString(u"Background Picture File", s.backgroundPictureFile);
-    reg.WriteColorKey(u"Background Picture TransColor", s.backgroundPictureTransColor);
-    WriteFlag(reg, u"Background Picture Transparent", s.backgroundPictureTransparent != 0);
-    WriteNumber(reg, u"Atom Scale", s.atomScale);
-    WriteFlag(reg, u"Color By Depth", s.colorByDepth != 0);
-    WriteNumber(reg, u"Color By Type", s.colorByType);
-    reg.WriteColorKey(u"Cylindar Color", s.cylindarColor);
-    reg.WriteColorKey(u"Helix Color", s.helixColor);
-    reg.WriteColorKey(u"Ribbon Color", s.ribbonColor);
-    reg.WriteColorKey(u"Nucleo Color", s.nucleoColor);
-    reg.WriteColorKey(u"Sheets Color", s.sheetsColor);
-    reg.WriteColorList(u"Bound Color", s.boundColor, 3);
-    reg.WriteColorKey(u"Turn Color", s.turnColor);
-    reg.WriteRectKey(u"Current Model Window", s.currentModelWindow);
-    WriteNumber(reg, u"Depth Ratio", s.depthRatio);
-    reg.WriteColorKey(u"Fade Color", s.fadeColor);
-    WriteFlag(reg, u"Fade Edges", s.fadeEdges != 0);
-    reg.WriteColorKey(u"Highlighted Color", s.highlightedColor);
-    WriteFlag(reg, u"Include Footer", s.includeFooter != 0);
-    WriteNumber(reg, u"Model Type", d.modelType);
-    WriteNumber(reg, u"Ligands Model Type", s.ligandsModelType);
-    WriteNumber(reg, u"Solvent Model Type", s.solventModelType);
-    WriteNumber(reg, u"Next Serial #", s.nextSerial);
-    WriteNumber(reg, u"Show Stereo View", s.showStereoView);
-    WriteNumber(reg, u"Print Scale", s.printScale);
-    WriteReal(reg, u"Range Z", s.rangeZ);
-    WriteNumber(reg, u"Scale Factor", s.scaleFactor);
-    WriteFlag(reg, u"Shade By Depth", s.shadeByDepth != 0);
-    WriteFlag(reg, u"Shade By Type", s.shadeByType != 0);
-    WriteFlag(reg, u"Show VDW Dots", d.showVdwDots);
-    WriteNumber(reg, u"Stereo offset", s.stereoOffset);
-    WriteNumber(reg, u"Stereo Separation", s.stereoSeparation);
-    WriteFlag(reg, u"Show Symbol Label", d.showSymbolLabel);
-    WriteFlag(reg, u"User Label #", d.userLabelNumber);
-    WriteFlag(reg, u"Vary By Depth", s.varyByDepth != 0);
-    WriteNumber(reg, u"VDW Dot Density", s.vdwDotDensity);
-    WriteNumber(reg, u"Width Multiple", s.widthMultiple);
-    WriteNumber(reg, u"Label Font", s.labelFont);
-    WriteNumber(reg, u"Label Font Size", s.labelFontSize);
-    reg.WriteColorKey(u"Label Color", s.labelColor);
-    WriteFlag(reg, u"Depth Fading", s.depthFading != 0);
-    WriteFlag(reg, u"Perspective", s.perspective != 0);
-    WriteReal(reg, u"Field of View", s.fieldOfView);
-    WriteFlag(reg, u"Model Axes", s.modelAxes != 0);
-    WriteFlag(reg, u"View Axes", s.viewAxes != 0);
-    WriteNumber(reg, u"Hydrogen Atom Display", s.hydrogenAtomDisplay);
-    WriteNumber(reg, u"Hydrogen Bond Display", s.hydrogenBondDisplay);
-    WriteNumber(reg, u"Lone Pair Display", s.lonePairDisplay);
-    WriteFlag(reg, u"Residue Label Display", s.residueLabelDisplay != 0);
-    WriteFlag(reg, u"Display Delocalized Systems", s.displayDelocalizedSystems != 0);
-    reg.WriteDWord(u"Atom Sphere", s.atomSphere);
-    reg.WriteDWord(u"Dot Surface", s.dotSurface);
+    SettingsWriter writer{reg};
+    DisplayFields(writer, s, d);
     return true;
 }
 
 bool LoadMovieSettings(MovieSettings& movie) {
     RegistryTool reg(false, u"", u"");
     if (!reg.OpenSection(kMovieSection, true)) return false;
-    Read16(reg, u"Frame Increment", movie.frameIncrement);
-    Read16(reg, u"Replay Speed", movie.replaySpeed);
-    ReadFlag(reg, u"Track In Black", movie.trackInBlack);
-    ReadFlag(reg, u"Playback Mode", movie.playbackMode);
+    SettingsReader reader{reg};
+    MovieFields(reader, movie);
     return true;
 }
 
 bool SaveMovieSettings(const MovieSettings& movie) {
     RegistryTool reg(false, u"", u"");
     if (!reg.OpenSection(kMovieSection, false)) return false;
-    WriteNumber(reg, u"Frame Increment", movie.frameIncrement);
-    WriteNumber(reg, u"Replay Speed", movie.replaySpeed);
-    WriteFlag(reg, u"Track In Black", movie.trackInBlack != 0);
-    WriteFlag(reg, u"Playback Mode", movie.playbackMode != 0);
+    SettingsWriter writer{reg};
+    MovieFields(writer, movie);
     return true;
 }
 
 bool LoadBuildingSettings(BuildingOptions& building) {
     RegistryTool reg(false, u"", u"");
     if (!reg.OpenSection(kBuildingSection, true)) return false;
-    ReadFlag(reg, u"Auto Apply Standards", building.autoApplyStandards);
-    ReadFlag(reg, u"Auto Center", building.autoCenter);
-    ReadFlag(reg, u"Auto Cleanup", building.autoCleanup);
-    ReadFlag(reg, u"Auto Rectify", building.autoRectify);
-    Read16(reg, u"Bond Prox", building.bondProx);
+    SettingsReader reader{reg};
+    BuildingFields(reader, building);
     return true;
 }
 
 bool SaveBuildingSettings(const BuildingOptions& building) {
     RegistryTool reg(false, u"", u"");
     if (!reg.OpenSection(kBuildingSection, false)) return false;
-    WriteFlag(reg, u"Auto Apply Standards", building.autoApplyStandards != 0);
-    WriteFlag(reg, u"Auto Center", building.autoCenter != 0);
-    WriteFlag(reg, u"Auto Cleanup", building.autoCleanup != 0);
-    WriteFlag(reg, u"Auto Rectify", building.autoRectify != 0);
-    WriteNumber(reg, u"Bond Prox", building.bondProx);
+    SettingsWriter writer{reg};
+    BuildingFields(writer, building);
     return true;
 }
 

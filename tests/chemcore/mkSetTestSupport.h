@@ -16,34 +16,16 @@
 
 namespace settest {
 
-// Bytes in memory; a short read throws, as concrete streams do. `knowsSize` false hides the remaining
-// length, as a stream over a pipe would.
-class MemArchive : public hvArchive {
+// The memory archive over the byte vectors these tests build their cases from.
+class MemArchive : public hvMemoryArchive {
 public:
-    explicit MemArchive(unsigned mode, std::vector<std::uint8_t> bytes = {}, bool knowsSize = true)
-        : hvArchive(mode), m_bytes(std::move(bytes)), m_knowsSize(knowsSize) {}
+    explicit MemArchive(unsigned mode, const std::vector<std::uint8_t>& bytes = {}, bool knowsSize = true)
+        : hvMemoryArchive(mode, bytes.data(), bytes.size(), knowsSize) {}
 
-    void Write(const void* data, std::size_t count) override {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        m_bytes.insert(m_bytes.end(), p, p + count);
+    std::vector<std::uint8_t> Bytes() const {
+        const std::string& bytes = hvMemoryArchive::Bytes();
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
     }
-    void Read(void* data, std::size_t count) override {
-        if (count > m_bytes.size() - m_pos) throw std::out_of_range("short read");
-        if (count) std::memcpy(data, m_bytes.data() + m_pos, count);
-        m_pos += count;
-    }
-    std::optional<std::uint64_t> RemainingBytes() const override {
-        if (!m_knowsSize) return std::nullopt;
-        return m_bytes.size() - m_pos;
-    }
-
-    const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
-    std::size_t Position() const { return m_pos; }
-
-private:
-    std::vector<std::uint8_t> m_bytes;
-    std::size_t m_pos = 0;
-    bool m_knowsSize;
 };
 
 inline std::vector<int> Members(const mkSet& set) {

@@ -10,36 +10,7 @@
 
 namespace {
 
-// A memory stream; a short read throws, as concrete streams report their own raw failures.
-class MemArchive : public hvArchive {
-public:
-    explicit MemArchive(unsigned mode, std::string bytes = {}, bool knowsSize = true)
-        : hvArchive(mode), m_bytes(std::move(bytes)), m_knowsSize(knowsSize) {}
-
-    void Write(const void* data, std::size_t count) override {
-        m_bytes.append(static_cast<const char*>(data), count);
-    }
-    void Read(void* data, std::size_t count) override {
-        m_largestRead = std::max(m_largestRead, count);
-        if (count > m_bytes.size() - m_pos) throw std::out_of_range("short read");
-        std::memcpy(data, m_bytes.data() + m_pos, count);
-        m_pos += count;
-    }
-    std::optional<std::uint64_t> RemainingBytes() const override {
-        if (!m_knowsSize) return std::nullopt;
-        return m_bytes.size() - m_pos;
-    }
-
-    const std::string& Bytes() const { return m_bytes; }
-    std::size_t Position() const { return m_pos; }
-    std::size_t LargestRead() const { return m_largestRead; }
-
-private:
-    std::string m_bytes;
-    std::size_t m_pos = 0;
-    bool m_knowsSize;
-    std::size_t m_largestRead = 0;
-};
+using MemArchive = hvMemoryArchive;
 
 std::string Hex(const std::string& bytes) {
     static const char* digits = "0123456789ABCDEF";
