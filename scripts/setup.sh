@@ -2,7 +2,14 @@
 # Installs the Debian packages the build needs, when they are missing. Installing needs root.
 set -euo pipefail
 
-PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libexpat1-dev locales clang libclang-rt-14-dev libcurl4-openssl-dev libxml2-utils)
+# Build tools and the libraries the programs link.
+PACKAGES=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libexpat1-dev locales clang libclang-rt-14-dev
+  libcurl4-openssl-dev libxml2-dev libxml2-utils zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libopenjp2-7-dev libgif-dev
+  libinchi-dev libosmesa6-dev libglu1-mesa-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-wqy-zenhei
+  libfreetype-dev libfontconfig-dev libx11-dev libxext-dev libxtst-dev libwxgtk3.2-dev libwxgtk-webview3.2-dev)
+# Peers and tools the tests use as independent oracles, and the display server of the GUI tests.
+PACKAGES+=(python3 python3-rdkit rdkit-data python3-networkx python3-gemmi openbabel imagemagick libjpeg-turbo-progs
+  xmlstarlet python3-pyftpdlib iso-codes shared-mime-info xvfb xauth dbus dbus-x11)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
