@@ -4,17 +4,6 @@
 
 #include "platform/StorageRecord.h"
 
-namespace {
-
-// False when the record knows it holds fewer than `bytes` more bytes.
-bool MayHold(HVWStorageRecord& record, std::uint64_t bytes) {
-    std::int64_t remaining = 0;
-    if (record.GetRemaining(remaining) != 0) return true;
-    return remaining >= 0 && static_cast<std::uint64_t>(remaining) >= bytes;
-}
-
-}  // namespace
-
 bool AtomTypeNameEntry::FitsStoredForm() const {
     for (std::int32_t n : numbers)
         if (n < std::numeric_limits<std::int16_t>::min() || n > std::numeric_limits<std::int16_t>::max())
@@ -38,9 +27,9 @@ ErrCode AtomTypeNameEntry::Read(HVWStorageRecord& record) {
     std::int32_t count = 0;
     if (ErrCode err = ReadLong(count, record)) return err;
     if (count < 0) return ErrInvalidData();
-    if (!MayHold(record, 2 * static_cast<std::uint64_t>(count))) return ErrInvalidData();
+    if (!RecordMayHold(record, 2 * static_cast<std::uint64_t>(count))) return ErrInvalidData();
     std::vector<std::int32_t> read;
-    read.reserve(static_cast<std::size_t>(count));
+    read.reserve(RecordUpfrontCount(record, static_cast<std::uint64_t>(count), 2));
     for (std::int32_t k = 0; k < count; ++k) {
         std::int16_t v = 0;
         if (ErrCode err = ReadShort(v, record)) return err;
@@ -67,7 +56,7 @@ ErrCode AtomTypeNameList::Read(HVWStorageRecord& record) {
     if (ErrCode err = ReadLong(count, record)) return err;
     if (count < 0) return ErrInvalidData();
     // Every entry takes at least its name length and its count.
-    if (!MayHold(record, 8 * static_cast<std::uint64_t>(count))) return ErrInvalidData();
+    if (!RecordMayHold(record, 8 * static_cast<std::uint64_t>(count))) return ErrInvalidData();
     for (std::int32_t k = 0; k < count; ++k) {
         AtomTypeNameEntry entry;
         if (ErrCode err = entry.Read(record)) return err;

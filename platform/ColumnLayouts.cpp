@@ -60,8 +60,7 @@ ErrCode ReadStatedBytes(HVWStorageRecord& record, std::string& bytes) {
     std::int32_t length = 0;
     if (ErrCode err = ReadLong(length, record)) return err;
     if (length < 0) return ErrInvalidData();
-    std::int64_t remaining = 0;
-    if (record.GetRemaining(remaining) == 0 && remaining < length) return ErrInvalidData();
+    if (!RecordMayHold(record, static_cast<std::uint64_t>(length))) return ErrInvalidData();
     std::string read;
     if (ErrCode err = ReadBytes(record, read, static_cast<std::uint32_t>(length))) return err;
     bytes = std::move(read);

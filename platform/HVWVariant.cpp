@@ -15,9 +15,7 @@ namespace {
 ErrCode ReadLengthChecked(HVWStorageRecord& record, std::uint32_t& length) {
     std::int32_t n = 0;
     if (ErrCode err = ReadLong(n, record)) return err;
-    std::int64_t remaining = 0;
-    if (ErrCode err = record.GetRemaining(remaining)) return err;
-    if (n < 0 || static_cast<std::int64_t>(n) > remaining) return ErrInvalidData();
+    if (n < 0 || !RecordMayHold(record, static_cast<std::uint64_t>(n))) return ErrInvalidData();
     length = static_cast<std::uint32_t>(n);
     return 0;
 }
@@ -29,9 +27,7 @@ ErrCode HVWVariant::Read(HVWStorageRecord& record) {
     HVWVariant v(*this);
     std::int32_t count = 0;
     if (ErrCode err = ReadLong(count, record)) return err;
-    std::int64_t remaining = 0;
-    if (ErrCode err = record.GetRemaining(remaining)) return err;
-    if (count < 0 || static_cast<std::int64_t>(count) * 4 > remaining) return ErrInvalidData();
+    if (count < 0 || !RecordMayHold(record, static_cast<std::uint64_t>(count) * 4)) return ErrInvalidData();
     for (std::int32_t i = 0; i < count; ++i) {
         std::int32_t tagValue = 0;
         if (ErrCode err = ReadLong(tagValue, record)) return err;

@@ -63,9 +63,7 @@ ErrCode Layout::Read(HVWStorageRecord& record) {
     if (!err) err = ReadShort(count, record);
     if (!err) {
         const std::uint16_t n = static_cast<std::uint16_t>(count);
-        std::int64_t remaining = 0;
-        if (record.GetRemaining(remaining) == 0 && static_cast<std::int64_t>(n) * 4 > remaining)
-            err = ErrEndOfData();
+        if (!RecordMayHold(record, static_cast<std::uint64_t>(n) * 4)) err = ErrEndOfData();
         for (std::uint16_t i = 0; !err && i < n; ++i) {
             std::int32_t id = 0;
             err = ReadLong(id, record);

@@ -11,13 +11,6 @@
 
 namespace {
 
-// The bytes left; a record that cannot tell (a stream) counts as unlimited, and its reads fail at the end.
-ErrCode Remaining(HVWStorageRecord& record, std::int64_t& remaining) {
-    remaining = 0;
-    if (record.GetRemaining(remaining) != 0) remaining = std::numeric_limits<std::int64_t>::max() / 16;
-    return 0;
-}
-
 // More records or trailing cells than this are taken as damage even when the bytes cannot be counted.
 constexpr std::int64_t kMaxCount = 1 << 24;
 
@@ -25,9 +18,7 @@ constexpr std::int64_t kMaxCount = 1 << 24;
 ErrCode ReadLength(HVWStorageRecord& record, std::uint32_t& length) {
     std::int32_t n = 0;
     if (ErrCode err = ReadLong(n, record)) return err;
-    std::int64_t remaining = 0;
-    if (ErrCode err = Remaining(record, remaining)) return err;
-    if (n < 0 || n > remaining) return ErrInvalidData();
+    if (n < 0 || !RecordMayHold(record, static_cast<std::uint64_t>(n))) return ErrInvalidData();
     length = static_cast<std::uint32_t>(n);
     return 0;
 }
@@ -64,22 +55,24 @@ ErrCode RecordList::Read(HVWStorageRecord& record, const LayoutList* layouts, bo
     if (v >= 20583)
         if (ErrCode err = ReadLong(storedSerial, record)) return err;
     // Each record takes at least 8 bytes (cell count, row values), plus its offset-table entry.
-    std::int64_t remaining = 0;
-    if (ErrCode err = Remaining(record, remaining)) return err;
-    const std::int64_t perRecord = offsetTable ? 12 : 8;
-    if (count < 0 || count > kMaxCount || static_cast<std::int64_t>(count) * perRecord > remaining)
+    const std::uint64_t perRecord = offsetTable ? 12 : 8;
+    if (count < 0 || count > kMaxCount || !RecordMayHold(record, static_cast<std::uint64_t>(count) * perRecord))
         return ErrInvalidData();
-    CreateRecords(static_cast<std::size_t>(count));
     if (offsetTable) {
-        const std::int64_t skip = (static_cast<std::int64_t>(count) + 1) * 4;
-        if (skip > remaining) return ErrEndOfData();
+        const std::uint64_t skip = (static_cast<std::uint64_t>(count) + 1) * 4;
+        if (!RecordMayHold(record, skip)) return ErrEndOfData();
         if (ErrCode err = SkipBytes(record, static_cast<std::uint32_t>(skip))) return err;
     }
+    // Records are made as they are read, so a count the data cannot back costs no more than the data.
+    records.clear();
+    records.reserve(RecordUpfrontCount(record, static_cast<std::uint64_t>(count), perRecord));
+    recordCount = 0;
     const bool withLayouts = v >= 20579 && layouts;
-    if (withLayouts)
-        for (auto& r : records) r->CreateCells(layouts->size());
-    for (auto& r : records)
+    for (std::int32_t i = 0; i < count; ++i) {
+        TableRecord* r = AddRecord();
+        if (withLayouts) r->CreateCells(layouts->size());
         if (ErrCode err = r->Read(record, keepRowValues, withLayouts ? layouts : nullptr)) return err;
+    }
     if (v >= 20583) nextSerial = static_cast<std::uint32_t>(storedSerial);
     return 0;
 }
@@ -159,8 +152,7 @@ ErrCode SimpleTable::Read(HVWStorageRecord& record, bool keepRowValues) {
     std::int32_t cellCount = 0;
     if (v >= 20581)
         if ((err = ReadLong(cellCount, record))) return err;
-    if ((err = Remaining(record, remaining))) return err;
-    if (cellCount < 0 || cellCount > kMaxCount || static_cast<std::int64_t>(cellCount) * 12 > remaining)
+    if (cellCount < 0 || cellCount > kMaxCount || !RecordMayHold(record, static_cast<std::uint64_t>(cellCount) * 12))
         return ErrInvalidData();
     FieldDefinitions().MatchTable(*this);
     for (std::int32_t i = 0; i < cellCount; ++i) {

@@ -9,9 +9,6 @@
 namespace {
 
 constexpr std::uint32_t kMaxReadCount = 0x7FFFFFFFu;
-// Without a known remaining count, a large read is taken in pieces of this size, so that memory grows with
-// the data actually present rather than with a count read from the data.
-constexpr std::uint32_t kUnknownSizeChunk = 1u << 20;
 
 std::uint64_t DecodeOrdered(const unsigned char* p, int size, bool littleEndian) {
     std::uint64_t v = 0;
@@ -38,18 +35,6 @@ ErrCode ReadOrdered(HVWStorageRecord& record, int size, std::uint64_t& value, bo
     return 0;
 }
 
-// False when `bytes` more bytes certainly are not there. A record that cannot tell is given the benefit.
-bool MayHave(HVWStorageRecord& record, std::uint64_t bytes) {
-    std::int64_t remaining = 0;
-    if (record.GetRemaining(remaining) != 0) return true;
-    return remaining >= 0 && static_cast<std::uint64_t>(remaining) >= bytes;
-}
-
-bool KnowsRemaining(HVWStorageRecord& record) {
-    std::int64_t remaining = 0;
-    return record.GetRemaining(remaining) == 0;
-}
-
 ErrCode ReadArray(HVWStorageRecord& record, std::uint32_t count, int size, std::string& bytes) {
     std::uint64_t total = static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(size);
     if (total > kMaxReadCount) return ErrEndOfData();
@@ -64,6 +49,23 @@ std::string FixedText(double v, int decimals) {
 }
 
 }  // namespace
+
+// ---- Counts from the data ----
+
+bool RecordMayHold(HVWStorageRecord& record, std::uint64_t bytes) {
+    std::int64_t remaining = 0;
+    if (record.GetRemaining(remaining) != 0) return true;
+    return remaining >= 0 && static_cast<std::uint64_t>(remaining) >= bytes;
+}
+
+std::size_t RecordUpfrontCount(HVWStorageRecord& record, std::uint64_t count, std::uint64_t itemBytes) {
+    std::int64_t remaining = 0;
+    const bool known = record.GetRemaining(remaining) == 0;
+    const std::uint64_t perItem = itemBytes ? itemBytes : 1;
+    const std::uint64_t fits = known ? (remaining > 0 ? static_cast<std::uint64_t>(remaining) : 0) / perItem
+                                     : kRecordReadStep / perItem;
+    return static_cast<std::size_t>(count < fits ? count : fits);
+}
 
 // ---- Record ----
 
@@ -110,7 +112,7 @@ ErrCode ReadBytes(HVWStorageRecord& record, std::string& bytes, std::uint32_t co
     std::int64_t remaining = 0;
     bool known = record.GetRemaining(remaining) == 0;
     if (known && (remaining < 0 || static_cast<std::uint64_t>(remaining) < count)) return ErrEndOfData();
-    if (known || count <= kUnknownSizeChunk) {
+    if (known || count <= kRecordReadStep) {
         std::string got;
         if (ErrCode err = record.Read(got, count)) return err;
         if (got.size() != count) return ErrEndOfData();
@@ -120,7 +122,7 @@ ErrCode ReadBytes(HVWStorageRecord& record, std::string& bytes, std::uint32_t co
     std::string all;
     std::string piece;
     for (std::uint32_t left = count; left > 0;) {
-        std::uint32_t n = left < kUnknownSizeChunk ? left : kUnknownSizeChunk;
+        std::uint32_t n = left < kRecordReadStep ? left : kRecordReadStep;
         if (ErrCode err = record.Read(piece, n)) return err;
         if (piece.size() != n) return ErrEndOfData();
         all += piece;
@@ -229,7 +231,7 @@ ErrCode ReadLengthPrefixedStringCopy(HVWStorageRecord& record, std::string& text
     if (ErrCode err = ReadLong(length, record)) return err;
     if (length < 0) return ErrEndOfData();
     // The length comes from the data: it must fit in what is left before anything is allocated.
-    if (!MayHave(record, static_cast<std::uint64_t>(length))) return ErrEndOfData();
+    if (!RecordMayHold(record, static_cast<std::uint64_t>(length))) return ErrEndOfData();
     std::string copy;
     if (ErrCode err = ReadBytes(record, copy, static_cast<std::uint32_t>(length))) return err;
     text = std::move(copy);
@@ -245,9 +247,9 @@ ErrCode ReadPointArray(HVWPointList& points, HVWStorageRecord& record) {
     if (ErrCode err = ReadLong(count, record)) return err;
     if (count < 0) return ErrEndOfData();
     std::uint64_t need = static_cast<std::uint64_t>(count) * 24u;
-    if (!MayHave(record, need)) return ErrEndOfData();
+    if (!RecordMayHold(record, need)) return ErrEndOfData();
     HVWPointList list;
-    if (KnowsRemaining(record)) list.reserve(static_cast<std::size_t>(count));
+    list.reserve(RecordUpfrontCount(record, static_cast<std::uint64_t>(count), 24));
     for (std::int32_t k = 0; k < count; ++k) {
         HVWPoint3D p;
         if (ErrCode err = ReadDouble(p.x, record)) return err;

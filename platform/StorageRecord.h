@@ -3,6 +3,7 @@
 // decimal formatting shared by text values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -83,6 +84,18 @@ ErrCode ReadLengthPrefixedStringCopy(HVWStorageRecord& record, std::string& text
 ErrCode ReadPointArray(HVWPointList& points, HVWStorageRecord& record);
 // The table readers' callback form of ReadLengthPrefixedString.
 ErrCode ReadLengthPrefixedStringCallback(HVWStorageRecord& record, std::string& text);
+
+// Counts read from the data. A reader checks a count with RecordMayHold before it allocates anything for it,
+// allocates RecordUpfrontCount items at once and grows as the items arrive, so that memory follows the bytes
+// really present also when the record cannot tell its size (a stream): a damaged count then fails at the end
+// of the data, having cost no more than the data.
+// Bytes a reader may allocate at once for items whose number it read from a record that cannot tell its size.
+constexpr std::uint32_t kRecordReadStep = 1u << 20;
+// False when the record knows that fewer than `bytes` bytes are left; a record that cannot tell passes.
+bool RecordMayHold(HVWStorageRecord& record, std::uint64_t bytes);
+// How many of `count` items, each taking `itemBytes` bytes in the record, to allocate before reading them:
+// all of them when the record knows they are there, else as many as fill kRecordReadStep bytes.
+std::size_t RecordUpfrontCount(HVWStorageRecord& record, std::uint64_t count, std::uint64_t itemBytes);
 
 // Writers; each returns the first error of the record's Write.
 ErrCode WriteBytes(HVWStorageRecord& record, const void* bytes, std::uint32_t count);

@@ -37,8 +37,7 @@ ErrCode SkipCellTrailer(HVWStorageRecord& record) {
             std::int32_t tag = 0, length = 0;
             if (ErrCode err = ReadLong(tag, record)) return err;
             if (ErrCode err = ReadLong(length, record)) return err;
-            std::int64_t remaining = 0;
-            if (length < 0 || (record.GetRemaining(remaining) == 0 && length > remaining)) return ErrInvalidData();
+            if (length < 0 || !RecordMayHold(record, static_cast<std::uint64_t>(length))) return ErrInvalidData();
             if (ErrCode err = SkipBytes(record, static_cast<std::uint32_t>(length))) return err;
         }
         return 0;

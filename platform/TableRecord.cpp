@@ -89,9 +89,7 @@ ErrCode TableRecord::Read(HVWStorageRecord& record, bool keepRowValues, const La
         for (std::size_t j = k; j < layouts->size(); ++j) cells[j]->SetLayout((*layouts)[j]);
     } else {
         // Each stored cell takes at least 10 bytes (field id, value length, trailer).
-        std::int64_t remaining = 0;
-        if (record.GetRemaining(remaining) == 0 && static_cast<std::int64_t>(k) * 10 > remaining)
-            return ErrInvalidData();
+        if (!RecordMayHold(record, static_cast<std::uint64_t>(k) * 10)) return ErrInvalidData();
         CreateCells(k);
         for (std::size_t j = 0; j < k; ++j)
             if (ErrCode err = cells[j]->Read(record, nullptr)) return err;

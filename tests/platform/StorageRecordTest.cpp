@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/FileIO.h"
+#include "tests/support/StreamRecord.h"
 
 namespace {
 
@@ -33,29 +34,6 @@ struct Writer {
     HVWStorageRecord& r() { return *io.GetStorage(); }
     const std::string& bytes() const { return io.buffer; }
     HVWMemIO io;
-};
-
-// A record over bytes that cannot tell how many remain, as a stream would.
-class StreamRecord : public HVWStorageRecord {
-public:
-    explicit StreamRecord(std::string data) : data_(std::move(data)) {}
-    ErrCode Close() override { return 0; }
-    ErrCode Rewind() override { pos_ = 0; return 0; }
-    ErrCode GetRemaining(std::int64_t&) override { return ErrNotImplemented(); }
-    ErrCode GetSize(std::int64_t&) override { return ErrNotImplemented(); }
-    ErrCode Read(std::string& bytes, std::uint32_t count) override {
-        if (data_.size() - pos_ < count) return ErrEndOfData();
-        largestRead = std::max(largestRead, count);
-        bytes.assign(data_, pos_, count);
-        pos_ += count;
-        return 0;
-    }
-    ErrCode Write(const void*, std::uint32_t) override { return ErrNotImplemented(); }
-    std::uint32_t largestRead = 0;
-
-private:
-    std::string data_;
-    std::size_t pos_ = 0;
 };
 
 TEST(StorageHeader, VersionsAndTags) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "platform/AtomTypeNameList.h"
 #include "platform/FileIO.h"
 #include "platform/RealMatrix.h"
+#include "platform/SimpleTable.h"
 #include "platform/StorageRecord.h"
+#include "tests/support/Budget.h"
+#include "tests/support/StreamRecord.h"
 
 namespace {
 
@@ -189,6 +193,71 @@ TEST(RealMatrixTest, WriteRefusesValuesThatDoNotMatchTheCounts) {
     Mem c;
     EXPECT_EQ(cleared.Write(c.r()), 0);
     EXPECT_EQ(c.io.buffer, Le32(0) + Le32(0));
+}
+
+// A record that cannot tell its size must not let a count from the data size an allocation: each damaged count
+// fails at the end of the few bytes there are, within a budget far below what the count asks for.
+TEST(StoredCountsTest, CountsFromAStreamCostNoMoreThanTheData) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::function<ErrCode(HVWStorageRecord&)> read;
+    };
+    const std::vector<Case> cases = {
+        {"20000 x 20000 matrix", Le32(20000) + Le32(20000),
+         [](HVWStorageRecord& r) {
+             RealMatrix m;
+             const ErrCode err = m.Read(r);
+             return m.values.empty() && m.rows == 0 ? err : 0;
+         }},
+        {"type with 2^31 - 1 atom numbers", Le32(1) + Le32(1) + "C" + Le32(0x7FFFFFFF) + "\1\0",
+         [](HVWStorageRecord& r) {
+             AtomTypeNameList list;
+             const ErrCode err = list.Read(r);
+             return list.entries.empty() ? err : 0;
+         }},
+        {"point list of 2^31 - 1 points", Le32(0x7FFFFFFF) + std::string(24, '\0'),
+         [](HVWStorageRecord& r) {
+             HVWPointList points;
+             return ReadPointArray(points, r);
+         }},
+        {"table of 16 million records", Le32(1 << 24) + std::string(64, '\0'),
+         [](HVWStorageRecord& r) {
+             r.version = 20583;
+             RecordList list;
+             return list.Read(r, nullptr, false, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string outcome = testsupport::RunWithin({64u << 20, 60}, [&] {
+            StreamRecord stream(c.bytes);
+            // Failed on the data, not for want of memory.
+            const ErrCode err = c.read(stream);
+            return IsErrEndOfData(err) || err == ErrInvalidData();
+        });
+        EXPECT_EQ(outcome, "ok") << c.what;
+    }
+}
+
+TEST(StoredCountsTest, StreamsReadWhatTheDataHolds) {
+    // The same checks let honest data through a record that cannot tell its size.
+    RealMatrix m(2, 3);
+    ASSERT_EQ(m.Allocate(), 0);
+    for (std::size_t k = 0; k < m.values.size(); ++k) m.values[k] = static_cast<double>(k) / 4;
+    AtomTypeNameList list;
+    list.entries.emplace_back("N.pl3");
+    list.entries.back().numbers = {4, 9};
+    Mem w;
+    ASSERT_EQ(m.Write(w.r()), 0);
+    ASSERT_EQ(list.Write(w.r()), 0);
+    StreamRecord stream(w.io.buffer);
+    RealMatrix backMatrix;
+    AtomTypeNameList backList;
+    ASSERT_EQ(backMatrix.Read(stream), 0);
+    ASSERT_EQ(backList.Read(stream), 0);
+    EXPECT_EQ(backMatrix.values, m.values);
+    ASSERT_EQ(backList.entries.size(), 1u);
+    EXPECT_EQ(backList.entries[0].numbers, (std::vector<std::int32_t>{4, 9}));
 }
 
 }  // namespace

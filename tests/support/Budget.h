@@ -1,0 +1,87 @@
+// Runs one piece of work in a forked child under limits on the address space it may add and on the processor
+// time it may use, so that a test can show that hostile input costs little whatever the machine's load. The
+// work returns true when its own checks passed; nothing it does reaches the parent but the outcome.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <string>
+
+namespace testsupport {
+
+struct Budget {
+    std::uint64_t memoryBytes = 0;  // address space the work may add to the process's own; 0: no limit
+    unsigned cpuSeconds = 0;        // processor time the work may use; 0: no limit
+};
+
+// The address sanitizer reserves terabytes of shadow memory, which an address-space limit cannot tell apart
+// from the work's own: under it only the processor-time limit applies.
+constexpr bool kAddressSpaceLimitsWork =
+#if defined(__SANITIZE_ADDRESS__)
+    false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    false;
+#else
+    true;
+#endif
+#else
+    true;
+#endif
+
+inline std::uint64_t CurrentAddressSpace() {
+    unsigned long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// "ok", or "failed" (the work's checks), "out of memory", "out of processor time", "threw", "crashed".
+template <class Work>
+std::string RunWithin(const Budget& budget, Work&& work) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return "cannot fork";
+    if (pid == 0) {
+        if (budget.memoryBytes && kAddressSpaceLimitsWork) {
+            const rlim_t limit = static_cast<rlim_t>(CurrentAddressSpace() + budget.memoryBytes);
+            const rlimit as{limit, limit};
+            ::setrlimit(RLIMIT_AS, &as);
+        }
+        if (budget.cpuSeconds) {
+            const rlimit cpu{budget.cpuSeconds, budget.cpuSeconds + 1};
+            ::setrlimit(RLIMIT_CPU, &cpu);
+        }
+        int code = 4;
+        try {
+            code = work() ? 0 : 1;
+        } catch (const std::bad_alloc&) {
+            code = 3;
+        } catch (...) {
+            code = 4;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    if (WIFSIGNALED(status)) {
+        if (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL) return "out of processor time";
+        return "crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
+    }
+    switch (WEXITSTATUS(status)) {
+    case 0: return "ok";
+    case 1: return "failed";
+    case 3: return "out of memory";
+    default: return "threw";
+    }
+}
+
+}  // namespace testsupport
