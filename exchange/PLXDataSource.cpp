@@ -164,6 +164,10 @@ PLXBoundedSource::PLXBoundedSource(PLXDataSource& parent, std::uint64_t length)
     swap = parent.swap;
 }
 
+std::uint64_t PLXBoundedSource::Remaining() const {
+    return std::min(left_, parent_.Remaining());
+}
+
 void PLXBoundedSource::Read(void* buffer, std::size_t n) {
     if (n > left_) throw PLXAttributeOverrun();
     parent_.Read(buffer, n);

@@ -85,7 +85,9 @@ class PLXBoundedSource : public PLXDataSource {
 public:
     PLXBoundedSource(PLXDataSource& parent, std::uint64_t length);
     void Read(void* buffer, std::size_t n) override;
-    std::uint64_t Remaining() const override { return left_; }
+    // The attribute's bytes not yet read, or fewer when the parent has fewer left: a declared length never
+    // promises more than the data holds.
+    std::uint64_t Remaining() const override;
     void Skip(std::uint64_t n) override;
     // Skips the unread rest.
     void Finish();

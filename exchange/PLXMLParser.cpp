@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -115,15 +116,23 @@ void PLXMLStringHandler::CharacterData(const char* text, int length) {
     if (length <= 0) return;
     const std::size_t start = m_string.text.size();
     m_string.text.append(text, static_cast<std::size_t>(length));
+    // Line breaks are CR in a run; a CR LF pair (written as such) stays as it is.
     for (std::size_t i = start; i < m_string.text.size(); ++i)
-        if (m_string.text[i] == '\n') m_string.text[i] = '\r';
+        if (m_string.text[i] == '\n' && (i == 0 || m_string.text[i - 1] != '\r')) m_string.text[i] = '\r';
 }
 
 void PLXMLStringHandler::EndElement(const char*) {
     if (!m_string.runs.empty()) {
         if (auto* document = dynamic_cast<PLXDocument*>(m_parser.Root())) {
-            if (const PLXFontTableEntry* font = document->fontTable.LookupFont(m_string.runs.front().font))
-                m_string.text = PLXMLRunTextFromUTF8(m_string.text, font->charset);
+            if (const PLXFontTableEntry* font = document->fontTable.LookupFont(m_string.runs.front().font)) {
+                if (std::optional<std::string> bytes = PLXMLRunTextFromUTF8(m_string.text, font->charset))
+                    m_string.text = std::move(*bytes);
+                else
+                    m_parser.AddWarning("text in font " + std::to_string(font->id) + " cannot be held by its " +
+                                        "character set " + PLXMLValues::CharacterSet.NameOf(
+                                                              static_cast<std::int32_t>(font->charset)) +
+                                        "; the text is kept as read");
+            }
         }
     }
     // An "s" outside every object has nobody to take its text: it is dropped.

@@ -4,8 +4,6 @@
 
 #include "exchange/PLXDataSource.h"
 #include "exchange/PLXDocument.h"
-#include "exchange/PLXGraphicObject.h"
-#include "exchange/PLXMLElementTags.h"
 #include "exchange/PLXObject.h"
 #include "exchange/PLXStandardClasses.h"
 
@@ -15,44 +13,6 @@ namespace {
 bool IsStandardTag(std::uint16_t tag) {
     return tag >= 0x8000 && tag <= 0x802B && tag != 0x800C && tag != 0x8012;
 }
-
-// Standard tags whose class derives from the graphic-object base.
-bool IsGraphicTag(std::uint16_t tag) {
-    switch (tag) {
-    case 0x8002: case 0x8003: case 0x8004: case 0x8005: case 0x8006: case 0x8007: case 0x8008: case 0x8009:
-    case 0x800A: case 0x8010: case 0x8011: case 0x8013: case 0x8014: case 0x8016: case 0x801B: case 0x801C:
-    case 0x801D: case 0x801E: case 0x801F: case 0x8021: case 0x8022: case 0x8023: case 0x8024: case 0x8025:
-    case 0x8026: case 0x8027: case 0x8028: case 0x8029: case 0x802A:
-        return true;
-    default:
-        return false;
-    }
-}
-
-std::string ElementNameOf(std::uint16_t tag) {
-    for (const PLXMLElementTagRow& row : PLXMLElementTagRows())
-        if (row.tag == tag) return row.name;
-    return "unknown";
-}
-
-// Stand-ins for the standard classes that have no class of their own yet: they keep the element name of
-// their tag, read the attributes of their base class and keep every other attribute raw, so documents
-// holding them survive both forms. Each is replaced by its real class as that class is built.
-class PLXStandardPlainObject : public PLXObject {
-public:
-    using PLXObject::PLXObject;
-    std::string XMLElementName() const override { return ElementNameOf(GetTag()); }
-    std::unique_ptr<PLXObject> Clone() const override { return std::make_unique<PLXStandardPlainObject>(*this); }
-};
-
-class PLXStandardGraphicObject : public PLXGraphicObject {
-public:
-    using PLXGraphicObject::PLXGraphicObject;
-    std::string XMLElementName() const override { return ElementNameOf(GetTag()); }
-    std::unique_ptr<PLXObject> Clone() const override {
-        return std::make_unique<PLXStandardGraphicObject>(*this);
-    }
-};
 
 }  // namespace
 
@@ -91,6 +51,6 @@ std::unique_ptr<PLXObject> PLXCreateStandardObject(std::uint16_t tag, std::uint3
     if (tag == kPLXDocumentTag) return std::make_unique<PLXDocument>(id);
     for (auto create : {&PLXCreateStructureObject, &PLXCreateDrawingObject, &PLXCreateAnnotationObject})
         if (std::unique_ptr<PLXObject> object = create(tag, id)) return object;
-    if (IsGraphicTag(tag)) return std::make_unique<PLXStandardGraphicObject>(tag, id);
-    return std::make_unique<PLXStandardPlainObject>(tag, id);
+    // Every standard tag has its class in one of the families.
+    throw std::logic_error("Unrecognized tag in PLXCreateStandardObject");
 }

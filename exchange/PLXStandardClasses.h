@@ -1,6 +1,5 @@
 // Creators of the standard exchange classes, one per family of objects. Each answers the object of its
-// family for `tag`, or null when the tag is not one of its family; the factory falls back to a stand-in
-// that keeps the element name and raw attributes.
+// family for `tag`, or null when the tag is not one of its family; together they cover every standard tag.
 #pragma once
 
 #include <cstdint>

@@ -32,7 +32,6 @@ constexpr std::int32_t kVariable = 0;
 constexpr std::int32_t kAuto = 1;
 
 const char kNotConvertible[] = "Text cannot be converted to Unicode";
-const char kNotHeld[] = "Text cannot be converted to the font's character set";
 
 // A character set this system can decode and encode; 0 ("Unknown") is none.
 bool UsableCharSet(std::uint32_t charset) {
@@ -119,17 +118,21 @@ std::string PLXMLRunTextToUTF8(std::string_view bytes, std::uint32_t charset) {
         if (!compat::text::ToUtf16(bytes, charset, text16, true)) throw std::runtime_error(kNotConvertible);
         return UTF16ToUTF8(text16);
     }
+    // The reader keeps such a run's text in UTF-8, so UTF-8 is written back as it stands; other bytes come
+    // from older documents in a code page.
+    if (IsUTF8(bytes)) return std::string(bytes);
     return ConvertToUTF8(bytes, 0);
 }
 
-std::string PLXMLRunTextFromUTF8(std::string_view utf8, std::uint32_t charset) {
-    if (utf8.empty()) return {};
-    if (!UsableCharSet(charset)) return ConvertFromUTF8(utf8);
+std::optional<std::string> PLXMLRunTextFromUTF8(std::string_view utf8, std::uint32_t charset) {
+    if (utf8.empty()) return std::string();
     const std::u16string text16 = UTF8ToUTF16(utf8);
+    // Without a character set no code page is chosen on the run's behalf: one the document does not record
+    // would be read back in another one.
+    if (!UsableCharSet(charset)) return std::string(utf8);
     std::string bytes;
     std::size_t replaced = 0;
-    if (!compat::text::FromUtf16(text16, charset, bytes, '?', &replaced) || replaced != 0)
-        throw std::runtime_error(kNotHeld);
+    if (!compat::text::FromUtf16(text16, charset, bytes, '?', &replaced) || replaced != 0) return std::nullopt;
     return bytes;
 }
 

@@ -25,6 +25,10 @@ XMLParser::~XMLParser() {
     m_root.reset();
 }
 
+void XMLParser::AddWarning(const std::string& text) {
+    m_warnings.push_back("line " + std::to_string(GetCurrentLineNumber()) + ": " + text);
+}
+
 int XMLParser::NotStandalone() {
     return 1;
 }

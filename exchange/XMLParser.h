@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +72,11 @@ public:
     PLXObject* Root() const { return m_root.get(); }
     PLXObjectFactory& Factory() { return m_factory; }
 
+    // What was read in a way the reader had to decide, in document order: the document was still read.
+    const std::vector<std::string>& Warnings() const { return m_warnings; }
+    // Records a warning, prefixed with the current line.
+    void AddWarning(const std::string& text);
+
 protected:
     // Counts one more open element; throws std::runtime_error when the nesting is deeper than the cap.
     void EnterElement();
@@ -83,4 +89,5 @@ private:
     std::unique_ptr<PLXObject> m_root;
     const PLXMLElementTagMap& m_elementTags;
     int m_depth = 0;
+    std::vector<std::string> m_warnings;
 };

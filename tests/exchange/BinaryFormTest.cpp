@@ -11,6 +11,7 @@
 #include "exchange/PLXGraphicObject.h"
 #include "exchange/PLXObjectFactory.h"
 #include "platform/FileIO.h"
+#include "tests/support/Budget.h"
 
 using plxtest::Bytes;
 
@@ -206,6 +207,28 @@ TEST(BinaryFormTest, DeclaredSizesAreBoundedByTheData) {
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->comment.text, std::string("\x03\x00" "abcd", 6));
     EXPECT_TRUE(doc->comment.runs.empty());
+}
+
+TEST(BinaryFormTest, DeclaredLengthReservesOnlyWhatTheDataHolds) {
+    // 39 bytes that declare a 256 MB attribute: the read fails at the end of the data, having allocated no
+    // more than the data, whatever source carries it.
+    Bytes maxLong;
+    maxLong.Header().U16(0x7001).U16(0xFFFF).U32(0x10000000).Raw("abc");
+    ASSERT_EQ(maxLong.data.size(), 39u);
+    for (bool stream : {false, true}) {
+        const std::string outcome = testsupport::RunWithin({64u << 20, 60}, [&] {
+            std::istringstream in(maxLong.data);
+            PLXistream fromStream(in);
+            PLXMemoryDataSource fromMemory(maxLong.data);
+            try {
+                ReadPLXDocument(stream ? static_cast<PLXDataSource&>(fromStream) : fromMemory, true);
+            } catch (const std::runtime_error& e) {
+                return std::string(e.what()) == "Unexpected end of input or other read error";
+            }
+            return false;
+        });
+        EXPECT_EQ(outcome, "ok") << (stream ? "stream" : "memory");
+    }
 }
 
 TEST(BinaryFormTest, EveryReaderConsumesExactlyTheDeclaredLength) {

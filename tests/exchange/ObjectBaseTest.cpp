@@ -4,11 +4,13 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "exchange/PLXDataSink.h"
 #include "exchange/PLXDocument.h"
 #include "exchange/PLXGraphicObject.h"
 #include "exchange/PLXObject.h"
+#include "exchange/PLXMLElementTags.h"
 #include "exchange/PLXObjectFactory.h"
 
 namespace {
@@ -198,6 +200,24 @@ TEST(ObjectBaseTest, FactoryCreatesRegisteredClassesAndUnknownObjects) {
     EXPECT_EQ(factory.CreateObject(0x8001, 1)->GetID(), 1001u);
     EXPECT_THROW(PLXCreateStandardObject(0x800C, 0), std::logic_error);
     EXPECT_EQ(PLXCreateStandardObject(0x802B, 0)->XMLElementName(), "annotation");
+}
+
+TEST(ObjectBaseTest, EveryStandardTagHasItsOwnClass) {
+    // Each standard tag makes an object of the class that its element name stands for, and a copy of it is of
+    // the same class.
+    int made = 0;
+    for (const PLXMLElementTagRow& row : PLXMLElementTagRows()) {
+        if (row.tag < 0x8000 || row.tag > 0x802B || row.tag == 0x800C || row.tag == 0x8012) continue;
+        std::unique_ptr<PLXObject> o = PLXCreateStandardObject(row.tag, 9);
+        ASSERT_TRUE(o) << row.name;
+        EXPECT_EQ(o->GetTag(), row.tag) << row.name;
+        EXPECT_EQ(o->GetID(), 9u) << row.name;
+        EXPECT_EQ(o->XMLElementName(), row.name);
+        const std::unique_ptr<PLXObject> copy = o->Clone();
+        EXPECT_EQ(typeid(*copy), typeid(*o)) << row.name;
+        ++made;
+    }
+    EXPECT_EQ(made, 42);
 }
 
 }  // namespace

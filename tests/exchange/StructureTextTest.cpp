@@ -2,11 +2,13 @@
 // conversion of each run between its font's character set and UTF-8.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "StructureTestSupport.h"
 #include "exchange/PLXDocument.h"
 #include "exchange/PLXFontTable.h"
+#include "exchange/PLXMLParser.h"
 #include "exchange/PLXText.h"
 
 using plxtest::Bytes;
@@ -242,18 +244,69 @@ TEST(StructureTextTest, BytesTheCharacterSetCannotHoldAreReported) {
 
 TEST(StructureTextTest, RunConversionsBothWays) {
     EXPECT_EQ(PLXMLRunTextToUTF8("\x93\xFA", 932), "\xE6\x97\xA5"); // 日
-    EXPECT_EQ(PLXMLRunTextFromUTF8("\xE6\x97\xA5", 932), "\x93\xFA");
+    EXPECT_EQ(PLXMLRunTextFromUTF8("\xE6\x97\xA5", 932), std::optional<std::string>("\x93\xFA"));
     EXPECT_EQ(PLXMLRunTextToUTF8("caf\xE9", 0), "caf\xC3\xA9");
     // A character the font's code page cannot hold is reported, not replaced or moved to another code page.
-    try {
-        PLXMLRunTextFromUTF8("\xE6\x97\xA5", 1252);
-        ADD_FAILURE();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Text cannot be converted to the font's character set");
+    EXPECT_EQ(PLXMLRunTextFromUTF8("\xE6\x97\xA5", 1252), std::nullopt);
+    // Without a character set the run keeps its UTF-8, which is written back as it stands.
+    for (std::uint32_t none : {0u, 10008u, 65000u}) {
+        EXPECT_EQ(PLXMLRunTextFromUTF8("caf\xC3\xA9", none), std::optional<std::string>("caf\xC3\xA9")) << none;
+        EXPECT_EQ(PLXMLRunTextToUTF8("caf\xC3\xA9", none), "caf\xC3\xA9") << none;
     }
-    // Without a character set the code page that holds the text is chosen.
-    EXPECT_EQ(PLXMLRunTextFromUTF8("caf\xC3\xA9", 0), "caf\xE9");
     EXPECT_THROW(PLXMLRunTextFromUTF8("\xC3", 1252), std::runtime_error);
+}
+
+TEST(StructureTextTest, XmlRoundTripKeepsTextOfRunsWithoutCharacterSet) {
+    // Fonts whose character set is "Unknown", a name the table lacks, or a font the table lacks altogether.
+    const std::string text = "\xE2\x82\xAC\xCE\xB1 caf\xC3\xA9"; // €α café
+    const char* const fontsRead[] = {"charset=\"Unknown\"", "charset=\"x-no-such-set\"", nullptr};
+    for (const char* font : fontsRead) {
+        SCOPED_TRACE(font ? font : "no font");
+        const std::string fonts =
+            font ? std::string("<fonttable><font id=\"1\" ") + font + " name=\"A\"/></fonttable>" : "";
+        const std::string xml = "<PLXML>" + fonts + "<t><s font=\"1\" size=\"10\">" + text + "</s></t></PLXML>";
+        auto document = structtest::ReadXml(xml);
+        ASSERT_TRUE(document);
+        const std::string written = structtest::WriteXml(*document);
+        EXPECT_NE(written.find(">" + text + "</s>"), std::string::npos) << written;
+        auto again = structtest::ReadXml(written);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(TextOf(*again)->text.text, TextOf(*document)->text.text);
+    }
+}
+
+TEST(StructureTextTest, TextTheCharacterSetCannotHoldIsKeptWithAWarning) {
+    const std::string xml = "<PLXML><fonttable><font id=\"1\" charset=\"iso-8859-1\" name=\"A\"/></fonttable>"
+                            "<t>\n<s font=\"1\" size=\"10\">x \xE6\x97\xA5</s><s font=\"1\" size=\"10\">caf\xC3\xA9"
+                            "</s>"
+                            "</t></PLXML>";
+    PLXMLParser parser;
+    ASSERT_TRUE(parser.ParseBuffer(xml.data(), xml.size(), true));
+    ASSERT_TRUE(parser.GetDocument());
+    const PLXText* text = TextOf(*parser.GetDocument());
+    ASSERT_TRUE(text);
+    // The first run stays as read, the second is converted as usual.
+    EXPECT_EQ(text->text.text, "x \xE6\x97\xA5" "caf\xE9");
+    ASSERT_EQ(parser.Warnings().size(), 1u);
+    EXPECT_EQ(parser.Warnings()[0],
+              "line 2: text in font 1 cannot be held by its character set iso-8859-1; the text is kept as read");
+}
+
+TEST(StructureTextTest, LineBreaksOfStyledTextSurviveBothForms) {
+    // CR, CR LF and LF in a run's bytes, binary -> XML -> binary.
+    auto document = DocumentWithText(Styled("a\rb\r\nc\nd", {StyleRun(0)}), 1252);
+    auto back = structtest::ReadXml(structtest::WriteXml(*document));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(plxtest::WriteBinary(*back), plxtest::WriteBinary(*DocumentWithText(
+                                                  Styled("a\rb\r\nc\rd", {StyleRun(0)}), 1252)));
+    // A line break typed into the XML becomes CR; split character data keeps a CR LF pair.
+    PLXMLParser parser;
+    const std::string xml = "<PLXML><fonttable><font id=\"1\" charset=\"iso-8859-1\" name=\"A\"/></fonttable>"
+                            "<t><s font=\"1\" size=\"10\">a\nb&#13;";
+    const std::string rest = "&#10;c</s></t></PLXML>";
+    ASSERT_TRUE(parser.ParseBuffer(xml.data(), xml.size(), false));
+    ASSERT_TRUE(parser.ParseBuffer(rest.data(), rest.size(), true));
+    EXPECT_EQ(TextOf(*parser.GetDocument())->text.text, "a\rb\r\nc");
 }
 
 TEST(StructureTextTest, FontCharSetOfTheDocumentBeingWritten) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "exchange/PLXDisplayNames.h"
 #include "exchange/PLXMLValueTable.h"
@@ -12,59 +13,64 @@ namespace V = PLXMLValues;
 namespace D = PLXDisplayNames;
 
 TEST(ValueNameMapsTest, EveryTableHasItsRowsAndHoldsItsDefault) {
+    struct Row {
+        std::int32_t code;
+        const char* name;
+    };
     const struct {
         const PLXMLValueTable* table;
         std::size_t rows;
         std::int32_t defaultCode;
         const char* what;
+        std::vector<Row> sample; // rows looked up both ways
     } tables[] = {
-        {&V::NodeType, 14, 0, "node type"},
-        {&V::LabelDisplay, 7, 0, "label display"},
-        {&V::Radical, 4, 0, "radical"},
-        {&V::RingBondCount, 6, -1, "ring bond count"},
-        {&V::Unsaturation, 3, 0, "unsaturation"},
-        {&V::ReactionStereo, 3, 0, "reaction stereo"},
-        {&V::Translation, 4, 0, "translation"},
-        {&V::Abundance, 6, 0, "abundance"},
-        {&V::ExternalConnectionType, 5, 0, "external connection type"},
-        {&V::AtomGeometry, 17, 0, "atom geometry"},
-        {&V::AtomStereo, 7, 0, "atom stereo"},
-        {&V::EnhancedStereoType, 5, 0, "enhanced stereo type"},
-        {&V::BondOrder, 16, 1, "bond order"},
-        {&V::BondDisplay, 15, 0, "bond display"},
-        {&V::DoublePosition, 6, 0, "double position"},
-        {&V::BondTopology, 4, 0, "bond topology"},
-        {&V::ReactionParticipation, 8, 0, "reaction participation"},
-        {&V::BondStereo, 4, 0, "bond stereo"},
-        {&V::Justification, 8, 0, "justification"},
-        {&V::LineType, 4, 0, "line type"},
-        {&V::FillType, 4, 0, "fill type"},
-        {&V::GraphicType, 8, 0, "graphic type"},
-        {&V::ArrowType, 7, 0, "arrow type"},
-        {&V::RectangleType, 7, 0, "rectangle type"},
-        {&V::OvalType, 6, 1, "oval type"},
-        {&V::OrbitalType, 22, 0, "orbital type"},
-        {&V::BracketType, 6, 0, "bracket type"},
-        {&V::SymbolType, 14, 0, "symbol type"},
-        {&V::FrameType, 9, 0, "frame type"},
-        {&V::BracketUsage, 17, 0, "bracket usage"},
-        {&V::PolymerRepeatPattern, 3, 0, "polymer repeat pattern"},
-        {&V::PolymerFlipType, 3, 0, "polymer flip type"},
-        {&V::ArrowheadType, 4, 1, "arrowhead type"},
-        {&V::ArrowheadEnd, 5, 0, "arrowhead end"},
-        {&V::NoGo, 4, 0, "no-go"},
-        {&V::GeometricFeature, 9, 0, "geometric feature"},
-        {&V::ConstraintType, 4, 0, "constraint type"},
-        {&V::SequenceType, 5, 0, "sequence type"},
-        {&V::PageDefinition, 11, 0, "page definition"},
-        {&V::TagType, 4, 0, "tag type"},
-        {&V::PositioningType, 4, 0, "positioning type"},
-        {&V::BioShapeType, 22, 0, "bio shape type"},
-        {&V::BorderSide, 5, 0, "border side"},
-        {&V::SpectrumXType, 7, 0, "spectrum x type"},
-        {&V::SpectrumYType, 6, 0, "spectrum y type"},
-        {&V::SpectrumClass, 10, 0, "spectrum class"},
-        {&V::CharacterSet, 81, 0, "character set"},
+        {&V::NodeType, 14, 0, "node type", {{0, "Unspecified"}, {6, "Formula"}, {13, "LinkNode"}}},
+        {&V::LabelDisplay, 7, 0, "label display", {{0, "Auto"}, {4, "Above"}, {6, "Best"}}},
+        {&V::Radical, 4, 0, "radical", {{0, "None"}, {3, "Triplet"}}},
+        {&V::RingBondCount, 6, -1, "ring bond count", {{-1, "Unspecified"}, {2, "SimpleRing"}, {4, "SpiroOrHigher"}}},
+        {&V::Unsaturation, 3, 0, "unsaturation", {{1, "MustBeAbsent"}, {2, "MustBePresent"}}},
+        {&V::ReactionStereo, 3, 0, "reaction stereo", {{1, "Inversion"}, {2, "Retention"}}},
+        {&V::Translation, 4, 0, "translation", {{0, "Equal"}, {3, "Any"}}},
+        {&V::Abundance, 6, 0, "abundance", {{2, "Natural"}, {5, "Nonnatural"}}},
+        {&V::ExternalConnectionType, 5, 0, "external connection type", {{1, "Diamond"}, {4, "Wavy"}}},
+        {&V::AtomGeometry, 17, 0, "atom geometry", {{0, "Unknown"}, {8, "TrigonalBipyramidal"}, {16, "10"}}},
+        {&V::AtomStereo, 7, 0, "atom stereo", {{0, "U"}, {4, "r"}, {6, "u"}}},
+        {&V::EnhancedStereoType, 5, 0, "enhanced stereo type", {{2, "Absolute"}, {4, "And"}}},
+        {&V::BondOrder, 16, 1, "bond order", {{1, "1"}, {0x80, "1.5"}, {0x8000, "threecenter"}}},
+        {&V::BondDisplay, 15, 0, "bond display", {{0, "Solid"}, {7, "WedgeEnd"}, {14, "DashDot"}}},
+        {&V::DoublePosition, 6, 0, "double position", {{0x100, "Center"}, {258, "Left"}}},
+        {&V::BondTopology, 4, 0, "bond topology", {{1, "Ring"}, {3, "RingOrChain"}}},
+        {&V::ReactionParticipation, 8, 0, "reaction participation", {{1, "ReactionCenter"}, {7, "Unmapped"}}},
+        {&V::BondStereo, 4, 0, "bond stereo", {{1, "N"}, {3, "Z"}}},
+        {&V::Justification, 8, 0, "justification", {{-1, "Right"}, {2, "Full"}, {6, "Best"}}},
+        {&V::LineType, 4, 0, "line type", {{0, "Solid"}, {4, "Wavy"}}},
+        {&V::FillType, 4, 0, "fill type", {{1, "None"}, {4, "Shaded"}}},
+        {&V::GraphicType, 8, 0, "graphic type", {{0, "Undefined"}, {5, "Orbital"}, {7, "Symbol"}}},
+        {&V::ArrowType, 7, 0, "arrow type", {{0, "NoHead"}, {8, "Equilibrium"}, {0x20, "RetroSynthetic"}}},
+        {&V::RectangleType, 7, 0, "rectangle type", {{0, "Plain"}, {0x20, "Bold"}}},
+        {&V::OvalType, 6, 1, "oval type", {{1, "Circle"}, {0x20, "Shadowed"}}},
+        {&V::OrbitalType, 22, 0, "orbital type", {{0, "s"}, {259, "pShaded"}, {520, "dxyFilled"}}},
+        {&V::BracketType, 6, 0, "bracket type", {{0, "RoundPair"}, {5, "Round"}}},
+        {&V::SymbolType, 14, 0, "symbol type", {{0, "LonePair"}, {10, "Racemic"}, {13, "LonePairBar"}}},
+        {&V::FrameType, 9, 0, "frame type", {{0, "Unspecified"}, {0x80, "Bold"}}},
+        {&V::BracketUsage, 17, 0, "bracket usage", {{18, "Anypolymer"}, {9, "CopolymerBlock"}, {3, "SRU"}}},
+        {&V::PolymerRepeatPattern, 3, 0, "polymer repeat pattern", {{0, "HeadToTail"}, {2, "EitherUnknown"}}},
+        {&V::PolymerFlipType, 3, 0, "polymer flip type", {{1, "NoFlip"}, {2, "Flip"}}},
+        {&V::ArrowheadType, 4, 1, "arrowhead type", {{0, "Unspecified"}, {3, "Angle"}}},
+        {&V::ArrowheadEnd, 5, 0, "arrowhead end", {{2, "Full"}, {4, "HalfRight"}}},
+        {&V::NoGo, 4, 0, "no-go", {{2, "Cross"}, {3, "Hash"}}},
+        {&V::GeometricFeature, 9, 0, "geometric feature", {{1, "PointFromPointPointDistance"}, {8, "NormalFromPointPlane"}}},
+        {&V::ConstraintType, 4, 0, "constraint type", {{1, "Distance"}, {3, "ExclusionSphere"}}},
+        {&V::SequenceType, 5, 0, "sequence type", {{1, "Peptide1"}, {4, "RNA"}}},
+        {&V::PageDefinition, 11, 0, "page definition", {{2, "TL4"}, {10, "UserDefined"}}},
+        {&V::TagType, 4, 0, "tag type", {{1, "Double"}, {3, "String"}}},
+        {&V::PositioningType, 4, 0, "positioning type", {{0, "auto"}, {3, "absolute"}}},
+        {&V::BioShapeType, 22, 0, "bio shape type", {{1, "1SubstrateEnzyme"}, {12, "MembraneArc"}, {21, "RibosomeB"}}},
+        {&V::BorderSide, 5, 0, "border side", {{0, "undefined"}, {4, "right"}}},
+        {&V::SpectrumXType, 7, 0, "spectrum x type", {{1, "Wavenumbers"}, {6, "Other"}}},
+        {&V::SpectrumYType, 6, 0, "spectrum y type", {{3, "PercentTransmittance"}, {5, "ArbitraryUnits"}}},
+        {&V::SpectrumClass, 10, 0, "spectrum class", {{2, "Infrared"}, {9, "Atomic"}}},
+        {&V::CharacterSet, 81, 0, "character set", {{37, "EBCDICOEM"}, {949, "ks_c_5601-1987"}, {1258, "windows-1258"}, {10029, "x-mac-ce"}}},
     };
     ASSERT_EQ(std::size(tables), 47u);
     for (const auto& t : tables) {
@@ -74,6 +80,10 @@ TEST(ValueNameMapsTest, EveryTableHasItsRowsAndHoldsItsDefault) {
         EXPECT_NO_THROW(t.table->NameOf(0x7FFFFF)) << t.what;
         for (const PLXMLValueRow& row : t.table->Rows()) {
             EXPECT_EQ(t.table->NameOf(row.code), t.table->NameOf(t.table->CodeOf(row.name))) << t.what;
+        }
+        for (const Row& row : t.sample) {
+            EXPECT_EQ(t.table->NameOf(row.code), row.name) << t.what << " " << row.code;
+            EXPECT_EQ(t.table->CodeOf(row.name), row.code) << t.what << " " << row.name;
         }
     }
 }
