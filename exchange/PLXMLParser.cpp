@@ -128,10 +128,11 @@ void PLXMLStringHandler::EndElement(const char*) {
                 if (std::optional<std::string> bytes = PLXMLRunTextFromUTF8(m_string.text, font->charset))
                     m_string.text = std::move(*bytes);
                 else
-                    m_parser.AddWarning("text in font " + std::to_string(font->id) + " cannot be held by its " +
-                                        "character set " + PLXMLValues::CharacterSet.NameOf(
-                                                              static_cast<std::int32_t>(font->charset)) +
-                                        "; the text is kept as read");
+                    m_parser.AddWarning(
+                        "text in font " + std::to_string(font->id) + " cannot be held by its " +
+                        "character set " +
+                        PLXMLValues::CharacterSet.NameOf(static_cast<std::int32_t>(font->charset)) +
+                        "; the text is kept as read");
             }
         }
     }

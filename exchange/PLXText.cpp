@@ -132,7 +132,8 @@ std::optional<std::string> PLXMLRunTextFromUTF8(std::string_view utf8, std::uint
     if (!UsableCharSet(charset)) return std::string(utf8);
     std::string bytes;
     std::size_t replaced = 0;
-    if (!compat::text::FromUtf16(text16, charset, bytes, '?', &replaced) || replaced != 0) return std::nullopt;
+    if (!compat::text::FromUtf16(text16, charset, bytes, '?', &replaced) || replaced != 0)
+        return std::nullopt;
     return bytes;
 }
 

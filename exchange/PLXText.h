@@ -57,9 +57,9 @@ std::optional<std::uint32_t> PLXMLFontCharSet(std::uint16_t fontID);
 // The UTF-8 form of a run's bytes. With a character set that this system can convert, the bytes are decoded
 // in it and a byte sequence it does not define throws std::runtime_error "Text cannot be converted to
 // Unicode" (decoding them in another code page would change the text). Without one (0, unknown or
-// unavailable) the run holds what the reader kept: bytes that are UTF-8 are written as they stand, other bytes
-// (older documents) are decoded in the ANSI code page and then 1252, and the same error is thrown when both
-// fail.
+// unavailable) the run holds what the reader kept: bytes that are UTF-8 are written as they stand, other
+// bytes (older documents) are decoded in the ANSI code page and then 1252, and the same error is thrown when
+// both fail.
 std::string PLXMLRunTextToUTF8(std::string_view bytes, std::uint32_t charset);
 
 // The bytes a run read from UTF-8 keeps. With a character set that this system can convert, the text in it,

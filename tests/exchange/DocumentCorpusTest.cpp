@@ -67,4 +67,18 @@ TEST(DocumentCorpusTest, BinaryThroughXmlIsByteIdentical) {
     }
 }
 
+TEST(DocumentCorpusTest, BigEndianTwinReadsLikeTheCorpus) {
+    // The structure corpus in the other byte order, written by tools/samples/exchange_big_endian.py: every
+    // integer is swapped, so each attribute reader's byte order is tried on a whole document.
+    const std::string twin = Load("corpus_structures_big_endian.plx");
+    ASSERT_GT(twin.size(), 28u);
+    ASSERT_EQ(twin.substr(8, 4), std::string("\x01\x02\x03\x04", 4));
+    auto fromTwin = plxtest::ReadBinary(twin);
+    ASSERT_TRUE(fromTwin);
+    auto fromXml = structtest::ReadXml(Load("corpus_structures.xml"));
+    ASSERT_TRUE(fromXml);
+    EXPECT_EQ(plxtest::WriteBinary(*fromTwin), plxtest::WriteBinary(*fromXml));
+    EXPECT_EQ(structtest::WriteXml(*fromTwin), structtest::WriteXml(*fromXml));
+}
+
 } // namespace

@@ -9,8 +9,8 @@
 #include "exchange/PLXDataSink.h"
 #include "exchange/PLXDocument.h"
 #include "exchange/PLXGraphicObject.h"
-#include "exchange/PLXObject.h"
 #include "exchange/PLXMLElementTags.h"
+#include "exchange/PLXObject.h"
 #include "exchange/PLXObjectFactory.h"
 
 namespace {

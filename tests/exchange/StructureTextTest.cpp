@@ -250,7 +250,8 @@ TEST(StructureTextTest, RunConversionsBothWays) {
     EXPECT_EQ(PLXMLRunTextFromUTF8("\xE6\x97\xA5", 1252), std::nullopt);
     // Without a character set the run keeps its UTF-8, which is written back as it stands.
     for (std::uint32_t none : {0u, 10008u, 65000u}) {
-        EXPECT_EQ(PLXMLRunTextFromUTF8("caf\xC3\xA9", none), std::optional<std::string>("caf\xC3\xA9")) << none;
+        EXPECT_EQ(PLXMLRunTextFromUTF8("caf\xC3\xA9", none), std::optional<std::string>("caf\xC3\xA9"))
+            << none;
         EXPECT_EQ(PLXMLRunTextToUTF8("caf\xC3\xA9", none), "caf\xC3\xA9") << none;
     }
     EXPECT_THROW(PLXMLRunTextFromUTF8("\xC3", 1252), std::runtime_error);
@@ -264,7 +265,8 @@ TEST(StructureTextTest, XmlRoundTripKeepsTextOfRunsWithoutCharacterSet) {
         SCOPED_TRACE(font ? font : "no font");
         const std::string fonts =
             font ? std::string("<fonttable><font id=\"1\" ") + font + " name=\"A\"/></fonttable>" : "";
-        const std::string xml = "<PLXML>" + fonts + "<t><s font=\"1\" size=\"10\">" + text + "</s></t></PLXML>";
+        const std::string xml =
+            "<PLXML>" + fonts + "<t><s font=\"1\" size=\"10\">" + text + "</s></t></PLXML>";
         auto document = structtest::ReadXml(xml);
         ASSERT_TRUE(document);
         const std::string written = structtest::WriteXml(*document);
@@ -276,20 +278,23 @@ TEST(StructureTextTest, XmlRoundTripKeepsTextOfRunsWithoutCharacterSet) {
 }
 
 TEST(StructureTextTest, TextTheCharacterSetCannotHoldIsKeptWithAWarning) {
-    const std::string xml = "<PLXML><fonttable><font id=\"1\" charset=\"iso-8859-1\" name=\"A\"/></fonttable>"
-                            "<t>\n<s font=\"1\" size=\"10\">x \xE6\x97\xA5</s><s font=\"1\" size=\"10\">caf\xC3\xA9"
-                            "</s>"
-                            "</t></PLXML>";
+    const std::string xml =
+        "<PLXML><fonttable><font id=\"1\" charset=\"iso-8859-1\" name=\"A\"/></fonttable>"
+        "<t>\n<s font=\"1\" size=\"10\">x \xE6\x97\xA5</s><s font=\"1\" size=\"10\">caf\xC3\xA9"
+        "</s>"
+        "</t></PLXML>";
     PLXMLParser parser;
     ASSERT_TRUE(parser.ParseBuffer(xml.data(), xml.size(), true));
     ASSERT_TRUE(parser.GetDocument());
     const PLXText* text = TextOf(*parser.GetDocument());
     ASSERT_TRUE(text);
     // The first run stays as read, the second is converted as usual.
-    EXPECT_EQ(text->text.text, "x \xE6\x97\xA5" "caf\xE9");
+    EXPECT_EQ(text->text.text, "x \xE6\x97\xA5"
+                               "caf\xE9");
     ASSERT_EQ(parser.Warnings().size(), 1u);
-    EXPECT_EQ(parser.Warnings()[0],
-              "line 2: text in font 1 cannot be held by its character set iso-8859-1; the text is kept as read");
+    EXPECT_EQ(
+        parser.Warnings()[0],
+        "line 2: text in font 1 cannot be held by its character set iso-8859-1; the text is kept as read");
 }
 
 TEST(StructureTextTest, LineBreaksOfStyledTextSurviveBothForms) {
@@ -297,8 +302,8 @@ TEST(StructureTextTest, LineBreaksOfStyledTextSurviveBothForms) {
     auto document = DocumentWithText(Styled("a\rb\r\nc\nd", {StyleRun(0)}), 1252);
     auto back = structtest::ReadXml(structtest::WriteXml(*document));
     ASSERT_TRUE(back);
-    EXPECT_EQ(plxtest::WriteBinary(*back), plxtest::WriteBinary(*DocumentWithText(
-                                                  Styled("a\rb\r\nc\rd", {StyleRun(0)}), 1252)));
+    EXPECT_EQ(plxtest::WriteBinary(*back),
+              plxtest::WriteBinary(*DocumentWithText(Styled("a\rb\r\nc\rd", {StyleRun(0)}), 1252)));
     // A line break typed into the XML becomes CR; split character data keeps a CR LF pair.
     PLXMLParser parser;
     const std::string xml = "<PLXML><fonttable><font id=\"1\" charset=\"iso-8859-1\" name=\"A\"/></fonttable>"
