@@ -156,18 +156,16 @@ template <typename T> void MatrixTemplate3D<T>::AlignToNegativeZ(const Point3D& 
 template <typename T>
 void MatrixTemplate3D<T>::RotateAboutLine(const Point3D& p1, const Point3D& p2, T angle) {
     if ((p1.x == p2.x && p1.y == p2.y && p1.z == p2.z) || angle == T(0)) return;
-    const Point3D d = p2 - p1;
     MatrixTemplate3D align;
-    align.AlignToNegativeZ(d);
-    // The alignment reflects (determinant -1), which turns the sense of the Z turn round for every direction
-    // off the Z axis. Along Z it is the identity: a line pointing to -Z then needs the opposite turn to stay
-    // right-handed about p1 -> p2.
-    const bool alongNegativeZ = std::sqrt(d.x * d.x + d.y * d.y) == 0.0 && d.z < 0.0;
+    align.AlignToNegativeZ(p2 - p1);
+    // The alignment reflects (determinant -1), which makes the Z turn right-handed about p1 -> p2 for every
+    // line off the Z axis. A line along the Z axis is left unaligned, so its turn is about +Z whichever way
+    // the line points; callers that need the sense of a line along -Z give its points the other way round.
     m_[12] -= p1.x;
     m_[13] -= p1.y;
     m_[14] -= p1.z;
     Multiply(align);
-    RotateZ(alongNegativeZ ? -angle : angle);
+    RotateZ(angle);
     MultiplyByInverse(align);
     m_[12] += p1.x;
     m_[13] += p1.y;

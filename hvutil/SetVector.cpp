@@ -1,6 +1,8 @@
 #include "hvutil/SetVector.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "hvutil/TextUtil.h"
@@ -61,37 +63,64 @@ void hvSetVector::Add(std::uint32_t value) {
     m_size = std::max<std::uint64_t>(m_size, std::uint64_t(value) + 1);
 }
 
-// Ranges expand to at most `budget` values in all, so a list cannot ask for billions of them.
-bool hvSetVector::AddRange(std::uint64_t low, std::uint64_t high, std::uint64_t budget) {
-    const std::uint64_t count = high - low + 1;
-    if (high > 0xFFFFFFFFu || count > budget || size() > budget - count) return false;
-    const std::size_t oldCount = size();
-    reserve(oldCount + count);
-    for (std::uint64_t v = low; v <= high; ++v)
-        push_back(static_cast<std::uint32_t>(v));
-    if (oldCount > 0 && (*this)[oldCount - 1] >= low) {
-        std::inplace_merge(begin(), begin() + static_cast<std::ptrdiff_t>(oldCount), end());
-        erase(std::unique(begin(), end()), end());
+// The ranges of a list as disjoint, non-touching intervals with the count of values they cover. Merging
+// intervals instead of values makes a list cost what its text and its distinct values cost: repeating a
+// large range adds no work.
+class hvSetVector::RangeUnion {
+public:
+    // Adds [low, high] unless the union would then cover more than `budget` values; false then.
+    bool Add(std::uint64_t low, std::uint64_t high, std::uint64_t budget) {
+        auto first = m_ranges.upper_bound(low);
+        if (first != m_ranges.begin() && std::prev(first)->second + 1 >= low) --first;
+        std::uint64_t mergedLow = low, mergedHigh = high, absorbed = 0;
+        auto last = first;
+        for (; last != m_ranges.end() && last->first <= mergedHigh + 1; ++last) {
+            mergedLow = std::min(mergedLow, last->first);
+            mergedHigh = std::max(mergedHigh, last->second);
+            absorbed += last->second - last->first + 1;
+        }
+        const std::uint64_t covered = m_covered - absorbed + (mergedHigh - mergedLow + 1);
+        if (covered > budget) return false;
+        m_ranges.erase(first, last);
+        m_ranges.emplace(mergedLow, mergedHigh);
+        m_covered = covered;
+        return true;
     }
-    m_size = std::max(m_size, high + 1);
-    return true;
-}
+
+    void CopyTo(std::vector<std::uint32_t>& values) const {
+        values.reserve(values.size() + static_cast<std::size_t>(m_covered));
+        for (const auto& [low, high] : m_ranges)
+            for (std::uint64_t v = low; v <= high; ++v)
+                values.push_back(static_cast<std::uint32_t>(v));
+    }
+
+private:
+    std::map<std::uint64_t, std::uint64_t> m_ranges; // low -> high
+    std::uint64_t m_covered = 0;
+};
 
 bool hvSetVector::Parse(std::string_view text, bool allowTrailing) {
     clear();
     if (text == "empty") return true;
     RangeReader reader(text, allowTrailing);
+    RangeUnion ranges;
     std::uint64_t low = 0, high = 0;
-    while (reader.Next(low, high)) {
+    bool ok = true;
+    while (ok && reader.Next(low, high)) {
         if (high == RangeReader::kOpen) {
             if (low >= m_size) continue; // also every open range of an empty size
             high = m_size - 1;
         }
-        if (low == high) {
-            Add(static_cast<std::uint32_t>(low));
-        } else if (!AddRange(low, high, m_rangeLimit)) {
-            return false;
+        if (high > 0xFFFFFFFFu) {
+            ok = false;
+        } else if (low == high) {
+            ranges.Add(low, high, ~std::uint64_t(0)); // single values are bounded by the text
+        } else {
+            ok = ranges.Add(low, high, m_rangeLimit);
         }
+        if (ok) m_size = std::max(m_size, high + 1);
     }
-    return !reader.Failed();
+    // The values read before a fault stay.
+    ranges.CopyTo(*this);
+    return ok && !reader.Failed();
 }

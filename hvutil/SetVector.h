@@ -7,8 +7,8 @@
 
 class hvSetVector : public std::vector<std::uint32_t> {
 public:
-    // Ranges read by Parse may add at most this many values, or the size given at construction when
-    // that is larger.
+    // Ranges read by Parse may cover at most this many distinct values, or the size given at construction
+    // when that is larger.
     static constexpr std::uint64_t kMaxRangeValues = 1u << 20;
 
     explicit hvSetVector(std::uint64_t size = 0)
@@ -29,7 +29,7 @@ public:
 
 private:
     class RangeReader;
-    bool AddRange(std::uint64_t low, std::uint64_t high, std::uint64_t budget);
+    class RangeUnion;
 
     std::uint64_t m_size;
     std::uint64_t m_rangeLimit; // from the caller's size, never from values read

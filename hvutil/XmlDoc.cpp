@@ -271,9 +271,16 @@ bool CXmlDoc::Load(std::istream& in) {
             in.read(block.data(), static_cast<std::streamsize>(block.size()));
             const std::size_t n = static_cast<std::size_t>(in.gcount());
             isFinal = !in.good();
-            if (!parser.ParseBuffer(block.data(), n, isFinal)) {
-                m_errorText = "Error: [line:" + hv::UInt64ToString(parser.GetCurrentLineNumber()) + "] " +
-                              expatpp::ErrorString(parser.GetErrorCode());
+            std::string problem;
+            try {
+                if (!parser.ParseBuffer(block.data(), n, isFinal))
+                    problem = expatpp::ErrorString(parser.GetErrorCode());
+            } catch (const std::exception& e) {
+                problem = e.what();
+            }
+            if (!problem.empty()) {
+                m_errorText =
+                    "Error: [line:" + hv::UInt64ToString(parser.GetCurrentLineNumber()) + "] " + problem;
                 Clear();
                 return false;
             }

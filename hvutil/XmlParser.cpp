@@ -1,5 +1,7 @@
 #include "hvutil/XmlParser.h"
 
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "hvutil/XmlDoc.h"
@@ -17,6 +19,8 @@ bool IsPrintable(char c) {
 CXmlParser::CXmlParser(CXmlDoc& document) : expatpp(true), m_document(document) {}
 
 void CXmlParser::StartElement(const char* name, const char** attributes) {
+    if (m_depth >= kMaxDepth)
+        throw std::runtime_error("elements nested deeper than " + std::to_string(kMaxDepth) + " levels");
     CXmlNode* node = m_stack.empty() ? m_document.CreateRoot(name) : m_stack.back()->AddChild(name);
     for (const char** a = attributes; a && a[0] && a[1]; a += 2)
         node->SetAttribute(a[0], ConvertFromUTF8(a[1]));

@@ -10,6 +10,10 @@ class CXmlNode;
 
 class CXmlParser : public expatpp {
 public:
+    // Deepest element nesting a document may have; a deeper element stops the parse with
+    // std::runtime_error.
+    static constexpr int kMaxDepth = 1000;
+
     explicit CXmlParser(CXmlDoc& document);
 
     void StartElement(const char* name, const char** attributes) override;

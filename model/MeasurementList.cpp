@@ -212,6 +212,12 @@ void MoveToDihedral(ConnectionTable& model, Atom* a1, Atom* a2, Atom* a3, Atom* 
     const double delta = degrees - a;
     const AtomSet set = BarrierFlood(model, a2, a3);
     hv::MatrixTemplate3D<double> rotation;
-    rotation.RotateAboutLine(a3->GetXYZ(), a2->GetXYZ(), -delta / kDegreesPerRadian);
+    const Point3D from = a3->GetXYZ(), to = a2->GetXYZ();
+    // The matrix turns about +Z for any line on the Z axis; for a bond along -Z the same turn is given about
+    // the reversed line, which points along +Z.
+    if (from.x == to.x && from.y == to.y && to.z < from.z)
+        rotation.RotateAboutLine(to, from, delta / kDegreesPerRadian);
+    else
+        rotation.RotateAboutLine(from, to, -delta / kDegreesPerRadian);
     RotateSet(model, set, rotation);
 }

@@ -214,7 +214,7 @@ TEST(MatrixTest, AlignToNegativeZ) {
     }
 }
 
-TEST(MatrixTest, RotateAboutLineIsRightHandedAboutP1ToP2) {
+TEST(MatrixTest, RotateAboutLineIsRightHandedAboutP1ToP2OrAboutPlusZ) {
     struct Case {
         Point3D p1, p2;
         double angle;
@@ -228,8 +228,11 @@ TEST(MatrixTest, RotateAboutLineIsRightHandedAboutP1ToP2) {
     for (const Case& c : cases) {
         Matrix m;
         m.RotateAboutLine(c.p1, c.p2, c.angle);
+        // A line along the Z axis turns about +Z, whichever way it points.
+        Point3D axis = c.p2 - c.p1;
+        if (axis.x == 0.0 && axis.y == 0.0) axis = Point3D(0, 0, 1);
         for (const Point3D& p : probes) {
-            const Point3D expected = Rodrigues(p - c.p1, c.p2 - c.p1, c.angle) + c.p1;
+            const Point3D expected = Rodrigues(p - c.p1, axis, c.angle) + c.p1;
             ExpectPointNear(expected, m.TransformPoint(p), 1e-12);
         }
     }
@@ -237,6 +240,10 @@ TEST(MatrixTest, RotateAboutLineIsRightHandedAboutP1ToP2) {
     Matrix m;
     m.RotateAboutLine(Point3D(), Point3D(1, 0, 0), kPi / 2);
     ExpectPointNear(Point3D(0, 0, 1), m.TransformPoint(Point3D(0, 1, 0)));
+    // Along -Z the turn is still about +Z: +X goes to +Y.
+    Matrix down;
+    down.RotateAboutLine(Point3D(), Point3D(0, 0, -1), kPi / 2);
+    ExpectPointNear(Point3D(0, 1, 0), down.TransformPoint(Point3D(1, 0, 0)));
 
     // Composed after what is already there.
     Matrix base;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Budget.h"
+
 namespace {
 
 struct SetCase {
@@ -84,6 +86,25 @@ TEST(SetVector, HugeRangesFailInsteadOfAllocating) {
     hvSetVector atLimit;
     EXPECT_TRUE(atLimit.Parse("1-1048576"));
     EXPECT_EQ(atLimit.size(), hvSetVector::kMaxRangeValues);
+}
+
+// Repeating a range costs no more than reading it once: 100 KB of "0-524287," take a moment, not minutes.
+TEST(SetVector, RepeatedRangesCostTheirTextNotTheirValues) {
+    std::string text;
+    while (text.size() < 100000)
+        text += "0-524287,";
+    const std::string outcome = testsupport::RunWithin({0, 2}, [&] {
+        hvSetVector set;
+        return set.Parse(text) && set.size() == 524288 && set.back() == 524287 && set.GetSize() == 524288;
+    });
+    EXPECT_EQ(outcome, "ok");
+
+    // Overlapping ranges count their distinct values against the limit.
+    hvSetVector overlapping;
+    EXPECT_TRUE(overlapping.Parse("0-600000, 300000-900000, 0-900000, 5"));
+    EXPECT_EQ(overlapping.size(), 900001u);
+    EXPECT_FALSE(overlapping.Parse("0-600000, 300000-1048576"));
+    EXPECT_EQ(overlapping.size(), 600001u); // the values read before the fault stay
 }
 
 } // namespace

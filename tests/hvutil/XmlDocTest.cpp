@@ -8,6 +8,7 @@
 #include "hvutil/XmlDoc.h"
 #include "hvutil/XmlEscape.h"
 #include "hvutil/XmlLineEnd.h"
+#include "hvutil/XmlParser.h"
 
 namespace {
 
@@ -329,17 +330,32 @@ TEST_F(XmlDocTest, LargeDocumentLoadsAcrossBlocks) {
     EXPECT_EQ(doc.GetRoot()->FindChild("long")->GetText(), longText);
 }
 
-TEST_F(XmlDocTest, DeepDocumentIsWrittenAndFreedWithoutRecursion) {
+TEST_F(XmlDocTest, DeepTreeIsWrittenAndFreedWithoutRecursion) {
     const int depth = 100000;
-    std::string xml;
-    for (int i = 0; i < depth; ++i)
-        xml += "<d>";
-    for (int i = 0; i < depth; ++i)
-        xml += "</d>";
     CXmlDoc doc;
-    ASSERT_TRUE(LoadText(doc, xml)) << doc.GetErrorText();
+    CXmlNode* node = doc.CreateRoot("d");
+    for (int i = 1; i < depth; ++i)
+        node = node->AddChild("d");
     const std::string out = Written(doc);
     EXPECT_EQ(out.size(), static_cast<std::size_t>(depth - 1) * (5 + 6) + 6);
+}
+
+TEST_F(XmlDocTest, LoadCapsTheNesting) {
+    auto nested = [](int depth) {
+        std::string xml;
+        for (int i = 0; i < depth; ++i)
+            xml += "<d>\n";
+        for (int i = 0; i < depth; ++i)
+            xml += "</d>";
+        return xml;
+    };
+    CXmlDoc doc;
+    EXPECT_TRUE(LoadText(doc, nested(CXmlParser::kMaxDepth))) << doc.GetErrorText();
+    EXPECT_FALSE(LoadText(doc, nested(CXmlParser::kMaxDepth + 1)));
+    EXPECT_EQ(doc.GetRoot(), nullptr);
+    EXPECT_EQ(doc.GetErrorText(), "Error: [line:1001] elements nested deeper than 1000 levels");
+    // 100,000 levels are refused as soon as the cap is passed.
+    EXPECT_FALSE(LoadText(doc, nested(100000)));
 }
 
 TEST(XmlEscapeTest, EscapesChosenCharacters) {

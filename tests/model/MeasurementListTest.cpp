@@ -145,6 +145,22 @@ TEST_F(MeasurementTest, SettingValuesMovesTheRightAtomsAndUndoesExactly) {
     }
 }
 
+TEST_F(MeasurementTest, DihedralAboutABondAlongTheZAxisReachesItsValue) {
+    // The central bond points along +Z and along -Z; either way the dihedral becomes what was asked.
+    for (double up : {1.0, -1.0}) {
+        SCOPED_TRACE(up);
+        a[0]->SetXYZ(1.4, 0, 0);
+        a[1]->SetXYZ(0, 0, 0);
+        a[2]->SetXYZ(0, 0, 1.5 * up);
+        a[3]->SetXYZ(1.0, 1.0, 2.0 * up);
+        a[4]->SetXYZ(-1.0, 0.2, 1.9 * up);
+        for (double target : {60.0, -120.0}) {
+            MoveToDihedral(model, a[0], a[1], a[2], a[3], target);
+            EXPECT_NEAR(DihedralAngleDegrees(a[0], a[1], a[2], a[3]), target, 1e-9);
+        }
+    }
+}
+
 TEST_F(MeasurementTest, DegenerateOrNonFiniteRequestsMoveNothing) {
     const std::vector<Point3D> before = Positions();
     const double inf = std::numeric_limits<double>::infinity();
