@@ -29,6 +29,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 
@@ -75,15 +76,32 @@ std::u16string Fold(std::u16string_view s) {
     return out;
 }
 
-// Joins the non-empty components of `path` with single "\". False for a path that starts with "\".
-bool NormalisePath(std::u16string_view path, std::u16string& out) {
+// The platform's limits on key paths.
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr std::size_t kMaxKeyDepth = 512;
+
+// Joins the non-empty components of `path` with single "\". False, with `problem` set, for a path that starts
+// with "\", has a component longer than kMaxKeyNameLength or more than kMaxKeyDepth components.
+bool NormalisePath(std::u16string_view path, std::u16string& out, std::string& problem) {
     out.clear();
-    if (!path.empty() && path.front() == u'\\') return false;
-    std::size_t pos = 0;
+    if (!path.empty() && path.front() == u'\\') {
+        problem = "key path starts with \"\\\"";
+        return false;
+    }
+    std::size_t pos = 0, depth = 0;
     while (pos <= path.size()) {
         std::size_t next = path.find(u'\\', pos);
         if (next == std::u16string_view::npos) next = path.size();
         if (next > pos) {
+            if (next - pos > kMaxKeyNameLength) {
+                problem =
+                    "key path has a name longer than " + std::to_string(kMaxKeyNameLength) + " characters";
+                return false;
+            }
+            if (++depth > kMaxKeyDepth) {
+                problem = "key path is deeper than " + std::to_string(kMaxKeyDepth) + " levels";
+                return false;
+            }
             if (!out.empty()) out += u'\\';
             out.append(path.substr(pos, next - pos));
         }
@@ -212,30 +230,37 @@ struct KeyRec {
     std::vector<ValueRec> values;  // in the order they were created
 };
 
+// Keys by folded path. Only the keys named in the file or created are stored; their parents exist through
+// them, so a path costs its own length however deep it is.
 struct HiveData {
-    std::map<std::u16string, KeyRec> keys;  // by folded path; "" is the root and always exists
+    std::map<std::u16string, KeyRec> keys;  // "" is the root and always exists
     std::string damage;                     // the first unreadable line; empty when the file read cleanly
 };
 
-// Finds or creates the key `path` (normalised) and its parents.
+// Finds or creates the key `path` (normalised); its parents need no entry of their own.
 KeyRec& EnsureKey(HiveData& hive, const std::u16string& path) {
-    KeyRec* rec = &hive.keys[std::u16string()];
-    std::size_t pos = 0;
-    while (pos < path.size()) {
-        std::size_t next = path.find(u'\\', pos);
-        if (next == std::u16string::npos) next = path.size();
-        std::u16string prefix = path.substr(0, next);
-        auto [it, inserted] = hive.keys.try_emplace(Fold(prefix));
-        if (inserted) it->second.path = prefix;
-        rec = &it->second;
-        pos = next + 1;
-    }
-    return *rec;
+    auto [it, inserted] = hive.keys.try_emplace(Fold(path));
+    if (inserted) it->second.path = path;
+    return it->second;
 }
 
-const KeyRec* FindKey(const HiveData& hive, const std::u16string& path) {
-    auto it = hive.keys.find(Fold(path));
-    return it == hive.keys.end() ? nullptr : &it->second;
+// A key that exists: stored, or the parent of a stored key (then without values of its own).
+struct FoundKey {
+    const KeyRec* rec = nullptr; // null for a parent that exists only through its children
+    std::u16string path;         // as first written
+};
+
+bool FindKey(const HiveData& hive, const std::u16string& path, FoundKey& found) {
+    const std::u16string folded = Fold(path);
+    if (auto it = hive.keys.find(folded); it != hive.keys.end()) {
+        found = {&it->second, it->second.path};
+        return true;
+    }
+    const std::u16string prefix = folded + u'\\';
+    auto child = hive.keys.lower_bound(prefix);
+    if (child == hive.keys.end() || child->first.compare(0, prefix.size(), prefix) != 0) return false;
+    found = {nullptr, child->second.path.substr(0, path.size())};
+    return true;
 }
 
 void PutValue(KeyRec& key, std::u16string_view name, Value value) {
@@ -354,13 +379,11 @@ void ParseHive(std::string_view text, const std::string& file, HiveData& hive) {
             std::u16string raw, path;
             if (line.back() != ']') {
                 problem = "key line without closing \"]\"";
-            } else if (Unescape(line.substr(1, line.size() - 2), raw, problem)) {
-                if (NormalisePath(raw, path)) {
-                    current = &EnsureKey(hive, path);
-                    skipping = false;
-                    continue;
-                }
-                problem = "key path starts with \"\\\"";
+            } else if (Unescape(line.substr(1, line.size() - 2), raw, problem) &&
+                       NormalisePath(raw, path, problem)) {
+                current = &EnsureKey(hive, path);
+                skipping = false;
+                continue;
             }
             current = nullptr;
             skipping = true;
@@ -458,28 +481,96 @@ private:
 const char* HiveFileName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU.reg.txt" : "HKLM.reg.txt"; }
 const char* LockFileName(Hive hive) { return hive == Hive::CurrentUser ? "HKCU.reg.lock" : "HKLM.reg.lock"; }
 
-// Reads a hive file into `hive`. A missing file is an empty hive.
-Status LoadHive(Hive which, HiveData& hive) {
-    hive = HiveData();
-    hive.keys[std::u16string()];
+// What identifies a version of a file to stat: a write in place changes its times, a replacement its inode.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+
+    static FileStamp Of(const struct stat& st) {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size && Same(modified, o.modified) &&
+               Same(changed, o.changed);
+    }
+    static bool Same(const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+};
+
+// The last text read from each hive file and what it parsed into. An access whose file holds the same text
+// takes the parsed hive instead of parsing it again. A file whose stamp is unchanged and was last modified
+// some seconds before it was read is not even read again: any later write gives it a later modification
+// time, and setting the times back changes its status-change time. Guarded by gMutex.
+struct CachedHive {
+    std::string file;
+    std::string text;
+    bool present = false;
+    FileStamp stamp;
+    bool settled = false;
+    HiveData data;
+};
+CachedHive gCache[2];
+
+CachedHive& CacheOf(Hive which) {
+    return gCache[which == Hive::CurrentUser ? 0 : 1];
+}
+
+// Seconds by which a file's times must precede its reading for its stamp alone to tell it apart from any
+// later version (file times are taken from a coarse clock).
+constexpr time_t kSettleSeconds = 2;
+
+bool SettledAt(const FileStamp& stamp, const timespec& readAt) {
+    return stamp.modified.tv_sec + kSettleSeconds < readAt.tv_sec;
+}
+
+// The contents of a hive file; a missing file is an empty hive. The result stays valid until the next call.
+Status LoadHive(Hive which, const HiveData*& hive) {
     std::string folder = HiveFolder();
     if (folder.empty()) return Fail(kIoFailed, "no folder for the registry: neither VERANTH_REGISTRY_DIR nor HOME is set");
     std::string file = folder + "/" + HiveFileName(which);
+    CachedHive& cache = CacheOf(which);
+    timespec readAt{};
+    ::clock_gettime(CLOCK_REALTIME, &readAt);
+    std::string text;
+    bool present = true;
+    FileStamp stamp;
     Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-        if (errno == ENOENT) return kOk;
-        return Fail(kIoFailed, "cannot read registry file " + file + ": " + ErrnoText(errno));
+        if (errno != ENOENT)
+            return Fail(kIoFailed, "cannot read registry file " + file + ": " + ErrnoText(errno));
+        present = false;
+    } else {
+        struct stat st;
+        if (::fstat(fd.get(), &st) != 0)
+            return Fail(kIoFailed, "cannot read registry file " + file + ": " + ErrnoText(errno));
+        stamp = FileStamp::Of(st);
+        if (cache.file == file && cache.present && cache.settled && cache.stamp == stamp) {
+            hive = &cache.data;
+            return kOk;
+        }
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(fd.get(), buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return Fail(kIoFailed, "cannot read registry file " + file + ": " + ErrnoText(errno));
+            if (n == 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+        }
     }
-    std::string text;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Fail(kIoFailed, "cannot read registry file " + file + ": " + ErrnoText(errno));
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
+    if (cache.file != file || cache.present != present || cache.text != text) {
+        cache.data = HiveData();
+        cache.data.keys[std::u16string()];
+        ParseHive(text, file, cache.data);
+        cache.file = std::move(file);
+        cache.text = std::move(text);
+        cache.present = present;
     }
-    ParseHive(text, file, hive);
+    cache.stamp = stamp;
+    cache.settled = present && SettledAt(stamp, readAt);
+    hive = &cache.data;
     return kOk;
 }
 
@@ -512,7 +603,8 @@ bool WriteAll(int fd, const std::string& text) {
 }
 
 // Writes the hive through a temporary file in the same folder, then renames it over the hive file.
-Status StoreHive(const std::string& folder, Hive which, const HiveData& hive) {
+// The hive written is what the next access reads: it becomes the cached contents.
+Status StoreHive(const std::string& folder, Hive which, HiveData hive) {
     std::string file = folder + "/" + HiveFileName(which);
     std::string temp = file + ".tmp-XXXXXX";
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
@@ -534,6 +626,12 @@ Status StoreHive(const std::string& folder, Hive which, const HiveData& hive) {
     }
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
+    CachedHive& cache = CacheOf(which);
+    cache.file = std::move(file);
+    cache.text = std::move(text);
+    cache.present = true;
+    cache.settled = false; // the next access compares the text
+    cache.data = std::move(hive);
     return kOk;
 }
 
@@ -552,12 +650,14 @@ Status ModifyHive(Hive which, Change&& change) {
     while (::flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR) return Fail(kIoFailed, "cannot lock registry file " + lockFile + ": " + ErrnoText(errno));
     }
-    HiveData hive;
-    if (Status s = LoadHive(which, hive); s != kOk) return s;
-    if (!hive.damage.empty())
-        return Fail(kDamaged, "registry file is damaged and is left unchanged until it is repaired: " + hive.damage);
+    const HiveData* current = nullptr;
+    if (Status s = LoadHive(which, current); s != kOk) return s;
+    if (!current->damage.empty())
+        return Fail(kDamaged, "registry file is damaged and is left unchanged until it is repaired: " +
+                                  current->damage);
+    HiveData hive = *current;
     change(hive);
-    if (Status s = StoreHive(folder, which, hive); s != kOk) return s;
+    if (Status s = StoreHive(folder, which, std::move(hive)); s != kOk) return s;
     return Succeed();
 }
 
@@ -590,20 +690,23 @@ std::string HiveFilePath(Hive hive) {
     return folder.empty() ? folder : folder + "/" + HiveFileName(hive);
 }
 
-const std::string& LastErrorMessage() { return tLastError; }
+std::string LastErrorMessage() {
+    return tLastError;
+}
 
 Status OpenKey(Hive hive, std::u16string_view path, bool writable, Key& key) {
     std::lock_guard<std::mutex> guard(gMutex);
     key = Key();
     std::u16string norm;
-    if (!NormalisePath(path, norm)) return Fail(kInvalidParameter, "registry key path starts with \"\\\"");
+    std::string problem;
+    if (!NormalisePath(path, norm, problem)) return Fail(kInvalidParameter, "registry " + problem);
     if (writable && hive == Hive::LocalMachine) return Fail(kAccessDenied, "the machine registry is read-only");
-    HiveData data;
+    const HiveData* data = nullptr;
     if (Status s = LoadHive(hive, data); s != kOk) return s;
-    const KeyRec* rec = FindKey(data, norm);
-    if (rec == nullptr) return Fail(kNotFound, "no registry key " + Narrow8(norm));
+    FoundKey found;
+    if (!FindKey(*data, norm, found)) return Fail(kNotFound, "no registry key " + Narrow8(norm));
     key.hive = hive;
-    key.path = rec->path;
+    key.path = found.path;
     key.writable = writable;
     key.open = true;
     return Succeed();
@@ -613,12 +716,14 @@ Status CreateKey(Hive hive, std::u16string_view path, Key& key) {
     std::lock_guard<std::mutex> guard(gMutex);
     key = Key();
     std::u16string norm;
-    if (!NormalisePath(path, norm)) return Fail(kInvalidParameter, "registry key path starts with \"\\\"");
+    std::string problem;
+    if (!NormalisePath(path, norm, problem)) return Fail(kInvalidParameter, "registry " + problem);
     std::u16string stored = norm;
-    HiveData existing;
+    const HiveData* existing = nullptr;
     if (hive == Hive::CurrentUser && LoadHive(hive, existing) == kOk) {
-        if (const KeyRec* rec = FindKey(existing, norm)) {
-            key = Key{hive, rec->path, true, true};
+        FoundKey found;
+        if (FindKey(*existing, norm, found)) {
+            key = Key{hive, found.path, true, true};
             return Succeed();
         }
     }
@@ -636,11 +741,11 @@ void CloseKey(Key& key) { key = Key(); }
 Status QueryValue(const Key& key, std::u16string_view name, Value& value) {
     std::lock_guard<std::mutex> guard(gMutex);
     if (!key.open) return Fail(kInvalidParameter, "registry key is not open");
-    HiveData data;
+    const HiveData* data = nullptr;
     if (Status s = LoadHive(key.hive, data); s != kOk) return s;
-    const KeyRec* rec = FindKey(data, key.path);
-    if (rec == nullptr) return Fail(kNotFound, "no registry key " + Narrow8(key.path));
-    for (const ValueRec& v : rec->values) {
+    FoundKey found;
+    if (!FindKey(*data, key.path, found)) return Fail(kNotFound, "no registry key " + Narrow8(key.path));
+    for (const ValueRec& v : found.rec ? found.rec->values : std::vector<ValueRec>()) {
         if (SameName(v.name, name)) {
             value = v.value;
             return Succeed();
@@ -663,9 +768,9 @@ Status SetValue(const Key& key, std::u16string_view name, std::uint32_t type, co
 
 Status CheckHive(Hive hive) {
     std::lock_guard<std::mutex> guard(gMutex);
-    HiveData data;
+    const HiveData* data = nullptr;
     if (Status s = LoadHive(hive, data); s != kOk) return s;
-    if (!data.damage.empty()) return Fail(kDamaged, "registry file is damaged: " + data.damage);
+    if (!data->damage.empty()) return Fail(kDamaged, "registry file is damaged: " + data->damage);
     return Succeed();
 }
 

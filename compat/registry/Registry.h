@@ -4,7 +4,9 @@
 //
 // Hive files live in $VERANTH_REGISTRY_DIR when set, else in $XDG_CONFIG_HOME/veranth, else in
 // ~/.config/veranth: "HKCU.reg.txt" for the user, "HKLM.reg.txt" for the machine. Every access reads the file
-// again, so values written by other processes are seen; writes are atomic and serialised between processes.
+// again, so values written by other processes are seen (a file whose text has not changed is not parsed
+// again); writes are atomic and serialised between processes. Key paths follow the platform's limits: names
+// of at most 255 characters, at most 512 levels.
 // A hive file with unreadable lines keeps its readable entries for reading and refuses every write, so
 // nothing in it is lost. Failures return a status code and leave a message in LastErrorMessage().
 #pragma once
@@ -65,7 +67,7 @@ Status SetValue(const Key& key, std::u16string_view name, std::uint32_t type, co
 Status CheckHive(Hive hive);
 
 // The message of the last failed call on this thread; empty after a call that succeeded.
-const std::string& LastErrorMessage();
+std::string LastErrorMessage();
 
 // The folder of the hive files and the file of one hive; empty when no folder can be found.
 std::string HiveFolder();

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/Budget.h"
 #include "tests/support/ScratchRegistry.h"
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <type_traits>
 
 namespace reg = compat::reg;
 using ::testing::HasSubstr;
@@ -270,6 +273,75 @@ TEST_F(RegistryStore, BadLinesOfEveryKindAreReported) {
     // Windows line ends and surrounding blanks are accepted.
     WriteFile(UserFile(), "  [Software\\A]  \r\n\t\"x\" dword 0x1\r\n");
     EXPECT_EQ(reg::CheckHive(reg::Hive::CurrentUser), reg::kOk) << reg::LastErrorMessage();
+}
+
+TEST_F(RegistryStore, KeyPathsFollowThePlatformLimits) {
+    auto path = [](std::size_t levels, std::size_t nameLength) {
+        std::u16string p;
+        for (std::size_t i = 0; i < levels; ++i)
+            p += (i ? u"\\" : u"") + std::u16string(nameLength, u'k');
+        return p;
+    };
+    reg::Key key;
+    EXPECT_EQ(reg::CreateKey(reg::Hive::CurrentUser, path(512, 1), key), reg::kOk) << reg::LastErrorMessage();
+    EXPECT_EQ(reg::OpenKey(reg::Hive::CurrentUser, path(300, 1), false, key), reg::kOk); // a parent
+    EXPECT_EQ(reg::CreateKey(reg::Hive::CurrentUser, path(2, 255), key), reg::kOk) << reg::LastErrorMessage();
+    EXPECT_EQ(reg::CreateKey(reg::Hive::CurrentUser, path(513, 1), key), reg::kInvalidParameter);
+    EXPECT_THAT(reg::LastErrorMessage(), HasSubstr("deeper than 512 levels"));
+    EXPECT_EQ(reg::OpenKey(reg::Hive::CurrentUser, path(2, 256), false, key), reg::kInvalidParameter);
+    EXPECT_THAT(reg::LastErrorMessage(), HasSubstr("longer than 255 characters"));
+    EXPECT_EQ(reg::CheckHive(reg::Hive::CurrentUser), reg::kOk) << reg::LastErrorMessage();
+
+    // A hive line with a 30,000-level path is a damaged line, found quickly and without much memory.
+    std::string deep = "[";
+    for (int i = 0; i < 30000; ++i)
+        deep += "a\\";
+    WriteFile(UserFile(), "[Software\\A]\n\"x\" dword 0x1\n" + deep + "]\n\"y\" dword 0x2\n");
+    const std::string outcome = testsupport::RunWithin({64u << 20, 5}, [] {
+        reg::Value v;
+        return reg::CheckHive(reg::Hive::CurrentUser) == reg::kDamaged &&
+               reg::LastErrorMessage().find("line 3: key path is deeper than 512 levels") !=
+                   std::string::npos &&
+               Get(reg::Hive::CurrentUser, u"Software\\A", u"x", v) == reg::kOk;
+    });
+    EXPECT_EQ(outcome, "ok");
+}
+
+TEST_F(RegistryStore, UnchangedHiveIsNotParsedOnEveryAccess) {
+    // A 2 MB hive read 500 times: a text that has not changed is not parsed again (nor read again once its
+    // file is some seconds old, as this one is made to be).
+    std::string text;
+    for (int k = 0; text.size() < (2u << 20); ++k)
+        text +=
+            "[Software\\Big\\Key" + std::to_string(k) + "]\n\"Value\" sz \"" + std::string(60, 'v') + "\"\n";
+    WriteFile(UserFile(), text + "[Software\\Last]\n\"n\" dword 0x00000001\n");
+    const timespec old[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, UserFile().c_str(), old, 0), 0);
+    const std::string outcome = testsupport::RunWithin({0, 5}, [] {
+        for (int i = 0; i < 500; ++i) {
+            reg::Value v;
+            if (Get(reg::Hive::CurrentUser, u"Software\\Last", u"n", v) != reg::kOk || v.data[0] != 1)
+                return false;
+        }
+        return true;
+    });
+    EXPECT_EQ(outcome, "ok");
+    // A change of the same size made by another writer is seen, also right after it was made.
+    reg::Value v;
+    ASSERT_EQ(Get(reg::Hive::CurrentUser, u"Software\\Last", u"n", v), reg::kOk);
+    WriteFile(UserFile(), text + "[Software\\Last]\n\"n\" dword 0x00000002\n");
+    ASSERT_EQ(Get(reg::Hive::CurrentUser, u"Software\\Last", u"n", v), reg::kOk);
+    EXPECT_EQ(v.data, (std::vector<std::uint8_t>{2, 0, 0, 0}));
+}
+
+TEST_F(RegistryStore, LastErrorMessageIsACopy) {
+    static_assert(!std::is_reference_v<decltype(reg::LastErrorMessage())>);
+    reg::Key key;
+    EXPECT_EQ(reg::OpenKey(reg::Hive::CurrentUser, u"Software\\Missing", false, key), reg::kNotFound);
+    const std::string message = reg::LastErrorMessage();
+    EXPECT_EQ(reg::CheckHive(reg::Hive::CurrentUser), reg::kOk);
+    EXPECT_EQ(reg::LastErrorMessage(), "");
+    EXPECT_THAT(message, HasSubstr("Software\\Missing"));
 }
 
 TEST_F(RegistryStore, UnwritableFolderGivesAClearError) {
