@@ -168,9 +168,20 @@ void mkSetArray::Serialize(hvArchive& archive) {
     if (auto remaining = archive.RemainingBytes();
         remaining && static_cast<std::uint64_t>(count) * 2 > *remaining)
         throw std::runtime_error("Stream read error (set array of " + std::to_string(count) + " sets)");
-    Resize(static_cast<int>(count), static_cast<int>(setSize), false);
-    for (std::uint32_t i = 0; i < m_count; ++i)
-        m_storage[i].Serialize(archive, false);
+    // The sets are made as they are read, so an archive that cannot tell its size costs no more than the
+    // sets really in it; the array changes only once all are read.
+    std::vector<mkSet> sets;
+    sets.reserve(std::min<std::uint32_t>(count, 64));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        mkSet set(static_cast<int>(setSize));
+        set.Serialize(archive, false);
+        sets.push_back(std::move(set));
+    }
+    UnmarkAll();
+    m_storage = std::move(sets);
+    m_count = count;
+    m_setSize = setSize;
+    MarkInUse();
 }
 
 void mkSetArray::Dump(const char* header, const char* itemFormat) const {

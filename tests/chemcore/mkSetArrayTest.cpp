@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "chemcore/objects/mkOutput.h"
 #include "chemcore/objects/mkSetArray.h"
 #include "mkSetTestSupport.h"
+#include "tests/support/Budget.h"
 
 using settest::Consistent;
 using settest::Make;
@@ -334,6 +336,26 @@ TEST(mkSetArrayTest, DamagedArchivesFailBeforeSetsAreRead) {
             EXPECT_EQ(Members(array[0]), (std::vector<int>{4}));
         }
     }
+}
+
+TEST(mkSetArrayTest, HeaderFromAnArchiveWithoutSizeCostsNoMoreThanItsSets) {
+    // 20000 sets of 20000 members announced by 8 bytes: the read fails at the first missing set, having made
+    // only the sets that were there, and the array is left as it was.
+    const std::vector<std::uint8_t> header = {0x20, 0x4E, 0, 0, 0x20, 0x4E, 0, 0, 0, 0, 0};
+    const std::string outcome = testsupport::RunWithin({32u << 20, 20}, [&] {
+        MemArchive in(hvArchive::kReading, header, false);
+        mkSetArray array(1, 32);
+        array[0].SetMember(4);
+        try {
+            array.Serialize(in);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            return array.Count() == 1 && Members(array[0]) == std::vector<int>{4};
+        }
+        return false;
+    });
+    EXPECT_EQ(outcome, "ok");
 }
 
 TEST(mkSetArrayTest, DumpWritesTheHeaderAndOneLinePerSet) {
