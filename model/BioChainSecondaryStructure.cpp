@@ -21,9 +21,6 @@ constexpr std::int32_t kMinimumEnergy = -9900;
 // Energies above this are no bond.
 constexpr std::int32_t kBondThreshold = -500;
 constexpr double kResidueCellEdge = 2.5;
-// The amide hydrogen is placed at most 1 A from its nitrogen; the hydrogen grid is padded by that much so
-// that no hydrogen falls outside the atoms' bounding box and out of the grid.
-constexpr double kHydrogenPadding = 1.0;
 
 bool IsFinite(const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -94,12 +91,9 @@ void BioChainManager::RecordHydrogenBond(AminoAcidUnit* donor, AminoAcidUnit* ac
 void BioChainManager::ComputeHydrogenBonds(const std::vector<AminoAcidUnit*>& residues) {
     ResidueGrid gridH(m_model, true);
     ResidueGrid gridO(m_model, false);
-    gridH.ComputeBounds();
-    if (gridH.AreBoundsValid()) {
-        const Point3D pad(kHydrogenPadding, kHydrogenPadding, kHydrogenPadding);
-        gridH.SetBounds(gridH.GetMin() - pad, gridH.GetMax() + pad);
-    }
-    gridH.SetCellSize(kResidueCellEdge);
+    // The cells of the atoms' box, so that the pairs tried are those of that grid; hydrogens just past its
+    // upper corner are kept in one more layer of cells.
+    gridH.SetCellSizeWithHydrogenMargin(kResidueCellEdge);
     gridO.CopyGeometry(gridH);
 
     for (AminoAcidUnit* r : residues) {

@@ -15,6 +15,11 @@ public:
 
     void ComputeBounds() override;
     Point3D GetPosition(const void* object) const override;
+    // SetCellSize over the atoms' box, then one more layer of cells past its upper corner on each axis. An
+    // amide hydrogen lies up to 1 A from its nitrogen and so may fall past the box: below it, it still rounds
+    // into the first cell; above it, it would be dropped or land in a cell of another row. Every point inside
+    // the box keeps the cell it has without the layer.
+    void SetCellSizeWithHydrogenMargin(double edge);
 
     bool IsHydrogenMode() const { return m_hydrogenMode != 0; }
 

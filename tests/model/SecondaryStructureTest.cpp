@@ -292,4 +292,49 @@ TEST(SecondaryStructureTest, PartnerListsKeepTwoBestAndIgnoreTies) {
     EXPECT_EQ(tie->bestDonorEnergy, donor->secondAcceptorEnergy);
 }
 
+// Residues placed by hand along x for the partner search: P gives R its amide hydrogen 1 A from R's N along
+// P's C=O direction (+x); A, not linked to either, accepts.
+struct SearchModel {
+    SsModel m;
+    std::vector<std::unique_ptr<AminoAcidUnit>> units;
+    AminoAcidUnit* Unit(Atom* o, Atom* c, Atom* n) {
+        units.push_back(std::make_unique<AminoAcidUnit>(nullptr, o, c, n, 0));
+        return units.back().get();
+    }
+    Atom* At(const char* symbol, double x, double y = 0) {
+        return m.Add(symbol, "", Point3D(x, y, 0), nullptr);
+    }
+};
+
+TEST(SecondaryStructureTest, PartnerSearchUsesTheCellsOfTheAtomsBox) {
+    // The box starts at P's O (x = 0). R's hydrogen at x = 5.0 lies in cell 2 and A's O at x = 7.9 in cell 3:
+    // neighbours, so the bond (-907) is found; cells counted from 1 A before the box would part them.
+    SearchModel s;
+    AminoAcidUnit* p = s.Unit(s.At("O", 0.0), s.At("C", 1.23), nullptr);
+    AminoAcidUnit* a = s.Unit(s.At("O", 7.9), s.At("C", 9.13), nullptr);
+    AminoAcidUnit* r = s.Unit(nullptr, nullptr, s.At("N", 4.0));
+    r->previous = p;
+    p->next = r;
+    s.m.Chains().ComputeHydrogenBonds({p, a, r});
+    EXPECT_EQ((r->amideHydrogen - Point3D(5.0, 0, 0)).Length(), 0.0);
+    EXPECT_EQ(r->bestAcceptor, a);
+    EXPECT_EQ(r->bestAcceptorEnergy, -907);
+    EXPECT_EQ(a->bestDonor, r);
+}
+
+TEST(SecondaryStructureTest, HydrogenPastTheAtomsBoxStillBonds) {
+    // R's hydrogen lies 0.3 A past the box's upper x, beyond its last cell; A, read after R, finds it there.
+    SearchModel s;
+    AminoAcidUnit* p = s.Unit(s.At("O", -2.95, 5.0), s.At("C", -1.72, 5.0), nullptr);
+    AminoAcidUnit* r = s.Unit(nullptr, nullptr, s.At("N", 0.0));
+    AminoAcidUnit* a = s.Unit(s.At("O", 0.7, 1.8), s.At("C", 0.7, 3.03), nullptr);
+    r->previous = p;
+    p->next = r;
+    s.m.Chains().ComputeHydrogenBonds({p, r, a});
+    EXPECT_NEAR((r->amideHydrogen - Point3D(1.0, 0, 0)).Length(), 0.0, 1e-12);
+    EXPECT_EQ(a->bestDonor, r);
+    EXPECT_EQ(r->bestAcceptor, a);
+    EXPECT_LE(r->bestAcceptorEnergy, -500);
+}
+
 } // namespace
