@@ -1,5 +1,6 @@
 #include "platform/GetNetFile.h"
 
+#include "compat/clock/Clock.h"
 #include "compat/fs/Fs.h"
 #include "compat/net/Net.h"
 #include "compat/text/Text.h"
@@ -244,6 +245,10 @@ bool CGetNetFile::WriteBlock(const char* data, std::size_t size) {
             return false;
         }
     }
+    if (sizeLimit_ > 0 && static_cast<std::int64_t>(size) > sizeLimit_ - total_) {
+        status_ = kNetTooLarge;
+        return false;
+    }
     if (out_->file.Write(data, size) != 0) {
         status_ = kNetFileError;
         return false;
@@ -251,7 +256,7 @@ bool CGetNetFile::WriteBlock(const char* data, std::size_t size) {
     total_ += static_cast<std::int64_t>(size);
     while (total_ >= estimate_) estimate_ += 300000;
     if (notifier_) {
-        const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const double elapsed = static_cast<double>(compat::clock::SteadyMs() - startMs_) / 1000.0;
         const double seconds = std::round(elapsed);
         const double rate = seconds >= 1.0 ? (static_cast<double>(total_) / 1024.0) / seconds : 0.0;
         Post(24, static_cast<std::uint32_t>(rate));
@@ -285,7 +290,7 @@ std::int32_t CGetNetFile::ThreadMain() {
     } else {
         Post(21, 0);
     }
-    start_ = std::chrono::steady_clock::now();
+    startMs_ = compat::clock::SteadyMs();
     compat::net::Response response;
     const auto result = compat::net::Fetch(
         request, [this](const char* d, std::size_t n) { return WriteBlock(d, n); },

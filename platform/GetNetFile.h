@@ -2,7 +2,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,9 +16,13 @@ enum GetNetFileStatus : std::int32_t {
     kNetBadPostLink = 2,
     kNetGotWebPage = 3,
     kNetCancelled = 4,
-    kNetInternetError = 5,  // also an HTTP error status or a redirect off the server
-    kNetFileError = 6,      // also a remote name that is not a plain file name
+    kNetInternetError = 5, // also an HTTP error status or a redirect off the server
+    kNetFileError = 6,     // also a remote name that is not a plain file name
+    kNetTooLarge = 7,      // the response grew past the size limit; nothing is kept
 };
+
+// Size limit of a download unless its caller sets another.
+constexpr std::int64_t kDefaultDownloadLimit = std::int64_t(1) << 30;
 
 // Message number of the progress notifications; the second parameter is (code << 16) | value.
 constexpr std::uint32_t kGetNetFileMessage = 1025;
@@ -35,6 +38,8 @@ public:
     CGetNetFile& operator=(const CGetNetFile&) = delete;
 
     void SetNotificationWindow(Notifier notifier) { notifier_ = std::move(notifier); }
+    // The most bytes a response may have (0: no limit); a larger one ends with kNetTooLarge.
+    void SetSizeLimit(std::int64_t bytes) { sizeLimit_ = bytes; }
 
     // Starts the transfer on a worker thread; returns its id.
     std::uint32_t StartDownload(std::u16string targetPath);
@@ -75,8 +80,9 @@ private:
     std::unique_ptr<Output> out_;
     std::int64_t total_ = 0;
     std::int64_t estimate_ = 500000;
+    std::int64_t sizeLimit_ = kDefaultDownloadLimit;
     std::string prefix_;  // the first 1025 bytes, searched for "<html>"
-    std::chrono::steady_clock::time_point start_{};
+    std::uint64_t startMs_ = 0; // compat::clock::SteadyMs at the start of the transfer
 };
 
 // The folder that takes downloads without a target; created when missing. Tests may redirect it.

@@ -10,17 +10,12 @@
 
 namespace {
 
-// Reads the reply file's lines (at most 1024 bytes each) and deletes the file.
-std::vector<std::string> ReadReplyLines(const std::u16string& path) {
+// Reads the reply file's lines and deletes the file.
+std::vector<std::string> ReadReplyFile(const std::u16string& path) {
     std::vector<std::string> lines;
     {
         std::ifstream in(compat::fs::ToNativePath(path), std::ios::binary);
-        std::string line;
-        while (lines.size() < 64 && std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.size() > 1024) line.resize(1024);
-            lines.push_back(line);
-        }
+        lines = ReadReplyLines(in);
     }
     compat::fs::DeleteFile(path);
     return lines;
@@ -41,6 +36,26 @@ bool IsPdbId(const std::string& id) {
 }
 
 }  // namespace
+
+std::vector<std::string> ReadReplyLines(std::istream& in) {
+    std::vector<std::string> lines;
+    std::streambuf* buffer = in.rdbuf();
+    if (!buffer) return lines;
+    using Traits = std::streambuf::traits_type;
+    while (lines.size() < kReplyLines) {
+        std::string line;
+        int c = buffer->sbumpc();
+        if (c == Traits::eof()) break;
+        // One byte more than the length kept, for the CR of a full-length line.
+        for (; c != Traits::eof() && c != '\n'; c = buffer->sbumpc())
+            if (line.size() <= kReplyLineLength) line.push_back(static_cast<char>(c));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > kReplyLineLength) line.resize(kReplyLineLength);
+        lines.push_back(std::move(line));
+        if (c == Traits::eof()) break;
+    }
+    return lines;
+}
 
 bool QueryRegistryText(bool machineHive, const std::u16string& keyPath, const std::u16string& name,
                        std::string& out) {
@@ -118,6 +133,7 @@ bool OnlineMenuClient::Fail(std::string text) {
 bool OnlineMenuClient::Fetch(CGetNetFile& get, std::u16string& replyPath) {
     replyPath = GetNetTempFilePath();
     if (replyPath.empty()) return false;
+    get.SetSizeLimit(kReplyLimit);
     std::u16string path = replyPath;
     if (get.DownloadNow(path) != kNetOk) {
         compat::fs::DeleteFile(replyPath);
@@ -127,27 +143,23 @@ bool OnlineMenuClient::Fetch(CGetNetFile& get, std::u16string& replyPath) {
     return true;
 }
 
-bool OnlineMenuClient::ReadTokenReply(const std::u16string& path, std::string& tokens, std::string& caption,
-                                      std::string& fileExt) {
-    const auto lines = ReadReplyLines(path);
-    return lines.size() >= 4 && lines[0] == "SUCD" && KeyValue(lines[1], "tkns=", tokens) &&
-           KeyValue(lines[2], "cptn=", caption) && KeyValue(lines[3], "flxt=", fileExt);
+bool OnlineMenuClient::ParseTokenReply(const std::vector<std::string>& lines, TokenReply& reply) {
+    return lines.size() >= 4 && lines[0] == "SUCD" && KeyValue(lines[1], "tkns=", reply.tokens) &&
+           KeyValue(lines[2], "cptn=", reply.caption) && KeyValue(lines[3], "flxt=", reply.fileExt);
 }
 
-bool OnlineMenuClient::ReadLinkReply(const std::u16string& path, std::string& verb, std::string& link,
-                                     std::string& fileName) {
-    const auto lines = ReadReplyLines(path);
-    if (lines.size() < 3 || lines[0] != "SUCD" || !KeyValue(lines[1], "mthd=", verb) ||
-        (verb != "POST" && verb != "GET") || !KeyValue(lines[2], "link=", link))
+bool OnlineMenuClient::ParseLinkReply(const std::vector<std::string>& lines, LinkReply& reply) {
+    if (lines.size() < 3 || lines[0] != "SUCD" || !KeyValue(lines[1], "mthd=", reply.verb) ||
+        (reply.verb != "POST" && reply.verb != "GET") || !KeyValue(lines[2], "link=", reply.link))
         return false;
     size_t next = 3;
     std::string headers;
-    if (verb == "POST") {
+    if (reply.verb == "POST") {
         // The request headers a reply names are not sent: a reply does not get to choose them.
         if (lines.size() < 4 || !KeyValue(lines[3], "rqhd=", headers)) return false;
         next = 4;
     }
-    if (lines.size() > next) KeyValue(lines[next], "svas=", fileName);
+    if (lines.size() > next) KeyValue(lines[next], "svas=", reply.fileName);
     return true;
 }
 
@@ -166,7 +178,12 @@ bool OnlineMenuClient::Run(std::u16string& targetPath, const std::vector<std::st
     const bool haveRegistryUrl = ReadSetting(u"URL", registryUrl) && !registryUrl.empty();
     tokenGet_ = std::make_unique<CGetNetFile>("GET", TaskUrl(server, "gettoken"), "", 0);
     std::u16string reply;
-    if (!Fetch(*tokenGet_, reply) || !ReadTokenReply(reply, tokens, caption, fileExt)) {
+    TokenReply tokenReply;
+    if (Fetch(*tokenGet_, reply) && ParseTokenReply(ReadReplyFile(reply), tokenReply)) {
+        tokens = std::move(tokenReply.tokens);
+        caption = std::move(tokenReply.caption);
+        fileExt = std::move(tokenReply.fileExt);
+    } else {
         if (!haveRegistryUrl) return Fail("The server gave no token reply and no link is configured.");
         tokens.clear();
         caption.clear();
@@ -184,7 +201,16 @@ bool OnlineMenuClient::Run(std::u16string& targetPath, const std::vector<std::st
         linkUrl += "&" + compat::net::PercentEncode(tokens_[i].first) + "=" + compat::net::PercentEncode(values[i]);
     linkGet_ = std::make_unique<CGetNetFile>("GET", linkUrl, "", 0);
     std::string verb, link, fileName, headers;
-    if (!Fetch(*linkGet_, reply) || !ReadLinkReply(reply, verb, link, fileName)) {
+    LinkReply linkReply;
+    if (Fetch(*linkGet_, reply) && ParseLinkReply(ReadReplyFile(reply), linkReply)) {
+        verb = std::move(linkReply.verb);
+        link = std::move(linkReply.link);
+        fileName = std::move(linkReply.fileName);
+        // A link the server hands out must stay on that server.
+        compat::net::Origin linkOrigin;
+        if (!compat::net::ParseOrigin(link, linkOrigin) || !(linkOrigin == serverOrigin))
+            return Fail("The server's link points to another server.");
+    } else {
         if (!haveRegistryUrl) return Fail("The server gave no link reply and no link is configured.");
         link = registryUrl;
         for (size_t i = 0; i < n; ++i) {
@@ -195,11 +221,6 @@ bool OnlineMenuClient::Run(std::u16string& targetPath, const std::vector<std::st
         }
         verb = ReadSetting(u"POST", headers) ? "POST" : "GET";
         fileName.clear();
-    } else {
-        // A link the server hands out must stay on that server.
-        compat::net::Origin linkOrigin;
-        if (!compat::net::ParseOrigin(link, linkOrigin) || !(linkOrigin == serverOrigin))
-            return Fail("The server's link points to another server.");
     }
     if (link.empty()) return Fail("No link to download.");
 
@@ -214,7 +235,11 @@ bool OnlineMenuClient::Run(std::u16string& targetPath, const std::vector<std::st
     }
     // 6: the download itself.
     fileGet_ = std::make_unique<CGetNetFile>(verb, link, headers, 0);
-    if (fileGet_->DownloadNow(target) != kNetOk) return Fail("The download failed.");
+    fileGet_->SetSizeLimit(downloadLimit_);
+    if (const std::int32_t status = fileGet_->DownloadNow(target); status != kNetOk)
+        return Fail(status == kNetTooLarge ? "The download is larger than its limit of " +
+                                                 std::to_string(downloadLimit_) + " bytes."
+                                           : "The download failed.");
     targetPath = target;
     return true;
 }

@@ -4,6 +4,9 @@
 
 #include "platform/GetNetFile.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +22,9 @@ public:
     // The whole command; true with the path of the file written in `targetPath`.
     bool Run(std::u16string& targetPath, const std::vector<std::string>& values);
 
+    // The most bytes the downloaded file may have (0: no limit); kDefaultDownloadLimit unless set.
+    void SetDownloadLimit(std::int64_t bytes) { downloadLimit_ = bytes; }
+
     const std::string& GetVersion() const { return version_; }
     // Why the last Run failed, for the caller's message; empty after a success.
     const std::string& GetLastErrorText() const { return error_; }
@@ -30,10 +36,20 @@ public:
     // Reads a registry text value of the client's key, the user's hive first; false when missing.
     bool ReadSetting(const std::u16string& name, std::string& out) const;
 
+    // The server's two replies, from their lines (ReadReplyLines).
+    struct TokenReply {
+        std::string tokens, caption, fileExt;
+    };
+    struct LinkReply {
+        std::string verb, link, fileName;
+    };
+    static bool ParseTokenReply(const std::vector<std::string>& lines, TokenReply& reply);
+    static bool ParseLinkReply(const std::vector<std::string>& lines, LinkReply& reply);
+
+    // The most bytes a reply may have: a few short lines.
+    static constexpr std::int64_t kReplyLimit = 64 * 1024;
+
 private:
-    bool ReadTokenReply(const std::u16string& path, std::string& tokens, std::string& caption,
-                        std::string& fileExt);
-    bool ReadLinkReply(const std::u16string& path, std::string& verb, std::string& link, std::string& fileName);
     bool Fetch(CGetNetFile& get, std::u16string& replyPath);
     bool Fail(std::string text);
 
@@ -41,8 +57,15 @@ private:
     std::u16string registryKey_;
     Pairs captions_, tokens_;
     std::unique_ptr<CGetNetFile> tokenGet_, linkGet_, fileGet_;
+    std::int64_t downloadLimit_ = kDefaultDownloadLimit;
     std::string error_;
 };
+
+// The lines of a reply: at most kReplyLines lines, each cut to kReplyLineLength bytes without reading more of
+// it into memory, CR LF or LF ended.
+constexpr std::size_t kReplyLines = 64;
+constexpr std::size_t kReplyLineLength = 1024;
+std::vector<std::string> ReadReplyLines(std::istream& in);
 
 // Reads a string or expandable-string value of at most 255 characters; false otherwise.
 bool QueryRegistryText(bool machineHive, const std::u16string& keyPath, const std::u16string& name,

@@ -3,6 +3,7 @@
 
 #include "compat/registry/Registry.h"
 
+#include "compat/clock/Clock.h"
 #include "compat/fs/Fs.h"
 #include "compat/net/Net.h"
 #include "compat/text/Text.h"
@@ -15,13 +16,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
+#include <streambuf>
 #include <thread>
 #include <vector>
+
+#include "tests/support/Budget.h"
 
 namespace {
 
@@ -232,12 +238,20 @@ TEST_F(GetNetFileTest, FetchRefusesRedirectToAnotherServer) {
 }
 
 TEST_F(GetNetFileTest, WorkerReportsProgressAndGrowsEstimate) {
+    // The clock moves only when the test says: 0.4 s after the first block, 0.6 s after the second and 2 s
+    // after the third, so the rates reported are known exactly.
+    compat::clock::ManualSource clock;
+    clock.steadyMs = 5000;
+    compat::clock::ScopedSource useClock(clock);
+    const std::uint64_t afterBlock[] = {5400, 5600, 7000};
     std::mutex m;
     std::vector<std::uint32_t> params;
+    int blocks = 0;
     CGetNetFile get("GET", server_.Url("/big.bin?session=1"), "", 1);
     get.SetNotificationWindow([&](std::uint32_t, std::uint32_t p) {
         std::lock_guard<std::mutex> l(m);
         params.push_back(p);
+        if (p >> 16 == 26 && blocks < 3) clock.steadyMs = afterBlock[blocks++];
     });
     get.StartDownload(u"");  // empty target: the cache folder with the remote name, without its query
     get.Wait();
@@ -249,15 +263,42 @@ TEST_F(GetNetFileTest, WorkerReportsProgressAndGrowsEstimate) {
     EXPECT_EQ(params.front(), 21u << 16);
     EXPECT_EQ(params.back(), 10u << 16);  // finished with status 0
     std::uint32_t lastPercent = 0, lastKb = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> rateAndKb; // per block
     for (auto p : params) {
         if (p >> 16 == 26) lastPercent = p & 0xFFFF;
-        if (p >> 16 == 25) lastKb = p & 0xFFFF;
-        if (p >> 16 == 24) {
-            EXPECT_LT(p & 0xFFFF, 1000000u);  // the rate is defined in the first second too
+        if (p >> 16 == 25) {
+            lastKb = p & 0xFFFF;
+            ASSERT_FALSE(rateAndKb.empty());
+            rateAndKb.back().second = lastKb;
         }
+        if (p >> 16 == 24) rateAndKb.emplace_back(p & 0xFFFF, 0);
     }
     EXPECT_EQ(lastKb, 600000u / 1024);
     EXPECT_EQ(lastPercent, 600000u * 100 / 800000);
+    // Elapsed time is taken to the nearest second: 0 and 0.4 s give no rate, 0.6 s counts as 1 s, then 2 s.
+    ASSERT_GE(rateAndKb.size(), 5u);
+    EXPECT_EQ(rateAndKb[0].first, 0u);
+    EXPECT_EQ(rateAndKb[1].first, 0u);
+    EXPECT_EQ(rateAndKb[2].first, rateAndKb[2].second);
+    for (std::size_t i = 3; i < rateAndKb.size(); ++i)
+        EXPECT_EQ(rateAndKb[i].first, rateAndKb[i].second / 2) << i;
+}
+
+TEST_F(GetNetFileTest, ResponseLargerThanTheLimitKeepsNothing) {
+    struct Case {
+        std::int64_t limit;
+        std::int32_t status;
+    };
+    for (const Case& c :
+         {Case{100000, kNetTooLarge}, Case{599999, kNetTooLarge}, Case{600000, kNetOk}, Case{0, kNetOk}}) {
+        std::filesystem::remove_all(dir_ + "/target");
+        std::filesystem::create_directory(dir_ + "/target");
+        CGetNetFile get("GET", server_.Url("/big.bin"), "", 0);
+        get.SetSizeLimit(c.limit);
+        std::u16string target = Target();
+        EXPECT_EQ(get.DownloadNow(target), c.status) << c.limit;
+        EXPECT_EQ(FilesIn("/target").size(), c.status == kNetOk ? 1u : 0u) << c.limit;
+    }
 }
 
 TEST_F(GetNetFileTest, CancelStopsWorkerAndLeavesNoFile) {
@@ -394,6 +435,104 @@ TEST_F(OnlineMenuRunTest, RefusesUnsafeRepliesAndInput) {
         EXPECT_TRUE(FilesIn("/target").empty()) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir_ + "/evil.pdb")) << c.what;
     }
+}
+
+TEST_F(OnlineMenuRunTest, RegistryGivesTheLinkWhenTheServerRepliesAreUnusable) {
+    // The token reply's second line is "tkns" without "=", and the link request finds nothing: the registry's
+    // tokens and URL are used, each token replaced by its value, and its "POST" value makes the request a
+    // POST with those headers.
+    SetText(u"ServerURL", server_.Url("/menu/s.asp?"));
+    SetText(u"URL", server_.Url("/post/script?id=pdbid&kind=what"));
+    SetText(u"Tokens", "pdbid:PDB id;what:Kind");
+    SetText(u"POST", "X-Test: yes");
+    server_.SetReply("task=gettoken", "SUCD\ntkns\ncptn=Entry:id\nflxt=pdb\n");
+    server_.SetReply("/post/script", "posted");
+    OnlineMenuClient client("App", kKey, "GetPDB");
+    std::u16string target = Target();
+    ASSERT_TRUE(client.Run(target, {"1ABC", "PDB"})) << client.GetLastErrorText();
+    EXPECT_EQ(ReadAll(target), "posted");
+    const std::string request = server_.LastRequest();
+    EXPECT_EQ(request.rfind("POST /post/script?id=1ABC&kind=PDB ", 0), 0u) << request;
+    EXPECT_NE(request.find("X-Test: yes"), std::string::npos);
+    EXPECT_EQ(request.substr(request.size() - 16), "id=1ABC&kind=PDB");
+    EXPECT_TRUE(FilesIn("/cache").empty());
+}
+
+TEST_F(OnlineMenuRunTest, OversizedRepliesAndDownloadsFailCleanly) {
+    SetText(u"ServerURL", server_.Url("/menu/s.asp?"));
+    // A token reply far larger than a few lines is not read at all.
+    server_.SetReply("task=gettoken",
+                     "SUCD\ntkns=pdbid:" + std::string(100000, 'x') + "\ncptn=a:b\nflxt=pdb\n");
+    {
+        OnlineMenuClient client("App", kKey, "GetPDB");
+        std::u16string target = Target();
+        EXPECT_FALSE(client.Run(target, {"1abc", "PDB"}));
+        EXPECT_EQ(client.GetLastErrorText(), "The server gave no token reply and no link is configured.");
+        EXPECT_TRUE(FilesIn("/cache").empty());
+    }
+    // The file itself may be as large as the client's limit allows.
+    server_.SetReply("task=gettoken", "SUCD\ntkns=pdbid:PDB\ncptn=a:b\nflxt=pdb\n");
+    server_.SetReply("task=getlink", "SUCD\nmthd=GET\nlink=" + server_.Url("/big.bin"));
+    for (std::int64_t limit : {std::int64_t(100000), std::int64_t(0)}) {
+        OnlineMenuClient client("App", kKey, "GetPDB");
+        client.SetDownloadLimit(limit);
+        std::u16string target = Target();
+        EXPECT_EQ(client.Run(target, {"1abc", "PDB"}), limit == 0) << client.GetLastErrorText();
+        if (limit) {
+            EXPECT_EQ(client.GetLastErrorText(), "The download is larger than its limit of 100000 bytes.");
+        }
+        EXPECT_EQ(FilesIn("/target").size(), limit == 0 ? 1u : 0u);
+    }
+}
+
+TEST(OnlineMenuReplies, LinesAreBoundedWhileTheyAreRead) {
+    // A 96 MB line is read in bounded memory: only its first 1024 bytes are kept.
+    class Endless : public std::streambuf {
+    public:
+        explicit Endless(std::uint64_t length) : left_(length) {}
+
+    protected:
+        int_type underflow() override {
+            if (left_ == 0) return traits_type::eof();
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left_, sizeof chunk_));
+            std::fill(chunk_, chunk_ + n, 'x');
+            if (n == left_) chunk_[n - 1] = '\n';
+            left_ -= n;
+            setg(chunk_, chunk_, chunk_ + n);
+            return traits_type::to_int_type(chunk_[0]);
+        }
+
+    private:
+        std::uint64_t left_;
+        char chunk_[4096];
+    };
+    const std::string outcome = testsupport::RunWithin({32u << 20, 30}, [] {
+        Endless source(96u << 20);
+        std::istream in(&source);
+        const std::vector<std::string> lines = ReadReplyLines(in);
+        return lines.size() == 1 && lines[0] == std::string(1024, 'x');
+    });
+    EXPECT_EQ(outcome, "ok");
+
+    std::istringstream reply("SUCD\r\nmthd=GET\r\nlink=http://h/x\nsvas=" + std::string(2000, 'n') +
+                             "\r\n\r\n");
+    OnlineMenuClient::LinkReply link;
+    const std::vector<std::string> lines = ReadReplyLines(reply);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[3].size(), 1024u);
+    EXPECT_EQ(lines[4], "");
+    ASSERT_TRUE(OnlineMenuClient::ParseLinkReply(lines, link));
+    EXPECT_EQ(link.verb, "GET");
+    EXPECT_EQ(link.link, "http://h/x");
+    EXPECT_EQ(link.fileName.size(), 1019u);
+    std::string many;
+    for (int i = 0; i < 70; ++i)
+        many += "line\n";
+    std::istringstream seventy(many);
+    EXPECT_EQ(ReadReplyLines(seventy).size(), kReplyLines);
+    OnlineMenuClient::TokenReply token;
+    EXPECT_FALSE(OnlineMenuClient::ParseTokenReply({"SUCD", "tkns", "cptn=a:b", "flxt=pdb"}, token));
+    EXPECT_TRUE(OnlineMenuClient::ParseTokenReply({"SUCD", "tkns=a:b", "cptn=a:b", "flxt=pdb"}, token));
 }
 
 TEST(GetNetFileHelpers, ContainsTagAndPercentEncode) {
