@@ -1,9 +1,12 @@
 #include "platform/ColorGradientTable.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <limits>
+
+#include "tests/support/Budget.h"
 
 namespace {
 
@@ -63,10 +66,16 @@ TEST(ColorGradientTable, StopsAndFill) {
 }
 
 TEST(ColorGradientTable, HeapTableReleasedOnceIsFreed) {
-    // The sanitizer build reports a leak or a double free here if Release is wrong.
+    // The heap gets back at least the table's 256 entries when its one reference is released. (Under the
+    // address sanitizer the heap's own figures are not kept; it reports a leak or a double free instead.)
     auto* t = new ColorGradientTable();
     EXPECT_EQ(t->RefCount(), 1);
+    const std::size_t held = ::mallinfo2().uordblks;
     t->Release();
+    const std::size_t after = ::mallinfo2().uordblks;
+    if (!testsupport::kUnderAddressSanitizer) {
+        EXPECT_GE(held - after, 256 * sizeof(GradientColor));
+    }
 }
 
 }  // namespace

@@ -19,20 +19,22 @@ struct Budget {
     unsigned cpuSeconds = 0;        // processor time the work may use; 0: no limit
 };
 
-// The address sanitizer reserves terabytes of shadow memory, which an address-space limit cannot tell apart
-// from the work's own: under it only the processor-time limit applies.
-constexpr bool kAddressSpaceLimitsWork =
+// True in the address-sanitizer build, whose allocator keeps its own books and reserves terabytes of shadow
+// memory: an address-space limit cannot tell that apart from the work's own, so there only the
+// processor-time limit applies.
+constexpr bool kUnderAddressSanitizer =
 #if defined(__SANITIZE_ADDRESS__)
-    false;
+    true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+    true;
+#else
     false;
-#else
-    true;
 #endif
 #else
-    true;
+    false;
 #endif
+constexpr bool kAddressSpaceLimitsWork = !kUnderAddressSanitizer;
 
 inline std::uint64_t CurrentAddressSpace() {
     unsigned long pages = 0;
