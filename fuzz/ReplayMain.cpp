@@ -1,5 +1,5 @@
 // Stand-alone driver for the fuzz targets when libFuzzer is not used: replays every file given (or every file
-// in a given folder) and, for each, its truncations at every offset and a fixed series of byte mutations.
+// in a given folder) and, for each, its truncations and a fixed series of byte mutations.
 // Deterministic, so a failure found here replays the same way.
 #include <cstdint>
 #include <cstdio>
@@ -19,9 +19,18 @@ void Run(const std::string& bytes) {
     LLVMFuzzerTestOneInput(copy.empty() ? nullptr : copy.data(), copy.size());
 }
 
+// Truncations tried of one seed: every one of a small seed; of a large one the first and last few thousand
+// and evenly spaced ones between, so that large seeds replay in time linear in their size.
+constexpr std::size_t kEveryTruncationUpTo = 4096;
+
 void Replay(const std::string& seed) {
     Run(seed);
-    for (std::size_t n = 0; n < seed.size(); ++n) Run(seed.substr(0, n));
+    const std::size_t n = seed.size();
+    const std::size_t stride = n <= kEveryTruncationUpTo ? 1 : n / 256;
+    for (std::size_t cut = 0; cut < n; ++cut) {
+        const bool edge = cut < kEveryTruncationUpTo / 2 || n - cut <= kEveryTruncationUpTo / 2;
+        if (edge || cut % stride == 0) Run(seed.substr(0, cut));
+    }
     std::uint32_t state = 0x9E3779B9u ^ static_cast<std::uint32_t>(seed.size());
     auto next = [&state] {
         state = state * 1664525u + 1013904223u;

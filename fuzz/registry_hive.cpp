@@ -1,4 +1,5 @@
-// The registry stand-in reading a damaged or hostile hive file.
+// The registry stand-in reading a damaged or hostile hive file, and the typed settings readers over what
+// it holds.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "compat/registry/Registry.h"
+#include "platform/RegistryTool.h"
 
 namespace {
 
@@ -18,6 +20,37 @@ const std::string& ScratchFolder() {
         return dir;
     }();
     return folder;
+}
+
+// Every typed read of the section, from the machine's values.
+void ReadSection(std::u16string_view section) {
+    RegistryTool tool(true);
+    if (!tool.OpenSection(section, true)) return;
+    tool.readFromMachine = true;
+    for (const char16_t* name :
+         {u"Int", u"Flag", u"Byte", u"Short", u"Float", u"Text", u"Colour", u"Point"}) {
+        std::uint32_t raw = 0;
+        std::int32_t i = 0;
+        bool b = false;
+        std::uint8_t byte = 0;
+        std::int16_t s = 0;
+        double d = 0;
+        std::u16string text;
+        HVWPoint point;
+        HVWRect rect;
+        std::uint32_t colours[4] = {};
+        tool.QueryDWord(name, raw);
+        tool.ReadInt(name, i);
+        tool.ReadBool(name, b);
+        tool.ReadByte(name, byte);
+        tool.ReadShort(name, s);
+        tool.ReadFloat(name, d);
+        tool.ReadString(name, text);
+        tool.ReadColorKey(name, raw);
+        tool.ReadPointKey(name, point);
+        tool.ReadRectKey(name, rect);
+        tool.ReadColorList(name, colours, 4);
+    }
 }
 
 }  // namespace
@@ -36,5 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reg::QueryValue(key, u"Version", value);
         reg::CloseKey(key);
     }
+    ReadSection(u"Preference");
+    ReadSection(u"General\\Model Display");
     return 0;
 }

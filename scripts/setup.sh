@@ -1,6 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when they are missing. Installing needs root.
+# Installs the Debian packages the build needs, when they are missing. Installing needs root: a user who is
+# not root is asked through sudo, and only when something is missing.
 set -euo pipefail
+
+# Runs a command as root: directly when this is root, else through sudo when there is one.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    return 1
+  fi
+}
+can_be_root() { [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null; }
 
 # Build tools and the libraries the programs link.
 PACKAGES=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libexpat1-dev locales clang libclang-rt-14-dev
@@ -19,21 +32,21 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
+  if ! can_be_root; then
     echo "setup: these packages are missing: ${missing[*]}" >&2
-    echo "setup: installing them needs root; run this command again as root (for example with sudo)." >&2
+    echo "setup: installing them needs root, and sudo is not installed; run this command again as root." >&2
     exit 1
   fi
   echo "setup: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # A comma-decimal locale lets the tests prove that number handling ignores the process locale.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  if [ "$(id -u)" -eq 0 ] && [ -f /usr/share/i18n/locales/de_DE ]; then
-    localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "setup: could not generate de_DE.UTF-8; locale tests will skip" >&2
+  if can_be_root && [ -f /usr/share/i18n/locales/de_DE ]; then
+    as_root localedef -i de_DE -f UTF-8 de_DE.UTF-8 ||
+      echo "setup: could not generate de_DE.UTF-8; locale tests will skip" >&2
   else
     echo "setup: no de_DE.UTF-8 locale; the comma-decimal locale tests will skip" >&2
   fi
