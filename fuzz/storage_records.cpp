@@ -33,7 +33,7 @@ void ReadAll(HVWStorageRecord& record) {
             break;
         }
         case 8: {
-            // Arrays whose count the caller knows: here the next byte, as a reader of a fixed table would.
+            // Arrays whose count the caller knows, as a reader of a fixed table does: here at most 255.
             std::int16_t n = 0;
             if ((err = ReadShort(n, record)) != 0) break;
             std::vector<std::int32_t> values(static_cast<std::uint8_t>(n));
