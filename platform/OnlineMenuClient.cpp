@@ -185,8 +185,6 @@ bool OnlineMenuClient::Run(std::u16string& targetPath, const std::vector<std::st
         fileExt = std::move(tokenReply.fileExt);
     } else {
         if (!haveRegistryUrl) return Fail("The server gave no token reply and no link is configured.");
-        tokens.clear();
-        caption.clear();
         ReadSetting(u"Tokens", tokens);
         ReadSetting(u"CAPTION", caption);
         ReadSetting(u"FileExt", fileExt);
