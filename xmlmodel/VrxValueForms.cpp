@@ -1,5 +1,6 @@
 #include "xmlmodel/VrxValueForms.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <ostream>
@@ -137,9 +138,13 @@ std::uint32_t ToUInt32(std::int64_t value) {
     return static_cast<std::uint32_t>(SaturateInt32(value));
 }
 
-// The number of entries a list or matrix of the value text may declare.
+// Entries any list may declare, whatever the length of its text.
+constexpr std::uint64_t kSmallListAllowance = 4096;
+
+// The number of entries a list or matrix of the value text may declare: not negative, and no more than a small
+// allowance or, beyond it, than the text could hold.
 std::size_t CheckedCount(std::int64_t count, std::string_view value, std::uint16_t id) {
-    if (count < 0 || static_cast<std::uint64_t>(count) > value.size())
+    if (count < 0 || static_cast<std::uint64_t>(count) > std::max<std::uint64_t>(value.size(), kSmallListAllowance))
         throw std::runtime_error("Attribute \"" + GetVrxAttributeName(id) + "\" declares an impossible count: " +
                                  std::to_string(count));
     return static_cast<std::size_t>(count);
@@ -437,8 +442,11 @@ VrxMatrix ReadVrxMatrix(std::string_view value, std::uint16_t id) {
     std::int64_t rows = 0, columns = 0;
     if (!reader.Next(rows)) return matrix;
     reader.Next(columns);
-    CheckedCount(rows, value, id);
-    CheckedCount(columns, value, id);
+    if (rows < 0) CheckedCount(rows, value, id);
+    if (columns < 0) CheckedCount(columns, value, id);
+    // Each count fits 32 bits here, so the product fits 64.
+    rows = std::min<std::int64_t>(rows, std::numeric_limits<std::int32_t>::max());
+    columns = std::min<std::int64_t>(columns, std::numeric_limits<std::int32_t>::max());
     matrix.rows = static_cast<std::int32_t>(rows);
     matrix.columns = static_cast<std::int32_t>(columns);
     matrix.values.resize(CheckedCount(rows * columns, value, id));

@@ -3,8 +3,9 @@
 //
 // Numbers are written and read in the "C" locale. Reading is lenient as the format has always been: a number
 // whose text holds none reads as 0, missing list values stay 0. Counts of lists and matrices are checked
-// before anything is reserved: a negative count, or one larger than the attribute's text could hold (every
-// written value takes at least a digit and a blank), throws std::runtime_error naming the attribute.
+// before anything is reserved: a negative count, or one above 4096 that is larger than the attribute's text
+// could hold (every written value takes at least a digit and a blank), throws std::runtime_error naming the
+// attribute.
 #pragma once
 
 #include <cstdint>
