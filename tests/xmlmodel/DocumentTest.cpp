@@ -336,6 +336,25 @@ TEST(VrxBinaryForm, TruncatedBinaryFailsWithoutATree) {
     }
 }
 
+TEST(VrxBinaryForm, ASignedValueOfAnotherSizeIsRefused) {
+    // A bond whose stored order is three bytes long.
+    PLXStringDataSink sink;
+    sink.PutUINT16(VrxTag::bond);
+    sink.PutUINT32(5);
+    sink.PutAttributeHeader(VrxAttr::bondOrder, 3);
+    sink.PutBytes("abc");
+    sink.PutUINT16(0);
+    PLXObjectFactory factory;
+    VrxRegisterStandardObjects(factory);
+    PLXMemoryDataSource source(sink.data);
+    try {
+        factory.ReadObject(source);
+        ADD_FAILURE() << "no error";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Invalid integer size");
+    }
+}
+
 class VrxSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
