@@ -101,7 +101,11 @@ void MDLToMoleculeConverter::CarryReactionValues(std::int32_t from) {
 void MDLToMoleculeConverter::ConvertAtom(const MDLAtom& record, std::int32_t number) {
     const hvPseudoElementTable& pseudo = mkPseudoElements();
     std::string label;
-    if (record.m_alias != record.m_symbol) label = record.m_alias;
+    // The label the molfile reader gives deuterium and tritium written as H with a mass difference says
+    // no more than the isotope; it does not become a label.
+    const bool isotopeLabel = record.m_symbol == "H" && ((record.m_isotope == 2 && record.m_alias == "\\S2\\nH") ||
+                                                         (record.m_isotope == 3 && record.m_alias == "\\S3\\nH"));
+    if (record.m_alias != record.m_symbol && !isotopeLabel) label = record.m_alias;
     if (record.m_rgroup != 0) label = "R" + hv::IntToString(record.m_rgroup);
 
     const std::string& symbol = record.m_symbol;
