@@ -503,11 +503,10 @@ mkMolecule* BuildReactionFromComponents(std::unique_ptr<mkMolecule> molecule, co
     for (std::uint8_t& role : roles)
         if (role == 255) role = 1;
     std::vector<std::int32_t> maps(converter.m_maps.begin(), converter.m_maps.begin() + atoms);
-    mkMolecule* taken = molecule.get();
-    mkMolecule* reaction = hooks.buildReaction(taken, components, roles, maps);
-    if (!reaction) return molecule.release();
-    if (reaction != taken) molecule.release(); // taken over by the reaction
-    return reaction;
+    mkMolecule* reaction = hooks.buildReaction(molecule.get(), components, roles, maps);
+    // On success the reaction has taken the molecule over (it may be the same object).
+    mkMolecule* built = molecule.release();
+    return reaction ? reaction : built;
 }
 } // namespace
 
