@@ -275,3 +275,24 @@ TEST(MolfileRead, CarbonLabelsAfterReading) {
     EXPECT_EQ(file.m_atoms[1].m_alias, ""); // it has a valence
 }
 } // namespace
+
+namespace {
+// Every truncation of the fixtures either reads or fails with the reader's own errors.
+TEST(MolfileRead, TruncationsFailCleanly) {
+    for (const char* name : {"alanine_extras.mol", "sample_v3000.mol", "rgroup.rg"}) {
+        const std::string text = ReadFileText(MDLTestData(name));
+        int failures = 0;
+        for (std::size_t n = 0; n < text.size(); ++n) {
+            try {
+                ReadMolText(text.substr(0, n));
+            } catch (const ffTextError& error) {
+                EXPECT_GT(error.GetLineNumber(), 0) << name << " cut at " << n;
+                ++failures;
+            } catch (const std::runtime_error& error) {
+                EXPECT_STREQ(error.what(), "unexpected code") << name << " cut at " << n;
+            }
+        }
+        EXPECT_GT(failures, 0) << name;
+    }
+}
+} // namespace
