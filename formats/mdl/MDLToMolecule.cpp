@@ -49,10 +49,11 @@ int& UnrecognizedSymbolWarnings() {
     return count;
 }
 
-mkSet SetOf(const std::vector<std::int32_t>& values) {
+// The values from 0 up to (not including) `limit` as a set; others name nothing and are left out.
+mkSet SetOf(const std::vector<std::int32_t>& values, std::int64_t limit) {
     mkSet set(0);
     for (std::int32_t value : values)
-        if (value >= 0) set.SetMember(value);
+        if (value >= 0 && value < limit) set.SetMember(value);
     return set;
 }
 
@@ -142,9 +143,10 @@ void MDLToMoleculeConverter::ConvertAtom(const MDLAtom& record, std::int32_t num
     if (!record.m_atomList.empty())
         atom = new mkQueryAtom(element);
     else if (!record.m_varAttach.empty())
-        atom = new mkVarAttachAtom(SetOf(record.m_varAttach), record.m_x, record.m_y);
+        atom = new mkVarAttachAtom(SetOf(record.m_varAttach, std::int64_t(m_table.m_atoms.size())), record.m_x, record.m_y);
     else if (!record.m_delocAtoms.empty())
-        atom = new mkDelocAtom(SetOf(record.m_delocAtoms), record.m_charge, record.m_x, record.m_y);
+        atom = new mkDelocAtom(SetOf(record.m_delocAtoms, std::int64_t(m_table.m_bonds.size())), record.m_charge, record.m_x,
+                                record.m_y);
     else
         atom = mkNewAtom(element, record.m_x, record.m_y, record.m_z);
     atom->m_type = element;
@@ -228,7 +230,7 @@ void MDLToMoleculeConverter::ConvertBond(const MDLBond& record) {
             q->m_qOrders.SetMember(type == 5 ? kmkOrderDouble : kmkOrderDeloc);
         }
         q->m_qBondTopology = record.m_topology;
-        if (!record.m_orderList.empty()) q->m_qOrders = SetOf(record.m_orderList);
+        if (!record.m_orderList.empty()) q->m_qOrders = SetOf(record.m_orderList, kmkOrderList + 1);
         bond = q;
     } else {
         bond = mkNewBond(a1, a2, order);
@@ -277,9 +279,9 @@ void MDLToMoleculeConverter::Convert3DFeatures() {
                 object->m_a_1 = at(1);
                 if (type >= -3) object->m_val = feature.m_value1;
             } else if (type == -7) {
-                object->m_varAttach.m_asAtoms = SetOf(basis);
+                object->m_varAttach.m_asAtoms = SetOf(basis, limit);
             } else {
-                object->m_asMisc = SetOf(basis);
+                object->m_asMisc = SetOf(basis, limit);
             }
             object->m_label = feature.m_name;
             made = m_molecule->AppendAtom(object);
@@ -289,7 +291,7 @@ void MDLToMoleculeConverter::Convert3DFeatures() {
             mkConstraint constraint(type);
             if (type == -16) {
                 constraint.m_basis[0] = at(0);
-                constraint.m_atoms = SetOf(std::vector<std::int32_t>(basis.begin() + 1, basis.end()));
+                constraint.m_atoms = SetOf(std::vector<std::int32_t>(basis.begin() + 1, basis.end()), limit);
                 constraint.m_kind16Option = feature.m_unconnectedOk;
             } else {
                 const int count = type == -9 ? 2 : type == -12 ? 3 : 4;

@@ -8,6 +8,7 @@
 #include "chemcore/objects/mkGeom3d.h"
 #include "chemcore/objects/mkLogger.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkVarAttachAtom.h"
 #include "formats/mdl/MDLCoreHooks.h"
 #include "formats/mdl/MDLMoleculeConversion.h"
 
@@ -119,9 +120,13 @@ TEST(MDLMolecule, BadReferencesAreSkipped) {
     MDLSGroup label(1, "SUP");
     label.m_atoms = {7};
     file.m_sgroups = {label};
+    file.m_atoms[1].m_varAttach = {0, 2000000000}; // a maker list naming an atom far outside
     const auto molecule = ToMolecule(file);
     ASSERT_TRUE(molecule);
     ASSERT_EQ(molecule->GetNA(), 4);
+    const auto* attachment = dynamic_cast<const mkVarAttachAtom*>(molecule->GetAtom(1));
+    ASSERT_TRUE(attachment);
+    EXPECT_EQ(attachment->m_asAtoms.Last(), 0);
     const auto& axis = static_cast<const mkGeom3d&>(*molecule->GetAtom(2));
     EXPECT_EQ(axis.m_asMisc.Count(), 2);
     EXPECT_EQ(static_cast<const mkGeom3d&>(*molecule->GetAtom(3)).m_a_1, 2);
