@@ -1,0 +1,92 @@
+// Reading an SD file of a few thousand molecules into core molecules (SD scanner, molfile reader, core
+// conversion) beside RDKit's SDMolSupplier with its defaults on the same file. The file is written once
+// by RDKit from the NCI SMILES file of rdkit-data (2D coordinates) into the temporary folder.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "BenchSupport.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "formats/mdl/MDLMoleculeConversion.h"
+#include "formats/mdl/SDFile.h"
+
+namespace {
+const char* kSmiles = "/usr/share/RDKit/Data/NCI/first_5K.smi";
+
+std::string MakeFile() {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "veranth_bench_nci5k.sdf";
+    if (std::filesystem::exists(path)) return path.string();
+    const std::string script =
+        "import sys\nfrom rdkit import Chem, RDLogger\nfrom rdkit.Chem import AllChem\nRDLogger.DisableLog('rdApp.*')\n"
+        "w = Chem.SDWriter(sys.argv[2])\n"
+        "for line in open(sys.argv[1]):\n"
+        "    parts = line.split()\n"
+        "    m = Chem.MolFromSmiles(parts[0]) if parts else None\n"
+        "    if m is None: continue\n"
+        "    AllChem.Compute2DCoords(m)\n"
+        "    m.SetProp('_Name', parts[1] if len(parts) > 1 else '')\n"
+        "    m.SetProp('SMILES', parts[0])\n"
+        "    w.write(m)\n"
+        "w.close()\n";
+    const std::filesystem::path scriptPath = std::filesystem::temp_directory_path() / "veranth_bench_nci5k.py";
+    std::ofstream(scriptPath) << script;
+    const std::string command = "/usr/bin/python3 '" + scriptPath.string() + "' '" + kSmiles + "' '" + path.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    return path.string();
+}
+
+// Seconds that RDKit needs for one pass of SDMolSupplier over the file, measured inside Python; also the
+// number of molecules it read.
+double RDKitSeconds(const std::string& path, int& count) {
+    const std::string command = "/usr/bin/python3 -c \"import sys, time\nfrom rdkit import Chem, RDLogger\n"
+                                "RDLogger.DisableLog('rdApp.*')\nbest = 1e9\nfor _ in range(3):\n"
+                                "    t = time.perf_counter(); n = sum(1 for m in Chem.SDMolSupplier(sys.argv[1]) if m)\n"
+                                "    best = min(best, time.perf_counter() - t)\nprint(best, n)\" '" +
+                                path + "' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return -1.0;
+    std::array<char, 256> buffer{};
+    if (!std::fgets(buffer.data(), int(buffer.size()), pipe.get())) return -1.0;
+    double seconds = -1.0;
+    std::istringstream(buffer.data()) >> seconds >> count;
+    return seconds;
+}
+
+double OurSeconds(const std::string& text, int& count) {
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const double start = bench::Now();
+        std::istringstream in(text);
+        SDFileScanner scanner(in, true);
+        count = 0;
+        for (int kind = scanner.Next(); kind != SDFileScanner::kEnd; kind = scanner.Next()) {
+            if (kind != SDFileScanner::kMolfile) continue;
+            std::unique_ptr<mkMolecule> molecule(MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Discard));
+            if (molecule) ++count;
+        }
+        best = std::min(best, bench::Now() - start);
+    }
+    return best;
+}
+} // namespace
+
+int main() {
+    const std::string path = MakeFile();
+    if (path.empty()) {
+        std::printf("sd_read: the SD file could not be written (RDKit, Debian's python3-rdkit and rdkit-data)\n");
+        return 0;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    int ours = 0, theirs = 0;
+    const double ourTime = OurSeconds(text.str(), ours);
+    const double peerTime = RDKitSeconds(path, theirs);
+    std::printf("%s: %d molecules read by us, %d by RDKit\n", path.c_str(), ours, theirs);
+    bench::Report("SD file to core molecules", ourTime, peerTime, "RDKit SDMolSupplier");
+    return 0;
+}

@@ -1,0 +1,73 @@
+// The peers' molecules written by us (core molecule to molfile, V2000 and V3000, in SD records with their
+// data items) read in RDKit and Open Babel to the same molecules; a second write is byte-identical.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "MDLTestSupport.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "exchange/TextLineEnd.h"
+#include "formats/mdl/MDLMoleculeConversion.h"
+#include "formats/mdl/SDFile.h"
+
+namespace {
+// The SD file of the records of `text` as core molecules written back: V3000 when `version` is 2.
+std::string RewriteSD(const std::string& text, int version) {
+    const TextLineEnd::Scope lineFeeds("\n");
+    std::istringstream in(text);
+    std::ostringstream out;
+    SDFileScanner scanner(in, true);
+    SDRecordWriter writer(out);
+    for (int kind = scanner.Next(); kind != SDFileScanner::kEnd; kind = scanner.Next()) {
+        if (kind == SDFileScanner::kMolfile) {
+            std::unique_ptr<mkMolecule> molecule(MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Discard));
+            EXPECT_TRUE(molecule);
+            if (!molecule) continue;
+            MDLMolFile file = MDLMolFile::FromMolecule(*molecule);
+            file.SetOutputVersion(version);
+            file.m_programLine = "  Veranth 01022512002D";
+            writer.BeginRecord(file.WriteText(kMDLExportOptions));
+        } else if (kind == SDFileScanner::kDataItem) {
+            writer.WriteDataItems(scanner.ItemName(), scanner.ItemValue());
+        }
+    }
+    writer.EndRecord();
+    return out.str();
+}
+
+bool PeersAvailable() {
+    return std::system("/usr/bin/python3 -c 'import rdkit' >/dev/null 2>&1") == 0 &&
+           std::system("obabel -V >/dev/null 2>&1") == 0;
+}
+
+class PeerWrite : public testing::TestWithParam<int> {};
+
+TEST_P(PeerWrite, PeersReadOurFilesAsTheSource) {
+    const std::string source = MDLTestData("rdkit_v2000.sdf");
+    const std::string first = RewriteSD(ReadFileText(source), GetParam());
+    const std::string second = RewriteSD(first, GetParam());
+    if (second != first) {
+        std::size_t at = 0;
+        while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
+        ADD_FAILURE() << "a second write differs at byte " << at << ": "
+                      << first.substr(at > 200 ? at - 200 : 0, 300) << "\n----\n"
+                      << second.substr(at > 200 ? at - 200 : 0, 300);
+    }
+
+    if (!PeersAvailable()) GTEST_SKIP() << "RDKit (Debian's python3-rdkit) or Open Babel is not installed";
+    const std::filesystem::path ours =
+        std::filesystem::temp_directory_path() / ("mdl_peer_write_v" + std::to_string(GetParam()) + ".sdf");
+    {
+        std::ofstream file(ours, std::ios::binary);
+        file << first;
+    }
+    const std::string script = MDLTestData("peer_check.py");
+    const std::string command = "/usr/bin/python3 '" + script + "' '" + source + "' '" + ours.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::filesystem::remove(ours);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, PeerWrite, testing::Values(1, 2),
+                         [](const testing::TestParamInfo<int>& info) { return info.param == 2 ? "V3000" : "V2000"; });
+} // namespace
