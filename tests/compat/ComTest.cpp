@@ -14,6 +14,7 @@
 #include "compat/com/Variant.h"
 #include "compat/registry/Registry.h"
 #include "tests/support/ScratchRegistry.h"
+#include "tests/support/StackDispatch.h"
 
 using namespace compat::com;
 
@@ -106,27 +107,6 @@ TEST(ComVariant, ByteArraysAndTheirReferences) {
     EXPECT_EQ(copy.array.data, array.data);
     EXPECT_EQ(CopyIndirect(MakeRefVariant(static_cast<SAFEARRAY*>(nullptr)), copy), E_INVALIDARG);
 }
-
-// An automation object that lives on the stack: it counts references but never deletes itself.
-class StackDispatch : public IDispatch {
-public:
-    ULONG refs = 1;
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (iid == IID_IUnknown || iid == IID_IDispatch) {
-            *out = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    HRESULT GetTypeInfoCount(std::uint32_t* count) override {
-        *count = 0;
-        return S_OK;
-    }
-};
 
 // A small automation object: one read-write integer "Value" (dispid 1), a read-only "Name" (2) and a
 // method "Add" (3) that adds its argument.

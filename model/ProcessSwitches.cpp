@@ -1,0 +1,9 @@
+#include "model/ProcessSwitches.h"
+
+namespace {
+ProcessSwitches gSwitches;
+}
+
+ProcessSwitches& GetProcessSwitches() { return gSwitches; }
+
+void ResetProcessSwitches() { gSwitches = ProcessSwitches(); }
