@@ -227,6 +227,8 @@ HRESULT COleAtom::InvokeMember(DispatchRequest& r) {
             if (r.access == Access::Get) return r.Answer(MakeBoolVariant(Model()->IsObjectSelected(atom_, false)));
             if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
             Model()->SelectObject(atom_, v.boolValue != 0);
+            // The model keeps the order of picked atoms only for its own clicks; a script's picks join it too.
+            Model()->UpdateSelectionOrder(atom_);
             AutoRedraw();
             return S_OK;
         default: return DISP_E_MEMBERNOTFOUND;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "compat/clock/Clock.h"
+#include "compat/fs/Fs.h"
 #include "control/docview/DocumentFilters.h"
 #include "control/docview/HVWView.h"
 #include "control/module/OrpluginApp.h"
@@ -176,12 +177,21 @@ bool ControlDocument::ClearModel() {
 }
 
 ErrCode ControlDocument::SaveAs(std::u16string_view path, DocumentFilter& filter) {
+    // The filter is asked before anything on disk changes.
     if (!filter.CanWrite()) return ErrCannotComplete();
+    // The filter writes a new file beside the target, which takes the target's place only when complete.
+    compat::fs::File temp;
+    std::u16string tempPath, target;
+    if (const int err = compat::fs::CreateReplacementFile(path, temp, tempPath, target)) return err;
+    temp.Close();
     HVWFileInfo file;
-    if (const ErrCode err = file.OpenPath(path, true)) return err;
-    ErrCode err = filter.SaveDocumentToFile(*this, file);
-    const ErrCode closed = file.Close(err == 0);
+    ErrCode err = file.SetPath(kFileTypeText, tempPath);
+    if (!err) err = file.Open(true);
+    if (!err) err = filter.SaveDocumentToFile(*this, file);
+    const ErrCode closed = file.IsOpen() ? file.Close(err == 0) : 0;
     if (!err) err = closed;
+    if (!err) err = compat::fs::MoveFile(tempPath, target, true);
+    if (err) compat::fs::DeleteFile(tempPath);
     return err;
 }
 

@@ -82,7 +82,10 @@ inline bool ReadTable(const std::string& text, ViewableModel& model, int failAft
         int order = 1;
         if (!(in >> a >> b >> order) || a < 1 || b < 1 || a > atoms.size() || b > atoms.size()) return false;
         Bond* bond = model.CreateBond(atoms[a - 1], atoms[b - 1]);
-        if (order == 2) bond->SetBondType(kBondDouble);
+        if (order == 2) {
+            bond->SetBondType(kBondDouble);
+            bond->SetOrder(2);
+        }
     }
     ModelGroupHierarchy& tree = *model.GetGroupHierarchy();
     tree.MarkFragmentsDirty();
@@ -138,8 +141,13 @@ public:
     ErrCode SaveDocumentToFile(HVWDocument& document, HVWFileInfo& file) override {
         std::string bytes;
         if (ErrCode err = Write(document, bytes)) return err;
-        if (failWrites) return 1003;
-        return file.GetStorage() ? file.GetStorage()->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size())) : 1003;
+        file.BeginWrite();
+        if (ErrCode err = file.GetStorage()->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size() / 2))) return err;
+        if (failWrites) return 1003;  // half the file written
+        if (ErrCode err = file.GetStorage()->Write(bytes.data() + bytes.size() / 2,
+                                                   static_cast<std::uint32_t>(bytes.size() - bytes.size() / 2)))
+            return err;
+        return file.EndIO();
     }
     ErrCode WriteDocument(HVWDocument& document, HVWMemIO& stream) override {
         std::string bytes;
