@@ -1,5 +1,6 @@
 #include "control/docview/HVWView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -7,6 +8,7 @@
 #include "compat/ui/Windows.h"
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/docview/ControlDocument.h"
+#include "control/module/OrpluginApp.h"
 #include "model/PartModel.h"
 
 HVWView::~HVWView() { DestroyViewWindow(); }
@@ -116,21 +118,33 @@ double HVWView::AdvanceDemo() {
         return angle;
     }
     if (d.speed == 0) d.speed = 1;
-    auto quarter = [](double amplitude, double speed) {
+    // q ticks make a quarter period, at least 1; kept in 64 bits, so that 2q and the tick products hold.
+    auto quarter = [](double amplitude, double speed) -> std::uint64_t {
         const double q = std::trunc(amplitude / speed);
-        return q >= 1 && q < 4e9 ? static_cast<std::uint32_t>(q) : 1u;
+        return q >= 1 && q < 1e12 ? static_cast<std::uint64_t>(q) : 1u;
     };
-    const std::uint32_t q = quarter(d.amplitude, d.speed);
-    if (d.tick / q == 4) d.tick = 0;
-    const double angle = d.amplitude * std::sin(d.tick * 1.5707963267948966 / q);
-    if ((d.pendingAmplitude != 0 || d.pendingSpeed != 0) && d.tick % (2 * q) == 0) {
+    const std::uint64_t q = quarter(d.amplitude, d.speed);
+    std::uint64_t tick = d.tick;
+    if (tick / q == 4) tick = 0;
+    const double angle = d.amplitude * std::sin(static_cast<double>(tick) * 1.5707963267948966 / static_cast<double>(q));
+    if ((d.pendingAmplitude != 0 || d.pendingSpeed != 0) && tick % (2 * q) == 0) {
         if (d.pendingAmplitude != 0) d.amplitude = d.pendingAmplitude;
         if (d.pendingSpeed != 0) d.speed = d.pendingSpeed;
         d.pendingAmplitude = 0;
         d.pendingSpeed = 0;
-        d.tick = (d.tick / q) * quarter(d.amplitude, d.speed);
+        tick = (tick / q) * quarter(d.amplitude, d.speed);
     }
+    d.tick = static_cast<std::uint32_t>(std::min<std::uint64_t>(tick, 0xFFFFFFFFu));
     return angle;
+}
+
+void HVWView::UpdateCursor() {
+    if (const std::optional<compat::ui::Rect> rect = compat::ui::Windows().ScreenRect(window_))
+        GetModuleState().hoverRegion.rect = *rect;
+}
+
+void HVWView::OnMouseMove(int x, int y) {
+    if (GetModuleState().hoverRegion.Contains(x, y)) UpdateHoverAtCursor();
 }
 
 void HVWView::NotifyDataChanged() {

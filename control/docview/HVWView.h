@@ -106,6 +106,14 @@ public:
     // Lays the view out for its new client size: the rendering view.
     virtual void UpdateLayout() {}
 
+    // The cursor's update over the view: the arrow, and the process-wide hover region becomes the view's
+    // rectangle on the screen.
+    virtual void UpdateCursor();
+    // A mouse move at a screen point: inside the hover region the hover popup follows the cursor.
+    void OnMouseMove(int x, int y);
+    // The hover popup under the cursor: the rendering view's; the base shows none.
+    virtual void UpdateHoverAtCursor() {}
+
     // The model's data changed: the owning control fires DataChanged.
     void NotifyDataChanged() override;
 

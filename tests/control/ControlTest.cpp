@@ -364,6 +364,39 @@ TEST_F(Control, DemoRunsOnTheViewTimer) {
     EXPECT_NEAR(angles[89], -30, 1e-9);
     EXPECT_NEAR(angles[119], 0, 1e-9);
     EXPECT_NEAR(angles[120], 30 * std::sin(3.141592653589793 / 60), 1e-9) << "the count restarted";
+    // A speed chosen during a spin at tick 100 applies to the whole count: from 100 to 202 degrees.
+    view.StartDemo({}, {0, 1, 0}, 1, 0);
+    for (int tick = 1; tick <= 100; ++tick) view.AdvanceDemo();
+    view.demo.pendingSpeed = 2;
+    EXPECT_EQ(view.AdvanceDemo(), 202);
+    // A rock whose quarter period does not fit 32 bits, with pending values, still counts.
+    view.StartDemo({}, {0, 1, 0}, 1, 4294967295u);
+    view.demo.pendingAmplitude = 10;
+    for (int tick = 0; tick < 10; ++tick) EXPECT_TRUE(std::isfinite(view.AdvanceDemo()));
+}
+
+TEST_F(Control, TheCursorOverTheViewSetsTheHoverRegion) {
+    struct CountingView : HVWView {
+        int hovers = 0;
+        void UpdateHoverAtCursor() override { ++hovers; }
+    };
+    ComPtr<CVeranthCtrl> c = Embed();
+    CountingView view;
+    ASSERT_TRUE(view.CreateViewWindow(c->GetWindow(), 100, 50));
+    view.UpdateCursor();
+    const compat::ui::Rect region = GetModuleState().hoverRegion.rect;
+    EXPECT_EQ(region.Width(), 100);
+    EXPECT_EQ(region.Height(), 50);
+    view.OnMouseMove(region.left, region.top);
+    view.OnMouseMove(region.right, region.top);  // right and bottom edges lie outside
+    EXPECT_EQ(view.hovers, 1);
+}
+
+TEST_F(Control, ToolbarTipsNameTheCurrentDisplayMode) {
+    EXPECT_EQ(OcxToolbar::ToolTipText(31746, 1), u"Display Mode: Ball & Stick");
+    EXPECT_EQ(OcxToolbar::ToolTipText(31746, -1), u"Display Mode");
+    EXPECT_EQ(OcxToolbar::ToolTipText(33602, 3), u"Stop");
+    EXPECT_EQ(OcxToolbar::ToolTipText(12345, 0), u"");
 }
 
 TEST_F(Control, PluginParametersAndTheirSwitches) {
