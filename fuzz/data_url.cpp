@@ -32,17 +32,18 @@ Filter gText(u"chemical/x-pdb", false);
 Filter gBinary(u"chemical/x-vrt", true);
 const DocumentFilterList gList{&gText, &gBinary};
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     SetDocumentFilterList(&gList);
-    const std::u16string body = compat::text::FromUtf8(std::string(reinterpret_cast<const char*>(data), size));
+    const std::u16string body =
+        compat::text::FromUtf8(std::string(reinterpret_cast<const char*>(data), size));
     std::u16string entry;
     if (IsPdbEntryBody(body, entry)) {
         const std::u16string id = PdbIdentifierOf(entry);
         if (!id.empty() && id.size() != 4) __builtin_trap();
         for (char16_t c : id)
-            if (c == u'/' || c == u'\\' || c == u'.' || c > 0x7F) __builtin_trap();  // never part of a path
+            if (c == u'/' || c == u'\\' || c == u'.' || c > 0x7F) __builtin_trap(); // never part of a path
     }
     std::u16string mime = u"chemical/x-pdb";
     std::string bytes;

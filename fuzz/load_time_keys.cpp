@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using P = ControlValueParsers;
-    const std::u16string text = compat::text::FromUtf8(std::string(reinterpret_cast<const char*>(data), size));
+    const std::u16string text =
+        compat::text::FromUtf8(std::string(reinterpret_cast<const char*>(data), size));
     P::ParseBool(text);
     const std::int32_t position = P::ParseToolbarPosition(text);
     if (position < 0 || position > 4) __builtin_trap();
@@ -27,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Point3D axis;
     double speed = 0, amplitude = 0;
-    if (P::ParseRotation(text, axis, speed, amplitude) && (!std::isfinite(speed) || !std::isfinite(amplitude) || speed == 0))
+    if (P::ParseRotation(text, axis, speed, amplitude) &&
+        (!std::isfinite(speed) || !std::isfinite(amplitude) || speed == 0))
         __builtin_trap();
     std::int64_t number = 0;
     P::ParseCInteger(text, number);

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (host::ReadPage(bytes, u"file:///pages/index.html", page, error)) {
         if (page.object.width < 1 || page.object.height < 1) __builtin_trap();
     } else if (error.empty()) {
-        __builtin_trap();  // a refused page always says why
+        __builtin_trap(); // a refused page always says why
     }
     // The same bytes as command-line items, split at line breaks.
     std::vector<std::string> items;
@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     items.push_back(item);
     std::vector<host::Step> steps;
     host::ParseSteps(items, steps, error, nullptr);
-    for (const host::Step& s : steps) host::FormatValue(s.value);
+    for (const host::Step& s : steps)
+        host::FormatValue(s.value);
     return 0;
 }

@@ -51,7 +51,7 @@ public:
         return E_NOINTERFACE;
     }
     ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override { return --refs_; }  // lives as long as the run
+    ULONG Release() override { return --refs_; } // lives as long as the run
     HRESULT GetBaseUrl(BSTR& url) override {
         url = base_;
         return S_OK;
@@ -74,26 +74,37 @@ std::string Hex(HRESULT hr) {
 
 std::string Describe(HRESULT hr, const EXCEPINFO& info) {
     switch (hr) {
-        case DISP_E_EXCEPTION:
-            return info.description.empty() ? "the call failed (" + Hex(info.scode) + ")" : compat::text::ToUtf8(info.description);
-        case DISP_E_UNKNOWNNAME: return "no such member";
-        case DISP_E_MEMBERNOTFOUND: return "the member cannot be used this way";
-        case DISP_E_BADPARAMCOUNT: return "wrong number of arguments";
-        case DISP_E_PARAMNOTFOUND: return "an argument is missing";
-        case DISP_E_TYPEMISMATCH: return "a value is of the wrong kind";
-        case DISP_E_OVERFLOW: return "a number is out of range";
-        case E_INVALIDARG: return "a value is not accepted";
-        default: return "the call failed (" + Hex(hr) + ")";
+    case DISP_E_EXCEPTION:
+        return info.description.empty() ? "the call failed (" + Hex(info.scode) + ")"
+                                        : compat::text::ToUtf8(info.description);
+    case DISP_E_UNKNOWNNAME:
+        return "no such member";
+    case DISP_E_MEMBERNOTFOUND:
+        return "the member cannot be used this way";
+    case DISP_E_BADPARAMCOUNT:
+        return "wrong number of arguments";
+    case DISP_E_PARAMNOTFOUND:
+        return "an argument is missing";
+    case DISP_E_TYPEMISMATCH:
+        return "a value is of the wrong kind";
+    case DISP_E_OVERFLOW:
+        return "a number is out of range";
+    case E_INVALIDARG:
+        return "a value is not accepted";
+    default:
+        return "the call failed (" + Hex(hr) + ")";
     }
 }
 
 // Walks the path's object properties to the object that holds its last member.
-bool Walk(IDispatch& root, const std::vector<PathSegment>& path, ComPtr<IDispatch>& target, std::string& error) {
+bool Walk(IDispatch& root, const std::vector<PathSegment>& path, ComPtr<IDispatch>& target,
+          std::string& error) {
     target = ComPtr<IDispatch>(&root);
     for (std::size_t i = 0; i + 1 < path.size(); ++i) {
         VARIANT v;
         EXCEPINFO info;
-        const HRESULT hr = InvokeByName(*target, path[i].name, DISPATCH_PROPERTYGET | DISPATCH_METHOD, path[i].args, &v, &info);
+        const HRESULT hr = InvokeByName(*target, path[i].name, DISPATCH_PROPERTYGET | DISPATCH_METHOD,
+                                        path[i].args, &v, &info);
         if (Failed(hr)) {
             error = compat::text::ToUtf8(path[i].name) + ": " + Describe(hr, info);
             return false;
@@ -116,9 +127,13 @@ public:
     bool Step(IDispatch& control, IViewObject* view, const host::Step& step) {
         std::string error;
         switch (step.kind) {
-            case Step::Kind::Wait: compat::ui::RunLoopFor(step.waitMs); return true;
-            case Step::Kind::Snapshot: return Snapshot(view, step);
-            default: break;
+        case Step::Kind::Wait:
+            compat::ui::RunLoopFor(step.waitMs);
+            return true;
+        case Step::Kind::Snapshot:
+            return Snapshot(view, step);
+        default:
+            break;
         }
         ComPtr<IDispatch> target;
         if (!Walk(control, step.path, target, error)) return Fail(step, error);
@@ -131,8 +146,10 @@ public:
             args.push_back(step.value);
             hr = InvokeByName(*target, last.name, DISPATCH_PROPERTYPUT, std::move(args), nullptr, &info);
         } else {
-            for (const VARIANT& a : step.args) args.push_back(a);
-            hr = InvokeByName(*target, last.name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args), &result, &info);
+            for (const VARIANT& a : step.args)
+                args.push_back(a);
+            hr = InvokeByName(*target, last.name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args),
+                              &result, &info);
         }
         if (Failed(hr)) return Fail(step, compat::text::ToUtf8(last.name) + ": " + Describe(hr, info));
         if (result.vt != VT_EMPTY) out_ << step.text << " = " << FormatValue(result) << "\n";
@@ -160,7 +177,8 @@ public:
         auto& shown = compat::ui::Headless().messageBoxes;
         const std::size_t before = reported_;
         for (; reported_ < shown.size(); ++reported_)
-            err_ << "veranthhost: " << pageName_ << ": the control says: " << compat::text::ToUtf8(shown[reported_].request.text) << "\n";
+            err_ << "veranthhost: " << pageName_
+                 << ": the control says: " << compat::text::ToUtf8(shown[reported_].request.text) << "\n";
         return reported_ == before;
     }
 
@@ -180,12 +198,13 @@ std::string DataParams(const Page& page) {
         std::string value = compat::text::ToUtf8(p.value);
         if (value.size() > 80) value = value.substr(0, 77) + "...";
         text += (text.empty() ? "" : ", ") + ("line " + std::to_string(p.line) + ": <param name=\"" +
-                                             compat::text::ToUtf8(p.name) + "\" value=\"" + value + "\">");
+                                              compat::text::ToUtf8(p.name) + "\" value=\"" + value + "\">");
     }
     return text;
 }
 
-bool ReadNumber(IDispatch& control, const std::u16string& object, const std::u16string& member, std::int32_t& value) {
+bool ReadNumber(IDispatch& control, const std::u16string& object, const std::u16string& member,
+                std::int32_t& value) {
     VARIANT o, v;
     if (Failed(GetProperty(control, object, o)) || o.vt != VT_DISPATCH || !o.dispatch) return false;
     if (Failed(GetProperty(*o.dispatch, member, v)) || Failed(ChangeType(v, VT_I4, v))) return false;
@@ -193,19 +212,20 @@ bool ReadNumber(IDispatch& control, const std::u16string& object, const std::u16
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int RegisterModule(const std::string& modulePath, bool registering, std::ostream& err) {
     std::string error;
-    std::unique_ptr<ServerModule> module = ServerModule::Load(std::filesystem::absolute(modulePath).string(), error);
+    std::unique_ptr<ServerModule> module =
+        ServerModule::Load(std::filesystem::absolute(modulePath).string(), error);
     if (!module) {
         err << "veranthhost: " << modulePath << ": " << error << "\n";
         return 1;
     }
     const HRESULT hr = registering ? module->RegisterServer() : module->UnregisterServer();
     if (Failed(hr)) {
-        err << "veranthhost: " << modulePath << ": " << (registering ? "registration" : "unregistration") << " failed ("
-            << Hex(hr) << ")\n";
+        err << "veranthhost: " << modulePath << ": " << (registering ? "registration" : "unregistration")
+            << " failed (" << Hex(hr) << ")\n";
         return 1;
     }
     return 0;
@@ -220,7 +240,8 @@ int RunPage(const HostOptions& options, std::ostream& out, std::ostream& err) {
     std::string bytes;
     if (!ReadFileBytes(options.pagePath, bytes)) return fail("cannot be read");
     std::error_code ec;
-    const std::string absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(options.pagePath), ec).string();
+    const std::string absolute =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(options.pagePath), ec).string();
     Page page;
     std::string error;
     if (!ReadPage(bytes, FileUrlOfPath(absolute), page, error)) return fail(error);
@@ -231,7 +252,8 @@ int RunPage(const HostOptions& options, std::ostream& out, std::ostream& err) {
                                compat::text::ToUtf8(page.object.classIdText) + "\">";
     std::u16string serverPath;
     if (Failed(ServerPathOfClass(page.object.clsid, serverPath)))
-        return fail(object + ": no control is registered for this class (register its module with --register)");
+        return fail(object +
+                    ": no control is registered for this class (register its module with --register)");
     std::unique_ptr<ServerModule> module = ServerModule::Load(compat::text::ToUtf8(serverPath), error);
     if (!module) return fail(object + ": " + error);
 
@@ -252,8 +274,10 @@ int RunPage(const HostOptions& options, std::ostream& out, std::ostream& err) {
             return fail(object + ": the object is no control");
         unknown.As(IID_IViewObject, view);
         ComPtr<PropertyBag> bag = PropertyBag::Create();
-        for (const PageParam& p : page.object.params) bag->Write(p.name, MakeTextVariant(p.value));
-        if (Failed(persist->Load(bag.Get()))) return fail(object + ": the control does not take its <param> keys");
+        for (const PageParam& p : page.object.params)
+            bag->Write(p.name, MakeTextVariant(p.value));
+        if (Failed(persist->Load(bag.Get())))
+            return fail(object + ": the control does not take its <param> keys");
         Site site(page.baseUrl);
         ole->SetClientSite(&site);
         const compat::ui::WindowHandle window =
@@ -269,7 +293,8 @@ int RunPage(const HostOptions& options, std::ostream& out, std::ostream& err) {
             std::int32_t atoms = -1, background = -1;
             const std::string data = DataParams(page);
             if (!data.empty() && ReadNumber(*control, u"Atoms", u"Count", atoms) &&
-                ReadNumber(*control, u"Settings", u"BackgroundColor", background) && atoms == 0 && background == 0x0000FF) {
+                ReadNumber(*control, u"Settings", u"BackgroundColor", background) && atoms == 0 &&
+                background == 0x0000FF) {
                 status = fail(data + ": the page's data did not load");
                 quiet = false;
             }
@@ -286,8 +311,9 @@ int RunPage(const HostOptions& options, std::ostream& out, std::ostream& err) {
         ole->Close();
     }
     // Every reference is let go: the module may go now.
-    if (module->CanUnloadNow() != S_OK) err << "veranthhost: " << pageName << ": the control module still holds objects\n";
+    if (module->CanUnloadNow() != S_OK)
+        err << "veranthhost: " << pageName << ": the control module still holds objects\n";
     return status;
 }
 
-}  // namespace host
+} // namespace host

@@ -22,4 +22,4 @@ int RunPage(const HostOptions& options, std::ostream& out, std::ostream& err);
 // exit status as above.
 int RegisterModule(const std::string& modulePath, bool registering, std::ostream& err);
 
-}  // namespace host
+} // namespace host

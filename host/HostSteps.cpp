@@ -12,7 +12,9 @@ using compat::com::VARIANT;
 
 constexpr std::size_t kMaxItemBytes = 64u << 20;
 
-bool IsNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+bool IsNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 bool IsNumber(const std::string& text) {
     if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
@@ -65,12 +67,14 @@ bool SplitWords(const std::string& text, std::vector<std::string>& words, std::s
 }
 
 // "Atoms.Item(0).Element" into its segments.
-bool ParsePath(const std::string& text, std::vector<PathSegment>& path, std::string& error, FileReader readFile) {
+bool ParsePath(const std::string& text, std::vector<PathSegment>& path, std::string& error,
+               FileReader readFile) {
     std::size_t i = 0;
     while (i < text.size()) {
         PathSegment segment;
         std::string name;
-        while (i < text.size() && IsNameChar(text[i])) name += text[i++];
+        while (i < text.size() && IsNameChar(text[i]))
+            name += text[i++];
         if (name.empty() || (name[0] >= '0' && name[0] <= '9')) {
             error = "\"" + text + "\" is not a member name";
             return false;
@@ -115,7 +119,7 @@ bool ParsePath(const std::string& text, std::vector<PathSegment>& path, std::str
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ParseValue(const std::string& text, VARIANT& value, std::string& error, FileReader readFile) {
     if (text == "true" || text == "false") {
@@ -126,8 +130,8 @@ bool ParseValue(const std::string& text, VARIANT& value, std::string& error, Fil
         const bool integral = text.find_first_of(".eE") == std::string::npos;
         std::int64_t n = 0;
         const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
-        if (integral && std::from_chars(begin, text.data() + text.size(), n).ec == std::errc() && n >= INT32_MIN &&
-            n <= INT32_MAX) {
+        if (integral && std::from_chars(begin, text.data() + text.size(), n).ec == std::errc() &&
+            n >= INT32_MIN && n <= INT32_MAX) {
             value = compat::com::MakeIntVariant(static_cast<std::int32_t>(n));
         } else {
             double d = 0;
@@ -157,23 +161,30 @@ std::string FormatValue(const VARIANT& value) {
     VARIANT v;
     if (compat::com::Failed(compat::com::CopyIndirect(value, v))) return "(value)";
     switch (v.vt) {
-        case compat::com::VT_EMPTY: return "(empty)";
-        case compat::com::VT_I4: return std::to_string(v.intValue);
-        case compat::com::VT_BOOL: return v.boolValue ? "true" : "false";
-        case compat::com::VT_BSTR: return compat::text::ToUtf8(v.text);
-        case compat::com::VT_DISPATCH: return v.dispatch ? "(object)" : "Nothing";
-        case compat::com::VT_R8: {
-            char buffer[64];
-            auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, v.doubleValue);
-            return ec == std::errc() ? std::string(buffer, ptr) : "(number)";
-        }
-        case compat::com::VT_ARRAY | compat::com::VT_UI1:
-            return "(" + std::to_string(v.array.data.size()) + " bytes)";
-        default: return "(value)";
+    case compat::com::VT_EMPTY:
+        return "(empty)";
+    case compat::com::VT_I4:
+        return std::to_string(v.intValue);
+    case compat::com::VT_BOOL:
+        return v.boolValue ? "true" : "false";
+    case compat::com::VT_BSTR:
+        return compat::text::ToUtf8(v.text);
+    case compat::com::VT_DISPATCH:
+        return v.dispatch ? "(object)" : "Nothing";
+    case compat::com::VT_R8: {
+        char buffer[64];
+        auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, v.doubleValue);
+        return ec == std::errc() ? std::string(buffer, ptr) : "(number)";
+    }
+    case compat::com::VT_ARRAY | compat::com::VT_UI1:
+        return "(" + std::to_string(v.array.data.size()) + " bytes)";
+    default:
+        return "(value)";
     }
 }
 
-bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps, std::string& error, FileReader readFile) {
+bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps, std::string& error,
+                FileReader readFile) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::string& item = items[i];
         const std::size_t number = steps.size() + 1;
@@ -242,4 +253,4 @@ bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps,
     return true;
 }
 
-}  // namespace host
+} // namespace host

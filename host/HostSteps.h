@@ -18,18 +18,18 @@ namespace host {
 
 struct PathSegment {
     std::u16string name;
-    std::vector<compat::com::VARIANT> args;  // Item(0): the index
+    std::vector<compat::com::VARIANT> args; // Item(0): the index
 };
 
 struct Step {
     enum class Kind { Put, Get, Call, Wait, Snapshot };
     Kind kind = Kind::Get;
-    std::vector<PathSegment> path;           // Put, Get, Call: the member and the objects leading to it
-    compat::com::VARIANT value;              // Put
-    std::vector<compat::com::VARIANT> args;  // Call
-    std::uint32_t waitMs = 0;                // Wait
-    std::string file;                        // Snapshot
-    std::string text;                        // the step as written, for messages
+    std::vector<PathSegment> path;          // Put, Get, Call: the member and the objects leading to it
+    compat::com::VARIANT value;             // Put
+    std::vector<compat::com::VARIANT> args; // Call
+    std::uint32_t waitMs = 0;               // Wait
+    std::string file;                       // Snapshot
+    std::string text;                       // the step as written, for messages
 };
 
 // Reads the steps from the command-line items; false with `error` naming the item that is not a step.
@@ -39,8 +39,9 @@ bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps,
                 FileReader readFile);
 
 // A value as the steps write it: "42", "2.5", "true", "\"a b\"", "@file" or plain text.
-bool ParseValue(const std::string& text, compat::com::VARIANT& value, std::string& error, FileReader readFile);
+bool ParseValue(const std::string& text, compat::com::VARIANT& value, std::string& error,
+                FileReader readFile);
 // A value for printing: numbers in the "C" form, booleans true/false, objects as "(object)".
 std::string FormatValue(const compat::com::VARIANT& value);
 
-}  // namespace host
+} // namespace host

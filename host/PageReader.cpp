@@ -42,9 +42,11 @@ bool IsElement(xmlNode* node, const char* name) {
 }
 
 std::u16string Trim(std::u16string_view text) {
-    while (!text.empty() && (text.front() == u' ' || text.front() == u'\t' || text.front() == u'\n' || text.front() == u'\r'))
+    while (!text.empty() &&
+           (text.front() == u' ' || text.front() == u'\t' || text.front() == u'\n' || text.front() == u'\r'))
         text.remove_prefix(1);
-    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\n' || text.back() == u'\r'))
+    while (!text.empty() &&
+           (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\n' || text.back() == u'\r'))
         text.remove_suffix(1);
     return std::u16string(text);
 }
@@ -55,13 +57,14 @@ int PixelSize(const std::u16string& text, int fallback) {
     if (t.empty() || t.size() > 6) return fallback;
     int value = 0;
     std::size_t i = 0;
-    for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i) value = value * 10 + (t[i] - u'0');
+    for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i)
+        value = value * 10 + (t[i] - u'0');
     if (i == 0 || (i < t.size() && t.substr(i) != u"px")) return fallback;
     return value >= 1 && value <= 16384 ? value : fallback;
 }
 
 struct Walk {
-    xmlNode* object = nullptr;  // the first <object> with a classid
+    xmlNode* object = nullptr; // the first <object> with a classid
     xmlNode* anyObject = nullptr;
     std::u16string baseHref;
 };
@@ -85,7 +88,8 @@ void CollectParams(xmlNode* node, std::vector<PageParam>& params, int depth) {
         if (IsElement(node, "object")) continue;
         if (IsElement(node, "param")) {
             const std::u16string name = Trim(Attribute(node, "name"));
-            if (!name.empty()) params.push_back({name, Attribute(node, "value"), static_cast<int>(xmlGetLineNo(node))});
+            if (!name.empty())
+                params.push_back({name, Attribute(node, "value"), static_cast<int>(xmlGetLineNo(node))});
         }
         if (node->children) CollectParams(node->children, params, depth + 1);
     }
@@ -95,9 +99,11 @@ struct DocFree {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
 
-std::string Narrow(const std::u16string& text) { return compat::text::ToUtf8(text); }
+std::string Narrow(const std::u16string& text) {
+    return compat::text::ToUtf8(text);
+}
 
-}  // namespace
+} // namespace
 
 std::u16string FileUrlOfPath(const std::string& absolutePath) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -129,24 +135,29 @@ bool ReadPage(std::string_view bytes, const std::u16string& pageUrl, Page& page,
                                                         Narrow(pageUrl).c_str(), "UTF-8", options));
     if (!doc) {
         const xmlError* last = xmlGetLastError();
-        error = std::string("the page cannot be read as HTML") + (last && last->message ? ": " + std::string(last->message) : "");
-        while (!error.empty() && error.back() == '\n') error.pop_back();
+        error = std::string("the page cannot be read as HTML") +
+                (last && last->message ? ": " + std::string(last->message) : "");
+        while (!error.empty() && error.back() == '\n')
+            error.pop_back();
         return false;
     }
     Walk walk;
     Find(xmlDocGetRootElement(doc.get()), walk, 0);
     if (!walk.object) {
-        error = walk.anyObject ? "line " + std::to_string(xmlGetLineNo(walk.anyObject)) + ": <object> has no classid"
-                               : "the page has no control <object>";
+        error = walk.anyObject
+                    ? "line " + std::to_string(xmlGetLineNo(walk.anyObject)) + ": <object> has no classid"
+                    : "the page has no control <object>";
         return false;
     }
     PageObject& object = page.object;
     object = PageObject();
     object.line = static_cast<int>(xmlGetLineNo(walk.object));
     object.classIdText = Trim(Attribute(walk.object, "classid"));
-    const std::string where = "line " + std::to_string(object.line) + ": <object classid=\"" + Narrow(object.classIdText) + "\">";
+    const std::string where =
+        "line " + std::to_string(object.line) + ": <object classid=\"" + Narrow(object.classIdText) + "\">";
     std::u16string id = object.classIdText;
-    if (id.size() > 6 && (id.compare(0, 6, u"clsid:") == 0 || id.compare(0, 6, u"CLSID:") == 0 || id.compare(0, 6, u"Clsid:") == 0))
+    if (id.size() > 6 && (id.compare(0, 6, u"clsid:") == 0 || id.compare(0, 6, u"CLSID:") == 0 ||
+                          id.compare(0, 6, u"Clsid:") == 0))
         id = Trim(id.substr(6));
     else
         id.clear();
@@ -160,9 +171,10 @@ bool ReadPage(std::string_view bytes, const std::u16string& pageUrl, Page& page,
     // A <base> may move relative addresses to the web, never to another folder of the disk: files stay
     // those beside the page.
     const std::u16string base = walk.baseHref;
-    const bool web = base.size() > 7 && (base.compare(0, 7, u"http://") == 0 || base.compare(0, 8, u"https://") == 0);
+    const bool web =
+        base.size() > 7 && (base.compare(0, 7, u"http://") == 0 || base.compare(0, 8, u"https://") == 0);
     page.baseUrl = web ? base : pageUrl;
     return true;
 }
 
-}  // namespace host
+} // namespace host

@@ -20,7 +20,7 @@ struct PageParam {
 
 struct PageObject {
     compat::com::CLSID clsid;
-    std::u16string classIdText;  // as written, "clsid:..."
+    std::u16string classIdText; // as written, "clsid:..."
     int width = 400;
     int height = 300;
     int line = 0;
@@ -28,7 +28,7 @@ struct PageObject {
 };
 
 struct Page {
-    std::u16string baseUrl;  // an http(s) <base href>, else the page's own file: address
+    std::u16string baseUrl; // an http(s) <base href>, else the page's own file: address
     PageObject object;
 };
 
@@ -40,4 +40,4 @@ bool ReadPage(std::string_view bytes, const std::u16string& pageUrl, Page& page,
 // The file: address of an absolute path, %-escaping what an address cannot hold.
 std::u16string FileUrlOfPath(const std::string& absolutePath);
 
-}  // namespace host
+} // namespace host

@@ -24,7 +24,8 @@ bool WriteImage(std::FILE* out, const compat::com::MemoryImage& image, std::vect
     }
     png_init_io(png, out);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (std::int32_t y = 0; y < image.height; ++y) {
         for (std::int32_t x = 0; x < image.width; ++x) {
@@ -42,17 +43,19 @@ bool WriteImage(std::FILE* out, const compat::com::MemoryImage& image, std::vect
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool WritePng(const std::string& path, const compat::com::MemoryImage& image, std::string& error) {
     if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+        image.pixels.size() !=
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
         error = "the picture has no pixels";
         return false;
     }
     compat::fs::File temp;
     std::u16string tempPath, target;
-    if (const int err = compat::fs::CreateReplacementFile(compat::text::FromUtf8(path), temp, tempPath, target)) {
+    if (const int err =
+            compat::fs::CreateReplacementFile(compat::text::FromUtf8(path), temp, tempPath, target)) {
         error = "cannot write beside " + path + " (error " + std::to_string(err) + ")";
         return false;
     }
@@ -75,4 +78,4 @@ bool WritePng(const std::string& path, const compat::com::MemoryImage& image, st
     return true;
 }
 
-}  // namespace host
+} // namespace host

@@ -10,4 +10,4 @@ namespace host {
 
 bool WritePng(const std::string& path, const compat::com::MemoryImage& image, std::string& error);
 
-}  // namespace host
+} // namespace host

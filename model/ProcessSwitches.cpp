@@ -4,6 +4,10 @@ namespace {
 ProcessSwitches gSwitches;
 }
 
-ProcessSwitches& GetProcessSwitches() { return gSwitches; }
+ProcessSwitches& GetProcessSwitches() {
+    return gSwitches;
+}
 
-void ResetProcessSwitches() { gSwitches = ProcessSwitches(); }
+void ResetProcessSwitches() {
+    gSwitches = ProcessSwitches();
+}

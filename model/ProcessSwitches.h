@@ -4,10 +4,10 @@
 #pragma once
 
 struct ProcessSwitches {
-    bool suppressResetOrientationOnPutData = false;  // "SuppressResetOrientationOnPutData"
-    bool suppressResetDisplayModeOnPutData = false;  // "SuppressResetDisplayModeOnPutData"
-    bool checkConversionQuality = false;             // "CheckConversionQuality"
+    bool suppressResetOrientationOnPutData = false; // "SuppressResetOrientationOnPutData"
+    bool suppressResetDisplayModeOnPutData = false; // "SuppressResetDisplayModeOnPutData"
+    bool checkConversionQuality = false;            // "CheckConversionQuality"
 };
 
 ProcessSwitches& GetProcessSwitches();
-void ResetProcessSwitches();  // for tests
+void ResetProcessSwitches(); // for tests

@@ -23,4 +23,4 @@ using DllCanUnloadNowFn = HRESULT (*)();
 using DllRegisterServerFn = HRESULT (*)();
 using DllUnregisterServerFn = HRESULT (*)();
 
-}  // namespace compat::com
+} // namespace compat::com

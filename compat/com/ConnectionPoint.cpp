@@ -47,11 +47,12 @@ HRESULT ConnectionPoint::Unadvise(std::uint32_t cookie) {
 void ConnectionPoint::Fire(DISPID id) {
     // A sink may unadvise while it is called: work on a copy that holds its own references.
     std::vector<ComPtr<IDispatch>> targets;
-    for (const Sink& s : sinks_) targets.push_back(s.dispatch);
+    for (const Sink& s : sinks_)
+        targets.push_back(s.dispatch);
     for (const ComPtr<IDispatch>& target : targets) {
         VARIANT result;
         InvokeById(*target, id, DISPATCH_METHOD, {}, &result);
     }
 }
 
-}  // namespace compat::com
+} // namespace compat::com

@@ -30,7 +30,8 @@ public:
 // A connection point owned by an object: its references count on the owner, so it lives as long as the owner.
 class ConnectionPoint : public IConnectionPoint {
 public:
-    ConnectionPoint(IUnknown& owner, const IID& eventInterface) : owner_(owner), eventInterface_(eventInterface) {}
+    ConnectionPoint(IUnknown& owner, const IID& eventInterface)
+        : owner_(owner), eventInterface_(eventInterface) {}
     ConnectionPoint(const ConnectionPoint&) = delete;
     ConnectionPoint& operator=(const ConnectionPoint&) = delete;
     ~ConnectionPoint() override = default;
@@ -60,4 +61,4 @@ private:
     std::uint32_t nextCookie_ = 1;
 };
 
-}  // namespace compat::com
+} // namespace compat::com

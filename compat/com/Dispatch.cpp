@@ -10,8 +10,8 @@ HRESULT GetIdOfName(IDispatch& object, std::u16string_view name, DISPID& id) {
     return object.GetIDsOfNames(&text, 1, &id);
 }
 
-HRESULT InvokeById(IDispatch& object, DISPID id, std::uint16_t flags, std::vector<VARIANT> args, VARIANT* result,
-                   EXCEPINFO* exception) {
+HRESULT InvokeById(IDispatch& object, DISPID id, std::uint16_t flags, std::vector<VARIANT> args,
+                   VARIANT* result, EXCEPINFO* exception) {
     DISPPARAMS params;
     std::reverse(args.begin(), args.end());
     params.args = std::move(args);
@@ -24,8 +24,8 @@ HRESULT InvokeById(IDispatch& object, DISPID id, std::uint16_t flags, std::vecto
     return object.Invoke(id, flags, params, result ? result : &ignored, exception, &argError);
 }
 
-HRESULT InvokeByName(IDispatch& object, std::u16string_view name, std::uint16_t flags, std::vector<VARIANT> args,
-                     VARIANT* result, EXCEPINFO* exception) {
+HRESULT InvokeByName(IDispatch& object, std::u16string_view name, std::uint16_t flags,
+                     std::vector<VARIANT> args, VARIANT* result, EXCEPINFO* exception) {
     DISPID id = DISPID_UNKNOWN;
     if (const HRESULT hr = GetIdOfName(object, name, id); Failed(hr)) return hr;
     return InvokeById(object, id, flags, std::move(args), result, exception);
@@ -43,7 +43,8 @@ HRESULT PutProperty(IDispatch& object, std::u16string_view name, VARIANT value, 
 
 HRESULT CallMethod(IDispatch& object, std::u16string_view name, std::vector<VARIANT> args, VARIANT* result,
                    EXCEPINFO* exception) {
-    return InvokeByName(object, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args), result, exception);
+    return InvokeByName(object, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args), result,
+                        exception);
 }
 
 ArgumentList::ArgumentList(const DISPPARAMS& params) : params_(params) {
@@ -71,4 +72,4 @@ std::uint32_t ArgumentList::ArgErrorIndex(std::size_t index) const {
     return static_cast<std::uint32_t>(params_.args.size() - 1 - std::min(index, params_.args.size() - 1));
 }
 
-}  // namespace compat::com
+} // namespace compat::com

@@ -16,13 +16,15 @@ namespace compat::com {
 HRESULT GetIdOfName(IDispatch& object, std::u16string_view name, DISPID& id);
 
 // Runs a member with its arguments in call order; for a property put `args` ends with the new value.
-HRESULT InvokeByName(IDispatch& object, std::u16string_view name, std::uint16_t flags, std::vector<VARIANT> args,
-                     VARIANT* result, EXCEPINFO* exception = nullptr);
-HRESULT InvokeById(IDispatch& object, DISPID id, std::uint16_t flags, std::vector<VARIANT> args, VARIANT* result,
-                   EXCEPINFO* exception = nullptr);
+HRESULT InvokeByName(IDispatch& object, std::u16string_view name, std::uint16_t flags,
+                     std::vector<VARIANT> args, VARIANT* result, EXCEPINFO* exception = nullptr);
+HRESULT InvokeById(IDispatch& object, DISPID id, std::uint16_t flags, std::vector<VARIANT> args,
+                   VARIANT* result, EXCEPINFO* exception = nullptr);
 
-HRESULT GetProperty(IDispatch& object, std::u16string_view name, VARIANT& result, EXCEPINFO* exception = nullptr);
-HRESULT PutProperty(IDispatch& object, std::u16string_view name, VARIANT value, EXCEPINFO* exception = nullptr);
+HRESULT GetProperty(IDispatch& object, std::u16string_view name, VARIANT& result,
+                    EXCEPINFO* exception = nullptr);
+HRESULT PutProperty(IDispatch& object, std::u16string_view name, VARIANT value,
+                    EXCEPINFO* exception = nullptr);
 HRESULT CallMethod(IDispatch& object, std::u16string_view name, std::vector<VARIANT> args, VARIANT* result,
                    EXCEPINFO* exception = nullptr);
 
@@ -49,4 +51,4 @@ private:
     bool hasPutValue_ = false;
 };
 
-}  // namespace compat::com
+} // namespace compat::com

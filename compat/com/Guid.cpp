@@ -5,7 +5,8 @@ namespace {
 
 void AppendHex(std::u16string& out, std::uint64_t value, int digits) {
     static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-    for (int i = digits - 1; i >= 0; --i) out += kDigits[(value >> (4 * i)) & 0xF];
+    for (int i = digits - 1; i >= 0; --i)
+        out += kDigits[(value >> (4 * i)) & 0xF];
 }
 
 int HexValue(char16_t c) {
@@ -15,7 +16,7 @@ int HexValue(char16_t c) {
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 std::u16string GuidToString(const GUID& guid) {
     std::u16string out = u"{";
@@ -28,7 +29,8 @@ std::u16string GuidToString(const GUID& guid) {
     AppendHex(out, guid.data4[0], 2);
     AppendHex(out, guid.data4[1], 2);
     out += u'-';
-    for (int i = 2; i < 8; ++i) AppendHex(out, guid.data4[i], 2);
+    for (int i = 2; i < 8; ++i)
+        AppendHex(out, guid.data4[i], 2);
     out += u'}';
     return out;
 }
@@ -57,9 +59,10 @@ bool GuidFromString(std::u16string_view text, GUID& guid) {
               static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
     g.data2 = static_cast<std::uint16_t>(bytes[4] << 8 | bytes[5]);
     g.data3 = static_cast<std::uint16_t>(bytes[6] << 8 | bytes[7]);
-    for (int i = 0; i < 8; ++i) g.data4[i] = bytes[8 + i];
+    for (int i = 0; i < 8; ++i)
+        g.data4[i] = bytes[8 + i];
     guid = g;
     return true;
 }
 
-}  // namespace compat::com
+} // namespace compat::com

@@ -32,7 +32,8 @@ consteval GUID MakeGuid(const char (&text)[37]) {
     };
     auto bytes = [&](int pos, int count) -> std::uint64_t {
         std::uint64_t v = 0;
-        for (int i = 0; i < count * 2; ++i) v = (v << 4) | static_cast<std::uint64_t>(hex(text[pos + i]));
+        for (int i = 0; i < count * 2; ++i)
+            v = (v << 4) | static_cast<std::uint64_t>(hex(text[pos + i]));
         return v;
     };
     if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-') throw "misplaced dash";
@@ -42,7 +43,8 @@ consteval GUID MakeGuid(const char (&text)[37]) {
     g.data3 = static_cast<std::uint16_t>(bytes(14, 2));
     g.data4[0] = static_cast<std::uint8_t>(bytes(19, 1));
     g.data4[1] = static_cast<std::uint8_t>(bytes(21, 1));
-    for (int i = 0; i < 6; ++i) g.data4[2 + i] = static_cast<std::uint8_t>(bytes(24 + 2 * i, 1));
+    for (int i = 0; i < 6; ++i)
+        g.data4[2 + i] = static_cast<std::uint8_t>(bytes(24 + 2 * i, 1));
     return g;
 }
 
@@ -51,4 +53,4 @@ std::u16string GuidToString(const GUID& guid);
 // Reads the braced form (digits of either case); the braces may be left out. False for anything else.
 bool GuidFromString(std::u16string_view text, GUID& guid);
 
-}  // namespace compat::com
+} // namespace compat::com

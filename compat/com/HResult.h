@@ -8,9 +8,15 @@ namespace compat::com {
 
 using HRESULT = std::int32_t;
 
-constexpr HRESULT MakeHResult(std::uint32_t code) { return static_cast<HRESULT>(code); }
-constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
-constexpr bool Failed(HRESULT hr) { return hr < 0; }
+constexpr HRESULT MakeHResult(std::uint32_t code) {
+    return static_cast<HRESULT>(code);
+}
+constexpr bool Succeeded(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool Failed(HRESULT hr) {
+    return hr < 0;
+}
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
@@ -48,6 +54,6 @@ constexpr HRESULT SELFREG_E_TYPELIB = MakeHResult(0x80040200u);
 constexpr HRESULT SELFREG_E_CLASS = MakeHResult(0x80040201u);
 constexpr HRESULT CONNECT_E_NOCONNECTION = MakeHResult(0x80040200u);
 constexpr HRESULT CONNECT_E_CANNOTCONNECT = MakeHResult(0x80040202u);
-constexpr HRESULT E_PROPERTY_NOT_FOUND = MakeHResult(0x80070490u);  // a property bag without the name
+constexpr HRESULT E_PROPERTY_NOT_FOUND = MakeHResult(0x80070490u); // a property bag without the name
 
-}  // namespace compat::com
+} // namespace compat::com

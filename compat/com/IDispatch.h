@@ -41,4 +41,4 @@ public:
                            EXCEPINFO* exception, std::uint32_t* argError) = 0;
 };
 
-}  // namespace compat::com
+} // namespace compat::com

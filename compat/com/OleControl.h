@@ -54,8 +54,9 @@ public:
 
 class IObjectSafety : public IUnknown {
 public:
-    virtual HRESULT GetInterfaceSafetyOptions(const IID& iid, std::uint32_t* supported, std::uint32_t* enabled) = 0;
+    virtual HRESULT GetInterfaceSafetyOptions(const IID& iid, std::uint32_t* supported,
+                                              std::uint32_t* enabled) = 0;
     virtual HRESULT SetInterfaceSafetyOptions(const IID& iid, std::uint32_t mask, std::uint32_t enabled) = 0;
 };
 
-}  // namespace compat::com
+} // namespace compat::com

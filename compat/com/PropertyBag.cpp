@@ -4,7 +4,9 @@
 
 namespace compat::com {
 
-ComPtr<PropertyBag> PropertyBag::Create() { return ComPtr<PropertyBag>::Adopt(new PropertyBag); }
+ComPtr<PropertyBag> PropertyBag::Create() {
+    return ComPtr<PropertyBag>::Adopt(new PropertyBag);
+}
 
 HRESULT PropertyBag::QueryInterface(const IID& iid, void** out) {
     if (!out) return E_POINTER;
@@ -52,4 +54,4 @@ HRESULT PropertyBag::Write(std::u16string_view name, const VARIANT& value) {
     return S_OK;
 }
 
-}  // namespace compat::com
+} // namespace compat::com

@@ -59,4 +59,4 @@ private:
     std::vector<Entry> entries_;
 };
 
-}  // namespace compat::com
+} // namespace compat::com

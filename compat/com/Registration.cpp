@@ -22,11 +22,14 @@ std::u16string Number(std::uint32_t value) {
     return text;
 }
 
-std::u16string Version(std::uint16_t major, std::uint16_t minor) { return Number(major) + u"." + Number(minor); }
+std::u16string Version(std::uint16_t major, std::uint16_t minor) {
+    return Number(major) + u"." + Number(minor);
+}
 
 reg::Status SetText(std::u16string_view path, std::u16string_view name, std::u16string_view text) {
     reg::Key key;
-    if (const reg::Status s = reg::CreateKey(reg::Hive::CurrentUser, std::u16string(kClasses) + std::u16string(path), key);
+    if (const reg::Status s =
+            reg::CreateKey(reg::Hive::CurrentUser, std::u16string(kClasses) + std::u16string(path), key);
         s != reg::kOk)
         return s;
     std::vector<std::uint8_t> bytes;
@@ -62,12 +65,13 @@ bool DecodeText(const reg::Value& value, std::u16string& text) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ReadClassesText(std::u16string_view keyPath, std::u16string_view name, std::u16string& text) {
     for (reg::Hive hive : {reg::Hive::CurrentUser, reg::Hive::LocalMachine}) {
         reg::Key key;
-        if (reg::OpenKey(hive, std::u16string(kClasses) + std::u16string(keyPath), false, key) != reg::kOk) continue;
+        if (reg::OpenKey(hive, std::u16string(kClasses) + std::u16string(keyPath), false, key) != reg::kOk)
+            continue;
         reg::Value value;
         if (reg::QueryValue(key, name, value) == reg::kOk && DecodeText(value, text)) return true;
     }
@@ -82,7 +86,8 @@ HRESULT RegisterClassEntry(const ClassRegistration& e) {
         SetText(base + u"\\InprocServer32", u"", e.modulePath),
         SetText(base + u"\\InprocServer32", u"ThreadingModel", e.threadingModel),
         SetText(base + u"\\ProgID", u"", e.progId),
-        SetText(base + u"\\ToolboxBitmap32", u"", e.modulePath + u", " + Number(static_cast<std::uint32_t>(e.toolboxBitmap))),
+        SetText(base + u"\\ToolboxBitmap32", u"",
+                e.modulePath + u", " + Number(static_cast<std::uint32_t>(e.toolboxBitmap))),
         SetText(base + u"\\MiscStatus", u"", u"0"),
         SetText(base + u"\\MiscStatus\\1", u"", Number(e.miscStatus)),
         SetText(base + u"\\TypeLib", u"", GuidToString(e.libid)),
@@ -120,7 +125,8 @@ HRESULT UnregisterTypeLibrary(const GUID& libid, std::uint16_t major, std::uint1
 
 HRESULT ClassIdFromProgId(std::u16string_view progId, CLSID& clsid) {
     std::u16string text;
-    if (progId.empty() || !ReadClassesText(std::u16string(progId) + u"\\CLSID", u"", text)) return REGDB_E_CLASSNOTREG;
+    if (progId.empty() || !ReadClassesText(std::u16string(progId) + u"\\CLSID", u"", text))
+        return REGDB_E_CLASSNOTREG;
     return GuidFromString(text, clsid) ? S_OK : REGDB_E_CLASSNOTREG;
 }
 
@@ -150,7 +156,8 @@ std::unique_ptr<ServerModule> ServerModule::Load(const std::string& path, std::s
     module->getClassObject_ = reinterpret_cast<DllGetClassObjectFn>(::dlsym(handle, "DllGetClassObject"));
     module->canUnloadNow_ = reinterpret_cast<DllCanUnloadNowFn>(::dlsym(handle, "DllCanUnloadNow"));
     module->registerServer_ = reinterpret_cast<DllRegisterServerFn>(::dlsym(handle, "DllRegisterServer"));
-    module->unregisterServer_ = reinterpret_cast<DllUnregisterServerFn>(::dlsym(handle, "DllUnregisterServer"));
+    module->unregisterServer_ =
+        reinterpret_cast<DllUnregisterServerFn>(::dlsym(handle, "DllUnregisterServer"));
     if (!module->getClassObject_ || !module->canUnloadNow_) {
         error = path + " is not a server module: it lacks DllGetClassObject or DllCanUnloadNow";
         return nullptr;
@@ -162,10 +169,16 @@ HRESULT ServerModule::GetClassObject(const CLSID& clsid, const IID& iid, void** 
     return getClassObject_(clsid, iid, out);
 }
 
-HRESULT ServerModule::CanUnloadNow() const { return canUnloadNow_(); }
+HRESULT ServerModule::CanUnloadNow() const {
+    return canUnloadNow_();
+}
 
-HRESULT ServerModule::RegisterServer() const { return registerServer_ ? registerServer_() : E_NOTIMPL; }
+HRESULT ServerModule::RegisterServer() const {
+    return registerServer_ ? registerServer_() : E_NOTIMPL;
+}
 
-HRESULT ServerModule::UnregisterServer() const { return unregisterServer_ ? unregisterServer_() : E_NOTIMPL; }
+HRESULT ServerModule::UnregisterServer() const {
+    return unregisterServer_ ? unregisterServer_() : E_NOTIMPL;
+}
 
-}  // namespace compat::com
+} // namespace compat::com

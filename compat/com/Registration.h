@@ -91,4 +91,4 @@ private:
     DllUnregisterServerFn unregisterServer_ = nullptr;
 };
 
-}  // namespace compat::com
+} // namespace compat::com

@@ -38,4 +38,4 @@ const EnumValueInfo* FindEnumValue(const TypeLibraryInfo& library, std::u16strin
     return nullptr;
 }
 
-}  // namespace compat::com
+} // namespace compat::com

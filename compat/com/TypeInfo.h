@@ -17,7 +17,7 @@ enum class MemberKind : std::uint8_t { Property, Method };
 
 struct ParamInfo {
     const char16_t* name;
-    VARTYPE type;  // VT_VARIANT: any value, taken as it comes
+    VARTYPE type; // VT_VARIANT: any value, taken as it comes
     bool optional = false;
 };
 
@@ -25,7 +25,7 @@ struct MemberInfo {
     const char16_t* name;
     DISPID id;
     MemberKind kind;
-    VARTYPE type;  // the property's or the result's type; VT_EMPTY for a method without a result
+    VARTYPE type; // the property's or the result's type; VT_EMPTY for a method without a result
     bool readOnly = false;
     std::span<const ParamInfo> params = {};
 };
@@ -50,7 +50,7 @@ struct CoclassInfo {
     const char16_t* name;
     CLSID clsid;
     const InterfaceInfo* defaultInterface;
-    const InterfaceInfo* eventInterface;  // null when the class fires no events
+    const InterfaceInfo* eventInterface; // null when the class fires no events
 };
 
 struct TypeLibraryInfo {
@@ -70,4 +70,4 @@ const MemberInfo* FindMember(const InterfaceInfo& info, DISPID id);
 const InterfaceInfo* FindInterface(const TypeLibraryInfo& library, const IID& iid);
 const EnumValueInfo* FindEnumValue(const TypeLibraryInfo& library, std::u16string_view name);
 
-}  // namespace compat::com
+} // namespace compat::com

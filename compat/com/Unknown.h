@@ -29,8 +29,7 @@ protected:
 inline constexpr IID IID_IUnknown = MakeGuid("6a579d9c-e142-4c22-8c52-6a519a11547a");
 
 // Holds one reference to an interface.
-template <class T>
-class ComPtr {
+template <class T> class ComPtr {
 public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
@@ -76,8 +75,7 @@ public:
     friend bool operator==(const ComPtr& a, const ComPtr& b) { return a.p_ == b.p_; }
 
     // Asks the held object for another interface.
-    template <class U>
-    HRESULT As(const IID& iid, ComPtr<U>& out) const {
+    template <class U> HRESULT As(const IID& iid, ComPtr<U>& out) const {
         if (!p_) return E_POINTER;
         return p_->QueryInterface(iid, out.PutVoid());
     }
@@ -86,4 +84,4 @@ private:
     T* p_ = nullptr;
 };
 
-}  // namespace compat::com
+} // namespace compat::com

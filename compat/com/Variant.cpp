@@ -81,7 +81,9 @@ VARIANT MakeArrayVariant(SAFEARRAY array) {
     return v;
 }
 
-VARIANT MakeMissingVariant() { return MakeErrorVariant(DISP_E_PARAMNOTFOUND); }
+VARIANT MakeMissingVariant() {
+    return MakeErrorVariant(DISP_E_PARAMNOTFOUND);
+}
 
 VARIANT MakeRefVariant(std::int32_t* value, VARTYPE type) {
     VARIANT v;
@@ -111,54 +113,78 @@ VARIANT MakeRefVariant(SAFEARRAY* value) {
     return v;
 }
 
-bool IsMissing(const VARIANT& value) { return value.vt == VT_ERROR && value.errorValue == DISP_E_PARAMNOTFOUND; }
+bool IsMissing(const VARIANT& value) {
+    return value.vt == VT_ERROR && value.errorValue == DISP_E_PARAMNOTFOUND;
+}
 
 HRESULT CopyIndirect(const VARIANT& from, VARIANT& to) {
     const VARTYPE type = from.vt & static_cast<VARTYPE>(~VT_BYREF);
     if ((from.vt & VT_BYREF) == 0) {
         switch (type) {
-            case VT_EMPTY: to = VARIANT{}; return S_OK;
-            case VT_I4: to = MakeIntVariant(from.intValue); return S_OK;
-            case VT_R8: to = MakeDoubleVariant(from.doubleValue); return S_OK;
-            case VT_BOOL: to = MakeBoolVariant(from.boolValue != 0); return S_OK;
-            case VT_BSTR: to = MakeTextVariant(from.text); return S_OK;
-            case VT_ERROR: to = MakeErrorVariant(from.errorValue); return S_OK;
-            case VT_DISPATCH: to = MakeDispatchVariant(from.dispatch.Get()); return S_OK;
-            case VT_ARRAY | VT_UI1: to = MakeArrayVariant(from.array); return S_OK;
-            default: return DISP_E_BADVARTYPE;
+        case VT_EMPTY:
+            to = VARIANT{};
+            return S_OK;
+        case VT_I4:
+            to = MakeIntVariant(from.intValue);
+            return S_OK;
+        case VT_R8:
+            to = MakeDoubleVariant(from.doubleValue);
+            return S_OK;
+        case VT_BOOL:
+            to = MakeBoolVariant(from.boolValue != 0);
+            return S_OK;
+        case VT_BSTR:
+            to = MakeTextVariant(from.text);
+            return S_OK;
+        case VT_ERROR:
+            to = MakeErrorVariant(from.errorValue);
+            return S_OK;
+        case VT_DISPATCH:
+            to = MakeDispatchVariant(from.dispatch.Get());
+            return S_OK;
+        case VT_ARRAY | VT_UI1:
+            to = MakeArrayVariant(from.array);
+            return S_OK;
+        default:
+            return DISP_E_BADVARTYPE;
         }
     }
     switch (type) {
-        case VT_I4:
-        case VT_ERROR:
-            if (!from.intRef) return E_INVALIDARG;
-            to = type == VT_I4 ? MakeIntVariant(*from.intRef) : MakeErrorVariant(*from.intRef);
-            return S_OK;
-        case VT_BSTR:
-            if (!from.textRef) return E_INVALIDARG;
-            to = MakeTextVariant(*from.textRef);
-            return S_OK;
-        case VT_ARRAY | VT_UI1:
-            if (!from.arrayRef) return E_INVALIDARG;
-            to = MakeArrayVariant(*from.arrayRef);
-            return S_OK;
-        case VT_VARIANT: {
-            if (!from.variantRef) return E_INVALIDARG;
-            const VARIANT& inner = *from.variantRef;
-            if (inner.vt == (VT_BYREF | VT_VARIANT)) return E_INVALIDARG;
-            return CopyIndirect(inner, to);
-        }
-        default: return DISP_E_BADVARTYPE;
+    case VT_I4:
+    case VT_ERROR:
+        if (!from.intRef) return E_INVALIDARG;
+        to = type == VT_I4 ? MakeIntVariant(*from.intRef) : MakeErrorVariant(*from.intRef);
+        return S_OK;
+    case VT_BSTR:
+        if (!from.textRef) return E_INVALIDARG;
+        to = MakeTextVariant(*from.textRef);
+        return S_OK;
+    case VT_ARRAY | VT_UI1:
+        if (!from.arrayRef) return E_INVALIDARG;
+        to = MakeArrayVariant(*from.arrayRef);
+        return S_OK;
+    case VT_VARIANT: {
+        if (!from.variantRef) return E_INVALIDARG;
+        const VARIANT& inner = *from.variantRef;
+        if (inner.vt == (VT_BYREF | VT_VARIANT)) return E_INVALIDARG;
+        return CopyIndirect(inner, to);
+    }
+    default:
+        return DISP_E_BADVARTYPE;
     }
 }
 
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
 
 std::u16string_view TrimBlanks(std::u16string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -184,7 +210,8 @@ bool ParseNumber(std::u16string_view text, double& out) {
     }
     // Only digits, one sign, a point and an exponent: no "inf", "nan" or hexadecimal forms.
     for (char c : narrow)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
     double value = 0;
     const char* end = narrow.data() + narrow.size();
     auto [ptr, ec] = std::from_chars(narrow.data(), end, value, std::chars_format::general);
@@ -195,7 +222,7 @@ bool ParseNumber(std::u16string_view text, double& out) {
 
 HRESULT DoubleToInt(double value, std::int32_t& out) {
     if (!std::isfinite(value)) return DISP_E_OVERFLOW;
-    const double rounded = std::nearbyint(value);  // the default rounding: half to even
+    const double rounded = std::nearbyint(value); // the default rounding: half to even
     if (rounded < -2147483648.0 || rounded > 2147483647.0) return DISP_E_OVERFLOW;
     out = static_cast<std::int32_t>(rounded);
     return S_OK;
@@ -215,7 +242,7 @@ std::u16string IntToText(std::int32_t value) {
     return std::u16string(buffer, ptr);
 }
 
-}  // namespace
+} // namespace
 
 HRESULT ChangeType(const VARIANT& from, VARTYPE type, VARIANT& to) {
     VARIANT value;
@@ -229,68 +256,97 @@ HRESULT ChangeType(const VARIANT& from, VARTYPE type, VARIANT& to) {
         return S_OK;
     }
     switch (value.vt) {
-        case VT_EMPTY:
-            switch (type) {
-                case VT_I4: to = MakeIntVariant(0); return S_OK;
-                case VT_R8: to = MakeDoubleVariant(0); return S_OK;
-                case VT_BOOL: to = MakeBoolVariant(false); return S_OK;
-                case VT_BSTR: to = MakeTextVariant(u""); return S_OK;
-                default: return DISP_E_TYPEMISMATCH;
-            }
+    case VT_EMPTY:
+        switch (type) {
         case VT_I4:
-            switch (type) {
-                case VT_R8: to = MakeDoubleVariant(value.intValue); return S_OK;
-                case VT_BOOL: to = MakeBoolVariant(value.intValue != 0); return S_OK;
-                case VT_BSTR: to = MakeTextVariant(IntToText(value.intValue)); return S_OK;
-                default: return DISP_E_TYPEMISMATCH;
-            }
+            to = MakeIntVariant(0);
+            return S_OK;
         case VT_R8:
-            switch (type) {
-                case VT_I4: {
-                    std::int32_t n = 0;
-                    if (const HRESULT hr = DoubleToInt(value.doubleValue, n); Failed(hr)) return hr;
-                    to = MakeIntVariant(n);
-                    return S_OK;
-                }
-                case VT_BOOL: to = MakeBoolVariant(value.doubleValue != 0); return S_OK;
-                case VT_BSTR: to = MakeTextVariant(DoubleToText(value.doubleValue)); return S_OK;
-                default: return DISP_E_TYPEMISMATCH;
-            }
+            to = MakeDoubleVariant(0);
+            return S_OK;
         case VT_BOOL:
-            switch (type) {
-                case VT_I4: to = MakeIntVariant(value.boolValue ? -1 : 0); return S_OK;
-                case VT_R8: to = MakeDoubleVariant(value.boolValue ? -1 : 0); return S_OK;
-                case VT_BSTR: to = MakeTextVariant(value.boolValue ? u"True" : u"False"); return S_OK;
-                default: return DISP_E_TYPEMISMATCH;
-            }
-        case VT_BSTR: {
-            const std::u16string_view text = TrimBlanks(value.text);
-            if (type == VT_BOOL) {
-                if (EqualsNoCase(text, "true")) {
-                    to = MakeBoolVariant(true);
-                    return S_OK;
-                }
-                if (EqualsNoCase(text, "false")) {
-                    to = MakeBoolVariant(false);
-                    return S_OK;
-                }
-            }
-            double number = 0;
-            if (type != VT_I4 && type != VT_R8 && type != VT_BOOL) return DISP_E_TYPEMISMATCH;
-            if (!ParseNumber(text, number)) return DISP_E_TYPEMISMATCH;
-            if (type == VT_R8) {
-                to = MakeDoubleVariant(number);
-            } else if (type == VT_BOOL) {
-                to = MakeBoolVariant(number != 0);
-            } else {
-                std::int32_t n = 0;
-                if (const HRESULT hr = DoubleToInt(number, n); Failed(hr)) return hr;
-                to = MakeIntVariant(n);
-            }
+            to = MakeBoolVariant(false);
+            return S_OK;
+        case VT_BSTR:
+            to = MakeTextVariant(u"");
+            return S_OK;
+        default:
+            return DISP_E_TYPEMISMATCH;
+        }
+    case VT_I4:
+        switch (type) {
+        case VT_R8:
+            to = MakeDoubleVariant(value.intValue);
+            return S_OK;
+        case VT_BOOL:
+            to = MakeBoolVariant(value.intValue != 0);
+            return S_OK;
+        case VT_BSTR:
+            to = MakeTextVariant(IntToText(value.intValue));
+            return S_OK;
+        default:
+            return DISP_E_TYPEMISMATCH;
+        }
+    case VT_R8:
+        switch (type) {
+        case VT_I4: {
+            std::int32_t n = 0;
+            if (const HRESULT hr = DoubleToInt(value.doubleValue, n); Failed(hr)) return hr;
+            to = MakeIntVariant(n);
             return S_OK;
         }
-        default: return DISP_E_TYPEMISMATCH;
+        case VT_BOOL:
+            to = MakeBoolVariant(value.doubleValue != 0);
+            return S_OK;
+        case VT_BSTR:
+            to = MakeTextVariant(DoubleToText(value.doubleValue));
+            return S_OK;
+        default:
+            return DISP_E_TYPEMISMATCH;
+        }
+    case VT_BOOL:
+        switch (type) {
+        case VT_I4:
+            to = MakeIntVariant(value.boolValue ? -1 : 0);
+            return S_OK;
+        case VT_R8:
+            to = MakeDoubleVariant(value.boolValue ? -1 : 0);
+            return S_OK;
+        case VT_BSTR:
+            to = MakeTextVariant(value.boolValue ? u"True" : u"False");
+            return S_OK;
+        default:
+            return DISP_E_TYPEMISMATCH;
+        }
+    case VT_BSTR: {
+        const std::u16string_view text = TrimBlanks(value.text);
+        if (type == VT_BOOL) {
+            if (EqualsNoCase(text, "true")) {
+                to = MakeBoolVariant(true);
+                return S_OK;
+            }
+            if (EqualsNoCase(text, "false")) {
+                to = MakeBoolVariant(false);
+                return S_OK;
+            }
+        }
+        double number = 0;
+        if (type != VT_I4 && type != VT_R8 && type != VT_BOOL) return DISP_E_TYPEMISMATCH;
+        if (!ParseNumber(text, number)) return DISP_E_TYPEMISMATCH;
+        if (type == VT_R8) {
+            to = MakeDoubleVariant(number);
+        } else if (type == VT_BOOL) {
+            to = MakeBoolVariant(number != 0);
+        } else {
+            std::int32_t n = 0;
+            if (const HRESULT hr = DoubleToInt(number, n); Failed(hr)) return hr;
+            to = MakeIntVariant(n);
+        }
+        return S_OK;
+    }
+    default:
+        return DISP_E_TYPEMISMATCH;
     }
 }
 
-}  // namespace compat::com
+} // namespace compat::com

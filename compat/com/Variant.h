@@ -25,7 +25,7 @@ constexpr VARTYPE VT_BSTR = 8;
 constexpr VARTYPE VT_DISPATCH = 9;
 constexpr VARTYPE VT_ERROR = 10;
 constexpr VARTYPE VT_BOOL = 11;
-constexpr VARTYPE VT_VARIANT = 12;  // only with VT_BYREF: a reference to another VARIANT
+constexpr VARTYPE VT_VARIANT = 12; // only with VT_BYREF: a reference to another VARIANT
 constexpr VARTYPE VT_UI1 = 17;
 constexpr VARTYPE VT_ARRAY = 0x2000;
 constexpr VARTYPE VT_BYREF = 0x4000;
@@ -43,7 +43,7 @@ struct SAFEARRAYBOUND {
 // element, the first dimension varying fastest.
 struct SAFEARRAY {
     VARTYPE elementType = VT_UI1;
-    std::vector<SAFEARRAYBOUND> bounds;  // one per dimension
+    std::vector<SAFEARRAYBOUND> bounds; // one per dimension
     std::vector<std::uint8_t> data;
 };
 
@@ -58,18 +58,18 @@ HRESULT GetByteElement(const SAFEARRAY& array, std::int32_t index, std::uint8_t&
 // holds one reference to it; copying the VARIANT takes another.
 struct VARIANT {
     VARTYPE vt = VT_EMPTY;
-    std::int32_t intValue = 0;       // VT_I4
-    HRESULT errorValue = 0;          // VT_ERROR
-    double doubleValue = 0.0;        // VT_R8
-    VARIANT_BOOL boolValue = 0;      // VT_BOOL
-    BSTR text;                       // VT_BSTR
-    ComPtr<IDispatch> dispatch;      // VT_DISPATCH (may be null: Nothing)
-    SAFEARRAY array;                 // VT_ARRAY | VT_UI1
+    std::int32_t intValue = 0;  // VT_I4
+    HRESULT errorValue = 0;     // VT_ERROR
+    double doubleValue = 0.0;   // VT_R8
+    VARIANT_BOOL boolValue = 0; // VT_BOOL
+    BSTR text;                  // VT_BSTR
+    ComPtr<IDispatch> dispatch; // VT_DISPATCH (may be null: Nothing)
+    SAFEARRAY array;            // VT_ARRAY | VT_UI1
 
-    std::int32_t* intRef = nullptr;  // VT_BYREF | VT_I4, VT_BYREF | VT_ERROR
-    BSTR* textRef = nullptr;         // VT_BYREF | VT_BSTR
-    VARIANT* variantRef = nullptr;   // VT_BYREF | VT_VARIANT
-    SAFEARRAY* arrayRef = nullptr;   // VT_BYREF | VT_ARRAY | VT_UI1
+    std::int32_t* intRef = nullptr; // VT_BYREF | VT_I4, VT_BYREF | VT_ERROR
+    BSTR* textRef = nullptr;        // VT_BYREF | VT_BSTR
+    VARIANT* variantRef = nullptr;  // VT_BYREF | VT_VARIANT
+    SAFEARRAY* arrayRef = nullptr;  // VT_BYREF | VT_ARRAY | VT_UI1
 };
 
 VARIANT MakeIntVariant(std::int32_t value);
@@ -77,11 +77,11 @@ VARIANT MakeDoubleVariant(double value);
 VARIANT MakeBoolVariant(bool value);
 VARIANT MakeTextVariant(BSTR value);
 VARIANT MakeErrorVariant(HRESULT value);
-VARIANT MakeDispatchVariant(IDispatch* object);        // takes a reference of its own; null is Nothing
-VARIANT AdoptDispatchVariant(IDispatch* object);       // takes over the caller's reference
+VARIANT MakeDispatchVariant(IDispatch* object);  // takes a reference of its own; null is Nothing
+VARIANT AdoptDispatchVariant(IDispatch* object); // takes over the caller's reference
 VARIANT MakeArrayVariant(SAFEARRAY array);
-VARIANT MakeMissingVariant();  // an omitted optional argument: VT_ERROR holding DISP_E_PARAMNOTFOUND
-VARIANT MakeRefVariant(std::int32_t* value, VARTYPE type = VT_I4);  // type VT_I4 or VT_ERROR
+VARIANT MakeMissingVariant(); // an omitted optional argument: VT_ERROR holding DISP_E_PARAMNOTFOUND
+VARIANT MakeRefVariant(std::int32_t* value, VARTYPE type = VT_I4); // type VT_I4 or VT_ERROR
 VARIANT MakeRefVariant(BSTR* value);
 VARIANT MakeRefVariant(VARIANT* value);
 VARIANT MakeRefVariant(SAFEARRAY* value);
@@ -117,4 +117,4 @@ struct EXCEPINFO {
     HRESULT scode = 0;
 };
 
-}  // namespace compat::com
+} // namespace compat::com

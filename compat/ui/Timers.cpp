@@ -15,7 +15,7 @@ struct Timer {
     std::uintptr_t id;
     std::uint32_t period;
     std::uint64_t due;
-    std::uint64_t serial;  // stands in for a timer that was stopped and started again while it ran
+    std::uint64_t serial; // stands in for a timer that was stopped and started again while it ran
     TimerProc proc;
 };
 
@@ -30,7 +30,7 @@ LoopState& State() {
     return state;
 }
 
-}  // namespace
+} // namespace
 
 std::uintptr_t SetTimer(WindowHandle window, std::uintptr_t id, std::uint32_t periodMs, TimerProc proc) {
     if (id == 0) return 0;
@@ -52,7 +52,8 @@ std::uintptr_t SetTimer(WindowHandle window, std::uintptr_t id, std::uint32_t pe
 
 bool KillTimer(WindowHandle window, std::uintptr_t id) {
     auto& timers = State().timers;
-    auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
+    auto it = std::find_if(timers.begin(), timers.end(),
+                           [&](const Timer& t) { return t.window == window && t.id == id; });
     if (it == timers.end()) return false;
     timers.erase(it);
     return true;
@@ -60,13 +61,18 @@ bool KillTimer(WindowHandle window, std::uintptr_t id) {
 
 void KillWindowTimers(WindowHandle window) {
     auto& timers = State().timers;
-    timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.window == window; }),
-                 timers.end());
+    timers.erase(
+        std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.window == window; }),
+        timers.end());
 }
 
-std::size_t TimerCount() { return State().timers.size(); }
+std::size_t TimerCount() {
+    return State().timers.size();
+}
 
-void PostTask(std::function<void()> task) { State().tasks.push_back(std::move(task)); }
+void PostTask(std::function<void()> task) {
+    State().tasks.push_back(std::move(task));
+}
 
 void RunPendingTasks() {
     // Only the work posted before this call: work that posts more waits for the next step.
@@ -83,7 +89,8 @@ void RunLoopFor(std::uint32_t ms) {
     const std::uint64_t end = compat::clock::SteadyMs() + ms;
     for (;;) {
         // Posted work goes before timers, including work that posted work posts.
-        while (!s.tasks.empty()) RunPendingTasks();
+        while (!s.tasks.empty())
+            RunPendingTasks();
         const std::uint64_t now = compat::clock::SteadyMs();
         // The timer that falls due first (the one started first among equals).
         const Timer* next = nullptr;
@@ -91,14 +98,15 @@ void RunLoopFor(std::uint32_t ms) {
             if (!next || t.due < next->due || (t.due == next->due && t.serial < next->serial)) next = &t;
         if (!next || next->due > end) {
             if (now < end) compat::clock::SleepMs(static_cast<std::uint32_t>(end - now));
-            while (!s.tasks.empty()) RunPendingTasks();
+            while (!s.tasks.empty())
+                RunPendingTasks();
             return;
         }
         if (next->due > now) compat::clock::SleepMs(static_cast<std::uint32_t>(next->due - now));
         const WindowHandle window = next->window;
         const std::uintptr_t id = next->id;
         const std::uint64_t serial = next->serial;
-        TimerProc proc = next->proc;  // the procedure may kill or restart its own timer
+        TimerProc proc = next->proc; // the procedure may kill or restart its own timer
         for (Timer& t : s.timers)
             if (t.window == window && t.id == id && t.serial == serial)
                 t.due = compat::clock::SteadyMs() + t.period;
@@ -111,4 +119,4 @@ void ResetTimers() {
     State().tasks.clear();
 }
 
-}  // namespace compat::ui
+} // namespace compat::ui

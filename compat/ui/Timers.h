@@ -35,4 +35,4 @@ void RunPendingTasks();
 // Drops every timer and posted task (tests, module unload).
 void ResetTimers();
 
-}  // namespace compat::ui
+} // namespace compat::ui

@@ -34,9 +34,11 @@ public:
     compat::com::ULONG Release() override;
     // Objects carry no type information of their own; names resolve through their dispatch tables.
     HRESULT GetTypeInfoCount(std::uint32_t* count) override;
-    HRESULT GetIDsOfNames(const std::u16string* names, std::uint32_t count, compat::com::DISPID* ids) override;
+    HRESULT GetIDsOfNames(const std::u16string* names, std::uint32_t count,
+                          compat::com::DISPID* ids) override;
     HRESULT Invoke(compat::com::DISPID id, std::uint16_t flags, compat::com::DISPPARAMS& params,
-                   compat::com::VARIANT* result, compat::com::EXCEPINFO* exception, std::uint32_t* argError) override;
+                   compat::com::VARIANT* result, compat::com::EXCEPINFO* exception,
+                   std::uint32_t* argError) override;
 
     // Stores the control and its current model.
     void SetControl(CVeranthCtrl* control);
@@ -217,7 +219,8 @@ class COleOrbital : public COleObject {
 public:
     // An orbital of a surface's list by its index; -1 (or a surface without the index) binds to no orbital,
     // whose every member fails.
-    static compat::com::IDispatch* Create(CVeranthCtrl* control, AutomationSurface* surface, std::int32_t index);
+    static compat::com::IDispatch* Create(CVeranthCtrl* control, AutomationSurface* surface,
+                                          std::int32_t index);
 
 protected:
     const compat::com::InterfaceInfo& Table() const override;
@@ -262,7 +265,7 @@ protected:
 
 private:
     MeasurementRecord* Record() const;
-    std::vector<Atom*> atoms_;  // the record's atoms; empty when bound to no record
+    std::vector<Atom*> atoms_; // the record's atoms; empty when bound to no record
 };
 
 class COleMeasurements : public COleObject {

@@ -34,17 +34,23 @@ bool TreeHolds(const ModelGroup* root, const ModelObject* object) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
-void SetSurfaceLister(SurfaceLister lister) { gSurfaceLister = lister; }
+void SetSurfaceLister(SurfaceLister lister) {
+    gSurfaceLister = lister;
+}
 
 std::vector<AutomationSurface*> ListModelSurfaces(PartModel& model) {
     return gSurfaceLister ? gSurfaceLister(model) : std::vector<AutomationSurface*>();
 }
 
-COleObject::COleObject() { veranth::ObjectCreated(); }
+COleObject::COleObject() {
+    veranth::ObjectCreated();
+}
 
-COleObject::~COleObject() { veranth::ObjectDestroyed(); }
+COleObject::~COleObject() {
+    veranth::ObjectDestroyed();
+}
 
 HRESULT COleObject::QueryInterface(const IID& iid, void** out) {
     if (!out) return E_POINTER;
@@ -101,7 +107,9 @@ void COleObject::AutoRedraw() {
     if (CVeranthCtrl* control = Control()) control->AutoRedrawIfNeeded();
 }
 
-bool COleObject::CanCreate(CVeranthCtrl* control) { return control && control->GetModel(); }
+bool COleObject::CanCreate(CVeranthCtrl* control) {
+    return control && control->GetModel();
+}
 
 IDispatch* COleObject::HandOver(COleObject* object, CVeranthCtrl* control) {
     object->SetControl(control);

@@ -46,13 +46,14 @@ HRESULT ResolveNames(const InterfaceInfo& table, const InterfaceInfo* fallback, 
     if (!member && fallback) member = FindMember(*fallback, names[0]);
     ids[0] = member ? member->id : DISPID_UNKNOWN;
     // The names after the first would be named arguments, which no member takes.
-    for (std::uint32_t i = 1; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+    for (std::uint32_t i = 1; i < count; ++i)
+        ids[i] = DISPID_UNKNOWN;
     return member && count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
 }
 
-HRESULT DispatchCall(const InterfaceInfo& table, const InterfaceInfo* fallback, DISPID id, std::uint16_t flags,
-                     DISPPARAMS& params, VARIANT* result, EXCEPINFO* exception, std::uint32_t* argError,
-                     const DispatchHandler& handler) {
+HRESULT DispatchCall(const InterfaceInfo& table, const InterfaceInfo* fallback, DISPID id,
+                     std::uint16_t flags, DISPPARAMS& params, VARIANT* result, EXCEPINFO* exception,
+                     std::uint32_t* argError, const DispatchHandler& handler) {
     const MemberInfo* member = FindMember(table, id);
     if (!member && fallback) member = FindMember(*fallback, id);
     if (!member) return DISP_E_MEMBERNOTFOUND;
@@ -87,4 +88,4 @@ HRESULT DispatchCall(const InterfaceInfo& table, const InterfaceInfo* fallback, 
     return handler(request);
 }
 
-}  // namespace veranth
+} // namespace veranth

@@ -26,8 +26,9 @@ inline constexpr char16_t kGoneObjectText[] =
 
 class DispatchRequest {
 public:
-    DispatchRequest(const compat::com::MemberInfo& member, Access access, const compat::com::DISPPARAMS& params,
-                    compat::com::VARIANT& result, compat::com::EXCEPINFO* exception, std::uint32_t* argError)
+    DispatchRequest(const compat::com::MemberInfo& member, Access access,
+                    const compat::com::DISPPARAMS& params, compat::com::VARIANT& result,
+                    compat::com::EXCEPINFO* exception, std::uint32_t* argError)
         : member(member), access(access), args(params), result(result), exception_(exception),
           argError_(argError) {}
 
@@ -46,7 +47,9 @@ public:
         return compat::com::S_OK;
     }
     // Ends the call with an object (or Nothing for null), handing over the reference the caller holds.
-    HRESULT AnswerObject(compat::com::IDispatch* object) { return Answer(compat::com::AdoptDispatchVariant(object)); }
+    HRESULT AnswerObject(compat::com::IDispatch* object) {
+        return Answer(compat::com::AdoptDispatchVariant(object));
+    }
     // Fails the call with an automation error that carries `description`.
     HRESULT Fail(HRESULT scode, std::u16string description) const;
 
@@ -69,4 +72,4 @@ HRESULT DispatchCall(const compat::com::InterfaceInfo& table, const compat::com:
 // Fills the exception and answers DISP_E_EXCEPTION.
 HRESULT RaiseException(compat::com::EXCEPINFO* exception, HRESULT scode, std::u16string description);
 
-}  // namespace veranth
+} // namespace veranth

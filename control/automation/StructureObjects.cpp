@@ -48,8 +48,7 @@ void ResetMembers(ModelGroup& group) {
 }
 
 // Atoms (or bonds) of a group: its child set in order, walking into pass-through groups only.
-template <class T>
-void CollectMembers(const ModelGroup& group, std::vector<T*>& out, int depth = 0) {
+template <class T> void CollectMembers(const ModelGroup& group, std::vector<T*>& out, int depth = 0) {
     if (depth > 10000) return;
     for (ModelObject* child : group.GetChildSet()) {
         if (T* item = dynamic_cast<T*>(child))
@@ -79,14 +78,15 @@ std::vector<Atom*> SelectedAtoms(PartModel& model) {
     state.GetSelectedAtoms(all, true);
     std::vector<Atom*> out;
     for (Atom* a : state.order)
-        if (std::find(all.begin(), all.end(), a) != all.end() && std::find(out.begin(), out.end(), a) == out.end())
+        if (std::find(all.begin(), all.end(), a) != all.end() &&
+            std::find(out.begin(), out.end(), a) == out.end())
             out.push_back(a);
     for (Atom* a : all)
         if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
     return out;
 }
 
-}  // namespace
+} // namespace
 
 // --- DisplyOption ----------------------------------------------------------------------------------------
 
@@ -97,7 +97,9 @@ IDispatch* COleDisplayOption::Create(CVeranthCtrl* control, ModelObject* owner) 
     return HandOver(object, control);
 }
 
-const InterfaceInfo& COleDisplayOption::Table() const { return veranth::kIDisplayOption; }
+const InterfaceInfo& COleDisplayOption::Table() const {
+    return veranth::kIDisplayOption;
+}
 
 HRESULT COleDisplayOption::InvokeMember(DispatchRequest& r) {
     if (!HoldsObject(owner_)) return Gone(r);
@@ -115,39 +117,46 @@ HRESULT COleDisplayOption::InvokeMember(DispatchRequest& r) {
         return written();
     };
     switch (r.member.id) {
-        case 1: return triState(record.visibility);
-        case 2: return triState(record.serialLabel);
-        case 3: return triState(record.symbolLabel);
-        case 6: return triState(record.atomDots);
-        case 4:
-            if (r.access == Access::Get) return r.Answer(MakeIntVariant(values::DisplayModeFromStored(record.displayMode)));
-            if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
-            record.displayMode = static_cast<std::int8_t>(values::DisplayModeToStored(v.intValue));
-            return written();
-        case 5:
-            if (r.access == Access::Get) return r.Answer(MakeIntVariant(EffectiveColor(owner_)));
-            if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
-            record.colorApplied = true;
-            record.NotifyOwner();
-            AutoRedraw();
-            record.color = {static_cast<std::uint8_t>(v.intValue & 0xFF), static_cast<std::uint8_t>(v.intValue >> 8 & 0xFF),
-                            static_cast<std::uint8_t>(v.intValue >> 16 & 0xFF)};
-            return written();
-        case 7:
-            if (r.access == Access::Get) return r.Answer(MakeBoolVariant(!record.colorApplied));
-            if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
-            record.colorApplied = v.boolValue == 0;
-            return written();
-        case 8: {
-            // The argument is taken but changes nothing: groups always reset their members.
-            if (const HRESULT hr = r.Arg(0, VT_BOOL, v); Failed(hr)) return hr;
-            record.SetDefaults(owner_->GetParent() == nullptr);
-            if (auto* group = dynamic_cast<ModelGroup*>(owner_)) ResetMembers(*group);
-            record.NotifyOwner();
-            AutoRedraw();
-            return S_OK;
-        }
-        default: return DISP_E_MEMBERNOTFOUND;
+    case 1:
+        return triState(record.visibility);
+    case 2:
+        return triState(record.serialLabel);
+    case 3:
+        return triState(record.symbolLabel);
+    case 6:
+        return triState(record.atomDots);
+    case 4:
+        if (r.access == Access::Get)
+            return r.Answer(MakeIntVariant(values::DisplayModeFromStored(record.displayMode)));
+        if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
+        record.displayMode = static_cast<std::int8_t>(values::DisplayModeToStored(v.intValue));
+        return written();
+    case 5:
+        if (r.access == Access::Get) return r.Answer(MakeIntVariant(EffectiveColor(owner_)));
+        if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
+        record.colorApplied = true;
+        record.NotifyOwner();
+        AutoRedraw();
+        record.color = {static_cast<std::uint8_t>(v.intValue & 0xFF),
+                        static_cast<std::uint8_t>(v.intValue >> 8 & 0xFF),
+                        static_cast<std::uint8_t>(v.intValue >> 16 & 0xFF)};
+        return written();
+    case 7:
+        if (r.access == Access::Get) return r.Answer(MakeBoolVariant(!record.colorApplied));
+        if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
+        record.colorApplied = v.boolValue == 0;
+        return written();
+    case 8: {
+        // The argument is taken but changes nothing: groups always reset their members.
+        if (const HRESULT hr = r.Arg(0, VT_BOOL, v); Failed(hr)) return hr;
+        record.SetDefaults(owner_->GetParent() == nullptr);
+        if (auto* group = dynamic_cast<ModelGroup*>(owner_)) ResetMembers(*group);
+        record.NotifyOwner();
+        AutoRedraw();
+        return S_OK;
+    }
+    default:
+        return DISP_E_MEMBERNOTFOUND;
     }
 }
 
@@ -172,7 +181,9 @@ bool COlePoint3D::PointOf(const VARIANT& value, double& x, double& y, double& z)
     return true;
 }
 
-const InterfaceInfo& COlePoint3D::Table() const { return veranth::kIPoint3D; }
+const InterfaceInfo& COlePoint3D::Table() const {
+    return veranth::kIPoint3D;
+}
 
 HRESULT COlePoint3D::InvokeMember(DispatchRequest& r) {
     if (!HoldsAtom(atom_)) return Gone(r);
@@ -206,32 +217,40 @@ Atom* COleAtom::AtomOf(const VARIANT& value, const PartModel* model) {
     return atom->atom_;
 }
 
-const InterfaceInfo& COleAtom::Table() const { return veranth::kIAtom; }
+const InterfaceInfo& COleAtom::Table() const {
+    return veranth::kIAtom;
+}
 
 HRESULT COleAtom::InvokeMember(DispatchRequest& r) {
     if (!HoldsAtom(atom_)) return Gone(r);
     CVeranthCtrl* control = Control();
     VARIANT v;
     switch (r.member.id) {
-        case 1:
-            if (r.access == Access::Get) return r.Answer(MakeIntVariant(atom_->GetSerialNumber()));
-            if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
-            atom_->SetSerialNumber(v.intValue);
-            AutoRedraw();
-            return S_OK;
-        case 2: return r.Answer(MakeTextVariant(compat::text::Widen(atom_->GetSymbol())));
-        case 3: return r.AnswerObject(COlePoint3D::Create(control, atom_));
-        case 4: return r.AnswerObject(COleDisplayOption::Create(control, atom_));
-        case 5: return r.AnswerObject(COleGroup::Create(control, atom_->GetEnclosingGroup()));
-        case 6:
-            if (r.access == Access::Get) return r.Answer(MakeBoolVariant(Model()->IsObjectSelected(atom_, false)));
-            if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
-            Model()->SelectObject(atom_, v.boolValue != 0);
-            // The model keeps the order of picked atoms only for its own clicks; a script's picks join it too.
-            Model()->UpdateSelectionOrder(atom_);
-            AutoRedraw();
-            return S_OK;
-        default: return DISP_E_MEMBERNOTFOUND;
+    case 1:
+        if (r.access == Access::Get) return r.Answer(MakeIntVariant(atom_->GetSerialNumber()));
+        if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
+        atom_->SetSerialNumber(v.intValue);
+        AutoRedraw();
+        return S_OK;
+    case 2:
+        return r.Answer(MakeTextVariant(compat::text::Widen(atom_->GetSymbol())));
+    case 3:
+        return r.AnswerObject(COlePoint3D::Create(control, atom_));
+    case 4:
+        return r.AnswerObject(COleDisplayOption::Create(control, atom_));
+    case 5:
+        return r.AnswerObject(COleGroup::Create(control, atom_->GetEnclosingGroup()));
+    case 6:
+        if (r.access == Access::Get)
+            return r.Answer(MakeBoolVariant(Model()->IsObjectSelected(atom_, false)));
+        if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
+        Model()->SelectObject(atom_, v.boolValue != 0);
+        // The model keeps the order of picked atoms only for its own clicks; a script's picks join it too.
+        Model()->UpdateSelectionOrder(atom_);
+        AutoRedraw();
+        return S_OK;
+    default:
+        return DISP_E_MEMBERNOTFOUND;
     }
 }
 
@@ -244,34 +263,42 @@ IDispatch* COleBond::Create(CVeranthCtrl* control, Bond* bond) {
     return HandOver(object, control);
 }
 
-const InterfaceInfo& COleBond::Table() const { return veranth::kIBond; }
+const InterfaceInfo& COleBond::Table() const {
+    return veranth::kIBond;
+}
 
 HRESULT COleBond::InvokeMember(DispatchRequest& r) {
     if (!HoldsBond(bond_)) return Gone(r);
     CVeranthCtrl* control = Control();
     VARIANT v;
     switch (r.member.id) {
-        case 1: {
-            const std::int32_t code = Model()->GetBondOrderCode(bond_);
-            return r.Answer(MakeIntVariant(code == 0 || code == 2 || code == 3 || code == 4 ? code : 1));
-        }
-        case 2: {
-            const Point3D& a = bond_->GetAtom1()->GetXYZ();
-            const Point3D& b = bond_->GetAtom2()->GetXYZ();
-            return r.Answer(MakeDoubleVariant(std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) +
-                                                         (b.z - a.z) * (b.z - a.z))));
-        }
-        case 3: return r.AnswerObject(COleDisplayOption::Create(control, bond_));
-        case 4: return r.AnswerObject(COleGroup::Create(control, bond_->GetEnclosingGroup()));
-        case 5: return r.AnswerObject(COleAtom::Create(control, bond_->GetAtom1()));
-        case 6: return r.AnswerObject(COleAtom::Create(control, bond_->GetAtom2()));
-        case 7:
-            if (r.access == Access::Get) return r.Answer(MakeBoolVariant(Model()->IsObjectSelected(bond_, false)));
-            if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
-            Model()->SelectObject(bond_, v.boolValue != 0);
-            AutoRedraw();
-            return S_OK;
-        default: return DISP_E_MEMBERNOTFOUND;
+    case 1: {
+        const std::int32_t code = Model()->GetBondOrderCode(bond_);
+        return r.Answer(MakeIntVariant(code == 0 || code == 2 || code == 3 || code == 4 ? code : 1));
+    }
+    case 2: {
+        const Point3D& a = bond_->GetAtom1()->GetXYZ();
+        const Point3D& b = bond_->GetAtom2()->GetXYZ();
+        return r.Answer(MakeDoubleVariant(
+            std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z))));
+    }
+    case 3:
+        return r.AnswerObject(COleDisplayOption::Create(control, bond_));
+    case 4:
+        return r.AnswerObject(COleGroup::Create(control, bond_->GetEnclosingGroup()));
+    case 5:
+        return r.AnswerObject(COleAtom::Create(control, bond_->GetAtom1()));
+    case 6:
+        return r.AnswerObject(COleAtom::Create(control, bond_->GetAtom2()));
+    case 7:
+        if (r.access == Access::Get)
+            return r.Answer(MakeBoolVariant(Model()->IsObjectSelected(bond_, false)));
+        if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
+        Model()->SelectObject(bond_, v.boolValue != 0);
+        AutoRedraw();
+        return S_OK;
+    default:
+        return DISP_E_MEMBERNOTFOUND;
     }
 }
 
@@ -284,29 +311,38 @@ IDispatch* COleGroup::Create(CVeranthCtrl* control, ModelGroup* group) {
     return HandOver(object, control);
 }
 
-const InterfaceInfo& COleGroup::Table() const { return veranth::kIGroup; }
+const InterfaceInfo& COleGroup::Table() const {
+    return veranth::kIGroup;
+}
 
 HRESULT COleGroup::InvokeMember(DispatchRequest& r) {
     if (!HoldsGroup(group_)) return Gone(r);
     CVeranthCtrl* control = Control();
     VARIANT v;
     switch (r.member.id) {
-        case 1: return r.AnswerObject(COleAtoms::CreateForGroup(control, group_));
-        case 2: return r.AnswerObject(COleBonds::CreateForGroup(control, group_));
-        case 3: return r.AnswerObject(COleDisplayOption::Create(control, group_));
-        case 4: {
-            ModelGroup* parent = group_->GetEnclosingGroup();
-            return r.AnswerObject(parent ? COleGroup::Create(control, parent) : nullptr);
-        }
-        case 5: return r.AnswerObject(COleGroups::CreateForGroup(control, group_));
-        case 6: return r.Answer(MakeTextVariant(compat::text::Widen(group_->GetFullName())));
-        case 7:
-            if (r.access == Access::Get) return r.Answer(MakeBoolVariant(Model()->IsObjectSelected(group_, false)));
-            if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
-            Model()->SelectObject(group_, v.boolValue != 0);
-            AutoRedraw();
-            return S_OK;
-        default: return DISP_E_MEMBERNOTFOUND;
+    case 1:
+        return r.AnswerObject(COleAtoms::CreateForGroup(control, group_));
+    case 2:
+        return r.AnswerObject(COleBonds::CreateForGroup(control, group_));
+    case 3:
+        return r.AnswerObject(COleDisplayOption::Create(control, group_));
+    case 4: {
+        ModelGroup* parent = group_->GetEnclosingGroup();
+        return r.AnswerObject(parent ? COleGroup::Create(control, parent) : nullptr);
+    }
+    case 5:
+        return r.AnswerObject(COleGroups::CreateForGroup(control, group_));
+    case 6:
+        return r.Answer(MakeTextVariant(compat::text::Widen(group_->GetFullName())));
+    case 7:
+        if (r.access == Access::Get)
+            return r.Answer(MakeBoolVariant(Model()->IsObjectSelected(group_, false)));
+        if (const HRESULT hr = r.PutValue(v); Failed(hr)) return hr;
+        Model()->SelectObject(group_, v.boolValue != 0);
+        AutoRedraw();
+        return S_OK;
+    default:
+        return DISP_E_MEMBERNOTFOUND;
     }
 }
 
@@ -317,27 +353,32 @@ IDispatch* COleSelection::Create(CVeranthCtrl* control) {
     return HandOver(new COleSelection, control);
 }
 
-const InterfaceInfo& COleSelection::Table() const { return veranth::kISelection; }
+const InterfaceInfo& COleSelection::Table() const {
+    return veranth::kISelection;
+}
 
 HRESULT COleSelection::InvokeMember(DispatchRequest& r) {
     if (!ModelBound()) return Gone(r);
     CVeranthCtrl* control = Control();
     switch (r.member.id) {
-        case 1: return r.AnswerObject(COleAtoms::CreateForSelection(control));
-        case 2: return r.AnswerObject(COleBonds::CreateForSelection(control));
-        case 3:
-            Model()->ClearSelection();
-            AutoRedraw();
-            return S_OK;
-        case 4:
-        case 5: {
-            VARIANT mime;
-            if (const HRESULT hr = r.Arg(0, VT_BSTR, mime); Failed(hr)) return hr;
-            // The whole model, as the control's GetData writes it; empty while the model has no view.
-            if (!Model()->GetAttachedView()) return S_OK;
-            return r.Answer(control->ExportData(control->GetDocument(), mime.text));
-        }
-        default: return DISP_E_MEMBERNOTFOUND;
+    case 1:
+        return r.AnswerObject(COleAtoms::CreateForSelection(control));
+    case 2:
+        return r.AnswerObject(COleBonds::CreateForSelection(control));
+    case 3:
+        Model()->ClearSelection();
+        AutoRedraw();
+        return S_OK;
+    case 4:
+    case 5: {
+        VARIANT mime;
+        if (const HRESULT hr = r.Arg(0, VT_BSTR, mime); Failed(hr)) return hr;
+        // The whole model, as the control's GetData writes it; empty while the model has no view.
+        if (!Model()->GetAttachedView()) return S_OK;
+        return r.Answer(control->ExportData(control->GetDocument(), mime.text));
+    }
+    default:
+        return DISP_E_MEMBERNOTFOUND;
     }
 }
 
@@ -359,7 +400,7 @@ HRESULT ListMember(DispatchRequest& r, const std::vector<T*>& list, Holds holds,
     return r.AnswerObject(make(entry));
 }
 
-}  // namespace
+} // namespace
 
 IDispatch* COleAtoms::CreateForModel(CVeranthCtrl* control) {
     if (!CanCreate(control)) return nullptr;
@@ -382,11 +423,14 @@ IDispatch* COleAtoms::CreateForSelection(CVeranthCtrl* control) {
     return HandOver(object, control);
 }
 
-const InterfaceInfo& COleAtoms::Table() const { return veranth::kIAtoms; }
+const InterfaceInfo& COleAtoms::Table() const {
+    return veranth::kIAtoms;
+}
 
 HRESULT COleAtoms::InvokeMember(DispatchRequest& r) {
-    return ListMember(r, list_, [this](Atom* a) { return HoldsAtom(a); },
-                      [this](Atom* a) { return COleAtom::Create(Control(), a); });
+    return ListMember(
+        r, list_, [this](Atom* a) { return HoldsAtom(a); },
+        [this](Atom* a) { return COleAtom::Create(Control(), a); });
 }
 
 IDispatch* COleBonds::CreateForModel(CVeranthCtrl* control) {
@@ -410,11 +454,14 @@ IDispatch* COleBonds::CreateForSelection(CVeranthCtrl* control) {
     return HandOver(object, control);
 }
 
-const InterfaceInfo& COleBonds::Table() const { return veranth::kIBonds; }
+const InterfaceInfo& COleBonds::Table() const {
+    return veranth::kIBonds;
+}
 
 HRESULT COleBonds::InvokeMember(DispatchRequest& r) {
-    return ListMember(r, list_, [this](Bond* b) { return HoldsBond(b); },
-                      [this](Bond* b) { return COleBond::Create(Control(), b); });
+    return ListMember(
+        r, list_, [this](Bond* b) { return HoldsBond(b); },
+        [this](Bond* b) { return COleBond::Create(Control(), b); });
 }
 
 IDispatch* COleGroups::CreateForModel(CVeranthCtrl* control) {
@@ -430,9 +477,12 @@ IDispatch* COleGroups::CreateForGroup(CVeranthCtrl* control, ModelGroup* group) 
     return HandOver(object, control);
 }
 
-const InterfaceInfo& COleGroups::Table() const { return veranth::kIGroups; }
+const InterfaceInfo& COleGroups::Table() const {
+    return veranth::kIGroups;
+}
 
 HRESULT COleGroups::InvokeMember(DispatchRequest& r) {
-    return ListMember(r, list_, [this](ModelGroup* g) { return HoldsGroup(g); },
-                      [this](ModelGroup* g) { return COleGroup::Create(Control(), g); });
+    return ListMember(
+        r, list_, [this](ModelGroup* g) { return HoldsGroup(g); },
+        [this](ModelGroup* g) { return COleGroup::Create(Control(), g); });
 }

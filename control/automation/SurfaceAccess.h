@@ -10,9 +10,9 @@ class PartModel;
 
 // One orbital of an orbital surface's list.
 struct AutomationOrbital {
-    double energy = 0.0;  // in the energy unit of its calculation result
-    std::string label;    // "HOMO", "LUMO", "HOMO-n", "LUMO+n" (8-bit)
-    std::int32_t type = 0;  // stored type: 1 HOMO, 2 LUMO
+    double energy = 0.0;   // in the energy unit of its calculation result
+    std::string label;     // "HOMO", "LUMO", "HOMO-n", "LUMO+n" (8-bit)
+    std::int32_t type = 0; // stored type: 1 HOMO, 2 LUMO
 };
 
 class AutomationSurface {

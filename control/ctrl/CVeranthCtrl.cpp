@@ -33,7 +33,7 @@ bool IsFinite(std::initializer_list<double> values) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 CVeranthCtrl* ControlOfWindow(ui::WindowHandle window) {
     auto it = ControlWindows().find(window);
@@ -97,8 +97,12 @@ HRESULT CVeranthCtrl::QueryInterface(const IID& iid, void** out) {
     return S_OK;
 }
 
-CLSID CVeranthCtrl::ClassId() const { return veranth::kEmbedClassId; }
-CLSID CVeranthCtrl_::ClassId() const { return veranth::kControlClassId; }
+CLSID CVeranthCtrl::ClassId() const {
+    return veranth::kEmbedClassId;
+}
+CLSID CVeranthCtrl_::ClassId() const {
+    return veranth::kControlClassId;
+}
 
 HRESULT CVeranthCtrl::GetClassID(CLSID* clsid) {
     if (!clsid) return E_POINTER;
@@ -108,12 +112,17 @@ HRESULT CVeranthCtrl::GetClassID(CLSID* clsid) {
 
 // --- state ---------------------------------------------------------------------------------------------
 
-HVWView* CVeranthCtrl::GetView() const { return DocumentAccess(document_.get()).GetView(); }
+HVWView* CVeranthCtrl::GetView() const {
+    return DocumentAccess(document_.get()).GetView();
+}
 
-PartModel* CVeranthCtrl::GetModel() const { return DocumentAccess(document_.get()).GetModel(); }
+PartModel* CVeranthCtrl::GetModel() const {
+    return DocumentAccess(document_.get()).GetModel();
+}
 
 bool CVeranthCtrl::IsLive() const {
-    return window_ != ui::kNoWindow && toolbar_.GetWindow() != ui::kNoWindow && document_ && GetView() && GetModel();
+    return window_ != ui::kNoWindow && toolbar_.GetWindow() != ui::kNoWindow && document_ && GetView() &&
+           GetModel();
 }
 
 bool CVeranthCtrl::IsRunMode() const {
@@ -137,7 +146,9 @@ void CVeranthCtrl::RefreshToolbar() {
     // headless toolbar has no buttons to update.
 }
 
-void CVeranthCtrl::FireDataChanged() { events_.Fire(veranth::dispid::kDataChanged); }
+void CVeranthCtrl::FireDataChanged() {
+    events_.Fire(veranth::dispid::kDataChanged);
+}
 
 void CVeranthCtrl::ShowRuntimeOnlyMessage() {
     ShowErrorMessage(u"You can change this property only at runtime!", ui::MB_ICONERROR);
@@ -192,7 +203,8 @@ int CVeranthCtrl::OnCreate(ui::WindowHandle parent, const ui::Rect& rect) {
     document_->SetViewOnly(ParseBool(viewOnlyText));
     document_->CreateView(window_, 0, 0, rect.Width(), rect.Height());
 
-    const bool loaded = (!dataUrl.empty() && LoadFromURL(dataUrl)) || (!source.empty() && LoadFromURL(source));
+    const bool loaded =
+        (!dataUrl.empty() && LoadFromURL(dataUrl)) || (!source.empty() && LoadFromURL(source));
     int answer = -1;
     if (loaded) {
         answer = 0;
@@ -201,7 +213,8 @@ int CVeranthCtrl::OnCreate(ui::WindowHandle parent, const ui::Rect& rect) {
         answer = 0;
         // A given address that did not load shows as an empty model on red.
         if (!dataUrl.empty() || !source.empty())
-            if (PartModel* model = GetModel()) model->GetDisplaySettings().backgroundColor = MakeColorRef(255, 0, 0);
+            if (PartModel* model = GetModel())
+                model->GetDisplaySettings().backgroundColor = MakeColorRef(255, 0, 0);
     }
     if (HVWView* view = GetView()) view->ownerWindow = window_;
     OnSize();
@@ -252,7 +265,8 @@ HRESULT CVeranthCtrl::SetPrintTarget(MemoryImage* image, const ui::Rect& area) {
 
 // --- IObjectSafety, events ---------------------------------------------------------------------------
 
-HRESULT CVeranthCtrl::GetInterfaceSafetyOptions(const IID& iid, std::uint32_t* supported, std::uint32_t* enabled) {
+HRESULT CVeranthCtrl::GetInterfaceSafetyOptions(const IID& iid, std::uint32_t* supported,
+                                                std::uint32_t* enabled) {
     void* probe = nullptr;
     const bool answers = Succeeded(QueryInterface(iid, &probe));
     if (answers) Release();
@@ -311,11 +325,16 @@ void CVeranthCtrl::DoPropExchange(IPropertyBag& bag, bool loading) {
 
     if (!loading) {
         bag.Write(u"_Version", MakeIntVariant(kPropertyVersion));
-        for (const TextKey& k : texts) bag.Write(k.name, MakeTextVariant(*k.field));
-        for (const ShortKey& k : shorts) bag.Write(k.name, MakeIntVariant(*k.field));
-        for (const DoubleKey& k : doubles) bag.Write(k.name, MakeDoubleVariant(*k.field));
+        for (const TextKey& k : texts)
+            bag.Write(k.name, MakeTextVariant(*k.field));
+        for (const ShortKey& k : shorts)
+            bag.Write(k.name, MakeIntVariant(*k.field));
+        for (const DoubleKey& k : doubles)
+            bag.Write(k.name, MakeDoubleVariant(*k.field));
         bag.Write(u"VIEWONLY", MakeTextVariant(viewOnlyText));
-        bag.Write(u"DEMOMODE", MakeTextVariant(demoMode == 1 ? u"Spin" : demoMode == 2 ? u"Rock" : u"Static"));
+        bag.Write(u"DEMOMODE", MakeTextVariant(demoMode == 1   ? u"Spin"
+                                               : demoMode == 2 ? u"Rock"
+                                                               : u"Static"));
         bag.Write(u"DEMOAXIS", MakeTextVariant(demoAxis == 0 ? u"X" : demoAxis == 2 ? u"Z" : u"Y"));
         return;
     }
@@ -324,7 +343,8 @@ void CVeranthCtrl::DoPropExchange(IPropertyBag& bag, bool loading) {
         if (Succeeded(bag.Read(name, v))) field = v.text;
     };
     // A missing key, or one whose value does not convert, leaves the field as it is.
-    for (const TextKey& k : texts) readText(k.name, *k.field);
+    for (const TextKey& k : texts)
+        readText(k.name, *k.field);
     for (const ShortKey& k : shorts) {
         VARIANT v = MakeIntVariant(0);
         if (Succeeded(bag.Read(k.name, v)) && v.intValue >= -32768 && v.intValue <= 32767)
@@ -397,7 +417,9 @@ void CVeranthCtrl::SetShowContextMenu(bool show) {
         contextMenuText = BoolToText(show);
 }
 
-bool CVeranthCtrl::GetEncodeData() const { return IsLive() ? document_->encodeData : true; }
+bool CVeranthCtrl::GetEncodeData() const {
+    return IsLive() ? document_->encodeData : true;
+}
 
 void CVeranthCtrl::SetEncodeData(bool encode) {
     if (IsLive())
@@ -406,7 +428,9 @@ void CVeranthCtrl::SetEncodeData(bool encode) {
         ShowRuntimeOnlyMessage();
 }
 
-bool CVeranthCtrl::GetFullscreen() const { return IsLive() && fullScreen_; }
+bool CVeranthCtrl::GetFullscreen() const {
+    return IsLive() && fullScreen_;
+}
 
 void CVeranthCtrl::SetFullscreen(bool on) {
     if (!IsLive() || !IsRunMode()) {
@@ -416,7 +440,9 @@ void CVeranthCtrl::SetFullscreen(bool on) {
     fullScreen_ = on;
 }
 
-bool CVeranthCtrl::GetModified() const { return IsLive() && document_->IsModified(); }
+bool CVeranthCtrl::GetModified() const {
+    return IsLive() && document_->IsModified();
+}
 
 void CVeranthCtrl::SetModified(bool modified) {
     if (IsLive())
@@ -432,10 +458,13 @@ void CVeranthCtrl::SetRotation(std::u16string_view text) {
     }
     Point3D axis;
     double speed = 0, amplitude = 0;
-    if (ParseRotation(text, axis, speed, amplitude)) PlayDemo(0, 0, 0, axis.x, axis.y, axis.z, speed, amplitude);
+    if (ParseRotation(text, axis, speed, amplitude))
+        PlayDemo(0, 0, 0, axis.x, axis.y, axis.z, speed, amplitude);
 }
 
-bool CVeranthCtrl::GetViewOnly() const { return document_ ? document_->IsViewOnly() : ParseBool(viewOnlyText); }
+bool CVeranthCtrl::GetViewOnly() const {
+    return document_ ? document_->IsViewOnly() : ParseBool(viewOnlyText);
+}
 
 void CVeranthCtrl::SetViewOnly(bool viewOnly) {
     // Before the document exists the value is kept for window creation.
@@ -452,8 +481,8 @@ void CVeranthCtrl::Clear() {
     AutoRedrawIfNeeded();
 }
 
-HRESULT CVeranthCtrl::PlayDemo(double x1, double y1, double z1, double x2, double y2, double z2, double degree,
-                               double amplitude) {
+HRESULT CVeranthCtrl::PlayDemo(double x1, double y1, double z1, double x2, double y2, double z2,
+                               double degree, double amplitude) {
     if (!IsFinite({x1, y1, z1, x2, y2, z2, degree, amplitude})) return E_INVALIDARG;
     HVWView* view = GetView();
     if (!view || !GetModel()) return S_OK;
@@ -480,7 +509,9 @@ void CVeranthCtrl::FitToWindow() {
     if (GetView() && GetModel()) DocumentAccess(document_.get()).FitToWindow();
 }
 
-void CVeranthCtrl::About() { OrpluginApp::Get().OnCommand(57664); }
+void CVeranthCtrl::About() {
+    OrpluginApp::Get().OnCommand(57664);
+}
 
 void CVeranthCtrl::Redraw() {
     if (PartModel* model = GetModel()) model->Redraw(true, true, true);

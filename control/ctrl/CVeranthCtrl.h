@@ -33,11 +33,13 @@ class DispatchRequest;
 
 // An in-process host's own channel to the control: it names the picture that the "PRINT" load-time key
 // draws into. Scripts cannot reach it (it is no dispatch member), so no script value ever becomes a target.
-inline constexpr compat::com::IID IID_IHostPrintChannel = compat::com::MakeGuid("da7e3794-84de-474a-a237-4d0bb2975713");
+inline constexpr compat::com::IID IID_IHostPrintChannel =
+    compat::com::MakeGuid("da7e3794-84de-474a-a237-4d0bb2975713");
 class IHostPrintChannel : public compat::com::IUnknown {
 public:
     // The image (owned by the host, null for none) and the part of it to draw into.
-    virtual compat::com::HRESULT SetPrintTarget(compat::com::MemoryImage* image, const compat::ui::Rect& area) = 0;
+    virtual compat::com::HRESULT SetPrintTarget(compat::com::MemoryImage* image,
+                                                const compat::ui::Rect& area) = 0;
 };
 
 class CVeranthCtrl : public compat::com::IDispatch,
@@ -63,9 +65,10 @@ public:
     compat::com::ULONG Release() override;
     // IDispatch: IVeranthCtl; names the dispatch table lacks are looked up in the type library.
     HRESULT GetTypeInfoCount(std::uint32_t* count) override;
-    HRESULT GetIDsOfNames(const std::u16string* names, std::uint32_t count, compat::com::DISPID* ids) override;
-    HRESULT Invoke(compat::com::DISPID id, std::uint16_t flags, compat::com::DISPPARAMS& params, VARIANT* result,
-                   compat::com::EXCEPINFO* exception, std::uint32_t* argError) override;
+    HRESULT GetIDsOfNames(const std::u16string* names, std::uint32_t count,
+                          compat::com::DISPID* ids) override;
+    HRESULT Invoke(compat::com::DISPID id, std::uint16_t flags, compat::com::DISPPARAMS& params,
+                   VARIANT* result, compat::com::EXCEPINFO* exception, std::uint32_t* argError) override;
     // IPersistPropertyBag.
     HRESULT GetClassID(compat::com::CLSID* clsid) override;
     HRESULT InitNew() override { return compat::com::S_OK; }
@@ -80,7 +83,8 @@ public:
     // IObjectSafety.
     HRESULT GetInterfaceSafetyOptions(const compat::com::IID& iid, std::uint32_t* supported,
                                       std::uint32_t* enabled) override;
-    HRESULT SetInterfaceSafetyOptions(const compat::com::IID& iid, std::uint32_t mask, std::uint32_t enabled) override;
+    HRESULT SetInterfaceSafetyOptions(const compat::com::IID& iid, std::uint32_t mask,
+                                      std::uint32_t enabled) override;
     // IConnectionPointContainer: IVeranthEvents.
     HRESULT FindConnectionPoint(const compat::com::IID& iid, compat::com::IConnectionPoint** out) override;
     // IHostPrintChannel.
@@ -134,7 +138,8 @@ public:
     // --- methods ---
     void Clear();
     // E_INVALIDARG when a number is not finite; nothing happens before the control is live.
-    HRESULT PlayDemo(double x1, double y1, double z1, double x2, double y2, double z2, double degree, double amplitude);
+    HRESULT PlayDemo(double x1, double y1, double z1, double x2, double y2, double z2, double degree,
+                     double amplitude);
     void Stop();
     void FocusView();
     void MoveToCenter();
@@ -182,25 +187,25 @@ public:
     void DoPropExchange(compat::com::IPropertyBag& bag, bool loading);
 
     // --- stored properties, with their defaults ---
-    std::u16string dataUrl;                  // "DATAURL"
-    std::u16string source;                   // "SRC"
-    std::u16string mimeType;                 // "MIMETYPE"
-    std::int16_t width = 0;                  // "WIDTH"
-    std::int16_t height = 0;                 // "HEIGHT"
-    std::u16string rotationBarText = u"true";  // "ROTATIONBAR"
-    std::u16string fitToWindowText;          // "FITTOWINDOW"
-    std::u16string displayModeText;          // "DISPLAYMODE"
-    std::u16string ligandModeText;           // "LIGANDMODE"
-    std::u16string backgroundColorText;      // "BACKGROUNDCOLOR"
-    std::u16string backgroundEffectText;     // "BACKGROUNDEFFECT"
-    std::u16string toolbarText;              // "TOOLBAR"
-    std::u16string contextMenuText;          // "CONTEXTMENU"
-    std::u16string rotationText;             // "ROTATION"
-    std::int32_t demoMode = 0;               // "DEMOMODE": 0 static, 1 spin, 2 rock
-    std::int32_t demoAxis = 1;               // "DEMOAXIS": 0 X, 1 Y, 2 Z
-    double demoSpeed = 1.0;                  // "DEMOSPEED"
-    double rockAmplitude = 30.0;             // "ROCKAMPLITUDE"
-    std::u16string viewOnlyText = u"true";   // "VIEWONLY"
+    std::u16string dataUrl;                   // "DATAURL"
+    std::u16string source;                    // "SRC"
+    std::u16string mimeType;                  // "MIMETYPE"
+    std::int16_t width = 0;                   // "WIDTH"
+    std::int16_t height = 0;                  // "HEIGHT"
+    std::u16string rotationBarText = u"true"; // "ROTATIONBAR"
+    std::u16string fitToWindowText;           // "FITTOWINDOW"
+    std::u16string displayModeText;           // "DISPLAYMODE"
+    std::u16string ligandModeText;            // "LIGANDMODE"
+    std::u16string backgroundColorText;       // "BACKGROUNDCOLOR"
+    std::u16string backgroundEffectText;      // "BACKGROUNDEFFECT"
+    std::u16string toolbarText;               // "TOOLBAR"
+    std::u16string contextMenuText;           // "CONTEXTMENU"
+    std::u16string rotationText;              // "ROTATION"
+    std::int32_t demoMode = 0;                // "DEMOMODE": 0 static, 1 spin, 2 rock
+    std::int32_t demoAxis = 1;                // "DEMOAXIS": 0 X, 1 Y, 2 Z
+    double demoSpeed = 1.0;                   // "DEMOSPEED"
+    double rockAmplitude = 30.0;              // "ROCKAMPLITUDE"
+    std::u16string viewOnlyText = u"true";    // "VIEWONLY"
     bool autoRedraw = true;
     std::uint32_t safetyEnabled = 0;
     std::uint32_t safetySupported = 3;

@@ -28,7 +28,8 @@ HRESULT CVeranthCtrl::Invoke(DISPID member, std::uint16_t flags, DISPPARAMS& par
                              EXCEPINFO* exception, std::uint32_t* argError) {
     // A script's call may release the last reference the host holds on the control; it lives to the end.
     ComPtr<IDispatch> keep(static_cast<IDispatch*>(this));
-    return veranth::DispatchCall(veranth::kIVeranthCtl, nullptr, member, flags, params, result, exception, argError,
+    return veranth::DispatchCall(veranth::kIVeranthCtl, nullptr, member, flags, params, result, exception,
+                                 argError,
                                  [this](DispatchRequest& request) { return InvokeMember(request); });
 }
 
@@ -36,19 +37,34 @@ HRESULT CVeranthCtrl::ObjectProperty(DISPID member, VARIANT& result) {
     IDispatch* object = nullptr;
     PartModel* model = GetModel();
     switch (member) {
-        case id::kDisplay: {
-            ModelGroupHierarchy* tree = model ? model->GetGroupHierarchy() : nullptr;
-            object = tree ? COleDisplayOption::Create(this, tree->GetRoot()) : nullptr;
-            break;
-        }
-        case id::kAtoms: object = COleAtoms::CreateForModel(this); break;
-        case id::kBonds: object = COleBonds::CreateForModel(this); break;
-        case id::kGroups: object = COleGroups::CreateForModel(this); break;
-        case id::kSelection: object = COleSelection::Create(this); break;
-        case id::kSurfaces: object = COleSurfaces::CreateForModel(this); break;
-        case id::kSettings: object = COleSettings::Create(this); break;
-        case id::kMeasurements: object = COleMeasurements::Create(this); break;
-        default: return DISP_E_MEMBERNOTFOUND;
+    case id::kDisplay: {
+        ModelGroupHierarchy* tree = model ? model->GetGroupHierarchy() : nullptr;
+        object = tree ? COleDisplayOption::Create(this, tree->GetRoot()) : nullptr;
+        break;
+    }
+    case id::kAtoms:
+        object = COleAtoms::CreateForModel(this);
+        break;
+    case id::kBonds:
+        object = COleBonds::CreateForModel(this);
+        break;
+    case id::kGroups:
+        object = COleGroups::CreateForModel(this);
+        break;
+    case id::kSelection:
+        object = COleSelection::Create(this);
+        break;
+    case id::kSurfaces:
+        object = COleSurfaces::CreateForModel(this);
+        break;
+    case id::kSettings:
+        object = COleSettings::Create(this);
+        break;
+    case id::kMeasurements:
+        object = COleMeasurements::Create(this);
+        break;
+    default:
+        return DISP_E_MEMBERNOTFOUND;
     }
     result = AdoptDispatchVariant(object);
     return S_OK;
@@ -80,97 +96,116 @@ HRESULT CVeranthCtrl::InvokeMember(DispatchRequest& r) {
     };
     const bool get = r.access == Access::Get;
     switch (r.member.id) {
-        case id::kShowToolbar:
-            if (get) return r.Answer(MakeIntVariant(GetShowToolbar()));
-            return putInt([&](std::int32_t p) { SetShowToolbar(p); });
-        case id::kShowRotationBar:
-            if (get) return r.Answer(MakeBoolVariant(GetShowRotationBar()));
-            return putBool([&](bool b) { SetShowRotationBar(b); });
-        case id::kData:
-        case id::kGetData:
-        case id::kSetData: {
-            VARIANT mime;
-            if (const HRESULT hr = r.Arg(0, VT_BSTR, mime); Failed(hr)) return hr;
-            if (r.access == Access::Put || r.member.id == id::kSetData) {
-                const VARIANT* value = r.access == Access::Put ? r.args.PutValue() : r.args.At(1);
-                if (!value) return DISP_E_PARAMNOTFOUND;
-                PutData(mime.text, *value);
-                return S_OK;
-            }
-            r.result = ExportData(document_.get(), mime.text);
+    case id::kShowToolbar:
+        if (get) return r.Answer(MakeIntVariant(GetShowToolbar()));
+        return putInt([&](std::int32_t p) { SetShowToolbar(p); });
+    case id::kShowRotationBar:
+        if (get) return r.Answer(MakeBoolVariant(GetShowRotationBar()));
+        return putBool([&](bool b) { SetShowRotationBar(b); });
+    case id::kData:
+    case id::kGetData:
+    case id::kSetData: {
+        VARIANT mime;
+        if (const HRESULT hr = r.Arg(0, VT_BSTR, mime); Failed(hr)) return hr;
+        if (r.access == Access::Put || r.member.id == id::kSetData) {
+            const VARIANT* value = r.access == Access::Put ? r.args.PutValue() : r.args.At(1);
+            if (!value) return DISP_E_PARAMNOTFOUND;
+            PutData(mime.text, *value);
             return S_OK;
         }
-        case id::kVersion: return r.Answer(MakeTextVariant(GetVersion()));
-        case id::kShowContextMenu:
-            if (get) return r.Answer(MakeBoolVariant(GetShowContextMenu()));
-            return putBool([&](bool b) { SetShowContextMenu(b); });
-        case id::kEncodeData:
-            if (get) return r.Answer(MakeBoolVariant(GetEncodeData()));
-            return putBool([&](bool b) { SetEncodeData(b); });
-        case id::kFullscreen:
-            if (get) return r.Answer(MakeBoolVariant(GetFullscreen()));
-            return putBool([&](bool b) { SetFullscreen(b); });
-        case id::kDataURL:
-            if (get) return r.Answer(MakeTextVariant(dataUrl));
-            return putText([&](const std::u16string& t) { SetDataURL(t); });
-        case id::kModified:
-            if (get) return r.Answer(MakeBoolVariant(GetModified()));
-            return putBool([&](bool b) { SetModified(b); });
-        case id::kRotation:
-            if (get) return r.Answer(MakeTextVariant(rotationText));
-            return putText([&](const std::u16string& t) { SetRotation(t); });
-        case id::kAutoRedraw:
-            if (get) return r.Answer(MakeBoolVariant(autoRedraw));
-            return putBool([&](bool b) { autoRedraw = b; });
-        case id::kIsProgrammable: return r.Answer(MakeBoolVariant(true));
-        case id::kDemoMode:
-            if (get) return r.Answer(MakeIntVariant(demoMode));
-            return putInt([&](std::int32_t m) { demoMode = m; });
-        case id::kDemoAxis:
-            if (get) return r.Answer(MakeIntVariant(demoAxis));
-            return putInt([&](std::int32_t a) { demoAxis = a; });
-        case id::kDemoSpeed:
-            if (get) return r.Answer(MakeDoubleVariant(demoSpeed));
-            return putFinite(demoSpeed);
-        case id::kRockAmplitude:
-            if (get) return r.Answer(MakeDoubleVariant(rockAmplitude));
-            return putFinite(rockAmplitude);
-        case id::kViewOnly:
-            if (get) return r.Answer(MakeBoolVariant(GetViewOnly()));
-            return putBool([&](bool b) { SetViewOnly(b); });
-        case id::kDisplay:
-        case id::kAtoms:
-        case id::kBonds:
-        case id::kGroups:
-        case id::kSelection:
-        case id::kSurfaces:
-        case id::kSettings:
-        case id::kMeasurements: return ObjectProperty(r.member.id, r.result);
-        case id::kClear: Clear(); return S_OK;
-        case id::kPlayDemo: {
-            double a[8];
-            for (std::size_t i = 0; i < 8; ++i) {
-                if (const HRESULT hr = r.Arg(i, VT_R8, v); Failed(hr)) return hr;
-                a[i] = v.doubleValue;
-            }
-            return PlayDemo(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+        r.result = ExportData(document_.get(), mime.text);
+        return S_OK;
+    }
+    case id::kVersion:
+        return r.Answer(MakeTextVariant(GetVersion()));
+    case id::kShowContextMenu:
+        if (get) return r.Answer(MakeBoolVariant(GetShowContextMenu()));
+        return putBool([&](bool b) { SetShowContextMenu(b); });
+    case id::kEncodeData:
+        if (get) return r.Answer(MakeBoolVariant(GetEncodeData()));
+        return putBool([&](bool b) { SetEncodeData(b); });
+    case id::kFullscreen:
+        if (get) return r.Answer(MakeBoolVariant(GetFullscreen()));
+        return putBool([&](bool b) { SetFullscreen(b); });
+    case id::kDataURL:
+        if (get) return r.Answer(MakeTextVariant(dataUrl));
+        return putText([&](const std::u16string& t) { SetDataURL(t); });
+    case id::kModified:
+        if (get) return r.Answer(MakeBoolVariant(GetModified()));
+        return putBool([&](bool b) { SetModified(b); });
+    case id::kRotation:
+        if (get) return r.Answer(MakeTextVariant(rotationText));
+        return putText([&](const std::u16string& t) { SetRotation(t); });
+    case id::kAutoRedraw:
+        if (get) return r.Answer(MakeBoolVariant(autoRedraw));
+        return putBool([&](bool b) { autoRedraw = b; });
+    case id::kIsProgrammable:
+        return r.Answer(MakeBoolVariant(true));
+    case id::kDemoMode:
+        if (get) return r.Answer(MakeIntVariant(demoMode));
+        return putInt([&](std::int32_t m) { demoMode = m; });
+    case id::kDemoAxis:
+        if (get) return r.Answer(MakeIntVariant(demoAxis));
+        return putInt([&](std::int32_t a) { demoAxis = a; });
+    case id::kDemoSpeed:
+        if (get) return r.Answer(MakeDoubleVariant(demoSpeed));
+        return putFinite(demoSpeed);
+    case id::kRockAmplitude:
+        if (get) return r.Answer(MakeDoubleVariant(rockAmplitude));
+        return putFinite(rockAmplitude);
+    case id::kViewOnly:
+        if (get) return r.Answer(MakeBoolVariant(GetViewOnly()));
+        return putBool([&](bool b) { SetViewOnly(b); });
+    case id::kDisplay:
+    case id::kAtoms:
+    case id::kBonds:
+    case id::kGroups:
+    case id::kSelection:
+    case id::kSurfaces:
+    case id::kSettings:
+    case id::kMeasurements:
+        return ObjectProperty(r.member.id, r.result);
+    case id::kClear:
+        Clear();
+        return S_OK;
+    case id::kPlayDemo: {
+        double a[8];
+        for (std::size_t i = 0; i < 8; ++i) {
+            if (const HRESULT hr = r.Arg(i, VT_R8, v); Failed(hr)) return hr;
+            a[i] = v.doubleValue;
         }
-        case id::kPlayMovie:
-        case id::kSpin: return S_OK;
-        case id::kStop: Stop(); return S_OK;
-        case id::kFocusView: FocusView(); return S_OK;
-        case id::kMoveToCenter: MoveToCenter(); return S_OK;
-        case id::kFitToWindow: FitToWindow(); return S_OK;
-        case id::kAbout: About(); return S_OK;
-        case id::kRedraw: Redraw(); return S_OK;
-        case id::kSetControlParameter: {
-            VARIANT name, text, number;
-            if (HRESULT hr = r.Arg(0, VT_BSTR, name); Failed(hr)) return hr;
-            if (HRESULT hr = r.Arg(1, VT_BSTR, text); Failed(hr)) return hr;
-            if (HRESULT hr = r.Arg(2, VT_I4, number); Failed(hr)) return hr;
-            r.result = MakeBoolVariant(SetControlParameter(name.text, text.text, number.intValue));
-            return S_OK;
-        }
-        default: return DISP_E_MEMBERNOTFOUND;
+        return PlayDemo(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+    }
+    case id::kPlayMovie:
+    case id::kSpin:
+        return S_OK;
+    case id::kStop:
+        Stop();
+        return S_OK;
+    case id::kFocusView:
+        FocusView();
+        return S_OK;
+    case id::kMoveToCenter:
+        MoveToCenter();
+        return S_OK;
+    case id::kFitToWindow:
+        FitToWindow();
+        return S_OK;
+    case id::kAbout:
+        About();
+        return S_OK;
+    case id::kRedraw:
+        Redraw();
+        return S_OK;
+    case id::kSetControlParameter: {
+        VARIANT name, text, number;
+        if (HRESULT hr = r.Arg(0, VT_BSTR, name); Failed(hr)) return hr;
+        if (HRESULT hr = r.Arg(1, VT_BSTR, text); Failed(hr)) return hr;
+        if (HRESULT hr = r.Arg(2, VT_I4, number); Failed(hr)) return hr;
+        r.result = MakeBoolVariant(SetControlParameter(name.text, text.text, number.intValue));
+        return S_OK;
+    }
+    default:
+        return DISP_E_MEMBERNOTFOUND;
     }
 }

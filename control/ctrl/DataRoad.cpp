@@ -50,7 +50,8 @@ bool CreateInlineDataFile(const std::u16string& folder, compat::fs::File& file, 
     std::uniform_int_distribution<int> pick(0, 61);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::u16string name = u"vrt";
-        for (int i = 0; i < 6; ++i) name += kChars[pick(random)];
+        for (int i = 0; i < 6; ++i)
+            name += kChars[pick(random)];
         const std::u16string candidate = folder + name;
         const int err = compat::fs::OpenFile(candidate, compat::fs::Access::ReadWrite,
                                              compat::fs::Disposition::CreateNew, file);
@@ -63,10 +64,14 @@ bool CreateInlineDataFile(const std::u16string& folder, compat::fs::File& file, 
     return false;
 }
 
-}  // namespace
+} // namespace
 
-void CVeranthCtrl::SetDownloader(Downloader downloader) { gDownloader = std::move(downloader); }
-void CVeranthCtrl::SetPdbFetcher(PdbFetcher fetcher) { gPdbFetcher = std::move(fetcher); }
+void CVeranthCtrl::SetDownloader(Downloader downloader) {
+    gDownloader = std::move(downloader);
+}
+void CVeranthCtrl::SetPdbFetcher(PdbFetcher fetcher) {
+    gPdbFetcher = std::move(fetcher);
+}
 
 bool CVeranthCtrl::LoadFromURL(std::u16string_view url) {
     if (url.empty() || !document_) return false;
@@ -74,22 +79,25 @@ bool CVeranthCtrl::LoadFromURL(std::u16string_view url) {
     std::u16string path;
     std::u16string keptUrl;
     switch (decision.kind) {
-        case UrlDecision::Kind::Refused:
-            ShowMessageBox(window_, std::u16string(kCannotDownload) + u"\n" + std::u16string(url) + u": " + decision.reason,
-                           u"", compat::ui::MB_OK, 0);
-            return false;
-        case UrlDecision::Kind::Web:
-            if (!(gDownloader ? gDownloader : DefaultDownload)(decision.webUrl, path)) {
-                ShowMessageBox(window_, kCannotDownload, u"", compat::ui::MB_OK, 0);
-                path.clear();
-            }
-            keptUrl = compat::text::FromUtf8(decision.webUrl);
-            break;
-        case UrlDecision::Kind::LocalFile:
-            path = decision.localPath;
-            keptUrl = std::u16string(url);
-            break;
-        case UrlDecision::Kind::Data: path = SaveDataURL(decision.dataBody); break;
+    case UrlDecision::Kind::Refused:
+        ShowMessageBox(
+            window_, std::u16string(kCannotDownload) + u"\n" + std::u16string(url) + u": " + decision.reason,
+            u"", compat::ui::MB_OK, 0);
+        return false;
+    case UrlDecision::Kind::Web:
+        if (!(gDownloader ? gDownloader : DefaultDownload)(decision.webUrl, path)) {
+            ShowMessageBox(window_, kCannotDownload, u"", compat::ui::MB_OK, 0);
+            path.clear();
+        }
+        keptUrl = compat::text::FromUtf8(decision.webUrl);
+        break;
+    case UrlDecision::Kind::LocalFile:
+        path = decision.localPath;
+        keptUrl = std::u16string(url);
+        break;
+    case UrlDecision::Kind::Data:
+        path = SaveDataURL(decision.dataBody);
+        break;
     }
     if (path.empty() || !FileExists(path)) return false;
     return document_->OpenFileWithType(path, mimeType, keptUrl);
@@ -116,17 +124,18 @@ std::u16string CVeranthCtrl::FetchPDBEntry(std::u16string_view entry) {
     const std::u16string id = PdbIdentifierOf(entry);
     if (id.empty()) return {};
     const std::u16string path = CacheFolderWithSeparator() + u"PDB-" + id + u".pdb";
-    if (FetchPDBFile("Veranth ActiveX Control", "11.0", compat::text::ToUtf8(id), path) && FileExists(path)) return path;
+    if (FetchPDBFile("Veranth ActiveX Control", "11.0", compat::text::ToUtf8(id), path) && FileExists(path))
+        return path;
     return {};
 }
 
 bool CVeranthCtrl::FetchPDBFile(std::string_view productName, std::string_view version, std::string_view id,
                                 const std::u16string& path) {
     if (gPdbFetcher) return gPdbFetcher(id, path);
-    OnlineMenuClient client(std::string(productName),
-                            u"Software\\" + OrpluginApp::MakeProductRegistryKey() + u"\\extensions\\OnlineMenu",
-                            "GetPDB");
-    (void)version;  // the client reads it from its registry key
+    OnlineMenuClient client(
+        std::string(productName),
+        u"Software\\" + OrpluginApp::MakeProductRegistryKey() + u"\\extensions\\OnlineMenu", "GetPDB");
+    (void)version; // the client reads it from its registry key
     std::u16string target = path;
     if (!client.Run(target, {std::string(id), "PDB"})) return false;
     if (target != path && FileExists(target)) compat::fs::MoveFile(target, path, true);
@@ -167,10 +176,12 @@ void CVeranthCtrl::PutData(std::u16string_view mime, const VARIANT& value) {
         }
     } else {
         VARIANT array;
-        if (Failed(CopyIndirect(value, array)) || array.vt != (VT_ARRAY | VT_UI1) || array.array.bounds.size() != 1)
+        if (Failed(CopyIndirect(value, array)) || array.vt != (VT_ARRAY | VT_UI1) ||
+            array.array.bounds.size() != 1)
             return;
         const SAFEARRAYBOUND& bound = array.array.bounds[0];
-        for (std::int64_t i = bound.lowerBound; i < bound.lowerBound + static_cast<std::int64_t>(bound.elements); ++i) {
+        for (std::int64_t i = bound.lowerBound;
+             i < bound.lowerBound + static_cast<std::int64_t>(bound.elements); ++i) {
             std::uint8_t b = 0;
             if (Failed(GetByteElement(array.array, static_cast<std::int32_t>(i), b))) return;
             bytes += static_cast<char>(b);
@@ -189,7 +200,8 @@ void CVeranthCtrl::SetDataURL(std::u16string_view url) {
     dataUrl = std::u16string(url);
 }
 
-bool CVeranthCtrl::SetControlParameter(std::u16string_view name, std::u16string_view text, std::int32_t number) {
+bool CVeranthCtrl::SetControlParameter(std::u16string_view name, std::u16string_view text,
+                                       std::int32_t number) {
     ProcessSwitches& switches = GetProcessSwitches();
     if (name == u"SuppressResetOrientationOnPutData")
         switches.suppressResetOrientationOnPutData = true;

@@ -5,13 +5,19 @@
 
 namespace {
 
-char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+char16_t Upper(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+}
 
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
+bool IsSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f';
+}
 
-bool IsAsciiAlnum(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+bool IsAsciiAlnum(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
 
-}  // namespace
+} // namespace
 
 bool IsPdbEntryBody(std::u16string_view body, std::u16string& entry) {
     if (body.size() > 19 || body.size() < 6) return false;
@@ -26,8 +32,10 @@ bool IsPdbEntryBody(std::u16string_view body, std::u16string& entry) {
 std::u16string PdbIdentifierOf(std::u16string_view entry) {
     if (const std::size_t colon = entry.find(u':'); colon != std::u16string_view::npos && colon >= 1)
         entry = entry.substr(0, colon);
-    while (!entry.empty() && IsSpace(entry.front())) entry.remove_prefix(1);
-    while (!entry.empty() && IsSpace(entry.back())) entry.remove_suffix(1);
+    while (!entry.empty() && IsSpace(entry.front()))
+        entry.remove_prefix(1);
+    while (!entry.empty() && IsSpace(entry.back()))
+        entry.remove_suffix(1);
     if (entry.size() != 4) return {};
     for (char16_t c : entry)
         if (!IsAsciiAlnum(c)) return {};

@@ -19,9 +19,11 @@ bool BackgroundEffectOf(std::u16string_view text, std::int32_t& effect) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
-void CVeranthCtrl::SetDisplayMode(std::int32_t code) { DocumentAccess(document_.get()).SetDisplayMode(code); }
+void CVeranthCtrl::SetDisplayMode(std::int32_t code) {
+    DocumentAccess(document_.get()).SetDisplayMode(code);
+}
 
 void CVeranthCtrl::ApplyLoadTimeKeys() {
     PartModel* model = GetModel();
@@ -36,14 +38,18 @@ void CVeranthCtrl::ApplyLoadTimeKeys() {
         if (code >= 0 && code <= 4) settings.ligandsModelType = MapLigandMode(code);
     }
     if (!toolbarText.empty()) toolbar_.SetPosition(ParseToolbarPosition(toolbarText));
-    if (std::int32_t effect = 0; !backgroundEffectText.empty() && BackgroundEffectOf(backgroundEffectText, effect))
+    if (std::int32_t effect = 0;
+        !backgroundEffectText.empty() && BackgroundEffectOf(backgroundEffectText, effect))
         settings.backgroundShape = effect;
     if (!rotationBarText.empty()) SetShowRotationBar(ParseBool(rotationBarText));
     if (!contextMenuText.empty()) SetShowContextMenu(ParseBool(contextMenuText));
     if (!fitToWindowText.empty() && ParseBool(fitToWindowText)) FitToWindow();
     if (std::uint32_t color = 0; ParseColor(backgroundColorText, color)) settings.backgroundColor = color;
 
-    Point3D axis = demoAxis == 0 ? Point3D(1, 0, 0) : demoAxis == 1 ? Point3D(0, 1, 0) : demoAxis == 2 ? Point3D(0, 0, 1) : Point3D();
+    Point3D axis = demoAxis == 0   ? Point3D(1, 0, 0)
+                   : demoAxis == 1 ? Point3D(0, 1, 0)
+                   : demoAxis == 2 ? Point3D(0, 0, 1)
+                                   : Point3D();
     double speed = demoMode == 0 ? 0.0 : demoSpeed;
     double amplitude = demoMode == 1 ? 0.0 : rockAmplitude;
     if (!rotationText.empty()) ParseRotation(rotationText, axis, speed, amplitude);
@@ -61,7 +67,8 @@ void CVeranthCtrl::ApplyParameter(std::u16string_view text) {
     if (is(u"MIMETYPE")) {
         mimeType = value;
     } else if (is(u"BACKGROUNDCOLOR")) {
-        if (std::uint32_t color = 0; model && ParseColor(value, color)) model->GetDisplaySettings().backgroundColor = color;
+        if (std::uint32_t color = 0; model && ParseColor(value, color))
+            model->GetDisplaySettings().backgroundColor = color;
     } else if (is(u"BACKGROUNDEFFECT")) {
         if (std::int32_t effect = 0; model && BackgroundEffectOf(value, effect))
             model->GetDisplaySettings().backgroundShape = effect;
@@ -81,7 +88,8 @@ void CVeranthCtrl::ApplyParameter(std::u16string_view text) {
     } else if (is(u"ROTATION")) {
         Point3D axis;
         double speed = 0, amplitude = 0;
-        if (ParseRotation(value, axis, speed, amplitude)) PlayDemo(0, 0, 0, axis.x, axis.y, axis.z, speed, amplitude);
+        if (ParseRotation(value, axis, speed, amplitude))
+            PlayDemo(0, 0, 0, axis.x, axis.y, axis.z, speed, amplitude);
     } else if (is(u"PRINT")) {
         // Only the target the host named through its own channel is drawn into.
         if (printImage_) OnDraw(*printImage_, printArea_);

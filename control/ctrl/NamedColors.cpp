@@ -150,17 +150,21 @@ constexpr NamedColor kNamedColors[] = {
     {u"Yellow Green", 154, 205, 50},
 };
 
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+char16_t Lower(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+}
 
-}  // namespace
+} // namespace
 
 bool FindNamedColor(std::u16string_view name, std::uint32_t& color) {
     for (const NamedColor& entry : kNamedColors) {
         if (entry.name.size() != name.size()) continue;
         std::size_t i = 0;
-        while (i < name.size() && Lower(entry.name[i]) == Lower(name[i])) ++i;
+        while (i < name.size() && Lower(entry.name[i]) == Lower(name[i]))
+            ++i;
         if (i == name.size()) {
-            color = entry.red | static_cast<std::uint32_t>(entry.green) << 8 | static_cast<std::uint32_t>(entry.blue) << 16;
+            color = entry.red | static_cast<std::uint32_t>(entry.green) << 8 |
+                    static_cast<std::uint32_t>(entry.blue) << 16;
             return true;
         }
     }

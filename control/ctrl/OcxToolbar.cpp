@@ -21,22 +21,22 @@ compat::ui::Rect OcxToolbar::CutStrip(const compat::ui::Rect& client, compat::ui
     if (!IsShown()) return rest;
     strip = client;
     switch (position_) {
-        case 1:
-            strip.right = client.left + kFixedWidth;
-            rest.left = strip.right;
-            break;
-        case 2:
-            strip.bottom = client.top + kFixedHeight;
-            rest.top = strip.bottom;
-            break;
-        case 3:
-            strip.left = client.right - kFixedWidth;
-            rest.right = strip.left;
-            break;
-        default:
-            strip.top = client.bottom - kFixedHeight;
-            rest.bottom = strip.top;
-            break;
+    case 1:
+        strip.right = client.left + kFixedWidth;
+        rest.left = strip.right;
+        break;
+    case 2:
+        strip.bottom = client.top + kFixedHeight;
+        rest.top = strip.bottom;
+        break;
+    case 3:
+        strip.left = client.right - kFixedWidth;
+        rest.right = strip.left;
+        break;
+    default:
+        strip.top = client.bottom - kFixedHeight;
+        rest.bottom = strip.top;
+        break;
     }
     return rest;
 }
@@ -53,11 +53,12 @@ void OcxToolbar::Layout(const compat::ui::Rect& client) {
 
 std::u16string OcxToolbar::ToolTipText(std::uint32_t command, std::int32_t modelDisplayMode) {
     std::u16string text = compat::res::LoadString(static_cast<std::uint16_t>(command)).value_or(u"");
-    if (const std::size_t newline = text.find(u'\n'); newline != std::u16string::npos) text = text.substr(newline + 1);
+    if (const std::size_t newline = text.find(u'\n'); newline != std::u16string::npos)
+        text = text.substr(newline + 1);
     // The item texts of the display-mode menu, by the model's display mode.
-    static constexpr std::u16string_view kModeNames[] = {u"Wire Frame", u"Ball & Stick", u"Cylindrical Bonds",
-                                                         u"Space Filling", u"Sticks",     u"Ribbons",
-                                                         u"Cartoons"};
+    static constexpr std::u16string_view kModeNames[] = {
+        u"Wire Frame", u"Ball & Stick", u"Cylindrical Bonds", u"Space Filling",
+        u"Sticks",     u"Ribbons",      u"Cartoons"};
     if (command == kDisplayModeButton && modelDisplayMode >= 0 && modelDisplayMode <= 6)
         text += u": " + std::u16string(kModeNames[modelDisplayMode]);
     return text;

@@ -14,7 +14,8 @@ public:
     static constexpr int kFixedHeight = 26;
     static constexpr int kFixedWidth = 26;
     // The button commands in their order; 0 stands for a separator.
-    static constexpr std::uint32_t kButtons[] = {32526, 0, 31746, 0, 32513, 32514, 32515, 32516, 0, 33593, 33594, 33602};
+    static constexpr std::uint32_t kButtons[] = {32526, 0,     31746, 0,     32513, 32514,
+                                                 32515, 32516, 0,     33593, 33594, 33602};
     static constexpr std::uint32_t kDisplayModeButton = 31746;
 
     // Makes the toolbar's window as a child of the control's window; false when it cannot be made.

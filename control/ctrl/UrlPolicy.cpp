@@ -7,7 +7,9 @@
 
 namespace {
 
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+char16_t Lower(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+}
 
 bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -24,7 +26,8 @@ std::u16string SchemeOf(std::u16string_view url) {
     std::u16string scheme;
     for (std::size_t i = 0; i < colon; ++i) {
         const char16_t c = Lower(url[i]);
-        const bool ok = (c >= u'a' && c <= u'z') || (i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
+        const bool ok = (c >= u'a' && c <= u'z') ||
+                        (i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
         if (!ok) return {};
         scheme += c;
     }
@@ -88,6 +91,7 @@ bool IsInside(const std::u16string& path, const std::u16string& folder) {
 // folder; "." and ".." segments are resolved.
 std::string JoinWeb(const std::string& base, const std::string& relative) {
     const std::size_t schemeEnd = base.find("://");
+    if (schemeEnd == std::string::npos) return {};
     const std::size_t pathStart = base.find('/', schemeEnd + 3);
     const std::string origin = pathStart == std::string::npos ? base : base.substr(0, pathStart);
     std::string basePath = pathStart == std::string::npos ? "/" : base.substr(pathStart);
@@ -120,8 +124,11 @@ std::string JoinWeb(const std::string& base, const std::string& relative) {
         start = end + 1;
     }
     std::string joined;
-    for (const std::string& s : segments) joined += "/" + s;
-    if (joined.empty()) joined = "/";
+    for (const std::string& s : segments) {
+        joined += '/';
+        joined += s;
+    }
+    if (joined.empty()) joined.push_back('/');
     return origin + joined + query;
 }
 
@@ -132,7 +139,7 @@ UrlDecision Refuse(std::u16string reason) {
     return d;
 }
 
-}  // namespace
+} // namespace
 
 std::u16string PageFolderOf(std::u16string_view baseUrl) {
     std::u16string path;

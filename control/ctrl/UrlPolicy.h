@@ -10,10 +10,10 @@
 struct UrlDecision {
     enum class Kind { Web, Data, LocalFile, Refused };
     Kind kind = Kind::Refused;
-    std::string webUrl;        // Web: the absolute http(s) address
-    std::u16string dataBody;   // Data: what follows "data:"
-    std::u16string localPath;  // LocalFile: the file's absolute path
-    std::u16string reason;     // Refused: why, in the user's words
+    std::string webUrl;       // Web: the absolute http(s) address
+    std::u16string dataBody;  // Data: what follows "data:"
+    std::u16string localPath; // LocalFile: the file's absolute path
+    std::u16string reason;    // Refused: why, in the user's words
 };
 
 // Resolves `url` against the page's address `baseUrl` (an http(s) or file: address, an absolute path of a

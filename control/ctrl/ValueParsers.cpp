@@ -7,20 +7,29 @@
 
 namespace {
 
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+char16_t Lower(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+}
+char16_t Upper(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+}
 
 std::u16string Lowered(std::u16string_view text) {
     std::u16string out(text);
-    for (char16_t& c : out) c = Lower(c);
+    for (char16_t& c : out)
+        c = Lower(c);
     return out;
 }
 
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'; }
+bool IsSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
+}
 
 std::u16string_view Trimmed(std::u16string_view text) {
-    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsSpace(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -37,16 +46,21 @@ int HexDigit(char16_t c) {
     return -1;
 }
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 
-bool IsOrigin(const Point3D& p) { return p.x == 0 && p.y == 0 && p.z == 0; }
+bool IsOrigin(const Point3D& p) {
+    return p.x == 0 && p.y == 0 && p.z == 0;
+}
 
-}  // namespace
+} // namespace
 
 bool ControlValueParsers::ParseCInteger(std::u16string_view text, std::int64_t& value) {
     value = 0;
     std::size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) ++i;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
     if (i >= text.size() || !IsDigit(text[i])) return false;
@@ -68,7 +82,9 @@ bool ControlValueParsers::ParseBool(std::u16string_view text) {
     return value != 0;
 }
 
-std::u16string ControlValueParsers::BoolToText(bool value) { return value ? u"true" : u"false"; }
+std::u16string ControlValueParsers::BoolToText(bool value) {
+    return value ? u"true" : u"false";
+}
 
 std::int32_t ControlValueParsers::ParseToolbarPosition(std::u16string_view text) {
     struct Word {
@@ -85,18 +101,23 @@ std::int32_t ControlValueParsers::ParseToolbarPosition(std::u16string_view text)
 
 std::u16string ControlValueParsers::ToolbarPositionToText(std::int32_t position) {
     switch (position) {
-        case 1: return u"left";
-        case 2: return u"top";
-        case 3: return u"right";
-        case 4: return u"botton";
-        default: return u"hidden";
+    case 1:
+        return u"left";
+    case 2:
+        return u"top";
+    case 3:
+        return u"right";
+    case 4:
+        return u"botton";
+    default:
+        return u"hidden";
     }
 }
 
 std::int32_t ControlValueParsers::ParseDisplayMode(std::u16string_view text) {
     static constexpr std::u16string_view kShort[] = {u"WF", u"ST", u"BS", u"CB", u"SF", u"RI", u"CA"};
-    static constexpr std::u16string_view kLong[] = {u"WireFrame",    u"Sticks",  u"BallStick", u"CylindricalBonds",
-                                                    u"SpaceFilling", u"Ribbons", u"Cartoons"};
+    static constexpr std::u16string_view kLong[] = {
+        u"WireFrame", u"Sticks", u"BallStick", u"CylindricalBonds", u"SpaceFilling", u"Ribbons", u"Cartoons"};
     if (text.size() == 1) return (text[0] >= u'0' && text[0] <= u'6') ? text[0] - u'0' : kNoDisplayMode;
     const auto& names = text.size() == 2 ? kShort : kLong;
     for (std::int32_t i = 0; i < 7; ++i)
@@ -146,14 +167,17 @@ std::int32_t ControlValueParsers::ParseNumber(std::u16string_view text, std::int
         }
     }
     double parsed = 0;
-    if (!digits.empty() && digits != "0." && hv::ScanStrict(digits, parsed) && std::isfinite(parsed)) value = parsed;
+    if (!digits.empty() && digits != "0." && hv::ScanStrict(digits, parsed) && std::isfinite(parsed))
+        value = parsed;
     return i >= text.size() ? -1 : static_cast<std::int32_t>(i);
 }
 
-bool ControlValueParsers::ParseRotation(std::u16string_view text, Point3D& axis, double& speed, double& amplitude) {
+bool ControlValueParsers::ParseRotation(std::u16string_view text, Point3D& axis, double& speed,
+                                        double& amplitude) {
     amplitude = 0;
     std::u16string upper(Trimmed(text));
-    for (char16_t& c : upper) c = Upper(c);
+    for (char16_t& c : upper)
+        c = Upper(c);
     if (upper.empty()) return false;
     auto has = [&](std::u16string_view word) { return upper.find(word) != std::u16string::npos; };
     if (has(u"TRUE") || has(u"ROCK") || has(u"SWING")) {
@@ -177,7 +201,8 @@ bool ControlValueParsers::ParseRotation(std::u16string_view text, Point3D& axis,
     return !IsOrigin(axis) && speed != 0;
 }
 
-bool ControlValueParsers::SplitParameter(std::u16string_view text, std::u16string& name, std::u16string& value) {
+bool ControlValueParsers::SplitParameter(std::u16string_view text, std::u16string& name,
+                                         std::u16string& value) {
     const std::size_t eq = text.find(u'=');
     if (eq == std::u16string_view::npos || eq == 0) return false;
     name = std::u16string(Trimmed(text.substr(0, eq)));

@@ -7,14 +7,21 @@ using compat::com::IID;
 
 extern "C" {
 
-__attribute__((visibility("default"))) HRESULT DllRegisterServer() { return veranth::RegisterServer(); }
+__attribute__((visibility("default"))) HRESULT DllRegisterServer() {
+    return veranth::RegisterServer();
+}
 
-__attribute__((visibility("default"))) HRESULT DllUnregisterServer() { return veranth::UnregisterServer(); }
+__attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
+    return veranth::UnregisterServer();
+}
 
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {
+__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid,
+                                                                 void** out) {
     return veranth::GetClassObject(clsid, iid, out);
 }
 
-__attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return veranth::CanUnloadNow(); }
+__attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
+    return veranth::CanUnloadNow();
+}
 
-}  // extern "C"
+} // extern "C"

@@ -17,7 +17,9 @@ namespace {
 
 ControlDocument::FileChooser gChooser;
 
-std::unique_ptr<HVWView> MakeBaseView() { return std::make_unique<HVWView>(); }
+std::unique_ptr<HVWView> MakeBaseView() {
+    return std::make_unique<HVWView>();
+}
 ViewFactory gViewFactory = &MakeBaseView;
 
 // The extension of a path or URL: the part after the last "." of its file name, without a query or
@@ -25,38 +27,49 @@ ViewFactory gViewFactory = &MakeBaseView;
 std::u16string ExtensionOf(std::u16string_view location, bool isUrl) {
     if (isUrl) location = location.substr(0, location.find_first_of(u"?#"));
     const std::size_t slash = location.find_last_of(u"/\\");
-    const std::u16string_view name = slash == std::u16string_view::npos ? location : location.substr(slash + 1);
+    const std::u16string_view name =
+        slash == std::u16string_view::npos ? location : location.substr(slash + 1);
     const std::size_t dot = name.rfind(u'.');
     return dot == std::u16string_view::npos ? std::u16string() : std::u16string(name.substr(dot + 1));
 }
 
 constexpr int kRevertAlert = 538;
 
-}  // namespace
+} // namespace
 
-std::uint32_t TickCount() { return static_cast<std::uint32_t>(compat::clock::SteadyMs() / 100 * 6); }
+std::uint32_t TickCount() {
+    return static_cast<std::uint32_t>(compat::clock::SteadyMs() / 100 * 6);
+}
 
 BaseDocument::BaseDocument() {
     const std::uint32_t start = TickCount();
     creationStamp_ = start + 1;
-    while (TickCount() == start) compat::clock::SleepMs(1);
+    while (TickCount() == start)
+        compat::clock::SleepMs(1);
 }
 
-void SetViewClass(ViewFactory factory) { gViewFactory = factory ? factory : &MakeBaseView; }
-ViewFactory GetViewClass() { return gViewFactory; }
+void SetViewClass(ViewFactory factory) {
+    gViewFactory = factory ? factory : &MakeBaseView;
+}
+ViewFactory GetViewClass() {
+    return gViewFactory;
+}
 
-ControlDocument::ControlDocument() { OrpluginApp::Get().AddDocument(this); }
+ControlDocument::ControlDocument() {
+    OrpluginApp::Get().AddDocument(this);
+}
 
 ControlDocument::~ControlDocument() {
     OrpluginApp::Get().RemoveDocument(this);
     if (view_) view_->SetModel(nullptr);
     if (ViewableModel* model = GetModelHolder().model) model->SetAttachedView(nullptr);
-    Close();  // the close hook deletes the model
+    Close(); // the close hook deletes the model
     view_.reset();
 }
 
 PartModel* ControlDocument::GetModel() const {
-    return view_ ? dynamic_cast<PartModel*>(const_cast<ControlDocument*>(this)->GetModelHolder().model) : nullptr;
+    return view_ ? dynamic_cast<PartModel*>(const_cast<ControlDocument*>(this)->GetModelHolder().model)
+                 : nullptr;
 }
 
 bool ControlDocument::CreateView(compat::ui::WindowHandle parent, int, int, int width, int height) {
@@ -80,8 +93,8 @@ ErrCode ControlDocument::CreateEmptyModel() {
     return 0;
 }
 
-bool ControlDocument::ReadFile(std::u16string_view path, std::u16string_view mimeType, std::u16string_view url,
-                               bool refresh, ErrCode* error) {
+bool ControlDocument::ReadFile(std::u16string_view path, std::u16string_view mimeType,
+                               std::u16string_view url, bool refresh, ErrCode* error) {
     ErrCode failure = 0;
     auto fail = [&](ErrCode code) {
         // A reader that stopped part-way leaves no half-read model behind.
@@ -195,7 +208,9 @@ ErrCode ControlDocument::SaveAs(std::u16string_view path, DocumentFilter& filter
     return err;
 }
 
-bool ControlDocument::CanRevert() const { return IsModified() && !pathName_.empty() && FileExists(pathName_); }
+bool ControlDocument::CanRevert() const {
+    return IsModified() && !pathName_.empty() && FileExists(pathName_);
+}
 
 void ControlDocument::OnFileRevert() {
     if (!CanRevert()) return;
@@ -209,7 +224,9 @@ void ControlDocument::OnFileRevert() {
     OpenFileWithType(path, u"", u"");
 }
 
-void ControlDocument::SetFileChooser(FileChooser chooser) { gChooser = std::move(chooser); }
+void ControlDocument::SetFileChooser(FileChooser chooser) {
+    gChooser = std::move(chooser);
+}
 
 void ControlDocument::OnFileOpen() {
     FileChoice choice;
@@ -226,9 +243,16 @@ void ControlDocument::OnFileSaveAs() {
 
 bool ControlDocument::OnCommand(std::uint32_t id) {
     switch (id) {
-        case 57601: OnFileOpen(); return true;
-        case 57604: OnFileSaveAs(); return true;
-        case 33031: OnFileRevert(); return true;
-        default: return false;
+    case 57601:
+        OnFileOpen();
+        return true;
+    case 57604:
+        OnFileSaveAs();
+        return true;
+    case 33031:
+        OnFileRevert();
+        return true;
+    default:
+        return false;
     }
 }

@@ -51,8 +51,8 @@ public:
     // Reads a file into the model: the filter of the MIME type when one knows it, else every filter that
     // claims the extension of the URL (or, without one, of the path) in the list's order until one reads it.
     // A failed read answers false, with the reader's error in `error` when given, and leaves an empty model.
-    bool ReadFile(std::u16string_view path, std::u16string_view mimeType, std::u16string_view url, bool refresh,
-                  ErrCode* error = nullptr);
+    bool ReadFile(std::u16string_view path, std::u16string_view mimeType, std::u16string_view url,
+                  bool refresh, ErrCode* error = nullptr);
     bool OpenFileWithType(std::u16string_view path, std::u16string_view mimeType, std::u16string_view url);
     // Empties the model (measurements, derived data, atoms, bonds, selection, display defaults, undo
     // history); false without a model.

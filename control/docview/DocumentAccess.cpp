@@ -8,9 +8,13 @@
 #include "model/PartModel.h"
 #include "platform/FileIO.h"
 
-HVWView* DocumentAccess::GetView() const { return document_ ? document_->GetView() : nullptr; }
+HVWView* DocumentAccess::GetView() const {
+    return document_ ? document_->GetView() : nullptr;
+}
 
-PartModel* DocumentAccess::GetModel() const { return document_ ? document_->GetModel() : nullptr; }
+PartModel* DocumentAccess::GetModel() const {
+    return document_ ? document_->GetModel() : nullptr;
+}
 
 void DocumentAccess::FitToWindow() const {
     if (HVWView* view = GetView()) view->FitToWindow();

@@ -33,7 +33,8 @@ public:
     // Replaces the model by what the bytes hold in the format of the MIME type; empty bytes just clear it.
     // False, with the reader's error in `error` when given, when no filter reads the format or the reader
     // fails; the model is then empty.
-    bool ReadData(std::string_view bytes, std::u16string_view mimeType, bool refresh, ErrCode* error = nullptr) const;
+    bool ReadData(std::string_view bytes, std::u16string_view mimeType, bool refresh,
+                  ErrCode* error = nullptr) const;
 
 private:
     ControlDocument* document_ = nullptr;

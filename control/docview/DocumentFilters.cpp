@@ -11,11 +11,15 @@ const DocumentFilterList& EmptyList() {
     return empty;
 }
 
-}  // namespace
+} // namespace
 
-void SetDocumentFilterList(const DocumentFilterList* list) { gList = list; }
+void SetDocumentFilterList(const DocumentFilterList* list) {
+    gList = list;
+}
 
-const DocumentFilterList& GetDocumentFilterList() { return gList ? *gList : EmptyList(); }
+const DocumentFilterList& GetDocumentFilterList() {
+    return gList ? *gList : EmptyList();
+}
 
 DocumentFilter* FindFilterByMimeType(std::u16string_view mimeType) {
     if (mimeType.empty()) return nullptr;
@@ -43,4 +47,6 @@ DocumentFilter* FindFilterByExtension(std::u16string_view extension, const Docum
     return nullptr;
 }
 
-std::u16string FirstMimeType(const DocumentFilter& filter) { return filter.GetMimeType(0); }
+std::u16string FirstMimeType(const DocumentFilter& filter) {
+    return filter.GetMimeType(0);
+}

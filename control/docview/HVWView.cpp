@@ -11,7 +11,9 @@
 #include "control/module/OrpluginApp.h"
 #include "model/PartModel.h"
 
-HVWView::~HVWView() { DestroyViewWindow(); }
+HVWView::~HVWView() {
+    DestroyViewWindow();
+}
 
 bool HVWView::CreateViewWindow(compat::ui::WindowHandle parent, int width, int height) {
     compat::ui::WindowTree& tree = compat::ui::Windows();
@@ -41,9 +43,13 @@ void HVWView::DestroyViewWindow() {
     portAttached_ = false;
 }
 
-HVWDocument* HVWView::GetDocument() { return document_; }
+HVWDocument* HVWView::GetDocument() {
+    return document_;
+}
 
-PartModel* HVWView::GetModel() const { return document_ ? document_->GetModel() : nullptr; }
+PartModel* HVWView::GetModel() const {
+    return document_ ? document_->GetModel() : nullptr;
+}
 
 void HVWView::SetModel(PartModel* model) {
     if (model) model->SetAttachedView(this);
@@ -63,7 +69,9 @@ void HVWView::Show() {
     if (window_ != compat::ui::kNoWindow) compat::ui::Windows().Show(window_, true);
 }
 
-bool HVWView::CopyPresentedFrame(compat::com::MemoryImage&) { return false; }
+bool HVWView::CopyPresentedFrame(compat::com::MemoryImage&) {
+    return false;
+}
 
 void HVWView::OnTimer(std::uintptr_t id) {
     if (id != kViewTimerId) return;
@@ -77,7 +85,8 @@ void HVWView::OnTimer(std::uintptr_t id) {
                              [this](compat::ui::WindowHandle, std::uintptr_t timer) { OnTimer(timer); });
 }
 
-void HVWView::StartDemo(const Point3D& axisStart, const Point3D& axisEnd, double speed, std::uint32_t amplitude) {
+void HVWView::StartDemo(const Point3D& axisStart, const Point3D& axisEnd, double speed,
+                        std::uint32_t amplitude) {
     if (demo.running) {
         StopDemo();
         if (demo.running) return;
@@ -126,7 +135,8 @@ double HVWView::AdvanceDemo() {
     const std::uint64_t q = quarter(d.amplitude, d.speed);
     std::uint64_t tick = d.tick;
     if (tick / q == 4) tick = 0;
-    const double angle = d.amplitude * std::sin(static_cast<double>(tick) * 1.5707963267948966 / static_cast<double>(q));
+    const double angle =
+        d.amplitude * std::sin(static_cast<double>(tick) * 1.5707963267948966 / static_cast<double>(q));
     if ((d.pendingAmplitude != 0 || d.pendingSpeed != 0) && tick % (2 * q) == 0) {
         if (d.pendingAmplitude != 0) d.amplitude = d.pendingAmplitude;
         if (d.pendingSpeed != 0) d.speed = d.pendingSpeed;

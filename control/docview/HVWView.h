@@ -19,12 +19,12 @@ struct DemoRecord {
     bool running = false;
     Point3D axisStart;
     Point3D axisEnd;
-    double speed = 1.0;             // degrees per tick
-    double pendingSpeed = 0.0;      // chosen while running; 0 for none
-    double amplitude = 30.0;        // degrees, rock only
-    double pendingAmplitude = 0.0;  // 0 for none
+    double speed = 1.0;            // degrees per tick
+    double pendingSpeed = 0.0;     // chosen while running; 0 for none
+    double amplitude = 30.0;       // degrees, rock only
+    double pendingAmplitude = 0.0; // 0 for none
     bool spin = true;
-    std::int32_t axisCommand = 0;   // 0, or 33596 X, 33597 Y, 33598 Z, 33599 the two selected atoms
+    std::int32_t axisCommand = 0; // 0, or 33596 X, 33597 Y, 33598 Z, 33599 the two selected atoms
     std::uint32_t tick = 1;
 };
 

@@ -14,16 +14,21 @@ using namespace compat::com;
 
 namespace {
 
-CVeranthCtrl* MakeEmbed() { return new CVeranthCtrl; }
-CVeranthCtrl* MakeControl() { return new CVeranthCtrl_; }
+CVeranthCtrl* MakeEmbed() {
+    return new CVeranthCtrl;
+}
+CVeranthCtrl* MakeControl() {
+    return new CVeranthCtrl_;
+}
 
-}  // namespace
+} // namespace
 
 CVeranthCtrl::CVeranthCtrlFactory::CVeranthCtrlFactory()
     : ControlClassFactory(veranth::kEmbedClassId, u"VeranthControl.VeranthEmbed", 21004, 115, &MakeEmbed) {}
 
 CVeranthCtrl_::CVeranthCtrl_Factory::CVeranthCtrl_Factory()
-    : ControlClassFactory(veranth::kControlClassId, u"VeranthControl11.VeranthCtl", 21001, 114, &MakeControl) {}
+    : ControlClassFactory(veranth::kControlClassId, u"VeranthControl11.VeranthCtl", 21001, 114,
+                          &MakeControl) {}
 
 namespace {
 
@@ -32,7 +37,7 @@ CVeranthCtrl::CVeranthCtrlFactory gEmbedFactory;
 CVeranthCtrl_::CVeranthCtrl_Factory gControlFactory;
 ControlClassFactory* const gFactories[] = {&gEmbedFactory, &gControlFactory};
 
-}  // namespace
+} // namespace
 
 HRESULT ControlClassFactory::QueryInterface(const IID& iid, void** out) {
     if (!out) return E_POINTER;
@@ -63,7 +68,7 @@ HRESULT ControlClassFactory::CreateInstance(IUnknown* outer, const IID& iid, voi
     CVeranthCtrl* control = maker_();
     control->AddRef();
     const HRESULT hr = control->QueryInterface(iid, out);
-    control->Release();  // a failed query destroys the control again
+    control->Release(); // a failed query destroys the control again
     return hr;
 }
 
@@ -93,7 +98,9 @@ bool ControlClassFactory::UpdateRegistry(bool registering) const {
 
 namespace veranth {
 
-ControlClassFactory* const* ClassFactories() { return gFactories; }
+ControlClassFactory* const* ClassFactories() {
+    return gFactories;
+}
 
 std::u16string ModulePath() {
     Dl_info info{};
@@ -105,7 +112,8 @@ std::u16string ModulePath() {
 
 HRESULT RegisterServer() {
     if (!OrpluginApp::Get().EnsureInitialized()) return E_UNEXPECTED;
-    const TypeLibRegistration library{kLibraryId, kLibraryMajor, kLibraryMinor, u"VeranthControl11", ModulePath()};
+    const TypeLibRegistration library{kLibraryId, kLibraryMajor, kLibraryMinor, u"VeranthControl11",
+                                      ModulePath()};
     if (Failed(RegisterTypeLibrary(library))) return SELFREG_E_TYPELIB;
     for (int i = 0; i < kClassFactoryCount; ++i)
         if (!gFactories[i]->UpdateRegistry(true)) return SELFREG_E_CLASS;
@@ -128,6 +136,8 @@ HRESULT GetClassObject(const CLSID& clsid, const IID& iid, void** out) {
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HRESULT CanUnloadNow() { return CanUnloadModule() ? S_OK : S_FALSE; }
+HRESULT CanUnloadNow() {
+    return CanUnloadModule() ? S_OK : S_FALSE;
+}
 
-}  // namespace veranth
+} // namespace veranth

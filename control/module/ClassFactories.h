@@ -14,7 +14,8 @@ public:
 
     ControlClassFactory(const compat::com::CLSID& clsid, const char16_t* progId, std::uint16_t userTypeId,
                         std::int32_t toolboxBitmap, Maker maker)
-        : clsid_(clsid), progId_(progId), userTypeId_(userTypeId), toolboxBitmap_(toolboxBitmap), maker_(maker) {}
+        : clsid_(clsid), progId_(progId), userTypeId_(userTypeId), toolboxBitmap_(toolboxBitmap),
+          maker_(maker) {}
     ControlClassFactory(const ControlClassFactory&) = delete;
     ControlClassFactory& operator=(const ControlClassFactory&) = delete;
     virtual ~ControlClassFactory() = default;
@@ -23,7 +24,8 @@ public:
     compat::com::HRESULT QueryInterface(const compat::com::IID& iid, void** out) override;
     compat::com::ULONG AddRef() override;
     compat::com::ULONG Release() override;
-    compat::com::HRESULT CreateInstance(compat::com::IUnknown* outer, const compat::com::IID& iid, void** out) override;
+    compat::com::HRESULT CreateInstance(compat::com::IUnknown* outer, const compat::com::IID& iid,
+                                        void** out) override;
     compat::com::HRESULT LockServer(bool lock) override;
 
     // Registers the class (true) or removes it and its ProgID (false); answers success.
@@ -65,4 +67,4 @@ compat::com::HRESULT UnregisterServer();
 compat::com::HRESULT GetClassObject(const compat::com::CLSID& clsid, const compat::com::IID& iid, void** out);
 compat::com::HRESULT CanUnloadNow();
 
-}  // namespace veranth
+} // namespace veranth

@@ -4,14 +4,28 @@ namespace veranth {
 namespace {
 std::int64_t gObjects = 0;
 std::int64_t gLocks = 0;
-}  // namespace
+} // namespace
 
-void ObjectCreated() { ++gObjects; }
-void ObjectDestroyed() { --gObjects; }
-void LockModule() { ++gLocks; }
-void UnlockModule() { --gLocks; }
-std::int64_t LiveObjectCount() { return gObjects; }
-std::int64_t ModuleLockCount() { return gLocks; }
-bool CanUnloadModule() { return gObjects == 0 && gLocks == 0; }
+void ObjectCreated() {
+    ++gObjects;
+}
+void ObjectDestroyed() {
+    --gObjects;
+}
+void LockModule() {
+    ++gLocks;
+}
+void UnlockModule() {
+    --gLocks;
+}
+std::int64_t LiveObjectCount() {
+    return gObjects;
+}
+std::int64_t ModuleLockCount() {
+    return gLocks;
+}
+bool CanUnloadModule() {
+    return gObjects == 0 && gLocks == 0;
+}
 
-}  // namespace veranth
+} // namespace veranth

@@ -14,4 +14,4 @@ std::int64_t LiveObjectCount();
 std::int64_t ModuleLockCount();
 bool CanUnloadModule();
 
-}  // namespace veranth
+} // namespace veranth

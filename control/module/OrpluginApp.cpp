@@ -27,14 +27,15 @@ void ReadOsVersion(ModuleState& state) {
     const char* p = names.release;
     for (std::int32_t* part : parts) {
         std::int32_t value = 0;
-        while (*p >= '0' && *p <= '9' && value < 100000) value = value * 10 + (*p++ - '0');
+        while (*p >= '0' && *p <= '9' && value < 100000)
+            value = value * 10 + (*p++ - '0');
         *part = value;
         if (*p != '.') break;
         ++p;
     }
 }
 
-}  // namespace
+} // namespace
 
 StartupHooks& GetStartupHooks() {
     static StartupHooks hooks;
@@ -92,7 +93,9 @@ bool OrpluginApp::InitInstance() {
     return InitRegistry();
 }
 
-std::u16string OrpluginApp::MakeProductRegistryKey() { return u"Halvorne\\Veranth ActiveX Control\\11.0"; }
+std::u16string OrpluginApp::MakeProductRegistryKey() {
+    return u"Halvorne\\Veranth ActiveX Control\\11.0";
+}
 
 bool OrpluginApp::InitRegistry() {
     registryKey_ = MakeProductRegistryKey();
@@ -125,26 +128,35 @@ int OrpluginApp::ExitInstance() {
     return 0;
 }
 
-std::unique_ptr<ControlDocument> OrpluginApp::CreateDocument() { return std::make_unique<ControlDocument>(); }
+std::unique_ptr<ControlDocument> OrpluginApp::CreateDocument() {
+    return std::make_unique<ControlDocument>();
+}
 
-void OrpluginApp::AddDocument(ControlDocument* document) { documents_.push_back(document); }
+void OrpluginApp::AddDocument(ControlDocument* document) {
+    documents_.push_back(document);
+}
 
 void OrpluginApp::RemoveDocument(ControlDocument* document) {
     documents_.erase(std::remove(documents_.begin(), documents_.end(), document), documents_.end());
 }
 
-void OrpluginApp::SetAboutHandler(std::function<void()> handler) { gAboutHandler = std::move(handler); }
+void OrpluginApp::SetAboutHandler(std::function<void()> handler) {
+    gAboutHandler = std::move(handler);
+}
 
-std::u16string OrpluginApp::VersionText() { return u"Veranth ActiveX Control 11.0 June 21, 2007"; }
+std::u16string OrpluginApp::VersionText() {
+    return u"Veranth ActiveX Control 11.0 June 21, 2007";
+}
 
 bool OrpluginApp::OnCommand(std::uint32_t id) {
     switch (id) {
-        case 57664:
-            if (gAboutHandler) gAboutHandler();
-            return true;
-        case 35081:
-            VersionText();  // composed, and shown nowhere
-            return true;
-        default: return false;
+    case 57664:
+        if (gAboutHandler) gAboutHandler();
+        return true;
+    case 35081:
+        VersionText(); // composed, and shown nowhere
+        return true;
+    default:
+        return false;
     }
 }

@@ -32,7 +32,7 @@ StartupHooks& GetStartupHooks();
 
 // The process-wide state start-up records.
 struct HoverRegion {
-    compat::ui::Rect rect;  // empty (0, 0, 0, 0) at start-up; the view sets it to its screen rectangle
+    compat::ui::Rect rect; // empty (0, 0, 0, 0) at start-up; the view sets it to its screen rectangle
     bool Contains(int x, int y) const {
         return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
     }
@@ -40,10 +40,10 @@ struct HoverRegion {
 
 struct ModuleState {
     void* instance = nullptr;
-    std::int32_t platformCode = 0;  // 1 for the family with the full system interface, as here
+    std::int32_t platformCode = 0; // 1 for the family with the full system interface, as here
     std::int32_t osMajor = 0;
     std::int32_t osMinor = 0;
-    std::vector<const compat::res::ResourceEntry*> fillPatterns;  // "SPAT" 1, 2, 3 ... up to the first gap
+    std::vector<const compat::res::ResourceEntry*> fillPatterns; // "SPAT" 1, 2, 3 ... up to the first gap
     HoverRegion hoverRegion;
     bool hoverRegionMade = false;
     bool filterListBuilt = false;

@@ -9,8 +9,9 @@
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        std::cerr << "usage: veranthhost [--register LIB | --unregister LIB]... [PAGE.html [STEP...]]\n"
-                     "steps: Name.Path=value, Name.Path, \"Method arg ...\", --wait MS, --snapshot FILE.png\n";
+        std::cerr
+            << "usage: veranthhost [--register LIB | --unregister LIB]... [PAGE.html [STEP...]]\n"
+               "steps: Name.Path=value, Name.Path, \"Method arg ...\", --wait MS, --snapshot FILE.png\n";
         return args.empty() ? 2 : 0;
     }
     std::size_t i = 0;
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
             std::cerr << "veranthhost: " << args[i] << " needs the module's path\n";
             return 2;
         }
-        if (const int status = host::RegisterModule(args[i + 1], args[i] == "--register", std::cerr)) return status;
+        if (const int status = host::RegisterModule(args[i + 1], args[i] == "--register", std::cerr))
+            return status;
         i += 2;
     }
     if (i >= args.size()) return 0;

@@ -29,8 +29,9 @@ TEST(ComGuid, TextFormRoundTrips) {
     EXPECT_EQ(back, kSample);
     ASSERT_TRUE(GuidFromString(u"6A579D9C-E142-4C22-8C52-6A519A11547A", back));
     EXPECT_EQ(back, kSample);
-    for (std::u16string bad : {u"", u"{6A579D9C-E142-4C22-8C52-6A519A11547A", u"{6A579D9CXE142-4C22-8C52-6A519A11547A}",
-                               u"{6A579D9C-E142-4C22-8C52-6A519A11547G}", u"{6A579D9C-E142-4C22-8C52-6A519A11547}"})
+    for (std::u16string bad :
+         {u"", u"{6A579D9C-E142-4C22-8C52-6A519A11547A", u"{6A579D9CXE142-4C22-8C52-6A519A11547A}",
+          u"{6A579D9C-E142-4C22-8C52-6A519A11547G}", u"{6A579D9C-E142-4C22-8C52-6A519A11547}"})
         EXPECT_FALSE(GuidFromString(bad, back)) << std::string(bad.begin(), bad.end());
 }
 
@@ -45,11 +46,16 @@ struct Conversion {
 bool SameValue(const VARIANT& a, const VARIANT& b) {
     if (a.vt != b.vt) return false;
     switch (a.vt) {
-        case VT_I4: return a.intValue == b.intValue;
-        case VT_R8: return a.doubleValue == b.doubleValue;
-        case VT_BOOL: return a.boolValue == b.boolValue;
-        case VT_BSTR: return a.text == b.text;
-        default: return true;
+    case VT_I4:
+        return a.intValue == b.intValue;
+    case VT_R8:
+        return a.doubleValue == b.doubleValue;
+    case VT_BOOL:
+        return a.boolValue == b.boolValue;
+    case VT_BSTR:
+        return a.text == b.text;
+    default:
+        return true;
     }
 }
 
@@ -127,32 +133,37 @@ public:
         ArgumentList args(params);
         VARIANT v;
         switch (id) {
-            case 1:
-                if (flags & DISPATCH_PROPERTYPUT) {
-                    if (HRESULT hr = args.GetPutValue(VT_I4, v); Failed(hr)) return hr;
-                    value = v.intValue;
-                    return S_OK;
-                }
-                *result = MakeIntVariant(value);
+        case 1:
+            if (flags & DISPATCH_PROPERTYPUT) {
+                if (HRESULT hr = args.GetPutValue(VT_I4, v); Failed(hr)) return hr;
+                value = v.intValue;
                 return S_OK;
-            case 2: *result = MakeTextVariant(u"counter"); return S_OK;
-            case 3:
-                if (HRESULT hr = args.Get(0, VT_I4, v); Failed(hr)) return hr;
-                value += v.intValue;
-                *result = MakeIntVariant(value);
-                return S_OK;
-            default: return DISP_E_MEMBERNOTFOUND;
+            }
+            *result = MakeIntVariant(value);
+            return S_OK;
+        case 2:
+            *result = MakeTextVariant(u"counter");
+            return S_OK;
+        case 3:
+            if (HRESULT hr = args.Get(0, VT_I4, v); Failed(hr)) return hr;
+            value += v.intValue;
+            *result = MakeIntVariant(value);
+            return S_OK;
+        default:
+            return DISP_E_MEMBERNOTFOUND;
         }
     }
     static constexpr MemberInfo kMembers[] = {{u"Value", 1, MemberKind::Property, VT_I4},
                                               {u"Name", 2, MemberKind::Property, VT_BSTR, true},
                                               {u"Add", 3, MemberKind::Method, VT_I4}};
-    static constexpr InterfaceInfo kInfo{u"ICounter", MakeGuid("e35187f5-df0e-409a-9ec0-b9dc03508fee"), kMembers};
+    static constexpr InterfaceInfo kInfo{u"ICounter", MakeGuid("e35187f5-df0e-409a-9ec0-b9dc03508fee"),
+                                         kMembers};
 };
 
 TEST(ComDispatch, CallsByNameReachTheMembersWithTheirArguments) {
     Counter counter;
-    ASSERT_EQ(PutProperty(counter, u"value", MakeTextVariant(u"5")), S_OK) << "names without case, text coerced";
+    ASSERT_EQ(PutProperty(counter, u"value", MakeTextVariant(u"5")), S_OK)
+        << "names without case, text coerced";
     VARIANT result;
     ASSERT_EQ(CallMethod(counter, u"Add", {MakeDoubleVariant(2.0)}, &result), S_OK);
     EXPECT_EQ(result.intValue, 7);
@@ -166,7 +177,7 @@ TEST(ComDispatch, CallsByNameReachTheMembersWithTheirArguments) {
 
 TEST(ComDispatch, ArgumentsStandLastFirstWithThePutValueNamed) {
     DISPPARAMS params;
-    params.args = {MakeIntVariant(9), MakeIntVariant(2), MakeIntVariant(1)};  // put (1, 2) = 9
+    params.args = {MakeIntVariant(9), MakeIntVariant(2), MakeIntVariant(1)}; // put (1, 2) = 9
     params.named = {DISPID_PROPERTYPUT};
     ArgumentList args(params);
     ASSERT_EQ(args.Count(), 2u);
@@ -181,8 +192,11 @@ class Sink : public StackDispatch {
 public:
     int calls = 0;
     DISPID lastId = 0;
-    HRESULT GetIDsOfNames(const std::u16string*, std::uint32_t, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-    HRESULT Invoke(DISPID id, std::uint16_t, DISPPARAMS& params, VARIANT*, EXCEPINFO*, std::uint32_t*) override {
+    HRESULT GetIDsOfNames(const std::u16string*, std::uint32_t, DISPID*) override {
+        return DISP_E_UNKNOWNNAME;
+    }
+    HRESULT Invoke(DISPID id, std::uint16_t, DISPPARAMS& params, VARIANT*, EXCEPINFO*,
+                   std::uint32_t*) override {
         EXPECT_TRUE(params.args.empty());
         ++calls;
         lastId = id;
@@ -243,9 +257,17 @@ class ComRegistration : public ScratchRegistryTest {};
 TEST_F(ComRegistration, ClassesAndLibrariesRegisterAndGoAgain) {
     const CLSID clsid = MakeGuid("16ca7e7b-48ca-4fbb-ade9-48921dd5a215");
     const GUID libid = MakeGuid("b0d10c3f-6e65-4afa-86e8-e52e7e638c54");
-    ClassRegistration entry{clsid, u"Sample.Control", u"Sample Control", u"/opt/lib/libsample.so", 114,
-                            u"Apartment", 0x20191, libid, 11, 0};
-    for (int round = 0; round < 2; ++round) {  // registering twice succeeds twice
+    ClassRegistration entry{clsid,
+                            u"Sample.Control",
+                            u"Sample Control",
+                            u"/opt/lib/libsample.so",
+                            114,
+                            u"Apartment",
+                            0x20191,
+                            libid,
+                            11,
+                            0};
+    for (int round = 0; round < 2; ++round) { // registering twice succeeds twice
         ASSERT_EQ(RegisterClassEntry(entry), S_OK);
         ASSERT_EQ(RegisterTypeLibrary({libid, 11, 0, u"SampleLib", entry.modulePath}), S_OK);
     }
@@ -271,8 +293,8 @@ TEST_F(ComRegistration, ClassesAndLibrariesRegisterAndGoAgain) {
     EXPECT_EQ(ServerPathOfClass(clsid, path), REGDB_E_CLASSNOTREG);
     EXPECT_FALSE(ReadClassesText(u"TypeLib\\" + GuidToString(libid) + u"\\11.0", u"", text));
     compat::reg::Key k;
-    EXPECT_EQ(compat::reg::OpenKey(compat::reg::Hive::CurrentUser, u"Software\\Classes\\TypeLib\\" + GuidToString(libid),
-                                   false, k),
+    EXPECT_EQ(compat::reg::OpenKey(compat::reg::Hive::CurrentUser,
+                                   u"Software\\Classes\\TypeLib\\" + GuidToString(libid), false, k),
               compat::reg::kNotFound);
     EXPECT_EQ(UnregisterClassEntry(clsid, u"Sample.Control"), S_OK) << "already gone counts as removed";
 }
@@ -294,9 +316,10 @@ TEST_F(ComRegistration, DeleteTreeRemovesTheKeyAndItsSubkeysOnly) {
     ASSERT_EQ(reg::DeleteTree(reg::Hive::CurrentUser, u"a\\b"), reg::kOk);
     EXPECT_EQ(reg::OpenKey(reg::Hive::CurrentUser, u"A\\B\\C", false, k), reg::kNotFound);
     EXPECT_EQ(reg::OpenKey(reg::Hive::CurrentUser, u"A\\B", false, k), reg::kNotFound);
-    EXPECT_EQ(reg::OpenKey(reg::Hive::CurrentUser, u"A\\BB", false, k), reg::kOk) << "a sibling with the same prefix stays";
+    EXPECT_EQ(reg::OpenKey(reg::Hive::CurrentUser, u"A\\BB", false, k), reg::kOk)
+        << "a sibling with the same prefix stays";
     EXPECT_EQ(reg::DeleteTree(reg::Hive::CurrentUser, u"A\\B"), reg::kNotFound);
     EXPECT_EQ(reg::DeleteTree(reg::Hive::LocalMachine, u"A"), reg::kAccessDenied);
 }
 
-}  // namespace
+} // namespace

@@ -22,7 +22,9 @@ protected:
 };
 
 TEST_F(TimersTest, TimersFireInDueOrderOnTheClockAndStopWhenKilled) {
-    SetTimer(7, 1, 50, [&](WindowHandle w, std::uintptr_t id) { Note("a" + std::to_string(w) + "." + std::to_string(id)); });
+    SetTimer(7, 1, 50, [&](WindowHandle w, std::uintptr_t id) {
+        Note("a" + std::to_string(w) + "." + std::to_string(id));
+    });
     SetTimer(8, 1, 120, [&](WindowHandle, std::uintptr_t) { Note("b"); });
     RunLoopFor(130);
     EXPECT_EQ(log, (std::vector<std::string>{"a7.1@50", "a7.1@100", "b@120"}));
@@ -51,7 +53,7 @@ TEST_F(TimersTest, PostedWorkRunsFirstAndInOrder) {
     PostTask([&] { Note("one"); });
     PostTask([&] {
         Note("two");
-        PostTask([&] { Note("three"); });  // still before the timer
+        PostTask([&] { Note("three"); }); // still before the timer
     });
     SetTimer(1, 5, 10, [&](WindowHandle, std::uintptr_t) { Note("timer"); });
     RunLoopFor(10);
@@ -61,4 +63,4 @@ TEST_F(TimersTest, PostedWorkRunsFirstAndInOrder) {
     EXPECT_EQ(TimerCount(), 0u);
 }
 
-}  // namespace
+} // namespace

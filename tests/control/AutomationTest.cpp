@@ -66,14 +66,16 @@ TEST_F(Automation, AtomsBondsAndPoints) {
     ASSERT_EQ(PutProperty(*xyz, u"X", MakeDoubleVariant(1.5)), S_OK);
     EXPECT_EQ(model->GetAtoms()[0]->GetXYZ().x, 1.5);
     EXPECT_EQ(model->GetUndoSystem().GetUndoCount(), undoSteps) << "no undo step";
-    EXPECT_EQ(PutProperty(*xyz, u"Y", MakeDoubleVariant(std::numeric_limits<double>::quiet_NaN())), E_INVALIDARG);
-    ComPtr<IDispatch> bond = Item(*GetObject(*control, u"Bonds"), 0);  // atoms 1 and 2
+    EXPECT_EQ(PutProperty(*xyz, u"Y", MakeDoubleVariant(std::numeric_limits<double>::quiet_NaN())),
+              E_INVALIDARG);
+    ComPtr<IDispatch> bond = Item(*GetObject(*control, u"Bonds"), 0); // atoms 1 and 2
     const Point3D& n = model->GetAtoms()[1]->GetXYZ();
     const Point3D c = model->GetAtoms()[0]->GetXYZ();
     EXPECT_NEAR(Get(*bond, u"BondLength").doubleValue, std::sqrt(c.SquaredDistanceTo(n)), 1e-12)
         << "follows the moved atom";
     EXPECT_EQ(Get(*bond, u"BondOrder").intValue, 1);
-    EXPECT_EQ(Get(*Item(*GetObject(*control, u"Bonds"), 2), u"BondOrder").intValue, 2) << "the 3=4 double bond";
+    EXPECT_EQ(Get(*Item(*GetObject(*control, u"Bonds"), 2), u"BondOrder").intValue, 2)
+        << "the 3=4 double bond";
     EXPECT_EQ(Get(*GetObject(*bond, u"Atom2"), u"Element").text, u"N");
     EXPECT_EQ(Get(*carbon, u"Selected").boolValue, 0);
     ASSERT_EQ(PutProperty(*carbon, u"Selected", MakeBoolVariant(true)), S_OK);
@@ -82,12 +84,14 @@ TEST_F(Automation, AtomsBondsAndPoints) {
 }
 
 TEST_F(Automation, SelectionListsAtomsInTheOrderPicked) {
-    for (int i : {5, 2, 9}) PutProperty(*AtomAt(i), u"Selected", MakeBoolVariant(true));
+    for (int i : {5, 2, 9})
+        PutProperty(*AtomAt(i), u"Selected", MakeBoolVariant(true));
     ComPtr<IDispatch> selection = GetObject(*control, u"Selection");
     ComPtr<IDispatch> picked = GetObject(*selection, u"Atoms");
     ASSERT_EQ(Get(*picked, u"Count").intValue, 3);
     const int serials[] = {6, 3, 10};
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(Get(*Item(*picked, k), u"SN").intValue, serials[k]);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(Get(*Item(*picked, k), u"SN").intValue, serials[k]);
     VARIANT whole = Call(*selection, u"GetData", {MakeTextVariant(kTextMime)});
     VARIANT controlData = Call(*control, u"GetData", {MakeTextVariant(kTextMime)});
     EXPECT_EQ(whole.text, controlData.text) << "the whole model, whatever is selected";
@@ -105,7 +109,7 @@ TEST_F(Automation, GroupsWalkPastPassThroughGroups) {
     EXPECT_EQ(Get(*inner, u"Count").intValue, 24) << "the one molecule holds every atom";
     // The root group's own Group object has no parent.
     ComPtr<IDispatch> root(COleGroup::Create(control.Get(), model->GetGroupHierarchy()->GetRoot()));
-    root->Release();  // Create handed over one reference, the ComPtr took another
+    root->Release(); // Create handed over one reference, the ComPtr took another
     VARIANT parent = Get(*root, u"ParentGroup");
     EXPECT_EQ(parent.vt, VT_DISPATCH);
     EXPECT_FALSE(parent.dispatch);
@@ -150,7 +154,9 @@ TEST_F(Automation, DisplayRecordsInheritTheirColour) {
 TEST_F(Automation, SettingsConvertTheirCodes) {
     ComPtr<IDispatch> settings = GetObject(*control, u"Settings");
     ModelDisplaySettings& s = model->GetDisplaySettings();
-    auto put = [&](const char16_t* name, std::int32_t value) { return PutProperty(*settings, name, MakeIntVariant(value)); };
+    auto put = [&](const char16_t* name, std::int32_t value) {
+        return PutProperty(*settings, name, MakeIntVariant(value));
+    };
     ASSERT_EQ(put(u"BackgroundBrightness", 300), S_OK);
     EXPECT_EQ(s.backgroundShapeColor, 0xFFFFFFu);
     EXPECT_EQ(Get(*settings, u"BackgroundBrightness").intValue, 255);
@@ -190,7 +196,8 @@ TEST_F(Automation, MeasurementsOnAtomsAndPoints) {
     VARIANT second = Call(*measurements, u"CreateDistance", {Obj(b), Obj(a)});
     EXPECT_EQ(Get(*measurements, u"Count").intValue, 1) << "one record on the same atoms";
     ASSERT_TRUE(first.dispatch && second.dispatch);
-    EXPECT_NEAR(Get(*first.dispatch, u"Value").doubleValue, Get(*second.dispatch, u"Value").doubleValue, 1e-12);
+    EXPECT_NEAR(Get(*first.dispatch, u"Value").doubleValue, Get(*second.dispatch, u"Value").doubleValue,
+                1e-12);
     VARIANT angle = Call(*measurements, u"CreateAngle", {Obj(a), Obj(b), Obj(c)});
     EXPECT_EQ(Get(*measurements, u"Count").intValue, 2);
     EXPECT_EQ(Get(*GetObject(*angle.dispatch, u"Atom3"), u"SN").intValue, 3);
@@ -203,13 +210,15 @@ TEST_F(Automation, MeasurementsOnAtomsAndPoints) {
     EXPECT_FALSE(Get(*nothing.dispatch, u"Atom1").dispatch);
     EXPECT_EQ(Call(*nothing.dispatch, u"Delete", {}).boolValue, 0);
 
-    EXPECT_EQ(PutProperty(*first.dispatch, u"Value", MakeDoubleVariant(std::numeric_limits<double>::infinity())),
-              E_INVALIDARG);
+    EXPECT_EQ(
+        PutProperty(*first.dispatch, u"Value", MakeDoubleVariant(std::numeric_limits<double>::infinity())),
+        E_INVALIDARG);
     EXPECT_NE(Call(*first.dispatch, u"Delete", {}).boolValue, 0);
     EXPECT_EQ(Call(*first.dispatch, u"Delete", {}).boolValue, 0) << "once only";
     EXPECT_EQ(Get(*measurements, u"Count").intValue, 1);
     VARIANT v;
-    EXPECT_EQ(GetProperty(*second.dispatch, u"Value", v), DISP_E_EXCEPTION) << "its record went through another object";
+    EXPECT_EQ(GetProperty(*second.dispatch, u"Value", v), DISP_E_EXCEPTION)
+        << "its record went through another object";
 
     // Points at a right angle; a foreign argument counts as the origin.
     Atom* atomsOf[3] = {model->GetAtoms()[0], model->GetAtoms()[1], model->GetAtoms()[2]};
@@ -217,7 +226,8 @@ TEST_F(Automation, MeasurementsOnAtomsAndPoints) {
     atomsOf[1]->SetXYZ(0, 0, 0);
     atomsOf[2]->SetXYZ(0, 2, 0);
     ComPtr<IDispatch> p1 = GetObject(*a, u"XYZ"), p0 = GetObject(*b, u"XYZ"), p2 = GetObject(*c, u"XYZ");
-    EXPECT_NEAR(Call(*measurements, u"Angle", {Obj(p1), Obj(p0), Obj(p2)}).doubleValue, 1.5707963267948966, 1e-12);
+    EXPECT_NEAR(Call(*measurements, u"Angle", {Obj(p1), Obj(p0), Obj(p2)}).doubleValue, 1.5707963267948966,
+                1e-12);
     EXPECT_NEAR(Call(*measurements, u"Distance", {Obj(p2), MakeTextVariant(u"x")}).doubleValue, 2, 1e-12);
     Call(*measurements, u"Clear", {});
     EXPECT_EQ(Get(*measurements, u"Count").intValue, 0);
@@ -253,7 +263,9 @@ public:
 
 FakeSurface gOrbitalSurface, gConnolly;
 
-std::vector<AutomationSurface*> ListFakes(PartModel&) { return {&gOrbitalSurface, &gConnolly}; }
+std::vector<AutomationSurface*> ListFakes(PartModel&) {
+    return {&gOrbitalSurface, &gConnolly};
+}
 
 TEST_F(Automation, SurfacesAndOrbitals) {
     EXPECT_EQ(Get(*GetObject(*control, u"Surfaces"), u"Count").intValue, 0) << "no surfaces module yet";
@@ -304,4 +316,4 @@ TEST_F(Automation, SurfacesAndOrbitals) {
     EXPECT_EQ(PutProperty(*lumo, u"Label", MakeTextVariant(u"x")), DISP_E_EXCEPTION);
 }
 
-}  // namespace
+} // namespace

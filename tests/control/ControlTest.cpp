@@ -23,12 +23,19 @@ class Control : public ControlFixture {
 protected:
     std::vector<std::u16string> Messages() const {
         std::vector<std::u16string> texts;
-        for (const auto& shown : ui::Headless().messageBoxes) texts.push_back(shown.request.text);
+        for (const auto& shown : ui::Headless().messageBoxes)
+            texts.push_back(shown.request.text);
         return texts;
     }
-    static std::size_t AtomCount(CVeranthCtrl& c) { return c.GetModel() ? c.GetModel()->GetAtoms().size() : 0; }
-    static std::uint32_t Background(CVeranthCtrl& c) { return c.GetModel()->GetDisplaySettings().backgroundColor; }
-    static std::int8_t ModelDisplayMode(CVeranthCtrl& c) { return c.GetModel()->GetDisplayProperties()->displayMode; }
+    static std::size_t AtomCount(CVeranthCtrl& c) {
+        return c.GetModel() ? c.GetModel()->GetAtoms().size() : 0;
+    }
+    static std::uint32_t Background(CVeranthCtrl& c) {
+        return c.GetModel()->GetDisplaySettings().backgroundColor;
+    }
+    static std::int8_t ModelDisplayMode(CVeranthCtrl& c) {
+        return c.GetModel()->GetDisplayProperties()->displayMode;
+    }
 };
 
 TEST_F(Control, BeforeRunTimePutsOnlyStoreTexts) {
@@ -49,7 +56,8 @@ TEST_F(Control, BeforeRunTimePutsOnlyStoreTexts) {
         EXPECT_EQ(PutProperty(*c, runtimeOnly, MakeBoolVariant(true)), S_OK);
     EXPECT_EQ(Messages(), std::vector<std::u16string>(3, u"You can change this property only at runtime!"));
     // The view's operations without a view do nothing.
-    for (const char16_t* method : {u"Stop", u"FocusView", u"MoveToCenter", u"FitToWindow", u"Clear", u"Redraw"})
+    for (const char16_t* method :
+         {u"Stop", u"FocusView", u"MoveToCenter", u"FitToWindow", u"Clear", u"Redraw"})
         Call(*c, method, {});
     Call(*c, u"PlayDemo", std::vector<VARIANT>(8, MakeDoubleVariant(1)));
     EXPECT_EQ(Get(*c, u"Version").text, u"Veranth Pro Control 11.0");
@@ -57,8 +65,12 @@ TEST_F(Control, BeforeRunTimePutsOnlyStoreTexts) {
 }
 
 TEST_F(Control, PersistenceThroughThePropertyBag) {
-    ComPtr<CVeranthCtrl> c = Embed({{u"DEMOMODE", u"spin"}, {u"DEMOAXIS", u"q"}, {u"WIDTH", u"320"}, {u"DEMOSPEED", u"2.5"},
-                                    {u"ROCKAMPLITUDE", u"inf"}, {u"SRC", u"x.tbl"}},
+    ComPtr<CVeranthCtrl> c = Embed({{u"DEMOMODE", u"spin"},
+                                    {u"DEMOAXIS", u"q"},
+                                    {u"WIDTH", u"320"},
+                                    {u"DEMOSPEED", u"2.5"},
+                                    {u"ROCKAMPLITUDE", u"inf"},
+                                    {u"SRC", u"x.tbl"}},
                                    false);
     EXPECT_EQ(c->demoMode, 1) << "any case";
     EXPECT_EQ(c->demoAxis, 1) << "an unknown axis letter gives Y";
@@ -123,7 +135,8 @@ TEST_F(Control, DataUrlGoesBeforeSourceAndAFailedOneFallsBack) {
     ComPtr<CVeranthCtrl> both = Embed({{u"DATAURL", dataUrl}, {u"SRC", u"caffeine.tbl"}});
     EXPECT_EQ(AtomCount(*both), 2u);
     EXPECT_EQ(both->mimeType, kTextMime) << "the data's MIME type goes to the field";
-    ComPtr<CVeranthCtrl> fallback = Embed({{u"DATAURL", u"missing.tbl"}, {u"SRC", u"caffeine.tbl"}, {u"DISPLAYMODE", u"2"}});
+    ComPtr<CVeranthCtrl> fallback =
+        Embed({{u"DATAURL", u"missing.tbl"}, {u"SRC", u"caffeine.tbl"}, {u"DISPLAYMODE", u"2"}});
     EXPECT_EQ(AtomCount(*fallback), 24u);
     EXPECT_EQ(ModelDisplayMode(*fallback), 1) << "the keys apply after the source loaded";
     EXPECT_NE(Background(*fallback), 0x0000FFu);
@@ -158,7 +171,8 @@ TEST_F(Control, AnAddressThatDoesNotLoadLeavesAnEmptyRedModel) {
         ASSERT_EQ(messages.size(), downloads ? 1u : 0u) << c.what;
         if (downloads) {
             EXPECT_TRUE(messages[0].starts_with(u"Cannot download file")) << c.what;
-            EXPECT_EQ(messages[0].find(c.src) != std::u16string::npos, c.refused) << c.what << ": names the address";
+            EXPECT_EQ(messages[0].find(c.src) != std::u16string::npos, c.refused)
+                << c.what << ": names the address";
         }
     }
     EXPECT_FALSE(fetched) << "no identifier, no fetch";
@@ -176,7 +190,8 @@ TEST_F(Control, BadKeyValuesChangeNothing) {
     const ModelDisplaySettings defaults;
     EXPECT_EQ(c->GetModel()->GetDisplaySettings().backgroundShape, defaults.backgroundShape);
     EXPECT_EQ(Background(*c), defaults.backgroundColor);
-    EXPECT_EQ(c->GetModel()->GetDisplaySettings().ligandsModelType, defaults.ligandsModelType) << "ribbons is above 4";
+    EXPECT_EQ(c->GetModel()->GetDisplaySettings().ligandsModelType, defaults.ligandsModelType)
+        << "ribbons is above 4";
     EXPECT_EQ(ModelDisplayMode(*c), 1);
     EXPECT_FALSE(c->GetView()->IsDemoRunning());
     c->ApplyParameter(u"BACKGROUNDEFFECT=-1");
@@ -187,16 +202,19 @@ TEST_F(Control, BadKeyValuesChangeNothing) {
 }
 
 TEST_F(Control, DemoKeysWithoutARotation) {
-    ComPtr<CVeranthCtrl> spin = Embed({{u"SRC", u"caffeine.tbl"}, {u"DEMOMODE", u"Spin"}, {u"DEMOSPEED", u"2"}, {u"DEMOAXIS", u"Z"}});
+    ComPtr<CVeranthCtrl> spin =
+        Embed({{u"SRC", u"caffeine.tbl"}, {u"DEMOMODE", u"Spin"}, {u"DEMOSPEED", u"2"}, {u"DEMOAXIS", u"Z"}});
     ASSERT_TRUE(spin->GetView()->IsDemoRunning());
     EXPECT_TRUE(spin->GetView()->demo.spin);
     EXPECT_EQ(spin->GetView()->demo.speed, 2);
     EXPECT_EQ(spin->GetView()->demo.axisEnd.z, 1);
-    ComPtr<CVeranthCtrl> rock = Embed({{u"SRC", u"caffeine.tbl"}, {u"DEMOMODE", u"Rock"}, {u"ROCKAMPLITUDE", u"45"}});
+    ComPtr<CVeranthCtrl> rock =
+        Embed({{u"SRC", u"caffeine.tbl"}, {u"DEMOMODE", u"Rock"}, {u"ROCKAMPLITUDE", u"45"}});
     ASSERT_TRUE(rock->GetView()->IsDemoRunning());
     EXPECT_FALSE(rock->GetView()->demo.spin);
     EXPECT_EQ(rock->GetView()->demo.amplitude, 45);
-    ComPtr<CVeranthCtrl> still = Embed({{u"SRC", u"caffeine.tbl"}, {u"DEMOMODE", u"Static"}, {u"DEMOSPEED", u"5"}});
+    ComPtr<CVeranthCtrl> still =
+        Embed({{u"SRC", u"caffeine.tbl"}, {u"DEMOMODE", u"Static"}, {u"DEMOSPEED", u"5"}});
     EXPECT_FALSE(still->GetView()->IsDemoRunning());
 }
 
@@ -262,12 +280,15 @@ TEST_F(Control, DataThroughAutomationValues) {
     // What GetData wrote reads back to the same model.
     const std::vector<Atom*> before = c->GetModel()->GetAtoms();
     std::vector<Point3D> positions;
-    for (Atom* a : before) positions.push_back(a->GetXYZ());
-    ASSERT_EQ(InvokeByName(*c, u"Data", DISPATCH_PROPERTYPUT, {MakeTextVariant(kTextMime), table}, nullptr), S_OK);
+    for (Atom* a : before)
+        positions.push_back(a->GetXYZ());
+    ASSERT_EQ(InvokeByName(*c, u"Data", DISPATCH_PROPERTYPUT, {MakeTextVariant(kTextMime), table}, nullptr),
+              S_OK);
     ASSERT_EQ(c->GetModel()->GetAtoms().size(), 24u);
     for (std::size_t i = 0; i < positions.size(); ++i) {
         EXPECT_NEAR(c->GetModel()->GetAtoms()[i]->GetXYZ().x, positions[i].x, 1e-9);
-        EXPECT_EQ(c->GetModel()->GetAtoms()[i]->GetSymbol(), before.size() ? c->GetModel()->GetAtoms()[i]->GetSymbol() : "");
+        EXPECT_EQ(c->GetModel()->GetAtoms()[i]->GetSymbol(),
+                  before.size() ? c->GetModel()->GetAtoms()[i]->GetSymbol() : "");
     }
     EXPECT_EQ(c->GetModel()->GetBonds().size(), 25u);
 
@@ -277,7 +298,8 @@ TEST_F(Control, DataThroughAutomationValues) {
     EXPECT_EQ(bytes.array.bounds.size(), 1u);
     EXPECT_EQ(bytes.array.bounds[0].lowerBound, 0);
     Call(*c, u"SetData", {MakeTextVariant(kBinaryMime), MakeTextVariant(compat::text::FromUtf8(base64))});
-    EXPECT_EQ(c->GetModel()->GetAtoms().size(), 24u) << "a string for a binary format without encoding changes nothing";
+    EXPECT_EQ(c->GetModel()->GetAtoms().size(), 24u)
+        << "a string for a binary format without encoding changes nothing";
     Call(*c, u"Clear", {});
     Call(*c, u"SetData", {MakeTextVariant(kBinaryMime), MakeRefVariant(&bytes.array)});
     EXPECT_EQ(c->GetModel()->GetAtoms().size(), 24u) << "a byte array, also by reference";
@@ -295,8 +317,9 @@ TEST_F(Control, DataChangedFollowsTheModelsChanges) {
     EXPECT_EQ(sink.dataChanged, 1);
     ComPtr<IDispatch> atoms = GetObject(*c, u"Atoms");
     ComPtr<IDispatch> measurements = GetObject(*c, u"Measurements");
-    VARIANT distance = Call(*measurements, u"CreateDistance",
-                            {MakeDispatchVariant(Item(*atoms, 0).Get()), MakeDispatchVariant(Item(*atoms, 1).Get())});
+    VARIANT distance =
+        Call(*measurements, u"CreateDistance",
+             {MakeDispatchVariant(Item(*atoms, 0).Get()), MakeDispatchVariant(Item(*atoms, 1).Get())});
     EXPECT_EQ(sink.dataChanged, 1) << "a measurement alone changes no structure";
     ASSERT_EQ(PutProperty(*distance.dispatch, u"Value", MakeDoubleVariant(1.6)), S_OK);
     EXPECT_EQ(sink.dataChanged, 2) << "meeting a measurement's value moves atoms";
@@ -336,7 +359,8 @@ TEST_F(Control, ObjectsKeptAcrossClearAnswerAnAutomationError) {
 TEST_F(Control, DemoRunsOnTheViewTimer) {
     ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.tbl"}});
     std::vector<VARIANT> args;
-    for (double a : {0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 90.0, 0.0}) args.push_back(MakeDoubleVariant(a));
+    for (double a : {0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 90.0, 0.0})
+        args.push_back(MakeDoubleVariant(a));
     Call(*c, u"PlayDemo", args);
     HVWView& view = *c->GetView();
     ASSERT_TRUE(view.IsDemoRunning());
@@ -352,13 +376,15 @@ TEST_F(Control, DemoRunsOnTheViewTimer) {
     args[7] = MakeDoubleVariant(std::nan(""));
     EXPECT_EQ(CallMethod(*c, u"PlayDemo", args, nullptr), E_INVALIDARG);
     EXPECT_FALSE(view.IsDemoRunning());
-    EXPECT_EQ(PutProperty(*c, u"DemoSpeed", MakeDoubleVariant(-std::numeric_limits<double>::infinity())), E_INVALIDARG);
+    EXPECT_EQ(PutProperty(*c, u"DemoSpeed", MakeDoubleVariant(-std::numeric_limits<double>::infinity())),
+              E_INVALIDARG);
     EXPECT_EQ(PutProperty(*c, u"RockAmplitude", MakeDoubleVariant(std::nan(""))), E_INVALIDARG);
     EXPECT_EQ(Get(*c, u"DemoSpeed").doubleValue, 1.0);
     // A rock of amplitude 30 and speed 1: 30 degrees at tick 30, 0 at 60, -30 at 90, restarting at 120.
     view.StartDemo({}, {0, 1, 0}, 1, 30);
     std::vector<double> angles;
-    for (int tick = 1; tick <= 121; ++tick) angles.push_back(view.AdvanceDemo());
+    for (int tick = 1; tick <= 121; ++tick)
+        angles.push_back(view.AdvanceDemo());
     EXPECT_NEAR(angles[29], 30, 1e-9);
     EXPECT_NEAR(angles[59], 0, 1e-9);
     EXPECT_NEAR(angles[89], -30, 1e-9);
@@ -366,13 +392,15 @@ TEST_F(Control, DemoRunsOnTheViewTimer) {
     EXPECT_NEAR(angles[120], 30 * std::sin(3.141592653589793 / 60), 1e-9) << "the count restarted";
     // A speed chosen during a spin at tick 100 applies to the whole count: from 100 to 202 degrees.
     view.StartDemo({}, {0, 1, 0}, 1, 0);
-    for (int tick = 1; tick <= 100; ++tick) view.AdvanceDemo();
+    for (int tick = 1; tick <= 100; ++tick)
+        view.AdvanceDemo();
     view.demo.pendingSpeed = 2;
     EXPECT_EQ(view.AdvanceDemo(), 202);
     // A rock whose quarter period does not fit 32 bits, with pending values, still counts.
     view.StartDemo({}, {0, 1, 0}, 1, 4294967295u);
     view.demo.pendingAmplitude = 10;
-    for (int tick = 0; tick < 10; ++tick) EXPECT_TRUE(std::isfinite(view.AdvanceDemo()));
+    for (int tick = 0; tick < 10; ++tick)
+        EXPECT_TRUE(std::isfinite(view.AdvanceDemo()));
 }
 
 TEST_F(Control, TheCursorOverTheViewSetsTheHoverRegion) {
@@ -388,7 +416,7 @@ TEST_F(Control, TheCursorOverTheViewSetsTheHoverRegion) {
     EXPECT_EQ(region.Width(), 100);
     EXPECT_EQ(region.Height(), 50);
     view.OnMouseMove(region.left, region.top);
-    view.OnMouseMove(region.right, region.top);  // right and bottom edges lie outside
+    view.OnMouseMove(region.right, region.top); // right and bottom edges lie outside
     EXPECT_EQ(view.hovers, 1);
 }
 
@@ -402,7 +430,8 @@ TEST_F(Control, ToolbarTipsNameTheCurrentDisplayMode) {
 TEST_F(Control, PluginParametersAndTheirSwitches) {
     ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.tbl"}});
     auto set = [&](std::u16string name, std::u16string text, std::int32_t number) {
-        return Call(*c, u"SetControlParameter", {MakeTextVariant(name), MakeTextVariant(text), MakeIntVariant(number)});
+        return Call(*c, u"SetControlParameter",
+                    {MakeTextVariant(name), MakeTextVariant(text), MakeIntVariant(number)});
     };
     EXPECT_EQ(set(u"checkconversionquality", u"", 0).boolValue, 0);
     EXPECT_FALSE(GetProcessSwitches().checkConversionQuality) << "names compare exactly";
@@ -464,4 +493,4 @@ TEST_F(Control, ReadOnlyMembersRefuseWrites) {
     EXPECT_EQ(CallMethod(*c, u"PlayDemo", {MakeDoubleVariant(1)}, &v), DISP_E_BADPARAMCOUNT);
 }
 
-}  // namespace
+} // namespace

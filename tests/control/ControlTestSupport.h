@@ -41,7 +41,9 @@ namespace controltest {
 using namespace compat::com;
 using namespace tablefilter;
 
-inline std::string CaffeineTable() { return ReadWholeFile(std::string(VERANTH_TEST_DATA) + "/caffeine_rdkit.tsv"); }
+inline std::string CaffeineTable() {
+    return ReadWholeFile(std::string(VERANTH_TEST_DATA) + "/caffeine_rdkit.tsv");
+}
 
 class TestSite : public StackObject<IClientSite, IID_IClientSite> {
 public:
@@ -61,7 +63,9 @@ public:
 class EventSink : public StackDispatch {
 public:
     int dataChanged = 0;
-    HRESULT GetIDsOfNames(const std::u16string*, std::uint32_t, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT GetIDsOfNames(const std::u16string*, std::uint32_t, DISPID*) override {
+        return DISP_E_UNKNOWNNAME;
+    }
     HRESULT Invoke(DISPID id, std::uint16_t, DISPPARAMS&, VARIANT*, EXCEPINFO*, std::uint32_t*) override {
         if (id == 1) ++dataChanged;
         return S_OK;
@@ -85,7 +89,8 @@ protected:
         site.baseUrl = compat::text::FromUtf8("file://" + folder_ + "/index.html");
     }
     void TearDown() override {
-        for (auto& c : controls_) c->Close();
+        for (auto& c : controls_)
+            c->Close();
         controls_.clear();
         SetDocumentFilterList(nullptr);
         CVeranthCtrl::SetDownloader(nullptr);
@@ -105,13 +110,17 @@ protected:
     ComPtr<CVeranthCtrl> Embed(const std::vector<std::pair<std::u16string, std::u16string>>& keys = {},
                                bool activate = true) {
         ComPtr<IDispatch> dispatch;
-        EXPECT_EQ(veranth::ClassFactories()[1]->CreateInstance(nullptr, IID_IDispatch, dispatch.PutVoid()), S_OK);
+        EXPECT_EQ(veranth::ClassFactories()[1]->CreateInstance(nullptr, IID_IDispatch, dispatch.PutVoid()),
+                  S_OK);
         auto* control = static_cast<CVeranthCtrl*>(dispatch.Get());
         ComPtr<PropertyBag> bag = PropertyBag::Create();
-        for (const auto& [name, value] : keys) bag->Write(name, MakeTextVariant(value));
+        for (const auto& [name, value] : keys)
+            bag->Write(name, MakeTextVariant(value));
         EXPECT_EQ(control->Load(bag.Get()), S_OK);
         control->SetClientSite(&site);
-        if (activate) EXPECT_EQ(control->InPlaceActivate(host_, {0, 0, 400, 300}), S_OK);
+        if (activate) {
+            EXPECT_EQ(control->InPlaceActivate(host_, {0, 0, 400, 300}), S_OK);
+        }
         ComPtr<CVeranthCtrl> held(control);
         controls_.push_back(held);
         return held;
@@ -127,9 +136,11 @@ protected:
         EXPECT_EQ(v.vt, VT_DISPATCH) << std::string(name.begin(), name.end());
         return v.dispatch;
     }
-    static VARIANT Call(IDispatch& object, std::u16string_view name, std::vector<VARIANT> args, HRESULT expected = S_OK) {
+    static VARIANT Call(IDispatch& object, std::u16string_view name, std::vector<VARIANT> args,
+                        HRESULT expected = S_OK) {
         VARIANT result;
-        EXPECT_EQ(CallMethod(object, name, std::move(args), &result), expected) << std::string(name.begin(), name.end());
+        EXPECT_EQ(CallMethod(object, name, std::move(args), &result), expected)
+            << std::string(name.begin(), name.end());
         return result;
     }
     static ComPtr<IDispatch> Item(IDispatch& collection, std::int32_t index) {
@@ -151,4 +162,4 @@ private:
     std::vector<ComPtr<CVeranthCtrl>> controls_;
 };
 
-}  // namespace controltest
+} // namespace controltest

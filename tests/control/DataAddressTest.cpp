@@ -23,13 +23,14 @@ TEST(UrlPolicy, WebDataAndFilesUnderTheDiskPagesFolderOnly) {
         const char* what;
         std::u16string url, base;
         Kind kind;
-        std::u16string result;  // web address or local path
+        std::u16string result; // web address or local path
     };
     const Case cases[] = {
         {"relative beside the page", u"caffeine.vrt", page, Kind::LocalFile, site + u"/caffeine.vrt"},
         {"relative below the page", u"sub/a%20b.pdb", page, Kind::LocalFile, site + u"/sub/a b.pdb"},
         {"page given as a path", u"sub/x.vrt", pagePath, Kind::LocalFile, site + u"/sub/x.vrt"},
-        {"file address inside", u"file://" + site + u"/sub/x.vrt", page, Kind::LocalFile, site + u"/sub/x.vrt"},
+        {"file address inside", u"file://" + site + u"/sub/x.vrt", page, Kind::LocalFile,
+         site + u"/sub/x.vrt"},
         {"climbing out", u"../secret.txt", page, Kind::Refused, u""},
         {"climbing out and back in", u"sub/../../site/x.vrt", page, Kind::LocalFile, site + u"/x.vrt"},
         {"absolute path elsewhere", u"/etc/passwd", page, Kind::Refused, u""},
@@ -40,10 +41,11 @@ TEST(UrlPolicy, WebDataAndFilesUnderTheDiskPagesFolderOnly) {
         {"web address", u"https://example.org/m/x.pdb", page, Kind::Web, u"https://example.org/m/x.pdb"},
         {"relative to a web page", u"../data/x.pdb?v=1", u"http://example.org/a/b/page.html", Kind::Web,
          u"http://example.org/a/data/x.pdb?v=1"},
-        {"rooted on a web page", u"/x.pdb", u"https://example.org/a/page.html", Kind::Web, u"https://example.org/x.pdb"},
+        {"rooted on a web page", u"/x.pdb", u"https://example.org/a/page.html", Kind::Web,
+         u"https://example.org/x.pdb"},
         {"relative without a page", u"x.vrt", u"", Kind::Refused, u""},
-        {"a rooted path on a web page stays on the web", u"/tmp/x.vrt", u"http://example.org/p.html", Kind::Web,
-         u"http://example.org/tmp/x.vrt"},
+        {"a rooted path on a web page stays on the web", u"/tmp/x.vrt", u"http://example.org/p.html",
+         Kind::Web, u"http://example.org/tmp/x.vrt"},
         {"files without a page", u"/tmp/x.vrt", u"", Kind::Refused, u""},
         {"files beside a web page", u"file:///tmp/x.vrt", u"http://example.org/p.html", Kind::Refused, u""},
         {"data address", u"DATA:chemical/x-pdb,ATOM", page, Kind::Data, u"chemical/x-pdb,ATOM"},
@@ -52,10 +54,12 @@ TEST(UrlPolicy, WebDataAndFilesUnderTheDiskPagesFolderOnly) {
     for (const Case& c : cases) {
         const UrlDecision d = ResolveDataUrl(c.url, c.base);
         EXPECT_EQ(d.kind, c.kind) << c.what;
-        if (c.kind == Kind::LocalFile) EXPECT_EQ(d.localPath, c.result) << c.what;
-        if (c.kind == Kind::Web) EXPECT_EQ(compat::text::FromUtf8(d.webUrl), c.result) << c.what;
-        if (c.kind == Kind::Data) EXPECT_EQ(d.dataBody, c.result) << c.what;
-        if (c.kind == Kind::Refused) EXPECT_FALSE(d.reason.empty()) << c.what;
+        const std::u16string result = c.kind == Kind::LocalFile ? d.localPath
+                                      : c.kind == Kind::Web     ? compat::text::FromUtf8(d.webUrl)
+                                      : c.kind == Kind::Data    ? d.dataBody
+                                                                : c.result;
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(d.reason.empty(), c.kind != Kind::Refused) << c.what << ": a refusal says why";
     }
     // A link inside the folder that points out of it is followed, and refused.
     std::filesystem::create_symlink("/etc", root + "/site/etc");
@@ -74,8 +78,10 @@ TEST(DataUrl, ProteinDatabankEntries) {
     EXPECT_EQ(PdbIdentifierOf(entry), u"1CRN") << "what follows the colon is not used";
     EXPECT_FALSE(IsPdbEntryBody(u"PDBIDX1CRN", entry));
     const std::pair<const char16_t*, const char16_t*> ids[] = {
-        {u" 4HHB ", u"4HHB"}, {u"1CRNX", u""}, {u"../x", u""}, {u"a/bc", u""}, {u"1\u00e9ab", u""}, {u":1CR", u""}, {u"", u""}};
-    for (const auto& [text, expected] : ids) EXPECT_EQ(PdbIdentifierOf(text), expected);
+        {u" 4HHB ", u"4HHB"}, {u"1CRNX", u""}, {u"../x", u""}, {u"a/bc", u""},
+        {u"1\u00e9ab", u""},  {u":1CR", u""},  {u"", u""}};
+    for (const auto& [text, expected] : ids)
+        EXPECT_EQ(PdbIdentifierOf(text), expected);
 }
 
 class DataBody : public controltest::ControlFixture {};
@@ -104,4 +110,4 @@ TEST_F(DataBody, MimeTypeBeforeACommaOrFromTheField) {
     EXPECT_EQ(bytes, "caf\xE9 %41") << "8-bit in the ANSI code page, no escapes decoded";
 }
 
-}  // namespace
+} // namespace

@@ -25,7 +25,9 @@ protected:
         ControlFixture::TearDown();
     }
     std::size_t Atoms() const { return document->GetModel()->GetAtoms().size(); }
-    std::u16string PagePath(const std::string& name) const { return compat::text::FromUtf8(folder_ + "/" + name); }
+    std::u16string PagePath(const std::string& name) const {
+        return compat::text::FromUtf8(folder_ + "/" + name);
+    }
 
     ComPtr<CVeranthCtrl> control;
     ControlDocument* document = nullptr;
@@ -51,7 +53,8 @@ TEST_F(Document, AReaderThatFailsLeavesNoHalfReadModel) {
 TEST_F(Document, FiltersChosenByMimeTypeThenByTheExtensionOfTheUrl) {
     WritePageFile("download.tmp", CaffeineTable());
     // The URL's extension wins over the local path's.
-    EXPECT_TRUE(document->ReadFile(PagePath("download.tmp"), u"", u"http://example.org/x/caffeine.tbl?v=2", true));
+    EXPECT_TRUE(
+        document->ReadFile(PagePath("download.tmp"), u"", u"http://example.org/x/caffeine.tbl?v=2", true));
     EXPECT_EQ(Atoms(), 24u);
     // A MIME type no filter knows behaves like none.
     WritePageFile("again.tbl", CaffeineTable());
@@ -72,7 +75,8 @@ TEST_F(Document, SaveAsAsksTheFilterFirstAndReplacesTheFileOnlyWhenComplete) {
     WritePageFile("saved.tbl", "old contents");
     text.writable = false;
     EXPECT_NE(document->SaveAs(target, text), 0);
-    EXPECT_EQ(ReadWholeFile(folder_ + "/saved.tbl"), "old contents") << "not touched before the filter said yes";
+    EXPECT_EQ(ReadWholeFile(folder_ + "/saved.tbl"), "old contents")
+        << "not touched before the filter said yes";
     text.writable = true;
     text.failWrites = true;
     EXPECT_NE(document->SaveAs(target, text), 0);
@@ -81,7 +85,8 @@ TEST_F(Document, SaveAsAsksTheFilterFirstAndReplacesTheFileOnlyWhenComplete) {
     EXPECT_EQ(document->SaveAs(target, text), 0);
     EXPECT_EQ(ReadWholeFile(folder_ + "/saved.tbl"), WriteTable(*document->GetModel()));
     std::size_t files = 0;
-    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_)) ++files;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_))
+        ++files;
     EXPECT_EQ(files, 2u) << "no temporary file is left beside it";
 }
 
@@ -91,7 +96,7 @@ TEST_F(Document, RevertClearsBeforeReadingAgainAndCancelKeepsTheModel) {
     document->GetModel()->CreateAtom()->SetSymbol("Cl");
     document->SetModifiedFlag(true);
     ASSERT_TRUE(document->CanRevert());
-    compat::ui::Headless().answers.push_back({2, false});  // Cancel
+    compat::ui::Headless().answers.push_back({2, false}); // Cancel
     document->OnFileRevert();
     EXPECT_EQ(Atoms(), 25u);
     ASSERT_EQ(compat::ui::Headless().dialogs.size(), 1u);
@@ -120,4 +125,4 @@ TEST_F(Document, ClearingEmptiesTheModelAndItsHistory) {
     EXPECT_EQ(model, document->GetModel()) << "the same model, emptied";
 }
 
-}  // namespace
+} // namespace

@@ -17,12 +17,19 @@ using namespace controltest;
 class Server : public ControlFixture {};
 
 int gFilterListBuilds = 0, gFontBuilds = 0, gLibraryStarts = 0;
-ErrCode CountFilterList() { return ++gFilterListBuilds, 0; }
-ErrCode CountFonts() { return ++gFontBuilds, 0; }
-void CountLibrary() { ++gLibraryStarts; }
+ErrCode CountFilterList() {
+    return ++gFilterListBuilds, 0;
+}
+ErrCode CountFonts() {
+    return ++gFontBuilds, 0;
+}
+void CountLibrary() {
+    ++gLibraryStarts;
+}
 
 TEST_F(Server, RegistrationWritesBothClassesAndTheLibraryAndTakesThemAway) {
-    for (int round = 0; round < 2; ++round) ASSERT_EQ(veranth::RegisterServer(), S_OK) << "registering twice succeeds";
+    for (int round = 0; round < 2; ++round)
+        ASSERT_EQ(veranth::RegisterServer(), S_OK) << "registering twice succeeds";
     CLSID clsid;
     ASSERT_EQ(ClassIdFromProgId(u"VeranthControl11.VeranthCtl", clsid), S_OK);
     EXPECT_EQ(clsid, veranth::kControlClassId);
@@ -52,7 +59,8 @@ TEST_F(Server, RegistrationWritesBothClassesAndTheLibraryAndTakesThemAway) {
 
 TEST_F(Server, ClassObjectsAndUnloading) {
     ComPtr<IClassFactory> factory;
-    EXPECT_EQ(veranth::GetClassObject(veranth::IID_IVeranthCtl, IID_IClassFactory, factory.PutVoid()), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(veranth::GetClassObject(veranth::IID_IVeranthCtl, IID_IClassFactory, factory.PutVoid()),
+              CLASS_E_CLASSNOTAVAILABLE);
     ASSERT_EQ(veranth::GetClassObject(veranth::kEmbedClassId, IID_IClassFactory, factory.PutVoid()), S_OK);
     EXPECT_EQ(veranth::CanUnloadNow(), S_FALSE) << "a host holds the factory";
     ComPtr<IDispatch> control;
@@ -102,15 +110,16 @@ TEST_F(Server, StartUpBuildsWhatWaitsAndTheModelLibraryStartsOncePerRun) {
 TEST_F(Server, FillPatternsStopAtTheFirstMissingId) {
     static const unsigned char bits[8] = {};
     const compat::res::ResourceEntry patterns[] = {{MakeFourCC("SPAT"), 1, nullptr, bits, 8, nullptr},
-                                                  {MakeFourCC("SPAT"), 2, nullptr, bits, 8, nullptr},
-                                                  {MakeFourCC("SPAT"), 4, nullptr, bits, 8, nullptr}};
+                                                   {MakeFourCC("SPAT"), 2, nullptr, bits, 8, nullptr},
+                                                   {MakeFourCC("SPAT"), 4, nullptr, bits, 8, nullptr}};
     compat::res::SetOverlay(patterns);
     ASSERT_EQ(VrtStartup(this), 0);
     compat::res::SetOverlay({});
     EXPECT_GE(GetModuleState().fillPatterns.size(), 2u);
     EXPECT_EQ(GetModuleState().fillPatterns[0]->id, 1);
     EXPECT_EQ(GetModuleState().fillPatterns[1]->id, 2);
-    for (const auto* pattern : GetModuleState().fillPatterns) EXPECT_NE(pattern, &patterns[2]) << "after the gap";
+    for (const auto* pattern : GetModuleState().fillPatterns)
+        EXPECT_NE(pattern, &patterns[2]) << "after the gap";
 }
 
 TEST_F(Server, AHundredControlsLeaveNothingBehind) {
@@ -132,7 +141,7 @@ TEST_F(Server, AHundredControlsLeaveNothingBehind) {
         Call(*c, u"Clear", {});
         c->Close();
     }
-    TearDown();  // releases every control the fixture made
+    TearDown(); // releases every control the fixture made
     EXPECT_EQ(veranth::LiveObjectCount(), 0);
     EXPECT_EQ(veranth::CanUnloadNow(), S_OK);
     SetUp();
@@ -180,4 +189,4 @@ TEST_F(Server, TheSharedLibraryServesAHostThroughTheRegistry) {
 }
 #endif
 
-}  // namespace
+} // namespace

@@ -11,34 +11,47 @@ namespace {
 using P = ControlValueParsers;
 
 TEST(ValueParsers, Booleans) {
-    const std::pair<const char16_t*, bool> cases[] = {{u"1", true},       {u"TRUE", true},  {u"true and more", true},
-                                                      {u"True", true},    {u" -3", true},   {u"yes", false},
-                                                      {u"", false},       {u"0", false},    {u"false", false},
-                                                      {u"truth", false},  {u"+0", false},   {u"99999999999", true}};
-    for (const auto& [text, expected] : cases) EXPECT_EQ(P::ParseBool(text), expected) << std::u16string(text).size();
+    const std::pair<const char16_t*, bool> cases[] = {
+        {u"1", true},      {u"TRUE", true}, {u"true and more", true},
+        {u"True", true},   {u" -3", true},  {u"yes", false},
+        {u"", false},      {u"0", false},   {u"false", false},
+        {u"truth", false}, {u"+0", false},  {u"99999999999", true}};
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(P::ParseBool(text), expected) << std::u16string(text).size();
     EXPECT_EQ(P::BoolToText(true), u"true");
     EXPECT_EQ(P::BoolToText(false), u"false");
 }
 
 TEST(ValueParsers, ToolbarPositionsByWordsAnywhere) {
     const std::pair<const char16_t*, int> cases[] = {
-        {u"hidden", 0}, {u"Left", 1},       {u"no", 4},           {u"TOP", 2},         {u"right side", 3},
-        {u"false", 0},  {u"true", 4},       {u"bottom left", 4},  {u"lefttop", 2},     {u"", 4},
-        {u"botton", 4}};
-    for (const auto& [text, expected] : cases) EXPECT_EQ(P::ParseToolbarPosition(text), expected);
+        {u"hidden", 0}, {u"Left", 1},        {u"no", 4},      {u"TOP", 2}, {u"right side", 3}, {u"false", 0},
+        {u"true", 4},   {u"bottom left", 4}, {u"lefttop", 2}, {u"", 4},    {u"botton", 4}};
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(P::ParseToolbarPosition(text), expected);
     for (int position : {0, 1, 2, 3, 4, 7})
         EXPECT_EQ(P::ParseToolbarPosition(P::ToolbarPositionToText(position)), position == 7 ? 0 : position);
     EXPECT_EQ(P::ToolbarPositionToText(4), u"botton");
 }
 
 TEST(ValueParsers, DisplayModes) {
-    const std::pair<const char16_t*, int> cases[] = {
-        {u"BS", 2},          {u"bs", 2},       {u"2", 2},         {u"0", 0},           {u"6", 6},
-        {u"7", P::kNoDisplayMode},  {u"XX", P::kNoDisplayMode},   {u"spacefilling", 4}, {u"Cartoons", 6},
-        {u"Space Filling", P::kNoDisplayMode}, {u"", P::kNoDisplayMode}, {u"WireFrame", 0}, {u"ri", 5}};
-    for (const auto& [text, expected] : cases) EXPECT_EQ(P::ParseDisplayMode(text), expected);
+    const std::pair<const char16_t*, int> cases[] = {{u"BS", 2},
+                                                     {u"bs", 2},
+                                                     {u"2", 2},
+                                                     {u"0", 0},
+                                                     {u"6", 6},
+                                                     {u"7", P::kNoDisplayMode},
+                                                     {u"XX", P::kNoDisplayMode},
+                                                     {u"spacefilling", 4},
+                                                     {u"Cartoons", 6},
+                                                     {u"Space Filling", P::kNoDisplayMode},
+                                                     {u"", P::kNoDisplayMode},
+                                                     {u"WireFrame", 0},
+                                                     {u"ri", 5}};
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(P::ParseDisplayMode(text), expected);
     const int ligand[] = {0, 4, 1, 2, 3, 5, 6};
-    for (int code = 0; code <= 6; ++code) EXPECT_EQ(P::MapLigandMode(code), ligand[code]);
+    for (int code = 0; code <= 6; ++code)
+        EXPECT_EQ(P::MapLigandMode(code), ligand[code]);
     EXPECT_EQ(P::MapLigandMode(7), -1);
     EXPECT_EQ(P::MapLigandMode(-1), -1);
 }
@@ -49,9 +62,15 @@ TEST(ValueParsers, Colours) {
         bool ok;
         std::uint32_t color;
     };
-    const Case cases[] = {{u"#FF0000", true, 0x0000FF},     {u"  #00ff80 ", true, 0x80FF00}, {u"#FF00", false, 0},
-                          {u"White Smoke", true, 0xF5F5F5}, {u"alice blue", true, 0xFFF8F0}, {u"#GG0000", false, 0},
-                          {u"", false, 0},                  {u"FF0000", false, 0},           {u"#FF00000", false, 0}};
+    const Case cases[] = {{u"#FF0000", true, 0x0000FF},
+                          {u"  #00ff80 ", true, 0x80FF00},
+                          {u"#FF00", false, 0},
+                          {u"White Smoke", true, 0xF5F5F5},
+                          {u"alice blue", true, 0xFFF8F0},
+                          {u"#GG0000", false, 0},
+                          {u"", false, 0},
+                          {u"FF0000", false, 0},
+                          {u"#FF00000", false, 0}};
     for (const Case& c : cases) {
         std::uint32_t color = 0x123456;
         EXPECT_EQ(P::ParseColor(c.text, color), c.ok);
@@ -66,8 +85,9 @@ TEST(ValueParsers, NumbersWithoutSigns) {
         double value;
         int next;
     };
-    const Case cases[] = {{u"x 2 45", 0, 2, 3},   {u"x 2 45", 3, 45, -1}, {u"-2", 0, 2, -1},     {u"a.5b", 0, 0.5, 3},
-                          {u"1.2.3", 0, 1.2, 3},  {u"none", 0, 0, -1},    {u"12", 0, 12, -1},    {u"3.", 0, 3, -1}};
+    const Case cases[] = {{u"x 2 45", 0, 2, 3}, {u"x 2 45", 3, 45, -1}, {u"-2", 0, 2, -1},
+                          {u"a.5b", 0, 0.5, 3}, {u"1.2.3", 0, 1.2, 3},  {u"none", 0, 0, -1},
+                          {u"12", 0, 12, -1},   {u"3.", 0, 3, -1}};
     for (const Case& c : cases) {
         double value = -1;
         EXPECT_EQ(P::ParseNumber(c.text, c.start, value), c.next);
@@ -86,11 +106,11 @@ TEST(ValueParsers, DemoDescriptions) {
         double speed;
         double amplitude;
     };
-    const Case cases[] = {
-        {u"x 2 45", true, {1, 0, 0}, 2, 45}, {u"Y 3", true, {0, 1, 0}, 3, 0}, {u"5", true, {0, 1, 0}, 5, 0},
-        {u"z", true, {0, 0, 1}, 1, 0},       {u"-2", true, {0, 1, 0}, 2, 0},  {u"rock", true, {0, 1, 0}, 1, 30},
-        {u"Swing it", true, {0, 1, 0}, 1, 30}, {u"spin", true, {0, 1, 0}, 1, 0}, {u"xy 0.5", true, {1, 1, 0}, 0.5, 0},
-        {u"nothing", false, {0, 0, 0}, 0, 0}};
+    const Case cases[] = {{u"x 2 45", true, {1, 0, 0}, 2, 45},   {u"Y 3", true, {0, 1, 0}, 3, 0},
+                          {u"5", true, {0, 1, 0}, 5, 0},         {u"z", true, {0, 0, 1}, 1, 0},
+                          {u"-2", true, {0, 1, 0}, 2, 0},        {u"rock", true, {0, 1, 0}, 1, 30},
+                          {u"Swing it", true, {0, 1, 0}, 1, 30}, {u"spin", true, {0, 1, 0}, 1, 0},
+                          {u"xy 0.5", true, {1, 1, 0}, 0.5, 0},  {u"nothing", false, {0, 0, 0}, 0, 0}};
     for (const Case& c : cases) {
         Point3D axis(9, 9, 9);
         double speed = 9, amplitude = 9;
@@ -115,10 +135,15 @@ TEST(ValueParsers, ParametersAndIntegers) {
     EXPECT_EQ(value, u"BS");
     ASSERT_TRUE(P::SplitParameter(u"a=b=c", name, value));
     EXPECT_EQ(value, u"b=c");
-    for (const char16_t* bad : {u"", u"novalue", u"=x", u"x=", u" = "}) EXPECT_FALSE(P::SplitParameter(bad, name, value));
+    for (const char16_t* bad : {u"", u"novalue", u"=x", u"x=", u" = "})
+        EXPECT_FALSE(P::SplitParameter(bad, name, value));
 
-    const std::pair<const char16_t*, std::int64_t> ints[] = {{u"22", 22}, {u" -5x", -5}, {u"abc", 0}, {u"+7", 7},
-                                                             {u"99999999999999", 2147483647}, {u"-99999999999", -2147483648LL}};
+    const std::pair<const char16_t*, std::int64_t> ints[] = {{u"22", 22},
+                                                             {u" -5x", -5},
+                                                             {u"abc", 0},
+                                                             {u"+7", 7},
+                                                             {u"99999999999999", 2147483647},
+                                                             {u"-99999999999", -2147483648LL}};
     for (const auto& [text, expected] : ints) {
         std::int64_t v = 1;
         P::ParseCInteger(text, v);
@@ -129,4 +154,4 @@ TEST(ValueParsers, ParametersAndIntegers) {
     EXPECT_TRUE(P::ParseCInteger(u"0", v));
 }
 
-}  // namespace
+} // namespace

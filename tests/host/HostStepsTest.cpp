@@ -17,15 +17,29 @@ bool FakeFile(const std::string& path, std::string& contents) {
 
 std::string Names(const Step& step) {
     std::string text;
-    for (const PathSegment& s : step.path) text += (text.empty() ? "" : ".") + compat::text::ToUtf8(s.name);
+    for (const PathSegment& s : step.path)
+        text += (text.empty() ? "" : ".") + compat::text::ToUtf8(s.name);
     return text;
 }
 
 TEST(HostSteps, EachKindOfStep) {
-    const std::vector<std::string> items = {"Settings.ColorBy=1", "Atoms.Count", "PlayDemo 0 0 0 0 1 0 90 0", "--wait",
-                                            "50", "Display.DisplayMode=5", "Atoms.Item(3).Element", "SetData \"chemical/x-vrt\" @sample.b64",
-                                            "Rotation=\"x 2 45\"", "Settings.BackgroundColor=-1", "Redraw", "--snapshot",
-                                            "out.png", "Spin", "1", "2.5", "Measurements.Item(0, 1)"};
+    const std::vector<std::string> items = {"Settings.ColorBy=1",
+                                            "Atoms.Count",
+                                            "PlayDemo 0 0 0 0 1 0 90 0",
+                                            "--wait",
+                                            "50",
+                                            "Display.DisplayMode=5",
+                                            "Atoms.Item(3).Element",
+                                            "SetData \"chemical/x-vrt\" @sample.b64",
+                                            "Rotation=\"x 2 45\"",
+                                            "Settings.BackgroundColor=-1",
+                                            "Redraw",
+                                            "--snapshot",
+                                            "out.png",
+                                            "Spin",
+                                            "1",
+                                            "2.5",
+                                            "Measurements.Item(0, 1)"};
     std::vector<Step> steps;
     std::string error;
     ASSERT_TRUE(ParseSteps(items, steps, error, &FakeFile)) << error;
@@ -55,14 +69,26 @@ TEST(HostSteps, EachKindOfStep) {
 }
 
 TEST(HostSteps, ItemsThatAreNoSteps) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--wait"}, {"--wait", "soon"}, {"--wait", "-5"}, {"--snapshot"}, {"--snapshot", "--wait"}, {"--frobnicate"},
-        {"Atoms..Count"}, {"Atoms.Item(0"}, {"3D=1"}, {"SetData @missing.b64"}, {"Call \"unclosed"}, {"=5"}, {"Atoms."},
-        {"Data(x)y"}, {""}};
+    const std::vector<std::vector<std::string>> cases = {{"--wait"},
+                                                         {"--wait", "soon"},
+                                                         {"--wait", "-5"},
+                                                         {"--snapshot"},
+                                                         {"--snapshot", "--wait"},
+                                                         {"--frobnicate"},
+                                                         {"Atoms..Count"},
+                                                         {"Atoms.Item(0"},
+                                                         {"3D=1"},
+                                                         {"SetData @missing.b64"},
+                                                         {"Call \"unclosed"},
+                                                         {"=5"},
+                                                         {"Atoms."},
+                                                         {"Data(x)y"},
+                                                         {""}};
     for (const auto& items : cases) {
         std::vector<Step> steps;
         std::string error;
-        EXPECT_FALSE(ParseSteps(items, steps, error, &FakeFile)) << items[0] << " " << (items.size() > 1 ? items[1] : "");
+        EXPECT_FALSE(ParseSteps(items, steps, error, &FakeFile))
+            << items[0] << " " << (items.size() > 1 ? items[1] : "");
         EXPECT_NE(error.find("step 1"), std::string::npos) << error;
     }
 }
@@ -71,9 +97,9 @@ TEST(HostSteps, ValuesAndHowTheyPrint) {
     VARIANT v;
     std::string error;
     const std::pair<const char*, compat::com::VARTYPE> cases[] = {
-        {"42", compat::com::VT_I4},     {"-7", compat::com::VT_I4},      {"2.5", compat::com::VT_R8},
-        {"1e3", compat::com::VT_R8},    {"99999999999", compat::com::VT_R8}, {"true", compat::com::VT_BOOL},
-        {"\"42\"", compat::com::VT_BSTR}, {"#FF0000", compat::com::VT_BSTR}, {"nan", compat::com::VT_BSTR}};
+        {"42", compat::com::VT_I4},       {"-7", compat::com::VT_I4},          {"2.5", compat::com::VT_R8},
+        {"1e3", compat::com::VT_R8},      {"99999999999", compat::com::VT_R8}, {"true", compat::com::VT_BOOL},
+        {"\"42\"", compat::com::VT_BSTR}, {"#FF0000", compat::com::VT_BSTR},   {"nan", compat::com::VT_BSTR}};
     for (const auto& [text, type] : cases) {
         ASSERT_TRUE(ParseValue(text, v, error, nullptr)) << text;
         EXPECT_EQ(v.vt, type) << text;
@@ -84,4 +110,4 @@ TEST(HostSteps, ValuesAndHowTheyPrint) {
     EXPECT_EQ(FormatValue(VARIANT()), "(empty)");
 }
 
-}  // namespace
+} // namespace

@@ -51,23 +51,23 @@ TEST_F(Host, TheFixtureTableIsTheSharedCaffeine) {
 }
 
 TEST_F(Host, PageKeysReachTheControl) {
-    ASSERT_EQ(Run("keys.html", {"Atoms.Count", "Display.DisplayMode", "Settings.BackgroundColor", "ShowToolbar", "ViewOnly",
-                                "Rotation", "DataURL"}),
+    ASSERT_EQ(Run("keys.html", {"Atoms.Count", "Display.DisplayMode", "Settings.BackgroundColor",
+                                "ShowToolbar", "ViewOnly", "Rotation", "DataURL"}),
               0)
         << err.str();
-    EXPECT_EQ(out.str(),
-              "Atoms.Count = 24\n"
-              "Display.DisplayMode = 5\n"
-              "Settings.BackgroundColor = 16119285\n"
-              "ShowToolbar = 2\n"
-              "ViewOnly = false\n"
-              "Rotation = x 2 45\n"
-              "DataURL = \n");
+    EXPECT_EQ(out.str(), "Atoms.Count = 24\n"
+                         "Display.DisplayMode = 5\n"
+                         "Settings.BackgroundColor = 16119285\n"
+                         "ShowToolbar = 2\n"
+                         "ViewOnly = false\n"
+                         "Rotation = x 2 45\n"
+                         "DataURL = \n");
     EXPECT_EQ(err.str(), "");
     ASSERT_EQ(Run("dataurl_first.html", {"Atoms.Count", "Display.DisplayMode"}), 0) << err.str();
     EXPECT_EQ(out.str(), "Atoms.Count = 2\nDisplay.DisplayMode = 3\n") << "DATAURL before SRC, keys applied";
     ASSERT_EQ(Run("dataurl_fallback.html", {"Atoms.Count", "Display.DisplayMode"}), 0) << err.str();
-    EXPECT_EQ(out.str(), "Atoms.Count = 24\nDisplay.DisplayMode = 1\n") << "a DATAURL that fails falls back to SRC";
+    EXPECT_EQ(out.str(), "Atoms.Count = 24\nDisplay.DisplayMode = 1\n")
+        << "a DATAURL that fails falls back to SRC";
 }
 
 TEST_F(Host, AScriptedSession) {
@@ -79,19 +79,19 @@ TEST_F(Host, AScriptedSession) {
     const std::string file = dir_ + "/caffeine.b64";
     std::ofstream(file) << b64;
     ASSERT_EQ(Run("missing_src.html"), 1);
-    ASSERT_EQ(Run("keys.html", {"Clear", "Atoms.Count", "SetData \"chemical/x-test-binary\" @" + file, "Atoms.Count",
-                                "PlayDemo 0 0 0 0 1 0 90 0", "--wait", "50", "Display.DisplayMode=5", "Display.DisplayMode",
-                                "Settings.BackgroundColor=255", "Settings.BackgroundColor", "Atoms.Item(0).Element",
-                                "Selection.Atoms.Count"}),
-              0)
+    ASSERT_EQ(
+        Run("keys.html", {"Clear", "Atoms.Count", "SetData \"chemical/x-test-binary\" @" + file,
+                          "Atoms.Count", "PlayDemo 0 0 0 0 1 0 90 0", "--wait", "50", "Display.DisplayMode=5",
+                          "Display.DisplayMode", "Settings.BackgroundColor=255", "Settings.BackgroundColor",
+                          "Atoms.Item(0).Element", "Selection.Atoms.Count"}),
+        0)
         << err.str();
-    EXPECT_EQ(out.str(),
-              "Atoms.Count = 0\n"
-              "Atoms.Count = 24\n"
-              "Display.DisplayMode = 5\n"
-              "Settings.BackgroundColor = 255\n"
-              "Atoms.Item(0).Element = C\n"
-              "Selection.Atoms.Count = 0\n");
+    EXPECT_EQ(out.str(), "Atoms.Count = 0\n"
+                         "Atoms.Count = 24\n"
+                         "Display.DisplayMode = 5\n"
+                         "Settings.BackgroundColor = 255\n"
+                         "Atoms.Item(0).Element = C\n"
+                         "Selection.Atoms.Count = 0\n");
 }
 
 TEST_F(Host, BadInputIsReportedWithThePageAndTheItem) {
@@ -103,15 +103,24 @@ TEST_F(Host, BadInputIsReportedWithThePageAndTheItem) {
     };
     const Case cases[] = {
         {"no_object.html", {}, 1, {"no_object.html: line 1: <object> has no classid"}},
-        {"unknown_classid.html", {}, 1, {"<object classid=\"clsid:0D740397", "no control is registered"}},
+        {"unknown_classid.html", {}, 1, {"<object classid=\"clsid:B2CED735", "no control is registered"}},
         {"bad_classid.html", {}, 1, {"line 2: <object classid=\"java:Viewer.class\">"}},
         {"garbage.html", {}, 1, {"garbage.html: the page has no control <object>"}},
         {"missing.html", {}, 1, {"missing.html: cannot be read"}},
-        {"missing_src.html", {}, 1, {"<param name=\"SRC\" value=\"no-such-file.tsv\">: the page's data did not load"}},
+        {"missing_src.html",
+         {},
+         1,
+         {"<param name=\"SRC\" value=\"no-such-file.tsv\">: the page's data did not load"}},
         {"foreign_src.html", {}, 1, {"the control says: Cannot download file", "outside the page's folder"}},
-        {"pdbid.html", {}, 1, {"<param name=\"DATAURL\" value=\"data:PDBID=../x\">: the page's data did not load"}},
+        {"pdbid.html",
+         {},
+         1,
+         {"<param name=\"DATAURL\" value=\"data:PDBID=../x\">: the page's data did not load"}},
         {"broken.html", {"Atoms.Count"}, 0, {}},
-        {"bad_keys.html", {"Atoms.Count", "Display.DisplayMode", "Settings.BackgroundEffect", "DemoSpeed"}, 0, {}},
+        {"bad_keys.html",
+         {"Atoms.Count", "Display.DisplayMode", "Settings.BackgroundEffect", "DemoSpeed"},
+         0,
+         {}},
         {"keys.html", {"NoSuchThing"}, 1, {"NoSuchThing: no such member"}},
         {"keys.html", {"Atoms.Item(99).Element"}, 1, {"Item is no object (Nothing)"}},
         {"keys.html", {"Version=2"}, 1, {"Unable to write read-only property."}},
@@ -123,11 +132,15 @@ TEST_F(Host, BadInputIsReportedWithThePageAndTheItem) {
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.page, c.steps), c.status) << c.page << "\n" << err.str();
         for (const std::string& m : c.messages)
-            EXPECT_NE(err.str().find(m), std::string::npos) << c.page << ": wanted \"" << m << "\" in\n" << err.str();
-        if (c.status == 0) EXPECT_EQ(err.str(), "") << c.page;
+            EXPECT_NE(err.str().find(m), std::string::npos) << c.page << ": wanted \"" << m << "\" in\n"
+                                                            << err.str();
+        if (c.status == 0) {
+            EXPECT_EQ(err.str(), "") << c.page;
+        }
     }
     Run("bad_keys.html", {"Atoms.Count", "Display.DisplayMode", "Settings.BackgroundEffect", "DemoSpeed"});
-    EXPECT_EQ(out.str(), "Atoms.Count = 24\nDisplay.DisplayMode = 3\nSettings.BackgroundEffect = 10\nDemoSpeed = 1\n")
+    EXPECT_EQ(out.str(),
+              "Atoms.Count = 24\nDisplay.DisplayMode = 3\nSettings.BackgroundEffect = 10\nDemoSpeed = 1\n")
         << "bad keys change nothing";
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/x.png"));
 }
@@ -141,4 +154,4 @@ TEST_F(Host, UnregisteredModulesAndModulesThatAreNone) {
     EXPECT_NE(e.str().find("libnothing.so"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,7 @@ TEST(PageReader, FindsTheControlObjectItsKeysAndSize) {
   <param name=" DisplayMode " value="BS">
   <param value="no name">
   <param name="Empty">
-  <object classid="clsid:0d740397-1144-4db4-923e-8f979f1e10eb"><param name="INNER" value="x"></object>
+  <object classid="clsid:b2ced735-4738-4dbf-ae42-afd43d6253b2"><param name="INNER" value="x"></object>
   <div><param name="ROTATION" value="y &amp; 3"></div>
 </OBJECT></body></html>)";
     Page page;
@@ -52,8 +52,9 @@ TEST(PageReader, BaseAddressesMayOnlyPointToTheWeb) {
     for (const Case& c : cases) {
         Page page;
         std::string error;
-        ASSERT_TRUE(ReadPage(std::string("<html><head>") + c.head + "</head><body>" + object + "</body></html>",
-                             kPageUrl, page, error));
+        ASSERT_TRUE(
+            ReadPage(std::string("<html><head>") + c.head + "</head><body>" + object + "</body></html>",
+                     kPageUrl, page, error));
         EXPECT_EQ(page.baseUrl, c.base) << c.head;
     }
 }
@@ -66,7 +67,8 @@ TEST(PageReader, PagesWithoutAControlSayWhy) {
     };
     const Case cases[] = {
         {"no object", "<html><body><p>text</p></body></html>", "no control <object>"},
-        {"object without classid", "<html><body>\n<object data=\"x\"></object></body></html>", "line 2: <object> has no classid"},
+        {"object without classid", "<html><body>\n<object data=\"x\"></object></body></html>",
+         "line 2: <object> has no classid"},
         {"other kind of class", R"(<object classid="java:Viewer.class"></object>)", "not \"clsid:\""},
         {"malformed identifier", R"(<object classid="clsid:48B73950-A08F"></object>)", "not \"clsid:\""},
         {"empty", "  \n ", "empty"},
@@ -81,9 +83,10 @@ TEST(PageReader, PagesWithoutAControlSayWhy) {
 }
 
 TEST(PageReader, BrokenMarkupStillGivesTheObject) {
-    const std::string html = "<html><body><div><table><tr><td><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
-                             "width=300 height=200 <param name=SRC value=\"caffeine.tsv\"\n<b><i>unclosed "
-                             "<param name=DISPLAYMODE value=BS>\n";
+    const std::string html =
+        "<html><body><div><table><tr><td><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
+        "width=300 height=200 <param name=SRC value=\"caffeine.tsv\"\n<b><i>unclosed "
+        "<param name=DISPLAYMODE value=BS>\n";
     Page page;
     std::string error;
     ASSERT_TRUE(ReadPage(html, kPageUrl, page, error)) << error;
@@ -97,4 +100,4 @@ TEST(PageReader, FileAddressesOfPaths) {
     EXPECT_EQ(FileUrlOfPath("/x/caf\xC3\xA9.html"), u"file:///x/caf%C3%A9.html");
 }
 
-}  // namespace
+} // namespace

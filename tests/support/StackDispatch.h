@@ -5,8 +5,7 @@
 #include "compat/com/IDispatch.h"
 #include "compat/com/Variant.h"
 
-template <class Interface, const compat::com::IID& kIid>
-class StackObject : public Interface {
+template <class Interface, const compat::com::IID& kIid> class StackObject : public Interface {
 public:
     compat::com::ULONG refs = 1;
     compat::com::HRESULT QueryInterface(const compat::com::IID& iid, void** out) override {

@@ -20,4 +20,4 @@ struct Wiring {
     Wiring() { GetStartupHooks().buildFilterList = &BuildTableFilterList; }
 } gWiring;
 
-}  // namespace
+} // namespace

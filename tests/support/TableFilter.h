@@ -27,7 +27,6 @@ inline std::string ReadWholeFile(const std::string& path) {
     return ss.str();
 }
 
-
 // Reads "atoms N", N lines "index symbol charge x y z", "bonds M", M lines "a b order" (comments start with
 // "#") into the model; false on anything else. `failAfter` stops after that many atoms, as a reader that
 // meets damage part-way.
@@ -122,10 +121,12 @@ public:
         std::string bytes;
         if (ErrCode err = Write(document, bytes)) return err;
         file.BeginWrite();
-        if (ErrCode err = file.GetStorage()->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size() / 2))) return err;
-        if (failWrites) return 1003;  // half the file written
-        if (ErrCode err = file.GetStorage()->Write(bytes.data() + bytes.size() / 2,
-                                                   static_cast<std::uint32_t>(bytes.size() - bytes.size() / 2)))
+        if (ErrCode err =
+                file.GetStorage()->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size() / 2)))
+            return err;
+        if (failWrites) return 1003; // half the file written
+        if (ErrCode err = file.GetStorage()->Write(
+                bytes.data() + bytes.size() / 2, static_cast<std::uint32_t>(bytes.size() - bytes.size() / 2)))
             return err;
         return file.EndIO();
     }
@@ -165,4 +166,4 @@ constexpr char16_t kTextMime[] = u"chemical/x-test-table";
 constexpr char16_t kBinaryMime[] = u"chemical/x-test-binary";
 constexpr char16_t kBrokenMime[] = u"chemical/x-test-broken";
 
-}  // namespace tablefilter
+} // namespace tablefilter
