@@ -13,9 +13,6 @@ public:
     // The strip's thickness: the height laid out horizontally, the width laid out vertically.
     static constexpr int kFixedHeight = 26;
     static constexpr int kFixedWidth = 26;
-    // The button commands in their order; 0 stands for a separator.
-    static constexpr std::uint32_t kButtons[] = {32526, 0,     31746, 0,     32513, 32514,
-                                                 32515, 32516, 0,     33593, 33594, 33602};
     static constexpr std::uint32_t kDisplayModeButton = 31746;
 
     // Makes the toolbar's window as a child of the control's window; false when it cannot be made.
@@ -27,7 +24,6 @@ public:
     void SetPosition(std::int32_t position) { position_ = position; }
     std::int32_t GetPosition() const { return position_; }
     bool IsShown() const { return window_ != compat::ui::kNoWindow && position_ >= 1 && position_ <= 4; }
-    bool IsVertical() const { return position_ == 1 || position_ == 3; }
 
     // Cuts the toolbar's strip from the client rectangle and answers what is left for the view; the strip
     // itself goes to `strip`. A hidden toolbar leaves the whole rectangle.

@@ -73,8 +73,6 @@ public:
     void SetTitle(std::u16string title) { title_ = std::move(title); }
     const std::u16string& GetTitle() const { return title_; }
     void SetNumber(std::int32_t number) { number_ = number; }
-    // The file the model was last read from (empty when none).
-    const std::u16string& GetPathName() const { return pathName_; }
 
     // Save As once the user has chosen a file and a filter: asks the filter first whether it can write,
     // then writes a temporary file beside the target and puts it in the target's place only when complete,

@@ -21,9 +21,6 @@ void UnlockModule() {
 std::int64_t LiveObjectCount() {
     return gObjects;
 }
-std::int64_t ModuleLockCount() {
-    return gLocks;
-}
 bool CanUnloadModule() {
     return gObjects == 0 && gLocks == 0;
 }

@@ -11,7 +11,6 @@ void ObjectDestroyed();
 void LockModule();
 void UnlockModule();
 std::int64_t LiveObjectCount();
-std::int64_t ModuleLockCount();
 bool CanUnloadModule();
 
 } // namespace veranth

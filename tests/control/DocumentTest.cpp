@@ -108,6 +108,15 @@ TEST_F(Document, RevertClearsBeforeReadingAgainAndCancelKeepsTheModel) {
     EXPECT_FALSE(document->OnCommand(1));
 }
 
+TEST_F(Document, DocumentsMadeOneAfterAnotherGetStampsOfTheirOwn) {
+    const std::uint32_t before = TickCount();
+    ControlDocument first;
+    EXPECT_EQ(first.GetCreationStamp(), before + 1) << "the tick count at construction plus 1";
+    EXPECT_GT(TickCount(), before) << "the constructor waited until the count moved on";
+    ControlDocument second;
+    EXPECT_NE(first.GetCreationStamp(), second.GetCreationStamp());
+}
+
 TEST_F(Document, ClearingEmptiesTheModelAndItsHistory) {
     ASSERT_TRUE(DocumentAccess(document).ReadData(CaffeineTable(), kTextMime, false));
     PartModel* model = document->GetModel();

@@ -2,6 +2,8 @@
 // and released, in this binary and through libveranthctl.so as a host loads it.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ControlTestSupport.h"
 #include "compat/com/Registration.h"
 #include "compat/resources/Resources.h"
@@ -95,9 +97,12 @@ TEST_F(Server, StartUpBuildsWhatWaitsAndTheModelLibraryStartsOncePerRun) {
     ASSERT_TRUE(app.EnsureInitialized());
     app.ExitInstance();
     ASSERT_TRUE(app.EnsureInitialized());
+    const std::size_t documents = app.GetOpenDocuments().size();
     Embed();
     Embed();
     EXPECT_EQ(gLibraryStarts, 1) << "a second control does not start the model library again";
+    EXPECT_EQ(app.GetOpenDocuments().size(), documents + 2) << "each control's document joins the list";
+    EXPECT_EQ(app.GetRegistryKey(), u"Halvorne\\Veranth ActiveX Control\\11.0");
     EXPECT_NE(app.GetMainMenu(), nullptr);
     app.ExitInstance();
     EXPECT_FALSE(app.IsModelLibraryReady());
@@ -145,6 +150,39 @@ TEST_F(Server, AHundredControlsLeaveNothingBehind) {
     EXPECT_EQ(veranth::LiveObjectCount(), 0);
     EXPECT_EQ(veranth::CanUnloadNow(), S_OK);
     SetUp();
+}
+
+TEST_F(Server, TheTypeLibraryDescribesEachMemberOnce) {
+    const TypeLibraryInfo& library = veranth::VeranthTypeLibrary();
+    EXPECT_EQ(std::u16string(library.name), u"VeranthControl11");
+    EXPECT_EQ(library.major, 11);
+    std::set<GUID> iids;
+    for (const InterfaceInfo* info : library.interfaces) {
+        EXPECT_TRUE(iids.insert(info->iid).second)
+            << compat::text::ToUtf8(info->name) << ": an identifier of its own";
+        EXPECT_EQ(FindInterface(library, info->iid), info);
+        std::set<DISPID> ids;
+        std::set<std::u16string> names;
+        for (const MemberInfo& m : info->members) {
+            EXPECT_TRUE(ids.insert(m.id).second) << compat::text::ToUtf8(info->name) << ": dispid " << m.id;
+            std::u16string upper(m.name);
+            for (char16_t& ch : upper)
+                ch = ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - 32) : ch;
+            EXPECT_TRUE(names.insert(upper).second)
+                << compat::text::ToUtf8(info->name) << ": " << compat::text::ToUtf8(m.name);
+        }
+    }
+    EXPECT_EQ(library.interfaces.size(), 18u) << "the control, its events and sixteen object interfaces";
+    for (const GUID& id : {veranth::kEmbedClassId, veranth::kControlClassId, veranth::kLibraryId})
+        EXPECT_EQ(iids.count(id), 0u);
+    ASSERT_EQ(library.coclasses.size(), 2u);
+    EXPECT_EQ(library.coclasses[1].clsid, veranth::kControlClassId);
+    EXPECT_EQ(FindEnumValue(library, u"reverseddiamond")->value, 22) << "the last background effect";
+    EXPECT_EQ(FindEnumValue(library, u"SpaceFilling")->value, 5);
+    EXPECT_EQ(FindEnumValue(library, u"NoSuchValue"), nullptr);
+    // The orbital's dispatch table answers "Engery" where the library says "Energy".
+    EXPECT_EQ(FindMember(veranth::kOrbitalDispatch, u"Engery")->id,
+              FindMember(veranth::kIOrbital, u"Energy")->id);
 }
 
 #ifdef VERANTH_CONTROL_LIBRARY
