@@ -1,9 +1,13 @@
-# veranth_module(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
-# One static library per module folder; its sources are every .cpp below the folder.
+# veranth_module(<name> [SHARED] [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
+# One library per module folder, static unless SHARED; its sources are every .cpp below the folder.
 function(veranth_module name)
-  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(M "SHARED" "" "DEPS;PRIVATE_DEPS;EXTRA_SOURCES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${name} STATIC ${srcs} ${M_EXTRA_SOURCES})
+  if(M_SHARED)
+    add_library(${name} SHARED ${srcs} ${M_EXTRA_SOURCES})
+  else()
+    add_library(${name} STATIC ${srcs} ${M_EXTRA_SOURCES})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
 endfunction()

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs the main job.
+# Installs what is missing, builds everything and runs the main job: registers the control module, hosts the
+# sample page's control, lets it run for a moment and saves its picture; prints the picture's path. Steps
+# given to this script run before the picture is taken (see veranthhost --help).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-if [ -x "$root/build/host/veranthhost" ]; then
-  exec "$root/build/host/veranthhost" "$root/samples/index.html" "$@"
-fi
-echo "run: everything is built; the control host veranthhost is not built yet, so there is no main job to run."
+mkdir -p "$root/build/samples"
+exec "$root/build/host/veranthhost" --register "$root/build/control/libveranthctl.so" "$root/samples/index.html" \
+  "$@" --wait 100 --snapshot "$root/build/samples/index.png"

@@ -766,6 +766,28 @@ Status SetValue(const Key& key, std::u16string_view name, std::uint32_t type, co
     return ModifyHive(key.hive, [&](HiveData& hive) { PutValue(EnsureKey(hive, key.path), name, std::move(value)); });
 }
 
+Status DeleteTree(Hive hive, std::u16string_view path) {
+    std::lock_guard<std::mutex> guard(gMutex);
+    std::u16string norm;
+    if (!NormalisePath(path, norm) || norm.empty()) return Fail(kInvalidParameter, "registry key path is empty or starts with \"\\\"");
+    bool found = false;
+    const Status s = ModifyHive(hive, [&](HiveData& data) {
+        const std::u16string folded = Fold(norm);
+        const std::u16string below = folded + u'\\';
+        for (auto it = data.keys.begin(); it != data.keys.end();) {
+            if (it->first == folded || it->first.compare(0, below.size(), below) == 0) {
+                it = data.keys.erase(it);
+                found = true;
+            } else {
+                ++it;
+            }
+        }
+    });
+    if (s != kOk) return s;
+    if (!found) return Fail(kNotFound, "no registry key " + Narrow8(norm));
+    return kOk;
+}
+
 Status CheckHive(Hive hive) {
     std::lock_guard<std::mutex> guard(gMutex);
     const HiveData* data = nullptr;

@@ -61,6 +61,9 @@ void CloseKey(Key& key);
 Status QueryValue(const Key& key, std::u16string_view name, Value& value);
 // Creates or replaces the value `name` (empty: the key's default value).
 Status SetValue(const Key& key, std::u16string_view name, std::uint32_t type, const void* data, std::size_t size);
+// Removes the key `path` of the user hive with its values and every key below it; kNotFound when there is no
+// such key. The machine hive refuses (kAccessDenied).
+Status DeleteTree(Hive hive, std::u16string_view path);
 
 // Reports whether a hive file reads cleanly: kOk (also for a missing file), kDamaged naming the file and the
 // first bad line, or kIoFailed.

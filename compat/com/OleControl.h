@@ -1,0 +1,62 @@
+// What a container and an embedded control ask of each other: the container's site (its page's address,
+// whether it runs or designs), the control's object (site, in-place window, closing), its drawing into a
+// memory image for a container's snapshot, and its safety options for scripting.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "compat/com/Unknown.h"
+#include "compat/com/Variant.h"
+#include "compat/ui/Window.h"
+
+namespace compat::com {
+
+inline constexpr IID IID_IClientSite = MakeGuid("a0b519bd-ab1f-4489-abeb-d2bc8f3f6660");
+inline constexpr IID IID_IOleObject = MakeGuid("87670846-8186-412a-bf64-e67088567aa4");
+inline constexpr IID IID_IViewObject = MakeGuid("c3600c79-dd73-44ac-9890-cecbb7eb5308");
+inline constexpr IID IID_IObjectSafety = MakeGuid("55ce12df-c8ba-47b5-9a8c-3b5927618735");
+
+// Object safety options.
+constexpr std::uint32_t INTERFACESAFE_FOR_UNTRUSTED_CALLER = 1;
+constexpr std::uint32_t INTERFACESAFE_FOR_UNTRUSTED_DATA = 2;
+
+class IClientSite : public IUnknown {
+public:
+    // The address of the document that holds the control (a page's URL), empty when it has none.
+    virtual HRESULT GetBaseUrl(BSTR& url) = 0;
+    // The container's user mode: true while it runs the document, false in a designer.
+    virtual HRESULT GetAmbientUserMode(bool& userMode) = 0;
+};
+
+class IOleObject : public IUnknown {
+public:
+    virtual HRESULT SetClientSite(IClientSite* site) = 0;
+    // Creates the control's window as a child of `parent` over `rect` (the parent's client coordinates) and
+    // makes it run.
+    virtual HRESULT InPlaceActivate(compat::ui::WindowHandle parent, const compat::ui::Rect& rect) = 0;
+    // Destroys the window and lets go of the site; the object lives on until its last release.
+    virtual HRESULT Close() = 0;
+};
+
+// A memory image a container hands a control to draw into: 32-bit pixels 0xAARRGGBB, rows top to bottom.
+struct MemoryImage {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+class IViewObject : public IUnknown {
+public:
+    // Draws the control's picture into the whole image.
+    virtual HRESULT Draw(MemoryImage& image) = 0;
+};
+
+class IObjectSafety : public IUnknown {
+public:
+    virtual HRESULT GetInterfaceSafetyOptions(const IID& iid, std::uint32_t* supported,
+                                              std::uint32_t* enabled) = 0;
+    virtual HRESULT SetInterfaceSafetyOptions(const IID& iid, std::uint32_t mask, std::uint32_t enabled) = 0;
+};
+
+} // namespace compat::com

@@ -1,0 +1,258 @@
+#include "control/docview/ControlDocument.h"
+
+#include <utility>
+
+#include "compat/clock/Clock.h"
+#include "compat/fs/Fs.h"
+#include "control/docview/DocumentFilters.h"
+#include "control/docview/HVWView.h"
+#include "control/module/OrpluginApp.h"
+#include "model/ModelDisplayProperties.h"
+#include "model/PartModel.h"
+#include "model/ProcessSwitches.h"
+#include "platform/Alerts.h"
+#include "platform/FileIO.h"
+
+namespace {
+
+ControlDocument::FileChooser gChooser;
+
+std::unique_ptr<HVWView> MakeBaseView() {
+    return std::make_unique<HVWView>();
+}
+ViewFactory gViewFactory = &MakeBaseView;
+
+// The extension of a path or URL: the part after the last "." of its file name, without a query or
+// fragment; empty when there is none.
+std::u16string ExtensionOf(std::u16string_view location, bool isUrl) {
+    if (isUrl) location = location.substr(0, location.find_first_of(u"?#"));
+    const std::size_t slash = location.find_last_of(u"/\\");
+    const std::u16string_view name =
+        slash == std::u16string_view::npos ? location : location.substr(slash + 1);
+    const std::size_t dot = name.rfind(u'.');
+    return dot == std::u16string_view::npos ? std::u16string() : std::u16string(name.substr(dot + 1));
+}
+
+constexpr int kRevertAlert = 538;
+
+} // namespace
+
+std::uint32_t TickCount() {
+    return static_cast<std::uint32_t>(compat::clock::SteadyMs() / 100 * 6);
+}
+
+BaseDocument::BaseDocument() {
+    const std::uint32_t start = TickCount();
+    creationStamp_ = start + 1;
+    while (TickCount() == start)
+        compat::clock::SleepMs(1);
+}
+
+void SetViewClass(ViewFactory factory) {
+    gViewFactory = factory ? factory : &MakeBaseView;
+}
+ViewFactory GetViewClass() {
+    return gViewFactory;
+}
+
+ControlDocument::ControlDocument() {
+    OrpluginApp::Get().AddDocument(this);
+}
+
+ControlDocument::~ControlDocument() {
+    OrpluginApp::Get().RemoveDocument(this);
+    if (view_) view_->SetModel(nullptr);
+    if (ViewableModel* model = GetModelHolder().model) model->SetAttachedView(nullptr);
+    Close(); // the close hook deletes the model
+    view_.reset();
+}
+
+PartModel* ControlDocument::GetModel() const {
+    return view_ ? dynamic_cast<PartModel*>(const_cast<ControlDocument*>(this)->GetModelHolder().model)
+                 : nullptr;
+}
+
+bool ControlDocument::CreateView(compat::ui::WindowHandle parent, int, int, int width, int height) {
+    view_ = gViewFactory();
+    if (!view_ || !view_->CreateViewWindow(parent, width, height)) {
+        view_.reset();
+        return false;
+    }
+    return view_->AttachDocument(*this);
+}
+
+ErrCode ControlDocument::CreateEmptyModel() {
+    if (!view_) return ErrCannotComplete();
+    ++modelEpoch_;
+    if (GetModelHolder().model) {
+        GetModelHolder().model->SetAttachedView(nullptr);
+        Close();
+    }
+    if (const ErrCode err = NewPartModelForView(this)) return err;
+    view_->SetModel(GetModel());
+    return 0;
+}
+
+bool ControlDocument::ReadFile(std::u16string_view path, std::u16string_view mimeType,
+                               std::u16string_view url, bool refresh, ErrCode* error) {
+    ErrCode failure = 0;
+    auto fail = [&](ErrCode code) {
+        // A reader that stopped part-way leaves no half-read model behind.
+        ClearModel();
+        if (error) *error = code ? code : ErrCannotComplete();
+        return false;
+    };
+    if (!view_) return fail(ErrCannotComplete());
+    if (!GetModel())
+        if (const ErrCode err = CreateEmptyModel()) return fail(err);
+
+    auto open = [&](HVWFileInfo& file) -> ErrCode {
+        if (const ErrCode err = file.SetPath(kFileTypeText, path)) return err;
+        return file.Open(false);
+    };
+    if (DocumentFilter* filter = FindFilterByMimeType(mimeType)) {
+        HVWFileInfo file;
+        if (const ErrCode err = open(file)) return fail(err);
+        if (const ErrCode err = filter->OpenFile(*this, file)) return fail(err);
+    } else {
+        std::u16string extension = url.empty() ? std::u16string() : ExtensionOf(url, true);
+        if (extension.empty()) extension = ExtensionOf(path, false);
+        {
+            HVWFileInfo file;
+            if (const ErrCode err = open(file)) return fail(err);
+        }
+        bool read = false;
+        for (DocumentFilter* filter = FindFilterByExtension(extension, nullptr); filter && !read;
+             filter = FindFilterByExtension(extension, filter)) {
+            HVWFileInfo file;
+            if (const ErrCode err = open(file)) return fail(err);
+            failure = filter->OpenFile(*this, file);
+            if (failure == 0)
+                read = true;
+            else
+                ClearModel();
+        }
+        if (!read) return fail(failure);
+    }
+    if (!OnModelLoaded()) return fail(ErrCannotComplete());
+    pathName_ = std::u16string(path);
+    PartModel* model = GetModel();
+    if (model && model->GetAttachedView() && !model->GetViewDataRecord()) {
+        view_->CenterOnVisibleFocus();
+        view_->FitToWindow();
+    }
+    if (refresh && model) model->Redraw(true, true, true);
+    return true;
+}
+
+bool ControlDocument::OpenFileWithType(std::u16string_view path, std::u16string_view mimeType,
+                                       std::u16string_view url) {
+    return ReadFile(path, mimeType, url, true);
+}
+
+bool ControlDocument::OnModelLoaded() {
+    if (!view_) return false;
+    if (const ErrCode err = view_->CreateGLWindow()) {
+        ReportErrorCode(err);
+        return false;
+    }
+    SetModifiedFlag(false);
+    view_->ActivationNotice(3);
+    return true;
+}
+
+bool ControlDocument::ClearModel() {
+    PartModel* model = GetModel();
+    if (!model) return false;
+    ++modelEpoch_;
+    view_->StopDemo();
+    model->GetMeasurements().records.clear();
+    model->ClearDerivedData();
+    ModelDisplayProperties* display = model->GetDisplayProperties();
+    const std::int8_t mode = display ? display->displayMode : ModelDisplayProperties::kModeAsParent;
+    // Stored undo steps point at the atoms and bonds about to go: they go first.
+    model->GetUndoSystem().DiscardHistory();
+    model->ClearSelection();
+    model->ResetGroupHierarchy();
+    model->DeleteAllAtoms();
+    model->GetSelectionState() = ModelSelectionState();
+    display = model->GetDisplayProperties();
+    if (display) display->SetDefaults(true);
+    const ProcessSwitches& switches = GetProcessSwitches();
+    // A real mode is one of 0 to 6; the byte's 254 and 255 (and the inheriting -2) set none.
+    if (display && switches.suppressResetDisplayModeOnPutData && mode >= 0) {
+        display->displayMode = mode;
+        display->NotifyOwner();
+    }
+    if (!switches.suppressResetOrientationOnPutData) view_->ResetViewTransform();
+    SetModifiedFlag(true);
+    return true;
+}
+
+ErrCode ControlDocument::SaveAs(std::u16string_view path, DocumentFilter& filter) {
+    // The filter is asked before anything on disk changes.
+    if (!filter.CanWrite()) return ErrCannotComplete();
+    // The filter writes a new file beside the target, which takes the target's place only when complete.
+    compat::fs::File temp;
+    std::u16string tempPath, target;
+    if (const int err = compat::fs::CreateReplacementFile(path, temp, tempPath, target)) return err;
+    temp.Close();
+    HVWFileInfo file;
+    ErrCode err = file.SetPath(kFileTypeText, tempPath);
+    if (!err) err = file.Open(true);
+    if (!err) err = filter.SaveDocumentToFile(*this, file);
+    const ErrCode closed = file.IsOpen() ? file.Close(err == 0) : 0;
+    if (!err) err = closed;
+    if (!err) err = compat::fs::MoveFile(tempPath, target, true);
+    if (err) compat::fs::DeleteFile(tempPath);
+    return err;
+}
+
+bool ControlDocument::CanRevert() const {
+    return IsModified() && !pathName_.empty() && FileExists(pathName_);
+}
+
+void ControlDocument::OnFileRevert() {
+    if (!CanRevert()) return;
+    SetAlertParamTexts(title_);
+    std::int16_t item = 1;
+    ShowCautionAlert(kRevertAlert, true, &item);
+    if (item == 2) return;
+    const std::u16string path = pathName_;
+    // Reverting replaces the model: without clearing, the file's atoms would join the changed ones.
+    ClearModel();
+    OpenFileWithType(path, u"", u"");
+}
+
+void ControlDocument::SetFileChooser(FileChooser chooser) {
+    gChooser = std::move(chooser);
+}
+
+void ControlDocument::OnFileOpen() {
+    FileChoice choice;
+    if (!gChooser || !gChooser(true, choice)) return;
+    ClearModel();
+    ReadFile(choice.path, choice.filter ? FirstMimeType(*choice.filter) : std::u16string(), u"", true);
+}
+
+void ControlDocument::OnFileSaveAs() {
+    FileChoice choice;
+    if (!gChooser || !gChooser(false, choice) || !choice.filter) return;
+    if (const ErrCode err = SaveAs(choice.path, *choice.filter)) ReportErrorCode(err);
+}
+
+bool ControlDocument::OnCommand(std::uint32_t id) {
+    switch (id) {
+    case 57601:
+        OnFileOpen();
+        return true;
+    case 57604:
+        OnFileSaveAs();
+        return true;
+    case 33031:
+        OnFileRevert();
+        return true;
+    default:
+        return false;
+    }
+}

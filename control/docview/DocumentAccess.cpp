@@ -1,0 +1,76 @@
+#include "control/docview/DocumentAccess.h"
+
+#include "control/docview/ControlDocument.h"
+#include "control/docview/DocumentFilters.h"
+#include "control/docview/HVWView.h"
+#include "model/ModelDisplayProperties.h"
+#include "model/ModelGroupHierarchy.h"
+#include "model/PartModel.h"
+#include "platform/FileIO.h"
+
+HVWView* DocumentAccess::GetView() const {
+    return document_ ? document_->GetView() : nullptr;
+}
+
+PartModel* DocumentAccess::GetModel() const {
+    return document_ ? document_->GetModel() : nullptr;
+}
+
+void DocumentAccess::FitToWindow() const {
+    if (HVWView* view = GetView()) view->FitToWindow();
+}
+
+void DocumentAccess::SetDisplayMode(std::int32_t code) const {
+    static constexpr std::int8_t kModes[] = {0, 4, 1, 2, 3, 5, 6};
+    const std::int8_t mode = code >= 0 && code <= 6 ? kModes[code] : 0;
+    PartModel* model = GetModel();
+    ModelDisplayProperties* display = model ? model->GetDisplayProperties() : nullptr;
+    if (!display || display->displayMode == mode) return;
+    display->displayMode = mode;
+    display->NotifyOwner();
+    model->Redraw(false, false, true);
+}
+
+bool DocumentAccess::WriteData(std::u16string_view mimeType, std::string& bytes, bool selectedOnly) const {
+    DocumentFilter* filter = FindFilterByMimeType(mimeType);
+    PartModel* model = GetModel();
+    if (!model || !filter || !filter->CanWrite()) return false;
+    return model->SaveToString(*filter, bytes, selectedOnly);
+}
+
+bool DocumentAccess::ReadData(std::string_view bytes, std::u16string_view mimeType, bool refresh,
+                              ErrCode* error) const {
+    auto fail = [&](ErrCode code) {
+        if (error) *error = code;
+        return false;
+    };
+    if (!document_) return fail(ErrCannotComplete());
+    document_->ClearModel();
+    if (!bytes.empty()) {
+        DocumentFilter* filter = FindFilterByMimeType(mimeType);
+        PartModel* model = GetModel();
+        if (!filter || !filter->CanRead() || !model) return fail(ErrCannotComplete());
+        HVWMemIO stream;
+        stream.BeginRead(bytes);
+        if (const ErrCode err = filter->OpenStream(*document_, stream)) {
+            // Whatever the reader built before it stopped goes again.
+            document_->ClearModel();
+            return fail(err);
+        }
+        model = GetModel();
+        if (!model) return fail(ErrCannotComplete());
+        if (ModelGroupHierarchy* hierarchy = model->GetGroupHierarchy()) {
+            hierarchy->MarkFragmentsDirty();
+            hierarchy->UpdateFragments();
+            hierarchy->UpdateBondParents();
+        }
+        HVWView* view = GetView();
+        if (view) view->CenterOnVisibleFocus();
+        model->UpdateAtomTypeColors(false);
+        model->InvalidateSurfaces(false);
+        if (view) view->FitToWindow();
+        if (refresh) model->Redraw(true, true, true);
+    }
+    document_->SetModifiedFlag(false);
+    return true;
+}

@@ -1,0 +1,162 @@
+#include "control/docview/HVWView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "compat/ui/Timers.h"
+#include "compat/ui/Windows.h"
+#include "control/ctrl/CVeranthCtrl.h"
+#include "control/docview/ControlDocument.h"
+#include "control/module/OrpluginApp.h"
+#include "model/PartModel.h"
+
+HVWView::~HVWView() {
+    DestroyViewWindow();
+}
+
+bool HVWView::CreateViewWindow(compat::ui::WindowHandle parent, int width, int height) {
+    compat::ui::WindowTree& tree = compat::ui::Windows();
+    if (parent == compat::ui::kNoWindow || !tree.Find(parent)) return false;
+    window_ = tree.Create(parent, compat::ui::WindowClass::Window, kChildId, {0, 0, width, height});
+    if (compat::ui::WindowState* state = tree.Find(window_)) state->userData = this;
+    return window_ != compat::ui::kNoWindow;
+}
+
+bool HVWView::AttachDocument(ControlDocument& document) {
+    document_ = &document;
+    if (const ErrCode err = CreateDrawingPort()) {
+        ReportErrorCode(err);
+        return false;
+    }
+    portAttached_ = true;
+    return compat::ui::SetTimer(window_, kViewTimerId, kViewTimerPeriodMs,
+                                [this](compat::ui::WindowHandle, std::uintptr_t id) { OnTimer(id); }) != 0;
+}
+
+void HVWView::DestroyViewWindow() {
+    if (window_ == compat::ui::kNoWindow) return;
+    compat::ui::KillWindowTimers(window_);
+    if (compat::ui::WindowState* state = compat::ui::Windows().Find(window_)) state->userData = nullptr;
+    compat::ui::Windows().Destroy(window_);
+    window_ = compat::ui::kNoWindow;
+    portAttached_ = false;
+}
+
+HVWDocument* HVWView::GetDocument() {
+    return document_;
+}
+
+PartModel* HVWView::GetModel() const {
+    return document_ ? document_->GetModel() : nullptr;
+}
+
+void HVWView::SetModel(PartModel* model) {
+    if (model) model->SetAttachedView(this);
+}
+
+ErrCode HVWView::CreateGLWindow() {
+    glWindowMade_ = true;
+    return 0;
+}
+
+void HVWView::ActivationNotice(std::int32_t code) {
+    activated_ = true;
+    if (code == 3) Show();
+}
+
+void HVWView::Show() {
+    if (window_ != compat::ui::kNoWindow) compat::ui::Windows().Show(window_, true);
+}
+
+bool HVWView::CopyPresentedFrame(compat::com::MemoryImage&) {
+    return false;
+}
+
+void HVWView::OnTimer(std::uintptr_t id) {
+    if (id != kViewTimerId) return;
+    compat::ui::KillTimer(window_, id);
+    ++timerTicks_;
+    if (timerTicks_ % 5 == 0)
+        if (CVeranthCtrl* control = FindControl(*this)) control->RefreshToolbar();
+    if (demo.running) ApplyDemoRotation(AdvanceDemo());
+    if (window_ != compat::ui::kNoWindow)
+        compat::ui::SetTimer(window_, kViewTimerId, kViewTimerPeriodMs,
+                             [this](compat::ui::WindowHandle, std::uintptr_t timer) { OnTimer(timer); });
+}
+
+void HVWView::StartDemo(const Point3D& axisStart, const Point3D& axisEnd, double speed,
+                        std::uint32_t amplitude) {
+    if (demo.running) {
+        StopDemo();
+        if (demo.running) return;
+    }
+    demo.axisStart = axisStart;
+    demo.axisEnd = axisEnd;
+    demo.speed = std::fabs(speed);
+    demo.spin = amplitude == 0;
+    if (amplitude != 0) demo.amplitude = amplitude;
+    if (demo.amplitude == 0) demo.amplitude = 90.0;
+    demo.pendingSpeed = 0;
+    demo.pendingAmplitude = 0;
+    demo.tick = 0;
+    SaveDemoStartOrientation();
+    demo.running = true;
+}
+
+void HVWView::StopDemo() {
+    if (!demo.running) return;
+    demo.running = false;
+    FinishDemoRotation();
+}
+
+double HVWView::AdvanceDemo() {
+    DemoRecord& d = demo;
+    ++d.tick;
+    if (d.spin) {
+        if (d.pendingSpeed != 0) {
+            d.speed = d.pendingSpeed;
+            d.pendingSpeed = 0;
+        }
+        double angle = d.speed * d.tick;
+        if (angle > 360)
+            angle -= 360;
+        else if (angle < -360)
+            angle += 360;
+        if (std::fabs(angle) < 0.0001) d.tick = 0;
+        return angle;
+    }
+    if (d.speed == 0) d.speed = 1;
+    // q ticks make a quarter period, at least 1; kept in 64 bits, so that 2q and the tick products hold.
+    auto quarter = [](double amplitude, double speed) -> std::uint64_t {
+        const double q = std::trunc(amplitude / speed);
+        return q >= 1 && q < 1e12 ? static_cast<std::uint64_t>(q) : 1u;
+    };
+    const std::uint64_t q = quarter(d.amplitude, d.speed);
+    std::uint64_t tick = d.tick;
+    if (tick / q == 4) tick = 0;
+    const double angle =
+        d.amplitude * std::sin(static_cast<double>(tick) * 1.5707963267948966 / static_cast<double>(q));
+    if ((d.pendingAmplitude != 0 || d.pendingSpeed != 0) && tick % (2 * q) == 0) {
+        if (d.pendingAmplitude != 0) d.amplitude = d.pendingAmplitude;
+        if (d.pendingSpeed != 0) d.speed = d.pendingSpeed;
+        d.pendingAmplitude = 0;
+        d.pendingSpeed = 0;
+        tick = (tick / q) * quarter(d.amplitude, d.speed);
+    }
+    d.tick = static_cast<std::uint32_t>(std::min<std::uint64_t>(tick, 0xFFFFFFFFu));
+    return angle;
+}
+
+void HVWView::UpdateCursor() {
+    if (const std::optional<compat::ui::Rect> rect = compat::ui::Windows().ScreenRect(window_))
+        GetModuleState().hoverRegion.rect = *rect;
+}
+
+void HVWView::OnMouseMove(int x, int y) {
+    if (GetModuleState().hoverRegion.Contains(x, y)) UpdateHoverAtCursor();
+}
+
+void HVWView::NotifyDataChanged() {
+    if (CVeranthCtrl* control = FindControl(*this)) control->FireDataChanged();
+}

@@ -1,0 +1,127 @@
+// The control's view window over its document's model: the framework's view (window, drawing port made by
+// the rendering module, the 50 ms view timer, activation), the context-menu switch, the spin and rock demo
+// record, and the hooks through which the rendering view draws and turns the picture. The rendering view
+// (the model view window) derives from it and replaces the hooks; this base keeps their state headless.
+#pragma once
+
+#include <cstdint>
+
+#include "compat/com/OleControl.h"
+#include "compat/ui/Window.h"
+#include "hvutil/Point3D.h"
+#include "model/ModelView.h"
+
+class ControlDocument;
+class PartModel;
+
+// The demo settings and the state of a running demo.
+struct DemoRecord {
+    bool running = false;
+    Point3D axisStart;
+    Point3D axisEnd;
+    double speed = 1.0;            // degrees per tick
+    double pendingSpeed = 0.0;     // chosen while running; 0 for none
+    double amplitude = 30.0;       // degrees, rock only
+    double pendingAmplitude = 0.0; // 0 for none
+    bool spin = true;
+    std::int32_t axisCommand = 0; // 0, or 33596 X, 33597 Y, 33598 Z, 33599 the two selected atoms
+    std::uint32_t tick = 1;
+};
+
+class HVWView : public ModelView {
+public:
+    static constexpr int kChildId = 1234;
+    static constexpr std::uintptr_t kViewTimerId = 1;
+    static constexpr std::uint32_t kViewTimerPeriodMs = 50;
+
+    HVWView() = default;
+    ~HVWView() override;
+
+    // Makes the view's window a visible child of `parent` over (0, 0) to (width, height), with the child id
+    // 1234; false when it cannot be made.
+    bool CreateViewWindow(compat::ui::WindowHandle parent, int width, int height);
+    compat::ui::WindowHandle GetWindow() const { return window_; }
+    // Joins the document, makes the drawing port and starts the view timer (id 1, 50 ms); false when the
+    // port cannot be made (after its error alert) or the timer does not start.
+    virtual bool AttachDocument(ControlDocument& document);
+    // Stops the timer, forgets the model and destroys the window (the control's window is going).
+    void DestroyViewWindow();
+
+    HVWDocument* GetDocument() override;
+    ControlDocument* GetControlDocument() const { return document_; }
+    PartModel* GetModel() const;
+    // Makes the model the view's (and the view the model's attached view); null detaches.
+    void SetModel(PartModel* model);
+
+    // The owner window remembered at creation, through which the control is found while full-screen mode
+    // has moved the view out of it.
+    compat::ui::WindowHandle ownerWindow = compat::ui::kNoWindow;
+    // The view's context-menu switch (the control's ShowContextMenu).
+    bool contextMenuEnabled = true;
+
+    // The drawing port: the rendering module makes it (0 or an error code); the base has none to make.
+    virtual ErrCode CreateDrawingPort() { return 0; }
+    bool HasDrawingPort() const { return portAttached_; }
+    // The OpenGL child window and its context: the rendering view makes them; the base records the call.
+    virtual ErrCode CreateGLWindow();
+    bool IsGLWindowMade() const { return glWindowMade_; }
+    // The framework's activation notice; code 3 shows the view.
+    virtual void ActivationNotice(std::int32_t code);
+    virtual void Show();
+    bool IsActivated() const { return activated_; }
+
+    // One view timer tick: the timer is killed at the start and set again at the end, so ticks never
+    // overlap or queue; the toolbar refreshes on every fifth tick and a running demo advances.
+    virtual void OnTimer(std::uintptr_t id);
+    std::uint32_t TimerTicks() const { return timerTicks_; }
+
+    // The demo. StartDemo turns about the line from `axisStart` to `axisEnd` by `speed` degrees per tick;
+    // amplitude 0 spins, any other amplitude rocks by that many degrees.
+    void StartDemo(const Point3D& axisStart, const Point3D& axisEnd, double speed, std::uint32_t amplitude);
+    void StopDemo();
+    bool IsDemoRunning() const { return demo.running; }
+    // Counts one tick and answers the demo's angle for it, in degrees, taking over pending speeds and
+    // amplitudes as they fall due.
+    double AdvanceDemo();
+    DemoRecord demo;
+
+    // Turns the picture to the demo angle from the orientation saved at the start; the rendering view sets
+    // the main dynamic view's rotation and redraws. The base records the angle.
+    virtual void ApplyDemoRotation(double degrees) { lastDemoAngle = degrees; }
+    // Saves the orientation a demo starts from, and ends a demo as one undoable rotation: the rendering view.
+    virtual void SaveDemoStartOrientation() {}
+    virtual void FinishDemoRotation() {}
+    double lastDemoAngle = 0.0;
+    // Puts the view's transform back to the identity (clearing the model): the rendering view.
+    virtual void ResetViewTransform() {}
+    // A copy of the frame last presented on the screen, for a container that asks for a picture in a
+    // foreign context; false while no frame has been presented.
+    virtual bool CopyPresentedFrame(compat::com::MemoryImage& image);
+    // Moves the visible (or selected) atoms so that their centre lies at the origin, as the undoable command
+    // "Move To Center", refocuses and fits the view: the rendering view. 0 or an error code.
+    virtual ErrCode CenterModelOnOrigin(bool selectedOnly) {
+        (void)selectedOnly;
+        return 0;
+    }
+    // Lays the view out for its new client size: the rendering view.
+    virtual void UpdateLayout() {}
+
+    // The cursor's update over the view: the arrow, and the process-wide hover region becomes the view's
+    // rectangle on the screen.
+    virtual void UpdateCursor();
+    // A mouse move at a screen point: inside the hover region the hover popup follows the cursor.
+    void OnMouseMove(int x, int y);
+    // The hover popup under the cursor: the rendering view's; the base shows none.
+    virtual void UpdateHoverAtCursor() {}
+
+    // The model's data changed: the owning control fires DataChanged.
+    void NotifyDataChanged() override;
+
+private:
+    ControlDocument* document_ = nullptr;
+    compat::ui::WindowHandle window_ = compat::ui::kNoWindow;
+    bool portAttached_ = false;
+    bool glWindowMade_ = false;
+    bool activated_ = false;
+    std::uint32_t timerTicks_ = 0;
+};

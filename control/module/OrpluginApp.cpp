@@ -1,0 +1,162 @@
+#include "control/module/OrpluginApp.h"
+
+#include <sys/utsname.h>
+
+#include <algorithm>
+
+#include "compat/resources/Resources.h"
+#include "compat/ui/Timers.h"
+#include "model/ConnectionTableAtomLabels.h"
+#include "platform/DecimalSeparator.h"
+#include "platform/FieldRegistry.h"
+#include "platform/FourCC.h"
+#include "platform/PreferenceSettings.h"
+
+namespace {
+
+constexpr std::uint32_t kMenuType = MakeFourCC("MENU");
+constexpr std::uint16_t kMainMenuId = 128;
+
+std::function<void()> gAboutHandler;
+
+void ReadOsVersion(ModuleState& state) {
+    state.platformCode = 1;
+    utsname names{};
+    if (::uname(&names) != 0) return;
+    std::int32_t* parts[2] = {&state.osMajor, &state.osMinor};
+    const char* p = names.release;
+    for (std::int32_t* part : parts) {
+        std::int32_t value = 0;
+        while (*p >= '0' && *p <= '9' && value < 100000)
+            value = value * 10 + (*p++ - '0');
+        *part = value;
+        if (*p != '.') break;
+        ++p;
+    }
+}
+
+} // namespace
+
+StartupHooks& GetStartupHooks() {
+    static StartupHooks hooks;
+    return hooks;
+}
+
+ModuleState& GetModuleState() {
+    static ModuleState state;
+    return state;
+}
+
+ErrCode VrtStartup(void* instance) {
+    ModuleState& state = GetModuleState();
+    state.instance = instance;
+    SetDecimalSeparator('.');
+    ReadOsVersion(state);
+    state.fillPatterns.clear();
+    for (std::uint16_t id = 1; id != 0; ++id) {
+        const compat::res::ResourceEntry* pattern = compat::res::FindByTypeName("SPAT", id);
+        if (!pattern) break;
+        state.fillPatterns.push_back(pattern);
+    }
+    // Whatever the platform reports, the hover region, the filter list and the font tables are built.
+    state.hoverRegion = HoverRegion();
+    state.hoverRegionMade = true;
+    const StartupHooks& hooks = GetStartupHooks();
+    if (hooks.buildFilterList)
+        if (const ErrCode err = hooks.buildFilterList()) return err;
+    state.filterListBuilt = true;
+    if (hooks.initFontTables)
+        if (const ErrCode err = hooks.initFontTables()) return err;
+    state.fontTablesBuilt = true;
+    return 0;
+}
+
+OrpluginApp& OrpluginApp::Get() {
+    static OrpluginApp app;
+    return app;
+}
+
+OrpluginApp::~OrpluginApp() {
+    if (initialized_) ExitInstance();
+}
+
+bool OrpluginApp::EnsureInitialized() {
+    if (initialized_) return true;
+    if (failed_) return false;
+    initialized_ = InitInstance();
+    failed_ = !initialized_;
+    return initialized_;
+}
+
+bool OrpluginApp::InitInstance() {
+    LoadPreferenceSettings(*GetPreferenceSettings());
+    return InitRegistry();
+}
+
+std::u16string OrpluginApp::MakeProductRegistryKey() {
+    return u"Halvorne\\Veranth ActiveX Control\\11.0";
+}
+
+bool OrpluginApp::InitRegistry() {
+    registryKey_ = MakeProductRegistryKey();
+    if (const ErrCode err = VrtStartup(this)) {
+        ReportErrorCode(err);
+        return false;
+    }
+    return true;
+}
+
+bool OrpluginApp::InitControlModule() {
+    if (modelLibraryReady_) return true;
+    mainMenu_ = compat::res::Find(kMenuType, kMainMenuId);
+    if (!mainMenu_) return false;
+    GetModuleState().mainWindow = FrameworkMainWindow();
+    const StartupHooks& hooks = GetStartupHooks();
+    if (hooks.viewClass) SetViewClass(hooks.viewClass);
+    InitFieldTables();
+    RegisterModelColumnServices();
+    if (hooks.initModelLibrary) hooks.initModelLibrary();
+    modelLibraryReady_ = true;
+    return true;
+}
+
+int OrpluginApp::ExitInstance() {
+    modelLibraryReady_ = false;
+    initialized_ = false;
+    failed_ = false;
+    mainMenu_ = nullptr;
+    return 0;
+}
+
+std::unique_ptr<ControlDocument> OrpluginApp::CreateDocument() {
+    return std::make_unique<ControlDocument>();
+}
+
+void OrpluginApp::AddDocument(ControlDocument* document) {
+    documents_.push_back(document);
+}
+
+void OrpluginApp::RemoveDocument(ControlDocument* document) {
+    documents_.erase(std::remove(documents_.begin(), documents_.end(), document), documents_.end());
+}
+
+void OrpluginApp::SetAboutHandler(std::function<void()> handler) {
+    gAboutHandler = std::move(handler);
+}
+
+std::u16string OrpluginApp::VersionText() {
+    return u"Veranth ActiveX Control 11.0 June 21, 2007";
+}
+
+bool OrpluginApp::OnCommand(std::uint32_t id) {
+    switch (id) {
+    case 57664:
+        if (gAboutHandler) gAboutHandler();
+        return true;
+    case 35081:
+        VersionText(); // composed, and shown nowhere
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,319 @@
+#include "host/Host.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "compat/com/Dispatch.h"
+#include "compat/com/OleControl.h"
+#include "compat/com/PropertyBag.h"
+#include "compat/com/Registration.h"
+#include "compat/com/TypeInfo.h"
+#include "compat/text/Text.h"
+#include "compat/ui/HeadlessBackend.h"
+#include "compat/ui/Timers.h"
+#include "host/HostSteps.h"
+#include "host/PageReader.h"
+#include "host/PngFile.h"
+
+namespace host {
+namespace {
+
+using namespace compat::com;
+
+constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+
+bool ReadFileBytes(const std::string& path, std::string& contents) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxFileBytes) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    contents = ss.str();
+    return in.good() || in.eof();
+}
+
+class Site : public IClientSite {
+public:
+    explicit Site(std::u16string base) : base_(std::move(base)) {}
+    HRESULT QueryInterface(const IID& iid, void** out) override {
+        if (!out) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IClientSite) {
+            *out = static_cast<IClientSite*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override { return --refs_; } // lives as long as the run
+    HRESULT GetBaseUrl(BSTR& url) override {
+        url = base_;
+        return S_OK;
+    }
+    HRESULT GetAmbientUserMode(bool& userMode) override {
+        userMode = true;
+        return S_OK;
+    }
+
+private:
+    std::u16string base_;
+    ULONG refs_ = 1;
+};
+
+std::string Hex(HRESULT hr) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(hr));
+    return buffer;
+}
+
+std::string Describe(HRESULT hr, const EXCEPINFO& info) {
+    switch (hr) {
+    case DISP_E_EXCEPTION:
+        return info.description.empty() ? "the call failed (" + Hex(info.scode) + ")"
+                                        : compat::text::ToUtf8(info.description);
+    case DISP_E_UNKNOWNNAME:
+        return "no such member";
+    case DISP_E_MEMBERNOTFOUND:
+        return "the member cannot be used this way";
+    case DISP_E_BADPARAMCOUNT:
+        return "wrong number of arguments";
+    case DISP_E_PARAMNOTFOUND:
+        return "an argument is missing";
+    case DISP_E_TYPEMISMATCH:
+        return "a value is of the wrong kind";
+    case DISP_E_OVERFLOW:
+        return "a number is out of range";
+    case E_INVALIDARG:
+        return "a value is not accepted";
+    default:
+        return "the call failed (" + Hex(hr) + ")";
+    }
+}
+
+// Walks the path's object properties to the object that holds its last member.
+bool Walk(IDispatch& root, const std::vector<PathSegment>& path, ComPtr<IDispatch>& target,
+          std::string& error) {
+    target = ComPtr<IDispatch>(&root);
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        VARIANT v;
+        EXCEPINFO info;
+        const HRESULT hr = InvokeByName(*target, path[i].name, DISPATCH_PROPERTYGET | DISPATCH_METHOD,
+                                        path[i].args, &v, &info);
+        if (Failed(hr)) {
+            error = compat::text::ToUtf8(path[i].name) + ": " + Describe(hr, info);
+            return false;
+        }
+        if (v.vt != VT_DISPATCH || !v.dispatch) {
+            error = compat::text::ToUtf8(path[i].name) + " is no object (" + FormatValue(v) + ")";
+            return false;
+        }
+        target = v.dispatch;
+    }
+    return true;
+}
+
+class Runner {
+public:
+    Runner(const Page& page, std::string pageName, std::ostream& out, std::ostream& err)
+        : page_(page), pageName_(std::move(pageName)), out_(out), err_(err),
+          reported_(compat::ui::Headless().messageBoxes.size()) {}
+
+    bool Step(IDispatch& control, IViewObject* view, const host::Step& step) {
+        std::string error;
+        switch (step.kind) {
+        case Step::Kind::Wait:
+            compat::ui::RunLoopFor(step.waitMs);
+            return true;
+        case Step::Kind::Snapshot:
+            return Snapshot(view, step);
+        default:
+            break;
+        }
+        ComPtr<IDispatch> target;
+        if (!Walk(control, step.path, target, error)) return Fail(step, error);
+        const PathSegment& last = step.path.back();
+        std::vector<VARIANT> args = last.args;
+        VARIANT result;
+        EXCEPINFO info;
+        HRESULT hr;
+        if (step.kind == Step::Kind::Put) {
+            args.push_back(step.value);
+            hr = InvokeByName(*target, last.name, DISPATCH_PROPERTYPUT, std::move(args), nullptr, &info);
+        } else {
+            for (const VARIANT& a : step.args)
+                args.push_back(a);
+            hr = InvokeByName(*target, last.name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, std::move(args),
+                              &result, &info);
+        }
+        if (Failed(hr)) return Fail(step, compat::text::ToUtf8(last.name) + ": " + Describe(hr, info));
+        if (result.vt != VT_EMPTY) out_ << step.text << " = " << FormatValue(result) << "\n";
+        return true;
+    }
+
+    bool Snapshot(IViewObject* view, const host::Step& step) {
+        MemoryImage image{page_.object.width, page_.object.height, {}};
+        image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0xFFFFFFFFu);
+        if (!view || Failed(view->Draw(image)))
+            return Fail(step, "the control gave no picture: it has presented no frame to copy");
+        std::string error;
+        if (!WritePng(step.file, image, error)) return Fail(step, error);
+        out_ << step.file << "\n";
+        return true;
+    }
+
+    bool Fail(const host::Step& step, const std::string& why) {
+        err_ << "veranthhost: " << pageName_ << ": " << step.text << ": " << why << "\n";
+        return false;
+    }
+
+    // What the control showed its user since the last call, as the page's messages.
+    bool ReportMessages() {
+        auto& shown = compat::ui::Headless().messageBoxes;
+        const std::size_t before = reported_;
+        for (; reported_ < shown.size(); ++reported_)
+            err_ << "veranthhost: " << pageName_
+                 << ": the control says: " << compat::text::ToUtf8(shown[reported_].request.text) << "\n";
+        return reported_ == before;
+    }
+
+private:
+    const Page& page_;
+    std::string pageName_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::size_t reported_ = 0;
+};
+
+// The <param>s that name the page's data, as "line N: <param name=... value=...>".
+std::string DataParams(const Page& page) {
+    std::string text;
+    for (const PageParam& p : page.object.params) {
+        if (!SameMemberName(p.name, u"SRC") && !SameMemberName(p.name, u"DATAURL")) continue;
+        std::string value = compat::text::ToUtf8(p.value);
+        if (value.size() > 80) value = value.substr(0, 77) + "...";
+        text += (text.empty() ? "" : ", ") + ("line " + std::to_string(p.line) + ": <param name=\"" +
+                                              compat::text::ToUtf8(p.name) + "\" value=\"" + value + "\">");
+    }
+    return text;
+}
+
+bool ReadNumber(IDispatch& control, const std::u16string& object, const std::u16string& member,
+                std::int32_t& value) {
+    VARIANT o, v;
+    if (Failed(GetProperty(control, object, o)) || o.vt != VT_DISPATCH || !o.dispatch) return false;
+    if (Failed(GetProperty(*o.dispatch, member, v)) || Failed(ChangeType(v, VT_I4, v))) return false;
+    value = v.intValue;
+    return true;
+}
+
+} // namespace
+
+int RegisterModule(const std::string& modulePath, bool registering, std::ostream& err) {
+    std::string error;
+    std::unique_ptr<ServerModule> module =
+        ServerModule::Load(std::filesystem::absolute(modulePath).string(), error);
+    if (!module) {
+        err << "veranthhost: " << modulePath << ": " << error << "\n";
+        return 1;
+    }
+    const HRESULT hr = registering ? module->RegisterServer() : module->UnregisterServer();
+    if (Failed(hr)) {
+        err << "veranthhost: " << modulePath << ": " << (registering ? "registration" : "unregistration")
+            << " failed (" << Hex(hr) << ")\n";
+        return 1;
+    }
+    return 0;
+}
+
+int RunPage(const HostOptions& options, std::ostream& out, std::ostream& err) {
+    const std::string pageName = options.pagePath;
+    auto fail = [&](const std::string& why) {
+        err << "veranthhost: " << pageName << ": " << why << "\n";
+        return 1;
+    };
+    std::string bytes;
+    if (!ReadFileBytes(options.pagePath, bytes)) return fail("cannot be read");
+    std::error_code ec;
+    const std::string absolute =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(options.pagePath), ec).string();
+    Page page;
+    std::string error;
+    if (!ReadPage(bytes, FileUrlOfPath(absolute), page, error)) return fail(error);
+    std::vector<Step> steps;
+    if (!ParseSteps(options.steps, steps, error, &ReadFileBytes)) return fail(error);
+
+    const std::string object = "line " + std::to_string(page.object.line) + ": <object classid=\"" +
+                               compat::text::ToUtf8(page.object.classIdText) + "\">";
+    std::u16string serverPath;
+    if (Failed(ServerPathOfClass(page.object.clsid, serverPath)))
+        return fail(object +
+                    ": no control is registered for this class (register its module with --register)");
+    std::unique_ptr<ServerModule> module = ServerModule::Load(compat::text::ToUtf8(serverPath), error);
+    if (!module) return fail(object + ": " + error);
+
+    int status = 0;
+    {
+        ComPtr<IClassFactory> factory;
+        ComPtr<IUnknown> unknown;
+        if (Failed(module->GetClassObject(page.object.clsid, IID_IClassFactory, factory.PutVoid())) ||
+            Failed(factory->CreateInstance(nullptr, IID_IUnknown, unknown.PutVoid())))
+            return fail(object + ": the module makes no control of this class");
+        factory.Reset();
+        ComPtr<IPersistPropertyBag> persist;
+        ComPtr<IOleObject> ole;
+        ComPtr<IDispatch> control;
+        ComPtr<IViewObject> view;
+        if (Failed(unknown.As(IID_IPersistPropertyBag, persist)) || Failed(unknown.As(IID_IOleObject, ole)) ||
+            Failed(unknown.As(IID_IDispatch, control)))
+            return fail(object + ": the object is no control");
+        unknown.As(IID_IViewObject, view);
+        ComPtr<PropertyBag> bag = PropertyBag::Create();
+        for (const PageParam& p : page.object.params)
+            bag->Write(p.name, MakeTextVariant(p.value));
+        if (Failed(persist->Load(bag.Get())))
+            return fail(object + ": the control does not take its <param> keys");
+        Site site(page.baseUrl);
+        ole->SetClientSite(&site);
+        const compat::ui::WindowHandle window =
+            compat::ui::Headless().AddWindow({0, 0, page.object.width, page.object.height});
+        Runner runner(page, pageName, out, err);
+        if (Failed(ole->InPlaceActivate(window, {0, 0, page.object.width, page.object.height}))) {
+            runner.ReportMessages();
+            status = fail(object + ": the control does not start");
+        } else {
+            compat::ui::RunPendingTasks();
+            bool quiet = runner.ReportMessages();
+            // The control shows a page's data that did not load as an empty model on red.
+            std::int32_t atoms = -1, background = -1;
+            const std::string data = DataParams(page);
+            if (!data.empty() && ReadNumber(*control, u"Atoms", u"Count", atoms) &&
+                ReadNumber(*control, u"Settings", u"BackgroundColor", background) && atoms == 0 &&
+                background == 0x0000FF) {
+                status = fail(data + ": the page's data did not load");
+                quiet = false;
+            }
+            if (!quiet) status = 1;
+            for (const Step& step : steps) {
+                const bool ok = runner.Step(*control, view.Get(), step);
+                if (!runner.ReportMessages()) status = 1;
+                if (!ok) {
+                    status = 1;
+                    break;
+                }
+            }
+        }
+        ole->Close();
+    }
+    // Every reference is let go: the module may go now.
+    if (module->CanUnloadNow() != S_OK)
+        err << "veranthhost: " << pageName << ": the control module still holds objects\n";
+    return status;
+}
+
+} // namespace host

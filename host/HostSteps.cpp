@@ -1,0 +1,256 @@
+#include "host/HostSteps.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "compat/text/Text.h"
+
+namespace host {
+namespace {
+
+using compat::com::VARIANT;
+
+constexpr std::size_t kMaxItemBytes = 64u << 20;
+
+bool IsNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool IsNumber(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
+    double value = 0;
+    const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
+    auto [ptr, ec] = std::from_chars(begin, text.data() + text.size(), value);
+    return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+std::string Trim(const std::string& text) {
+    const std::size_t a = text.find_first_not_of(" \t");
+    if (a == std::string::npos) return {};
+    return text.substr(a, text.find_last_not_of(" \t") - a + 1);
+}
+
+// Splits at blanks outside double quotes and parentheses; a quote may hold \" and \\.
+bool SplitWords(const std::string& text, std::vector<std::string>& words, std::string& error) {
+    std::string word;
+    bool inWord = false, quoted = false;
+    int parens = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
+                word += text[++i];
+            } else if (c == '"') {
+                quoted = false;
+                word += c;
+            } else {
+                word += c;
+            }
+        } else if ((c == ' ' || c == '\t') && parens == 0) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            if (c == '"') quoted = true;
+            if (c == '(') ++parens;
+            if (c == ')' && parens > 0) --parens;
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quoted) {
+        error = "a quote is not closed";
+        return false;
+    }
+    if (inWord) words.push_back(word);
+    return true;
+}
+
+// "Atoms.Item(0).Element" into its segments.
+bool ParsePath(const std::string& text, std::vector<PathSegment>& path, std::string& error,
+               FileReader readFile) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        PathSegment segment;
+        std::string name;
+        while (i < text.size() && IsNameChar(text[i]))
+            name += text[i++];
+        if (name.empty() || (name[0] >= '0' && name[0] <= '9')) {
+            error = "\"" + text + "\" is not a member name";
+            return false;
+        }
+        segment.name = compat::text::FromUtf8(name);
+        if (i < text.size() && text[i] == '(') {
+            const std::size_t close = text.find(')', i);
+            if (close == std::string::npos) {
+                error = "a \"(\" is not closed in \"" + text + "\"";
+                return false;
+            }
+            std::string inner = text.substr(i + 1, close - i - 1);
+            std::size_t start = 0;
+            while (!Trim(inner).empty() && start <= inner.size()) {
+                std::size_t comma = inner.find(',', start);
+                if (comma == std::string::npos) comma = inner.size();
+                VARIANT arg;
+                if (!ParseValue(Trim(inner.substr(start, comma - start)), arg, error, readFile)) return false;
+                segment.args.push_back(std::move(arg));
+                start = comma + 1;
+                if (comma == inner.size()) break;
+            }
+            i = close + 1;
+        }
+        path.push_back(std::move(segment));
+        if (i < text.size()) {
+            if (text[i] != '.') {
+                error = "\"" + text + "\" is not a member path";
+                return false;
+            }
+            ++i;
+            if (i == text.size()) {
+                error = "\"" + text + "\" ends with \".\"";
+                return false;
+            }
+        }
+    }
+    if (path.empty()) {
+        error = "an empty member path";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParseValue(const std::string& text, VARIANT& value, std::string& error, FileReader readFile) {
+    if (text == "true" || text == "false") {
+        value = compat::com::MakeBoolVariant(text == "true");
+        return true;
+    }
+    if (IsNumber(text)) {
+        const bool integral = text.find_first_of(".eE") == std::string::npos;
+        std::int64_t n = 0;
+        const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
+        if (integral && std::from_chars(begin, text.data() + text.size(), n).ec == std::errc() &&
+            n >= INT32_MIN && n <= INT32_MAX) {
+            value = compat::com::MakeIntVariant(static_cast<std::int32_t>(n));
+        } else {
+            double d = 0;
+            std::from_chars(begin, text.data() + text.size(), d);
+            value = compat::com::MakeDoubleVariant(d);
+        }
+        return true;
+    }
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        value = compat::com::MakeTextVariant(compat::text::FromUtf8(text.substr(1, text.size() - 2)));
+        return true;
+    }
+    if (text.size() > 1 && text[0] == '@') {
+        std::string contents;
+        if (!readFile || !readFile(text.substr(1), contents)) {
+            error = "the file \"" + text.substr(1) + "\" cannot be read";
+            return false;
+        }
+        value = compat::com::MakeTextVariant(compat::text::FromUtf8(contents));
+        return true;
+    }
+    value = compat::com::MakeTextVariant(compat::text::FromUtf8(text));
+    return true;
+}
+
+std::string FormatValue(const VARIANT& value) {
+    VARIANT v;
+    if (compat::com::Failed(compat::com::CopyIndirect(value, v))) return "(value)";
+    switch (v.vt) {
+    case compat::com::VT_EMPTY:
+        return "(empty)";
+    case compat::com::VT_I4:
+        return std::to_string(v.intValue);
+    case compat::com::VT_BOOL:
+        return v.boolValue ? "true" : "false";
+    case compat::com::VT_BSTR:
+        return compat::text::ToUtf8(v.text);
+    case compat::com::VT_DISPATCH:
+        return v.dispatch ? "(object)" : "Nothing";
+    case compat::com::VT_R8: {
+        char buffer[64];
+        auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, v.doubleValue);
+        return ec == std::errc() ? std::string(buffer, ptr) : "(number)";
+    }
+    case compat::com::VT_ARRAY | compat::com::VT_UI1:
+        return "(" + std::to_string(v.array.data.size()) + " bytes)";
+    default:
+        return "(value)";
+    }
+}
+
+bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps, std::string& error,
+                FileReader readFile) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string& item = items[i];
+        const std::size_t number = steps.size() + 1;
+        auto fail = [&](const std::string& why) {
+            error = "step " + std::to_string(number) + " \"" + item.substr(0, 200) + "\": " + why;
+            return false;
+        };
+        if (item.size() > kMaxItemBytes) return fail("too long");
+        Step step;
+        step.text = item;
+        if (item == "--wait" || item == "--snapshot") {
+            if (i + 1 >= items.size()) return fail("needs a value");
+            const std::string& next = items[++i];
+            step.text += " " + next;
+            if (item == "--wait") {
+                std::uint32_t ms = 0;
+                auto [ptr, ec] = std::from_chars(next.data(), next.data() + next.size(), ms);
+                if (ec != std::errc() || ptr != next.data() + next.size() || ms > 3600000)
+                    return fail("the wait is a number of milliseconds up to one hour");
+                step.kind = Step::Kind::Wait;
+                step.waitMs = ms;
+            } else {
+                if (next.empty() || next.starts_with("--")) return fail("needs the file to write");
+                step.kind = Step::Kind::Snapshot;
+                step.file = next;
+            }
+            steps.push_back(std::move(step));
+            continue;
+        }
+        if (item.starts_with("--")) return fail("unknown option");
+        // A put when the first "=" outside parentheses comes before any blank: "Settings.ColorBy=1", but not
+        // "SetControlParameter _PluginParameter PRINT=1 0".
+        std::size_t eq = std::string::npos, blank = std::string::npos;
+        for (std::size_t k = 0, depth = 0; k < item.size(); ++k) {
+            if (item[k] == '(') ++depth;
+            if (item[k] == ')' && depth > 0) --depth;
+            if (depth == 0 && item[k] == '=' && eq == std::string::npos) eq = k;
+            if (depth == 0 && (item[k] == ' ' || item[k] == '\t') && blank == std::string::npos) blank = k;
+        }
+        if (eq != std::string::npos && (blank == std::string::npos || eq < blank)) {
+            step.kind = Step::Kind::Put;
+            if (!ParsePath(Trim(item.substr(0, eq)), step.path, error, readFile)) return fail(error);
+            if (!ParseValue(item.substr(eq + 1), step.value, error, readFile)) return fail(error);
+            steps.push_back(std::move(step));
+            continue;
+        }
+        std::vector<std::string> words;
+        if (!SplitWords(item, words, error)) return fail(error);
+        if (words.empty()) return fail("an empty step");
+        if (!ParsePath(words[0], step.path, error, readFile)) return fail(error);
+        for (std::size_t w = 1; w < words.size(); ++w) {
+            VARIANT arg;
+            if (!ParseValue(words[w], arg, error, readFile)) return fail(error);
+            step.args.push_back(std::move(arg));
+        }
+        // Numbers after a bare method name are its arguments, as a shell splits "PlayDemo 0 0 1".
+        while (words.size() == 1 && i + 1 < items.size() && IsNumber(items[i + 1])) {
+            VARIANT arg;
+            ParseValue(items[++i], arg, error, readFile);
+            step.args.push_back(std::move(arg));
+            step.text += " " + items[i];
+        }
+        step.kind = step.args.empty() ? Step::Kind::Get : Step::Kind::Call;
+        steps.push_back(std::move(step));
+    }
+    return true;
+}
+
+} // namespace host

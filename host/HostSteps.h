@@ -1,0 +1,47 @@
+// The steps a host runs after the control started, as given on its command line, in order:
+//   Name.Path=value        put a property (a path walks object properties: Settings.ColorBy=1)
+//   Name.Path              get a property and print it (Atoms.Count, Atoms.Item(0).Element)
+//   "Method arg arg ..."   call a method by name (PlayDemo 0 0 0 0 1 0 90 0); the arguments may also
+//                          follow as separate items while they read as numbers
+//   --wait MS              run the message loop for MS milliseconds of the host's clock
+//   --snapshot FILE.png    ask the control for its picture, as a container does, and save it
+// Values read as integers, numbers, true or false, "quoted text", @file (the file's text) or else text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compat/com/Variant.h"
+
+namespace host {
+
+struct PathSegment {
+    std::u16string name;
+    std::vector<compat::com::VARIANT> args; // Item(0): the index
+};
+
+struct Step {
+    enum class Kind { Put, Get, Call, Wait, Snapshot };
+    Kind kind = Kind::Get;
+    std::vector<PathSegment> path;          // Put, Get, Call: the member and the objects leading to it
+    compat::com::VARIANT value;             // Put
+    std::vector<compat::com::VARIANT> args; // Call
+    std::uint32_t waitMs = 0;               // Wait
+    std::string file;                       // Snapshot
+    std::string text;                       // the step as written, for messages
+};
+
+// Reads the steps from the command-line items; false with `error` naming the item that is not a step.
+// `readFile` answers the contents of an @file value (false when it cannot be read).
+using FileReader = bool (*)(const std::string& path, std::string& contents);
+bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps, std::string& error,
+                FileReader readFile);
+
+// A value as the steps write it: "42", "2.5", "true", "\"a b\"", "@file" or plain text.
+bool ParseValue(const std::string& text, compat::com::VARIANT& value, std::string& error,
+                FileReader readFile);
+// A value for printing: numbers in the "C" form, booleans true/false, objects as "(object)".
+std::string FormatValue(const compat::com::VARIANT& value);
+
+} // namespace host

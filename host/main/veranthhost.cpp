@@ -1,0 +1,32 @@
+// veranthhost: hosts the control of a page and runs steps on it.
+//   veranthhost [--register LIB | --unregister LIB]... [PAGE.html [STEP...]]
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/Host.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        std::cerr
+            << "usage: veranthhost [--register LIB | --unregister LIB]... [PAGE.html [STEP...]]\n"
+               "steps: Name.Path=value, Name.Path, \"Method arg ...\", --wait MS, --snapshot FILE.png\n";
+        return args.empty() ? 2 : 0;
+    }
+    std::size_t i = 0;
+    while (i < args.size() && (args[i] == "--register" || args[i] == "--unregister")) {
+        if (i + 1 >= args.size()) {
+            std::cerr << "veranthhost: " << args[i] << " needs the module's path\n";
+            return 2;
+        }
+        if (const int status = host::RegisterModule(args[i + 1], args[i] == "--register", std::cerr))
+            return status;
+        i += 2;
+    }
+    if (i >= args.size()) return 0;
+    host::HostOptions options;
+    options.pagePath = args[i];
+    options.steps.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+    return host::RunPage(options, std::cout, std::cerr);
+}

@@ -1,0 +1,137 @@
+// The document under the control: reading files and bytes with the filter choice, failed reads, clearing,
+// Save As and Revert to Saved.
+#include <gtest/gtest.h>
+
+#include "ControlTestSupport.h"
+#include "control/docview/ControlDocument.h"
+#include "control/docview/DocumentAccess.h"
+#include "control/docview/HVWView.h"
+#include "model/PartModel.h"
+
+namespace {
+
+using namespace controltest;
+
+class Document : public ControlFixture {
+protected:
+    void SetUp() override {
+        ControlFixture::SetUp();
+        control = Embed();
+        document = control->GetDocument();
+        ASSERT_NE(document, nullptr);
+    }
+    void TearDown() override {
+        control.Reset();
+        ControlFixture::TearDown();
+    }
+    std::size_t Atoms() const { return document->GetModel()->GetAtoms().size(); }
+    std::u16string PagePath(const std::string& name) const {
+        return compat::text::FromUtf8(folder_ + "/" + name);
+    }
+
+    ComPtr<CVeranthCtrl> control;
+    ControlDocument* document = nullptr;
+};
+
+TEST_F(Document, AReaderThatFailsLeavesNoHalfReadModel) {
+    ErrCode error = 0;
+    EXPECT_FALSE(DocumentAccess(document).ReadData("atoms 24\n", kBrokenMime, false, &error));
+    EXPECT_NE(error, 0) << "the reader's error comes back";
+    EXPECT_EQ(Atoms(), 0u);
+    EXPECT_EQ(broken.reads, 1);
+    EXPECT_FALSE(DocumentAccess(document).ReadData("x", u"text/unknown", false));
+    EXPECT_TRUE(DocumentAccess(document).ReadData(CaffeineTable(), kTextMime, true));
+    EXPECT_EQ(Atoms(), 24u);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_TRUE(DocumentAccess(document).ReadData("", kTextMime, false)) << "empty bytes clear the model";
+    EXPECT_EQ(Atoms(), 0u);
+    WritePageFile("broken.brk", CaffeineTable());
+    EXPECT_FALSE(document->ReadFile(PagePath("broken.brk"), u"", u"", false, &error));
+    EXPECT_EQ(Atoms(), 0u);
+}
+
+TEST_F(Document, FiltersChosenByMimeTypeThenByTheExtensionOfTheUrl) {
+    WritePageFile("download.tmp", CaffeineTable());
+    // The URL's extension wins over the local path's.
+    EXPECT_TRUE(
+        document->ReadFile(PagePath("download.tmp"), u"", u"http://example.org/x/caffeine.tbl?v=2", true));
+    EXPECT_EQ(Atoms(), 24u);
+    // A MIME type no filter knows behaves like none.
+    WritePageFile("again.tbl", CaffeineTable());
+    EXPECT_TRUE(document->ReadFile(PagePath("again.tbl"), u"text/unknown", u"", true));
+    // Two filters that claim one extension: the first that reads the file wins.
+    TableFilter claimsFirst(TableFilter::Kind::Broken, u"x/first", u"tbl");
+    DocumentFilterList list{&claimsFirst, &text};
+    SetDocumentFilterList(&list);
+    EXPECT_TRUE(document->ReadFile(PagePath("again.tbl"), u"", u"", true));
+    EXPECT_EQ(claimsFirst.reads, 1);
+    EXPECT_EQ(Atoms(), 24u) << "nothing of the failed attempt is left";
+    EXPECT_FALSE(document->ReadFile(PagePath("missing.tbl"), u"", u"", true));
+}
+
+TEST_F(Document, SaveAsAsksTheFilterFirstAndReplacesTheFileOnlyWhenComplete) {
+    ASSERT_TRUE(DocumentAccess(document).ReadData(CaffeineTable(), kTextMime, false));
+    const std::u16string target = PagePath("saved.tbl");
+    WritePageFile("saved.tbl", "old contents");
+    text.writable = false;
+    EXPECT_NE(document->SaveAs(target, text), 0);
+    EXPECT_EQ(ReadWholeFile(folder_ + "/saved.tbl"), "old contents")
+        << "not touched before the filter said yes";
+    text.writable = true;
+    text.failWrites = true;
+    EXPECT_NE(document->SaveAs(target, text), 0);
+    EXPECT_EQ(ReadWholeFile(folder_ + "/saved.tbl"), "old contents") << "a failed write leaves the old file";
+    text.failWrites = false;
+    EXPECT_EQ(document->SaveAs(target, text), 0);
+    EXPECT_EQ(ReadWholeFile(folder_ + "/saved.tbl"), WriteTable(*document->GetModel()));
+    std::size_t files = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_))
+        ++files;
+    EXPECT_EQ(files, 2u) << "no temporary file is left beside it";
+}
+
+TEST_F(Document, RevertClearsBeforeReadingAgainAndCancelKeepsTheModel) {
+    ASSERT_TRUE(document->OpenFileWithType(PagePath("caffeine.tbl"), u"", u""));
+    EXPECT_FALSE(document->CanRevert()) << "not modified";
+    document->GetModel()->CreateAtom()->SetSymbol("Cl");
+    document->SetModifiedFlag(true);
+    ASSERT_TRUE(document->CanRevert());
+    compat::ui::Headless().answers.push_back({2, false}); // Cancel
+    document->OnFileRevert();
+    EXPECT_EQ(Atoms(), 25u);
+    ASSERT_EQ(compat::ui::Headless().dialogs.size(), 1u);
+    EXPECT_EQ(compat::ui::Headless().dialogs[0].templateId, 538);
+    document->OnFileRevert();
+    EXPECT_EQ(Atoms(), 24u) << "the file's atoms only, not merged with the changed ones";
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_TRUE(document->OnCommand(33031));
+    EXPECT_FALSE(document->OnCommand(1));
+}
+
+TEST_F(Document, DocumentsMadeOneAfterAnotherGetStampsOfTheirOwn) {
+    const std::uint32_t before = TickCount();
+    ControlDocument first;
+    EXPECT_EQ(first.GetCreationStamp(), before + 1) << "the tick count at construction plus 1";
+    EXPECT_GT(TickCount(), before) << "the constructor waited until the count moved on";
+    ControlDocument second;
+    EXPECT_NE(first.GetCreationStamp(), second.GetCreationStamp());
+}
+
+TEST_F(Document, ClearingEmptiesTheModelAndItsHistory) {
+    ASSERT_TRUE(DocumentAccess(document).ReadData(CaffeineTable(), kTextMime, false));
+    PartModel* model = document->GetModel();
+    model->GetMeasurements().AddShown(*model, model->GetAtoms()[0], model->GetAtoms()[1]);
+    model->SelectObject(model->GetAtoms()[2], true);
+    const std::uint64_t epoch = document->ModelEpoch();
+    ASSERT_TRUE(document->ClearModel());
+    EXPECT_EQ(Atoms(), 0u);
+    EXPECT_EQ(model->GetBonds().size(), 0u);
+    EXPECT_TRUE(model->GetMeasurements().records.empty());
+    EXPECT_TRUE(model->GetSelectionState().objects.empty());
+    EXPECT_EQ(model->GetUndoSystem().GetUndoCount(), 0u);
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_GT(document->ModelEpoch(), epoch);
+    EXPECT_EQ(model, document->GetModel()) << "the same model, emptied";
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+// The command-line steps: what each item becomes, and the items that are no steps.
+#include <gtest/gtest.h>
+
+#include "compat/text/Text.h"
+#include "host/HostSteps.h"
+
+namespace {
+
+using namespace host;
+using compat::com::VARIANT;
+
+bool FakeFile(const std::string& path, std::string& contents) {
+    if (path != "sample.b64") return false;
+    contents = "VlRCMQ==\n";
+    return true;
+}
+
+std::string Names(const Step& step) {
+    std::string text;
+    for (const PathSegment& s : step.path)
+        text += (text.empty() ? "" : ".") + compat::text::ToUtf8(s.name);
+    return text;
+}
+
+TEST(HostSteps, EachKindOfStep) {
+    const std::vector<std::string> items = {"Settings.ColorBy=1",
+                                            "Atoms.Count",
+                                            "PlayDemo 0 0 0 0 1 0 90 0",
+                                            "--wait",
+                                            "50",
+                                            "Display.DisplayMode=5",
+                                            "Atoms.Item(3).Element",
+                                            "SetData \"chemical/x-vrt\" @sample.b64",
+                                            "Rotation=\"x 2 45\"",
+                                            "Settings.BackgroundColor=-1",
+                                            "Redraw",
+                                            "--snapshot",
+                                            "out.png",
+                                            "Spin",
+                                            "1",
+                                            "2.5",
+                                            "Measurements.Item(0, 1)"};
+    std::vector<Step> steps;
+    std::string error;
+    ASSERT_TRUE(ParseSteps(items, steps, error, &FakeFile)) << error;
+    ASSERT_EQ(steps.size(), 13u);
+    EXPECT_EQ(steps[0].kind, Step::Kind::Put);
+    EXPECT_EQ(Names(steps[0]), "Settings.ColorBy");
+    EXPECT_EQ(steps[0].value.intValue, 1);
+    EXPECT_EQ(steps[1].kind, Step::Kind::Get);
+    EXPECT_EQ(steps[2].kind, Step::Kind::Call);
+    ASSERT_EQ(steps[2].args.size(), 8u);
+    EXPECT_EQ(steps[2].args[6].intValue, 90);
+    EXPECT_EQ(steps[3].kind, Step::Kind::Wait);
+    EXPECT_EQ(steps[3].waitMs, 50u);
+    ASSERT_EQ(steps[5].path.size(), 3u);
+    EXPECT_EQ(steps[5].path[1].args[0].intValue, 3);
+    EXPECT_EQ(steps[6].args[0].text, u"chemical/x-vrt");
+    EXPECT_EQ(steps[6].args[1].text, u"VlRCMQ==\n") << "@file reads the file";
+    EXPECT_EQ(steps[7].value.text, u"x 2 45");
+    EXPECT_EQ(steps[8].value.intValue, -1);
+    EXPECT_EQ(steps[9].kind, Step::Kind::Get);
+    EXPECT_EQ(steps[10].kind, Step::Kind::Snapshot);
+    EXPECT_EQ(steps[10].file, "out.png");
+    EXPECT_EQ(steps[11].kind, Step::Kind::Call) << "numbers after a bare name are its arguments";
+    ASSERT_EQ(steps[11].args.size(), 2u);
+    EXPECT_EQ(steps[11].args[1].vt, compat::com::VT_R8);
+    EXPECT_EQ(steps[12].path[1].args.size(), 2u);
+}
+
+TEST(HostSteps, ItemsThatAreNoSteps) {
+    const std::vector<std::vector<std::string>> cases = {{"--wait"},
+                                                         {"--wait", "soon"},
+                                                         {"--wait", "-5"},
+                                                         {"--snapshot"},
+                                                         {"--snapshot", "--wait"},
+                                                         {"--frobnicate"},
+                                                         {"Atoms..Count"},
+                                                         {"Atoms.Item(0"},
+                                                         {"3D=1"},
+                                                         {"SetData @missing.b64"},
+                                                         {"Call \"unclosed"},
+                                                         {"=5"},
+                                                         {"Atoms."},
+                                                         {"Data(x)y"},
+                                                         {""}};
+    for (const auto& items : cases) {
+        std::vector<Step> steps;
+        std::string error;
+        EXPECT_FALSE(ParseSteps(items, steps, error, &FakeFile))
+            << items[0] << " " << (items.size() > 1 ? items[1] : "");
+        EXPECT_NE(error.find("step 1"), std::string::npos) << error;
+    }
+}
+
+TEST(HostSteps, ValuesAndHowTheyPrint) {
+    VARIANT v;
+    std::string error;
+    const std::pair<const char*, compat::com::VARTYPE> cases[] = {
+        {"42", compat::com::VT_I4},       {"-7", compat::com::VT_I4},          {"2.5", compat::com::VT_R8},
+        {"1e3", compat::com::VT_R8},      {"99999999999", compat::com::VT_R8}, {"true", compat::com::VT_BOOL},
+        {"\"42\"", compat::com::VT_BSTR}, {"#FF0000", compat::com::VT_BSTR},   {"nan", compat::com::VT_BSTR}};
+    for (const auto& [text, type] : cases) {
+        ASSERT_TRUE(ParseValue(text, v, error, nullptr)) << text;
+        EXPECT_EQ(v.vt, type) << text;
+    }
+    EXPECT_EQ(FormatValue(compat::com::MakeDoubleVariant(0.1)), "0.1");
+    EXPECT_EQ(FormatValue(compat::com::MakeBoolVariant(true)), "true");
+    EXPECT_EQ(FormatValue(compat::com::MakeDispatchVariant(nullptr)), "Nothing");
+    EXPECT_EQ(FormatValue(VARIANT()), "(empty)");
+}
+
+} // namespace

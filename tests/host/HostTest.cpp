@@ -1,0 +1,157 @@
+// The host end to end: pages of tests/data/host run against the control module with the tests' table
+// filters, registered in a scratch registry as a host's installer would.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "compat/clock/Clock.h"
+#include "compat/ui/HeadlessBackend.h"
+#include "compat/ui/Timers.h"
+#include "host/Host.h"
+#include "platform/Encodings.h"
+#include "tests/support/ScratchRegistry.h"
+
+namespace {
+
+const std::string kPages = std::string(VERANTH_TEST_DATA) + "/host/";
+
+class Host : public ScratchRegistryTest {
+protected:
+    void SetUp() override {
+        ScratchRegistryTest::SetUp();
+        compat::ui::Headless().Reset();
+        compat::ui::ResetTimers();
+        std::ostringstream err;
+        ASSERT_EQ(host::RegisterModule(VERANTH_TABLE_CONTROL, true, err), 0) << err.str();
+    }
+    void TearDown() override {
+        compat::ui::Headless().Reset();
+        compat::ui::ResetTimers();
+        ScratchRegistryTest::TearDown();
+    }
+    int Run(const std::string& page, std::vector<std::string> steps = {}) {
+        out.str("");
+        err.str("");
+        host::HostOptions options{kPages + page, std::move(steps)};
+        return host::RunPage(options, out, err);
+    }
+    compat::clock::ManualSource clock;
+    compat::clock::ScopedSource scoped{clock};
+    std::ostringstream out, err;
+};
+
+TEST_F(Host, TheFixtureTableIsTheSharedCaffeine) {
+    std::ifstream a(kPages + "caffeine.tsv"), b(std::string(VERANTH_TEST_DATA) + "/caffeine_rdkit.tsv");
+    std::stringstream sa, sb;
+    sa << a.rdbuf();
+    sb << b.rdbuf();
+    EXPECT_EQ(sa.str(), sb.str());
+}
+
+TEST_F(Host, PageKeysReachTheControl) {
+    ASSERT_EQ(Run("keys.html", {"Atoms.Count", "Display.DisplayMode", "Settings.BackgroundColor",
+                                "ShowToolbar", "ViewOnly", "Rotation", "DataURL"}),
+              0)
+        << err.str();
+    EXPECT_EQ(out.str(), "Atoms.Count = 24\n"
+                         "Display.DisplayMode = 5\n"
+                         "Settings.BackgroundColor = 16119285\n"
+                         "ShowToolbar = 2\n"
+                         "ViewOnly = false\n"
+                         "Rotation = x 2 45\n"
+                         "DataURL = \n");
+    EXPECT_EQ(err.str(), "");
+    ASSERT_EQ(Run("dataurl_first.html", {"Atoms.Count", "Display.DisplayMode"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "Atoms.Count = 2\nDisplay.DisplayMode = 3\n") << "DATAURL before SRC, keys applied";
+    ASSERT_EQ(Run("dataurl_fallback.html", {"Atoms.Count", "Display.DisplayMode"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "Atoms.Count = 24\nDisplay.DisplayMode = 1\n")
+        << "a DATAURL that fails falls back to SRC";
+}
+
+TEST_F(Host, AScriptedSession) {
+    std::string b64;
+    std::ifstream table(kPages + "caffeine.tsv");
+    std::stringstream ss;
+    ss << table.rdbuf();
+    Base64Encode("VTB1" + ss.str(), b64, false, 72);
+    const std::string file = dir_ + "/caffeine.b64";
+    std::ofstream(file) << b64;
+    ASSERT_EQ(Run("missing_src.html"), 1);
+    ASSERT_EQ(
+        Run("keys.html", {"Clear", "Atoms.Count", "SetData \"chemical/x-test-binary\" @" + file,
+                          "Atoms.Count", "PlayDemo 0 0 0 0 1 0 90 0", "--wait", "50", "Display.DisplayMode=5",
+                          "Display.DisplayMode", "Settings.BackgroundColor=255", "Settings.BackgroundColor",
+                          "Atoms.Item(0).Element", "Selection.Atoms.Count"}),
+        0)
+        << err.str();
+    EXPECT_EQ(out.str(), "Atoms.Count = 0\n"
+                         "Atoms.Count = 24\n"
+                         "Display.DisplayMode = 5\n"
+                         "Settings.BackgroundColor = 255\n"
+                         "Atoms.Item(0).Element = C\n"
+                         "Selection.Atoms.Count = 0\n");
+}
+
+TEST_F(Host, BadInputIsReportedWithThePageAndTheItem) {
+    struct Case {
+        const char* page;
+        std::vector<std::string> steps;
+        int status;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"no_object.html", {}, 1, {"no_object.html: line 1: <object> has no classid"}},
+        {"unknown_classid.html", {}, 1, {"<object classid=\"clsid:B2CED735", "no control is registered"}},
+        {"bad_classid.html", {}, 1, {"line 2: <object classid=\"java:Viewer.class\">"}},
+        {"garbage.html", {}, 1, {"garbage.html: the page has no control <object>"}},
+        {"missing.html", {}, 1, {"missing.html: cannot be read"}},
+        {"missing_src.html",
+         {},
+         1,
+         {"<param name=\"SRC\" value=\"no-such-file.tsv\">: the page's data did not load"}},
+        {"foreign_src.html", {}, 1, {"the control says: Cannot download file", "outside the page's folder"}},
+        {"pdbid.html",
+         {},
+         1,
+         {"<param name=\"DATAURL\" value=\"data:PDBID=../x\">: the page's data did not load"}},
+        {"broken.html", {"Atoms.Count"}, 0, {}},
+        {"bad_keys.html",
+         {"Atoms.Count", "Display.DisplayMode", "Settings.BackgroundEffect", "DemoSpeed"},
+         0,
+         {}},
+        {"keys.html", {"NoSuchThing"}, 1, {"NoSuchThing: no such member"}},
+        {"keys.html", {"Atoms.Item(99).Element"}, 1, {"Item is no object (Nothing)"}},
+        {"keys.html", {"Version=2"}, 1, {"Unable to write read-only property."}},
+        {"keys.html", {"DemoSpeed=1e999"}, 1, {"DemoSpeed: a value is of the wrong kind"}},
+        {"keys.html", {"SetControlParameter _PluginParameter PRINT=1 12345", "Atoms.Count"}, 0, {}},
+        {"keys.html", {"--snapshot", dir_ + "/x.png"}, 1, {"the control gave no picture"}},
+        {"keys.html", {"--bogus"}, 1, {"step 1 \"--bogus\": unknown option"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.page, c.steps), c.status) << c.page << "\n" << err.str();
+        for (const std::string& m : c.messages)
+            EXPECT_NE(err.str().find(m), std::string::npos) << c.page << ": wanted \"" << m << "\" in\n"
+                                                            << err.str();
+        if (c.status == 0) {
+            EXPECT_EQ(err.str(), "") << c.page;
+        }
+    }
+    Run("bad_keys.html", {"Atoms.Count", "Display.DisplayMode", "Settings.BackgroundEffect", "DemoSpeed"});
+    EXPECT_EQ(out.str(),
+              "Atoms.Count = 24\nDisplay.DisplayMode = 3\nSettings.BackgroundEffect = 10\nDemoSpeed = 1\n")
+        << "bad keys change nothing";
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/x.png"));
+}
+
+TEST_F(Host, UnregisteredModulesAndModulesThatAreNone) {
+    std::ostringstream e;
+    EXPECT_EQ(host::RegisterModule(VERANTH_TABLE_CONTROL, false, e), 0);
+    EXPECT_EQ(Run("keys.html"), 1);
+    EXPECT_NE(err.str().find("no control is registered"), std::string::npos);
+    EXPECT_EQ(host::RegisterModule("/nonexistent/libnothing.so", true, e), 1);
+    EXPECT_NE(e.str().find("libnothing.so"), std::string::npos);
+}
+
+} // namespace
