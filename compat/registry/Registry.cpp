@@ -769,7 +769,9 @@ Status SetValue(const Key& key, std::u16string_view name, std::uint32_t type, co
 Status DeleteTree(Hive hive, std::u16string_view path) {
     std::lock_guard<std::mutex> guard(gMutex);
     std::u16string norm;
-    if (!NormalisePath(path, norm) || norm.empty()) return Fail(kInvalidParameter, "registry key path is empty or starts with \"\\\"");
+    std::string problem;
+    if (!NormalisePath(path, norm, problem)) return Fail(kInvalidParameter, "registry " + problem);
+    if (norm.empty()) return Fail(kInvalidParameter, "registry key path is empty");
     bool found = false;
     const Status s = ModifyHive(hive, [&](HiveData& data) {
         const std::u16string folded = Fold(norm);
