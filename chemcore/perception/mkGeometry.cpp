@@ -23,15 +23,15 @@ double mkBondLength(const mkMolecule& molecule, int bond, mkCoordinateSource* so
 }
 
 Point3D mkPlaneOffset(const Point3D& P, const mkPlane& plane) {
-    Point3D step = plane.N;
-    return step.SetLength((plane.R - P).Dot(plane.N));
+    Point3D step = plane.normal;
+    return step.SetLength((plane.point - P).Dot(plane.normal));
 }
 
 Point3D mkProjectOntoPlane(const Point3D& P, const mkPlane& plane) {
     return P + mkPlaneOffset(P, plane);
 }
 
-mkPointPair mkProjectPairOntoPlane(const mkPointPair& pair, const mkPlane& plane) {
+mkLine mkProjectPairOntoPlane(const mkLine& pair, const mkPlane& plane) {
     return {mkProjectOntoPlane(pair.p0, plane), mkProjectOntoPlane(pair.p1, plane)};
 }
 

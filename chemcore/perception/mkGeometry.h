@@ -6,30 +6,21 @@
 
 #include <vector>
 
+#include "chemcore/objects/mkCoordinateSource.h"
 #include "chemcore/objects/mkGeometryBasics.h"
 #include "chemcore/objects/mkMeasures.h"
 #include "hvutil/Point3D.h"
-
-// A plane through R with the normal N (taken as a unit vector as it stands).
-struct mkPlane {
-    Point3D R;
-    Point3D N;
-};
-
-struct mkPointPair {
-    Point3D p0;
-    Point3D p1;
-};
 
 // mkBondLengthSquared and mkBondLength without the dimension flag.
 double mkBondLengthSquared(const mkMolecule& molecule, int bond, mkCoordinateSource* source);
 double mkBondLength(const mkMolecule& molecule, int bond, mkCoordinateSource* source);
 
-// The step from P to its projection on the plane: N scaled to the length (R - P) . N.
+// The step from P to its projection on the plane (point R, normal N taken as a unit vector as it stands):
+// N scaled to the length (R - P) . N.
 Point3D mkPlaneOffset(const Point3D& P, const mkPlane& plane);
 // The orthogonal projection of P onto the plane.
 Point3D mkProjectOntoPlane(const Point3D& P, const mkPlane& plane);
-mkPointPair mkProjectPairOntoPlane(const mkPointPair& pair, const mkPlane& plane);
+mkLine mkProjectPairOntoPlane(const mkLine& pair, const mkPlane& plane);
 // Azimuth atan2(uy, ux) and polar atan2(sqrt(ux^2 + uy^2), uz) of the unit vector along v (v itself when
 // it counts as zero). Always true.
 bool mkDirectionAngles(const Point3D& v, double& azimuth, double& polar);
