@@ -13,6 +13,7 @@
 #include "compat/clock/Clock.h"
 #include "mkMoleculeTestSupport.h"
 #include "tests/support/MoleculeTable.h"
+#include "tests/support/TickingClock.h"
 
 namespace {
 
@@ -239,14 +240,6 @@ TEST(mkRingInfo, EnvelopeRequestsExtendRebuildOrReturnAtOnce) {
     EXPECT_EQ(rings.m_ringBlocks[0].Format(), "0-2");
 }
 
-// A processor-time clock that moves on by one millisecond at every reading.
-class TickingSource : public compat::clock::ManualSource {
-public:
-    compat::clock::ProcessTimes ProcessCpu() override {
-        cpu.user += 10000;
-        return cpu;
-    }
-};
 
 TEST(mkRingInfo, ExpiredEnvelopeLimitLowersTheLevelAndKeepsWhatItFound) {
     std::vector<mkSet> full;
@@ -267,7 +260,7 @@ TEST(mkRingInfo, ExpiredEnvelopeLimitLowersTheLevelAndKeepsWhatItFound) {
         EXPECT_EQ(largest, 6);
         fullPairs = Sizes(rings, rings.GetEnvelopeRings(2));
     }
-    TickingSource ticking;
+    TickingCpuSource ticking(1);
     compat::clock::ScopedSource scope(ticking);
     auto mol = Load("coronene");
     mkRingInfo& rings = *mol->GetRingInfo();

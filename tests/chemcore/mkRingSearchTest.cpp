@@ -17,6 +17,7 @@
 #include "chemcore/perception/mkRingInfo.h"
 #include "compat/clock/Clock.h"
 #include "mkMoleculeTestSupport.h"
+#include "tests/support/TickingClock.h"
 
 namespace {
 
@@ -73,17 +74,9 @@ TEST_F(mkRingSearchTest, TooManyPathsFailsTheSystemButNotTheMolecule) {
     EXPECT_TRUE(rings.m_basisRings.IsMember(rings.m_lastRing.back()));
 }
 
-// A processor-time clock that moves on by ten milliseconds at every reading.
-class TickingSource : public compat::clock::ManualSource {
-public:
-    compat::clock::ProcessTimes ProcessCpu() override {
-        cpu.user += 100000;
-        return cpu;
-    }
-};
 
 TEST_F(mkRingSearchTest, ExpiredTimeLimitEndsTheSearchQuietlyUnlessItThrows) {
-    TickingSource ticking;
+    TickingCpuSource ticking(10);
     compat::clock::ScopedSource scope(ticking);
     mkMolecule mol;
     BuildCubicGraphAndBenzene(mol, 1000);
