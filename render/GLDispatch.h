@@ -152,8 +152,15 @@ private:
     void Record(const char* name, std::vector<double> args) { calls.push_back({name, std::move(args)}); }
     template <class R> R Default(const char* name) {
         if constexpr (std::is_same_v<R, GLuint>) {
-            if (std::string(name) == "GenLists") return nextList++;
+            if (std::string(name) == "GenLists") {
+                const GLuint first = nextList;
+                nextList += static_cast<GLuint>(calls.back().args[0]);
+                return first;
+            }
             return 0;
+        } else if constexpr (std::is_same_v<R, GLUquadric*>) {
+            static char quadric; // a stand-in that is never handed to the library
+            return reinterpret_cast<GLUquadric*>(&quadric);
         } else if constexpr (std::is_void_v<R>) {
             return;
         } else {

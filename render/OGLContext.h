@@ -117,6 +117,10 @@ public:
     bool IsFogOn() const { return fogOn_; }
     std::int32_t GetDetail() const { return detail_; }
     const float* GetBackgroundColor() const { return background_; }
+    // Light 0 as last set: ambient, diffuse, specular.
+    const float* GetLightAmbient() const { return lightAmbient_; }
+    const float* GetLightDiffuse() const { return lightDiffuse_; }
+    const float* GetLightSpecular() const { return lightSpecular_; }
     // For tests: the unit-sphere lists by slice count.
     const std::map<std::int32_t, unsigned>& GetSolidSphereLists() const { return solidSpheres_; }
     const std::map<std::int32_t, unsigned>& GetDotSphereLists() const { return dotSpheres_; }

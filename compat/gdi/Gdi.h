@@ -189,6 +189,10 @@ public:
     bool HasClipRegion() const { return hasClip_; }
     const Region& GetClipRegion() const { return clip_; }
 
+    // The pixel format an OpenGL context renders into this device context with (0 none), set once.
+    int GetPixelFormatIndex() const { return pixelFormat_; }
+    void SetPixelFormatIndex(int index) { pixelFormat_ = index; }
+
     Point MoveTo(Point p); // answers the previous position
     Point GetCurrentPosition() const { return position_; }
     // A line from the current position with the pen; the end point itself is not drawn.
@@ -225,6 +229,7 @@ private:
     Point position_;
     Region clip_;
     bool hasClip_ = false;
+    int pixelFormat_ = 0;
 };
 
 } // namespace compat::gdi

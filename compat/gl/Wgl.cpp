@@ -39,20 +39,8 @@ const PixelFormatDescriptor kFormats[] = {
 };
 constexpr int kFormatCount = static_cast<int>(sizeof kFormats / sizeof kFormats[0]);
 
-std::mutex& Mutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::map<const compat::gdi::DeviceContext*, int>& Formats() {
-    static std::map<const compat::gdi::DeviceContext*, int> formats;
-    return formats;
-}
-
 int FormatOf(const compat::gdi::DeviceContext* dc) {
-    std::lock_guard lock(Mutex());
-    auto it = Formats().find(dc);
-    return it == Formats().end() ? 0 : it->second;
+    return dc ? dc->GetPixelFormatIndex() : 0;
 }
 
 } // namespace
@@ -112,12 +100,11 @@ bool SetPixelFormat(compat::gdi::DeviceContext* dc, int index) {
         t_lastError = kErrInvalidPixelFormat;
         return false;
     }
-    std::lock_guard lock(Mutex());
-    auto [it, inserted] = Formats().emplace(dc, index);
-    if (!inserted && it->second != index) {
+    if (dc->GetPixelFormatIndex() != 0 && dc->GetPixelFormatIndex() != index) {
         t_lastError = kErrInvalidPixelFormat;
         return false;
     }
+    dc->SetPixelFormatIndex(index);
     return true;
 }
 
@@ -126,10 +113,6 @@ int GetPixelFormat(compat::gdi::DeviceContext* dc) {
 }
 
 void ForgetDeviceContext(compat::gdi::DeviceContext* dc) {
-    {
-        std::lock_guard lock(Mutex());
-        Formats().erase(dc);
-    }
     if (t_currentDC == dc) t_currentDC = nullptr;
 }
 
