@@ -17,7 +17,9 @@ std::int32_t& IntegerMark(Atom* a) { return a->spareInteger; }
 void SetChainFlag(Atom* a) { a->extraIntegers[1] = 1; }
 
 std::int32_t AtomicNumber(const Atom* a) {
-    return hv::gPeriodicTable ? hv::gPeriodicTable->GetAtomicNumber(a->GetSymbol()) : 0;
+    if (!hv::gPeriodicTable) return 0;
+    hv::gPeriodicTable->EnsureLoaded();
+    return hv::gPeriodicTable->GetAtomicNumber(a->GetSymbol());
 }
 
 } // namespace
