@@ -657,6 +657,79 @@ compat::gdi::Pen CreatePenFromRecord(const PenRecord& pen) {
     return PenForColor(pen.color);
 }
 
+// ---- Screen geometry ----
+
+namespace {
+
+struct ScreenGeometry {
+    std::int32_t desktopWidth = 1024, desktopHeight = 768;
+    bool hasMain = false;
+    PortRect window, client;
+};
+
+ScreenGeometry& Screen() {
+    static ScreenGeometry geometry;
+    return geometry;
+}
+
+compat::gdi::Point ClientToScreen(compat::gdi::Point p) {
+    DrawingPort* port = Stack().current;
+    if (!port || !port->GetWindow()) return p;
+    return {p.x + port->GetWindow()->screenX, p.y + port->GetWindow()->screenY};
+}
+
+} // namespace
+
+void SetDesktopSize(std::int32_t width, std::int32_t height) {
+    Screen().desktopWidth = width;
+    Screen().desktopHeight = height;
+}
+
+void SetMainWindowBounds(const PortRect* window, const PortRect* client, bool minimised) {
+    ScreenGeometry& g = Screen();
+    if (!window || !client) {
+        g.hasMain = false;
+        return;
+    }
+    g.hasMain = true;
+    if (minimised) return; // the last known rectangles stay
+    g.window = *window;
+    g.client = *client;
+}
+
+PortRect GetScreenBounds(bool desktop) {
+    const ScreenGeometry& g = Screen();
+    if (desktop || !g.hasMain) return {10, 10, g.desktopHeight - 10, g.desktopWidth - 10};
+    return {10, 10, g.window.Height() - 10, g.window.Width() - 10};
+}
+
+PortRect GetMainClientBounds() {
+    PortRect r = Screen().client;
+    r.top += 29;
+    r.bottom -= 21;
+    return r;
+}
+
+bool RectInMainClient(const PortRect& rect) {
+    const PortRect b = GetMainClientBounds();
+    auto inside = [&](std::int32_t x, std::int32_t y) { return x >= b.left && x < b.right && y >= b.top && y < b.bottom; };
+    return inside(rect.left, rect.top) && inside(rect.right, rect.top) && inside(rect.left, rect.bottom) &&
+           inside(rect.right, rect.bottom);
+}
+
+void RectToScreenRgn(const PortRect& rect, compat::gdi::Region& region) {
+    const compat::gdi::Point a = ClientToScreen({rect.left, rect.top});
+    const compat::gdi::Point b = ClientToScreen({rect.right, rect.bottom});
+    region.SetRect({a.x, a.y, b.x, b.y});
+}
+
+void RegionToScreen(const compat::gdi::Region& src, compat::gdi::Region& dest) {
+    dest = src;
+    const compat::gdi::Rect box = src.Box();
+    const compat::gdi::Point corner = ClientToScreen({box.left, box.top});
+    dest.Offset(corner.x, corner.y);
+}
+
 // ---- Regions ----
 
 compat::gdi::Region CopyRegion(const compat::gdi::Region* source) {

@@ -251,6 +251,22 @@ compat::gdi::Pen PenForColor(compat::gdi::Color colour);
 compat::gdi::Brush BrushForColor(compat::gdi::Color colour);
 compat::gdi::Pen CreatePenFromRecord(const PenRecord& pen);
 
+// Screen geometry. The control's window layer reports the desktop size and the main window's rectangle
+// and client rectangle (screen coordinates); a minimised main window keeps its last rectangles.
+void SetDesktopSize(std::int32_t width, std::int32_t height);
+void SetMainWindowBounds(const PortRect* window, const PortRect* client, bool minimised);
+// The rectangle from (10, 10) to (width - 10, height - 10) of the main window, or of the desktop when asked
+// or without a main window.
+PortRect GetScreenBounds(bool desktop);
+// The main window's client rectangle with its top moved down by 29 and its bottom up by 21.
+PortRect GetMainClientBounds();
+// All four corners inside GetMainClientBounds (left and top inclusive, right and bottom exclusive).
+bool RectInMainClient(const PortRect& rect);
+// The rectangle converted from the current port window's client coordinates to screen coordinates.
+void RectToScreenRgn(const PortRect& rect, compat::gdi::Region& region);
+// A copy of src moved by the screen position of its bounding box's top-left corner.
+void RegionToScreen(const compat::gdi::Region& src, compat::gdi::Region& dest);
+
 // The platform code of start-up (0 the 16-bit-compatible platform, 1 NT, 2 9x); this build is 1.
 std::int32_t GetPlatformCode();
 

@@ -3,6 +3,8 @@
 // space-filling atom; the background's colours.
 #include <cmath>
 
+#include "platform/PreferenceSettings.h"
+
 #include "tests/render/RenderTestSupport.h"
 
 namespace {
@@ -163,6 +165,29 @@ TEST_F(PickingTest, BackgroundColourAndGradientCorners) {
         EXPECT_TRUE(close(p.GetPixel(0, 99), want(c.bottomLeft))) << c.shape;
         EXPECT_TRUE(close(p.GetPixel(99, 99), want(c.bottomRight))) << c.shape;
     }
+}
+
+TEST_F(PickingTest, RotationZoneLightensTheEdgesOnlyWhenAllowed) {
+    Scene scene(300);
+    scene.AddAtom("C", {2, 2, 0});
+    scene.Finish();
+    ModelDisplaySettings& s = scene.model->GetDisplaySettings();
+    s.backgroundShape = 0;
+    s.backgroundColor = 0;
+    scene.view->zoom = 20;
+    scene.Render();
+    EXPECT_EQ(scene.Picture().GetPixel(150, 5), 0u);
+    scene.view->hasKeyboardFocus = true;
+    scene.view->ShowRotationZone(true); // "GUI Show Rotation Zone" is off: nothing
+    EXPECT_EQ(scene.Picture().GetPixel(150, 5), 0u);
+    GetPreferenceSettings()->guiShowRotationZone = true;
+    scene.view->ShowRotationZone(true);
+    EXPECT_TRUE(scene.view->rotationZoneShown);
+    const compat::gdi::Color band = scene.Picture().GetPixel(80, 10);
+    EXPECT_GT(compat::gdi::RedOf(band), 60); // lit white at half alpha over black
+    EXPECT_EQ(compat::gdi::RedOf(band), compat::gdi::BlueOf(band));
+    EXPECT_EQ(scene.Picture().GetPixel(150, 150), 0u);
+    ResetPreferenceSettings();
 }
 
 TEST_F(PickingTest, PlaceholderGradientHas255BandsAndLoadingText) {

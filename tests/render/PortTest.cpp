@@ -126,6 +126,30 @@ TEST_F(RenderTest, RegionOperations) {
     EXPECT_EQ(PortRect::Intersect(PortRect{0, 0, 5, 5}, PortRect{10, 10, 20, 20}), (PortRect{10, 10, 10, 10}));
 }
 
+TEST_F(RenderTest, ScreenBoundsAndTheMainClientArea) {
+    SetDesktopSize(1280, 1024);
+    EXPECT_EQ(GetScreenBounds(false), (PortRect{10, 10, 1014, 1270})); // no main window: the desktop
+    const PortRect window{100, 100, 700, 900}, client{120, 104, 696, 896};
+    SetMainWindowBounds(&window, &client, false);
+    EXPECT_EQ(GetScreenBounds(false), (PortRect{10, 10, 590, 790}));
+    EXPECT_EQ(GetMainClientBounds(), (PortRect{149, 104, 675, 896}));
+    EXPECT_TRUE(RectInMainClient(PortRect{200, 200, 300, 300}));
+    EXPECT_FALSE(RectInMainClient(PortRect{130, 200, 300, 300})); // above the strip kept for bars
+    const PortRect moved{0, 0, 10, 10};
+    SetMainWindowBounds(&moved, &moved, true); // minimised: the last rectangles stay
+    EXPECT_EQ(GetMainClientBounds(), (PortRect{149, 104, 675, 896}));
+    SetMainWindowBounds(nullptr, nullptr, false);
+    PortWindow w(20, 20);
+    w.screenX = 50;
+    w.screenY = 60;
+    DrawingPort port;
+    port.Attach(&w);
+    PortSwitcher scope(&port);
+    compat::gdi::Region r;
+    RectToScreenRgn(PortRect{1, 2, 3, 4}, r);
+    EXPECT_EQ(GetRgnBox(r), (PortRect{61, 52, 63, 54}));
+}
+
 TEST_F(RenderTest, PatternsComeFromTheirResources) {
     EXPECT_EQ(LoadAllPatterns(), 38);
     const HVWPattern* pattern = nullptr;
