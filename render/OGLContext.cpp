@@ -187,7 +187,8 @@ bool OGLContext::CreateContext(const FontRecord* font) {
 bool OGLContext::MakeCurrent(const FontRecord* font) {
     if (!dc_ || !rc_) return false;
     dc_->SelectClipRegion(nullptr);
-    if (compat::gl::GetCurrentContext() == rc_ && compat::gl::GetCurrentDC() == dc_) return true;
+    // Current already (with a buffer of the window's present size): nothing to do.
+    if (compat::gl::IsCurrent(dc_, rc_)) return true;
     compat::gl::MakeCurrent(nullptr, nullptr);
     if (!compat::gl::MakeCurrent(dc_, rc_)) {
         compat::SetLastError(compat::gl::GetLastError());

@@ -163,6 +163,11 @@ RenderContext* GetCurrentContext() {
     return t_current;
 }
 
+bool IsCurrent(const compat::gdi::DeviceContext* dc, const RenderContext* context) {
+    if (!dc || !context || t_current != context || t_currentDC != dc || !dc->GetBitmap()) return false;
+    return dc->GetBitmap()->Width() == context->width && dc->GetBitmap()->Height() == context->height;
+}
+
 compat::gdi::DeviceContext* GetCurrentDC() {
     return t_currentDC;
 }

@@ -60,6 +60,8 @@ RenderContext* CreateContext(compat::gdi::DeviceContext* dc);
 // current context. False for a device context without bitmap or pixel format.
 bool MakeCurrent(compat::gdi::DeviceContext* dc, RenderContext* context);
 RenderContext* GetCurrentContext();
+// The context is current on this device context and its buffer still has the bitmap's size.
+bool IsCurrent(const compat::gdi::DeviceContext* dc, const RenderContext* context);
 compat::gdi::DeviceContext* GetCurrentDC();
 bool DeleteContext(RenderContext* context);
 // Finishes the current context's rendering into this device context and copies the picture into its bitmap.

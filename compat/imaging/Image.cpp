@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -396,14 +397,21 @@ void JpegSilent(j_common_ptr, int) {}
 } // namespace
 
 bool Image::DecodeJpeg(const std::uint8_t* data, std::size_t size) {
-    jpeg_decompress_struct info;
-    JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = JpegFail;
-    error.manager.emit_message = JpegSilent;
-    std::vector<RGBQuad> buffer;
-    int width = 0, height = 0;
-    if (setjmp(error.jump)) {
+    // Everything that owns memory lives in one block made before setjmp, so that a longjmp out of the
+    // library skips no destructor and leaves no value indeterminate.
+    struct State {
+        jpeg_decompress_struct info;
+        JpegError error;
+        std::vector<RGBQuad> buffer;
+        std::vector<std::uint8_t> row;
+        int width = 0, height = 0;
+    };
+    const auto state = std::make_unique<State>();
+    jpeg_decompress_struct& info = state->info;
+    info.err = jpeg_std_error(&state->error.manager);
+    state->error.manager.error_exit = JpegFail;
+    state->error.manager.emit_message = JpegSilent;
+    if (setjmp(state->error.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -416,17 +424,18 @@ bool Image::DecodeJpeg(const std::uint8_t* data, std::size_t size) {
     }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
-    width = static_cast<int>(info.output_width);
-    height = static_cast<int>(info.output_height);
-    buffer.resize(static_cast<std::size_t>(width) * height);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * info.output_components);
+    state->width = static_cast<int>(info.output_width);
+    state->height = static_cast<int>(info.output_height);
+    const int width = state->width, height = state->height;
+    state->buffer.resize(static_cast<std::size_t>(width) * height);
+    state->row.resize(static_cast<std::size_t>(width) * info.output_components);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[1] = {row.data()};
+        JSAMPROW rows[1] = {state->row.data()};
         const int y = height - 1 - static_cast<int>(info.output_scanline);
         jpeg_read_scanlines(&info, rows, 1);
         for (int x = 0; x < width; ++x) {
-            const std::uint8_t* p = &row[static_cast<std::size_t>(x) * info.output_components];
-            buffer[static_cast<std::size_t>(y) * width + x] =
+            const std::uint8_t* p = &state->row[static_cast<std::size_t>(x) * info.output_components];
+            state->buffer[static_cast<std::size_t>(y) * width + x] =
                 info.output_components >= 3 ? RGBQuad{p[2], p[1], p[0], 255} : RGBQuad{p[0], p[0], p[0], 255};
         }
     }
@@ -434,7 +443,7 @@ bool Image::DecodeJpeg(const std::uint8_t* data, std::size_t size) {
     const int xDensity = info.X_density, yDensity = info.Y_density, unit = info.density_unit;
     jpeg_destroy_decompress(&info);
     if (!Create(width, height, 24)) return false;
-    pixels_ = std::move(buffer);
+    pixels_ = std::move(state->buffer);
     if (unit == 1 && xDensity > 0 && yDensity > 0) {
         xDpi_ = xDensity;
         yDpi_ = yDensity;
@@ -443,19 +452,24 @@ bool Image::DecodeJpeg(const std::uint8_t* data, std::size_t size) {
 }
 
 bool Image::EncodeJpeg(std::vector<std::uint8_t>& out) const {
-    jpeg_compress_struct info;
-    JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = JpegFail;
-    unsigned char* memory = nullptr;
-    unsigned long memorySize = 0;
-    if (setjmp(error.jump)) {
+    struct State {
+        jpeg_compress_struct info;
+        JpegError error;
+        unsigned char* memory = nullptr;
+        unsigned long memorySize = 0;
+        std::vector<std::uint8_t> row;
+    };
+    const auto state = std::make_unique<State>();
+    jpeg_compress_struct& info = state->info;
+    info.err = jpeg_std_error(&state->error.manager);
+    state->error.manager.error_exit = JpegFail;
+    if (setjmp(state->error.jump)) {
         jpeg_destroy_compress(&info);
-        std::free(memory);
+        std::free(state->memory);
         return false;
     }
     jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &memory, &memorySize);
+    jpeg_mem_dest(&info, &state->memory, &state->memorySize);
     info.image_width = static_cast<JDIMENSION>(width_);
     info.image_height = static_cast<JDIMENSION>(height_);
     info.input_components = 3;
@@ -466,22 +480,22 @@ bool Image::EncodeJpeg(std::vector<std::uint8_t>& out) const {
     info.X_density = static_cast<UINT16>(xDpi_);
     info.Y_density = static_cast<UINT16>(yDpi_);
     jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width_) * 3);
+    state->row.resize(static_cast<std::size_t>(width_) * 3);
     while (info.next_scanline < info.image_height) {
         const int y = height_ - 1 - static_cast<int>(info.next_scanline);
         for (int x = 0; x < width_; ++x) {
             const RGBQuad q = GetPixelColor(x, y);
-            row[static_cast<std::size_t>(3 * x)] = q.red;
-            row[static_cast<std::size_t>(3 * x + 1)] = q.green;
-            row[static_cast<std::size_t>(3 * x + 2)] = q.blue;
+            state->row[static_cast<std::size_t>(3 * x)] = q.red;
+            state->row[static_cast<std::size_t>(3 * x + 1)] = q.green;
+            state->row[static_cast<std::size_t>(3 * x + 2)] = q.blue;
         }
-        JSAMPROW rows[1] = {row.data()};
+        JSAMPROW rows[1] = {state->row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    out.assign(memory, memory + memorySize);
-    std::free(memory);
+    out.assign(state->memory, state->memory + state->memorySize);
+    std::free(state->memory);
     return true;
 }
 

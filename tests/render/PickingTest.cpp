@@ -210,3 +210,25 @@ TEST_F(PickingTest, PlaceholderGradientHas255BandsAndLoadingText) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PickingTest, AResizedViewRendersAtItsNewSize) {
+    Scene scene(200);
+    scene.AddAtom("C", {0, 0, 0});
+    scene.Finish();
+    scene.SetMode(3);
+    scene.model->GetDisplaySettings().backgroundShape = 0;
+    scene.model->GetDisplaySettings().backgroundColor = 0;
+    scene.view->zoom = 20;
+    scene.Render();
+    scene.view->SetViewSize(300, 260);
+    scene.Render();
+    const compat::gdi::Bitmap& p = scene.Picture();
+    ASSERT_EQ(p.Width(), 300);
+    ASSERT_EQ(p.Height(), 260);
+    EXPECT_NE(p.GetPixel(150, 130), 0u); // the atom at the new centre
+    EXPECT_EQ(p.GetPixel(299, 259), 0u);
+}
+
+} // namespace
