@@ -178,8 +178,7 @@ PortRect DrawingPort::GetPortRect() {
         return {origin_.y, origin_.x, origin_.y + bitmap_->Height(), origin_.x + bitmap_->Width()};
     }
     case kPrintPort: {
-        const auto* print = static_cast<const HVWPrintPort*>(this);
-        HVWPrintPort* self = const_cast<HVWPrintPort*>(print);
+        auto* self = static_cast<HVWPrintPort*>(this);
         const PortRect target = self->GetTarget().GetRect();
         compat::gdi::DeviceContext* dc = self->GetTarget().GetDC();
         const int dpiX = dc ? dc->LogPixelsX() : 72, dpiY = dc ? dc->LogPixelsY() : 72;

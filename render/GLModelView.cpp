@@ -30,6 +30,17 @@ const ModelDisplayProperties* RecordOf(Atom& atom) {
     return e ? e : nullptr;
 }
 
+// The atoms in the view focus that are visible.
+class VisibleInFocus : public FilterTemplate<Atom> {
+public:
+    VisibleInFocus(const GLModelView& view, ViewableModel* model) : inFocus_(&view), visible_(model) {}
+    bool Test(Atom* atom) const override { return inFocus_.Test(atom) && visible_.Test(atom); }
+
+private:
+    IsAtomInViewFocusF inFocus_;
+    IsAtomVisibleF visible_;
+};
+
 } // namespace
 
 // ---- GLWindow ----
@@ -245,9 +256,7 @@ void GLModelView::SetFocusRadius(double radius) {
 void GLModelView::CenterOnVisibleFocus() {
     if (!model_) return;
     model_->RecordUndo(std::make_unique<UndoViewPosition>(model_));
-    IsAtomVisibleF visible(model_);
-    IsAtomInViewFocusF inFocus(this);
-    AndF<Atom> both(inFocus, visible);
+    VisibleInFocus both(*this, model_);
     model_->GetCentroid(center, &both);
     translation = Point3D();
     projectionDirty = true;
@@ -256,9 +265,7 @@ void GLModelView::CenterOnVisibleFocus() {
 void GLModelView::UpdateFocus() {
     if (!model_) return;
     model_->RecordUndo(std::make_unique<UndoViewPosition>(model_));
-    IsAtomVisibleF visible(model_);
-    IsAtomInViewFocusF inFocus(this);
-    AndF<Atom> both(inFocus, visible);
+    VisibleInFocus both(*this, model_);
     Point3D newCentre;
     model_->GetCentroid(newCentre, &both);
     // Keep the picture in place: the view offset takes up the move of the centre.
@@ -690,9 +697,7 @@ bool GLModelView::FitAtomsToWindow(const FilterTemplate<Atom>& predicate, bool, 
 
 bool GLModelView::FitToWindowChanged() {
     if (!model_) return false;
-    IsAtomInViewFocusF inFocus(this);
-    IsAtomVisibleF visible(model_);
-    AndF<Atom> both(inFocus, visible);
+    VisibleInFocus both(*this, model_);
     return FitAtomsToWindow(both, IsFocusAll(), true);
 }
 

@@ -12,6 +12,7 @@
 #include "model/PartModel.h"
 #include "render/GLDispatch.h"
 #include "render/ModelDynView.h"
+#include "render/VectorMath.h"
 
 namespace {
 
@@ -37,15 +38,7 @@ const std::array<RGBAColor, 512>& DepthColorRamp() {
     return ramp;
 }
 
-Point3D Scaled(const Point3D& p, double s) {
-    return Point3D(p.x * s, p.y * s, p.z * s);
-}
 
-Point3D Cross(const Point3D& a, const Point3D& b) {
-    Point3D out;
-    a.Cross(b, out);
-    return out;
-}
 
 Point3D WithLength(Point3D v, double length) {
     const double l = v.Length();

@@ -13,25 +13,14 @@
 #include "model/PartModel.h"
 #include "render/GLDispatch.h"
 #include "render/ModelDynView.h"
+#include "render/VectorMath.h"
 #include "render/OGLContext.h"
 #include "render/PortFonts.h"
 
 namespace {
 
-Point3D Scaled(const Point3D& p, double s) {
-    return Point3D(p.x * s, p.y * s, p.z * s);
-}
 
-Point3D Cross(const Point3D& a, const Point3D& b) {
-    Point3D out;
-    a.Cross(b, out);
-    return out;
-}
 
-Point3D Unit(Point3D v) {
-    v.Normalize();
-    return v;
-}
 
 void Bytes(std::uint32_t c, std::uint8_t out[3]) {
     out[0] = c & 0xFF;

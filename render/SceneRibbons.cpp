@@ -10,18 +10,11 @@
 #include "model/PartModel.h"
 #include "render/GLDispatch.h"
 #include "render/ModelDynView.h"
+#include "render/VectorMath.h"
 
 namespace {
 
-Point3D Scaled(const Point3D& p, double s) {
-    return Point3D(p.x * s, p.y * s, p.z * s);
-}
 
-Point3D Cross(const Point3D& a, const Point3D& b) {
-    Point3D out;
-    a.Cross(b, out);
-    return out;
-}
 
 Point3D Average(const Point3D& a, const Point3D& b) {
     Point3D m = a + b;

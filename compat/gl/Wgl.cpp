@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 

@@ -13,23 +13,13 @@ namespace {
 
 using rendertest::RenderTest;
 
-class ContextTest : public RenderTest {
+class ContextTest : public rendertest::RecordingTest {
 protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        gl.forward = false;
-        SetGLApi(&gl);
-    }
-    void TearDown() override {
-        SetGLApi(nullptr);
-        RenderTest::TearDown();
-    }
     const GLCall* Last(const std::string& name) const {
         for (auto it = gl.calls.rbegin(); it != gl.calls.rend(); ++it)
             if (it->name == name) return &*it;
         return nullptr;
     }
-    RecordingGLApi gl;
 };
 
 TEST_F(ContextTest, PixelFormatScoresPreferTheWishesAndTheLowestNumberOnTies) {

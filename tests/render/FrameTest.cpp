@@ -34,8 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, CaffeineFrames,
                                            FrameCase{"caffeine_sticks", 4, false, false},
                                            FrameCase{"caffeine_space_filling", 3, false, false},
                                            FrameCase{"caffeine_ball_stick_fog", 1, true, false},
-                                           FrameCase{"caffeine_ball_stick_perspective", 1, false, true},
-                                           FrameCase{"caffeine_space_filling_fog_perspective", 3, true, true}),
+                                           FrameCase{"caffeine_ball_stick_frustum", 1, false, true},
+                                           FrameCase{"caffeine_space_filling_fog_frustum", 3, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

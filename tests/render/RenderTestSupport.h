@@ -23,6 +23,7 @@
 #include "model/ModelGroupHierarchy.h"
 #include "model/PartModel.h"
 #include "render/DrawingPort.h"
+#include "render/GLDispatch.h"
 #include "render/GLModelView.h"
 #include "render/ModelDynView.h"
 #include "render/RenderStartup.h"
@@ -186,6 +187,21 @@ protected:
         ResetPortStack();
         ScratchRegistryTest::TearDown();
     }
+};
+
+// A test whose GL calls are recorded and swallowed, so that it needs no GL context.
+class RecordingTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        gl.forward = false;
+        SetGLApi(&gl);
+    }
+    void TearDown() override {
+        SetGLApi(nullptr);
+        RenderTest::TearDown();
+    }
+    RecordingGLApi gl;
 };
 
 } // namespace rendertest

@@ -68,24 +68,14 @@ public:
 };
 
 // Builds the scene into a recording context, without any GL context (the GL calls are swallowed).
-class SceneTest : public RenderTest {
+class SceneTest : public rendertest::RecordingTest {
 protected:
-    void SetUp() override {
-        RenderTest::SetUp();
-        gl.forward = false;
-        SetGLApi(&gl);
-    }
-    void TearDown() override {
-        SetGLApi(nullptr);
-        RenderTest::TearDown();
-    }
     ModelDyn3DObjView& Build(Scene& scene) {
         auto* v = scene.view->GetDyn3DObjView();
         v->Invalidate();
         v->Rebuild(&ctx);
         return *v;
     }
-    RecordingGLApi gl;
     RecordingContext ctx;
 };
 
