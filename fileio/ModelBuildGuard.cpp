@@ -9,22 +9,16 @@ ModelBuildGuard::ModelBuildGuard(ViewableModel& model)
 
 ModelBuildGuard::~ModelBuildGuard() {
     if (committed_) return;
+    // The model's removals take the object out of its lists and delete it.
     while (model_.GetNumBonds() > bonds_) {
         const std::int32_t before = model_.GetNumBonds();
-        Bond* bond = model_.GetBond(before - 1);
-        model_.RemoveBond(bond);
-        if (model_.GetNumBonds() == before) break;  // the model refused: leave the rest as it is
-        model_.DeleteBond(bond);
+        model_.RemoveBond(model_.GetBond(before - 1));
+        if (model_.GetNumBonds() == before) break;
     }
     while (model_.GetNumAtoms() > atoms_) {
         const std::int32_t before = model_.GetNumAtoms();
-        Atom* atom = model_.GetAtom(before - 1);
-        model_.RemoveAtom(atom);
-        if (model_.GetNumAtoms() == before) {
-            model_.RemoveLastAtom();
-            continue;
-        }
-        model_.DeleteAtom(atom);
+        model_.RemoveAtom(model_.GetAtom(before - 1));
+        if (model_.GetNumAtoms() == before) model_.RemoveLastAtom();
     }
     model_.GetCompound() = compound_;
 }

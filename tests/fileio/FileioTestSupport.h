@@ -112,3 +112,50 @@ inline ErrCode OpenBytes(HVWFilter& filter, HVWDocument& document, const std::st
 }
 
 } // namespace fileiotest
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace fileiotest {
+
+// Runs a peer program with `input` on its standard input (through a scratch file) and collects its standard
+// output; false when the program cannot be run or exits with an error.
+inline bool RunPeer(const std::string& command, const std::string& input, std::string& output) {
+    char path[] = "/tmp/veranth-peer-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) return false;
+    if (::write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+        ::close(fd);
+        ::unlink(path);
+        return false;
+    }
+    ::close(fd);
+    const std::string full = command + " < " + path + " 2>/dev/null";
+    std::FILE* pipe = ::popen(full.c_str(), "r");
+    if (!pipe) {
+        ::unlink(path);
+        return false;
+    }
+    output.clear();
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    ::unlink(path);
+    return status == 0;
+}
+
+// A Python 3 script for Debian's interpreter; false (the test skips) when the interpreter or a module the
+// script imports is missing.
+inline bool RunPython(const std::string& script, const std::string& input, std::string& output) {
+    char path[] = "/tmp/veranth-peer-py-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size());
+    ::close(fd);
+    const bool ran = ok && RunPeer(std::string("/usr/bin/python3 ") + path, input, output);
+    ::unlink(path);
+    return ran;
+}
+
+} // namespace fileiotest
