@@ -156,6 +156,20 @@ ErrCode Compound::Read(HVWStorageRecord& record, std::int64_t length) {
     return err;
 }
 
+ErrCode Compound::ReadEmbedded(std::string_view bytes) {
+    HVWMemIO io;
+    io.BeginRead(bytes);
+    HVWStorageRecord& r = *io.GetStorage();
+    std::int32_t signature = 0;
+    if (ErrCode err = ReadBigEndianLong(r, signature)) return err;
+    if (static_cast<std::uint32_t>(signature) != T("VRNT")) return SetErrorTextFromList(ErrCustomMessage(), 8001, 0);
+    if (ErrCode err = ReadStorageHeader(r, kFirstLegacyVersion, kCurrentVersion, kCurrentVersion)) {
+        if (IsErrBadVersion(err)) return SetErrorTextFromList(err, 8001, 0);
+        return err;
+    }
+    return Read(r, static_cast<std::int64_t>(bytes.size()) - 4);
+}
+
 ErrCode Compound::ReadCurrent(HVWStorageRecord& record, std::int64_t length) {
     std::string serial;
     if (ErrCode err = ReadCurrentCompoundStream(record, length, serial)) return err;

@@ -156,6 +156,9 @@ public:
     // Reads a compound after the stream header the caller has read (versions 20563 to 20579); `length`
     // counts from the start of that header. Any failure removes every chunk.
     ErrCode Read(HVWStorageRecord& record, std::int64_t length);
+    // A compound from a block that begins with the signature 'VRNT' and a stream header (versions 20563 to
+    // 20579); another signature or version stores the clipboard message of string 8001.
+    ErrCode ReadEmbedded(std::string_view bytes);
 
     // --- typed chunks ---
     ErrCode ReadCharges(std::uint32_t tag, std::vector<CompoundCharge>& charges) const;
