@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hvutil/Point3D.h"
+#include "model/NamedPropertyList.h"
 #include "platform/ErrorCodes.h"
 
 namespace hv {
@@ -42,19 +43,6 @@ public:
     }
     // The surface's own 4x4 transform, or null when it follows its owner's.
     virtual hv::MatrixTemplate3D<double>* GetTransform() { return nullptr; }
-};
-
-struct NamedProperty {
-    std::string name;
-    std::uint32_t type = 0;  // four-character type code, e.g. 'TEXT'
-    std::string bytes;
-};
-
-class NamedPropertyList {
-public:
-    void Add(NamedProperty property) { items.push_back(std::move(property)); }
-    const NamedProperty* Find(const std::string& name) const;
-    std::vector<NamedProperty> items;
 };
 
 class WaveFunction {
