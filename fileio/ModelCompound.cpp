@@ -460,7 +460,8 @@ ErrCode WriteAtomChunks(ViewableModel& model, Compound& compound, std::int32_t m
                               {T("pSVD"), T("pHDS"), &ModelDisplayProperties::atomDots},
                               {T("pSAt"), T("pHAt"), &ModelDisplayProperties::atomSpheres}};
         for (const Pair& p : pairs) {
-            for (auto [tag, value] : {std::pair{p.on, 1}, std::pair{p.off, 0}}) {
+            for (const auto& [tag, flag] : {std::pair{p.on, 1}, std::pair{p.off, 0}}) {
+                const int value = flag;
                 bits = AtomBits(atoms, false,
                                 [&](Atom* a) { return a->GetDisplayProperties().*(p.field) == value; }, any);
                 if (any) compound.SetChunkData(tag, bits);

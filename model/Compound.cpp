@@ -18,7 +18,6 @@ constexpr std::uint32_t T(const char (&s)[5]) { return MakeFourCC(s); }
 CompoundViewSettingsReader gViewReader = nullptr;
 
 constexpr std::int16_t kFirstLegacyVersion = 20563;
-constexpr std::int16_t kCurrentVersion = 20579;
 
 // A record of `size` bytes at `at` must lie wholly inside the chunk.
 bool Fits(const std::string& bytes, std::uint64_t at, std::uint64_t size) {

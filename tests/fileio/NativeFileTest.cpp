@@ -44,7 +44,9 @@ protected:
         ASSERT_EQ(model.GetNumBonds(), static_cast<int>(ref.bonds.size()));
         for (std::size_t i = 0; i < ref.atoms.size(); ++i) {
             const Atom* a = model.GetAtoms()[i];
-            if (elements) EXPECT_EQ(a->GetSymbol(), ref.atoms[i].symbol) << i;
+            if (elements) {
+                EXPECT_EQ(a->GetSymbol(), ref.atoms[i].symbol) << i;
+            }
             EXPECT_EQ(a->GetPartialCharge(), ref.atoms[i].charge) << i;
             EXPECT_NEAR(a->GetXYZ().x, ref.atoms[i].x, tolerance) << i;
             EXPECT_NEAR(a->GetXYZ().y, ref.atoms[i].y, tolerance) << i;
@@ -152,7 +154,9 @@ TEST_F(NativeFileTest, OlderTableVersionsReadTheirGeometryBondsAndSerialNumbers)
         // These versions carry no atom table, so no element: the atoms read as dummies.
         ExpectCaffeine(*d.GetModelHolder().model, 1.0 / 65535.0 + 1e-9, false);
         EXPECT_EQ(d.GetModelHolder().model->GetAtom(0)->GetSymbol(), "Du");
-        if (version == 22348) EXPECT_EQ(GetVrtFrameState(), 2);  // the stored 1 is increased by one
+        if (version == 22348) {
+            EXPECT_EQ(GetVrtFrameState(), 2);  // the stored 1 is increased by one
+        }
         d.Close();
     }
 }
