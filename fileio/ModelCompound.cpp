@@ -362,11 +362,6 @@ ErrCode WriteMeasurementTable(ViewableModel& model, Compound& compound, const st
     return WriteStoredTable(compound, T("cMSR"), table);
 }
 
-ErrCode WriteTableChunk(ErrCode (*writer)(ViewableModel&, Compound&, const std::vector<std::int32_t>&),
-                        ViewableModel& model, Compound& compound, const std::vector<std::int32_t>& positions) {
-    return writer(model, compound, positions);
-}
-
 ErrCode WriteAtomChunks(ViewableModel& model, Compound& compound, std::int32_t mode, bool includeHelpers,
                         bool excludeDisplay, std::int32_t flag) {
     CompoundSaveLists lists;
@@ -444,22 +439,15 @@ ErrCode WriteAtomChunks(ViewableModel& model, Compound& compound, std::int32_t m
                 Put32(zm, static_cast<std::uint32_t>(ToFixed16(v)));
         }
         compound.SetChunkData(T("pINT"), zm);
-        if (ErrCode err = WriteTableChunk(&WriteMeasurementTable, model, compound, lists.positionMap)) return err;
-        if (ErrCode err = WriteTableChunk(&WriteGroupTable, model, compound, lists.positionMap)) return err;
+        if (ErrCode err = WriteMeasurementTable(model, compound, lists.positionMap)) return err;
+        if (ErrCode err = WriteGroupTable(model, compound, lists.positionMap)) return err;
     }
     if (!excludeDisplay) {
         bool any = false;
         std::string bits = AtomBits(atoms, true, [&](const Atom* a) { return !IsVisible(model, a); }, any);
         if (any) compound.SetChunkData(T("pvis"), bits);
-        struct Pair {
-            std::uint32_t on, off;
-            std::uint8_t ModelDisplayProperties::*field;
-        };
-        const Pair pairs[] = {{T("pSSN"), T("pHSN"), &ModelDisplayProperties::serialLabel},
-                              {T("pSES"), T("pHES"), &ModelDisplayProperties::symbolLabel},
-                              {T("pSVD"), T("pHDS"), &ModelDisplayProperties::atomDots},
-                              {T("pSAt"), T("pHAt"), &ModelDisplayProperties::atomSpheres}};
-        for (const Pair& p : pairs) {
+
+        for (const AtomFlagChunks& p : GetAtomFlagChunks()) {
             for (const auto& [tag, flag] : {std::pair{p.on, 1}, std::pair{p.off, 0}}) {
                 const int value = flag;
                 bits = AtomBits(atoms, false,

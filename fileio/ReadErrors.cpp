@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "hvutil/RealNum.h"
 #include "model/ModelFileRecord.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"

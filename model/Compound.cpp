@@ -26,6 +26,14 @@ bool Fits(const std::string& bytes, std::uint64_t at, std::uint64_t size) {
 
 } // namespace
 
+const std::vector<AtomFlagChunks>& GetAtomFlagChunks() {
+    static const std::vector<AtomFlagChunks> pairs = {{T("pSSN"), T("pHSN"), &ModelDisplayProperties::serialLabel},
+                                                      {T("pSES"), T("pHES"), &ModelDisplayProperties::symbolLabel},
+                                                      {T("pSVD"), T("pHDS"), &ModelDisplayProperties::atomDots},
+                                                      {T("pSAt"), T("pHAt"), &ModelDisplayProperties::atomSpheres}};
+    return pairs;
+}
+
 ModelGroup* ICompound::GroupForAtom(ConnectionTable&, ModelGroup* group, Atom*) const { return group; }
 
 void SetCompoundViewSettingsReader(CompoundViewSettingsReader reader) { gViewReader = reader; }
@@ -790,15 +798,8 @@ void Compound::ApplyPerAtomChunks(ModelObjectSet& set, std::int32_t base) const 
             d.NotifyOwner();
         }
     }
-    struct Pair {
-        std::uint32_t on, off;
-        std::uint8_t ModelDisplayProperties::*field;
-    };
-    const Pair pairs[] = {{T("pSES"), T("pHES"), &ModelDisplayProperties::symbolLabel},
-                          {T("pSSN"), T("pHSN"), &ModelDisplayProperties::serialLabel},
-                          {T("pSVD"), T("pHDS"), &ModelDisplayProperties::atomDots},
-                          {T("pSAt"), T("pHAt"), &ModelDisplayProperties::atomSpheres}};
-    for (const Pair& p : pairs) {
+
+    for (const AtomFlagChunks& p : GetAtomFlagChunks()) {
         for (auto [tag, value] : {std::pair{p.on, 1}, std::pair{p.off, 0}}) {
             auto it = chunks.find(tag);
             if (it == chunks.end()) continue;

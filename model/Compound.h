@@ -22,6 +22,7 @@
 class Atom;
 class ConnectionTable;
 class HVWMemIO;
+class ModelDisplayProperties;
 class ModelGroup;
 class ModelObjectSet;
 class ViewableModel;
@@ -67,6 +68,14 @@ struct CompoundColour {
     std::uint8_t red = 0, green = 0, blue = 0;
     bool operator==(const CompoundColour&) const = default;
 };
+
+// The per-atom display flags stored as pairs of atom bit lists: atoms whose bit is set in the first chunk
+// have the flag at 1, in the second at 0. In writing order.
+struct AtomFlagChunks {
+    std::uint32_t on, off;
+    std::uint8_t ModelDisplayProperties::*field;
+};
+const std::vector<AtomFlagChunks>& GetAtomFlagChunks();
 
 class ICompound {
 public:
