@@ -7,12 +7,6 @@ ESCalcResultsFactory gResultsFactory = nullptr;
 SemiEmpiricalFactory gSemiEmpiricalFactory = nullptr;
 }  // namespace
 
-const NamedProperty* NamedPropertyList::Find(const std::string& name) const {
-    for (const auto& item : items)
-        if (item.name == name) return &item;
-    return nullptr;
-}
-
 ErrCode SemiEmpirical::ReadFromCompound(const Compound&) { return 0; }
 
 ESCalcResults::ESCalcResults(SimpleModel* owner) : model(owner) {}

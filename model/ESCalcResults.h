@@ -15,6 +15,7 @@
 
 #include "hvutil/Point3D.h"
 #include "model/SurfaceMesh.h"
+#include "model/NamedPropertyList.h"
 #include "platform/ErrorCodes.h"
 
 namespace hv {
@@ -54,19 +55,6 @@ public:
         (void)index;
         return nullptr;
     }
-};
-
-struct NamedProperty {
-    std::string name;
-    std::uint32_t type = 0;  // four-character type code, e.g. 'TEXT'
-    std::string bytes;
-};
-
-class NamedPropertyList {
-public:
-    void Add(NamedProperty property) { items.push_back(std::move(property)); }
-    const NamedProperty* Find(const std::string& name) const;
-    std::vector<NamedProperty> items;
 };
 
 class WaveFunction {
