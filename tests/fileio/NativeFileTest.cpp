@@ -161,6 +161,20 @@ TEST_F(NativeFileTest, OlderTableVersionsReadTheirGeometryBondsAndSerialNumbers)
     }
 }
 
+// From 22367 on the table form carries typed tables (in table versions 20579 to 20585, the last two files
+// tagged big- and little-endian), whose atom table gives every atom its element and charge.
+TEST_F(NativeFileTest, TypedTableVersionsReadToTheSampleModel) {
+    HVWFilter* filter = FindFilterByExtension(*list, u"Vrt", nullptr);
+    for (int version = 22367; version <= 22370; ++version) {
+        SCOPED_TRACE(version);
+        TestDocument d;
+        const std::string bytes = ReadFile(DataPath("native/caffeine_" + std::to_string(version) + ".vrt"));
+        ASSERT_EQ(OpenBytes(*filter, d, bytes), 0) << GetStoredError().text;
+        ExpectCaffeine(*d.GetModelHolder().model, 1.0 / 65535.0 + 1e-9);
+        d.Close();
+    }
+}
+
 TEST_F(NativeFileTest, VersionsOutsideTheTableAreRefusedNamingTheFile) {
     HVWFilter* filter = FindFilterByExtension(*list, u"Vrt", nullptr);
     for (int version : {20562, 20580, 22345, 22371}) {
@@ -191,7 +205,8 @@ TEST_F(NativeFileTest, DamagedFilesFailCleanlyAndLeaveTheModelAsItWas) {
     ASSERT_EQ(OpenBytes(*filter, document, ReadFile(DataPath("native/caffeine_20570.vrt"))), 0);
     const Snapshot original = Take(*Model());
     std::vector<std::string> inputs = {sample, ReadFile(DataPath("native/caffeine_20565.vrt")),
-                                       ReadFile(DataPath("native/caffeine_22360.vrt"))};
+                                       ReadFile(DataPath("native/caffeine_22360.vrt")),
+                                       ReadFile(DataPath("native/caffeine_22370.vrt"))};
     for (const std::string& input : inputs) {
         for (std::size_t n = 1; n < input.size(); ++n) {
             const ErrCode err = OpenBytes(*filter, document, input.substr(0, n), "cut.vrt");

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes the control's native model files of caffeine byte by byte from the stored layouts, not through the
 control's own writer: the sample samples/caffeine.vrt (version 20579, little-endian), a big-endian copy and
-one file per older compound version (20563 to 20578) and per older table version (22346 to 22366) under
+one file per older compound version (20563 to 20578) and per older table version (22346 to 22370) under
 tests/data/native/. The geometry is tests/data/caffeine_rdkit.tsv (written by caffeine_geometry.py).
+Table versions from 22367 on carry typed tables; their atom table gives the elements and charges.
 
 Run from the top of the tree: /usr/bin/python3 tools/samples/native_samples.py
 """
@@ -191,13 +192,80 @@ def legacy_compound(version, atoms, bonds):
     return out + area
 
 
-# --- older table form (22346 to 22366): settings, atom records, per-view records, bonds, trailer ---
+# --- typed tables (table versions 20579 to 20586): column layouts, records of cells, trailer ---
+
+def text32(o, data):
+    return o.i(len(data)) + data
+
+
+def typed_table(o, tv, columns, rows, record_name=b""):
+    """A table of table version tv. columns: (field id, type code, definition name, label); rows: one stored
+    cell value per column (its length and bytes as the column's type stores them)."""
+    assert tv >= 20579  # the column layouts come before the records
+    out = o.I(tag("null")) + o.h(len(columns))
+    for k, (field, kind, name, label) in enumerate(columns):
+        out += o.I(tag(field)) + o.I(tag(kind)) + text32(o, name)
+        out += o.i(0)  # default value
+        out += o.h(0) + o.h(60 * k) + o.h(20) + o.h(60 * k + 60)  # frame
+        out += b"\0" * (3 if tv >= 20585 else 2)
+        if tv >= 20586:
+            out += o.i(0)
+        out += o.I(tag("LABA")) + text32(o, label) + text32(o, b"") + o.h(0)  # no dependents
+    out += text32(o, record_name or b"Record") + text32(o, b"N/A")
+    out += o.i(len(rows))
+    if tv >= 20583:
+        out += o.i(len(rows) + 1)  # next serial
+    out += o.i(0) * (len(rows) + 1)  # offset table
+    for i, cells in enumerate(rows):
+        out += o.h(len(cells))
+        for (field, _, _, _), value in zip(columns, cells):
+            if tv <= 20580:
+                out += o.I(tag(field))
+            out += value
+            if tv >= 20582:
+                out += o.h(0)
+            elif tv == 20581:
+                out += b"\0\0"
+            else:
+                out += b"\0\0" + o.h(0)
+        out += o.h(i) + o.h(i + 1) + o.h(9)
+        if tv >= 20583:
+            out += o.i(i + 1)
+    out += o.i(0) + o.h(0) * 4 + o.h(99) + o.h(77)  # empty print record, frame, two values
+    if tv >= 20581:
+        out += o.i(0)  # no trailing cells
+    return out
+
+
+def symbol_value(o, symbol):
+    """A symbol column's value: a length byte and the letters."""
+    return text32(o, bytes([len(symbol)]) + symbol.encode())
+
+
+def number_value(o, x):
+    """A number column's value: the double in the stream's byte order, no text."""
+    return text32(o, struct.pack(o.e + "d", x))
+
+
+# Table version of each table file version, and the byte-order tag of the tagged ones.
+TABLE_VERSIONS = {22367: 20579, 22368: 20581, 22369: 20583, 22370: 20585}
+TABLE_FILE_TAGS = {22369: MAC, 22370: LITTLE}
+
+
+def atom_table(o, tv, elements):
+    columns = [("pEle", "tSym", b"Element Symbol", b"Symbol"), ("pQ  ", "tTX#", b"Charge", b"\xb1")]
+    return typed_table(o, tv, columns, [[symbol_value(o, e), number_value(o, 0.0)] for e in elements], b"Atom")
+
+
+# --- older table form (22346 to 22370): settings, typed tables, atom records, per-view records, bonds,
+# trailer ---
 
 def table_file(version, atoms, bonds):
-    o = Order(True)
     v = version
+    file_tag = TABLE_FILE_TAGS.get(v)
+    o = Order(file_tag != LITTLE)
     rect = o.h(0) * 4
-    out = struct.pack(">h", v)
+    out = struct.pack(">h", v) + (file_tag or b"")
     # settings record
     out += o.h(25) + o.h(0) + o.h(1) + b"\0" + bytes([1]) + b"\0\0" + o.h(0) + o.h(12)
     out += o.h(0) * 3 + (o.h(0) if v >= 22359 else b"")
@@ -226,6 +294,12 @@ def table_file(version, atoms, bonds):
     out += o.i(0) + b"\0"  # dropped value, no font name
     if v >= 22348:
         out += o.h(1)  # frame state
+    # the typed tables: one dropped, then the atom table with one row per element (sorted), which the atom
+    # records name
+    elements = sorted(set(symbol for symbol, *_ in atoms))
+    tv = TABLE_VERSIONS.get(v)
+    if tv:
+        out += o.h(tv) + typed_table(o, tv, [], []) + atom_table(o, tv, elements)
     # atoms
     neighbours = [[] for _ in atoms]
     for a, b, _ in bonds:
@@ -236,7 +310,8 @@ def table_file(version, atoms, bonds):
         out += b"\0\1\0\0" + bytes([len(neighbours[i])])
         if v >= 22351:
             out += o.h(0) * len(neighbours[i])
-        out += rect + o.h(0) + o.h(i + 1) + o.h(i)
+        row = elements.index(atoms[i][0]) if tv else i
+        out += rect + o.h(0) + o.h(i + 1) + o.h(row)
         out += o.h(-2) * 3 + o.i(0) * 3 + o.h(0)
         if v >= 22349:
             out += b"\0\0"
@@ -261,7 +336,9 @@ def table_file(version, atoms, bonds):
         out += o.i(fixed(2.0, 65535.0))
     if v >= 22354:
         out += b"\1\0" + o.i(0) * 6 + o.i(0) * 2 + o.i(0) * 6
-    out += b"\0" * 120
+    if tv:
+        out += typed_table(o, tv, [], [])
+    out += b"\0" * 120 if v < 22368 else o.i(0)  # print record
     if 22354 <= v <= 22359:
         out += o.h(0)
     out += o.h(0) * 2 + o.h(0) * 5 + b"\0"
@@ -283,7 +360,7 @@ def main():
     write("tests/data/native/caffeine_be.vrt", serialize(20579, MAC, len(atoms), len(bonds), big, True))
     for version in range(20563, 20579):
         write("tests/data/native/caffeine_%d.vrt" % version, legacy_compound(version, atoms, bonds))
-    for version in range(22346, 22367):
+    for version in range(22346, 22371):
         write("tests/data/native/caffeine_%d.vrt" % version, table_file(version, atoms, bonds))
 
 
