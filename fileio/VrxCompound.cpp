@@ -5,6 +5,7 @@
 #include "model/Atom.h"
 #include "model/Bond.h"
 #include "model/ConnectionTable.h"
+#include "model/ModelDisplayProperties.h"
 #include "model/ModelGroup.h"
 #include "model/ModelObjectSet.h"
 #include "platform/ErrorCodes.h"
@@ -125,7 +126,14 @@ ErrCode VrxCompound::CreateAtoms(ModelObjectSet& set, const Point3D& offset) con
         atom->workMark = 0;
         atom->selectedMark = 0;
         atom->SetSerialNumber(-1);
+        // The symbol brings the element's colours; colours the element gives itself are kept.
+        ModelDisplayProperties& d = atom->GetDisplayProperties();
+        const RGBBytes colour = d.color, defaultColour = d.defaultColor;
         atom->SetSymbol(element->symbol);
+        if (element->colorsGiven || element->objectColorIsApplied) {
+            d.color = colour;
+            d.defaultColor = defaultColour;
+        }
         atom->SetPartialCharge(element->charge);
         const Point3D& p = element->cartCoords;
         for (double c : {p.x, p.y, p.z})

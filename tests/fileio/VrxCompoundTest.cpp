@@ -9,6 +9,7 @@
 
 #include "model/Atom.h"
 #include "model/Bond.h"
+#include "model/CqvTblElement.h"
 #include "model/ModelGroup.h"
 #include "model/ModelGroupHierarchy.h"
 #include "model/ViewableModel.h"
@@ -68,9 +69,13 @@ TEST(VrxCompoundTest, AnswersFromTheFirstModelInSerialOrder) {
     EXPECT_EQ(attachments[0].count, 1);
 
     // Into a set that already holds one atom: the bond between serials 2 and 9 joins atoms 1 and 3.
+    // Element colours come with the symbols, unless the element gives its own.
+    CqvTblElement::SetRecord({"C", 0x000000FF, 0.77});
+    CqvTblElement::SetRecord({"O", 0x0000FF00, 0.66});
     ViewableModel model;
     model.CreateAtom()->SetSymbol("H");
     ASSERT_EQ(c.CreateAtoms(model, Point3D(10, 0, 0)), 0);
+    CqvTblElement::Clear();
     ASSERT_EQ(c.CreateBonds(model, 1), 0);
     ASSERT_EQ(model.GetNumAtoms(), 4);
     const Atom* carbon = model.GetAtom(2);
@@ -87,6 +92,8 @@ TEST(VrxCompoundTest, AnswersFromTheFirstModelInSerialOrder) {
     EXPECT_TRUE(d.colorApplied);
     EXPECT_EQ(d.displayMode, 3);
     EXPECT_EQ(model.GetAtom(1)->GetDisplayProperties().displayMode, ModelDisplayProperties::kModeAsParent);
+    EXPECT_EQ(model.GetAtom(1)->GetDisplayProperties().color, (RGBBytes{0, 255, 0}));
+    EXPECT_FALSE(model.GetAtom(1)->GetDisplayProperties().colorApplied);
     ASSERT_EQ(model.GetNumBonds(), 1);
     const Bond* bond = model.GetBond(0);
     EXPECT_EQ(bond->GetFirstAtom()->GetIndex(), 1);
