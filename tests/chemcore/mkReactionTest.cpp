@@ -12,7 +12,9 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkDelocAtom.h"
 #include "chemcore/objects/mkLogger.h"
+#include "chemcore/objects/mkNicknameExpansion.h"
 #include "chemcore/objects/mkReactionHooks.h"
+#include "chemcore/objects/mkSuperatom.h"
 #include "mkReactionTestSupport.h"
 
 namespace {
@@ -432,6 +434,49 @@ TEST(mkReaction, DelocalisedSystemJoinsItsComponent) {
     EXPECT_EQ(r.LookupComponentAtom(5), std::make_pair(1, 3));
     ExpectInvariants(r, "delocalised system");
     EXPECT_EQ(r.AddDelocSystem(mkSet(0), 0, kmkErrDest_Discard), -1);
+}
+
+TEST(mkReaction, ExpandedNicknameJoinsItsComponent) {
+    // C-C-[NO] -> C-C: the nickname (atom 2) holds N-O bonded to atom 1 through a connection point.
+    mkMolecule group;
+    group.AppendAtom(mkNewAtom(7, 0, 0, 0));
+    group.AppendAtom(mkNewAtom(8, 1, 0, 0));
+    group.AppendBond(mkNewBond(0, 1, 1));
+    auto* nickname = new mkSuperatom(group, -1, true);
+    const int point = nickname->GetMolecule().AppendAtom(mkNewAtom(kmkElemConnectionPoint, 2, 1, 0));
+    nickname->GetMolecule().AppendBond(mkNewBond(point, 0, 1));
+    nickname->AddLink({1, point, 0});
+    nickname->XYZ() = Point3D(3, 0, 0);
+    nickname->m_aExternalAnchorAtom = 2;
+    mkMolecule mol;
+    mol.AppendAtom(mkNewAtom(6, 0, 0, 0));
+    mol.AppendAtom(mkNewAtom(6, 1.5, 0, 0));
+    mol.AppendAtom(nickname);
+    mol.AppendAtom(mkNewAtom(6, 0, 5, 0));
+    mol.AppendAtom(mkNewAtom(6, 1.5, 5, 0));
+    mol.AppendBond(mkNewBond(0, 1, 1));
+    mol.AppendBond(mkNewBond(1, 2, 1));
+    mol.AppendBond(mkNewBond(3, 4, 1));
+    mkSetArray sets(2, 5);
+    sets[0] = SetOf({0, 1, 2}, 5);
+    sets[1] = SetOf({3, 4}, 5);
+    mkReaction r(mol, sets, {1, 2}, true);
+    r.MapAtoms(0, 3);
+    r.MapAtoms(2, 4);
+    mkNumberTable atoms;
+    mkExpandNicknameRequest request;
+    request.superatom = 2;
+    request.atomTable = &atoms;
+    r.ExpandNickname(request);
+    ASSERT_EQ(r.GetNA(), 6);
+    EXPECT_EQ(atoms, (mkNumberTable{0, 1, -1, 4, 5}));
+    EXPECT_EQ(r.GetAtom(2)->m_type, 7);
+    EXPECT_EQ(SetMembers(r.GetComponentAtoms(0)), (Ints{0, 1, 2, 3}));
+    EXPECT_EQ(SetMembers(r.GetComponentAtoms(1)), (Ints{4, 5}));
+    EXPECT_EQ(SetMembers(r.GetMappedAtoms(0)), (Ints{4}));
+    // The nickname's own link went with it.
+    EXPECT_TRUE(r.GetMappedAtoms(5).IsEmpty());
+    ExpectInvariants(r, "expanded");
 }
 
 // ---- atom-to-atom map
