@@ -1,6 +1,8 @@
 // Ring perception beside RDKit's GetSymmSSSR on the same molecules (those of rdkit-data that the tests
-// use): ours perceives each molecule's rings from scratch, its connection table included; RDKit's times
-// only GetSymmSSSR on molecules it has already read (run with Debian's /usr/bin/python3).
+// use), measured two ways. From scratch: ours perceives each molecule's rings anew, its connection table
+// included; RDKit's rings are reset first (SanitizeMol with no operations, not timed), so GetSymmSSSR
+// finds them anew. Already perceived: ours answers from the rings it keeps, RDKit's GetSymmSSSR from the
+// rings that reading the molecules perceived. Run RDKit with Debian's /usr/bin/python3.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,18 +22,24 @@ sys.path.insert(0, "%s/tools/samples")
 import molecule_tables as t
 from rdkit import Chem
 mols = [m for p in t.RING_SOURCES for _, _, m in t.read_source(p)]
-best = None
-for _ in range(%d):
-    start = time.perf_counter()
-    for m in mols:
-        Chem.GetSymmSSSR(m)
-    elapsed = time.perf_counter() - start
-    best = elapsed if best is None else min(best, elapsed)
-print(len(mols), best)
+def best(reset):
+    best = None
+    for _ in range(%d):
+        if reset:
+            for m in mols:
+                Chem.SanitizeMol(m, Chem.SanitizeFlags.SANITIZE_NONE)
+        start = time.perf_counter()
+        for m in mols:
+            Chem.GetSymmSSSR(m)
+        elapsed = time.perf_counter() - start
+        best = elapsed if best is None else min(best, elapsed)
+    return best
+fresh = best(True)
+print(len(mols), fresh, best(False))
 )";
 
-// RDKit's best round in seconds, or a negative value when the peer could not run.
-double PeerSeconds(int& count) {
+// RDKit's best rounds in seconds from scratch and already perceived; false when the peer could not run.
+bool PeerSeconds(int& count, double& fresh, double& cached) {
     char script[2048];
     std::snprintf(script, sizeof script, kPeerScript, VERANTH_SOURCE_DIR, kRounds);
     const std::string path = "/tmp/veranth-bench-rings.py";
@@ -39,19 +47,34 @@ double PeerSeconds(int& count) {
         std::fputs(script, f);
         std::fclose(f);
     } else {
-        return -1;
+        return false;
     }
     FILE* pipe = popen(("/usr/bin/python3 " + path + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return -1;
+    if (!pipe) return false;
     char line[256] = {};
     const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
     const int status = pclose(pipe);
     std::remove(path.c_str());
-    if (!read || status != 0) return -1;
+    if (!read || status != 0) return false;
     std::vector<std::string> words = moltable::SplitWords(line);
-    double seconds = -1;
-    if (words.size() != 2 || !hv::ScanStrict(words[0], count) || !hv::ScanStrict(words[1], seconds)) return -1;
-    return seconds;
+    return words.size() == 3 && hv::ScanStrict(words[0], count) && hv::ScanStrict(words[1], fresh) &&
+           hv::ScanStrict(words[2], cached);
+}
+
+// Our best round in seconds; with fresh, every molecule's caches are dropped first.
+double OurSeconds(std::vector<std::unique_ptr<mkMolecule>>& molecules, bool fresh, long& rings) {
+    double best = -1;
+    for (int round = 0; round < kRounds; ++round) {
+        rings = 0;
+        const double start = bench::Now();
+        for (auto& mol : molecules) {
+            if (fresh) mol->InvalidatePerception();
+            rings += mol->GetRingInfo()->GetPerceivedRingCount();
+        }
+        const double elapsed = bench::Now() - start;
+        if (best < 0 || elapsed < best) best = elapsed;
+    }
+    return best;
 }
 
 } // namespace
@@ -63,22 +86,16 @@ int main() {
         molecules.push_back(std::make_unique<mkMolecule>());
         moltable::Build(table, *molecules.back());
     }
-    double best = -1;
     long rings = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        rings = 0;
-        const double start = bench::Now();
-        for (auto& mol : molecules) {
-            mol->InvalidatePerception();
-            rings += mol->GetRingInfo()->GetPerceivedRingCount();
-        }
-        const double elapsed = bench::Now() - start;
-        if (best < 0 || elapsed < best) best = elapsed;
-    }
+    const double fresh = OurSeconds(molecules, true, rings);
+    long cachedRings = 0;
+    const double cached = OurSeconds(molecules, false, cachedRings);
     int peerCount = 0;
-    const double peer = PeerSeconds(peerCount);
+    double peerFresh = -1, peerCached = -1;
+    if (!PeerSeconds(peerCount, peerFresh, peerCached)) peerFresh = peerCached = -1;
     std::printf("%zu molecules (RDKit read %d), %ld perceived rings, best of %d rounds\n", molecules.size(), peerCount,
                 rings, kRounds);
-    bench::Report("ring perception (rdkit-data molecules)", best, peer, "RDKit GetSymmSSSR");
-    return 0;
+    bench::Report("ring perception from scratch", fresh, peerFresh, "RDKit GetSymmSSSR");
+    bench::Report("rings already perceived", cached, peerCached, "RDKit GetSymmSSSR");
+    return rings == cachedRings ? 0 : 1;
 }

@@ -30,7 +30,7 @@ mkSet Sized(const mkSet& set, int size) {
 mkAlf::mkAlf(mkAdj* table, bool expandDummies)
     : m_adj(table), m_mol(table->GetMolecule()), m_nAtoms(table->GetNumAtoms()),
       m_nBonds(table->GetNumBonds()), m_expandDummies(expandDummies), m_atomNeighbors(m_nAtoms, m_nAtoms),
-      m_atomBonds(m_nAtoms, m_nBonds), m_bondAtoms(m_nBonds, m_nAtoms), m_bondNeighbors(m_nBonds, m_nBonds),
+      m_atomBonds(m_nAtoms, m_nBonds), m_bondAtoms(m_nBonds, m_nAtoms),
       m_fragmentAtoms(0, m_nAtoms), m_fragmentBonds(0, m_nBonds) {
     const mkMolecule& mol = *m_mol;
     for (int k = 0; k < m_nBonds; ++k) {
@@ -77,23 +77,44 @@ mkAlf::mkAlf(mkAdj* table, bool expandDummies)
         }
     }
 
+    // Fragments: everything reachable from the lowest atom not yet placed, searched atom by atom.
+    mkSet placed(m_nAtoms);
+    std::vector<int> pending;
+    for (int p = m_nAtoms > 0 ? 0 : -1; p >= 0; p = placed.NextNonMember(p + 1)) {
+        const std::uint32_t k = m_fragmentAtoms.Count();
+        m_fragmentAtoms.Resize(static_cast<int>(k) + 1);
+        mkSet& fragment = m_fragmentAtoms[k];
+        fragment.SetMember(p);
+        placed.SetMember(p);
+        pending.assign(1, p);
+        while (!pending.empty()) {
+            const int a = pending.back();
+            pending.pop_back();
+            const mkSet& next = m_atomNeighbors[static_cast<std::uint32_t>(a)];
+            for (int n = next.Next(-1); n >= 0; n = next.Next(n)) {
+                if (fragment.IsMember(n)) continue;
+                fragment.SetMember(n);
+                placed.SetMember(n);
+                pending.push_back(n);
+            }
+        }
+        m_fragmentBonds.Resize(static_cast<int>(k) + 1);
+        m_fragmentBonds[k] = GetAtomBonds(fragment);
+    }
+}
+
+void mkAlf::EnsureBondNeighbors() const {
+    if (m_bondNeighborsBuilt) return;
+    m_bondNeighbors.Resize(m_nBonds, m_nBonds, true);
     for (int k = 0; k < m_nBonds; ++k) {
-        const mkBond* bond = mol.GetBond(k);
+        const mkBond* bond = m_mol->GetBond(k);
         if (!bond) continue;
         mkSet& out = m_bondNeighbors[static_cast<std::uint32_t>(k)];
         out.UniteWith(m_atomBonds[static_cast<std::uint32_t>(bond->m_iatm1)]);
         out.UniteWith(m_atomBonds[static_cast<std::uint32_t>(bond->m_iatm2)]);
         out.SetMember(k, false);
     }
-
-    mkSet remaining(m_nAtoms);
-    if (m_nAtoms > 0) remaining.SetRange(0, m_nAtoms - 1);
-    for (int p = remaining.Next(-1); p >= 0; p = remaining.Next(-1)) {
-        const mkSet fragment = GetAtomSphere(p, kUnlimited);
-        remaining.RemoveAll(fragment);
-        m_fragmentAtoms.InsertAt(static_cast<int>(m_fragmentAtoms.Count()), fragment);
-        m_fragmentBonds.InsertAt(static_cast<int>(m_fragmentBonds.Count()), GetAtomBonds(fragment));
-    }
+    m_bondNeighborsBuilt = true;
 }
 
 mkAlf::mkAlf(const mkAlf& source)
@@ -101,6 +122,7 @@ mkAlf::mkAlf(const mkAlf& source)
       m_nBonds(source.m_nBonds), m_expandDummies(source.m_expandDummies),
       m_atomNeighbors(source.m_atomNeighbors), m_atomBonds(source.m_atomBonds),
       m_bondAtoms(source.m_bondAtoms), m_bondNeighbors(source.m_bondNeighbors),
+      m_bondNeighborsBuilt(source.m_bondNeighborsBuilt),
       m_fragmentAtoms(source.m_fragmentAtoms), m_fragmentBonds(source.m_fragmentBonds),
       m_fragmentFlags(source.m_fragmentFlags) {}
 
@@ -119,6 +141,7 @@ mkSet mkAlf::GetBondAtoms(const mkSet& bonds) const {
 }
 
 mkSet mkAlf::GetNeighborBonds(const mkSet& bonds) const {
+    EnsureBondNeighbors();
     return UnionOver(m_bondNeighbors, bonds, m_nBonds);
 }
 
@@ -165,6 +188,7 @@ mkSet mkAlf::GrowAtomSphere(int atom, const mkSet& excluded, int steps) const {
 }
 
 mkSet mkAlf::GrowBondSphere(int bond, const mkSet& excluded, int steps) const {
+    EnsureBondNeighbors();
     return Grow(bond, m_bondNeighbors, m_nBonds, &excluded, steps);
 }
 

@@ -36,6 +36,7 @@ public:
     const mkSet& GetAtomBondSet(int atom) const { return m_atomBonds[static_cast<std::uint32_t>(atom)]; }
     const mkSet& GetBondAtomSet(int bond) const { return m_bondAtoms[static_cast<std::uint32_t>(bond)]; }
     const mkSet& GetBondNeighborSet(int bond) const {
+        EnsureBondNeighbors();
         return m_bondNeighbors[static_cast<std::uint32_t>(bond)];
     }
 
@@ -74,6 +75,8 @@ public:
 
 private:
     void ComputeFragmentFlags();
+    // The per-bond neighbour-bond sets are built on first use (ring perception never asks for them).
+    void EnsureBondNeighbors() const;
     mkSet Grow(int start, const mkSetArray& neighbors, int size, const mkSet* excluded, int steps) const;
 
     mkAdj* m_adj;
@@ -84,7 +87,8 @@ private:
     mkSetArray m_atomNeighbors;
     mkSetArray m_atomBonds;
     mkSetArray m_bondAtoms;
-    mkSetArray m_bondNeighbors;
+    mutable mkSetArray m_bondNeighbors;
+    mutable bool m_bondNeighborsBuilt = false;
     mkSetArray m_fragmentAtoms;
     mkSetArray m_fragmentBonds;
     std::vector<std::uint32_t> m_fragmentFlags;

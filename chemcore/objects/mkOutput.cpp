@@ -67,16 +67,29 @@ mkOutput& mkOutput::PutText(const char* text) {
     return *this;
 }
 
-mkOutput& mkOutput::PutInt(int value) {
-    if (!BeginWrite()) return mkSilentOutput();
-    if (!m_format.empty()) {
-        Printf(m_format.c_str(), value);
-        NextConversion();
-        return *this;
+namespace {
+
+// A number through the pending format when one is set, else in decimal.
+template <class T> mkOutput& PutNumber(mkOutput& out, T value) {
+    if (!out.BeginWrite()) return mkSilentOutput();
+    if (!out.m_format.empty()) {
+        out.Printf(out.m_format.c_str(), value);
+        out.NextConversion();
+        return out;
     }
-    m_stream << value;
-    AutoFlush();
-    return *this;
+    out.GetStream() << value;
+    out.AutoFlush();
+    return out;
+}
+
+} // namespace
+
+mkOutput& mkOutput::PutInt(int value) {
+    return PutNumber(*this, value);
+}
+
+mkOutput& mkOutput::PutUInt(std::uint32_t value) {
+    return PutNumber(*this, value);
 }
 
 mkOutput& mkOutput::PutChar(char c) {

@@ -30,6 +30,7 @@ public:
     // or the silent output when nothing can be written.
     mkOutput& PutText(const char* text);
     mkOutput& PutInt(int value);
+    mkOutput& PutUInt(std::uint32_t value);
     mkOutput& PutChar(char c);
 
     // Writes the bytes; each newline ends a line. A negative length: up to the terminating zero.

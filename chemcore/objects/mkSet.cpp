@@ -239,7 +239,7 @@ void mkSet::Copy(const mkSet& other) {
 
 // ---- members ---------------------------------------------------------------------------------------------
 
-void mkSet::SetMember(int i, bool value) {
+void mkSet::SetMemberSlow(int i, bool value) {
     if (i == -1) return;
     if (i < -1) ThrowIndexError();
     std::uint32_t u = static_cast<std::uint32_t>(i);
@@ -375,7 +375,7 @@ bool mkSet::IsFull() const {
     return true;
 }
 
-int mkSet::Next(int after) const {
+int mkSet::NextSlow(int after) const {
     if (after < -1 || m_highWord < 0 || static_cast<std::int64_t>(after) + 1 >= m_size) return -1;
     std::uint32_t start = static_cast<std::uint32_t>(after + 1);
     std::uint32_t w = start >> 5;

@@ -69,7 +69,17 @@ public:
     }
     // Adds (value true) or removes an index. -1 is ignored; lower indices raise "Memory overflow (in sets)";
     // an index at or above the size first grows the set to index + 1.
-    void SetMember(int i, bool value = true);
+    void SetMember(int i, bool value = true) {
+        // Adding an index inside the size is the common case; everything else goes the long way.
+        if (value && i >= 0 && static_cast<std::uint32_t>(i) < m_size) {
+            const std::uint32_t w = static_cast<std::uint32_t>(i) >> 5;
+            m_words[w] |= 1u << (i & 31);
+            if (static_cast<std::int32_t>(w) > m_highWord) m_highWord = static_cast<std::int32_t>(w);
+            m_count = -1;
+            return;
+        }
+        SetMemberSlow(i, value);
+    }
     // Adds every index of first..last.
     void SetRange(int first, int last);
     // Resizes first when a size is given, then makes every index below the size a member.
@@ -89,7 +99,18 @@ public:
     // Every index below the size is a member (true for size 0).
     bool IsFull() const;
     // The smallest member above `after` (-1: the first member); -1 when none.
-    int Next(int after = -1) const;
+    int Next(int after = -1) const {
+        // A later member in the same word is found here; the rest of the search is out of line.
+        if (after >= -1 && m_highWord >= 0 && static_cast<std::int64_t>(after) + 1 < m_size) {
+            const std::uint32_t start = static_cast<std::uint32_t>(after + 1);
+            const std::uint32_t w = start >> 5;
+            if (static_cast<std::int32_t>(w) <= m_highWord) {
+                const std::uint32_t x = m_words[w] >> (start & 31);
+                if (x) return static_cast<int>(start) + __builtin_ctz(x);
+            }
+        }
+        return NextSlow(after);
+    }
     // The largest member below `before` (-1: the last member); -1 when none.
     int Prev(int before = -1) const;
     // The highest member; -1 when empty.
@@ -148,6 +169,8 @@ public:
     void SetFixedSize(bool fixed) { m_fixedSize = fixed; }
 
 private:
+    void SetMemberSlow(int i, bool value);
+    int NextSlow(int after) const;
     void GrowStorage(std::uint32_t numWords);
     void RecomputeHighWord(std::int32_t from);
     void ClearWordsAbove(std::uint32_t fromWord);

@@ -112,7 +112,6 @@ public:
     void PruneChains(mkSet& atoms, mkSet& bonds) const;
     void AddFundamentalRings(const mkSet& atoms, const mkSet& bonds);
     void ImproveBasis(const mkSet& ringSet);
-    bool ImproveBasisStep(mkSet remaining, mkSet xorBonds, mkSet chosen);
     // Ring blocks and topology.
     void BuildRingBlocks();
     void PruneMacrocycleAlternatives();

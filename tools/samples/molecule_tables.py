@@ -95,6 +95,9 @@ REACTIONS = [
                            ">>[cH:1]1[cH:2][cH:3][cH:4][cH:5][c:6]1[N+:8](=[O:7])[O-:9].[OH2:10]"),
     ("ring opening", "[CH2:1]1[CH2:2][O:3]1.[NH3:4]>>[NH2:4][CH2:1][CH2:2][OH:3]"),
     ("unmapped leaving group", "[CH3:1][C:2](=[O:3])Cl.[CH3:4][OH:5]>>[CH3:1][C:2](=[O:3])[O:5][CH3:4]"),
+    ("amine protonation", "[CH3:1][NH2:2].[H:3][Cl:4]>>[CH3:1][NH2+:2][H:3].[Cl-:4]"),
+    ("aldol addition", "[CH3:1][CH:2]=[O:3].[CH3:4][CH:5]=[O:6]>>[CH3:1][CH:2]([OH:3])[CH2:4][CH:5]=[O:6]"),
+    ("alkyne hydration", "[CH3:1][C:2]#[CH:3].[OH2:4]>>[CH3:1][C:2](=[O:4])[CH3:3]"),
 ]
 
 ORDERS = {Chem.BondType.SINGLE: 1, Chem.BondType.DOUBLE: 2, Chem.BondType.TRIPLE: 3,
