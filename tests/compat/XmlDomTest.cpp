@@ -11,19 +11,13 @@
 
 #include "compat/fs/Fs.h"
 #include "compat/text/Text.h"
+#include "../support/FileBytes.h"
 
 namespace dom = compat::xmldom;
 using compat::text::FromUtf8;
 using compat::text::ToUtf8;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class XmlDom : public ::testing::Test {
 protected:
@@ -272,19 +266,19 @@ TEST_F(XmlDom, SaveWritesBesideTheTargetAndFailsWithoutHarm) {
     dom::Document d = Parse(u"<?xml version=\"1.0\"?><a>new</a>");
     const std::string path = Write("out.xml", "old bytes");
     d.save(FromUtf8(path));
-    EXPECT_EQ(Slurp(path), "<?xml version=\"1.0\"?>\n<a>new</a>\n");
+    EXPECT_EQ(ReadFileBytes(path), "<?xml version=\"1.0\"?>\n<a>new</a>\n");
 
     Write("out.xml", "old bytes");
     compat::fs::FailWritesAfter(5);
     EXPECT_THROW(d.save(FromUtf8(path)), dom::Error);
     compat::fs::FailWritesAfter(-1);
-    EXPECT_EQ(Slurp(path), "old bytes");
+    EXPECT_EQ(ReadFileBytes(path), "old bytes");
 
     if (::geteuid() != 0) {
         ::chmod(dir_.c_str(), 0555);
         EXPECT_THROW(d.save(FromUtf8(path)), dom::Error);
         ::chmod(dir_.c_str(), 0755);
-        EXPECT_EQ(Slurp(path), "old bytes");
+        EXPECT_EQ(ReadFileBytes(path), "old bytes");
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1); // no temporary left
 
