@@ -1,8 +1,12 @@
-# veranth_module(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
-# One static library per module folder; its sources are every .cpp below the folder.
+# veranth_module(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [EXCLUDE_DIRS <subfolders>...])
+# One static library per module folder; its sources are every .cpp below the folder, except those in the
+# subfolders named by EXCLUDE_DIRS (which build targets of their own).
 function(veranth_module name)
-  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;EXTRA_SOURCES;EXCLUDE_DIRS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(dir ${M_EXCLUDE_DIRS})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
+  endforeach()
   add_library(${name} STATIC ${srcs} ${M_EXTRA_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
