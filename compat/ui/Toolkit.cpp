@@ -90,6 +90,12 @@ DialogWindow* Toolkit::CreateDialog(Widget* owner, const std::u16string& caption
     return d;
 }
 
+Panel* Toolkit::CreatePopupWindow(Widget*, Size size) {
+    auto* p = Adopt(std::make_unique<Panel>(*this, nullptr, 0), nullptr);
+    p->SetRect({0, 0, size.width, size.height});
+    return p;
+}
+
 FindReplaceDialog* Toolkit::CreateFindReplaceDialog(Widget* owner, bool replace) {
     return Adopt(std::make_unique<FindReplaceDialog>(*this, owner, replace), nullptr);
 }

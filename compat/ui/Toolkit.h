@@ -105,6 +105,8 @@ public:
     virtual DialogWindow* CreateDialog(Widget* owner, const std::u16string& caption, Size clientSize,
                                        bool resizable);
     virtual FindReplaceDialog* CreateFindReplaceDialog(Widget* owner, bool replace);
+    // A borderless window over its owner (a splash screen), centred and shown.
+    virtual Panel* CreatePopupWindow(Widget* owner, Size size);
     virtual Panel* CreatePanel(Widget* parent, int id, const Rect& rect);
     virtual Label* CreateLabel(Widget* parent, int id, const std::u16string& text, const Rect& rect);
     virtual ImageView* CreateImageView(Widget* parent, int id, const Rect& rect);

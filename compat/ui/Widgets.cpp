@@ -545,6 +545,12 @@ Widget* Notebook::Page(int index) const {
     return index >= 0 && index < PageCount() ? pages_[static_cast<std::size_t>(index)] : nullptr;
 }
 
+void Notebook::SetRect(const Rect& rect) {
+    Widget::SetRect(rect);
+    for (Widget* page : pages_)
+        if (page) page->SetRect({0, 0, rect.Width(), std::max(0, rect.Height() - kTabRowHeight)});
+}
+
 std::u16string Notebook::PageTitle(int index) const {
     return index >= 0 && index < PageCount() ? titles_[static_cast<std::size_t>(index)] : std::u16string();
 }

@@ -407,6 +407,9 @@ public:
     virtual int ActivePage() const { return active_; }
     // Shows a page; raises onPageChanged when it changes.
     virtual void SetActivePage(int index);
+    // The pages fill the notebook but for the row of tabs.
+    void SetRect(const Rect& rect) override;
+    static constexpr int kTabRowHeight = 24;
     std::u16string PageTitle(int index) const;
     std::function<void(int)> onPageChanged;
 
