@@ -116,9 +116,9 @@ ChildFrame::ChildFrame(MainWindow& main, WorkSpaceDoc& doc) : main_(main), doc_(
 
 ChildFrame::~ChildFrame() {
     doc_.onTitleChanged = nullptr;
+    frame_->Destroy(); // first: its windows raise no more events for the views going next
     elements_.reset();
     form_.reset();
-    frame_->Destroy();
 }
 
 void ChildFrame::OnInitialUpdate() {

@@ -123,8 +123,13 @@ void ElementView::InsertNode(const dom::Node& start, ui::TreeItem startParent) {
         }
         if (item != ui::kNoItem) doc_.SetNodeForKey(item, step.node);
         dom::NodeList children = step.node.childNodes();
-        for (long i = children.length() - 1; i >= 0; --i)
-            stack.push_back({children.item(i), item});
+        for (long i = children.length() - 1; i >= 0; --i) {
+            const int t = children.typeOf(i);
+            // Only what shows, or has children that may show, is visited.
+            if (t == dom::NODE_ELEMENT || t == dom::NODE_DOCUMENT_TYPE || t == dom::NODE_ENTITY_REFERENCE ||
+                t == dom::NODE_ENTITY || t == dom::NODE_DOCUMENT_FRAGMENT || t == dom::NODE_NOTATION)
+                stack.push_back({children.item(i), item});
+        }
         // A large document keeps the windows serving their events while its tree is built.
         if (++inserted % 20000 == 0) ui::Tk().PumpEvents();
     }
@@ -272,7 +277,8 @@ bool ElementView::OnCmdMsg(int id, CommandContext& ctx) {
 
 void ElementView::ContextMenu(ui::Point screen) {
     tree_->SetFocus();
-    if (const ui::TreeItem item = tree_->HitTest(screen); item != ui::kNoItem) {
+    const ui::Point origin = tree_->ClientToScreen({0, 0});
+    if (const ui::TreeItem item = tree_->HitTest({screen.x - origin.x, screen.y - origin.y}); item != ui::kNoItem) {
         doc_.MakeCurrent(item);
         tree_->SelectItem(item);
     }

@@ -66,9 +66,7 @@ std::vector<std::string> NodeImages() {
 NodePage::NodePage(ui::Panel* panel, WorkSpaceDoc* doc, PageContext context)
     : SheetPage(panel, doc, std::move(context)) {}
 
-NodePage::~NodePage() {
-    if (list_) list_->DeleteAllItems();
-}
+NodePage::~NodePage() = default;
 
 void NodePage::OnInitDialog() {
     panel_->SetText(u"NodeWindow");

@@ -182,12 +182,7 @@ bool SourceEdit::OnCmdMsg(int id, CommandContext& ctx) {
 EditPage::EditPage(ui::Panel* panel, WorkSpaceDoc* doc, PageContext context)
     : SheetPage(panel, doc, std::move(context)) {}
 
-EditPage::~EditPage() {
-    if (editor_) {
-        editor_->Edit()->onKillFocus = nullptr;
-        editor_->Edit()->onSetFocus = nullptr;
-    }
-}
+EditPage::~EditPage() = default;
 
 void EditPage::OnInitDialog() {
     panel_->SetText(u"EditWindow");

@@ -93,6 +93,15 @@ void Widget::ReleaseMouse() {
 }
 
 void Widget::Destroy() {
+    // The subtree hears no more of its native windows while they go.
+    std::vector<Widget*> stack{this};
+    while (!stack.empty()) {
+        Widget* w = stack.back();
+        stack.pop_back();
+        *w->alive_ = false;
+        for (const auto& c : w->children_)
+            stack.push_back(c.get());
+    }
     DestroyNative();
     toolkit_.Remove(this);
 }
@@ -373,6 +382,15 @@ void TreeView::Expand(TreeItem item) {
     if (!Find(item)) return;
     if (onItemExpanding) onItemExpanding(item, true);
     if (Item* i = Find(item)) i->expanded = true;
+}
+
+void TreeView::SetExpandedState(TreeItem item, bool expanded) {
+    if (Item* i = Find(item)) i->expanded = expanded;
+}
+
+bool TreeView::HasChildItems(TreeItem item) const {
+    const Item* i = Find(item);
+    return i && !i->children.empty();
 }
 
 void TreeView::Collapse(TreeItem item) {

@@ -289,7 +289,7 @@ public:
     virtual void SetRedraw(bool on) { redraw_ = on; }
     bool Redraw() const { return redraw_; }
     // The items under `item` (kNoItem: the top level), in order.
-    std::vector<TreeItem> ChildItems(TreeItem item) const;
+    virtual std::vector<TreeItem> ChildItems(TreeItem item) const;
     std::size_t ItemCount() const { return items_.size(); }
 
     std::function<void(TreeItem)> onSelChanged;
@@ -301,6 +301,11 @@ public:
 
     // Headless: the item a point "hits" in HitTest (tests set it to stand for the mouse).
     TreeItem hitItem = kNoItem;
+
+protected:
+    // For a backend that shows the items kept here: state changes that raise no event.
+    void SetExpandedState(TreeItem item, bool expanded);
+    bool HasChildItems(TreeItem item) const;
 
 private:
     struct Item {

@@ -1231,6 +1231,12 @@ Node NodeList::item(long index) const {
     return Access::Make(*doc_, items_[static_cast<std::size_t>(index)], kinds_[static_cast<std::size_t>(index)]);
 }
 
+int NodeList::typeOf(long index) const {
+    if (index < 0 || index >= length()) return 0;
+    const std::size_t i = static_cast<std::size_t>(index);
+    return kinds_[i] == kNsKind ? NODE_ATTRIBUTE : TypeOfNode(static_cast<xmlNodePtr>(items_[i]));
+}
+
 Node NodeList::nextNode() {
     return next_ < length() ? item(next_++) : Node();
 }

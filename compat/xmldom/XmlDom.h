@@ -135,6 +135,8 @@ public:
     NodeList& operator=(const NodeList&);
     long length() const { return static_cast<long>(items_.size()); }
     Node item(long index) const; // null outside the list
+    // The type of an item without making a handle for it (0 outside the list).
+    int typeOf(long index) const;
     // Walks the list: the next item, null at the end.
     Node nextNode();
 
