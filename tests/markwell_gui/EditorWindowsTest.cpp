@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <wx/evtloop.h>
+#include <wx/print.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -287,6 +288,24 @@ TEST_F(EditorWindows, BrowsePageRendersACopyBesideTheDocument) {
     ASSERT_TRUE(page->Initialised());
     EXPECT_EQ(page->LastCopy(), U(file + "~"));
     EXPECT_NE(ReadFileBytes(file + "~").find("<page>hello</page>"), std::string::npos);
+}
+
+TEST_F(EditorWindows, PrintPreviewShowsTheNumberedSource) {
+    std::string text = "<r>";
+    for (int i = 0; i < 200; ++i) text += "\n<line>" + std::to_string(i) + "</line>";
+    StartOn(Write("print.xml", text + "</r>"));
+    int pages = 0;
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* preview = dynamic_cast<wxPreviewFrame*>(w)) {
+                if (wxPreviewControlBar* bar = preview->GetControlBar(); bar && bar->GetPrintPreview()) pages = bar->GetPrintPreview()->GetMaxPage();
+                preview->Close();
+            }
+    });
+    closer.StartOnce(1500);
+    ASSERT_TRUE(app->Route(cmd::kPrintPreview));
+    EXPECT_GE(pages, 2); // 200 lines do not fit on one page
 }
 
 } // namespace

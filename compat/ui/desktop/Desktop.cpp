@@ -1014,10 +1014,11 @@ private:
 
 class JobPrintout : public wxPrintout {
 public:
-    JobPrintout(PrintJob& job, const std::u16string& title) : wxPrintout(W(title)), job_(job), canvas_(*this) {}
+    JobPrintout(PrintJob& job, const std::u16string& title) : wxPrintout(W(title)), job_(&job), canvas_(*this) {}
     void OnPreparePrinting() override {
+        if (!job_) return;
         canvas_.Prepare();
-        pages_ = std::max(1, job_.Begin(canvas_));
+        pages_ = std::max(1, job_->Begin(canvas_));
         begun_ = true;
     }
     bool HasPage(int page) override { return page >= 1 && page <= pages_; }
@@ -1028,16 +1029,20 @@ public:
         *to = pages_;
     }
     bool OnPrintPage(int page) override {
+        if (!job_) return false;
         canvas_.Prepare();
-        job_.PrintPage(canvas_, page);
+        job_->PrintPage(canvas_, page);
         return true;
     }
-    ~JobPrintout() override {
-        if (begun_) job_.End();
+    // Ends the job; the printout, deleted later by the toolkit, no longer reaches it.
+    void Detach() {
+        if (job_ && begun_) job_->End();
+        job_ = nullptr;
     }
+    ~JobPrintout() override { Detach(); }
 
 private:
-    PrintJob& job_;
+    PrintJob* job_;
     DcCanvas canvas_;
     int pages_ = 1;
     bool begun_ = false;
@@ -1092,7 +1097,8 @@ bool WxToolkit::Print(Widget* owner, PrintJob& job, PrintMode mode, const std::u
     wxWindow* parent = owner ? wxGetTopLevelParent(NativeOf(owner)) : wxTheApp->GetTopWindow();
     wxPrintDialogData dialogData(printData);
     if (mode == PrintMode::Preview) {
-        auto* preview = new wxPrintPreview(new JobPrintout(job, title), nullptr, &dialogData);
+        auto* printout = new JobPrintout(job, title);
+        auto* preview = new wxPrintPreview(printout, nullptr, &dialogData);
         if (!preview->IsOk()) {
             delete preview;
             return false;
@@ -1107,6 +1113,7 @@ bool WxToolkit::Print(Widget* owner, PrintJob& job, PrintMode mode, const std::u
         });
         frame->Show();
         loop.Run();
+        printout->Detach();
         return true;
     }
     wxPrinter printer(&dialogData);
