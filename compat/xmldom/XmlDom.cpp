@@ -534,8 +534,12 @@ std::string Serialize(xmlNodePtr n, const std::string& encoding) {
     ErrorCapture capture;
     std::string out;
     const char* enc = encoding.empty() ? nullptr : encoding.c_str();
-    if (enc && !xmlFindCharEncodingHandler(enc))
-        Fail(kFail, u"The encoding '" + U16(encoding) + u"' is not supported.");
+    if (enc) {
+        // A handler made for the question (an iconv one) is closed again; the writer makes its own.
+        xmlCharEncodingHandlerPtr probe = xmlFindCharEncodingHandler(enc);
+        if (!probe) Fail(kFail, u"The encoding '" + U16(encoding) + u"' is not supported.");
+        xmlCharEncCloseFunc(probe);
+    }
     xmlSaveCtxtPtr ctxt = xmlSaveToIO(&WriteToString, &CloseNothing, &out, enc, XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
     if (!ctxt) Fail(kFail, u"The encoding '" + U16(encoding) + u"' is not supported.");
     if (n->type == XML_DOCUMENT_NODE) {
@@ -1488,6 +1492,7 @@ bool EncodeDocumentText(std::u16string_view text, std::string& bytes, std::u16st
     std::string out;
     xmlOutputBufferPtr buf = xmlOutputBufferCreateIO(&WriteToString, &CloseNothing, &out, handler);
     if (!buf) {
+        xmlCharEncCloseFunc(handler);
         error = u"Out of memory.";
         return false;
     }
