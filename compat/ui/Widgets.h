@@ -290,7 +290,6 @@ public:
     bool Redraw() const { return redraw_; }
     // The items under `item` (kNoItem: the top level), in order.
     virtual std::vector<TreeItem> ChildItems(TreeItem item) const;
-    std::size_t ItemCount() const { return items_.size(); }
 
     std::function<void(TreeItem)> onSelChanged;
     std::function<bool(TreeItem)> onBeginLabelEdit;
@@ -360,9 +359,8 @@ public:
     virtual int FindItem(const std::u16string& text, int start) const;
     virtual void SetMode(ListMode mode) { mode_ = mode; }
     virtual ListMode Mode() const { return mode_; }
-    virtual void Arrange() { ++arranged_; }
+    virtual void Arrange() {}
     virtual int HitTest(Point client) const;
-    int ArrangeCount() const { return arranged_; }
 
     std::function<bool(int)> onBeginLabelEdit;
     std::function<bool(int, const std::optional<std::u16string>&)> onEndLabelEdit;
@@ -384,7 +382,6 @@ private:
     int columns_ = 1;
     ListMode mode_ = ListMode::Report;
     int editing_ = -1;
-    int arranged_ = 0;
 };
 
 class WebView : public Widget {

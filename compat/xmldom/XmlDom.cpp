@@ -912,7 +912,7 @@ Node Node::lastChild() const {
 
 namespace {
 
-// The next (or previous) sibling that the object model shows.
+// The next sibling that the object model shows.
 Node Sibling(const Node& node, bool forward) {
     NodeRec& r = Access::Rec(node);
     if (r.kind == kNsKind) return Node();
@@ -928,10 +928,6 @@ Node Sibling(const Node& node, bool forward) {
 
 Node Node::nextSibling() const {
     return Sibling(*this, true);
-}
-
-Node Node::previousSibling() const {
-    return Sibling(*this, false);
 }
 
 NamedNodeMap Node::attributes() const {

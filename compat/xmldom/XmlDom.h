@@ -97,7 +97,6 @@ public:
     NodeList childNodes() const;
     Node firstChild() const;
     Node lastChild() const;
-    Node previousSibling() const;
     Node nextSibling() const;
     // The attributes of an element (namespace declarations first, as attributes named "xmlns..."); an
     // empty map for other nodes.

@@ -50,6 +50,14 @@ TEST_F(Document, OpenValidatesOnlyWhenTheSettingIsExactlyOne) {
     EXPECT_EQ(boxes().messageBoxes.back().request.style, compat::ui::MB_ICONINFORMATION);
 }
 
+TEST_F(Document, OpeningALargeFileServesTheEventsBetweenItsBlocks) {
+    std::string big = "<r>";
+    while (big.size() < 3u << 20) big += "<item>text</item>\n";
+    WorkSpaceDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(U(Write("big.xml", big + "</r>"))));
+    EXPECT_GE(kit().pumps, 2);
+}
+
 TEST_F(Document, OpenReportsMalformedAndMissingFiles) {
     WorkSpaceDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(U(Write("bad.xml", "<a>\n<b></a>"))));

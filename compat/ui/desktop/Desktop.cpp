@@ -555,7 +555,6 @@ public:
         FrameNative()->DragAcceptFiles(accept);
     }
     void Activate() override { FrameNative()->Raise(); }
-    MdiChildFrame* ActiveChild() const override;
     void ShowDockPane(DockPane* pane, bool show) override {
         wxWindow* w = desktop::Kit().NativeOf(pane);
         if (!w) return;
@@ -592,10 +591,6 @@ public:
     wxWindow* status = nullptr;
     wxBoxSizer* sizer = nullptr;
 };
-
-MdiChildFrame* WxMdiParentFrame::ActiveChild() const {
-    return MdiParentFrame::ActiveChild();
-}
 
 class WxDockPane : public Wx<DockPane> {
 public:
