@@ -16,14 +16,16 @@ Readers take columns by name and keep unknown columns and keys, so new columns a
 without breaking older readers. Atom columns: element (atomic number), charge, isotope (0: natural), hcount
 (RDKit's total hydrogen count), x y z coordinates (file coordinates, else RDKit 2D depiction), comp (the
 component of a reaction), map (atom-map number, 0: none). Bond columns: a, b, order (Kekule: 1 single, 2
-double, 3 triple, 5 dative).
+double, 3 triple, 5 dative); the stereo tables add wedge (0 none, 1 up, 2 down, 3 either; the narrow end is
+atom a) and arom (1: RDKit reads the bond as aromatic). Stereo answers: cip_atoms and cip_bonds list RDKit's
+rdCIPLabeler labels as <index>:<label>.
 """
 import os
 import sys
 
 import networkx as nx
 from rdkit import Chem, RDLogger
-from rdkit.Chem import AllChem, rdDepictor
+from rdkit.Chem import AllChem, rdCIPLabeler, rdDepictor
 
 RDLogger.DisableLog("rdApp.*")
 
@@ -240,7 +242,114 @@ def write_reactions(out):
         out.write("end\n")
 
 
-SETS = {"ring_data": write_ring_data, "named": write_named, "reactions": write_reactions}
+# Molecules with stereo: 2D drawings with wedges, 3D structures, and textbook cases drawn by RDKit (the 3D
+# forms embedded with a fixed seed). Each textbook entry names the descriptors it must show.
+STEREO_SOURCES = [
+    ("Projects/DbCLI/testData/pubchem.200.sdf", "2D"),
+    ("Contrib/Fastcluster/testdata/cdk2.sdf", "3D"),
+    ("Contrib/PBF/testData/egfr.sdf", "3D"),
+]
+
+TEXTBOOK = [
+    ("L-alanine", "N[C@@H](C)C(=O)O", {1: "S"}),
+    ("L-cysteine", "N[C@@H](CS)C(=O)O", {1: "R"}),
+    ("L-threonine", "C[C@@H](O)[C@H](N)C(=O)O", {1: "R", 3: "S"}),
+    ("D-glucose", "O=C[C@H](O)[C@@H](O)[C@H](O)[C@H](O)CO", {2: "R", 4: "S", 6: "R", 8: "R"}),
+    ("(E)-but-2-ene", "C/C=C/C", {}),
+    ("(Z)-but-2-ene", "C/C=C\\C", {}),
+    ("(2R,3r,4S)-pentane-2,3,4-triol", "C[C@@H](O)[C@H](O)[C@H](C)O", {1: "R", 3: "r", 5: "S"}),
+    ("(2R,3s,4S)-pentane-2,3,4-triol", "C[C@@H](O)[C@@H](O)[C@H](C)O", {1: "R", 3: "s", 5: "S"}),
+    ("D-glyceraldehyde", "O=C[C@H](O)CO", {2: "R"}),
+    ("alpha-D-glucopyranose", "OC[C@H]1O[C@H](O)[C@H](O)[C@@H](O)[C@@H]1O", {2: "R", 4: "S", 6: "R", 8: "S", 10: "S"}),
+    ("trans-2-methylcyclohexanol", "C[C@@H]1CCCC[C@H]1O", {1: "R", 6: "R"}),
+    ("(R)-bromochlorofluoromethane", "F[C@H](Cl)Br", {1: "R"}),
+]
+TEXTBOOK_BONDS = {"(E)-but-2-ene": {1: "E"}, "(Z)-but-2-ene": {1: "Z"}}
+
+WEDGES = {1: 1, 6: 2, 4: 3, 3: 3}
+
+
+def molblock_bonds(block, wedges=True):
+    """(a, b, stereo) of every V2000 bond line, atoms from 0, the wedge's narrow end first (stereo 0 for all
+    without wedges)."""
+    lines = block.splitlines()
+    counts = lines[3]
+    natoms, nbonds = int(counts[0:3]), int(counts[3:6])
+    bonds = []
+    for line in lines[4 + natoms:4 + natoms + nbonds]:
+        a, b, stereo = int(line[0:3]) - 1, int(line[3:6]) - 1, int(line[9:12] or 0)
+        bonds.append((a, b, WEDGES.get(stereo, 0) if wedges else 0))
+    return bonds
+
+
+def cip_labels(mol):
+    rdCIPLabeler.AssignCIPLabels(mol)
+    atoms = ["%d:%s" % (a.GetIdx(), a.GetProp("_CIPCode")) for a in mol.GetAtoms() if a.HasProp("_CIPCode")]
+    bonds = ["%d:%s" % (b.GetIdx(), b.GetProp("_CIPCode")) for b in mol.GetBonds() if b.HasProp("_CIPCode")]
+    return atoms, bonds
+
+
+def write_stereo_tables(out, mol, block, wedges=True):
+    """Atoms with coordinates from the molblock's conformer, bonds as the molblock lists them."""
+    kek = kekule_copy(mol)
+    conf = kek.GetConformer()
+    out.write("atoms %d element charge isotope hcount x y z\n" % kek.GetNumAtoms())
+    for a in kek.GetAtoms():
+        p = conf.GetAtomPosition(a.GetIdx())
+        out.write("%d %d %d %d %.4f %.4f %.4f\n" % (a.GetAtomicNum(), a.GetFormalCharge(), a.GetIsotope(),
+                                                 a.GetTotalNumHs(), p.x, p.y, p.z))
+    lines = molblock_bonds(block, wedges)
+    assert len(lines) == kek.GetNumBonds()
+    out.write("bonds %d a b order wedge arom\n" % kek.GetNumBonds())
+    for (a, b, wedge), bond, original in zip(lines, kek.GetBonds(), mol.GetBonds()):
+        assert {a, b} == {bond.GetBeginAtomIdx(), bond.GetEndAtomIdx()}
+        out.write("%d %d %d %d %d\n" % (a, b, ORDERS.get(bond.GetBondType(), 0), wedge,
+                                        1 if original.GetIsAromatic() else 0))
+    atoms, bonds = cip_labels(mol)
+    out.write("cip_atoms %s\n" % " ".join(atoms))
+    out.write("cip_bonds %s\n" % " ".join(bonds))
+
+
+def textbook_molecules():
+    """(name, source, mol, molblock, wedges, expected atom labels, expected bond labels) in 2D and 3D forms; the
+    3D forms carry no wedges, as 3D files do not."""
+    for name, smiles, atoms in TEXTBOOK:
+        mol = Chem.MolFromSmiles(smiles)
+        rdDepictor.SetPreferCoordGen(False)
+        rdDepictor.Compute2DCoords(mol)
+        yield name, smiles, mol, Chem.MolToMolBlock(mol), True, atoms, TEXTBOOK_BONDS.get(name, {})
+        three = Chem.AddHs(Chem.MolFromSmiles(smiles))
+        assert AllChem.EmbedMolecule(three, randomSeed=0xC1B) == 0
+        Chem.AssignStereochemistryFrom3D(three)
+        yield name + " 3D", smiles + " (embedded, seed 0xC1B)", three, Chem.MolToMolBlock(three), False, atoms, \
+            TEXTBOOK_BONDS.get(name, {})
+
+
+def write_stereo(out):
+    out.write("# Stereo molecules from rdkit-data and textbook SMILES (RDKit %s; 2D depictions by RDKit with its "
+              "wedges, 3D forms embedded with a fixed seed) with rdCIPLabeler's labels.\n" % Chem.rdBase.rdkitVersion)
+    for name, source, mol, block, wedges, atoms, bonds in textbook_molecules():
+        got_atoms, got_bonds = cip_labels(Chem.Mol(mol))
+        for index, label in atoms.items():
+            assert "%d:%s" % (index, label) in got_atoms, (name, got_atoms)
+        for index, label in bonds.items():
+            assert "%d:%s" % (index, label) in got_bonds, (name, got_bonds)
+        out.write("molecule %s\nsource %s\n" % (name, source))
+        write_stereo_tables(out, mol, block, wedges)
+        out.write("end\n")
+    for path, kind in STEREO_SOURCES:
+        suppl = Chem.SDMolSupplier(os.path.join(DATA, path), removeHs=False)
+        for i in range(len(suppl)):
+            mol = suppl[i]
+            if mol is None:
+                continue
+            name = mol.GetProp("_Name").strip() if mol.HasProp("_Name") else ""
+            out.write("molecule %s\nsource %s:%d (%s)\n" % (name or "record %d" % (i + 1), path, i + 1, kind))
+            write_stereo_tables(out, mol, suppl.GetItemText(i))
+            out.write("end\n")
+
+
+SETS = {"ring_data": write_ring_data, "named": write_named, "reactions": write_reactions, "stereo": write_stereo}
 
 
 def main():
