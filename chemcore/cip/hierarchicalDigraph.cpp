@@ -283,7 +283,14 @@ bool hierarchicalDigraph::HasDistinctBranches() {
     // A spiro-like centre: two pairs of equal branches, one pair in each ring.
     if (m_atom < 0 || !m_analysis->IsRingAtom(m_atom)) return false;
     auto& b = m_branches;
+    // The equal pairs must lie in the centre's rings, one of each pair in each ring: two equal ligands
+    // outside the rings (the oxo groups of a ring sulfone) or in one ring (the spiro atom of
+    // spiro[4.5]decane) leave the centre without stereo.
+    for (const hierarchicalDigraph* branch : b)
+        if (branch->m_atom < 0 || !m_analysis->ShareRing(m_atom, branch->m_atom)) return false;
     if (b[0]->Compare(b[1], 5) != 0 || b[2]->Compare(b[3], 5) != 0 || b[1]->Compare(b[2], 5) == 0) return false;
+    if (m_analysis->ShareRing(b[0]->m_atom, b[1]->m_atom) || m_analysis->ShareRing(b[2]->m_atom, b[3]->m_atom))
+        return false;
     if (b[0]->m_atom >= 0 && b[3]->m_atom >= 0 && m_analysis->ShareRing(b[0]->m_atom, b[3]->m_atom))
         std::swap(b[2], b[3]);
     return true;

@@ -167,6 +167,10 @@ public:
 private:
     void ApplyNonGraphicalStereo();
     void LogWarning(const mkStereo_Base& model) const;
+    // Reads one ring as a chair from the drawing's coordinates (a mirrored copy inverts what it finds).
+    void ReadChairRing(int ring, mkMolecule& drawing, mkRingTransit_WithAngles& walk, bool mirrored);
+    // The drawing mirrored in x, made when a chair of the mirrored outline needs it.
+    std::unique_ptr<mkMolecule> m_chairMirror;
     // Average bond length for the Haworth reader, computed on first need.
     double m_averageBondLength = -1.0;
 };

@@ -2,6 +2,8 @@
 // chairs and open chains as Fischer crosses. Each reader records the atom's tetrahedral model as usual and
 // then overrides the value with what the projection says.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -338,14 +340,22 @@ void mkGraphicalStereo::ReadChairProjections() {
     mkMolecule& mol = *m_pMolecule;
     if (!m_pAdj || !m_pRingInfo || !m_pAlf) return;
     mkRingInfo& rings = *m_pRingInfo;
-    constexpr double kConcave = 175.0 * kDeg;
     for (int r = 0; r < rings.GetRingCount(); ++r) {
         if (m_delocalizedRings.IsMember(r)) continue;
         if (!RingAtomsPresent(mol, rings.GetRingAtoms(r))) continue;
         mkRingTransit_WithAngles* walk = GetRingTransit(r);
-        if (!walk) continue;
+        if (walk) ReadChairRing(r, mol, *walk, false);
+    }
+}
+
+void mkGraphicalStereo::ReadChairRing(int r, mkMolecule& drawing, mkRingTransit_WithAngles& walkRef, bool mirrored) {
+    mkMolecule& mol = *m_pMolecule;
+    mkRingInfo& rings = *m_pRingInfo;
+    constexpr double kConcave = 175.0 * kDeg;
+    mkRingTransit_WithAngles* walk = &walkRef;
+    {
         const int n = walk->GetSize();
-        if (n < 4 || n > 8) continue;
+        if (n < 4 || n > 8) return;
         const std::vector<int>& order = walk->GetOrder();
         const mkSet& ringBonds = rings.GetRingBonds(r);
         auto at = [&](int i) { return order[static_cast<std::size_t>(((i % n) + n) % n)]; };
@@ -354,13 +364,13 @@ void mkGraphicalStereo::ReadChairProjections() {
         int o = 0;
         for (int i = 1; i < n; ++i)
             if (turn(i) > turn(o)) o = i;
-        if (!Within(turn(o), 180, 350)) continue;
+        if (!Within(turn(o), 180, 350)) return;
         bool coincident = false;
         for (int i = 0; i < n; ++i) {
-            const Point3D &a = P(mol, at(i - 1)), &b = P(mol, at(i));
+            const Point3D &a = P(drawing, at(i - 1)), &b = P(drawing, at(i));
             if (a.x == b.x && a.y == b.y && a.z == b.z) coincident = true;
         }
-        if (coincident) continue;
+        if (coincident) return;
         bool outlineU = false, outlineV = false;
         if (n == 6) {
             outlineU = !concave(o) && !concave(o + 1) && concave(o + 2) && !concave(o + 3) && !concave(o + 4) &&
@@ -368,9 +378,25 @@ void mkGraphicalStereo::ReadChairProjections() {
             outlineV = !concave(o) && concave(o + 1) && !concave(o + 2) && !concave(o + 3) && concave(o + 4) &&
                        !concave(o + 5);
         }
+        if (outlineV && !outlineU && !mirrored) {
+            // This outline is the mirror image of the other one: the ring is read in a mirrored copy of the
+            // drawing and every configuration found there is inverted.
+            if (!m_chairMirror) {
+                m_chairMirror = std::make_unique<mkMolecule>(mol);
+                for (int a = 0; a < m_chairMirror->GetNA(); ++a)
+                    if (mkAtom* atom = m_chairMirror->GetAtom(a)) atom->XYZ().x = -atom->XYZ().x;
+            }
+            mkRingInfo* mirrorRings = m_chairMirror->GetRingInfo();
+            if (!mirrorRings || r >= mirrorRings->GetRingCount() ||
+                !mirrorRings->GetRingAtoms(r).IsEqual(rings.GetRingAtoms(r)))
+                return;
+            mkRingTransit_WithAngles mirroredWalk(m_chairMirror.get(), r, mkRingTransit::kCounterclockwise);
+            ReadChairRing(r, *m_chairMirror, mirroredWalk, true);
+            return;
+        }
         bool irregular = false;
         if (outlineU || outlineV) {
-            if (rings.m_fusionBonds.IsSupersetOf(ringBonds)) continue;
+            if (rings.m_fusionBonds.IsSupersetOf(ringBonds)) return;
         } else {
             int counted = 0;
             for (int step = 1; step <= n; ++step) {
@@ -383,7 +409,7 @@ void mkGraphicalStereo::ReadChairProjections() {
                 const mkSet& atoms = rings.GetRingAtoms(r);
                 for (int a = atoms.Next(-1); a >= 0; a = atoms.Next(a)) {
                     if (a == E) continue;
-                    const Point3D &p = P(mol, a), &q = P(mol, E);
+                    const Point3D &p = P(drawing, a), &q = P(drawing, E);
                     if (p.x == q.x && p.y == q.y && p.z == q.z) duplicate = true;
                 }
                 if (duplicate) {
@@ -404,7 +430,7 @@ void mkGraphicalStereo::ReadChairProjections() {
                 }
                 if (!uncount) ++counted;
             }
-            if (counted < n / 4) continue;
+            if (counted < n / 4) return;
             bool blocked = false;
             for (int q = 0; q < rings.GetRingCount() && !blocked; ++q) {
                 if (q == r) continue;
@@ -417,7 +443,7 @@ void mkGraphicalStereo::ReadChairProjections() {
                 mkRingTransit_WithAngles* other = GetRingTransit(q);
                 if ((other && other->IsConvex() && size <= 8) || (size > 8 && !irregular)) blocked = true;
             }
-            if (blocked) continue;
+            if (blocked) return;
         }
 
         int ends[2] = {o, o + n / 2};
@@ -426,14 +452,13 @@ void mkGraphicalStereo::ReadChairProjections() {
             bool excluded = false;
             for (int b = ringBonds.Next(-1); b >= 0; b = ringBonds.Next(b))
                 if (rings.m_crowdedFusionBonds.IsMember(b)) excluded = true;
-            if (excluded) continue;
+            if (excluded) return;
         }
-        auto meanX = [&](int i) { return (P(mol, at(i - 1)).x + P(mol, at(i)).x + P(mol, at(i + 1)).x) / 3.0; };
+        auto meanX = [&](int i) { return (P(drawing, at(i - 1)).x + P(drawing, at(i)).x + P(drawing, at(i + 1)).x) / 3.0; };
         if (meanX(ends[1]) < meanX(ends[0])) std::swap(ends[0], ends[1]);
         const int firstEnd = at(ends[0]), secondEnd = at(ends[1]);
 
         bool ringAmbiguous = false;
-        bool outlineToggle = outlineV && !outlineU;
         bool early = true;
         for (int step = 0; step < n; ++step) {
             const int i = ends[0] + step;
@@ -455,8 +480,8 @@ void mkGraphicalStereo::ReadChairProjections() {
                 if (E == firstEnd) rho = mkNormalizeAngle(rho + kPi);
             } else {
                 const int later = rel == n - 1 ? at(i - 1) : at(i + 1);
-                rho = DirectionAngle2D(mol, later, E);
-                if (mkAtomDistance(mol, later, firstEnd, nullptr) > mkAtomDistance(mol, E, firstEnd, nullptr))
+                rho = DirectionAngle2D(drawing, later, E);
+                if (mkAtomDistance(drawing, later, firstEnd, nullptr) > mkAtomDistance(drawing, E, firstEnd, nullptr))
                     rho = mkNormalizeAngle(rho + kPi);
             }
             const double tau = (isEnd ? 20.0 : 10.0) * kDeg;
@@ -471,7 +496,7 @@ void mkGraphicalStereo::ReadChairProjections() {
                 const int b = m_pAdj->GetNeighborBond(E, k);
                 if (ringBonds.IsMember(b)) continue;
                 const int X = m_pAdj->GetNeighbor(E, k);
-                const double relative = mkNormalizeAngle(DirectionAngle2D(mol, E, X) - rho);
+                const double relative = mkNormalizeAngle(DirectionAngle2D(drawing, E, X) - rho);
                 if ((relative >= tau && relative <= kPi - tau) || (relative >= kPi + tau && relative <= 2 * kPi - tau))
                     candidates.push_back({X, std::sin(relative), b});
                 else {
@@ -482,7 +507,6 @@ void mkGraphicalStereo::ReadChairProjections() {
             const bool hadCandidate = !candidates.empty();
             if (candidates.size() == 1 && equatorial >= 0) candidates.push_back({equatorial, 0.0, equatorialBond});
             int upperAxial = -1, lowerAxial = -1, upperBond = -1, lowerBond = -1;
-            int firstCandidate = candidates.empty() ? -1 : candidates[0].atom;
             if (candidates.size() == 2) {
                 if (candidates[1].sine > candidates[0].sine) std::swap(candidates[0], candidates[1]);
                 upperAxial = candidates[0].atom;
@@ -494,7 +518,9 @@ void mkGraphicalStereo::ReadChairProjections() {
                 (candidates[0].sine > 0.0 ? upperBond : lowerBond) = candidates[0].bond;
             }
 
-            mkAngularOrder around(mol, nullptr, E, mkAngularOrder::kClockwise);
+            // The first candidate in the order just made: the upper one of two.
+            const int firstCandidate = candidates.empty() ? -1 : candidates[0].atom;
+            mkAngularOrder around(drawing, nullptr, E, mkAngularOrder::kClockwise);
             bool q = around.m_parity;
             if (count == 4 && upperAxial >= 0 && lowerAxial >= 0) {
                 around.Rotate(lowerAxial, 0);
@@ -514,7 +540,6 @@ void mkGraphicalStereo::ReadChairProjections() {
                 q = !q;
             else if (!concaveE && prevAt >= 0 && around.GetLigand(prevAt + 1) != next)
                 q = !q;
-            if (outlineToggle) q = !q;
 
             const int before = m_atoms.GetValue(E);
             mkStereo_sp3 model(&mol, E, m_pRingInfo);
@@ -543,19 +568,18 @@ void mkGraphicalStereo::ReadChairProjections() {
             if (before == 3 || !hadCandidate) {
                 m_atoms.SetValue(E, 3, kmkSourceChair);
             } else {
-                const int v = q ? 2 : 1;
+                const int v = (q != mirrored) ? 2 : 1;
                 if ((v == 1 && before == 2) || (v == 2 && before == 1)) {
                     m_atoms.SetValue(E, 3, kmkSourceChair);
                     ringAmbiguous = true;
-                    outlineToggle = false;
                 } else {
                     m_atoms.SetValue(E, v, kmkSourceChair);
                 }
             }
             m_bsAmbiguousAtoms.SetMember(E, ringAmbiguous);
             if (m_atoms.GetValue(E) != recorded) {
-                const mkAngularOrder fresh(mol, nullptr, E, mkAngularOrder::kClockwise);
-                if (fresh.GetCount() > 0 && P(mol, E).z != P(mol, fresh.GetLigand(0)).z) m_bsAmbiguousAtoms.SetMember(E);
+                const mkAngularOrder fresh(drawing, nullptr, E, mkAngularOrder::kClockwise);
+                if (fresh.GetCount() > 0 && P(drawing, E).z != P(drawing, fresh.GetLigand(0)).z) m_bsAmbiguousAtoms.SetMember(E);
                 if (count == 3) {
                     int loose = -1, looseCount = 0;
                     for (int k = 0; k < count; ++k) {

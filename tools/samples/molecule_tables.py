@@ -263,8 +263,17 @@ TEXTBOOK = [
     ("alpha-D-glucopyranose", "OC[C@H]1O[C@H](O)[C@H](O)[C@@H](O)[C@@H]1O", {2: "R", 4: "S", 6: "R", 8: "S", 10: "S"}),
     ("trans-2-methylcyclohexanol", "C[C@@H]1CCCC[C@H]1O", {1: "R", 6: "R"}),
     ("(R)-bromochlorofluoromethane", "F[C@H](Cl)Br", {1: "R"}),
+    # Ties broken by double-bond configuration, by like and unlike pairs, and by R before S (or r before s).
+    ("(3R,1E,4Z)-hepta-1,4-dien-3-ol", "C/C=C/[C@@H](O)/C=C\\C", {3: "R"}),
+    ("(2R,4R)-2,4-dichloro-3-methylpentane", "C[C@@H](Cl)[C@H](C)[C@@H](C)Cl", {1: "R", 5: "R"}),
+    ("(2R,3r,4S)-2,4-dihydroxy-3-carboxypentane", "C[C@@H](O)[C@H](C(=O)O)[C@H](C)O", {1: "R", 3: "r", 7: "S"}),
+    ("(1E,5E)-1,6-dichloro-3-bromohexa-1,5-diene", "Cl/C=C/[C@H](Br)/C=C/Cl", {}),
+    ("myo-inositol", "O[C@H]1[C@@H](O)[C@H](O)[C@@H](O)[C@H](O)[C@@H]1O", {1: "S", 2: "R", 4: "R", 6: "R", 8: "R", 10: "S"}),
+    ("trans-1,4-dimethylcyclohexane", "C[C@H]1CC[C@@H](C)CC1", {1: "s", 4: "s"}),
+    ("cis-1,4-dimethylcyclohexane", "C[C@H]1CC[C@H](C)CC1", {}),
 ]
-TEXTBOOK_BONDS = {"(E)-but-2-ene": {1: "E"}, "(Z)-but-2-ene": {1: "Z"}}
+TEXTBOOK_BONDS = {"(E)-but-2-ene": {1: "E"}, "(Z)-but-2-ene": {1: "Z"}, "(3R,1E,4Z)-hepta-1,4-dien-3-ol": {1: "E", 5: "Z"},
+                  "(1E,5E)-1,6-dichloro-3-bromohexa-1,5-diene": {1: "E", 5: "E"}}
 
 WEDGES = {1: 1, 6: 2, 4: 3, 3: 3}
 
@@ -349,7 +358,84 @@ def write_stereo(out):
             out.write("end\n")
 
 
-SETS = {"ring_data": write_ring_data, "named": write_named, "reactions": write_reactions, "stereo": write_stereo}
+# Cyclohexanes drawn as textbook chairs: a chair in 3D (ring atoms alternately above and below the mean
+# plane) gives RDKit's labels, and the drawing shows the same molecule the way a chemist draws a chair seen
+# from the front: axial bonds vertical, equatorial bonds parallel to the ring bonds once removed.
+CHAIR_OUTLINE = [(0.0, 0.0), (0.5, 0.866), (1.44, 0.526), (2.38, 0.866), (1.88, 0.0), (0.94, 0.34)]
+CHAIR_OF_RING = [3, 2, 1, 0, 5, 4]  # drawing corner of the 3D ring atom at 0, 60, ... 300 degrees
+
+
+def chair_equatorial(corner):
+    """The drawn equatorial direction at a corner: along the ring bond once removed, pointing out."""
+    import math
+    centre = [sum(p[k] for p in CHAIR_OUTLINE) / 6 for k in (0, 1)]
+    a, b = CHAIR_OUTLINE[(corner + 1) % 6], CHAIR_OUTLINE[(corner + 2) % 6]
+    d = (b[0] - a[0], b[1] - a[1])
+    length = math.hypot(*d)
+    d = (d[0] / length, d[1] / length)
+    p = CHAIR_OUTLINE[corner]
+    if d[0] * (p[0] - centre[0]) + d[1] * (p[1] - centre[1]) < 0:
+        d = (-d[0], -d[1])
+    return d
+
+
+def write_chairs(out):
+    import math
+    import random
+    from rdkit.Geometry import Point3D
+    out.write("# Cyclohexanes with six different substituents drawn as textbook chairs (2D, hydrogens implicit or "
+              "explicit), with rdCIPLabeler's labels (RDKit %s) of the same chair in 3D.\n" % Chem.rdBase.rdkitVersion)
+    rng = random.Random(7)
+    for case in range(12):
+        substituents = rng.sample([9, 17, 35, 8, 7, 6], 6)
+        axial = [rng.random() < 0.5 for _ in range(6)]
+        explicit = case % 2 == 1
+        m = Chem.RWMol()
+        for z in [6] * 6 + substituents + ([1] * 6 if explicit else []):
+            m.AddAtom(Chem.Atom(z))
+        for i in range(6):
+            m.AddBond(i, (i + 1) % 6, Chem.BondType.SINGLE)
+        for i in range(6):
+            m.AddBond(i, 6 + i, Chem.BondType.SINGLE)
+        for i in range(6 if explicit else 0):
+            m.AddBond(i, 12 + i, Chem.BondType.SINGLE)
+        mol = m.GetMol()
+        Chem.SanitizeMol(mol)
+        conf = Chem.Conformer(mol.GetNumAtoms())
+        drawn = {}
+        for i in range(6):
+            t, up = math.radians(60 * i), 1 if i % 2 == 0 else -1
+            ring = (1.45 * math.cos(t), 1.45 * math.sin(t), 0.25 * up)
+            ax3, eq3 = (0, 0, up), (0.94 * math.cos(t), 0.94 * math.sin(t), -0.33 * up)
+            corner = CHAIR_OF_RING[i]
+            ax2, eq2 = (0, up), chair_equatorial(corner)
+            p = CHAIR_OUTLINE[corner]
+            drawn[i] = p
+            sub3, h3 = (ax3, eq3) if axial[i] else (eq3, ax3)
+            sub2, h2 = (ax2, eq2) if axial[i] else (eq2, ax2)
+            conf.SetAtomPosition(i, Point3D(*ring))
+            conf.SetAtomPosition(6 + i, Point3D(*[ring[k] + 1.4 * sub3[k] for k in range(3)]))
+            drawn[6 + i] = (p[0] + sub2[0], p[1] + sub2[1])
+            if explicit:
+                conf.SetAtomPosition(12 + i, Point3D(*[ring[k] + 1.0 * h3[k] for k in range(3)]))
+                drawn[12 + i] = (p[0] + 0.8 * h2[0], p[1] + 0.8 * h2[1])
+        mol.AddConformer(conf, assignId=True)
+        Chem.AssignStereochemistryFrom3D(mol)
+        atoms, _ = cip_labels(mol)
+        out.write("molecule chair %d\nsource substituents %s, %s\n" % (case, " ".join(map(str, substituents)),
+                                                                     "".join("a" if a else "e" for a in axial)))
+        out.write("atoms %d element x y z\n" % mol.GetNumAtoms())
+        for a in mol.GetAtoms():
+            x, y = drawn[a.GetIdx()]
+            out.write("%d %.4f %.4f 0.0000\n" % (a.GetAtomicNum(), x, y))
+        out.write("bonds %d a b order\n" % mol.GetNumBonds())
+        for b in mol.GetBonds():
+            out.write("%d %d 1\n" % (b.GetBeginAtomIdx(), b.GetEndAtomIdx()))
+        out.write("cip_atoms %s\nend\n" % " ".join(atoms))
+
+
+SETS = {"ring_data": write_ring_data, "named": write_named, "reactions": write_reactions, "stereo": write_stereo,
+        "chairs": write_chairs}
 
 
 def main():
