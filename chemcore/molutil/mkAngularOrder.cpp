@@ -161,7 +161,8 @@ int mkAngularOrder::FindLargestGap(double marginDegrees) const {
     std::vector<double> gaps(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         gaps[static_cast<std::size_t>(i)] = GapAt(i, (i + 1) % n);
-        if (gaps[static_cast<std::size_t>(i)] > largest) {
+        // Gaps equal but for rounding tie; the earliest wins.
+        if (gaps[static_cast<std::size_t>(i)] > largest + 1e-9) {
             largest = gaps[static_cast<std::size_t>(i)];
             best = i;
         }

@@ -2,8 +2,6 @@
 // chairs and open chains as Fischer crosses. Each reader records the atom's tetrahedral model as usual and
 // then overrides the value with what the projection says.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <numbers>
 #include <vector>

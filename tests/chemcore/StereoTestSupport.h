@@ -89,3 +89,11 @@ inline void BuildDrawing(mkMolecule& mol, const std::vector<DrawnAtom>& atoms, c
         mol.AppendBond(bond);
     }
 }
+
+// A set of bond (or atom) numbers.
+inline mkSet SetOfBonds(std::initializer_list<int> members) {
+    mkSet set(-1);
+    for (int m : members)
+        set.SetMember(m);
+    return set;
+}
