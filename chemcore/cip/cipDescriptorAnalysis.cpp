@@ -98,6 +98,7 @@ void cipDescriptorAnalysis::Run(bool skipSmallRingBonds) {
                 m_bondCodes[static_cast<std::size_t>(b)] = kcipNone;
     }
     m_timeLimit = std::make_unique<hvTimeout>(1000, true, hvTimer::kTickCount);
+    m_comparisons.reserve(1024);
 
     PrepareCandidates(m_mode != 0);
     if (HasUndetermined()) {
@@ -302,14 +303,14 @@ void cipDescriptorAnalysis::ApplyRuleLevel(int level) {
     auto undeterminedAtom = [&](int a) { return m_atomCodes[static_cast<std::size_t>(a)] == kcipUndetermined; };
     if (level == 4) {
         for (int b = 0; b < nb; ++b) {
-            CheckTime();
             if (!undeterminedBond(b)) continue;
+            CheckTime();
             for (int end : {GetBondEnd1(b), GetBondEnd2(b)})
                 if (hierarchicalDigraph* d = GetDigraph(end)) d->AssignAuxiliaryDescriptors(4);
         }
         for (int a = 0; a < na; ++a) {
-            CheckTime();
             if (!undeterminedAtom(a)) continue;
+            CheckTime();
             if (hierarchicalDigraph* d = GetDigraph(a)) {
                 d->AssignAuxiliaryDescriptors(4);
                 d->SetRuleLevel(5);
@@ -317,23 +318,24 @@ void cipDescriptorAnalysis::ApplyRuleLevel(int level) {
         }
     }
     for (int b = 0; b < nb; ++b) {
-        CheckTime();
         if (!undeterminedBond(b)) continue;
+        CheckTime();
         for (int end : {GetBondEnd1(b), GetBondEnd2(b)})
             if (hierarchicalDigraph* d = GetDigraph(end)) d->SetRuleLevel(level);
     }
     for (int b = 0; b < nb; ++b) {
+        if (!undeterminedBond(b)) continue;
         CheckTime();
-        if (undeterminedBond(b)) m_bondCodes[static_cast<std::size_t>(b)] = DecideBondDescriptor(b);
+        m_bondCodes[static_cast<std::size_t>(b)] = DecideBondDescriptor(b);
     }
     for (int a = 0; a < na; ++a) {
-        CheckTime();
         if (!undeterminedAtom(a)) continue;
+        CheckTime();
         if (hierarchicalDigraph* d = GetDigraph(a)) d->SetRuleLevel(level);
     }
     for (int a = 0; a < na; ++a) {
-        CheckTime();
         if (!undeterminedAtom(a)) continue;
+        CheckTime();
         hierarchicalDigraph* d = GetDigraph(a);
         m_atomCodes[static_cast<std::size_t>(a)] = d ? DecideAtomDescriptor(d) : kcipNone;
     }
@@ -585,7 +587,9 @@ int cipDescriptorAnalysis::GetAtomParity(int atom) const {
 
 bool cipDescriptorAnalysis::GrowthExhausted() {
     if (m_exhausted) return true;
-    if ((m_timeLimit && m_timeLimit->m_limit != 0 && m_timeLimit->IsExpired()) || m_nextSerial > kMaxNodes)
+    // The clock is read for every 32nd node: a reading costs more than growing a node.
+    if (m_nextSerial > kMaxNodes || (m_nextSerial % 32 == 0 && m_timeLimit && m_timeLimit->m_limit != 0 &&
+                                     m_timeLimit->IsExpired()))
         m_exhausted = true;
     return m_exhausted;
 }

@@ -312,10 +312,10 @@ void hierarchicalDigraph::CollectSphereDescriptors(std::vector<std::vector<int>>
 // Comparison stages
 
 int hierarchicalDigraph::CompareStereogenicUnits(hierarchicalDigraph* other) {
-    const std::size_t spheres = std::min(m_spheres.size(), other->m_spheres.size());
+    const std::size_t spheres = std::min(SphereCount(), other->SphereCount());
     for (std::size_t k = 0; k < spheres; ++k) {
-        const auto& sa = m_spheres[k];
-        const auto& sb = other->m_spheres[k];
+        const auto sa = Sphere(k);
+        const auto sb = other->Sphere(k);
         for (std::size_t j = 0; j < std::min(sa.size(), sb.size()); ++j) {
             const int x = sa[j]->m_auxDescriptor, y = sb[j]->m_auxDescriptor;
             if (!NonStereogenic(x) && !NonStereogenic(y)) continue;
@@ -328,10 +328,10 @@ int hierarchicalDigraph::CompareStereogenicUnits(hierarchicalDigraph* other) {
 
 int hierarchicalDigraph::CompareDoubleBonds(hierarchicalDigraph* other, int r, bool& decided) {
     cipDescriptorAnalysis& an = *m_analysis;
-    const std::size_t spheres = std::min(m_spheres.size(), other->m_spheres.size());
+    const std::size_t spheres = std::min(SphereCount(), other->SphereCount());
     for (std::size_t k = 0; k < spheres; ++k) {
-        const auto& sa = m_spheres[k];
-        const auto& sb = other->m_spheres[k];
+        const auto sa = Sphere(k);
+        const auto sb = other->Sphere(k);
         for (std::size_t j = 0; j < std::min(sa.size(), sb.size()); ++j) {
             hierarchicalDigraph* a = sa[j];
             hierarchicalDigraph* b = sb[j];

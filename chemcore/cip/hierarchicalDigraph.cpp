@@ -1,6 +1,7 @@
 // Growth, spheres and the comparison of the ranking digraph up to the duplicate-distance stage.
 #include "chemcore/cip/hierarchicalDigraph.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "chemcore/cip/cipDescriptorAnalysis.h"
@@ -35,14 +36,12 @@ hierarchicalDigraph::hierarchicalDigraph(cipDescriptorAnalysis* analysis, mkMole
     : m_atom(atom), m_ruleLevel(ruleLevel), m_molecule(molecule), m_serial(analysis->NextSerial()),
       m_analysis(analysis), m_firstPair(firstPair) {
     m_value = atom == -1 ? -1.0 : GetRankValue(atom);
-    m_spheres.push_back({this});
 }
 
 hierarchicalDigraph::hierarchicalDigraph(cipDescriptorAnalysis* analysis, mkMolecule* molecule, int atom,
                                          Path& path, int ruleLevel, bool firstPair, int throughAtom)
     : m_atom(atom), m_ruleLevel(ruleLevel), m_molecule(molecule), m_serial(analysis->NextSerial()),
       m_analysis(analysis), m_firstPair(firstPair) {
-    m_spheres.push_back({this});
     try {
         Grow(path, throughAtom);
     } catch (...) {
@@ -56,12 +55,12 @@ hierarchicalDigraph::hierarchicalDigraph(cipDescriptorAnalysis* analysis, mkMole
 hierarchicalDigraph::hierarchicalDigraph(const hierarchicalDigraph& other)
     : m_atom(other.m_atom), m_value(other.m_value), m_ruleLevel(other.m_ruleLevel),
       m_dupDistance(other.m_dupDistance), m_molecule(other.m_molecule), m_branches(other.m_branches),
-      m_serial(other.m_analysis->NextSerial()), m_analysis(other.m_analysis), m_spheres(other.m_spheres),
+      m_serial(other.m_analysis->NextSerial()), m_analysis(other.m_analysis),
+      m_sphereNodes(other.m_sphereNodes), m_sphereEnds(other.m_sphereEnds),
       m_parent(other.m_parent), m_firstPair(other.m_firstPair), m_auxDescriptor(other.m_auxDescriptor),
       m_isLeaf(other.m_isLeaf), m_ownsBranches(false) {}
 
 hierarchicalDigraph::~hierarchicalDigraph() {
-    m_spheres.clear();
     if (!m_ownsBranches) return;
     for (hierarchicalDigraph* b : m_branches)
         delete b;
@@ -246,13 +245,23 @@ void hierarchicalDigraph::SortBranches() {
         for (std::size_t j = i; j > 0 && m_branches[j]->Compare(m_branches[j - 1], 5) < 0; --j)
             std::swap(m_branches[j], m_branches[j - 1]);
     }
-    m_spheres.resize(1);
-    m_spheres[0].assign(1, this);
-    for (std::size_t i = m_branches.size(); i-- > 0;) {
-        const hierarchicalDigraph* b = m_branches[i];
-        if (m_spheres.size() < b->m_spheres.size() + 1) m_spheres.resize(b->m_spheres.size() + 1);
-        for (std::size_t k = 0; k < b->m_spheres.size(); ++k)
-            m_spheres[k + 1].insert(m_spheres[k + 1].end(), b->m_spheres[k].begin(), b->m_spheres[k].end());
+    m_sphereNodes.clear();
+    m_sphereEnds.clear();
+    std::size_t deepest = 0, nodes = 0;
+    for (const hierarchicalDigraph* b : m_branches) {
+        deepest = std::max(deepest, b->SphereCount());
+        nodes += b->m_sphereNodes.size() + 1;
+    }
+    m_sphereNodes.reserve(nodes);
+    m_sphereEnds.reserve(deepest);
+    for (std::size_t k = 0; k < deepest; ++k) {
+        for (std::size_t i = m_branches.size(); i-- > 0;) {
+            const hierarchicalDigraph* b = m_branches[i];
+            if (k >= b->SphereCount()) continue;
+            const auto sphere = b->Sphere(k);
+            m_sphereNodes.insert(m_sphereNodes.end(), sphere.begin(), sphere.end());
+        }
+        m_sphereEnds.push_back(static_cast<std::uint32_t>(m_sphereNodes.size()));
     }
 }
 
@@ -318,10 +327,10 @@ int hierarchicalDigraph::Compare(hierarchicalDigraph* other, int ruleLevel) {
         if (storedLevel == r) return 0;
     }
     // Ranking values, sphere by sphere.
-    const std::size_t spheres = std::min(m_spheres.size(), other->m_spheres.size());
+    const std::size_t spheres = std::min(SphereCount(), other->SphereCount());
     for (std::size_t k = 0; k < spheres; ++k) {
-        const auto& sa = m_spheres[k];
-        const auto& sb = other->m_spheres[k];
+        const auto sa = Sphere(k);
+        const auto sb = other->Sphere(k);
         const std::size_t common = std::min(sa.size(), sb.size());
         for (std::size_t j = 0; j < common; ++j) {
             const hierarchicalDigraph* a = sa[j];
@@ -343,15 +352,15 @@ int hierarchicalDigraph::Compare(hierarchicalDigraph* other, int ruleLevel) {
             return result;
         }
     }
-    if (m_spheres.size() != other->m_spheres.size()) {
-        const int result = m_spheres.size() > other->m_spheres.size() ? 1 : -1;
+    if (SphereCount() != other->SphereCount()) {
+        const int result = SphereCount() > other->SphereCount() ? 1 : -1;
         m_analysis->StoreComparison(m_serial, other->m_serial, result, r);
         return result;
     }
     // Duplicate distances: real atoms before duplicates, duplicates of nearer atoms before farther ones.
     for (std::size_t k = 0; k < spheres; ++k) {
-        const auto& sa = m_spheres[k];
-        const auto& sb = other->m_spheres[k];
+        const auto sa = Sphere(k);
+        const auto sb = other->Sphere(k);
         const std::size_t common = std::min(sa.size(), sb.size());
         for (std::size_t j = 0; j < common; ++j) {
             const int da = sa[j]->GetDupDistance(), db = sb[j]->GetDupDistance();

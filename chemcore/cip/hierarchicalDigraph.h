@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class cipDescriptorAnalysis;
@@ -64,13 +65,23 @@ public:
     std::vector<hierarchicalDigraph*> m_branches;
     std::int32_t m_serial;
     cipDescriptorAnalysis* m_analysis;
-    std::vector<std::vector<hierarchicalDigraph*>> m_spheres;
+    // Sphere k lists the nodes at distance k below this node, highest-ranked branch first; sphere 0 is the
+    // node itself. Spheres 1 on lie one after another in m_sphereNodes, each ending at its m_sphereEnds.
+    std::vector<hierarchicalDigraph*> m_sphereNodes;
+    std::vector<std::uint32_t> m_sphereEnds;
+    std::size_t SphereCount() const { return m_sphereEnds.size() + 1; }
+    std::span<hierarchicalDigraph* const> Sphere(std::size_t k) const {
+        if (k == 0) return {&m_self, 1};
+        const std::uint32_t start = k == 1 ? 0 : m_sphereEnds[k - 2];
+        return {m_sphereNodes.data() + start, m_sphereEnds[k - 1] - start};
+    }
     hierarchicalDigraph* m_parent = nullptr;
     bool m_firstPair;
     bool m_truncated = false;
     std::int32_t m_auxDescriptor = 0;
 
 protected:
+    hierarchicalDigraph* m_self = this;
     bool m_isLeaf = false;
     bool m_ownsBranches = true;
 

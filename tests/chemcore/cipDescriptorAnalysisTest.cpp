@@ -233,7 +233,7 @@ protected:
         analysis = std::make_unique<cipDescriptorAnalysis>(&mol);
         return analysis->GetDigraph(atom);
     }
-    static std::vector<double> Values(const std::vector<hierarchicalDigraph*>& nodes) {
+    template <class Nodes> static std::vector<double> Values(const Nodes& nodes) {
         std::vector<double> v;
         for (const auto* n : nodes)
             v.push_back(n->m_value);
@@ -250,7 +250,7 @@ TEST_F(DigraphTest, BranchesSortLowestFirstAndSpheresListTheHighestFirst) {
     for (const auto* b : root->m_branches)
         atoms.push_back(b->m_atom);
     EXPECT_EQ(atoms, (std::vector<int>{-1, 3, 1, 2}));
-    EXPECT_EQ(Values(root->m_spheres[1]), (std::vector<double>{17, 8, 6, 1}));
+    EXPECT_EQ(Values(root->Sphere(1)), (std::vector<double>{17, 8, 6, 1}));
     EXPECT_EQ(root->GetBranchAtoms(), (std::vector<int>{2, 1, 3, -1}));
     EXPECT_TRUE(root->HasDistinctBranches());
 }
