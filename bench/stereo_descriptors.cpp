@@ -39,24 +39,7 @@ print(len(mols), best)
 double PeerSeconds(int& count) {
     char script[4096];
     std::snprintf(script, sizeof script, kPeerScript, VERANTH_SOURCE_DIR, kRounds);
-    const std::string path = "/tmp/veranth-bench-cip.py";
-    if (FILE* f = std::fopen(path.c_str(), "w")) {
-        std::fputs(script, f);
-        std::fclose(f);
-    } else {
-        return -1;
-    }
-    FILE* pipe = popen(("/usr/bin/python3 " + path + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return -1;
-    char line[256] = {};
-    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-    const int status = pclose(pipe);
-    std::remove(path.c_str());
-    if (!read || status != 0) return -1;
-    std::vector<std::string> words = moltable::SplitWords(line);
-    double seconds = -1;
-    if (words.size() != 2 || !hv::ScanStrict(words[0], count) || !hv::ScanStrict(words[1], seconds)) return -1;
-    return seconds;
+    return bench::PeerPythonSeconds(script, "cip", count);
 }
 
 // The fixture's aromatic bonds stand for the delocalisation perception.
