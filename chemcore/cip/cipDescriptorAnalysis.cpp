@@ -10,10 +10,12 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkGlobals.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/objects/mkVal.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "chemcore/stereo/mkGraphicalStereo.h"
 #include "chemcore/stereo/mkStereoInputs.h"
+#include "chemcore/stereo/mkStereoInstall.h"
 #include "chemcore/stereo/mkStereoModels.h"
 #include "chemcore/stereo/mkStereoUtil.h"
 #include "hvutil/PeriodicTable.h"
@@ -73,6 +75,9 @@ void cipDescriptorAnalysis::Run(bool skipSmallRingBonds) {
     m_adj = mol.GetAdj(kmkErrDest_Throw, kmkErrDest_Discard);
     m_val = mol.GetVal();
     m_rings = mol.GetRingInfo();
+    // The analysis reads the drawing through the molecule's graphical stereo; a process that did not install
+    // the stereo builders at start-up gets them now.
+    if (!mkGetPerceptionHooks().buildGraphicalStereo) mkInstallStereo();
     m_graphical = mol.GetGraphicalStereo();
     m_delocalized = mkStereoDelocalizedBonds(mol);
     if (!m_adj || !m_val || !m_graphical) {

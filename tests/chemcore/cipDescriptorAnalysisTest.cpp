@@ -190,6 +190,15 @@ TEST_F(cipDescriptorTest, DrawnCentresWithWedgesAndHashes) {
     }
 }
 
+TEST(cipDescriptorStartTest, TheAnalysisInstallsTheStereoBuildersItNeeds) {
+    ScopedStereo restoresEveryHookAfterwards;
+    mkGetPerceptionHooks() = mkPerceptionHooks();
+    mkMolecule mol;
+    DrawCentre(mol, {9, 17, 35}, kmkGStereoUp);
+    cipDescriptorAnalysis analysis(&mol);
+    EXPECT_EQ(analysis.GetAtomDescriptorText(0), "(R)");
+}
+
 TEST_F(cipDescriptorTest, LonePairsCountForPhosphorusButNotForNitrogen) {
     for (const int element : {7, 15}) {
         mkMolecule mol;
