@@ -358,9 +358,12 @@ bool mkStereoModel_Axial::PerceiveFrom3D(int) {
     const double beta = mkNormalizeAngle(std::atan2(vb.y, vb.x));
     double turn = mkNormalizeAngle(beta - alpha);
     if (turn < kmkAngleEps || kTwoPi - turn < kmkAngleEps) turn = kTwoPi;
-    if (turn > 3.173008580125691) {
+    // Ligands that lie in one plane with the axis, on opposite sides (about 180 degrees) or on the same
+    // side (about 0 or 360 degrees), show no sense of turn.
+    const bool eclipsed = turn < 0.031415926535897934 || turn > kTwoPi - 0.031415926535897934;
+    if (turn > 3.173008580125691 && !eclipsed) {
         sense = !sense;
-    } else if (turn > 3.1101767270538954) {
+    } else if (turn > 3.1101767270538954 || eclipsed) {
         parity = 3;
         SetWarning(new mkErr(kmkErrStereoPlanar, centre));
         return false;

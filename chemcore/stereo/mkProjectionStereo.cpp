@@ -17,6 +17,7 @@
 #include "chemcore/perception/mkRingInfo.h"
 #include "chemcore/perception/mkRingTransit.h"
 #include "chemcore/stereo/mkGraphicalStereo.h"
+#include "chemcore/stereo/mkStereoGeometry.h"
 #include "chemcore/stereo/mkStereoModels.h"
 #include "chemcore/stereo/mkStereoUtil.h"
 
@@ -48,10 +49,15 @@ bool IsHorizontalVector(double dx, double dy) {
     return std::fabs(dy) < std::fabs(dx) && std::fabs(dy / dx) < kVerticalRatio;
 }
 
-// Every ring atom has its position (a missing atom cannot be walked).
-bool RingAtomsPresent(const mkMolecule& mol, const mkSet& atoms) {
-    for (int a = atoms.Next(-1); a >= 0; a = atoms.Next(a))
-        if (a >= mol.GetNA() || !mol.GetAtom(a)) return false;
+// Every ring atom and every neighbour of one has its position (a missing atom cannot be walked, a
+// coordinate that is no number shows no direction).
+bool RingAtomsPresent(mkMolecule& mol, const mkSet& atoms) {
+    mkAdj* adj = mol.GetAdj(kmkErrDest_Throw, kmkErrDest_Discard);
+    for (int a = atoms.Next(-1); a >= 0; a = atoms.Next(a)) {
+        if (!mkStereoGeometry::HasPosition(mol, a) || !adj || a >= adj->GetNumAtoms()) return false;
+        for (int k = 0; k < adj->GetNumNeighbors(a); ++k)
+            if (!mkStereoGeometry::HasPosition(mol, adj->GetNeighbor(a, k))) return false;
+    }
     return true;
 }
 
@@ -72,9 +78,9 @@ void mkGraphicalStereo::ReadFischerProjections() {
         if (count < 3 || count > 4) continue;
         int upper = -1, lower = -1, left = -1, right = -1;
         bool positions = true;
-        for (int k = 0; k < count; ++k) {
+        for (int k = 0; k < count && positions; ++k) {
             const int n = m_pAdj->GetNeighbor(s, k);
-            if (!mol.GetAtom(n)) {
+            if (!mkStereoGeometry::HasPosition(mol, n) || !mkStereoGeometry::HasPosition(mol, s)) {
                 positions = false;
                 break;
             }

@@ -15,8 +15,12 @@ struct Vec {
     double x = 0.0, y = 0.0, z = 0.0;
 };
 
+// The atom exists and its coordinates are numbers (a drawing with an infinite or undefined coordinate shows
+// no direction).
 inline bool HasPosition(const mkMolecule& mol, int atom) {
-    return atom >= 0 && atom < mol.GetNA() && mol.GetAtom(atom) != nullptr;
+    if (atom < 0 || atom >= mol.GetNA() || mol.GetAtom(atom) == nullptr) return false;
+    const Point3D& p = mol.GetAtom(atom)->GetXYZ();
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 inline Vec PositionOf(const mkMolecule& mol, int atom) {
     const Point3D& p = mol.GetAtom(atom)->GetXYZ();

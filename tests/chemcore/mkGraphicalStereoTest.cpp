@@ -209,6 +209,12 @@ TEST_F(GraphicalStereoTest, OddDrawingsGiveNeutralValuesAndLogWarnings) {
         {"a wedge at a non-centre", {{6, 0, 0, 0}, {6, 1, 0, 0}}, {{0, 1, 1, kmkGStereoUp}}, 0},
         {"an unknown mark code", {{6, 0, 0, 0}, {9, 0, 1, 0}, {17, -0.866, -0.5, 0}, {35, 0.866, -0.5, 0}},
          {{0, 1, 1, 77}, {0, 2, 1}, {0, 3, 1}}, 3},
+        {"coordinates that are no numbers",
+         {{6, 0, 0, 0}, {9, std::nan(""), 1, 0}, {17, HUGE_VAL, -0.5, 0}, {35, 0.866, -HUGE_VAL, 0}},
+         {{0, 1, 1, kmkGStereoUp}, {0, 2, 1}, {0, 3, 1}}, 3},
+        {"a planar allene in space",
+         {{6, 1, 0, 0}, {6, 0, 0, 0}, {6, -1, 0, 0}, {9, 1.5, 0, 0.8}, {17, -1.5, 0, -0.8}},
+         {{0, 1, 2}, {1, 2, 2}, {0, 3, 1}, {2, 4, 1}}, 0},
     };
     for (const auto& c : cases) {
         mkMolecule mol;
@@ -219,6 +225,7 @@ TEST_F(GraphicalStereoTest, OddDrawingsGiveNeutralValuesAndLogWarnings) {
     }
     mkCoreLog().flush();
     EXPECT_NE(log.str().find("has conflicting stereobonds"), std::string::npos) << log.str();
+    EXPECT_NE(log.str().find("has a planar environment"), std::string::npos) << log.str();
 
     // Wedges from both ends of one bond and empty atom slots.
     mkMolecule holes;

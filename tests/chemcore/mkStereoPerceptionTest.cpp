@@ -159,6 +159,21 @@ TEST_F(PerceptionTest, Allenes) {
     EXPECT_EQ(allene.centre, 1);
 }
 
+TEST_F(PerceptionTest, PlanarAllenesInSpaceHaveNoSense) {
+    // C0=C1=C2 along x with one fluorine on each end, both in the xz plane: opposite or on one side.
+    for (const double other : {-0.8, 0.8}) {
+        mkMolecule mol;
+        BuildDrawing(mol, {{6, 1, 0, 0}, {6, 0, 0, 0}, {6, -1, 0, 0}, {9, 1.5, 0, 0.8}, {9, -1.5, 0, other}},
+                     {{0, 1, 2}, {1, 2, 2}, {0, 3, 1}, {2, 4, 1}});
+        mkStereo_Tet_Cumulenyl allene(&mol, SetOfBonds({0, 1}), nullptr);
+        EXPECT_EQ(allene.parity, 3) << other;
+        EXPECT_EQ(WarningOf(allene), kmkErrStereoPlanar) << other;
+        mol.GetAtom(4)->XYZ() = Point3D(-1.5, 0.8, 0); // turned a quarter about the axis
+        mkStereo_Tet_Cumulenyl turned(&mol, SetOfBonds({0, 1}), nullptr);
+        EXPECT_TRUE(turned.parity == 1 || turned.parity == 2) << other;
+    }
+}
+
 TEST_F(PerceptionTest, HinderedBiarylsInSpace) {
     // Two benzene rings joined by a single bond along x; the second turned about the axis.
     auto draw = [](mkMolecule& mol, double degrees) {
