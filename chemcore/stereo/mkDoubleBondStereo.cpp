@@ -52,7 +52,7 @@ bool mkStereoModel_Dbd::CheckSubstituentMark(int endAtom, int substituent) {
     return seen;
 }
 
-bool mkStereoModel_Dbd::AnalyseEnd(int bondToFar, int farAtom, int endAtom, EndAnalysis& r) {
+bool mkStereoModel_Dbd::AnalyseEnd([[maybe_unused]] int bondToFar, int farAtom, int endAtom, EndAnalysis& r) {
     mkAdj* adj = molecule->GetAdj(kmkErrDest_Throw, kmkErrDest_Discard);
     for (int k = 0; k < adj->GetNumNeighbors(endAtom); ++k) {
         const int n = adj->GetNeighbor(endAtom, k);
@@ -115,7 +115,6 @@ bool mkStereoModel_Dbd::AnalyseEnd(int bondToFar, int farAtom, int endAtom, EndA
             r.useSecond = i == 0;
         }
     }
-    (void)bondToFar;
     if (r.hasSecond) {
         const Vec n1 = Normalized(m1), n2 = Normalized(m2);
         const double dot = Dot(n1, n2);
@@ -174,18 +173,7 @@ int mkStereoModel_Dbd::PerceiveFromGeometry() {
     addTerm(FromArray(B.normal1));
     if (B.hasSecond) addTerm(FromArray(B.normal2));
     const Vec N = Normalized(Scale(sum, 1.0 / terms));
-    Vec centroid;
-    int points = 0;
-    for (const EndAnalysis* r : {&A, &B}) {
-        centroid = Add(centroid, FromArray(r->position1));
-        ++points;
-        if (r->hasSecond) {
-            centroid = Add(centroid, FromArray(r->position2));
-            ++points;
-        }
-    }
-    centroid = Scale(centroid, 1.0 / points);
-    (void)centroid; // the plane's position does not change projected bond vectors
+    // The plane passes through the substituents' centroid; only its normal matters for the projected bonds.
     double limit = LengthSquared(Sub(PositionOf(*molecule, far[0]), FromArray(A.end)));
     for (const EndAnalysis* r : {&A, &B}) {
         limit = std::min(limit, LengthSquared(Sub(FromArray(r->position1), FromArray(r->end))));
