@@ -196,6 +196,8 @@ public:
     mkStereo* GetStereo();
     mkTautomerAnalysis* GetTautomerAnalysis(bool keepStale);
     mkRGroupTable* GetRGroupTable();
+    // The R-group table without creating one (null when none).
+    mkRGroupTable* CachedRGroupTable() const { return m_rgroups; }
     // The cached connection table without building one (null when none).
     mkAdj* CachedAdj() const { return m_adj; }
 

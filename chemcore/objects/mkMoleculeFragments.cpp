@@ -156,7 +156,7 @@ void mkMolecule::MergeRGroupTable(mkMolecule& source, bool takeOver, bool rename
             from = copy = hooks.copyRGroupTable ? hooks.copyRGroupTable(*source.m_rgroups) : nullptr;
         if (from)
             for (int g = rename.Next(-1); g >= 0; g = rename.Next(g))
-                ops.renameGroup(*from, g, ops.newGroupName(*from, g));
+                ops.renameGroup(*from, g, ops.newGroupName(*from, *m_rgroups, g));
         else
             from = source.m_rgroups;
     }

@@ -18,8 +18,8 @@ struct mkRGroupOps {
     int (*findGroup)(const mkRGroupTable& table, const std::string& name) = nullptr;
     // The groups of `table` that need new names before they are merged into `into`.
     void (*clashingGroups)(const mkRGroupTable& table, const mkRGroupTable& into, mkSet& out) = nullptr;
-    // A name used by no group of the table.
-    std::string (*newGroupName)(const mkRGroupTable& table, int group) = nullptr;
+    // A new name for a group of `table` that neither `table` nor `into` uses.
+    std::string (*newGroupName)(const mkRGroupTable& table, const mkRGroupTable& into, int group) = nullptr;
     void (*renameGroup)(mkRGroupTable& table, int group, const std::string& name) = nullptr;
     // Adds the groups of `from`, taking them over (leaving `from` without them) or copying them.
     void (*merge)(mkRGroupTable& into, mkRGroupTable& from, bool takeOver) = nullptr;

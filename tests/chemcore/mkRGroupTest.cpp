@@ -1,0 +1,290 @@
+#include "chemcore/rgroup/mkRGroup.h"
+
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/rgroup/mkRGroupInstall.h"
+#include "mkMoleculeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// A value whose inner molecule is the atoms given (element 243 a clip atom), each atom bonded to the
+// first, with one link per clip atom.
+mkSuperatom Value(std::initializer_list<int> elements) {
+    mkMolecule inner;
+    for (int z : elements)
+        inner.AppendAtom(mkNewAtom(z, 0, 0, 0));
+    for (int i = 1; i < inner.GetNA(); ++i)
+        inner.AppendBond(mkNewBond(0, i, 1));
+    mkSuperatom value(inner, -1, true);
+    for (int i = 0; i < value.GetMolecule().GetNA(); ++i)
+        if (value.GetMolecule().GetAtom(i)->m_type == kmkElemConnectionPoint)
+            value.AddLink({-1, i, i == 0 ? 1 : 0});
+    return value;
+}
+
+// A table with one value (a methyl with one clip atom) in each named group.
+mkRGroupTable TableOf(std::initializer_list<const char*> names) {
+    mkRGroupTable table;
+    for (const char* name : names) {
+        mkSuperatom methyl = Value({6, kmkElemConnectionPoint});
+        table.GetRGroup(table.AddRGroup(name)).AddValue(methyl, 0, -1, false);
+    }
+    return table;
+}
+
+class RGroupTest : public ::testing::Test {
+protected:
+    void SetUp() override { mkInstallRGroups(); }
+};
+
+TEST_F(RGroupTest, NamesFindAndAddGroups) {
+    mkRGroupTable table;
+    EXPECT_EQ(table.GetName(0), "");
+    EXPECT_EQ(table.AddRGroup(""), 0);
+    EXPECT_EQ(table.AddRGroup("R"), 0);
+    EXPECT_EQ(table.FindRGroup(""), 0);
+    EXPECT_EQ(table.AddRGroup("R7"), 1);
+    EXPECT_EQ(table.AddRGroup("R7"), 1);
+    EXPECT_EQ(table.GetNumGroups(), 2);
+    EXPECT_EQ(table.FindRGroup("r7"), -1);
+    EXPECT_EQ(table.GetName(1), "R7");
+    EXPECT_EQ(table.GetName(5), "R");
+}
+
+TEST_F(RGroupTest, ParsesNames) {
+    struct Case {
+        const char* name;
+        bool ok;
+        const char* prefix;
+        int number;
+    } cases[] = {
+        {"R_c", true, "R_", 82}, {"Ra", true, "R", 80},  {"Rz", true, "R", 105}, {"R12", true, "R", 12},
+        {"r5", true, "R", 5},    {"A", true, "A", -1},  {"R", true, "R", -1},   {"RX", false, "RX", -1},
+        {"Rab", false, "Rab", -1}, {"A_3", true, "A_", 3},
+    };
+    for (const Case& c : cases) {
+        std::string prefix = "?";
+        int number = -7;
+        EXPECT_EQ(mkParseRGroupName(c.name, prefix, number), c.ok) << c.name;
+        EXPECT_EQ(prefix, c.prefix) << c.name;
+        EXPECT_EQ(number, c.number) << c.name;
+    }
+    for (const char* bad : {"", "Q1", "X"}) {
+        std::string prefix = "keep";
+        int number = 9;
+        EXPECT_FALSE(mkParseRGroupName(bad, prefix, number)) << bad;
+        EXPECT_EQ(prefix, "keep");
+        EXPECT_EQ(number, 9);
+    }
+}
+
+TEST_F(RGroupTest, MakesUniqueNames) {
+    EXPECT_EQ(mkRGroupTable().MakeUniqueName(), "R1");
+    EXPECT_EQ(TableOf({"R1", "R2"}).MakeUniqueName(), "R3");
+    EXPECT_EQ(TableOf({"R"}).MakeUniqueName(), "R0");
+    EXPECT_EQ(TableOf({"Rb"}).MakeUniqueName(), "R82");
+    EXPECT_EQ(TableOf({"r5"}).MakeUniqueName(), "R6");
+    EXPECT_EQ(TableOf({"Xy"}).MakeUniqueName(), "1");
+    // Against a second table as well: {R1} going into {R1, R2} must not become R2.
+    const mkRGroupTable target = TableOf({"R1", "R2"});
+    EXPECT_EQ(TableOf({"R1"}).MakeUniqueName(&target), "R3");
+    EXPECT_EQ(mkRGroupTable().MakeUniqueName(&target), "R3");
+}
+
+TEST_F(RGroupTest, AddValueFixesAttachmentsTagsAndHydrogenCodes) {
+    mkRGroup group;
+    mkSuperatom two = Value({6, kmkElemConnectionPoint, kmkElemConnectionPoint});
+    EXPECT_EQ(group.AddValue(two, 5, 7, false), 0);
+    EXPECT_EQ(group.GetAttachCount(), 2);
+    mkSuperatom one = Value({6, kmkElemConnectionPoint});
+    EXPECT_THROW(group.AddValue(one, 9, 1, false), std::runtime_error);
+    EXPECT_EQ(group.GetNumValues(), 1);
+    EXPECT_EQ(group.GetNumTags(), 1);
+    EXPECT_EQ(group.GetHCode(1), -1);
+    EXPECT_EQ(group.GetTagMap().size(), 1u);
+
+    // A first value without links: no value with links is accepted later.
+    mkRGroup bare;
+    mkSuperatom none = Value({6});
+    bare.AddValue(none, 0, -1, false);
+    EXPECT_THROW(bare.AddValue(one, 0, -1, false), std::runtime_error);
+
+    // Hydrogen codes: a clip atom with a plain hydrogen is an explicit hydrogen unless a code is given.
+    struct Case {
+        std::initializer_list<int> elements;
+        int charge, mass, given, expected;
+    } cases[] = {
+        {{kmkElemConnectionPoint, 1}, 0, 0, -1, 1}, {{1, kmkElemConnectionPoint}, 0, 0, -1, 1},
+        {{kmkElemConnectionPoint, 1}, 0, 0, 0, 0},   {{kmkElemConnectionPoint, 1}, 1, 0, -1, -1},
+        {{kmkElemConnectionPoint, 1}, 0, 2, -1, -1}, {{kmkElemConnectionPoint, 6}, 0, 0, -1, -1},
+    };
+    for (const Case& c : cases) {
+        mkSuperatom value = Value(c.elements);
+        mkAtom* h = value.GetMolecule().GetAtom(value.GetMolecule().GetAtom(0)->m_type == 1 ? 0 : 1);
+        h->m_charge = c.charge;
+        h->m_mass = c.mass;
+        mkRGroup g;
+        g.AddValue(value, 0, c.given, false);
+        EXPECT_EQ(g.GetHCode(0), c.expected);
+    }
+}
+
+TEST_F(RGroupTest, TagMapStartsOnlyWithANonZeroFirstTag) {
+    auto tagsOf = [](std::initializer_list<std::uint32_t> tags) {
+        mkRGroup group;
+        for (std::uint32_t tag : tags) {
+            mkSuperatom value = Value({6, kmkElemConnectionPoint});
+            group.AddValue(value, tag, -1, false);
+        }
+        return group.GetTagMap();
+    };
+    EXPECT_TRUE(tagsOf({0, 5}).empty());
+    const auto map = tagsOf({5, 0, 7, 5});
+    EXPECT_EQ(map, (std::map<std::uint32_t, int>{{0, 1}, {5, 0}, {7, 2}}));
+}
+
+TEST_F(RGroupTest, AddValueWithTakeEmptiesTheCallersValue) {
+    mkRGroup group;
+    mkSuperatom value = Value({6, kmkElemConnectionPoint});
+    value.m_aExternalAnchorAtom = 4;
+    value.m_label = "kept outside";
+    group.AddValue(value, 0, -1, true);
+    EXPECT_EQ(value.GetMolecule().GetNA(), 0);
+    EXPECT_EQ(value.NumLinks(), 0);
+    EXPECT_EQ(value.m_aExternalAnchorAtom, -1);
+    EXPECT_EQ(group.GetValue(0).GetMolecule().GetNA(), 2);
+    EXPECT_EQ(group.GetValue(0).m_aExternalAnchorAtom, 4);
+    EXPECT_EQ(group.GetValue(0).m_label, "");
+    EXPECT_EQ(group.GetValue(0).m_type, kmkElemSuperatom);
+}
+
+TEST_F(RGroupTest, RenamesGroupsAndRAtomsAtEveryDepth) {
+    mkRGroupTable table = TableOf({"R1", "R"});
+    // The value of R1 holds an R atom, an A atom and a carbon labelled "R1", and a nested table.
+    mkSuperatom value = Value({6, kmkElemConnectionPoint, 229, 220, 6});
+    mkMolecule& inner = value.GetMolecule();
+    for (int i = 2; i <= 4; ++i)
+        inner.GetAtom(i)->m_label = "R1";
+    *inner.GetRGroupTable() = TableOf({"R1"});
+    table.GetRGroup(0).AddValue(value, 0, -1, false);
+
+    table.Rename("R1", "R1");
+    EXPECT_EQ(table.FindRGroup("R1"), 0);
+    table.Rename("R1", "R9");
+    EXPECT_EQ(table.FindRGroup("R1"), -1);
+    EXPECT_EQ(table.FindRGroup("R9"), 0);
+    EXPECT_EQ(table.GetName(0), "R9");
+    const mkMolecule& renamed = table.GetRGroup(0).GetValue(1).GetMolecule();
+    EXPECT_EQ(renamed.GetAtom(2)->m_label, "R9");
+    EXPECT_EQ(renamed.GetAtom(3)->m_label, "R9");
+    EXPECT_EQ(renamed.GetAtom(4)->m_label, "R1");
+    EXPECT_EQ(renamed.CachedRGroupTable()->GetName(0), "R9");
+    table.Rename("", "R7");
+    EXPECT_EQ(table.FindRGroup("R7"), 1);
+    EXPECT_TRUE(table.Validate(nullptr, kmkErrDest_Discard));
+
+    mkMolecule outer;
+    outer.AppendAtom(mkNewAtom(229, 0, 0, 0));
+    outer.GetAtom(0)->m_label = "R9";
+    EXPECT_EQ(mkRenameRGroupLabels(outer, {{"R9", "R2"}, {"R7", "R8"}}), 1);
+    EXPECT_EQ(outer.GetAtom(0)->m_label, "R2");
+}
+
+TEST_F(RGroupTest, MergesIntoEmptyAndFullTables) {
+    mkRGroupTable source = TableOf({"R1", "R2"});
+    source.AddTie(SetOf({0, 1}));
+    source.SetPairs()[3] = {mkSet(8), mkSet(8)};
+
+    mkRGroupTable copy;
+    copy.Merge(source, false);
+    EXPECT_EQ(source.GetNumGroups(), 2);
+    EXPECT_EQ(copy.GetNumGroups(), 2);
+    EXPECT_EQ(copy.SetPairs().size(), 1u);
+
+    mkRGroupTable taken;
+    taken.Merge(source, true);
+    EXPECT_EQ(source.GetNumGroups(), 0);
+    EXPECT_EQ(source.GetNumTies(), 0);
+    EXPECT_EQ(taken.GetNumTies(), 1);
+    EXPECT_EQ(taken.SetPairs().size(), 1u);
+
+    // Into a full table: R2 pools its values, R5 and R6 are new; the tie {R5, R6} follows them to 2 and 3;
+    // set pairs are dropped.
+    mkRGroupTable target = TableOf({"R1", "R2"});
+    mkRGroupTable incoming = TableOf({"R5", "R2", "R6"});
+    mkSuperatom twoLinks = Value({6, kmkElemConnectionPoint, kmkElemConnectionPoint});
+    incoming.GetRGroup(1).ClearValues();
+    incoming.GetRGroup(1) = mkRGroup();
+    incoming.GetRGroup(1).AddValue(twoLinks, 4, -1, false);
+    incoming.AddTie(SetOf({0, 2}));
+    incoming.SetPairs()[1] = {mkSet(8), mkSet(8)};
+    target.Merge(incoming, true);
+    EXPECT_EQ(incoming.GetNumGroups(), 0);
+    ASSERT_EQ(target.GetNumGroups(), 4);
+    EXPECT_EQ(target.GetName(2), "R5");
+    EXPECT_EQ(target.GetName(3), "R6");
+    EXPECT_EQ(target.GetRGroup(1).GetNumValues(), 2);
+    EXPECT_EQ(target.GetRGroup(1).GetAttachCount(), 1);
+    EXPECT_TRUE(target.GetRGroup(1).GetTagMap().empty());
+    ASSERT_EQ(target.GetNumTies(), 1);
+    EXPECT_EQ(SetMembers(target.GetTie(0)), (std::vector<int>{2, 3}));
+    EXPECT_TRUE(target.SetPairs().empty());
+    EXPECT_TRUE(target.Validate(nullptr, kmkErrDest_Discard));
+    EXPECT_EQ(target.GetTotalValues(), 5);
+}
+
+TEST_F(RGroupTest, MoleculeMergeRenamesClashesAgainstBothTables) {
+    mkMolecule target, source;
+    target.AppendAtom(mkNewAtom(6, 0, 0, 0));
+    source.AppendAtom(mkNewAtom(229, 0, 0, 0));
+    *target.GetRGroupTable() = TableOf({"R1", "R2"});
+    *source.GetRGroupTable() = TableOf({"R1"});
+    target.MergeRGroupTable(source, false, false);
+    const mkRGroupTable& merged = *target.CachedRGroupTable();
+    ASSERT_EQ(merged.GetNumGroups(), 3);
+    EXPECT_EQ(merged.GetName(2), "R3");
+    EXPECT_EQ(merged.GetRGroup(1).GetNumValues(), 1);
+    // Without take the source keeps its names.
+    EXPECT_EQ(source.CachedRGroupTable()->GetName(0), "R1");
+
+    // Tie mode renames only groups of ties that the target matches in part.
+    mkMolecule tied;
+    *tied.GetRGroupTable() = TableOf({"R1", "R4"});
+    tied.CachedRGroupTable()->AddTie(SetOf({0, 1}));
+    mkMolecule into;
+    *into.GetRGroupTable() = TableOf({"R1"});
+    EXPECT_EQ(SetMembers(mkRGroupTieClashSet(*tied.CachedRGroupTable(), *into.CachedRGroupTable())),
+              (std::vector<int>{0, 1}));
+    into.MergeRGroupTable(tied, true, true);
+    EXPECT_EQ(into.CachedRGroupTable()->GetNumGroups(), 3);
+    EXPECT_TRUE(into.CachedRGroupTable()->Validate(nullptr, kmkErrDest_Discard));
+}
+
+TEST_F(RGroupTest, ValidationFindsBrokenTables) {
+    mkRGroupTable good = TableOf({"R1", "R2"});
+    EXPECT_TRUE(good.Validate(nullptr, kmkErrDest_Discard));
+    mkRGroupTable oneMember = good;
+    oneMember.AddTie(SetOf({1}));
+    EXPECT_FALSE(oneMember.Validate(nullptr, kmkErrDest_Discard));
+    mkRGroupTable beyond = good;
+    beyond.AddTie(SetOf({0, 2}));
+    EXPECT_FALSE(beyond.Validate(nullptr, kmkErrDest_Discard));
+
+    // A value whose link names a missing inner atom fails with its error delivered.
+    mkRGroupTable broken = good;
+    mkSuperatom bad = Value({6, kmkElemConnectionPoint});
+    bad.GetLink(0).aInternalConnectingAtom = 9;
+    broken.GetRGroup(0).ClearValues();
+    broken.GetRGroup(0).AddValue(bad, 0, -1, false);
+    mkErr* held = nullptr;
+    EXPECT_FALSE(broken.Validate(nullptr, mkHolderDest(held)));
+    EXPECT_NE(held, nullptr);
+    mkDeleteError(&held);
+}
+
+} // namespace
