@@ -76,6 +76,12 @@ const hvIsotope* hvElement::GetMostAbundantIsotope(const hvElement* record) {
     return best;
 }
 
+double hvElement::GetMainIsotopeMass(const hvElement* record) {
+    if (!record) return 0.0;
+    const hvIsotope* main = GetMostAbundantIsotope(record);
+    return main ? main->exactMass : record->mass.GetValue();
+}
+
 // ---- Line reading -----------------------------------------------------------------------------
 
 namespace {

@@ -56,6 +56,9 @@ public:
     static const std::vector<std::int32_t>& GetValences(const hvElement* record, int charge);
     // The isotope with the greatest abundance (the first of equals); null for none.
     static const hvIsotope* GetMostAbundantIsotope(const hvElement* record);
+    // The exact mass of the most abundant isotope; the standard mass when the record lists no isotopes
+    // (0 for a null record).
+    static double GetMainIsotopeMass(const hvElement* record);
 };
 
 class hvPeriodicTable {

@@ -38,6 +38,14 @@ hvPseudoElementTable::hvPseudoElementTable() {
     };
     for (std::uint32_t i = 0; i < kCount; ++i)
         SetEntry(kRows[i].valence, kFirst + i, kRows[i].symbol, kRows[i].name);
+    // The amino acids in the order of the formula's residue table; the protein analyser's side-chain
+    // links (Ser 133, Lys 139, Arg 142, Cys 147, Pro 150) follow this numbering.
+    static const char* const kResidues[kResidueCount] = {
+        "Gly", "Ala", "Val", "Leu", "Ile", "Ser", "Thr", "Asp", "Asn", "Glu", "Gln", "Lys",
+        "Hyl", "His", "Arg", "Phe", "Tyr", "Trp", "Thy", "Cys", "Cst", "Met", "Pro", "Hyp",
+    };
+    for (std::uint32_t i = 0; i < kResidueCount; ++i)
+        m_residues[i] = kResidues[i];
 }
 
 void hvPseudoElementTable::SetEntry(std::int32_t valence, std::uint32_t number, const char* symbol,
@@ -51,6 +59,7 @@ void hvPseudoElementTable::SetEntry(std::int32_t valence, std::uint32_t number, 
 
 const std::string& hvPseudoElementTable::GetSymbol(std::uint32_t number) const {
     if (IsPseudoNumber(number)) return m_symbols[number - kFirst];
+    if (IsResidueNumber(number)) return m_residues[number - kReservedFirst];
     return hv::gPeriodicTable->GetSymbol(number);
 }
 
@@ -62,6 +71,8 @@ const std::string& hvPseudoElementTable::GetName(std::uint32_t number) const {
 std::int32_t hvPseudoElementTable::GetNumber(std::string_view symbol) const {
     for (std::uint32_t i = 0; i < kCount; ++i)
         if (m_symbols[i] == symbol) return static_cast<std::int32_t>(kFirst + i);
+    for (std::uint32_t i = 0; i < kResidueCount; ++i)
+        if (m_residues[i] == symbol) return static_cast<std::int32_t>(kReservedFirst + i);
     return hv::gPeriodicTable->GetAtomicNumber(symbol);
 }
 
@@ -72,6 +83,6 @@ std::int32_t hvPseudoElementTable::GetValence(std::uint32_t number, std::int32_t
 }
 
 bool hvPseudoElementTable::IsKnownNumber(std::uint32_t number) const {
-    if (IsPseudoNumber(number)) return true;
+    if (IsPseudoNumber(number) || IsResidueNumber(number)) return true;
     return number <= INT32_MAX && hv::gPeriodicTable->HasElementData(static_cast<std::int32_t>(number));
 }

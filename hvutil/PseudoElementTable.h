@@ -14,6 +14,8 @@ public:
     // Numbers of this band are reserved: their valence is 0.
     static constexpr std::uint32_t kReservedFirst = 128;
     static constexpr std::uint32_t kReservedLast = 218;
+    // The first numbers of the band name amino-acid residues ("Gly" 128 to "Hyp" 151).
+    static constexpr std::uint32_t kResidueCount = 24;
 
     hvPseudoElementTable(); // fills the 26 rows
 
@@ -27,9 +29,13 @@ public:
     bool IsKnownNumber(std::uint32_t number) const;
 
     static bool IsPseudoNumber(std::uint32_t number) { return number >= kFirst && number <= kLast; }
+    static bool IsResidueNumber(std::uint32_t number) {
+        return number >= kReservedFirst && number < kReservedFirst + kResidueCount;
+    }
 
 private:
     std::string m_symbols[kCount];
     std::string m_names[kCount];
     std::int32_t m_valences[kCount] = {};
+    std::string m_residues[kResidueCount];
 };

@@ -276,6 +276,10 @@ TEST_F(PeriodicTableTest, MostAbundantIsotope) {
     hvElement tie;
     tie.isotopes = {hv::hvIsotope(10.0, 50.0), hv::hvIsotope(11.0, 50.0)};
     EXPECT_EQ(hvElement::GetMostAbundantIsotope(&tie)->massNumber, 10); // first of equals
+
+    EXPECT_DOUBLE_EQ(hvElement::GetMainIsotopeMass(&El(1)), 1.0078250321);
+    EXPECT_DOUBLE_EQ(hvElement::GetMainIsotopeMass(&El(43)), El(43).mass.GetValue());
+    EXPECT_EQ(hvElement::GetMainIsotopeMass(nullptr), 0.0);
 }
 
 TEST(PeriodicTableParse, GrammarOfElementAndIsotopeLines) {
@@ -489,6 +493,21 @@ TEST_F(PeriodicTableTest, PseudoElementsPassOtherNumbersToTheElementTable) {
     EXPECT_FALSE(pseudo.IsKnownNumber(219));
     EXPECT_FALSE(pseudo.IsKnownNumber(0));
     EXPECT_FALSE(pseudo.IsKnownNumber(112));
+}
+
+TEST_F(PeriodicTableTest, PseudoElementsNameTheResidues) {
+    const hvPseudoElementTable pseudo;
+    const std::pair<std::uint32_t, const char*> residues[] = {{128, "Gly"}, {133, "Ser"}, {139, "Lys"},
+                                                              {147, "Cys"}, {150, "Pro"}, {151, "Hyp"}};
+    for (const auto& [number, symbol] : residues) {
+        EXPECT_EQ(pseudo.GetSymbol(number), symbol);
+        EXPECT_EQ(pseudo.GetNumber(symbol), static_cast<int>(number));
+        EXPECT_TRUE(pseudo.IsKnownNumber(number));
+        EXPECT_EQ(pseudo.GetValence(number, 1), 0);
+    }
+    EXPECT_EQ(pseudo.GetSymbol(152), "?");
+    EXPECT_FALSE(pseudo.IsKnownNumber(152));
+    EXPECT_EQ(pseudo.GetNumber("gly"), 0);
 }
 
 TEST(PseudoElementTable, SetEntry) {

@@ -171,15 +171,20 @@ def read_source(path):
                 yield "%s:%d" % (path, i + 1), name or "record %d" % (i + 1), mol
 
 
-def write_ring_data(out):
-    out.write("# Molecules of rdkit-data (RDKit %s, networkx %s) with networkx's minimum cycle basis and "
-              "RDKit's GetSymmSSSR.\n" % (Chem.rdBase.rdkitVersion, nx.__version__))
-    for path in RING_SOURCES:
+def write_source_blocks(out, paths, answers):
+    """One block per molecule of the rdkit-data files, with the answers that answers(out, mol) writes."""
+    for path in paths:
         for source, name, mol in read_source(path):
             out.write("molecule %s\nsource %s\n" % (name, source))
             write_tables(out, mol)
-            ring_answers(out, mol)
+            answers(out, mol)
             out.write("end\n")
+
+
+def write_ring_data(out):
+    out.write("# Molecules of rdkit-data (RDKit %s, networkx %s) with networkx's minimum cycle basis and "
+              "RDKit's GetSymmSSSR.\n" % (Chem.rdBase.rdkitVersion, nx.__version__))
+    write_source_blocks(out, RING_SOURCES, ring_answers)
 
 
 def graph_molecule(graph):
@@ -437,8 +442,49 @@ def write_chairs(out):
         out.write("cip_atoms %s\nend\n" % " ".join(atoms))
 
 
+# Formulas and masses: the rdkit-data files and a few named molecules with isotopes, charges and no carbon.
+FORMULA_SOURCES = ["Projects/DbCLI/testData/pubchem.200.sdf", "Data/NCI/first_200.props.sdf"]
+FORMULA_NAMED = [
+    ("dideuteriomethane", "[2H]C[2H]"),
+    ("tritiated water", "[3H]O"),
+    ("13C-methane", "[13CH4]"),
+    ("hydrogen bromide", "Br"),
+    ("water", "O"),
+    ("nitric acid", "O[N+](=O)[O-]"),
+    ("acetate", "CC(=O)[O-]"),
+    ("ammonium", "[NH4+]"),
+    ("glycylglycine", "NCC(=O)NCC(=O)O"),
+    ("cyclo(Gly-Gly)", "O=C1CNC(=O)CN1"),
+]
+
+
+def formula_answers(out, mol):
+    from rdkit.Chem import Descriptors, rdMolDescriptors
+    isotopic_h = any(a.GetAtomicNum() == 1 and a.GetIsotope() in (2, 3) for a in mol.GetAtoms())
+    out.write("formula %s\n" % rdMolDescriptors.CalcMolFormula(mol, isotopic_h, True))
+    out.write("molwt %.6f\n" % Descriptors.MolWt(mol))
+    out.write("exactmw %.6f\n" % rdMolDescriptors.CalcExactMolWt(mol))
+
+
+def write_formulas(out):
+    out.write("# Molecules of rdkit-data and named molecules with RDKit's CalcMolFormula (isotopes separated where D or "
+              "T occur), Descriptors.MolWt and CalcExactMolWt (RDKit %s); the first block lists RDKit's atomic weights "
+              "(z:weight).\n" % Chem.rdBase.rdkitVersion)
+    table = Chem.GetPeriodicTable()
+    out.write("molecule RDKit atomic weights\nsource Chem.GetPeriodicTable().GetAtomicWeight\n")
+    out.write("atoms 0 element\nbonds 0 a b order\n")
+    out.write("weights %s\nend\n" % " ".join("%d:%.6f" % (z, table.GetAtomicWeight(z)) for z in range(1, 112)))
+    write_source_blocks(out, FORMULA_SOURCES, formula_answers)
+    for name, smiles in FORMULA_NAMED:
+        mol = Chem.MolFromSmiles(smiles)
+        out.write("molecule %s\nsource %s\n" % (name, smiles))
+        write_tables(out, mol)
+        formula_answers(out, mol)
+        out.write("end\n")
+
+
 SETS = {"ring_data": write_ring_data, "named": write_named, "reactions": write_reactions, "stereo": write_stereo,
-        "chairs": write_chairs}
+        "chairs": write_chairs, "formulas": write_formulas}
 
 
 def main():
