@@ -105,9 +105,20 @@ void LinearGraph::FromMolecule(mkMolecule* molecule, bool aromatic, bool atomSte
                 heldAtomLigands[static_cast<int>(m_atoms.size())] = ligands;
             }
         }
-        const int h = val ? (val->m_hCounts[static_cast<std::size_t>(i)] >> 4) : 0;
+        int h = val ? (val->m_hCounts[static_cast<std::size_t>(i)] >> 4) : 0;
+        bool stated = false;
+        // A hydrogen count the atom states, which its valence would not give (a radical, an odd valence), is
+        // written as stated: the text would otherwise add hydrogens the molecule does not have.
+        if (val && atom->m_labelHCount >= 0) {
+            const int used = val->m_bondOrderSum[static_cast<std::size_t>(i)] + atom->m_labelHCount;
+            if (used != g.m_valence || atom->m_labelHCount != h) {
+                h = atom->m_labelHCount;
+                g.m_valence = used;
+                stated = true;
+            }
+        }
         const bool store = g.m_charge != 0 || g.m_isotope != 0 || g.m_stereoKind == 7 || g.m_queryDegree != -1 ||
-                           g.m_queryRingBonds != -1 || !NormalState(e, g.m_valence, h);
+                           g.m_queryRingBonds != -1 || stated || !NormalState(e, g.m_valence, h);
         if ((aromaticAtoms.IsMember(i) && h >= 1 && e != 6) || store) g.m_hCount = h;
         g.m_index = static_cast<int>(m_atoms.size());
         graphAtomOf[static_cast<std::size_t>(i)] = g.m_index;

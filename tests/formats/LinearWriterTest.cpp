@@ -87,6 +87,14 @@ TEST(LinearWriter, CoreBondsAndAtoms) {
     std::unique_ptr<mkMolecule> q(SMILESToMolecule("C[CH;D3](C)C", 0, nullptr, nullptr, kmkErrDest_Discard));
     ASSERT_TRUE(q);
     EXPECT_EQ(Write(q.get()), "C[CH;D3](C)C");
+    std::unique_ptr<mkMolecule> stated(SMILESToMolecule("[CH2;D2]", 0, nullptr, nullptr, kmkErrDest_Discard));
+    EXPECT_EQ(Write(stated.get()), "[CH2;D2]");
+    // Stated hydrogen counts that the valence would not give are written as stated.
+    const struct {
+        const char* in;
+        const char* out;
+    } stated2[] = {{"NC[S](=O)=O", "NC[S](=O)=O"}, {"Cl[I]Cl", "Cl[I]Cl"}, {"F[P](F)(F)(F)(F)F", "F[P](F)(F)(F)(F)F"}};
+    for (const auto& c : stated2) EXPECT_EQ(RoundTrip(c.in), c.out) << c.in;
 }
 
 TEST(LinearWriter, ReentrantCallWritesNothing) {
