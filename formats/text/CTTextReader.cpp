@@ -95,6 +95,8 @@ CTBondRecord ParseCTBond(TextLineReader& reader, std::int32_t atoms) {
     if (reader.AtEnd()) reader.Fail(kEndOfFile);
     CTBondRecord bond;
     CTFields fields(reader.ReadLine());
+    // A last line without a line end still counts; no line at all is the end of the data.
+    if (reader.AtEnd() && reader.line.find_first_not_of(" \t\r") == std::string::npos) reader.Fail(kEndOfFile);
     fields.Int(bond.m_atom1);
     fields.Int(bond.m_atom2);
     CheckBondAtoms(reader, bond, atoms);
@@ -158,6 +160,7 @@ CTBondRecord ParseSMDBond(TextLineReader& reader, std::int32_t base, std::int32_
     if (reader.AtEnd()) reader.Fail(kEndOfFile);
     CTBondRecord bond;
     const std::string& line = reader.ReadLine();
+    if (reader.AtEnd() && line.find_first_not_of(" \t\r") == std::string::npos) reader.Fail(kEndOfFile);
     std::int32_t type = 0, stereo = 0;
     bond.m_atom1 = ParseFixedInt(line, 0, 4);
     if (bond.m_atom1 > 998) {
@@ -197,15 +200,10 @@ CTTextReader::CTTextReader(std::string title, bool twoD, std::string programName
 CTTextReader::CTTextReader(std::istream& stream, std::int32_t mode, char lineEnd) {
     hv::gPeriodicTable->EnsureLoaded();
     TextLineReader reader(stream, lineEnd);
-    try {
-        if (mode == kChemNote) ReadChemNote(reader);
-        else if (mode == kCT) ReadCT(reader);
-        else if (mode == kSMD) ReadSMD(reader);
-        else return;
-    } catch (ffTextError& e) {
-        e.SetLineNumber(reader.lineNumber);
-        throw;
-    }
+    if (mode == kChemNote) ReadChemNote(reader);
+    else if (mode == kCT) ReadCT(reader);
+    else if (mode == kSMD) ReadSMD(reader);
+    else return;
     FixCarbonLabels();
 }
 
