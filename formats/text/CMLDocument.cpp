@@ -139,6 +139,39 @@ PLXNode* NodeOf(std::map<std::string, std::uint32_t>& ids, std::map<std::uint32_
     return it == nodes.end() ? nullptr : it->second;
 }
 
+// The "atomParity" of an atom (the sign of the determinant over its four "atomRefs4" neighbours, as CML 2
+// writers give tetrahedral centres without wedges) as the node's bond ordering: a positive parity is the
+// order in which, seen from the first neighbour, the other three run clockwise.
+void ReadAtomParities(const CXmlNode& molecule, std::map<std::string, std::uint32_t>& ids,
+                      std::map<std::uint32_t, PLXNode*>& nodes) {
+    const CXmlNode* atoms = molecule.FindChild("atomArray");
+    if (!atoms) return;
+    std::vector<CXmlNode*> children;
+    atoms->FindChildren("atom", children);
+    for (const CXmlNode* atom : children) {
+        const CXmlNode* parity = atom->FindChild("atomParity");
+        if (!parity || atom->GetAttribute("id").empty()) continue;
+        PLXNode* centre = NodeOf(ids, nodes, atom->GetAttribute("id"));
+        const std::vector<std::string> refs = Split(parity->GetAttribute("atomRefs4"));
+        const double sign = hv::ParseDoubleStr(parity->GetText());
+        if (!centre || refs.size() != 4 || sign == 0) continue;
+        PLXIDList ordering;
+        for (const std::string& ref : refs) {
+            const PLXNode* neighbour = NodeOf(ids, nodes, ref);
+            if (neighbour == centre) {
+                ordering.push_back(0);
+                continue;
+            }
+            for (std::size_t k = 0; k < centre->neighbours.size(); ++k)
+                if (centre->neighbours[k] == neighbour) ordering.push_back(centre->bonds[k]->GetID());
+        }
+        if (ordering.size() != 4) continue;
+        if (sign < 0) std::swap(ordering[2], ordering[3]);
+        centre->bondOrdering = ordering;
+        centre->geometry = 7;
+    }
+}
+
 void ReadCMLBond(PLXFragment& fragment, const CXmlNode& bond, const CXmlNode& molecule,
                  std::map<std::string, std::uint32_t>& ids, std::map<std::uint32_t, PLXNode*>& nodes,
                  std::uint32_t& counter) {
@@ -162,6 +195,9 @@ void ReadCMLBond(PLXFragment& fragment, const CXmlNode& bond, const CXmlNode& mo
     const std::string order = GetCMLValue(&bond, "order");
     std::string stereo = GetCMLValue(&bond, "stereo");
     if (stereo.empty()) stereo = GetCMLValue(&bond, "bondStereo", 0, &convention);
+    // CML 2 writes the wedge as a child element of that name.
+    if (stereo.empty())
+        if (const CXmlNode* child = bond.FindChild("bondStereo")) stereo = child->GetText();
     MakeCMLBond(fragment, order, id, NodeOf(ids, nodes, beginRef), NodeOf(ids, nodes, endRef), convention, stereo);
 }
 
@@ -306,6 +342,7 @@ PLXFragment* CMLDocument::ReadMolecule(const CXmlNode& molecule, IdMap& ids, Nod
             }
         }
     }
+    ReadAtomParities(molecule, ids, nodes);
     for (auto [it, end] = fragment->GetChildrenByTag(kPLXNodeTag); it != end; ++it) {
         PLXNode& node = *static_cast<PLXNode*>(it->second);
         const bool plainCarbon = node.element == 6 && node.charge == 0 && node.isotope == 0;
@@ -496,6 +533,9 @@ void CMLDocument::WriteMolecule(CXmlNode& molecule, const PLXFragment& fragment)
             }
         }
         element->SetAttribute("atomRefs2", "a" + hv::UIntToString(begin) + " a" + hv::UIntToString(end));
+        // The wedge also as the child element that CML 2 readers look for.
+        if (const std::string& stereo = element->GetAttribute("bondStereo"); !stereo.empty())
+            element->AddChildWithText("bondStereo", stereo);
     }
 }
 

@@ -15,7 +15,11 @@
 #include "formats/linear/SMILESToMolecule.h"
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/SDFile.h"
+#include "formats/text/CMLDocument.h"
 #include "formats/text/InChI.h"
+#include "exchange/PLXNode.h"
+#include <filesystem>
+#include <map>
 
 namespace {
 
@@ -134,6 +138,64 @@ TEST(LinearPeers, MolfileInChIBesideOpenBabel) {
         EXPECT_EQ(RunScript(std::string("sdf ") + path + " " + rows, report), 0) << path << "\n" << report;
     }
     if (files == 0) GTEST_SKIP() << "no SD file of rdkit-data found";
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> Positions(const PLXDocument& document) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> out;
+    PLXTagIterator nodes(&document, kPLXNodeTag);
+    while (PLXObject* o = nodes.Next()) {
+        const auto* node = static_cast<const PLXNode*>(o);
+        out.push_back({node->position.x, node->position.y});
+    }
+    return out;
+}
+
+TEST(LinearPeers, CMLBesideXmllintAndOpenBabel) {
+    const char* path = kSdFiles[0];
+    std::ifstream in(path, std::ios::binary);
+    if (!in || !HavePeers() || std::system("xmllint --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "RDKit, Open Babel, xmllint or " << path << " missing";
+    const std::filesystem::path directory = std::filesystem::path(testing::TempDir()) / "cml_peers";
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    SDFileScanner scanner(in, false);
+    int record = 0, written = 0;
+    for (int kind = scanner.Next(); kind != SDFileScanner::kEnd; kind = scanner.Next()) {
+        if (kind != SDFileScanner::kMolfile) continue;
+        ++record;
+        if (!scanner.GetMolFile()) continue;
+        std::unique_ptr<PLXDocument> document(scanner.GetMolFile()->ToPLXDocument());
+        const std::string text = CMLDocument(*document).GetText();
+        std::ofstream(directory / (std::to_string(record) + ".cml"), std::ios::binary) << text;
+        ++written;
+        // Our own round trip keeps the molecule and its coordinates.
+        std::istringstream again(text);
+        std::unique_ptr<PLXDocument> back(CMLDocument::Load(again)->ToPLXDocument());
+        EXPECT_EQ(InChIOf(*back).first, InChIOf(*document).first) << "record " << record;
+        const auto before = Positions(*document), after = Positions(*back);
+        ASSERT_EQ(before.size(), after.size()) << "record " << record;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_NEAR(after[i].first, before[i].first, 8) << "record " << record;
+            EXPECT_NEAR(after[i].second, before[i].second, 8) << "record " << record;
+        }
+    }
+    ASSERT_GT(written, 0);
+    std::string report;
+    EXPECT_EQ(RunScript(std::string("cml ") + path + " " + directory.string(), report), 0) << report;
+    // Open Babel's CML read by us gives Open Babel's InChI.
+    std::ifstream peer(directory / "peer_inchi.tsv");
+    std::string line;
+    int compared = 0;
+    while (std::getline(peer, line)) {
+        const std::string index = line.substr(0, line.find('\t'));
+        const std::string expected = line.substr(line.find('\t') + 1);
+        std::ifstream cml(directory / ("peer_" + index + ".cml"), std::ios::binary);
+        if (!cml) continue;
+        std::unique_ptr<PLXDocument> document(CMLDocument::Load(cml)->ToPLXDocument());
+        EXPECT_EQ(InChIOf(*document).first, expected) << "peer record " << index;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
 }
 
 } // namespace

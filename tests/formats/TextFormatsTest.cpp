@@ -104,6 +104,21 @@ TEST(CML, ValuesConventionsAndLabels) {
     EXPECT_EQ(All<PLXBond>(*plain, kPLXBondTag)[0]->order, 1);
 }
 
+TEST(CML, StereoOfCML2Writers) {
+    // A centre given by "atomParity" and a wedge given as a "bondStereo" element.
+    const char* text = R"(<molecule><atomArray>
+<atom id="a1" elementType="C"><atomParity atomRefs4="a2 a3 a4 a1">-1</atomParity></atom>
+<atom id="a2" elementType="F"/><atom id="a3" elementType="Cl"/><atom id="a4" elementType="Br"/></atomArray>
+<bondArray><bond atomRefs2="a1 a2" order="1"><bondStereo>W</bondStereo></bond><bond atomRefs2="a1 a3" order="1"/>
+<bond atomRefs2="a1 a4" order="1"/></bondArray></molecule>)";
+    auto d = ReadCML(text);
+    auto nodes = All<PLXNode>(*d, kPLXNodeTag);
+    auto bonds = All<PLXBond>(*d, kPLXBondTag);
+    EXPECT_EQ(nodes[0]->geometry, 7);
+    EXPECT_EQ(nodes[0]->bondOrdering, (PLXIDList{bonds[0]->GetID(), bonds[1]->GetID(), 0, bonds[2]->GetID()}));
+    EXPECT_EQ(bonds[0]->display, 6);
+}
+
 TEST(CML, ErrorsAndEmptyDocuments) {
     for (const char* text : {"<molecule><atomArray>", "", "<molecule></atomArray>", "not xml"}) {
         std::istringstream in(text);

@@ -3,6 +3,8 @@
 
   check_linear.py smiles ROWS.tsv   rows: index, input, core text, graph text, InChI, InChIKey, re-read flag
   check_linear.py sdf FILE.sdf ROWS.tsv   rows: record index (from 1), InChI, InChIKey
+  check_linear.py cml FILE.sdf DIR       DIR holds our N.cml for record N; writes Open Babel's CML of each
+                                         record as DIR/peer_N.cml and its InChI into DIR/peer_inchi.tsv
 
 Run with Debian's python (python3-rdkit) and openbabel installed. Prints one line per failure (at most 20
 per kind) and a closing "N passed, M failed" line; exits 1 when anything failed.
@@ -115,7 +117,40 @@ def check_sdf(sdf_path, rows_path):
     return tally.finish(0)
 
 
+def check_cml(sdf_path, directory):
+    tally = Tally()
+    supplier = Chem.SDMolSupplier(sdf_path, removeHs=False)
+    ours = sorted((int(name[:-4]) for name in os.listdir(directory) if name[:-4].isdigit() and name.endswith(".cml")))
+    files = [os.path.join(directory, f"{n}.cml") for n in ours]
+    lint = subprocess.run(["xmllint", "--noout"] + files, capture_output=True, text=True)
+    tally.check("xmllint", lint.returncode == 0, lint.stderr[:2000])
+    skipped = 0
+    for n in ours:
+        mol = supplier[n - 1]
+        if mol is None:
+            skipped += 1
+            continue
+        expected = Chem.MolToSmiles(mol)
+        out = subprocess.run(["obabel", "-icml", os.path.join(directory, f"{n}.cml"), "-osmi"], capture_output=True,
+                             text=True)
+        text = out.stdout.split()[0] if out.stdout.split() else ""
+        tally.check("Open Babel reads our CML", canonical(text, True) == expected, f"record {n}: {text} vs {expected}")
+    # Open Babel's own CML of every record, for our reader.
+    subprocess.run(["obabel", "-isdf", sdf_path, "-ocml", "-O", os.path.join(directory, "peer_.cml"), "-m"],
+                   capture_output=True, text=True)
+    out = subprocess.run(["obabel", "-isdf", sdf_path, "-osmi", "-e", "--addinindex", "--append", "inchi"],
+                         capture_output=True, text=True)
+    with open(os.path.join(directory, "peer_inchi.tsv"), "w") as f:
+        for line in out.stdout.splitlines():
+            fields = line.split()
+            if len(fields) >= 3 and fields[-1].startswith("InChI="):
+                f.write(f"{fields[-2]}\t{fields[-1]}\n")
+    return tally.finish(skipped)
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 4 and sys.argv[1] == "cml":
+        sys.exit(check_cml(sys.argv[2], sys.argv[3]))
     if len(sys.argv) == 3 and sys.argv[1] == "smiles":
         sys.exit(check_smiles(sys.argv[2]))
     if len(sys.argv) == 4 and sys.argv[1] == "sdf":
