@@ -149,6 +149,34 @@ TEST(LinearWriter, StereoMarksFromLigandLists) {
     for (const auto& c : cases) EXPECT_EQ(WriteParsed(c.in), c.out) << c.in;
 }
 
+TEST(LinearWriter, DirectionMarksGoOnBondsThatCarryThem) {
+    // X-U (aromatic) and U-W (single) at U, U=V, V-Y: the first ligand bond of U cannot carry a mark.
+    LinearGraph g;
+    for (int i = 0; i < 5; ++i) {
+        LinearGraphAtom a;
+        a.m_index = i;
+        a.m_element = 6;
+        a.m_valence = -5;
+        g.m_atoms.push_back(a);
+    }
+    const int bonds[][3] = {{0, 1, kLinearAromatic}, {1, 2, kLinearDouble}, {1, 3, kLinearSingle}, {2, 4, kLinearSingle}};
+    for (const auto& b : bonds) {
+        LinearGraphBond bond;
+        bond.m_index = static_cast<int>(g.m_bonds.size());
+        bond.m_atom1 = b[0];
+        bond.m_atom2 = b[1];
+        bond.m_code = b[2];
+        g.m_atoms[static_cast<std::size_t>(b[0])].m_bonds.push_back(bond.m_index);
+        g.m_atoms[static_cast<std::size_t>(b[1])].m_bonds.push_back(bond.m_index);
+        g.m_bonds.push_back(bond);
+    }
+    g.m_bonds[1].m_ligands = {0, 2, 3, -1};
+    const std::string text = WriteLinearNotation(g, false, nullptr);
+    EXPECT_EQ(g.m_bonds[0].m_code, kLinearAromatic) << text;
+    EXPECT_TRUE(g.m_bonds[2].m_code == kLinearUp || g.m_bonds[2].m_code == kLinearDown) << text;
+    EXPECT_TRUE(g.m_bonds[3].m_code == kLinearUp || g.m_bonds[3].m_code == kLinearDown) << text;
+}
+
 TEST(LinearWriter, RingClosureDigitsComeBeforeBranches) {
     // The closing atom has an earlier unwritten bond that becomes a branch.
     const char* texts[] = {"CC1(C)[CH]2CC[C](C)(C2)C1=NO", "O=C1N(C2=CC=CC=C2)C(=O)C(C3=CC=CC=C3)(C4=CC=CC=C4)C1=O"};
