@@ -475,6 +475,7 @@ void LinearNotationWriter::MarkDoubleBondDirections() {
 }
 
 std::string WriteLinearNotation(LinearGraph& graph, bool inputOrder, LinearSymbolFn symbolOf) {
+    hv::gPeriodicTable->EnsureLoaded();
     std::string text;
     LinearNotationWriter writer(graph, inputOrder, symbolOf);
     writer.Render(text);

@@ -668,8 +668,10 @@ SMILESParser::SMILESParser(std::string_view text) { Parse(text); }
 void SMILESParser::Parse(std::string_view text) {
     hv::gPeriodicTable->EnsureLoaded();
     m_firstAgentAtom = m_firstAgentBond = m_firstProductAtom = m_firstProductBond = -1;
-    m_atoms.reserve(m_atoms.size() + text.size());
-    m_bonds.reserve(m_bonds.size() + text.size());
+    // Room for one atom and one bond per character, up to a bound: a long text grows the vectors as it goes.
+    const std::size_t room = std::min<std::size_t>(text.size(), 1u << 16);
+    m_atoms.reserve(m_atoms.size() + room);
+    m_bonds.reserve(m_bonds.size() + room);
     {
         SMILESScanner scanner(*this);
         scanner.Scan(text);

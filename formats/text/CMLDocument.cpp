@@ -409,6 +409,7 @@ PLXNode* CMLDocument::MakeNode(std::uint32_t id, const std::string& x2, const st
 }
 
 CMLDocument::CMLDocument(const PLXDocument& document) {
+    hv::gPeriodicTable->EnsureLoaded();
     const PLXPage* page = nullptr;
     for (auto [it, end] = document.GetChildrenByTag(PLXPage::kTag); it != end; ++it) {
         page = static_cast<const PLXPage*>(it->second);

@@ -95,10 +95,10 @@ CTBondRecord ParseCTBond(TextLineReader& reader, std::int32_t atoms) {
     if (reader.AtEnd()) reader.Fail(kEndOfFile);
     CTBondRecord bond;
     CTFields fields(reader.ReadLine());
-    // A last line without a line end still counts; no line at all is the end of the data.
-    if (reader.AtEnd() && reader.line.find_first_not_of(" \t\r") == std::string::npos) reader.Fail(kEndOfFile);
     fields.Int(bond.m_atom1);
     fields.Int(bond.m_atom2);
+    // A bond line must end with a line end: data that stops inside the last line is cut short.
+    if (reader.AtEnd()) reader.Fail(kEndOfFile);
     CheckBondAtoms(reader, bond, atoms);
     std::int32_t type = 0, stereo = 0;
     fields.Int(type);

@@ -249,7 +249,9 @@ TEST(InChI, RefusalsAndEmptyInput) {
         auto* b = new PLXBond(200 + i);
         fragment->AddChild(b);
         b->Connect(centre, h);
-        if (i == 19) EXPECT_NO_THROW(PLXDocumentToInChI(*d));
+        if (i == 19) {
+            EXPECT_NO_THROW(PLXDocumentToInChI(*d));
+        }
     }
     EXPECT_THROW(PLXDocumentToInChI(*d), ffTextError);
     EXPECT_EQ(InChIToPLXDocument("InChI=1S/garbage"), nullptr);
@@ -421,10 +423,15 @@ TEST(CTText, WritersAndRoundTrips) {
             EXPECT_NEAR(a.m_x, b.m_x, 1e-4);
             EXPECT_NEAR(a.m_y, b.m_y, 1e-4);
             EXPECT_NEAR(a.m_z, b.m_z, 1e-4);
-            if (mode != CTTextReader::kCT) EXPECT_EQ(a.m_isotope, b.m_isotope);
+            if (mode != CTTextReader::kCT) {
+                EXPECT_EQ(a.m_isotope, b.m_isotope);
+            }
             // ChemNote lists keep the symbol; the label goes only into the name column.
-            if (mode == CTTextReader::kChemNote) EXPECT_EQ(a.m_symbol, b.m_symbol);
-            else EXPECT_EQ(a.m_label.empty() ? a.m_symbol : a.m_label, b.m_label.empty() ? b.m_symbol : b.m_label);
+            if (mode == CTTextReader::kChemNote) {
+                EXPECT_EQ(a.m_symbol, b.m_symbol);
+            } else {
+                EXPECT_EQ(a.m_label.empty() ? a.m_symbol : a.m_label, b.m_label.empty() ? b.m_symbol : b.m_label);
+            }
         }
         for (std::size_t i = 0; i < back.m_bonds.size(); ++i) {
             EXPECT_EQ(back.m_bonds[i].m_order, record.m_bonds[i].m_order);
@@ -482,10 +489,18 @@ TEST(TextReaders, TruncatedInputFailsCleanly) {
                  {WriteChemNoteText(record), CTTextReader::kChemNote}};
     for (const auto& t : texts)
         for (std::size_t n = 0; n <= t.text.size(); ++n) {
+            bool failed = false;
             try {
                 const CTTextReader r = ReadText(t.text.substr(0, n), t.mode);
                 std::unique_ptr<PLXDocument> d(r.ToPLXDocument());
+                // Without its counts line the table reads empty, which no import takes for a structure.
+                failed = r.m_atoms.empty();
             } catch (const ffTextError&) {
+                failed = true;
+            }
+            // A connection table declares its counts: every cut before its end is an error.
+            if (t.mode == CTTextReader::kCT) {
+                EXPECT_EQ(failed, n < t.text.size()) << n;
             }
         }
     const std::string cml = CMLDocument(*ReadCML(kChildForm)).GetText();
