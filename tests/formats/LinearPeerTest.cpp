@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -33,15 +34,22 @@ bool HavePeers() {
            std::system("obabel -V >/dev/null 2>&1") == 0;
 }
 
+// A scratch path of this process, so that runs side by side do not meet.
+std::string Scratch(const std::string& name) {
+    return testing::TempDir() + "/veranth_linear_" + std::to_string(getpid()) + "_" + name;
+}
+
 std::string Script() { return std::string(VERANTH_TEST_DATA) + "/../../tools/peers/check_linear.py"; }
 
 int RunScript(const std::string& arguments, std::string& report) {
-    const std::string out = testing::TempDir() + "/peer_report.txt";
+    // One report per test: the tests may run side by side.
+    const std::string out = Scratch(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt");
     const int status = std::system(("/usr/bin/python3 " + Script() + " " + arguments + " >" + out + " 2>&1").c_str());
     std::ifstream in(out);
     std::ostringstream text;
     text << in.rdbuf();
     report = text.str();
+    std::remove(out.c_str());
     return status;
 }
 
@@ -75,7 +83,7 @@ std::pair<std::string, std::string> InChIOf(const PLXDocument& document) {
 TEST(LinearPeers, SmilesRoundTripAndInChIBesideRDKitAndOpenBabel) {
     std::ifstream in(kSmilesFile);
     if (!in || !HavePeers()) GTEST_SKIP() << "RDKit (Debian's python3-rdkit), Open Babel or " << kSmilesFile << " missing";
-    const std::string rows = testing::TempDir() + "/linear_rows.tsv";
+    const std::string rows = Scratch("linear_rows.tsv");
     std::ofstream out(rows, std::ios::binary);
     std::string line;
     int index = 0, inchiBack = 0, inchiRows = 0;
@@ -110,6 +118,7 @@ TEST(LinearPeers, SmilesRoundTripAndInChIBesideRDKitAndOpenBabel) {
     EXPECT_EQ(inchiBack, inchiRows) << "InChIToPLXDocument does not give back the same InChI";
     std::string report;
     EXPECT_EQ(RunScript("smiles " + rows, report), 0) << report;
+    std::remove(rows.c_str());
     std::printf("%s", report.substr(report.rfind("skipped")).c_str());
 }
 
@@ -120,7 +129,7 @@ TEST(LinearPeers, MolfileInChIBesideOpenBabel) {
         std::ifstream in(path, std::ios::binary);
         if (!in) continue;
         ++files;
-        const std::string rows = testing::TempDir() + "/molfile_rows.tsv";
+        const std::string rows = Scratch("molfile_rows.tsv");
         std::ofstream out(rows, std::ios::binary);
         SDFileScanner scanner(in, false);
         int record = 0;
@@ -136,6 +145,7 @@ TEST(LinearPeers, MolfileInChIBesideOpenBabel) {
         out.close();
         std::string report;
         EXPECT_EQ(RunScript(std::string("sdf ") + path + " " + rows, report), 0) << path << "\n" << report;
+        std::remove(rows.c_str());
     }
     if (files == 0) GTEST_SKIP() << "no SD file of rdkit-data found";
 }
@@ -155,7 +165,7 @@ TEST(LinearPeers, CMLBesideXmllintAndOpenBabel) {
     std::ifstream in(path, std::ios::binary);
     if (!in || !HavePeers() || std::system("xmllint --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "RDKit, Open Babel, xmllint or " << path << " missing";
-    const std::filesystem::path directory = std::filesystem::path(testing::TempDir()) / "cml_peers";
+    const std::filesystem::path directory = std::filesystem::path(Scratch("cml"));
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
     SDFileScanner scanner(in, false);
@@ -196,6 +206,7 @@ TEST(LinearPeers, CMLBesideXmllintAndOpenBabel) {
         ++compared;
     }
     EXPECT_GT(compared, 0);
+    std::filesystem::remove_all(directory);
 }
 
 } // namespace
