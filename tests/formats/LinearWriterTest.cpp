@@ -4,7 +4,7 @@
 
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
-#include "chemcore/objects/mkGlobals.h"
+#include "formats/linear/LinearCoreHooks.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "formats/linear/LinearNotationWriter.h"
 #include "formats/linear/SMILESParser.h"
@@ -98,21 +98,19 @@ TEST(LinearWriter, CoreBondsAndAtoms) {
 }
 
 TEST(LinearWriter, ReentrantCallWritesNothing) {
-    auto m = Molecule({6}, {});
+    // A nested call, made from inside the writer through a core hook, answers with empty text.
     static std::string inner;
-    struct Dump {
-        static mkMolecule* Hook(mkMolecule* mol, int, const mkSet*, const mkSet*, double*, void*) {
-            inner = Write(mol);
-            return nullptr;
-        }
+    LinearGetCoreHooks().stereoSets = [](mkMolecule& m, mkSet&, mkSet&) {
+        inner = Write(&m);
+        return false;
     };
-    // A nested call through the structure hook of a read.
-    mkStructureHookFn saved = mkStructureHook;
-    mkStructureHook = &Dump::Hook;
     inner = "unset";
-    std::unique_ptr<mkMolecule> read(SMILESToMolecule("C", kSMILESStructureHook, nullptr, nullptr, kmkErrDest_Discard));
-    mkStructureHook = saved;
-    EXPECT_EQ(inner, "C");
+    auto m = Molecule({6, 8}, {{0, 1, 1}});
+    const std::string outer = Write(m.get());
+    LinearGetCoreHooks() = LinearCoreHooks{};
+    EXPECT_EQ(outer, "CO");
+    EXPECT_EQ(inner, "");
+    EXPECT_EQ(Write(m.get()), "CO");
 }
 
 // Graphs with ligand lists written directly: the stereo marks do not wait for the core's perception.

@@ -5,6 +5,7 @@
 
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkGlobals.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/PLXBond.h"
 #include "exchange/PLXDocument.h"
@@ -156,6 +157,20 @@ TEST(SMILESToCore, AtomsAndBonds) {
     std::unique_ptr<mkMolecule> padded(Read("=O", kSMILESPadOpenBonds));
     EXPECT_EQ(padded->GetAtom(0)->m_type, 220);
     EXPECT_EQ(padded->GetBond(0)->m_order, kmkOrderDouble);
+}
+
+TEST(SMILESToCore, StructureHookReplacesTheMolecule) {
+    mkStructureHook = [](mkMolecule*, int operation, const mkSet*, const mkSet*, double*, void*) -> mkMolecule* {
+        if (operation != 3) return nullptr;
+        auto* replacement = new mkMolecule();
+        replacement->AppendAtom(mkNewAtom(7, 0, 0, 0));
+        return replacement;
+    };
+    std::unique_ptr<mkMolecule> hooked(Read("CCO", kSMILESStructureHook));
+    std::unique_ptr<mkMolecule> plain(Read("CCO"));
+    mkStructureHook = nullptr;
+    EXPECT_EQ(hooked->GetNA(), 1);
+    EXPECT_EQ(plain->GetNA(), 3);
 }
 
 TEST(SMILESToCore, PositionsAndErrors) {
