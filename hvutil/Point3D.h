@@ -39,6 +39,9 @@ struct Point3D {
     // Scales to unit length when the length exceeds 1e-10 (shorter vectors stay as they are); returns the
     // length before scaling.
     double Normalize();
+    // Scales to length L (a negative L flips the vector) when the length exceeds 1e-10; shorter vectors
+    // stay as they are.
+    Point3D& SetLength(double L);
 
     Point3D operator-(const Point3D& q) const { return Point3D(x - q.x, y - q.y, z - q.z); }
     Point3D operator+(const Point3D& q) const { return Point3D(x + q.x, y + q.y, z + q.z); }
@@ -55,3 +58,8 @@ struct Point3D {
         return *this;
     }
 };
+
+// Radians; 0 when one vector is zero, pi when both are.
+double AngleBetweenVectors(const Point3D& u, const Point3D& v);
+// The signed dihedral angle of four points about the p2-p3 axis, radians.
+double DihedralAngle(const Point3D& p1, const Point3D& p2, const Point3D& p3, const Point3D& p4);

@@ -18,6 +18,7 @@
 #include "model/MeasurementList.h"
 #include "model/ModelDisplaySettings.h"
 #include "model/ModelObjectSet.h"
+#include "model/UnitCell.h"
 #include "platform/ErrorCodes.h"
 
 class AtomSet;
@@ -197,6 +198,7 @@ public:
     std::map<std::string, std::int32_t> m_labelMap;
     MeasurementList m_measurements;
     Compound m_compound;
+    UnitCell m_cell;  // the crystal cell the model was read with
     std::vector<std::string> m_textLists[2];
 
 protected:

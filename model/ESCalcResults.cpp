@@ -7,12 +7,6 @@ ESCalcResultsFactory gResultsFactory = nullptr;
 SemiEmpiricalFactory gSemiEmpiricalFactory = nullptr;
 }  // namespace
 
-const NamedProperty* NamedPropertyList::Find(const std::string& name) const {
-    for (const auto& item : items)
-        if (item.name == name) return &item;
-    return nullptr;
-}
-
 ErrCode SemiEmpirical::ReadFromCompound(const Compound&) { return 0; }
 
 ESCalcResults::ESCalcResults(SimpleModel* owner) : model(owner) {}
@@ -45,6 +39,7 @@ void ESCalcResults::InvalidateSurfaces(bool reapply) {
 std::int32_t ESCalcResultsList::SetCurrent(std::int32_t index) {
     if (index < 0 || static_cast<std::size_t>(index) >= results_.size() || index == current_) return current_;
     current_ = index;
+    ++changes_;
     return current_;
 }
 
@@ -56,6 +51,7 @@ ESCalcResults* ESCalcResultsList::GetCurrent() const {
 
 void ESCalcResultsList::Insert(std::int32_t position, std::unique_ptr<ESCalcResults> result) {
     if (!result) return;
+    ++changes_;
     if (position < 0 || static_cast<std::size_t>(position) > results_.size()) {
         results_.push_back(std::move(result));
         return;
@@ -67,6 +63,7 @@ void ESCalcResultsList::Insert(std::int32_t position, std::unique_ptr<ESCalcResu
 bool ESCalcResultsList::Remove(std::int32_t index) {
     if (index < 0 || static_cast<std::size_t>(index) >= results_.size()) return false;
     results_.erase(results_.begin() + index);
+    ++changes_;
     if (current_ == index)
         current_ = -1;
     else if (current_ > index)

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "hvutil/Point3D.h"
+#include "model/SurfaceMesh.h"
+#include "model/NamedPropertyList.h"
 #include "platform/ErrorCodes.h"
 
 namespace hv {
@@ -42,19 +44,17 @@ public:
     }
     // The surface's own 4x4 transform, or null when it follows its owner's.
     virtual hv::MatrixTemplate3D<double>* GetTransform() { return nullptr; }
-};
-
-struct NamedProperty {
-    std::string name;
-    std::uint32_t type = 0;  // four-character type code, e.g. 'TEXT'
-    std::string bytes;
-};
-
-class NamedPropertyList {
-public:
-    void Add(NamedProperty property) { items.push_back(std::move(property)); }
-    const NamedProperty* Find(const std::string& name) const;
-    std::vector<NamedProperty> items;
+    // What drawing reads: whether it is shown, its display mode (2 solid, 3 wire mesh, 4 dots, 5
+    // translucent), opacity (1 when solid), specular value and meshes. The base shows nothing.
+    virtual bool IsShown() const { return false; }
+    virtual std::int32_t GetDisplayMode() const { return 2; }
+    virtual double GetOpacity() const { return 1.0; }
+    virtual double GetSpecular() const { return 0.5; }
+    virtual std::size_t CountMeshes() const { return 0; }
+    virtual const SurfaceMesh* GetMesh(std::size_t index) const {
+        (void)index;
+        return nullptr;
+    }
 };
 
 class WaveFunction {
@@ -120,7 +120,10 @@ public:
     std::int32_t SetCurrent(std::int32_t index);
     std::int32_t GetCurrentIndex() const { return current_; }
     // Makes no result current.
-    void ClearCurrent() { current_ = -1; }
+    void ClearCurrent() {
+        current_ = -1;
+        ++changes_;
+    }
     // The current result; an index of -1 or beyond the list answers the last result; null when empty.
     ESCalcResults* GetCurrent() const;
     // Inserts at the position (0-based), or appends when the position is outside 0 to count.
@@ -131,11 +134,14 @@ public:
     void HideSurfaces(std::int32_t index);
 
     std::size_t Count() const { return results_.size(); }
+    // Counts every change of the list or of its current result; the scene rebuilds its surfaces on a change.
+    std::uint64_t GetChangeCount() const { return changes_; }
     bool Empty() const { return results_.empty(); }
     ESCalcResults* At(std::size_t index) const { return index < results_.size() ? results_[index].get() : nullptr; }
 
 private:
     std::int32_t current_ = -1;
+    std::uint64_t changes_ = 0;
     std::vector<std::unique_ptr<ESCalcResults>> results_;
     SimpleModel* model_ = nullptr;
 };

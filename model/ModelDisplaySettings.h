@@ -92,8 +92,6 @@ struct ModelDisplaySettings {
     // the per-atom property that colour mode 6 colours by.
     double modelExtent = 0.0;
     std::string colorPropertyName;
-    // Not stored: the atom size (percent) of atoms whose display record sets no size of its own.
-    std::int32_t atomSizePercent = 100;
 
 private:
     struct DefaultsTag {};

@@ -1,16 +1,21 @@
 // The view attached to a model, as far as the model and its undo actions use it: the camera state they
-// save and restore, and the refreshes the model asks for after edits. The control's view derives from it
-// and draws; this base only keeps the state and records which refreshes were asked for.
+// save and restore, the state of the frame (zoom, viewports, dynamic views, picking), and the refreshes the
+// model asks for after edits. The drawing layer's view derives from it and draws; this base only keeps the
+// state and records which refreshes were asked for.
 #pragma once
 
 #include <cstdint>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "hvutil/Point3D.h"
+#include "model/PortRect.h"
 #include "platform/ErrorCodes.h"
 
 class Atom;
 class HVWDocument;
+class ModelDynView;
 class ModelDyn3DObjView;
 class ViewableModel;
 class VrtPort;
@@ -22,12 +27,44 @@ public:
     ModelView& operator=(const ModelView&) = delete;
     virtual ~ModelView() = default;
 
-    // Camera state.
-    Point3D center;
-    Point3D translation;
+    // Where a frame put an atom: its screen point in the first and the second image (client coordinates of
+    // the view), its screen radius in pixels and its view z (larger is nearer).
+    struct AtomScreenRecord {
+        std::int32_t x[2] = {0, 0};
+        std::int32_t y[2] = {0, 0};
+        std::int32_t radius = 0;
+        double depth = 0.0;
+    };
+
+    // Camera state. A view point is rotation x (model point - center) - translation.
+    Point3D center;      // the focus centre, in model coordinates
+    Point3D translation; // the view offset, in view coordinates
     double focusRadius = 0.0;
     std::set<Atom*> focusAtoms;
-    double zoom = 100.0;
+    double zoom = 100.0;      // pixels per angstrom, 1 to 1000
+    double builtZoom = 0.0;   // the zoom of the last display-list build
+    double sceneRadius = 0.0; // 0 or less: not computed
+    Point3D focusPoint;       // the centre of the scene radius
+
+    // Frame state.
+    PortRect viewRect;   // the view window's rectangle in its parent
+    PortRect clientRect; // the client rectangle remembered for the mouse handling
+    PortRect viewport1;  // the first image of a frame
+    PortRect viewport2;  // the second image (side-by-side stereo), else equal to the first
+    VrtPort* lastPort = nullptr;
+    bool projectionDirty = true;
+    bool tracking = false;
+    bool rotationZoneShown = false;
+    bool animatedRotationRunning = false;
+    bool pendingRedraw = false;
+    bool hasKeyboardFocus = false;
+    std::vector<Atom*> pickList1; // nearest first
+    std::vector<Atom*> pickList2;
+    std::unordered_map<const Atom*, AtomScreenRecord> atomScreen;
+    // The dynamic views, owned by the drawing layer's view, which deletes them.
+    std::vector<ModelDynView*> dynViews;
+    ModelDynView* mainDynView = nullptr;
+    ModelDynView* activeDynView = nullptr;
     // The current mouse tool number.
     std::int32_t tool = 1;
     bool active = false;

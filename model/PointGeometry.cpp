@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 bool NearZero(const Point3D& v) {
     return std::fabs(v.x) < 0.001 && std::fabs(v.y) < 0.001 && std::fabs(v.z) < 0.001;
 }
@@ -48,24 +46,6 @@ void UnitVector(Point3D& out, const Point3D& p, const Point3D& q) {
     out = p - q;
     const double length = out.Length();
     if (length != 0.0) out.DivideBy(length);
-}
-
-double AngleBetweenVectors(const Point3D& u, const Point3D& v) {
-    const double g = u.SquaredLength();
-    const double h = v.SquaredLength();
-    if (g == 0.0) return h > 0.0 ? 0.0 : kPi;
-    if (h == 0.0) return 0.0;
-    const double m = std::sqrt(g * h);
-    if (m == 0.0) return 0.0;
-    return std::acos(std::clamp(u.Dot(v) / m, -1.0, 1.0));
-}
-
-double DihedralAngle(const Point3D& p1, const Point3D& p2, const Point3D& p3, const Point3D& p4) {
-    Point3D n1, n2;
-    (p1 - p2).Cross(p3 - p2, n1);
-    (p2 - p3).Cross(p4 - p3, n2);
-    const double theta = AngleBetweenVectors(n1, n2);
-    return (p2 - p4).Dot(n1) < 0.0 ? -theta : theta;
 }
 
 int SideOfPlane(const Point3D& p1, const Point3D& p2, const Point3D& p3, const Point3D& p4) {

@@ -18,10 +18,7 @@ inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // out = p - q normalised when its length is not zero; (1, 0, 0) when p equals q exactly.
 void UnitVector(Point3D& out, const Point3D& p, const Point3D& q);
-// Radians; 0 when one vector is zero, pi when both are.
-double AngleBetweenVectors(const Point3D& u, const Point3D& v);
-// Radians, signed.
-double DihedralAngle(const Point3D& p1, const Point3D& p2, const Point3D& p3, const Point3D& p4);
+// AngleBetweenVectors and DihedralAngle come with Point3D.
 // -1 or +1: the side of p4 relative to the plane of p1, p2, p3.
 int SideOfPlane(const Point3D& p1, const Point3D& p2, const Point3D& p3, const Point3D& p4);
 

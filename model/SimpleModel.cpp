@@ -158,7 +158,11 @@ ErrCode SimpleModel::ImportSemiEmpiricalResult(Compound& compound, const std::st
         if (length < 0 || length > remaining) return ErrInvalidData();
         std::string bytes;
         if (ErrCode err = ReadBytes(record, bytes, static_cast<std::uint32_t>(length))) return err;
-        current->properties.Add(NamedProperty{"MOPACKeywords", MakeFourCC("TEXT"), std::move(bytes)});
+        {
+            NamedProperty keywords("MOPACKeywords");
+            keywords.SetData(bytes.data(), bytes.size(), MakeFourCC("TEXT"));
+            current->properties.Add(std::move(keywords));
+        }
     }
     return added;
 }

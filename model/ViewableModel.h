@@ -276,6 +276,12 @@ public:
     AtomProperties<Atom*>& GetAtomProperties() { return m_atomProperties; }
     const std::vector<ModelObjectCallback*>& GetObservers() const { return m_observers; }
 
+    // The capture switches of picture export: while set, the dynamic views draw no surfaces (flag 1), or no
+    // model list, axes, measurements and labels (flag 2).
+    void SetHideSurfaces(bool on) { m_renderFlag1 = on; }
+    bool GetHideSurfaces() const { return m_renderFlag1; }
+    void SetHideModel(bool on) { m_renderFlag2 = on; }
+    bool GetHideModel() const { return m_renderFlag2; }
     void SetRenderFlag1(bool on) { m_renderFlag1 = on; }
     bool GetRenderFlag1() const { return m_renderFlag1; }
     void SetRenderFlag2(bool on) { m_renderFlag2 = on; }

@@ -173,7 +173,7 @@ double ViewableModel::GetEnclosingRadius(const Point3D& point, const FilterTempl
 
 double ViewableModel::GetAtomDisplayRadius(const Atom* atom, const ModelDisplayProperties& record) const {
     const double r = GetAtomRadius(atom);
-    const double s = record.atomSizeApplied ? record.atomSize : GetDisplaySettings().atomSizePercent;
+    const double s = record.atomSizeApplied ? record.atomSize : GetDisplaySettings().atomScale;
     const std::uint8_t radiusMode = record.atomSpheres;
     switch (record.displayMode) {
     case 1:

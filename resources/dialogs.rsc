@@ -12,3 +12,13 @@ defbutton 1 179 69 32 12 &OK
 static -1 39 4 172 57 "Sorry, an error occurred^2 (^0)."
 defbutton 1 179 69 32 12 &Proceed
 button 2 140 69 32 12 &Quit
+
+# The native model file's save options.
+[dialog 1171 262 18]
+checkbox 1182 4 4 120 10 "Save All Frames"
+
+# A z-matrix reference that comes after the atom it positions.
+[dialog 313 216 87]
+caption Alert
+static -1 39 4 172 57 "Atom ^0 is positioned relative to unpositioned atoms."
+defbutton 2 179 69 32 12 Cancel

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "chemcore/objects/mkAlf.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
+#include "chemcore/perception/mkRingInfo.h"
 #include "hvutil/PeriodicTable.h"
 #include "chemcore/objects/mkCoreObjects.h"
 #include "hvutil/PseudoElementTable.h"
@@ -227,10 +228,7 @@ mkAdj::~mkAdj() {
 }
 
 void mkAdj::DeleteRings() {
-    if (m_rings) {
-        if (auto deleter = mkGetPerceptionHooks().deleteRingInfo) deleter(m_rings);
-    }
-    m_rings = nullptr;
+    mkDeleteAndClear(m_rings);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -336,17 +334,17 @@ mkAlf* mkAdj::GetAlf(bool expanded) {
 
 mkRingInfo* mkAdj::GetRingInfo() {
     if (!m_rings) {
-        if (auto build = mkGetPerceptionHooks().buildRingInfo) m_rings = build(*this);
+        auto rings = std::make_unique<mkRingInfo>(this);
+        rings->Perceive();
+        m_rings = rings.release();
     }
     return m_rings;
 }
 
 void mkAdj::SetRingInfo(const mkRingInfo& source) {
-    auto copy = mkGetPerceptionHooks().copyRingInfo;
-    if (!copy) return;
-    mkRingInfo* rings = copy(source, m_mol);
+    auto rings = std::make_unique<mkRingInfo>(source, m_mol);
     DeleteRings();
-    m_rings = rings;
+    m_rings = rings.release();
 }
 
 void mkAdj::SetMolecule(mkMolecule* molecule) {

@@ -79,8 +79,9 @@ public:
     // Neighbourhood tables, built on first use; an expanded request without dummy atoms gets the plain ones.
     mkAlf* GetAlf(bool expanded);
     bool HasAlf() const { return m_alf != nullptr || m_alfExpanded != nullptr; }
-    // The ring result, perceived on first use (null while ring perception is not installed).
+    // The ring result, perceived on first use.
     mkRingInfo* GetRingInfo();
+    // Replaces the ring result by a copy of another table's, bound to this table's molecule.
     bool HasRingInfo() const { return m_rings != nullptr; }
     void SetRingInfo(const mkRingInfo& source);
     void SetMolecule(mkMolecule* molecule);

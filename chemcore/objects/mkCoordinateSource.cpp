@@ -149,7 +149,7 @@ void mkCoordinateSource_Mol::SetCoords(int index, const mkPoint2D& point) {
 }
 
 void mkCoordinateSource_Mol::SetPoint(int index, const Point3D& point) {
-    if (mkAtom* atom = AtomAt(index)) atom->XYZ() = point;
+    if (AtomAt(index)) m_mol->SetAtomXYZ(index, point);
 }
 
 int mkCoordinateSource_Mol::GetCount() const {

@@ -4,7 +4,7 @@
 
 #include "chemcore/objects/mkCodeNames.h"
 #include "chemcore/objects/mkCoreObjects.h"
-#include "chemcore/objects/mkDrawingDefaults.h"
+#include "chemcore/perception/mkDrawingDefaults.h"
 #include "chemcore/objects/mkErrorSuppressions.h"
 #include "chemcore/objects/mkGlobals.h"
 #include "chemcore/objects/mkLogger.h"

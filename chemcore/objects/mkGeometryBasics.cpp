@@ -42,6 +42,10 @@ double mkAngleDifference(double a, double b) {
     return d;
 }
 
+double mkAngleSum(double a, double b) {
+    return mkNormalizeAngle(a + b);
+}
+
 void mkTranslateAtoms(mkMolecule& molecule, const Point3D& vector, const mkSet* atoms) {
     if (std::fabs(vector.x) <= kZero && std::fabs(vector.y) <= kZero && std::fabs(vector.z) <= kZero) return;
     for (int i = 0; i < molecule.GetNA(); ++i) {
@@ -61,16 +65,6 @@ void mkRotateAtoms2D(mkMolecule& molecule, const Point3D& centre, double angle, 
         p.x = centre.x + dx * c - dy * s;
         p.y = centre.y + dx * s + dy * c;
     }
-}
-
-int mkRandomRange::Next() {
-    m_state = m_state * 214013u + 2531011u;
-    return static_cast<int>((m_state >> 16) & 0x7FFFu);
-}
-
-int mkRandomRange::Range(int lo, int hi) {
-    const std::int64_t span = static_cast<std::int64_t>(hi) - lo + 1;
-    return static_cast<int>(lo + (static_cast<std::int64_t>(Next()) * span) / 32768);
 }
 
 Point3D mkFreeNeighborPosition(const mkMolecule& molecule, int atom) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "chemcore/objects/mkDrawingDefaults.h"
+#include "chemcore/perception/mkDrawingDefaults.h"
 #include "chemcore/objects/mkSet.h"
 
 class mkGlobals {

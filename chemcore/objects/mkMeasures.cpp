@@ -49,10 +49,17 @@ struct Box {
 
 } // namespace
 
+double mkAtomDistanceSquared(const mkMolecule& molecule, int i, int j, mkCoordinateSource* source) {
+    return PositionOf(molecule, i, source).SquaredDistanceTo(PositionOf(molecule, j, source));
+}
+
+double mkAtomDistance(const mkMolecule& molecule, int i, int j, mkCoordinateSource* source) {
+    return std::sqrt(mkAtomDistanceSquared(molecule, i, j, source));
+}
+
 double mkBondLengthSquared(const mkMolecule& molecule, int b, bool, mkCoordinateSource* source) {
     const mkBond* bond = molecule.GetBond(b);
-    return PositionOf(molecule, bond->m_iatm1, source)
-        .SquaredDistanceTo(PositionOf(molecule, bond->m_iatm2, source));
+    return mkAtomDistanceSquared(molecule, bond->m_iatm1, bond->m_iatm2, source);
 }
 
 double mkBondLength(const mkMolecule& molecule, int b, bool threeD, mkCoordinateSource* source) {

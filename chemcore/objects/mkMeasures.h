@@ -10,6 +10,10 @@ class mkSet;
 // The length that stands for "no length" (a molecule without bonds, a set without atoms).
 inline constexpr double kmkNoLength = 1e-50;
 
+// The squared distance between two atoms' positions, read through the source when one is given (a source
+// that does not serve an atom falls back to the atom itself); its square root.
+double mkAtomDistanceSquared(const mkMolecule& molecule, int i, int j, mkCoordinateSource* source);
+double mkAtomDistance(const mkMolecule& molecule, int i, int j, mkCoordinateSource* source);
 // The squared 3D distance between the bond's two atoms; the dimension flag is passed along and does not
 // change the distance. The bond and both its atoms must be present.
 double mkBondLengthSquared(const mkMolecule& molecule, int bond, bool threeD, mkCoordinateSource* source);

@@ -205,6 +205,12 @@ Point3D& mkMolecule::AtomXYZ(int i) {
     return GetAtom(i)->XYZ();
 }
 
+Point3D* mkMolecule::SetAtomXYZ(int i, const Point3D& point) {
+    Point3D& stored = GetAtom(i)->XYZ();
+    stored = point;
+    return &stored;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Caches
 

@@ -175,6 +175,9 @@ public:
 
     Point3D GetAtomXYZ(int i) const;
     Point3D& AtomXYZ(int i);
+    // Copies the point into the stored position of the atom in slot i (which must hold an atom) and
+    // returns the address of that position.
+    Point3D* SetAtomXYZ(int i, const Point3D& point);
 
     // Perception caches. Error destinations: kmkErrDest_Report, _Discard, _Throw or an error holder.
     mkAdj* GetAdj(mkErrDest errors = kmkErrDest_Throw, mkErrDest warnings = kmkErrDest_Discard,

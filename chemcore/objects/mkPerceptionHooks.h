@@ -1,5 +1,5 @@
 // Builders of the perception results that the molecule caches but that other parts of the core compute
-// (rings, delocalised systems, symmetry, stereo, tautomers, R-group tables, the structure dump). Each is
+// (delocalised systems, symmetry, stereo, tautomers, R-group tables, the structure dump). Each is
 // empty until the part that owns the result installs it at start-up; while a builder is empty the request
 // answers "not perceived" (null) and nothing is cached. Every installed builder comes with its deleter.
 #pragma once
@@ -8,7 +8,6 @@
 
 class mkAdj;
 class mkMolecule;
-class mkRingInfo;
 class mkPercep;
 class mkSymmetry;
 class mkGraphicalStereo;
@@ -17,11 +16,6 @@ class mkTautomerAnalysis;
 class mkRGroupTable;
 
 struct mkPerceptionHooks {
-    // Ring perception over a connection table; a copy bound to another molecule; destruction.
-    mkRingInfo* (*buildRingInfo)(mkAdj& table) = nullptr;
-    mkRingInfo* (*copyRingInfo)(const mkRingInfo& source, mkMolecule* owner) = nullptr;
-    void (*deleteRingInfo)(mkRingInfo* rings) = nullptr;
-
     // Delocalisation perception over a connection table.
     mkPercep* (*buildPercep)(mkAdj& table) = nullptr;
     void (*deletePercep)(mkPercep* percep) = nullptr;

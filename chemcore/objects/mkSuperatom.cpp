@@ -7,6 +7,7 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkGeometryBasics.h"
 #include "chemcore/objects/mkOutput.h"
+#include "chemcore/perception/mkRandom.h"
 
 namespace {
 
@@ -165,11 +166,11 @@ bool mkSuperatom::FitToOuterMolecule(mkMolecule& outer) {
     double e = m_innerMol.MeanBondLength(nullptr);
     bool result = false;
     if (e <= 2e-50) {
-        mkRandomRange random(s_seedSource());
+        mkRandom random{s_seedSource(), 0, 20};
         for (int i = 0; i < m_innerMol.GetNA(); ++i) {
             if (m_innerMol.GetAtom(i) == nullptr) continue;
-            const int r = random.Range(0, 20);
-            const int r2 = random.Range(0, 20);
+            const int r = random.Draw();
+            const int r2 = random.Draw();
             const double sign = (i % 2 == 1) ? 1.0 : -1.0;
             Point3D& p = m_innerMol.AtomXYZ(i);
             p.x = r + 100.0 * i;

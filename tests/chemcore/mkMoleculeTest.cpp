@@ -250,8 +250,6 @@ TEST(mkMoleculeCaches, FailedTableHeadsTheChainWith2016) {
 
 TEST_F(mkMoleculeHooks, ResultsOfLaterPerceptionAreNotPerceivedUntilInstalled) {
     mkMolecule mol = MakeEthanolWithQueries();
-    EXPECT_EQ(mol.GetRingInfo(), nullptr);
-    EXPECT_FALSE(mol.HasRingInfo());
     EXPECT_EQ(mol.GetPercep(), nullptr);
     EXPECT_FALSE(mol.HasPercep());
     EXPECT_EQ(mol.GetSymmetry(0, 0), nullptr);
@@ -262,11 +260,6 @@ TEST_F(mkMoleculeHooks, ResultsOfLaterPerceptionAreNotPerceivedUntilInstalled) {
     mol.Dump();
 
     mkPerceptionHooks& hooks = mkGetPerceptionHooks();
-    hooks.buildRingInfo = [](mkAdj&) { return reinterpret_cast<mkRingInfo*>(new FakeResult); };
-    hooks.copyRingInfo = [](const mkRingInfo&, mkMolecule*) {
-        return reinterpret_cast<mkRingInfo*>(new FakeResult);
-    };
-    hooks.deleteRingInfo = [](mkRingInfo* r) { delete reinterpret_cast<FakeResult*>(r); };
     hooks.buildPercep = [](mkAdj&) {
         ++g_builds;
         return reinterpret_cast<mkPercep*>(new FakeResult);

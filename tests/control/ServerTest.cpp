@@ -113,18 +113,20 @@ TEST_F(Server, StartUpBuildsWhatWaitsAndTheModelLibraryStartsOncePerRun) {
 }
 
 TEST_F(Server, FillPatternsStopAtTheFirstMissingId) {
+    // The module's own patterns run from 1 without a gap; one more past the first free id must not load.
+    std::uint16_t firstFree = 1;
+    while (compat::res::Find(MakeFourCC("SPAT"), firstFree)) ++firstFree;
     static const unsigned char bits[8] = {};
-    const compat::res::ResourceEntry patterns[] = {{MakeFourCC("SPAT"), 1, nullptr, bits, 8, nullptr},
-                                                   {MakeFourCC("SPAT"), 2, nullptr, bits, 8, nullptr},
-                                                   {MakeFourCC("SPAT"), 4, nullptr, bits, 8, nullptr}};
+    const compat::res::ResourceEntry patterns[] = {
+        {MakeFourCC("SPAT"), static_cast<std::uint16_t>(firstFree + 1), nullptr, bits, 8, nullptr}};
     compat::res::SetOverlay(patterns);
     ASSERT_EQ(VrtStartup(this), 0);
     compat::res::SetOverlay({});
-    EXPECT_GE(GetModuleState().fillPatterns.size(), 2u);
-    EXPECT_EQ(GetModuleState().fillPatterns[0]->id, 1);
-    EXPECT_EQ(GetModuleState().fillPatterns[1]->id, 2);
+    ASSERT_EQ(GetModuleState().fillPatterns.size(), static_cast<std::size_t>(firstFree - 1));
+    for (std::size_t i = 0; i < GetModuleState().fillPatterns.size(); ++i)
+        EXPECT_EQ(GetModuleState().fillPatterns[i]->id, i + 1);
     for (const auto* pattern : GetModuleState().fillPatterns)
-        EXPECT_NE(pattern, &patterns[2]) << "after the gap";
+        EXPECT_NE(pattern, &patterns[0]) << "after the gap";
 }
 
 TEST_F(Server, AHundredControlsLeaveNothingBehind) {

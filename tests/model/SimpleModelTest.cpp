@@ -125,8 +125,8 @@ TEST_F(SimpleModelTest, OlderSemiEmpiricalChunksBecomeOneNamedResult) {
         const NamedProperty* keywords = result->properties.Find("MOPACKeywords");
         ASSERT_EQ(keywords != nullptr, c.withKeywords);
         if (keywords) {
-            EXPECT_EQ(keywords->bytes, "PM3 1SCF");
-            EXPECT_EQ(keywords->type, MakeFourCC("TEXT"));
+            EXPECT_EQ(keywords->data, "PM3 1SCF");
+            EXPECT_EQ(keywords->valueType, MakeFourCC("TEXT"));
         }
         if (c.withCoordinates) {
             ASSERT_EQ(result->atomPositions.size(), 6u);

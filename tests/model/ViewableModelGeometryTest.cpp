@@ -184,7 +184,7 @@ TEST_F(ViewableModelGeometryTest, BoundsAndEnclosingRadius) {
 
 TEST_F(ViewableModelGeometryTest, DisplayRadiusByModeAndSize) {
     ViewableModel model;
-    model.GetDisplaySettings().atomSizePercent = 50;
+    model.GetDisplaySettings().atomScale = 50;
     Atom* atom = Add(model, "C", {0, 0, 0}, 1, 2.0);
     struct Case {
         int mode, radiusMode;

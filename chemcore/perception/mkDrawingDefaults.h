@@ -1,4 +1,5 @@
 // The core's record of drawing defaults: switches, colours (0x00BBGGRR), sizes and per-element colours.
+// The core globals hold one for the life of the process; the start-up code builds a second one.
 #pragma once
 
 #include <cstdint>
@@ -6,19 +7,10 @@
 
 class mkDrawingDefaults {
 public:
-    mkDrawingDefaults() { SetElementColors(); }
+    mkDrawingDefaults();
 
     // Empties the element colours and fills them with the defaults.
-    void SetElementColors() {
-        m_elementColors.clear();
-        for (std::int32_t z : {3, 11, 19, 37, 55, 87})
-            m_elementColors[z] = 0x808000;
-        for (std::int32_t z : {9, 17, 35, 53, 85})
-            m_elementColors[z] = 0x008000;
-        m_elementColors[7] = 0xFF0000;
-        m_elementColors[8] = 0x0000C8;
-        m_elementColors[15] = 0xFF00FF;
-    }
+    void SetElementColors();
 
     // The first switch of the first and of the third group are carried into exchange documents.
     bool m_switches1[4] = {false, false, false, false};

@@ -1,0 +1,387 @@
+// The ring result: construction, the perception sequence, the per-fragment driver, the queries and the
+// upkeep of the ring list.
+#include "chemcore/perception/mkRingInfo.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "chemcore/objects/mkAdj.h"
+#include "chemcore/objects/mkAlf.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkLogger.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/perception/mkRingSearch.h"
+
+namespace {
+
+// Cyclomatic number above which a fragment goes to the path search.
+constexpr int kLargestSmallSystem = 9;
+
+// Removes member i and moves every member above it down by one.
+void RemoveAndClose(mkSet& set, int i) {
+    set.SetMember(i, false);
+    set.Shift(-1, i + 1);
+}
+
+void SwapMembership(mkSet& set, int i, int j) {
+    const bool hasI = set.IsMember(i);
+    const bool hasJ = set.IsMember(j);
+    set.SetMember(i, hasJ);
+    set.SetMember(j, hasI);
+}
+
+} // namespace
+
+mkRingInfo::mkRingInfo(mkAdj* table)
+    : m_spiroAtoms(table->GetNumAtoms()), m_fusionBonds(table->GetNumBonds()),
+      m_bridgeheadAtoms(table->GetNumAtoms()), m_bridgeBonds(table->GetNumBonds()),
+      m_crowdedFusionBonds(table->GetNumBonds()), m_ringAtoms(table->GetNumAtoms()),
+      m_ringBonds(table->GetNumBonds()), m_adj(table), m_alf(table->GetAlf(false)) {}
+
+mkRingInfo::mkRingInfo(const mkRingInfo& other, mkMolecule* molecule)
+    : mkObject(), m_perceptionFailed(other.m_perceptionFailed), m_spiroAtoms(other.m_spiroAtoms),
+      m_allRings(other.m_allRings), m_linkerBonds(other.m_linkerBonds), m_bridgedRings(other.m_bridgedRings),
+      m_fusionBonds(other.m_fusionBonds), m_bridgeheadAtoms(other.m_bridgeheadAtoms),
+      m_bridgeBonds(other.m_bridgeBonds), m_crowdedFusionBonds(other.m_crowdedFusionBonds),
+      m_junctionAtoms(other.m_junctionAtoms), m_congestedRings(other.m_congestedRings),
+      m_clusters(other.m_clusters), m_cages(other.m_cages), m_clusterRings(other.m_clusterRings),
+      m_cageRings(other.m_cageRings), m_excludedRings(other.m_excludedRings),
+      m_macrocycles(other.m_macrocycles), m_macrocycleRecords(other.m_macrocycleRecords),
+      m_envelopeLevel(other.m_envelopeLevel), m_envelopeType(other.m_envelopeType),
+      m_ringBlocks(other.m_ringBlocks), m_blockOfRing(other.m_blockOfRing), m_ringAtoms(other.m_ringAtoms),
+      m_ringBonds(other.m_ringBonds), m_firstRing(other.m_firstRing), m_lastRing(other.m_lastRing),
+      m_basisRings(other.m_basisRings), m_extraRings(other.m_extraRings),
+      m_perceivedRings(other.m_perceivedRings), m_envelopeRings(other.m_envelopeRings),
+      m_ringCompositions(other.m_ringCompositions) {
+    m_rings.reserve(other.m_rings.size());
+    for (const mkRing* ring : other.m_rings)
+        m_rings.push_back(new mkRing(*ring));
+    m_adj = molecule->GetAdj(kmkErrDest_Throw, kmkErrDest_Discard, 0, nullptr);
+    m_alf = molecule->GetAlf();
+}
+
+mkRingInfo::~mkRingInfo() {
+    for (mkRing* ring : m_rings)
+        delete ring;
+    m_rings.clear();
+    m_ringBlocks.clear();
+    m_basisRings.Clear();
+    m_extraRings.Clear();
+    m_perceivedRings.Clear();
+    m_allRings.Clear();
+}
+
+int mkRingInfo::AtomCount() const {
+    return m_adj->GetNumAtoms();
+}
+
+int mkRingInfo::BondCount() const {
+    return m_adj->GetNumBonds();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Perception
+
+void mkRingInfo::Perceive() {
+    FindRings(1, nullptr);
+    if (m_rings.empty()) return;
+    BuildRingBlocks();
+    PruneMacrocycleAlternatives();
+    SortAllRings(1);
+    ComputeCompositions();
+    AnalyseOverlaps();
+    m_perceivedRings.ResetSize(GetRingCount());
+    m_perceivedRings.Fill();
+    m_allRings.UniteWith(m_perceivedRings);
+    FindClusters();
+}
+
+void mkRingInfo::FindRings(int mode, hvTimeout* timeout) {
+    const int fragments = m_alf->GetNumFragments();
+    if (fragments - AtomCount() + BondCount() <= 0) return;
+
+    mkSet ringSystemBonds(BondCount());
+    mkRingSearch search(m_adj, m_alf);
+    m_firstRing.assign(static_cast<std::size_t>(fragments), 0);
+    m_lastRing.assign(static_cast<std::size_t>(fragments), 0);
+    for (int j = 0; j < fragments; ++j) {
+        const int first = GetRingCount();
+        m_firstRing[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(first);
+        const mkSet& fragmentAtoms = m_alf->GetFragmentAtoms(j);
+        const mkSet& fragmentBonds = m_alf->GetFragmentBonds(j);
+        const int c = fragmentBonds.Count() - fragmentAtoms.Count() + 1;
+        if (c > 0) {
+            mkSet atoms(fragmentAtoms);
+            mkSet bonds(fragmentBonds);
+            PruneChains(atoms, bonds);
+            ringSystemBonds.UniteWith(bonds);
+            const int effective = mode == 1 ? (c > kLargestSmallSystem ? 3 : 2) : mode;
+            if (effective == 2) {
+                AddFundamentalRings(atoms, bonds);
+                mkSet own(GetRingCount());
+                if (GetRingCount() > first) own.SetRange(first, GetRingCount() - 1);
+                ImproveBasis(own);
+            } else if (effective == 3) {
+                try {
+                    search.Run(atoms, bonds, timeout);
+                } catch (const std::exception& error) {
+                    const std::string text = std::string("Ring perception error: ") + error.what();
+                    mkCoreLog().Printf("%s", text.c_str());
+                    m_perceptionFailed = true;
+                }
+                for (const mkSet& ringBonds : search.GetRings())
+                    AddRing(new mkRing(m_alf->GetBondAtoms(ringBonds), ringBonds));
+                mkSet extra(search.GetExtraRings());
+                extra.Shift(first, 0);
+                m_extraRings.UniteWith(extra);
+            }
+        }
+        m_lastRing[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(GetRingCount() - 1);
+    }
+    for (const mkRing* ring : m_rings) {
+        m_ringAtoms.UniteWith(ring->atoms);
+        m_ringBonds.UniteWith(ring->bonds);
+    }
+    m_linkerBonds = ringSystemBonds.Difference(m_ringBonds);
+    m_extraRings.Resize(GetRingCount());
+    m_basisRings = m_extraRings.Complement();
+    m_ringCompositions.resize(m_rings.size());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Queries
+
+mkSet mkRingInfo::GetFusionAtoms() const {
+    return m_alf->GetBondAtoms(m_fusionBonds);
+}
+
+const mkSet& mkRingInfo::StoredRingSet(int kind) const {
+    switch (kind) {
+    case kmkRingsPerceived:
+        return m_perceivedRings;
+    case kmkRingsExtra:
+        return m_extraRings;
+    case kmkRingsEnvelope:
+        return m_envelopeRings;
+    case kmkRingsPerceivedAndEnvelope:
+        return m_allRings;
+    default:
+        return m_basisRings;
+    }
+}
+
+mkSet mkRingInfo::GetRingSet(int kind) {
+    if (kind == kmkRingsEnvelope || kind == kmkRingsPerceivedAndEnvelope) {
+        mkSet envelope = GetEnvelopeRings(4);
+        if (kind == kmkRingsPerceivedAndEnvelope) envelope.UniteWith(m_perceivedRings);
+        return envelope;
+    }
+    return StoredRingSet(kind);
+}
+
+mkSet mkRingInfo::GetRingsContainingAtom(int atom, int kind) {
+    const mkSet candidates = GetRingSet(kind);
+    mkSet out(GetRingCount());
+    for (int r = candidates.Next(-1); r >= 0 && r < GetRingCount(); r = candidates.Next(r))
+        if (GetRingAtoms(r).IsMember(atom)) out.SetMember(r);
+    return out;
+}
+
+mkSet mkRingInfo::GetRingsContaining(int bond, int kind) {
+    const mkSet candidates = GetRingSet(kind);
+    mkSet out(GetRingCount());
+    for (int r = candidates.Next(-1); r >= 0 && r < GetRingCount(); r = candidates.Next(r))
+        if (GetRingBonds(r).IsMember(bond)) out.SetMember(r);
+    return out;
+}
+
+mkSet mkRingInfo::GetRingsByBonds(const mkSet& bonds, int mode, int kind) {
+    mkSet out(GetRingCount());
+    if (mode < 0 || mode > 2) return out;
+    const mkSet candidates = GetRingSet(kind);
+    for (int r = candidates.Next(-1); r >= 0 && r < GetRingCount(); r = candidates.Next(r)) {
+        const mkSet& own = GetRingBonds(r);
+        const bool take = mode == 0 ? own.Intersects(bonds) : mode == 1 ? own.IsSupersetOf(bonds)
+                                                                         : bonds.IsSupersetOf(own);
+        if (take) out.SetMember(r);
+    }
+    return out;
+}
+
+mkSet mkRingInfo::GetAtomsOfRings(const mkSet& ringSet) const {
+    mkSet out(AtomCount());
+    for (int r = ringSet.Next(-1); r >= 0 && r < GetRingCount(); r = ringSet.Next(r))
+        out.UniteWith(GetRingAtoms(r));
+    return out;
+}
+
+mkSet mkRingInfo::GetBondsOfRings(const mkSet& ringSet) const {
+    mkSet out(BondCount());
+    for (int r = ringSet.Next(-1); r >= 0 && r < GetRingCount(); r = ringSet.Next(r))
+        out.UniteWith(GetRingBonds(r));
+    return out;
+}
+
+mkSet mkRingInfo::GetBlockRings(int block, int kind) {
+    const mkSet& rings = m_ringBlocks[static_cast<std::size_t>(block)];
+    if (kind == kmkRingsPerceivedAndEnvelope) return rings;
+    return rings.Intersection(GetRingSet(kind));
+}
+
+mkSet mkRingInfo::GetBlockBonds(int block) const {
+    return GetBondsOfRings(m_ringBlocks[static_cast<std::size_t>(block)]);
+}
+
+mkSet mkRingInfo::GetBlockAtoms(int block) const {
+    return GetAtomsOfRings(m_ringBlocks[static_cast<std::size_t>(block)]);
+}
+
+mkSet mkRingInfo::GetBlocksTouchingBonds(const mkSet& bonds) const {
+    mkSet out(GetBlockCount());
+    for (int b = 0; b < GetBlockCount(); ++b) {
+        const mkSet& rings = m_ringBlocks[static_cast<std::size_t>(b)];
+        for (int r = rings.Next(-1); r >= 0 && r < GetRingCount(); r = rings.Next(r)) {
+            if (GetRingBonds(r).Intersects(bonds)) {
+                out.SetMember(b);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+mkSet mkRingInfo::GetNeighborRings(int ring, int kind, bool byBonds, bool sameBlock) {
+    const int block = m_blockOfRing[static_cast<std::size_t>(ring)];
+    mkSet neighbours(GetRingCount());
+    if (byBonds) {
+        const bool useCache = m_perceivedRings.IsMember(ring) && kind != kmkRingsPerceivedAndEnvelope;
+        const auto slot = static_cast<std::size_t>(ring);
+        if (useCache) {
+            if (m_neighbourCache.size() > slot && !m_neighbourCache[slot].IsEmpty())
+                return m_neighbourCache[slot].Intersection(GetRingSet(kind));
+            if (m_neighbourCache.size() < slot + 1) m_neighbourCache.resize(slot + 1);
+        }
+        const mkSet candidates = GetBlockRings(
+            block, kind == kmkRingsPerceivedAndEnvelope ? kmkRingsPerceivedAndEnvelope : kmkRingsPerceived);
+        const mkSet& own = GetRingBonds(ring);
+        for (int r = candidates.Next(-1); r >= 0; r = candidates.Next(r))
+            if (r != ring && GetRingBonds(r).Intersects(own)) neighbours.SetMember(r);
+        if (useCache) m_neighbourCache[slot] = neighbours;
+    } else {
+        const mkSet candidates = sameBlock ? GetBlockRings(block, kind) : GetRingSet(kind);
+        const mkSet& own = GetRingAtoms(ring);
+        for (int r = candidates.Next(-1); r >= 0; r = candidates.Next(r))
+            if (r != ring && GetRingAtoms(r).Intersects(own)) neighbours.SetMember(r);
+    }
+    return neighbours.Intersection(GetRingSet(kind));
+}
+
+bool mkRingInfo::ShareRing(int atomA, int atomB) {
+    return GetRingsContainingAtom(atomA, kmkRingsBasis).Intersects(GetRingsContainingAtom(atomB, kmkRingsBasis));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Ring list upkeep
+
+void mkRingInfo::AddRing(mkRing* ring) {
+    ring->atoms.Resize(AtomCount());
+    ring->bonds.Resize(BondCount());
+    m_rings.push_back(ring);
+}
+
+int mkRingInfo::AddExtraRing(const mkSet& bonds, const mkSet& atoms) {
+    AddRing(new mkRing(atoms, bonds));
+    const int number = GetRingCount() - 1;
+    m_extraRings.SetMember(number);
+    return number;
+}
+
+void mkRingInfo::SwapRings(int i, int j) {
+    std::swap(m_rings[static_cast<std::size_t>(i)], m_rings[static_cast<std::size_t>(j)]);
+    SwapMembership(m_extraRings, i, j);
+    SwapMembership(m_basisRings, i, j);
+    if (!m_ringBlocks.empty()) {
+        int& bi = m_blockOfRing[static_cast<std::size_t>(i)];
+        int& bj = m_blockOfRing[static_cast<std::size_t>(j)];
+        if (bi != bj) {
+            if (bi >= 0) {
+                m_ringBlocks[static_cast<std::size_t>(bi)].SetMember(i, false);
+                m_ringBlocks[static_cast<std::size_t>(bi)].SetMember(j);
+            }
+            if (bj >= 0) {
+                m_ringBlocks[static_cast<std::size_t>(bj)].SetMember(j, false);
+                m_ringBlocks[static_cast<std::size_t>(bj)].SetMember(i);
+            }
+            std::swap(bi, bj);
+        }
+    }
+    for (MacrocycleRecord& record : m_macrocycleRecords) {
+        if (record.ring == i)
+            record.ring = j;
+        else if (record.ring == j)
+            record.ring = i;
+        for (std::uint32_t g = 0; g < record.neighbourGroups.Count(); ++g)
+            SwapMembership(record.neighbourGroups[g], i, j);
+    }
+}
+
+bool mkRingInfo::ComesBefore(int b, int a, int mode) const {
+    const bool aExtra = m_extraRings.IsMember(a);
+    const bool bExtra = m_extraRings.IsMember(b);
+    if (mode == 0) return aExtra && !bExtra;
+    if (mode == 1) {
+        const int sa = GetRingSize(a), sb = GetRingSize(b);
+        if (sb != sa) return sb < sa;
+        return mkSetCompareMembers(GetRingBonds(b), GetRingBonds(a)) < 0;
+    }
+    const int blockA = m_blockOfRing[static_cast<std::size_t>(a)];
+    const int blockB = m_blockOfRing[static_cast<std::size_t>(b)];
+    if (blockB != blockA) return blockB < blockA;
+    if (aExtra != bExtra) return aExtra;
+    return GetRingSize(b) < GetRingSize(a);
+}
+
+void mkRingInfo::SortRings(int first, int last, int mode) {
+    for (int a = first; a < last; ++a)
+        for (int b = a + 1; b <= last; ++b)
+            if (ComesBefore(b, a, mode)) SwapRings(a, b);
+}
+
+void mkRingInfo::SortAllRings(int mode) {
+    for (std::size_t j = m_firstRing.size(); j-- > 0;)
+        if (m_lastRing[j] >= m_firstRing[j]) SortRings(m_firstRing[j], m_lastRing[j], mode);
+}
+
+void mkRingInfo::DeleteRing(int i) {
+    delete m_rings[static_cast<std::size_t>(i)];
+    m_rings.erase(m_rings.begin() + i);
+    if (!m_ringBlocks.empty()) {
+        for (mkSet& block : m_ringBlocks)
+            RemoveAndClose(block, i);
+        m_blockOfRing.erase(m_blockOfRing.begin() + i);
+    }
+    for (mkSet* set : {&m_basisRings, &m_extraRings, &m_envelopeRings, &m_allRings, &m_macrocycles})
+        RemoveAndClose(*set, i);
+    if (m_ringCompositions.size() > static_cast<std::size_t>(i))
+        m_ringCompositions.erase(m_ringCompositions.begin() + i);
+    for (MacrocycleRecord& record : m_macrocycleRecords) {
+        if (record.ring > i) --record.ring;
+        for (std::uint32_t g = 0; g < record.neighbourGroups.Count(); ++g)
+            RemoveAndClose(record.neighbourGroups[g], i);
+    }
+    for (std::size_t j = m_lastRing.size(); j-- > 0;) {
+        if (m_lastRing[j] < i) break;
+        --m_lastRing[j];
+        if (m_firstRing[j] > i) --m_firstRing[j];
+    }
+}
+
+void mkRingInfo::DropRing(int i, int block) {
+    const auto slot = static_cast<std::size_t>(i);
+    if (block < 0 && slot < m_blockOfRing.size()) block = m_blockOfRing[slot];
+    delete m_rings[slot];
+    m_rings.erase(m_rings.begin() + i);
+    if (slot < m_blockOfRing.size()) m_blockOfRing.erase(m_blockOfRing.begin() + i);
+    if (block >= 0 && block < GetBlockCount()) m_ringBlocks[static_cast<std::size_t>(block)].SetMember(i, false);
+}

@@ -1,0 +1,502 @@
+#include "compat/imaging/Image.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "compat/gdi/Gdi.h"
+
+namespace compat::imaging {
+
+namespace {
+
+bool SizeAllowed(std::int64_t w, std::int64_t h) {
+    return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
+}
+
+std::uint32_t Le32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::uint16_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(v & 0xFF);
+    out.push_back((v >> 8) & 0xFF);
+}
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+} // namespace
+
+bool Image::Create(int width, int height, int bpp) {
+    Destroy();
+    if (!SizeAllowed(width, height)) return false;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
+    width_ = width;
+    height_ = height;
+    bpp_ = bpp;
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (bpp <= 8) {
+        indices_.assign(n, 0);
+        const int entries = 1 << bpp;
+        palette_.resize(static_cast<std::size_t>(entries));
+        for (int i = 0; i < entries; ++i) {
+            const auto v = static_cast<std::uint8_t>(i * 255 / (entries - 1));
+            palette_[static_cast<std::size_t>(i)] = {v, v, v, 0};
+        }
+    } else {
+        pixels_.assign(n, RGBQuad{0, 0, 0, 255});
+    }
+    return true;
+}
+
+void Image::SetPalette(std::vector<RGBQuad> palette) {
+    if (bpp_ > 8) return;
+    palette.resize(static_cast<std::size_t>(1) << bpp_);
+    palette_ = std::move(palette);
+}
+
+RGBQuad Image::GetPixelColor(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+    if (bpp_ <= 8) {
+        const std::uint8_t i = indices_[Offset(x, y)];
+        return i < palette_.size() ? palette_[i] : RGBQuad{};
+    }
+    return pixels_[Offset(x, y)];
+}
+
+void Image::SetPixelColor(int x, int y, RGBQuad colour) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    if (bpp_ <= 8) {
+        // The nearest palette entry.
+        int best = 0;
+        long bestDistance = -1;
+        for (std::size_t i = 0; i < palette_.size(); ++i) {
+            const long dr = palette_[i].red - colour.red, dg = palette_[i].green - colour.green,
+                       db = palette_[i].blue - colour.blue;
+            const long d = dr * dr + dg * dg + db * db;
+            if (bestDistance < 0 || d < bestDistance) {
+                bestDistance = d;
+                best = static_cast<int>(i);
+            }
+        }
+        indices_[Offset(x, y)] = static_cast<std::uint8_t>(best);
+        return;
+    }
+    pixels_[Offset(x, y)] = colour;
+}
+
+std::uint8_t Image::GetPixelIndex(int x, int y) const {
+    if (bpp_ > 8 || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    return indices_[Offset(x, y)];
+}
+
+void Image::SetPixelIndex(int x, int y, std::uint8_t index) {
+    if (bpp_ > 8 || x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    if (index < palette_.size()) indices_[Offset(x, y)] = index;
+}
+
+bool Image::Crop(int left, int bottom, int right, int top) {
+    left = std::clamp(left, 0, width_);
+    right = std::clamp(right, 0, width_);
+    bottom = std::clamp(bottom, 0, height_);
+    top = std::clamp(top, 0, height_);
+    if (right <= left || top <= bottom) return false;
+    Image out;
+    out.Create(right - left, top - bottom, bpp_);
+    out.palette_ = palette_;
+    for (int y = bottom; y < top; ++y)
+        for (int x = left; x < right; ++x) {
+            if (bpp_ <= 8) out.indices_[out.Offset(x - left, y - bottom)] = indices_[Offset(x, y)];
+            else out.pixels_[out.Offset(x - left, y - bottom)] = pixels_[Offset(x, y)];
+        }
+    out.transIndex_ = transIndex_;
+    out.transColor_ = transColor_;
+    out.xDpi_ = xDpi_;
+    out.yDpi_ = yDpi_;
+    out.jpegQuality_ = jpegQuality_;
+    *this = std::move(out);
+    return true;
+}
+
+int Image::FormatFromExtension(const std::string& extension) {
+    std::string e = extension;
+    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (e == "bmp") return kFormatBmp;
+    if (e == "gif") return kFormatGif;
+    if (e == "jpg" || e == "jpeg") return kFormatJpg;
+    if (e == "png") return kFormatPng;
+    return kFormatUnknown;
+}
+
+bool Image::Decode(const std::uint8_t* data, std::size_t size, int format) {
+    if (!data || size == 0) return false;
+    if (format == kFormatUnknown) {
+        if (size >= 2 && data[0] == 'B' && data[1] == 'M') format = kFormatBmp;
+        else if (size >= 8 && png_sig_cmp(data, 0, 8) == 0) format = kFormatPng;
+        else if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) format = kFormatJpg;
+        else return false;
+    }
+    Image decoded;
+    bool ok = false;
+    switch (format) {
+    case kFormatBmp: ok = decoded.DecodeBmp(data, size); break;
+    case kFormatPng: ok = decoded.DecodePng(data, size); break;
+    case kFormatJpg: ok = decoded.DecodeJpeg(data, size); break;
+    default: return false;
+    }
+    if (!ok) return false;
+    *this = std::move(decoded);
+    return true;
+}
+
+bool Image::Load(const std::string& nativePath, int format) {
+    std::ifstream in(nativePath, std::ios::binary);
+    if (!in) return false;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Decode(bytes.data(), bytes.size(), format);
+}
+
+bool Image::Encode(std::vector<std::uint8_t>& out, int format) const {
+    out.clear();
+    if (!IsValid()) return false;
+    switch (format) {
+    case kFormatBmp: return EncodeBmp(out);
+    case kFormatPng: return EncodePng(out);
+    case kFormatJpg: return EncodeJpeg(out);
+    default: return false;
+    }
+}
+
+bool Image::Save(const std::string& nativePath, int format) const {
+    std::vector<std::uint8_t> bytes;
+    if (!Encode(bytes, format)) return false;
+    std::ofstream out(nativePath, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool Image::CreateFromBitmap(const compat::gdi::Bitmap& bitmap) {
+    if (!Create(bitmap.Width(), bitmap.Height(), 24)) return false;
+    for (int y = 0; y < height_; ++y) {
+        const std::uint32_t* row = bitmap.Row(height_ - 1 - y);
+        for (int x = 0; x < width_; ++x) {
+            const std::uint32_t p = row[x];
+            pixels_[Offset(x, y)] = {static_cast<std::uint8_t>(p & 0xFF), static_cast<std::uint8_t>((p >> 8) & 0xFF),
+                                     static_cast<std::uint8_t>((p >> 16) & 0xFF), 255};
+        }
+    }
+    return true;
+}
+
+void Image::ToBitmap(compat::gdi::Bitmap& out) const {
+    out.Resize(width_, height_);
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            const RGBQuad c = GetPixelColor(x, y);
+            out.SetPixel(x, height_ - 1 - y, compat::gdi::MakeColor(c.red, c.green, c.blue));
+        }
+}
+
+// ---- BMP ----
+
+bool Image::DecodeBmp(const std::uint8_t* data, std::size_t size) {
+    if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return false;
+    const std::uint32_t pixelOffset = Le32(data + 10);
+    const std::uint32_t headerSize = Le32(data + 14);
+    if (headerSize < 12 || headerSize > size - 14) return false;
+    std::int64_t width, height;
+    int bpp;
+    std::uint32_t compression = 0, colours = 0;
+    if (headerSize == 12) {
+        width = Le16(data + 18);
+        height = static_cast<std::int16_t>(Le16(data + 20));
+        bpp = Le16(data + 24);
+    } else {
+        if (headerSize < 40) return false;
+        width = static_cast<std::int32_t>(Le32(data + 18));
+        height = static_cast<std::int32_t>(Le32(data + 22));
+        bpp = Le16(data + 28);
+        compression = Le32(data + 30);
+        colours = Le32(data + 46);
+    }
+    const bool topDown = height < 0;
+    if (topDown) height = -height;
+    if (!SizeAllowed(width, height)) return false;
+    if (compression != 0 && !(compression == 3 && (bpp == 32 || bpp == 16))) return false;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+    const std::int64_t stride = ((width * bpp + 31) / 32) * 4;
+    if (pixelOffset > size || stride * height > static_cast<std::int64_t>(size - pixelOffset)) return false;
+
+    if (!Create(static_cast<int>(width), static_cast<int>(height), bpp <= 8 ? bpp : 24)) return false;
+    if (bpp <= 8) {
+        const std::int64_t entries = colours ? colours : (std::int64_t{1} << bpp);
+        const std::int64_t entrySize = headerSize == 12 ? 3 : 4;
+        const std::int64_t paletteStart = 14 + headerSize;
+        if (entries > (std::int64_t{1} << bpp) || paletteStart + entries * entrySize > static_cast<std::int64_t>(size))
+            return false;
+        std::vector<RGBQuad> palette(static_cast<std::size_t>(std::int64_t{1} << bpp));
+        for (std::int64_t i = 0; i < entries; ++i) {
+            const std::uint8_t* p = data + paletteStart + i * entrySize;
+            palette[static_cast<std::size_t>(i)] = {p[0], p[1], p[2], 0};
+        }
+        palette_ = std::move(palette);
+    }
+    for (std::int64_t row = 0; row < height; ++row) {
+        const std::uint8_t* src = data + pixelOffset + row * stride;
+        const int y = static_cast<int>(topDown ? height - 1 - row : row);
+        for (int x = 0; x < width_; ++x) {
+            switch (bpp) {
+            case 1: indices_[Offset(x, y)] = (src[x / 8] >> (7 - x % 8)) & 1; break;
+            case 4: indices_[Offset(x, y)] = (src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F; break;
+            case 8: indices_[Offset(x, y)] = src[x]; break;
+            case 16: {
+                const std::uint16_t v = Le16(src + 2 * x);
+                pixels_[Offset(x, y)] = {static_cast<std::uint8_t>((v & 31) * 255 / 31),
+                                         static_cast<std::uint8_t>(((v >> 5) & 31) * 255 / 31),
+                                         static_cast<std::uint8_t>(((v >> 10) & 31) * 255 / 31), 255};
+                break;
+            }
+            case 24: pixels_[Offset(x, y)] = {src[3 * x], src[3 * x + 1], src[3 * x + 2], 255}; break;
+            case 32: pixels_[Offset(x, y)] = {src[4 * x], src[4 * x + 1], src[4 * x + 2], 255}; break;
+            }
+        }
+    }
+    return true;
+}
+
+bool Image::EncodeBmp(std::vector<std::uint8_t>& out) const {
+    const int bpp = bpp_ <= 8 ? bpp_ : 24;
+    const std::uint32_t stride = static_cast<std::uint32_t>(((width_ * bpp + 31) / 32) * 4);
+    const std::uint32_t paletteBytes = bpp <= 8 ? (1u << bpp) * 4 : 0;
+    const std::uint32_t offset = 14 + 40 + paletteBytes;
+    const std::uint32_t total = offset + stride * static_cast<std::uint32_t>(height_);
+    out.reserve(total);
+    out.push_back('B');
+    out.push_back('M');
+    Put32(out, total);
+    Put32(out, 0);
+    Put32(out, offset);
+    Put32(out, 40);
+    Put32(out, static_cast<std::uint32_t>(width_));
+    Put32(out, static_cast<std::uint32_t>(height_));
+    Put16(out, 1);
+    Put16(out, static_cast<std::uint32_t>(bpp));
+    Put32(out, 0);
+    Put32(out, stride * static_cast<std::uint32_t>(height_));
+    const auto ppm = static_cast<std::uint32_t>(xDpi_ * 10000 / 254);
+    Put32(out, ppm);
+    Put32(out, static_cast<std::uint32_t>(yDpi_ * 10000 / 254));
+    Put32(out, 0);
+    Put32(out, 0);
+    for (std::uint32_t i = 0; i < paletteBytes / 4; ++i) {
+        const RGBQuad q = i < palette_.size() ? palette_[i] : RGBQuad{};
+        out.insert(out.end(), {q.blue, q.green, q.red, 0});
+    }
+    std::vector<std::uint8_t> row(stride);
+    for (int y = 0; y < height_; ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        for (int x = 0; x < width_; ++x) {
+            if (bpp <= 8) {
+                const std::uint8_t i = indices_[Offset(x, y)];
+                if (bpp == 8) row[static_cast<std::size_t>(x)] = i;
+                else if (bpp == 4) row[static_cast<std::size_t>(x / 2)] |= static_cast<std::uint8_t>(i << (x % 2 ? 0 : 4));
+                else row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>((i & 1) << (7 - x % 8));
+            } else {
+                const RGBQuad& q = pixels_[Offset(x, y)];
+                row[static_cast<std::size_t>(3 * x)] = q.blue;
+                row[static_cast<std::size_t>(3 * x + 1)] = q.green;
+                row[static_cast<std::size_t>(3 * x + 2)] = q.red;
+            }
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return true;
+}
+
+// ---- PNG ----
+
+bool Image::DecodePng(const std::uint8_t* data, std::size_t size) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size)) return false;
+    if (!SizeAllowed(image.width, image.height)) {
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<RGBQuad> buffer(static_cast<std::size_t>(image.width) * image.height);
+    // A negative stride stores the rows bottom-up, as the kit keeps them.
+    if (!png_image_finish_read(&image, nullptr, buffer.data(), -static_cast<png_int_32>(image.width * 4), nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    if (!Create(static_cast<int>(image.width), static_cast<int>(image.height), 24)) return false;
+    pixels_ = std::move(buffer);
+    // Straight alpha from the file: the kit draws alpha-blended pictures; opaque pixels stay 255.
+    return true;
+}
+
+bool Image::EncodePng(std::vector<std::uint8_t>& out) const {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width_) * height_ * 3);
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            const RGBQuad q = GetPixelColor(x, y);
+            std::uint8_t* p = &rgb[(static_cast<std::size_t>(height_ - 1 - y) * width_ + x) * 3];
+            p[0] = q.red;
+            p[1] = q.green;
+            p[2] = q.blue;
+        }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width_);
+    image.height = static_cast<png_uint_32>(height_);
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t bytes = 0;
+    if (!png_image_write_get_memory_size(image, bytes, 0, rgb.data(), 0, nullptr)) return false;
+    out.resize(bytes);
+    if (!png_image_write_to_memory(&image, out.data(), &bytes, 0, rgb.data(), 0, nullptr)) {
+        out.clear();
+        return false;
+    }
+    out.resize(bytes);
+    return true;
+}
+
+// ---- JPEG ----
+
+namespace {
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+void JpegSilent(j_common_ptr, int) {}
+
+} // namespace
+
+bool Image::DecodeJpeg(const std::uint8_t* data, std::size_t size) {
+    // Everything that owns memory lives in one block made before setjmp, so that a longjmp out of the
+    // library skips no destructor and leaves no value indeterminate.
+    struct State {
+        jpeg_decompress_struct info;
+        JpegError error;
+        std::vector<RGBQuad> buffer;
+        std::vector<std::uint8_t> row;
+        int width = 0, height = 0;
+    };
+    const auto state = std::make_unique<State>();
+    jpeg_decompress_struct& info = state->info;
+    info.err = jpeg_std_error(&state->error.manager);
+    state->error.manager.error_exit = JpegFail;
+    state->error.manager.emit_message = JpegSilent;
+    if (setjmp(state->error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    if (!SizeAllowed(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    state->width = static_cast<int>(info.output_width);
+    state->height = static_cast<int>(info.output_height);
+    const int width = state->width, height = state->height;
+    state->buffer.resize(static_cast<std::size_t>(width) * height);
+    state->row.resize(static_cast<std::size_t>(width) * info.output_components);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW rows[1] = {state->row.data()};
+        const int y = height - 1 - static_cast<int>(info.output_scanline);
+        jpeg_read_scanlines(&info, rows, 1);
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = &state->row[static_cast<std::size_t>(x) * info.output_components];
+            state->buffer[static_cast<std::size_t>(y) * width + x] =
+                info.output_components >= 3 ? RGBQuad{p[2], p[1], p[0], 255} : RGBQuad{p[0], p[0], p[0], 255};
+        }
+    }
+    jpeg_finish_decompress(&info);
+    const int xDensity = info.X_density, yDensity = info.Y_density, unit = info.density_unit;
+    jpeg_destroy_decompress(&info);
+    if (!Create(width, height, 24)) return false;
+    pixels_ = std::move(state->buffer);
+    if (unit == 1 && xDensity > 0 && yDensity > 0) {
+        xDpi_ = xDensity;
+        yDpi_ = yDensity;
+    }
+    return true;
+}
+
+bool Image::EncodeJpeg(std::vector<std::uint8_t>& out) const {
+    struct State {
+        jpeg_compress_struct info;
+        JpegError error;
+        unsigned char* memory = nullptr;
+        unsigned long memorySize = 0;
+        std::vector<std::uint8_t> row;
+    };
+    const auto state = std::make_unique<State>();
+    jpeg_compress_struct& info = state->info;
+    info.err = jpeg_std_error(&state->error.manager);
+    state->error.manager.error_exit = JpegFail;
+    if (setjmp(state->error.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(state->memory);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &state->memory, &state->memorySize);
+    info.image_width = static_cast<JDIMENSION>(width_);
+    info.image_height = static_cast<JDIMENSION>(height_);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, std::clamp(jpegQuality_, 1, 100), TRUE);
+    info.density_unit = 1;
+    info.X_density = static_cast<UINT16>(xDpi_);
+    info.Y_density = static_cast<UINT16>(yDpi_);
+    jpeg_start_compress(&info, TRUE);
+    state->row.resize(static_cast<std::size_t>(width_) * 3);
+    while (info.next_scanline < info.image_height) {
+        const int y = height_ - 1 - static_cast<int>(info.next_scanline);
+        for (int x = 0; x < width_; ++x) {
+            const RGBQuad q = GetPixelColor(x, y);
+            state->row[static_cast<std::size_t>(3 * x)] = q.red;
+            state->row[static_cast<std::size_t>(3 * x + 1)] = q.green;
+            state->row[static_cast<std::size_t>(3 * x + 2)] = q.blue;
+        }
+        JSAMPROW rows[1] = {state->row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    out.assign(state->memory, state->memory + state->memorySize);
+    std::free(state->memory);
+    return true;
+}
+
+} // namespace compat::imaging

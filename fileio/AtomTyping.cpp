@@ -1,0 +1,326 @@
+#include "fileio/AtomTyping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "fileio/FilterReadWrite.h"
+#include "hvutil/PeriodicTable.h"
+#include "model/Atom.h"
+#include "model/AtomTypeEntry.h"
+#include "model/Bond.h"
+#include "model/ConnectionTable.h"
+#include "model/CqvTblElement.h"
+#include "model/ModelFileRecord.h"
+#include "model/RingPerception.h"
+#include "model/ViewableModel.h"
+#include "platform/IndexedStrings.h"
+
+namespace {
+
+constexpr double kDegrees = 57.29577951308232;
+
+std::vector<const AtomTypeEntry*> TypesOf(const std::string& symbol) {
+    std::vector<const AtomTypeEntry*> out;
+    for (const AtomTypeEntry* e : CqvTblAtomType::GetBuildingTable().GetEntries())
+        if (e && e->symbol == symbol) out.push_back(e);
+    return out;
+}
+
+int RealNeighbourCount(const Atom* atom) { return atom->CountRealNeighbours(); }
+
+bool KnownElement(const std::string& s) {
+    if (CqvTblElement::FindBySymbol(s)) return true;
+    if (s == "Du" || s == "Lp") return true;
+    if (!hv::gPeriodicTable) return false;
+    hv::gPeriodicTable->EnsureLoaded();
+    return hv::gPeriodicTable->GetAtomicNumber(s) > 0;
+}
+
+double BondRatio(const Bond* bond) {
+    const Atom* a = bond->GetFirstAtom();
+    const Atom* b = bond->GetSecondAtom();
+    const Point3D d = a->GetXYZ() - b->GetXYZ();
+    const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    return length / (CqvTblElement::GetCovRad(b->GetSymbol()) + CqvTblElement::GetCovRad(a->GetSymbol()));
+}
+
+void SetOrder(Bond* bond, int order, std::int32_t type) {
+    bond->SetStoredOrder(order);
+    bond->SetBondType(type);
+}
+
+} // namespace
+
+ModelFileAtomTypeSetter::ModelFileAtomTypeSetter(ConnectionTable& m, ModelFileRecord& r)
+    : model(m), record(r), recordAtomCount(r.atomCount), recordBondCount(r.bondCount),
+      firstAtom(m.GetNumAtoms() - r.atomCount), firstBond(m.GetNumBonds() - r.bondCount) {}
+
+bool ModelFileAtomTypeSetter::HasBondInformation() const {
+    return !record.bondOrders.empty() || !record.doubleCounts.empty();
+}
+
+int ModelFileAtomTypeSetter::MaxDoubledValence(const std::string& symbol) const {
+    if (symbol == "O") return 4;
+    if (symbol == "N") return 6;
+    if (symbol == "C") return 8;
+    int best = 0;
+    for (const AtomTypeEntry* t : TypesOf(symbol))
+        best = std::max(best, 2 * t->GetNumLigands() + static_cast<int>(2 * std::abs(t->charge) + t->GetPiBondWeight()));
+    return best;
+}
+
+int ModelFileAtomTypeSetter::DoubledValenceCapacity(const std::string& symbol, int lowerBound) const {
+    if (symbol == "H") return 2;
+    if (symbol == "O") return 4;
+    if (symbol == "N") return 6;
+    if (symbol == "C") return 8;
+    int best = -1;
+    for (const AtomTypeEntry* t : TypesOf(symbol)) {
+        const int v = 2 * t->GetNumLigands() + t->GetPiBondWeight() - static_cast<int>(2 * t->charge);
+        if (v > lowerBound && (best < 0 || v < best)) best = v;
+    }
+    return best < 0 ? lowerBound : best;
+}
+
+ErrCode ModelFileAtomTypeSetter::PrepareAtoms(const std::vector<Atom*>& sorted) {
+    const auto n = static_cast<std::size_t>(model.GetNumAtoms());
+    capacity.assign(n, 0);
+    neighbourCount.assign(n, 0);
+    if (!HasBondInformation()) meanAngle.assign(n, 0.0);
+    // One cache entry per element symbol; an element without types caches 0 (never read outside the cache).
+    std::map<std::string, int> cache;
+    for (Atom* atom : sorted) {
+        const auto i = static_cast<std::size_t>(atom->GetIndex());
+        if (i >= n) continue;
+        neighbourCount[i] = RealNeighbourCount(atom);
+        auto it = cache.find(atom->GetSymbol());
+        if (it == cache.end())
+            it = cache.emplace(atom->GetSymbol(), KnownElement(atom->GetSymbol()) ? MaxDoubledValence(atom->GetSymbol()) : 0)
+                     .first;
+        const int maxValence = it->second;
+        if (static_cast<std::int32_t>(i) < firstAtom || !record.charges.empty())
+            capacity[i] = static_cast<std::int32_t>(maxValence + 2 * atom->GetPartialCharge());
+        else
+            capacity[i] = std::max(2 * neighbourCount[i], maxValence);
+    }
+    if (!HasBondInformation()) {
+        const std::vector<Atom*>& atoms = model.GetAtoms();
+        for (std::size_t i = atoms.size(); i-- > 0;) {
+            const Atom* atom = atoms[i];
+            std::vector<const Atom*> real;
+            for (int b = 0; b < atom->GetNumBonds(); ++b) {
+                const Atom* other = atom->GetNeighbour(b);
+                if (other->IsRealAtom() && atom->GetBond(b)->IsRealBond()) real.push_back(other);
+            }
+            if (real.size() != 2 && real.size() != 3) continue;
+            double sum = 0;
+            int pairs = 0;
+            for (std::size_t x = 0; x < real.size(); ++x)
+                for (std::size_t y = x + 1; y < real.size(); ++y) {
+                    const Point3D u = real[x]->GetXYZ() - atom->GetXYZ(), v = real[y]->GetXYZ() - atom->GetXYZ();
+                    const double c = (u.x * v.x + u.y * v.y + u.z * v.z) /
+                                     std::sqrt((u.x * u.x + u.y * u.y + u.z * u.z) * (v.x * v.x + v.y * v.y + v.z * v.z));
+                    sum += std::acos(std::max(-1.0, std::min(1.0, c))) * kDegrees;
+                    ++pairs;
+                }
+            meanAngle[i] = sum / pairs;
+        }
+    }
+    return 0;
+}
+
+void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
+    const std::vector<Bond*>& bonds = model.GetBonds();
+    auto limit = [&](const Atom* x) {
+        const auto i = static_cast<std::size_t>(x->GetIndex());
+        const int nb = i < neighbourCount.size() ? neighbourCount[i] : RealNeighbourCount(x);
+        return std::pair{nb, DoubledValenceCapacity(x->GetSymbol(), 2 * nb - 2)};
+    };
+    for (std::size_t k = bonds.size(); k-- > 0;) {
+        Bond* bond = bonds[k];
+        if (bond->HasNonRealAtom()) {
+            SetOrder(bond, 0, kBondNotReal);
+            continue;
+        }
+        const auto [n1, l1] = limit(bond->GetFirstAtom());
+        const auto [n2, l2] = limit(bond->GetSecondAtom());
+        if (2 * n1 >= l1 || 2 * n2 >= l2) {
+            SetOrder(bond, 1, kBondSingle);
+            continue;
+        }
+        const double r = BondRatio(bond);
+        if (r <= 0.81) {
+            if (2 * n1 + 2 < l1 && 2 * n2 + 2 < l2)
+                SetOrder(bond, 3, kBondTriple);
+            else
+                SetOrder(bond, 2, kBondDouble);
+        } else if (r <= 0.86) {
+            SetOrder(bond, 2, kBondDouble);
+        } else if (r <= 0.93) {
+            if (record.perceiveTypes) {
+                bond->SetOrder(-1);
+                bond->SetDelocalized(true);
+            } else {
+                SetOrder(bond, 2, kBondDelocalized);
+            }
+        } else {
+            SetOrder(bond, 1, kBondSingle);
+        }
+    }
+    auto byRatio = [](Bond* bond) {
+        if (BondRatio(bond) <= 0.91)
+            SetOrder(bond, 2, kBondDouble);
+        else
+            SetOrder(bond, 1, kBondSingle);
+    };
+    auto delocalisedBonds = [](const Atom* atom) {
+        std::vector<Bond*> out;
+        for (int b = 0; b < atom->GetNumBonds(); ++b)
+            if (atom->GetBond(b)->GetBondType() == kBondDelocalized) out.push_back(atom->GetBond(b));
+        return out;
+    };
+    const std::vector<Atom*>& atoms = model.GetAtoms();
+    for (std::size_t i = atoms.size(); i-- > 0;) {
+        const Atom* atom = atoms[i];
+        const std::vector<Bond*> own = delocalisedBonds(atom);
+        if (own.size() != 1) continue;
+        int others = 0;
+        for (int b = 0; b < atom->GetNumBonds(); ++b)
+            if (atom->GetBond(b)->GetBondType() != kBondNotReal) ++others;
+        bool fits = false;
+        for (const AtomTypeEntry* t : TypesOf(atom->GetSymbol()))
+            if (t->delocalizedCount == 1 && t->GetNumLigands() >= others) fits = true;
+        if (!fits)
+            for (Bond* b : own) byRatio(b);
+    }
+    for (std::size_t k = bonds.size(); k-- > 0;) {
+        Bond* bond = bonds[k];
+        if (bond->GetBondType() != kBondDelocalized) continue;
+        if (delocalisedBonds(bond->GetFirstAtom()).size() == 1 && delocalisedBonds(bond->GetSecondAtom()).size() == 1)
+            byRatio(bond);
+    }
+}
+
+bool ModelFileAtomTypeSetter::MatchesAtom(const Atom* atom, int wanted, const AtomTypeEntry& type, bool strict) const {
+    if (type.symbol != atom->GetSymbol()) return false;
+    const auto i = static_cast<std::size_t>(atom->GetIndex());
+    const int n = i < neighbourCount.size() ? neighbourCount[i] : RealNeighbourCount(atom);
+    if (type.geometry != 0) {
+        if (!record.geometries.empty()) {
+            const std::int32_t r = atom->GetIndex() - firstAtom;
+            if (r >= 0 && static_cast<std::size_t>(r) < record.geometries.size() &&
+                record.geometries[static_cast<std::size_t>(r)] != type.geometry)
+                return false;
+        } else if (type.GetNumLigands() < n) {
+            return false;
+        }
+    }
+    if (strict) {
+        if (HasBondInformation() && type.GetPiBondWeight() != wanted) return false;
+        if ((atom->GetIndex() < firstAtom || !record.charges.empty()) && atom->GetPartialCharge() != type.charge)
+            return false;
+        if (type.doubleCount + type.tripleCount + type.delocalizedCount > n) return false;
+    }
+    if (i < capacity.size() && capacity[i] < type.GetPiBondWeight() + 2 * n) return false;
+    if (!HasBondInformation() && i < meanAngle.size()) {
+        const double angle = meanAngle[i];
+        if (n == 2 && ((angle < 150 && type.geometry == 2) || (angle < 112 && type.GetIdealBondAngle() == 120.0)))
+            return false;
+        if (n == 3 && angle > 116 && type.GetIdealBondAngle() == 109.5) return false;
+    }
+    return true;
+}
+
+bool ModelFileAtomTypeSetter::IsBetterType(const Atom*, const AtomTypeEntry& c, const AtomTypeEntry* best, int wanted,
+                                           bool& tie) const {
+    tie = false;
+    if (!best) return true;
+    if (HasBondInformation()) {
+        const int dc = std::abs(c.GetPiBondWeight() - wanted), db = std::abs(best->GetPiBondWeight() - wanted);
+        if (dc != db) return dc < db;
+    }
+    if (std::abs(c.charge) != std::abs(best->charge)) return std::abs(c.charge) < std::abs(best->charge);
+    const int mc = c.doubleCount + c.tripleCount + c.delocalizedCount;
+    const int mb = best->doubleCount + best->tripleCount + best->delocalizedCount;
+    if (mc != mb) return mc > mb;
+    if (c.GetNumLigands() != best->GetNumLigands()) return c.GetNumLigands() < best->GetNumLigands();
+    tie = true;
+    return true;
+}
+
+ErrCode ModelFileAtomTypeSetter::TypeAtoms() {
+    const std::vector<Atom*>& atoms = model.GetAtoms();
+    for (std::size_t i = atoms.size(); i-- > 0;) {
+        Atom* atom = atoms[i];
+        if (static_cast<std::int32_t>(i) < firstAtom) continue;
+        const int wanted = atom->typePiWeight >= 0 ? atom->typePiWeight : atom->CountPiWeightToUnmarked();
+        const AtomTypeEntry* best = nullptr;
+        for (bool strict : {true, false}) {
+            for (const AtomTypeEntry* t : TypesOf(atom->GetSymbol())) {
+                if (!MatchesAtom(atom, wanted, *t, strict)) continue;
+                bool tie = false;
+                if (IsBetterType(atom, *t, best, wanted, tie)) best = t;
+            }
+            if (best) break;
+        }
+        if (best) atom->SetAtomType(best);
+    }
+    return 0;
+}
+
+std::vector<Atom*> AtomsSortedBySymbol(const ConnectionTable& model) {
+    std::vector<Atom*> atoms = model.GetAtoms();
+    std::stable_sort(atoms.begin(), atoms.end(),
+                     [](const Atom* a, const Atom* b) { return a->GetSymbol() < b->GetSymbol(); });
+    return atoms;
+}
+
+ErrCode TypeRecordAtoms(ViewableModel& model, ModelFileRecord& record, bool, std::int32_t first, std::int32_t) {
+    for (std::int32_t i = first; i < first + record.atomCount && i < model.GetNumAtoms(); ++i) {
+        const std::string& symbol = model.GetAtom(i)->GetSymbol();
+        if (!KnownElement(symbol))
+            return SetErrorText(kErrCodeCustomMessage,
+                                IndexedStringA(7508, 0) + IndexedStringA(7240, 0) + symbol + IndexedStringA(7241, 0));
+    }
+    if (record.computeAtomTypes) {
+        ModelFileAtomTypeSetter setter(model, record);
+        model.ClearAtomMarks();
+        if (ErrCode err = setter.PrepareAtoms(AtomsSortedBySymbol(model))) return err;
+        if (!setter.HasBondInformation()) setter.BondOrdersFromDistances();
+        model.m_ringsDirty = true;
+        PerceiveRingAtoms(model);
+        model.ClearAtomMarks();
+        for (std::int32_t i = first; i < model.GetNumAtoms(); ++i) model.GetAtom(i)->SetAtomType(nullptr);
+        if (ErrCode err = setter.TypeAtoms()) return err;
+    } else {
+        model.m_ringsDirty = true;
+        PerceiveRingAtoms(model);
+    }
+    for (std::int32_t i = first; i < model.GetNumAtoms(); ++i)
+        if (model.GetAtom(i)->GetAtomType()) ApplyAtomTypeProperties(*model.GetAtom(i));
+    return 0;
+}
+
+ErrCode TypeByPerception(ViewableModel& model, ModelFileRecord& record, std::int32_t first) {
+    ModelFileAtomTypeSetter setter(model, record);
+    model.ClearAtomMarks();
+    if (ErrCode err = setter.PrepareAtoms(AtomsSortedBySymbol(model))) return err;
+    setter.BondOrdersFromDistances();
+    model.m_ringsDirty = true;
+    PerceiveRingAtoms(model);
+    model.ClearAtomMarks();
+    for (std::int32_t i = first; i < first + record.atomCount && i < model.GetNumAtoms(); ++i)
+        model.GetAtom(i)->SetAtomType(nullptr);
+    return 0;
+}
+
+ErrCode TypeModelByPerception(ViewableModel& model, bool perceive, bool assignTypes) {
+    if (perceive) {
+        ModelFileRecord record;
+        record.perceiveTypes = 1;
+        if (ErrCode err = TypeByPerception(model, record, 0)) return err;
+    }
+    if (assignTypes) model.AssignAtomTypes();
+    return 0;
+}

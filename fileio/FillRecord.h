@@ -1,0 +1,29 @@
+// Filling a file record from a model for a record-based writer: which atoms and bonds are written, in which
+// order, with positions or a z-matrix, symbols, serial numbers, residues and bonds.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/ErrorCodes.h"
+
+class Atom;
+class ViewableModel;
+struct ModelFileRecord;
+
+// The atoms that pass the record's filters, ordered by the option (4 model order, 1 output order, 3 fragment
+// and serial order, other values serial order).
+void OrderRecordAtoms(std::vector<Atom*>& recordAtoms, ViewableModel& model, const ModelFileRecord& record,
+                      std::int32_t option);
+// Always false (nothing cancels).
+bool OrderAtomsForZMatrix(std::vector<Atom*>& recordAtoms, ViewableModel& model, const ModelFileRecord& record,
+                          std::int32_t option);
+// The next atom whose references are all placed; null when none qualifies.
+Atom* PickNextZMatrixAtom(ViewableModel& model, const ModelFileRecord& record);
+void BuildRecordZMatrix(ViewableModel& model, ModelFileRecord& record, const std::vector<Atom*>& recordAtoms,
+                        const std::vector<std::int32_t>& atomToRecord);
+Atom* FindDihedralReference(ViewableModel& model, Atom* a, Atom* b);
+void FillRecordBonds(ModelFileRecord& record, ViewableModel& model, const std::vector<Atom*>& recordAtoms,
+                     const std::vector<std::int32_t>& atomToRecord, const std::vector<std::int32_t>& residueIndex);
+bool CompareAtomsByFragment(const Atom* a, const Atom* b);
+bool CompareAtomsBySerial(const Atom* a, const Atom* b);

@@ -1,0 +1,49 @@
+// The read and write paths of the filters: file -> stream -> record -> model, and model -> record ->
+// stream; the building of a model from a file record, proximity bonding, crystal cells, and the paths of the
+// filters that hand their text to the chemistry core.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "hvutil/Point3D.h"
+#include "platform/ErrorCodes.h"
+
+class Atom;
+class ConnectionTable;
+class HVWDocument;
+class HVWFilter;
+class HVWStorageRecord;
+class ViewableModel;
+struct BuildingOptions;
+struct ModelFileRecord;
+struct UnitCell;
+
+// Builds the record's atoms, bonds, residues, charges and cell into the model. Record bond atoms and
+// z-matrix references are checked first (negative: none; at or past the atom count: a read error). On any
+// failure the atoms and bonds made are removed again, so the model is left as it was.
+ErrCode BuildModelFromRecord(ViewableModel& model, const BuildingOptions& options, ModelFileRecord& record);
+ErrCode BondByProximity(ConnectionTable& model, std::int32_t tolerancePercent);
+ErrCode TypeByPerception(ViewableModel& model, ModelFileRecord& record, std::int32_t first);
+ErrCode TypeModelByPerception(ViewableModel& model, bool perceive, bool assignTypes);
+
+// The crystal cell: validates the angles and computes the derived terms (messages 7492 to 7494).
+ErrCode InitUnitCell(UnitCell& cell);
+void FractionalToCartesian(const Point3D& fractional, Point3D& out, const UnitCell& cell);
+// Converts a fractional position of a present cell and range-checks the atom's position (±500 Å).
+ErrCode CheckAtomPosition(const UnitCell& cell, Atom& atom);
+
+// The filters that hand the whole text to the chemistry core. The structure reader lives with the formats;
+// it registers itself here. Without it the read fails with a stored message (never an empty model).
+using StructureTextImporter = ErrCode (*)(ConnectionTable& model, std::string_view text, std::u16string_view mime,
+                                          bool redraw, bool& atomsAdded);
+void SetStructureTextImporter(StructureTextImporter importer);
+ErrCode ReadModelThroughCore(ConnectionTable& model, HVWStorageRecord& stream);
+ErrCode ReadModelThroughCoreAs(ConnectionTable& model, HVWStorageRecord& stream, std::u16string_view mime);
+
+// Writes the document through the filter into memory.
+ErrCode WriteDocumentToString(HVWDocument& document, HVWFilter& filter, std::string& bytes);
+
+// The model the read path reads into: the document's, made when it has none.
+ErrCode EnsureDocumentModel(HVWDocument& document, ViewableModel*& model);

@@ -1,0 +1,344 @@
+#include "fileio/HVWFilter.h"
+
+#include <memory>
+#include <new>
+
+#include "compat/text/Text.h"
+#include "fileio/VrtFilter.h"
+#include "fileio/ModelCompound.h"
+#include "model/Compound.h"
+#include "platform/CompoundImage.h"
+#include "platform/DecimalSeparator.h"
+#include "platform/FieldRegistry.h"
+#include "platform/FileIO.h"
+#include "platform/FourCC.h"
+#include "platform/IndexedStrings.h"
+#include "platform/RegistryTool.h"
+
+namespace {
+
+constexpr int kNameList = 527;
+constexpr int kExtensionList = 528;
+constexpr int kMimeList = 534;
+
+ViewExportHook gEPSHook = nullptr;
+ViewExportHook gQD3DMFHook = nullptr;
+
+char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (Lower(a[k]) != Lower(b[k])) return false;
+    return true;
+}
+
+// An item of a string list given by number, or a literal text.
+struct Ref {
+    Ref(int id) : id(id) {}
+    Ref(const char16_t* text) : text(text) {}
+    int id = 0;
+    const char16_t* text = nullptr;
+};
+
+// A row of the list whose format class is not part of this layer: it registers its names and answers
+// with the base behaviour until the format's own filter replaces it.
+struct ListedSpec {
+    const char* className;
+    Ref name;
+    std::vector<std::uint32_t> macTypes;
+    std::vector<Ref> extensions;
+    std::vector<Ref> mimeTypes;
+};
+
+class ListedFilter : public HVWFilter {
+public:
+    explicit ListedFilter(const ListedSpec& spec) : className_(spec.className) {
+        if (spec.name.text)
+            SetName(spec.name.text, true);
+        else if (spec.name.id)
+            SetNameId(spec.name.id);
+        for (std::uint32_t t : spec.macTypes) AddMacType(t);
+        for (const Ref& e : spec.extensions) {
+            if (e.text)
+                AddExtension(e.text);
+            else
+                AddExtensionId(e.id);
+        }
+        for (const Ref& m : spec.mimeTypes) {
+            if (m.text)
+                AddMimeType(m.text);
+            else
+                AddMimeTypeId(m.id);
+        }
+        const std::string_view n = className_;
+        binary_ = n == "PLXFilter" || n == "ISISSKCFilter" || n == "ImageFilter" || n == "EMFFilter" ||
+                  n == "WMFFilter" || n == "AVIFilter";
+        reservedA_ = n == "SDFilter" || n == "SYBYLMol2Filter";
+        reservedB_ = n == "VrxMLFilter";
+    }
+    bool IsBinaryFormat() const override { return binary_; }
+    bool ReservedFlagA() const override { return reservedA_; }
+    bool ReservedFlagB() const override { return reservedB_; }
+    const char* GetClassName() const override { return className_; }
+
+private:
+    const char* className_;
+    bool binary_ = false, reservedA_ = false, reservedB_ = false;
+};
+
+std::uint32_t Code(const char (&s)[5]) { return MakeFourCC(s); }
+
+const std::vector<ListedSpec>& TextFormatRows() {
+    static const std::vector<ListedSpec> rows = {
+        {"AlchemyFilter", 8, {Code("TEXT"), Code("Alch")}, {7, 29}, {5}},
+        {"Cart1Filter", 9, {Code("TEXT"), Code("Crt1")}, {8}, {6}},
+        {"Cart2Filter", 10, {Code("TEXT"), Code("Crt2")}, {9}, {7}},
+        {"CCDBFilter", 11, {Code("TEXT"), Code("CCDB")}, {10, 11}, {8}},
+        {"PLXFilter", 12, {Code("KRVS")}, {12}, {u"chemical/x-plx", u"chemical/plx"}},
+        {"PLXMLFilter", 13, {Code("KRVS")}, {13}, {u"text/xml"}},
+        {"CMLFilter", u"Chemical Markup Language", {Code("TEXT"), Code("CML ")}, {u"cml", u"xml"},
+         {u"chemical/x-cml", u"chemical/cml"}},
+        {"ConnectionFilter", 14, {Code("TEXT")}, {14, 15}, {u"chemical/x-ct", u"chemical/ct"}},
+        {"GamessFilter", 18, {Code("TEXT"), Code("GAME")}, {22}, {12}},
+        {"GaussianFilter", 15, {Code("TEXT"), Code("GAUS")}, {17, 18}, {9}},
+        {"FChkFilter", 16, {Code("TEXT"), Code("FChk")}, {19, 20}, {10}},
+        {"CubeFilter", 17, {Code("TEXT"), Code("GCub")}, {21}, {11}},
+        {"InternalFilter", 19, {Code("TEXT"), Code("IntC")}, {23}, {13}},
+        {"ISISSKCFilter", 20, {Code("mSKC")}, {24}, {u"chemical/x-mdl-isis", u"chemical/mdl-isis"}},
+        {"ISISTGFFilter", 21, {Code("mTGF")}, {25}, {u"chemical/x-mdl-tgf", u"chemical/mdl-tgf"}},
+        {"MacroModelFilter", 22, {Code("TEXT"), Code("McMd")}, {26, 11, 28}, {14}},
+        {"MDLFilter(1)", 23, {Code("TEXT"), Code("mMOL")}, {29},
+         {u"chemical/x-mdl-molfile", u"chemical/mdl-molfile"}},
+        {"MDLFilter(2)", 24, {Code("TEXT"), Code("mMOL")}, {29},
+         {u"chemical/x-mdl-molfile-v3000", u"chemical/mdl-molfile-v3000"}},
+        {"CIFFilter", 29, {Code("TEXT"), Code("mCIF")}, {38}, {19}},
+        {"ChemNoteFilter", 25, {Code("TEXT")}, {30}, {u"chemical/x-msi-molfile", u"chemical/msi-molfile"}},
+        {"MOPACFilter", 26, {Code("TEXT"), Code("Mopc")}, {31, 11, 33, 34}, {15}},
+        {"GPTFilter", 27, {Code("TEXT"), Code("MGpt")}, {35}, {16}},
+        {"PDBFilter", 28, {Code("TEXT"), Code("PDBk")}, {36, 37}, {17, 18}},
+        {"ROSDALFilter", 31, {Code("TEXT")}, {40}, {}},
+        {"MaestroFilter", 30, {Code("TEXT"), Code("Maes")}, {39}, {20}},
+        {"SDFilter", 32, {Code("TEXT"), Code("mSDF")}, {41}, {u"chemical/x-mdl-sdfile", u"chemical/mdl-sdfile"}},
+        {"SMDFilter", 33, {Code("TEXT"), Code("cSmd")}, {42}, {u"chemical/x-smd", u"chemical/smd"}},
+        {"SYBYLMolFilter", 36, {Code("TEXT"), Code("SbMl")}, {45}, {21}},
+        {"SYBYLMol2Filter", 37, {Code("TEXT"), Code("SbM2")}, {46, 47, 48}, {22}},
+        {"TinkerFilter(19)", 38, {Code("TNKR"), Code("TEXT")}, {49}, {}},
+        {"TinkerFilter(20)", 39, {Code("TNK3"), Code("TEXT")}, {49}, {}},
+        {"TinkerFilter(21)", 40, {Code("TNK3"), Code("TEXT")}, {49}, {}},
+        {"SMILESFilter", 34, {Code("TEXT"), Code("cSmi")}, {43},
+         {u"chemical/x-daylight-smiles", u"chemical/daylight-smiles", u"chemical/x-smiles", u"chemical/smiles"}},
+        {"InChIFilter", 35, {Code("TEXT"), Code("InCh")}, {44}, {u"chemical/x-inchi", u"chemical/inchi"}},
+        {"ImageFilter", 43, {Code("PICT")}, {54}, {23}},
+        {"EMFFilter", 42, {Code("PICT")}, {53}, {}},
+        {"WMFFilter", 41, {Code("PICT")}, {52}, {}},
+        {"ImageFilter", 46, {Code("GIFf")}, {50}, {}},
+        {"ImageFilter", 47, {Code("Jpeg")}, {51}, {24}},
+        {"ImageFilter", 50, {Code("PNGf")}, {57}, {}},
+    };
+    return rows;
+}
+
+HVWFilterList* gList = nullptr;
+FileTypeFilterList gRegistered;
+
+} // namespace
+
+// --- HVWFilter ---
+
+HVWFilter::HVWFilter() = default;
+HVWFilter::~HVWFilter() = default;
+
+bool HVWFilter::CanRead() const { return false; }
+bool HVWFilter::ReservedFlagA() const { return false; }
+ErrCode HVWFilter::ReadRecord(ModelFileRecord&, HVWStorageRecord&) { return ErrInvalidDataType(); }
+bool HVWFilter::CanWrite() const { return false; }
+ErrCode HVWFilter::WriteRecord(ModelFileRecord&, HVWStorageRecord&) { return ErrNotImplemented(); }
+ErrCode HVWFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) {
+    return WriteDocument(document, stream, 0, 0);
+}
+ErrCode HVWFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
+                                             std::u16string_view) {
+    return SaveDocumentToFile(document, file, nameFile, {});
+}
+ErrCode HVWFilter::BeginWrite(ModelFileRecord&) { return 0; }
+bool HVWFilter::HidesVisibleHydrogens() const { return false; }
+int HVWFilter::GetOptionsDialogId(bool) const { return 0; }
+void HVWFilter::SerializeOptions(RegistryTool&, bool) {}
+void HVWFilter::ExchangeOptions(FilterOptionExchange&, bool) {}
+void HVWFilter::InitOptionControls(compat::ui::Dialog&, bool) {}
+std::int32_t HVWFilter::OnOptionCommand(compat::ui::Dialog&, int, int, bool) { return 0; }
+bool HVWFilter::IsTemplateFormat() const { return false; }
+bool HVWFilter::IsBinaryFormat() const { return false; }
+bool HVWFilter::ReservedFlagB() const { return false; }
+bool HVWFilter::CanSave(ViewableModel&) { return true; }
+
+void HVWFilter::AddExtensionId(int item) {
+    std::u16string text;
+    if (TryLoadIndexedString(text, kExtensionList, item) == 0 && !text.empty()) AddExtension(text);
+}
+
+void HVWFilter::SetNameId(int item) {
+    std::u16string text;
+    if (TryLoadIndexedString(text, kNameList, item) == 0 && !text.empty()) SetName(text, true);
+}
+
+void HVWFilter::AddMimeTypeId(int item) {
+    std::u16string text;
+    if (TryLoadIndexedString(text, kMimeList, item) == 0 && !text.empty()) AddMimeType(text);
+}
+
+std::u16string HVWFilter::GetExtension(int i) const {
+    return (i >= 0 && i < GetExtensionCount()) ? extensions[static_cast<std::size_t>(i)] : std::u16string();
+}
+
+std::u16string HVWFilter::GetMimeType(int i) const {
+    return (i >= 0 && i < GetMimeTypeCount()) ? mimeTypes[static_cast<std::size_t>(i)] : std::u16string();
+}
+
+std::uint32_t HVWFilter::GetMacType(int i) const {
+    return (i >= 0 && static_cast<std::size_t>(i) < macTypes.size()) ? macTypes[static_cast<std::size_t>(i)] : 0;
+}
+
+bool HVWFilter::HasExtension(std::u16string_view extension) const {
+    for (const std::u16string& e : extensions)
+        if (EqualNoCase(e, extension)) return true;
+    return false;
+}
+
+void HVWFilter::AddMimeTypeA(std::string_view mime) { AddMimeType(compat::text::Widen(mime)); }
+
+ErrCode HVWFilter::WriteDocument(HVWDocument& document, HVWMemIO& stream) {
+    return WriteDocumentDefault(document, *stream.GetStorage());
+}
+
+void HVWFilter::SetName(std::u16string_view name, bool loadOptions) {
+    displayName = name;
+    if (loadOptions) LoadOptions();
+}
+
+void HVWFilter::LoadOptions() {
+    const bool hasOptions =
+        (CanRead() && GetOptionsDialogId(true) != 0) || (CanWrite() && GetOptionsDialogId(false) != 0);
+    if (!hasOptions || displayName.empty()) return;
+    RegistryTool store(false, {}, {});
+    if (store.OpenSection(u"FileDialog\\" + displayName, true)) SerializeOptions(store, true);
+}
+
+// --- the small export filters ---
+
+EPSFilter::EPSFilter() {
+    SetNameId(7);
+    AddMacType(MakeFourCC("EPSF"));
+    AddExtensionId(16);
+}
+
+ErrCode EPSFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&,
+                                             std::u16string_view) {
+    if (!gEPSHook) return 0;
+    file.Close(true);
+    gEPSHook(document, file);
+    return 0;
+}
+
+QD3DMFFilter::QD3DMFFilter() {
+    SetNameId(48);
+    AddMacType(MakeFourCC("3DMF"));
+    AddExtensionId(55);
+}
+
+ErrCode QD3DMFFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&,
+                                                std::u16string_view) {
+    if (!gQD3DMFHook) return 0;
+    if (ErrCode err = file.BeginWrite()) return err;
+    const ErrCode drawn = gQD3DMFHook(document, file);
+    const ErrCode flushed = file.GetStorage() ? file.GetStorage()->Flush() : 0;
+    file.EndIO();
+    return drawn ? drawn : flushed;
+}
+
+TableFilter::TableFilter() {
+    AddMacType(MakeFourCC("VRTS"));
+    AddExtensionId(5);
+}
+
+void SetEPSExportHook(ViewExportHook hook) { gEPSHook = hook; }
+void SetQD3DMFExportHook(ViewExportHook hook) { gQD3DMFHook = hook; }
+
+// --- the list ---
+
+ErrCode CreateFilterList(HVWFilterList*& list) {
+    list = new (std::nothrow) HVWFilterList();
+    return list ? 0 : 8;
+}
+
+void BuildFilterList(HVWFilterList& list) {
+    list.push_back(new ListedFilter({"VrxMLFilter", 2, {Code("ST3D")}, {2}, {2}}));
+    list.push_back(new VrtFilter(45));
+    list.push_back(new VrtFilter(44));
+    list.push_back(new VrtTemplateFilter());
+    for (const ListedSpec& spec : TextFormatRows()) list.push_back(new ListedFilter(spec));
+    list.push_back(new EPSFilter());
+    list.push_back(new QD3DMFFilter());
+    list.push_back(new ListedFilter({"ImageFilter", 49, {Code("TIFF")}, {56}, {}}));
+    list.push_back(new ListedFilter({"AVIFilter", 51, {Code("MooV")}, {59}, {}}));
+    list.push_back(new TableFilter());
+}
+
+HVWFilter* FindFilterByMimeType(const HVWFilterList& list, std::u16string_view mime) {
+    for (HVWFilter* f : list)
+        for (const std::u16string& m : f->mimeTypes)
+            if (m == mime) return f;
+    return nullptr;
+}
+
+HVWFilter* FindFilterByExtension(const HVWFilterList& list, std::u16string_view extension, const HVWFilter* after) {
+    std::size_t start = 0;
+    if (after) {
+        std::size_t k = 0;
+        while (k < list.size() && list[k] != after) ++k;
+        if (k == list.size()) return nullptr;
+        start = k + 1;
+    }
+    for (std::size_t k = start; k < list.size(); ++k)
+        if (list[k]->HasExtension(extension)) return list[k];
+    return nullptr;
+}
+
+HVWFilter* FindNthTemplateFilter(const HVWFilterList& list, std::int32_t n) {
+    std::int16_t count = 0;
+    for (HVWFilter* f : list) {
+        if (!f->IsTemplateFormat()) continue;
+        ++count;
+        if (count == n) return f;
+    }
+    return nullptr;
+}
+
+HVWFilterList* GetFilterList() { return gList; }
+
+ErrCode InitFilterModule() {
+    if (gList) return 0;
+    SetDecimalSeparator('.');
+    InitFieldTables();  // the model records in compounds are typed tables
+    HVWFilterList* list = nullptr;
+    if (ErrCode err = CreateFilterList(list)) return err;
+    BuildFilterList(*list);
+    gList = list;
+    gRegistered.assign(list->begin(), list->end());
+    SetFileTypeFilterList(&gRegistered);
+    SetCompoundStreamReader(&ReadCompoundStreamAnyVersion);
+    SetCompoundViewSettingsReader(&ReadCompoundViewSettings);
+    return 0;
+}
+
+void ShutdownFilterModule() {
+    if (!gList) return;
+    SetFileTypeFilterList(nullptr);
+    SetCompoundStreamReader(nullptr);
+    SetCompoundViewSettingsReader(nullptr);
+    gRegistered.clear();
+    for (HVWFilter* f : *gList) delete f;
+    delete gList;
+    gList = nullptr;
+}

@@ -1,0 +1,162 @@
+// The file filter base class: every file format of the control is one object of a class derived from
+// HVWFilter. A filter carries a display name, the extensions, four-character file types and MIME types it
+// claims, and the virtual operations through which documents are read from and written to files and byte
+// streams. The base implementations of the read and write paths live in FilterReadWrite.cpp and
+// FillRecord.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/ModelOutputFilter.h"
+#include "platform/ErrorCodes.h"
+#include "platform/FileTypeFilters.h"
+
+class Atom;
+class HVWDocument;
+class HVWFileInfo;
+class HVWMemIO;
+class HVWStorageRecord;
+class RegistryTool;
+class ViewableModel;
+struct BuildingOptions;
+struct ModelFileRecord;
+
+namespace compat::ui {
+class Dialog;
+}
+
+// The dialog data exchange that the file dialogs hand to a filter's option operations.
+struct FilterOptionExchange {
+    compat::ui::Dialog& dialog;
+    bool saveAndValidate = false;  // true: controls to members
+};
+
+class HVWFilter : public FileTypeFilter, public ModelOutputFilter {
+public:
+    HVWFilter();
+    ~HVWFilter() override;
+    HVWFilter(const HVWFilter&) = delete;
+    HVWFilter& operator=(const HVWFilter&) = delete;
+
+    // --- virtual operations, in slot order ---
+    virtual bool CanRead() const;
+    virtual bool ReservedFlagA() const;
+    virtual ErrCode ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream);
+    virtual ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options);
+    virtual ErrCode OpenStream(HVWDocument& document, HVWStorageRecord& stream);
+    virtual ErrCode OpenFile(HVWDocument& document, HVWFileInfo& file);
+    virtual bool CanWrite() const;
+    virtual ErrCode WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream);
+    virtual ErrCode WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view title,
+                               std::u16string_view tableFile);
+    virtual ErrCode WriteDocument(HVWDocument& document, HVWStorageRecord& stream, std::int16_t listId,
+                                  std::int16_t item);
+    virtual ErrCode WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream);
+    virtual ErrCode SaveDocumentToFile(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
+                                       std::u16string_view tableFile);
+    virtual ErrCode SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
+                                              std::u16string_view tableFile);
+    virtual ErrCode BeginWrite(ModelFileRecord& record);
+    virtual bool HidesVisibleHydrogens() const;
+    virtual void CollectVisibleHydrogens(ViewableModel& model, std::vector<Atom*>& atoms);
+    virtual int GetOptionsDialogId(bool forRead) const;
+    virtual void SerializeOptions(RegistryTool& store, bool load);
+    virtual void ExchangeOptions(FilterOptionExchange& exchange, bool forRead);
+    virtual void InitOptionControls(compat::ui::Dialog& dialog, bool forRead);
+    virtual std::int32_t OnOptionCommand(compat::ui::Dialog& dialog, int command, int notification, bool forRead);
+    bool IsTemplateFormat() const override;
+    virtual bool IsBinaryFormat() const;
+    virtual bool ReservedFlagB() const;
+    virtual bool CanSave(ViewableModel& model);
+    virtual ErrCode FillRecord(ViewableModel& model, ModelFileRecord& record, std::u16string_view tableFile);
+    virtual void AddExtensionId(int item);
+    virtual void SetNameId(int item);
+    virtual void AddMimeTypeId(int item);
+
+    // The class name of the filter, for diagnostics and tests.
+    virtual const char* GetClassName() const { return "HVWFilter"; }
+
+    // --- FileTypeFilter and ModelOutputFilter ---
+    std::u16string GetExtension(int i) const override;
+    bool HasExtension(std::u16string_view extension) const override;
+    std::uint32_t GetFileTypeCode(int i) const override { return GetMacType(i); }
+    ErrCode WriteDocument(HVWDocument& document, HVWMemIO& stream) override;
+
+    // --- non-virtual members ---
+    std::u16string GetName() const { return displayName; }
+    void SetName(std::u16string_view name, bool loadOptions);
+    void LoadOptions();
+    int GetExtensionCount() const { return static_cast<int>(extensions.size()); }
+    std::u16string GetMimeType(int i) const;
+    int GetMimeTypeCount() const { return static_cast<int>(mimeTypes.size()); }
+    std::uint32_t GetMacType(int i) const;
+    void AddExtension(std::u16string_view extension) { extensions.emplace_back(extension); }
+    void AddMimeType(std::u16string_view mime) { mimeTypes.emplace_back(mime); }
+    void AddMimeTypeA(std::string_view mime);
+    void AddMacType(std::uint32_t type) { macTypes.push_back(type); }
+
+    std::vector<std::u16string> extensions;
+    std::vector<std::uint32_t> macTypes;
+    std::vector<std::u16string> mimeTypes;
+    std::uint8_t detectFormat = 1;
+    std::uint8_t listed = 1;
+    // Written by each FillRecord: the record index of every model atom (-1 when not written), and the
+    // model atoms in record order.
+    std::vector<std::int32_t> atomToRecord;
+    std::vector<Atom*> recordAtoms;
+    std::u16string displayName;
+};
+
+// The export filters of this layer: EPS and text 3D metafiles go through the view (which registers the
+// writers), the table file only claims its extension.
+class EPSFilter : public HVWFilter {
+public:
+    EPSFilter();
+    bool CanWrite() const override { return true; }
+    ErrCode SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
+                                      std::u16string_view tableFile) override;
+    const char* GetClassName() const override { return "EPSFilter"; }
+};
+
+class QD3DMFFilter : public HVWFilter {
+public:
+    QD3DMFFilter();
+    bool CanWrite() const override { return true; }
+    bool IsBinaryFormat() const override { return true; }
+    ErrCode SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
+                                      std::u16string_view tableFile) override;
+    const char* GetClassName() const override { return "QD3DMFFilter"; }
+};
+
+class TableFilter : public HVWFilter {
+public:
+    TableFilter();
+    const char* GetClassName() const override { return "TableFilter"; }
+};
+
+// What the view layer provides to the EPS and 3D-metafile filters: it writes the view of the document's
+// model to the path (EPS) or into the stream (3D metafile). Registered by the rendering layer at start-up;
+// without one the filters write nothing and answer 0, as for a model without a view.
+using ViewExportHook = ErrCode (*)(HVWDocument& document, HVWFileInfo& file);
+void SetEPSExportHook(ViewExportHook hook);
+void SetQD3DMFExportHook(ViewExportHook hook);
+
+// The process-wide filter list: one instance of every filter in the fixed order, built once at start-up.
+using HVWFilterList = std::vector<HVWFilter*>;
+
+ErrCode CreateFilterList(HVWFilterList*& list);
+void BuildFilterList(HVWFilterList& list);
+HVWFilter* FindFilterByMimeType(const HVWFilterList& list, std::u16string_view mime);
+HVWFilter* FindFilterByExtension(const HVWFilterList& list, std::u16string_view extension,
+                                 const HVWFilter* after);
+HVWFilter* FindNthTemplateFilter(const HVWFilterList& list, std::int32_t n);
+
+// The module's list (null until InitFilterModule); and the start-up of the module: decimal separator '.',
+// the list created and built, the list registered with the file layer, the compound readers registered.
+HVWFilterList* GetFilterList();
+ErrCode InitFilterModule();
+// For tests: destroys the list and unregisters it.
+void ShutdownFilterModule();

@@ -1,0 +1,158 @@
+// The model view as the drawing layer gives it life: frames drawn through the OpenGL context of the GL
+// child window's port (with stereo), the placeholder picture, the projection of atoms to screen points,
+// fitting, hit tests, the zoom with its limits and undo, centring and aligning, and the dynamic views. The
+// state lives in the model's ModelView; the control's view window derives from this class.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "hvutil/MatrixTemplate3D.h"
+#include "model/ModelObject.h"
+#include "model/ModelView.h"
+#include "render/DrawingPort.h"
+
+class Bond;
+class DrawingContext;
+class ModelDynView;
+class ModelDyn3DObjView;
+class ModelObject;
+class OGLContext;
+class PartModel;
+class ViewableModel;
+
+// The GL child window: its window (image) and the port that keeps its device and GL contexts.
+class GLWindow {
+public:
+    GLWindow();
+    ~GLWindow();
+    bool HasWindow() const { return window_ != nullptr; }
+    // Creates the window and its port (kind 0, keeping its context for its life).
+    void Create(int width, int height);
+    void Destroy();
+    PortWindow* GetWindow() const { return window_.get(); }
+    DrawingPort* GetPort() const { return port_.get(); }
+    void MoveWindow(const PortRect& rect);
+    PortRect GetClientRect() const;
+
+private:
+    std::unique_ptr<PortWindow> window_;
+    std::unique_ptr<DrawingPort> port_;
+    PortRect rect_;
+};
+
+// Fills a rectangle with 255 bands from one colour to the other (0x00BBGGRR values).
+void FillGradientRect(compat::gdi::DeviceContext& dc, std::int32_t left, std::int32_t top, std::int32_t right,
+                      std::int32_t bottom, std::uint32_t fromColor, std::uint32_t toColor, bool vertical);
+// Whether the point lies on the bond drawn from P (radius r) to Q (radius s) with that half-width.
+bool PointNearBond(compat::gdi::Point point, compat::gdi::Point P, compat::gdi::Point Q, std::int32_t r, std::int32_t s,
+                   std::int32_t halfWidth);
+compat::gdi::Point RotatePointAbout(compat::gdi::Point point, compat::gdi::Point centre, double angle);
+
+class GLModelView : public ModelView, public IViewFocus {
+public:
+    explicit GLModelView(PartModel* model = nullptr);
+    ~GLModelView() override;
+
+    void SetModel(PartModel* model);
+    PartModel* GetModel() const { return model_; }
+
+    // --- ModelView operations given life here ---
+    ErrCode SetZoom(double newZoom, bool reportLarge) override;
+    void SetFocusRadius(double radius) override;
+    void InvalidateDynViews() override;
+    void InvalidateDisplayLists() override { InvalidateDynViews(); }
+    void RenderFrame() override { RenderFrame(nullptr, nullptr, nullptr); }
+    void FitToWindow() override { FitToWindowChanged(); }
+    void CenterOnVisibleFocus() override;
+    void UpdateFocus() override;
+    ModelDyn3DObjView* GetDyn3DObjView() override;
+    double GetScale(VrtPort* port) const override;
+    VrtPort* GetPort() override { return &viewPort_; }
+
+    // --- Frames ---
+    void RenderFrame(DrawingPort* port, const PortRect* rect, const Point3D* offset);
+    void RebuildAndRender();
+    void Redraw() { RenderFrame(nullptr, nullptr, nullptr); }
+    void ShowRotationZone(bool show);
+    // The placeholder picture while no GL child window exists, or a frame.
+    void OnDraw(compat::gdi::DeviceContext& dc);
+    void InvalidateScaledDynViews();
+    void DrawDynViews(DrawingContext* context, std::int32_t image);
+    void ProjectAtoms();
+    void DrawDebugScreenCoordinates(bool secondImage);
+    bool FitToWindowChanged();
+    bool FitAtomsToWindow(const FilterTemplate<Atom>& predicate, bool withPointSets, bool recordUndo);
+    double GetDeviceScale(const compat::gdi::DeviceContext* dc) const;
+    void RememberClientRect() { clientRect = GetViewRect(); }
+    DrawingPort* GetGLPort() const { return glWindow_.GetPort(); }
+    GLWindow& GetGLWindow() { return glWindow_; }
+    DrawingPort& GetViewPort() { return viewPort_; }
+    std::int32_t WhichViewport(compat::gdi::Point point) const;
+    ModelObject* HitTest(compat::gdi::Point point, bool flag);
+    ModelObject* FindObjectAt(compat::gdi::Point point, bool flag, std::int32_t image);
+    bool AtomTouchesRect(const Atom& atom, const PortRect& rect) const;
+    PortRect GetAtomScreenRect(const Atom& atom, bool secondImage) const;
+    PortRect GetBondScreenRect(const Bond& bond, bool secondImage) const;
+    const AtomScreenRecord* GetAtomScreen(const Atom& atom) const;
+
+    // --- Layout and projection (view state of the control's view) ---
+    PortRect GetViewRect() const;
+    void SetViewLayout(const PortRect& rect);
+    PortRect GetViewport(bool second);
+    Point3D ModelToViewPoint(const Point3D& point);
+    compat::gdi::Point ViewToScreen(const Point3D& point, bool second) const;
+    compat::gdi::Point ModelToScreen(const Point3D& point, bool second);
+    Point3D GetFocusCentre();
+    double GetFocusRadius();
+    void SetFocusRadiusValue(double radius) { focusRadius = radius; }
+    bool IsAtomInFocus(const Atom* atom) const override { return focusAtoms.empty() || focusAtoms.count(const_cast<Atom*>(atom)); }
+    bool IsFocusAll() const { return focusAtoms.empty(); }
+    void PrepareContext(OGLContext& context);
+    void DrawFocusRect();
+
+    // --- Dynamic views ---
+    ModelDynView* GetMainDynView();
+    ModelDyn3DObjView* CreateDynView();
+    ModelDynView* SplitDynView(ModelDynView* view, Bond* bond, Atom* atom);
+    void MergeMovingDynView();
+    void ApplyToAllDynViews(const hv::MatrixTemplate3D<double>& matrix);
+
+    // --- View transforms ---
+    ErrCode ResetView();
+    void SetViewOffset(const Point3D& offset) { translation = offset; }
+    ErrCode FitAllFrames();
+
+    // The eye distance of the GL port's context (0 without one).
+    double GetEyeDistance() const;
+
+protected:
+    void RebuildPickList(std::vector<Atom*>& list);
+
+    PartModel* model_ = nullptr;
+    GLWindow glWindow_;
+    PortWindow viewWindow_;
+    DrawingPort viewPort_;
+    bool glWindowCreated_ = false;
+
+public:
+    // The GL child window is created on the first update (the control calls this).
+    void CreateGLWindow();
+    bool IsGLWindowCreated() const { return glWindowCreated_; }
+    // The view window's size (its image).
+    void SetViewSize(int width, int height);
+};
+
+// The model's view as the drawing layer's view, or null.
+GLModelView* GetGLView(ViewableModel* model);
+
+// The view operations on the model.
+ErrCode MoveToCenter(ViewableModel& model, bool selectedOnly);
+ErrCode AlignView(ViewableModel& model, std::int32_t axis);
+std::int32_t SmallestSpreadAxis(ViewableModel& model);
+void FitPlane(ViewableModel& model, std::int32_t axis, double& gamma, double& alpha, double& beta);
+bool SelectionDirection(ViewableModel& model, std::int32_t axis, const hv::MatrixTemplate3D<double>& transform,
+                        const std::vector<Atom*>& atoms, Point3D& direction, Point3D& target);
+void NotifyViewChanged(ViewableModel& model);
+ErrCode CheckViewChange(ViewableModel& model);

@@ -1,0 +1,141 @@
+// The path search for large ring systems: failures inside the search (too many paths, an expiring or a
+// throwing time limit) keep the rings found so far and the later fragments, and the set size limit always
+// comes back; the single-ring shortcut and the compaction of the path table.
+#include "chemcore/perception/mkRingSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chemcore/mapper/hvTimeout.h"
+#include "chemcore/objects/mkAdj.h"
+#include "chemcore/objects/mkAlf.h"
+#include "chemcore/objects/mkLogger.h"
+#include "chemcore/perception/mkRandom.h"
+#include "chemcore/perception/mkRingInfo.h"
+#include "compat/clock/Clock.h"
+#include "mkMoleculeTestSupport.h"
+#include "tests/support/TickingClock.h"
+
+namespace {
+
+// A three-connected graph of n atoms (a ring with random chords), whose search needs very many paths,
+// followed by a benzene ring as a second fragment.
+void BuildCubicGraphAndBenzene(mkMolecule& mol, int n) {
+    mol.Clear();
+    for (int i = 0; i < n + 6; ++i)
+        mol.AppendAtom(mkNewAtom(6, i, 0, 0));
+    for (int i = 0; i < n; ++i)
+        mol.AppendBond(mkNewBond(i, (i + 1) % n, 1));
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    mkRandom random{12345, 0, 0};
+    for (int i = n - 1; i > 0; --i)
+        std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(random.NextInRange(0, i))]);
+    for (int i = 0; i + 1 < n; i += 2) {
+        const int a = order[static_cast<std::size_t>(i)], b = order[static_cast<std::size_t>(i + 1)];
+        if (std::abs(a - b) != 1 && std::abs(a - b) != n - 1) mol.AppendBond(mkNewBond(a, b, 1));
+    }
+    for (int i = 0; i < 6; ++i)
+        mol.AppendBond(mkNewBond(n + i, n + (i + 1) % 6, 1));
+}
+
+class mkRingSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mkCoreLog().Reset();
+        mkCoreLog().Fork().AddOutput(&log);
+    }
+    void TearDown() override { mkCoreLog().Reset(); }
+
+    // The rings of the last fragment (the benzene ring).
+    static int LastFragmentRings(mkRingInfo& rings) {
+        return rings.m_lastRing.back() - rings.m_firstRing.back() + 1;
+    }
+
+    std::stringbuf log;
+};
+
+TEST_F(mkRingSearchTest, TooManyPathsFailsTheSystemButNotTheMolecule) {
+    ValueRestorer<std::uint32_t> limit(mkSet::s_maxSize, 30000);
+    mkMolecule mol;
+    BuildCubicGraphAndBenzene(mol, 1000);
+    mkRingInfo& rings = *mol.GetRingInfo();
+    EXPECT_TRUE(rings.PerceptionFailed());
+    EXPECT_EQ(mkSet::s_maxSize, 30000u);
+    EXPECT_NE(log.str().find("Ring perception error: Ring system too complex"), std::string::npos) << log.str();
+    // The rings found before the failure stay; the later fragment is searched as usual.
+    EXPECT_GT(rings.m_firstRing.back(), 0);
+    ASSERT_EQ(LastFragmentRings(rings), 1);
+    EXPECT_EQ(rings.GetRingSize(rings.m_lastRing.back()), 6);
+    EXPECT_TRUE(rings.m_basisRings.IsMember(rings.m_lastRing.back()));
+}
+
+
+TEST_F(mkRingSearchTest, ExpiredTimeLimitEndsTheSearchQuietlyUnlessItThrows) {
+    TickingCpuSource ticking(10);
+    compat::clock::ScopedSource scope(ticking);
+    mkMolecule mol;
+    BuildCubicGraphAndBenzene(mol, 1000);
+    for (const bool throws : {false, true}) {
+        mkRingInfo rings(mol.GetAdj());
+        hvTimeout limit(5, throws, hvTimer::kProcessTime);
+        rings.FindRings(3, &limit);
+        EXPECT_EQ(rings.PerceptionFailed(), throws);
+        EXPECT_EQ(log.str().find("Ring perception error: timeout") != std::string::npos, throws) << log.str();
+        EXPECT_EQ(mkSet::s_maxSize, 20000u);
+        EXPECT_EQ(LastFragmentRings(rings), 1);
+    }
+}
+
+TEST_F(mkRingSearchTest, SingleRingSystemIsStoredWhole) {
+    mkMolecule toluene;
+    BuildMolecule(toluene, {6, 6, 6, 6, 6, 6, 6},
+                  {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 5, 2}, {5, 0, 1}, {0, 6, 1}});
+    mkRingInfo rings(toluene.GetAdj());
+    rings.FindRings(3, nullptr);
+    ASSERT_EQ(rings.GetRingCount(), 1);
+    EXPECT_EQ(rings.GetRingSize(0), 6);
+    EXPECT_EQ(rings.GetRingBonds(0).Count(), 6);
+    EXPECT_TRUE(rings.m_linkerBonds.IsEmpty());
+    EXPECT_TRUE(log.str().empty());
+}
+
+TEST_F(mkRingSearchTest, CompactionFillsHolesWithTheLastPaths) {
+    mkMolecule mol;
+    BuildMolecule(mol, {6, 6, 6}, {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}});
+    mkRingSearch search(mol.GetAdj(), mol.GetAlf());
+    mkRingSearch::Path a, b, c;
+    search.m_paths = {&a, nullptr, &b, nullptr, &c};
+    search.m_slotsInUse = 5;
+    search.CompactPaths();
+    EXPECT_EQ(search.m_paths, (std::vector<mkRingSearch::Path*>{&a, &c, &b}));
+    EXPECT_EQ(search.m_slotsInUse, 3);
+    search.m_paths.clear();
+    search.m_slotsInUse = 0;
+}
+
+TEST_F(mkRingSearchTest, CandidatesAreClassifiedAgainstTheirCombination) {
+    mkMolecule mol;
+    BuildMolecule(mol, {6, 6, 6}, {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}});
+    mkRingSearch search(mol.GetAdj(), mol.GetAlf());
+    // Stored rings of 6, 8 and 8 bonds (ids 0, 1, 2).
+    for (int size : {6, 8, 8}) {
+        mkSet bonds(16);
+        bonds.SetRange(16 - size, 15);
+        search.AddRing(SetOf({0}), bonds, -1, false);
+    }
+    int largest = -1;
+    EXPECT_EQ(search.ClassifyCombination(7, SetOf({0}), largest), 4);      // only smaller rings
+    EXPECT_EQ(search.ClassifyCombination(8, SetOf({0, 1}), largest), 3);   // as large as the largest
+    EXPECT_EQ(search.ClassifyCombination(5, SetOf({0, 1, 2}), largest), 2); // beats two of one size
+    EXPECT_EQ(largest, 1); // the lowest of the equally large rings
+    EXPECT_EQ(search.ClassifyCombination(5, SetOf({0, 2}), largest), 1);
+    EXPECT_EQ(largest, 2);
+    EXPECT_EQ(search.GetRingsCounted(), 3);
+}
+
+} // namespace

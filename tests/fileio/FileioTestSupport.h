@@ -1,0 +1,161 @@
+// Shared pieces of the file-layer tests: a document, the caffeine reference, model snapshots to compare.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fileio/HVWFilter.h"
+#include "model/Atom.h"
+#include "model/Bond.h"
+#include "model/HVWDocument.h"
+#include "model/ModelDisplayProperties.h"
+#include "model/ViewableModel.h"
+#include "platform/FileIO.h"
+
+namespace fileiotest {
+
+inline std::string DataPath(const std::string& name) { return std::string(VERANTH_TEST_DATA) + "/" + name; }
+inline std::string SamplePath(const std::string& name) {
+    return std::string(VERANTH_TEST_DATA) + "/../../samples/" + name;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct RefAtom {
+    std::string symbol;
+    int charge;
+    double x, y, z;
+};
+struct RefBond {
+    int a, b, order;
+};
+struct Reference {
+    std::vector<RefAtom> atoms;
+    std::vector<RefBond> bonds;
+};
+
+// tests/data/caffeine_rdkit.tsv.
+inline Reference Caffeine() {
+    Reference r;
+    std::ifstream in(DataPath("caffeine_rdkit.tsv"));
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first == "atoms" || first == "bonds") {
+            section = first;
+            continue;
+        }
+        if (section == "atoms") {
+            RefAtom a;
+            words >> a.symbol >> a.charge >> a.x >> a.y >> a.z;
+            r.atoms.push_back(a);
+        } else {
+            RefBond b{std::stoi(first) - 1, 0, 0};
+            words >> b.b >> b.order;
+            --b.b;
+            r.bonds.push_back(b);
+        }
+    }
+    return r;
+}
+
+class TestDocument : public HVWDocument {};
+
+// Everything a reader puts into a model that a re-read must give back.
+struct Snapshot {
+    std::vector<std::string> symbols;
+    std::vector<int> serials;
+    std::vector<double> coords;
+    std::vector<double> charges;
+    std::vector<std::vector<int>> bonds;  // atom1, atom2, stored order, type code
+    std::vector<std::vector<int>> display;
+    bool operator==(const Snapshot&) const = default;
+};
+
+inline Snapshot Take(const ViewableModel& model) {
+    Snapshot s;
+    for (const Atom* a : model.GetAtoms()) {
+        s.symbols.push_back(a->GetSymbol());
+        s.serials.push_back(a->GetSerialNumber());
+        for (double c : {a->GetXYZ().x, a->GetXYZ().y, a->GetXYZ().z}) s.coords.push_back(c);
+        s.charges.push_back(a->GetPartialCharge());
+        const ModelDisplayProperties& d = const_cast<Atom*>(a)->GetDisplayProperties();
+        s.display.push_back({d.visibility, d.symbolLabel, d.serialLabel, d.atomDots, d.atomSpheres, d.colorApplied,
+                             d.color.red, d.color.green, d.color.blue});
+    }
+    for (const Bond* b : model.GetBonds())
+        s.bonds.push_back({b->GetFirstAtom()->GetIndex(), b->GetSecondAtom()->GetIndex(), b->GetStoredOrder(),
+                           b->GetBondType()});
+    return s;
+}
+
+// Opens bytes through a filter into the document, as a file of that name would be.
+inline ErrCode OpenBytes(HVWFilter& filter, HVWDocument& document, const std::string& bytes,
+                         const std::string& name = "caffeine.vrt") {
+    HVWMemIO io;
+    io.BeginRead(bytes);
+    io.GetStorage()->name = name;
+    return filter.OpenStream(document, *io.GetStorage());
+}
+
+} // namespace fileiotest
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace fileiotest {
+
+// Runs a peer program with `input` on its standard input (through a scratch file) and collects its standard
+// output; false when the program cannot be run or exits with an error.
+inline bool RunPeer(const std::string& command, const std::string& input, std::string& output) {
+    char path[] = "/tmp/veranth-peer-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) return false;
+    if (::write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+        ::close(fd);
+        ::unlink(path);
+        return false;
+    }
+    ::close(fd);
+    const std::string full = command + " < " + path + " 2>/dev/null";
+    std::FILE* pipe = ::popen(full.c_str(), "r");
+    if (!pipe) {
+        ::unlink(path);
+        return false;
+    }
+    output.clear();
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    ::unlink(path);
+    return status == 0;
+}
+
+// A Python 3 script for Debian's interpreter; false (the test skips) when the interpreter or a module the
+// script imports is missing.
+inline bool RunPython(const std::string& script, const std::string& input, std::string& output) {
+    char path[] = "/tmp/veranth-peer-py-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size());
+    ::close(fd);
+    const bool ran = ok && RunPeer(std::string("/usr/bin/python3 ") + path, input, output);
+    ::unlink(path);
+    return ran;
+}
+
+} // namespace fileiotest

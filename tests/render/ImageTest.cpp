@@ -1,0 +1,128 @@
+// The imaging core (PNG, JPEG, BMP) and the image helpers the OpenGL context draws pictures with.
+#include "render/GLDispatch.h"
+#include "render/ImageHelpers.h"
+#include "tests/render/RenderTestSupport.h"
+
+namespace {
+
+using compat::imaging::Image;
+using compat::imaging::RGBQuad;
+
+Image Sample() {
+    Image image;
+    image.Create(7, 5, 24);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            image.SetPixelColor(x, y, RGBQuad{static_cast<std::uint8_t>(x * 30), static_cast<std::uint8_t>(y * 50), 200, 255});
+    return image;
+}
+
+TEST(ImageCodec, RoundTripsByFormat) {
+    struct Case {
+        int format;
+        int tolerance;
+    };
+    for (const Case& c : {Case{compat::imaging::kFormatPng, 0}, Case{compat::imaging::kFormatBmp, 0},
+                          Case{compat::imaging::kFormatJpg, 40}}) {
+        const Image original = Sample();
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(original.Encode(bytes, c.format)) << c.format;
+        Image back;
+        ASSERT_TRUE(back.Decode(bytes.data(), bytes.size(), compat::imaging::kFormatUnknown)) << c.format;
+        ASSERT_EQ(back.GetWidth(), 7);
+        ASSERT_EQ(back.GetHeight(), 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x) {
+                const RGBQuad a = original.GetPixelColor(x, y), b = back.GetPixelColor(x, y);
+                EXPECT_LE(std::abs(a.red - b.red), c.tolerance) << c.format << " " << x << "," << y;
+                EXPECT_LE(std::abs(a.blue - b.blue), c.tolerance);
+            }
+    }
+}
+
+TEST(ImageCodec, PalettedBitmapsKeepTheirIndices) {
+    Image image;
+    ASSERT_TRUE(image.Create(9, 3, 1));
+    image.SetPixelIndex(0, 0, 1);
+    image.SetPixelIndex(8, 2, 1);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(image.Encode(bytes, compat::imaging::kFormatBmp));
+    Image back;
+    ASSERT_TRUE(back.Decode(bytes.data(), bytes.size(), compat::imaging::kFormatBmp));
+    EXPECT_EQ(back.GetBpp(), 1);
+    EXPECT_EQ(back.GetPixelIndex(0, 0), 1);
+    EXPECT_EQ(back.GetPixelIndex(8, 2), 1);
+    EXPECT_EQ(back.GetPixelIndex(4, 1), 0);
+}
+
+TEST(ImageCodec, RejectsDamagedAndOversizedInput) {
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(Sample().Encode(bytes, compat::imaging::kFormatBmp));
+    for (std::size_t cut : {std::size_t{0}, std::size_t{10}, std::size_t{30}, bytes.size() - 1}) {
+        Image image;
+        EXPECT_FALSE(image.Decode(bytes.data(), cut, compat::imaging::kFormatBmp)) << cut;
+        EXPECT_FALSE(image.IsValid());
+    }
+    std::vector<std::uint8_t> huge = bytes;
+    huge[18] = huge[19] = huge[20] = 0xFF; // width 16 million
+    huge[21] = 0x00;
+    Image image;
+    EXPECT_FALSE(image.Decode(huge.data(), huge.size(), compat::imaging::kFormatBmp));
+    const std::uint8_t garbage[] = {0x89, 'P', 'N', 'G', 1, 2, 3};
+    EXPECT_FALSE(image.Decode(garbage, sizeof garbage, compat::imaging::kFormatUnknown));
+    EXPECT_EQ(Image::FormatFromExtension("JPEG"), compat::imaging::kFormatJpg);
+    EXPECT_EQ(Image::FormatFromExtension("tga"), compat::imaging::kFormatUnknown);
+}
+
+TEST(ImageHelpers, TransparencyAndContentBounds) {
+    Image image;
+    image.Create(10, 8, 24);
+    const RGBQuad back{255, 255, 255, 255}, ink{0, 0, 255, 255};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x) image.SetPixelColor(x, y, back);
+    image.SetPixelColor(2, 1, ink);
+    image.SetPixelColor(6, 4, ink);
+    EXPECT_EQ(GetContentBounds(image, back), (ImageBounds{2, 1, 7, 5}));
+    EXPECT_EQ(image.GetTransIndex(), -1); // restored afterwards
+    MakeColourTransparent(image, back);
+    EXPECT_TRUE(image.IsTransparent());
+    EXPECT_TRUE(SameRGB(image.GetTransColor(), back));
+    SetImageTransparency(image, false, back);
+    EXPECT_FALSE(image.IsTransparent());
+    Image blank;
+    blank.Create(4, 4, 24);
+    EXPECT_EQ(GetContentBounds(blank, RGBQuad{0, 0, 0, 0}), (ImageBounds{0, 0, 4, 4}));
+    Image paletted;
+    paletted.Create(2, 2, 8);
+    MakeColourTransparent(paletted, RGBQuad{255, 255, 255, 0});
+    EXPECT_EQ(paletted.GetTransIndex(), 255);
+}
+
+TEST(ImageHelpers, ArrowBitmapsAreResources) {
+    for (std::uint16_t id : {181, 182, 183, 184}) {
+        Image image;
+        EXPECT_TRUE(LoadBitmapResource(image, id)) << id;
+        EXPECT_EQ(image.GetWidth(), 16);
+    }
+    Image none;
+    EXPECT_FALSE(LoadBitmapResource(none, 185));
+}
+
+TEST(ImageHelpers, DrawImageGLLeavesOutTheTransparentColour) {
+    RecordingGLApi gl;
+    gl.forward = false;
+    SetGLApi(&gl);
+    Image image;
+    image.Create(2, 1, 24);
+    image.SetPixelColor(0, 0, RGBQuad{0, 0, 255, 255});
+    image.SetPixelColor(1, 0, RGBQuad{255, 255, 255, 255});
+    MakeColourTransparent(image, RGBQuad{255, 255, 255, 255});
+    DrawImageGL(image, 1, 2, 200);
+    SetGLApi(nullptr);
+    EXPECT_EQ(gl.Count("DrawPixels"), 1u);
+    // Six states saved and restored: depth test, depth function, blending, both factors, alignment.
+    EXPECT_EQ(gl.Count("PixelStorei"), 2u);
+    EXPECT_EQ(gl.Count("BlendFunc"), 4u);
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#include "xmlmodel/VrxDisplayAttributes.h"
+
+#include <cstdint>
+#include <type_traits>
+
+#include "model/ModelDisplayProperties.h"
+#include "model/ModelObject.h"
+#include "xmlmodel/VrxModelObject.h"
+
+namespace {
+
+RGBBytes ToRGB(const VrxColor& c) {
+    return RGBBytes{c.c[0], c.c[1], c.c[2]};
+}
+
+} // namespace
+
+void ApplyVrxDisplayAttributes(const VrxModelObject& element, ModelObject& object) {
+    ModelDisplayProperties& d = object.GetDisplayProperties();
+    auto set = [&d](auto& field, auto value) {
+        field = static_cast<std::remove_reference_t<decltype(field)>>(value);
+        d.NotifyOwner();
+    };
+    auto setSwitch = [&set](std::uint8_t& field, std::int32_t value) {
+        if (value != 2) set(field, value);
+    };
+    setSwitch(d.visibility, element.showObject);
+    set(d.color, ToRGB(element.objectColor));
+    set(d.defaultColor, ToRGB(element.defaultColor));
+    set(d.colorApplied, element.objectColorIsApplied);
+    set(d.atomSize, element.objectAtomSize);
+    set(d.defaultAtomSize, element.objectAtomDefaultSize);
+    set(d.atomSizeApplied, element.objectAtomSizeIsApplied);
+    set(d.bondSize, element.objectBondSize);
+    set(d.defaultBondSize, element.objectBondDefaultSize);
+    set(d.bondSizeApplied, element.objectBondSizeIsApplied);
+    if (element.objectDisplayMode != ModelDisplayProperties::kModeAsParent)
+        set(d.displayMode, element.objectDisplayMode);
+    setSwitch(d.symbolLabel, element.showAtomSymbol);
+    setSwitch(d.serialLabel, element.showAtomSerialNumber);
+    setSwitch(d.groupLabels, element.showGroupLabels);
+    setSwitch(d.atomDots, element.showAtomDots);
+    setSwitch(d.atomSpheres, element.showAtomSpheres);
+}
