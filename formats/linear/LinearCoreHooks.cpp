@@ -4,6 +4,7 @@
 
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/perception/mkRingInfo.h"
 
 LinearCoreHooks& LinearGetCoreHooks() {
     static LinearCoreHooks hooks;
@@ -77,6 +78,18 @@ void CycleBonds(const mkMolecule& molecule, mkSet& ringBonds) {
 mkSet LinearRingBonds(mkMolecule& molecule, std::vector<LinearRing>* rings) {
     mkSet ringBonds(molecule.GetNB());
     std::vector<LinearRing> local;
+    // The molecule's own ring perception, once the core builds one.
+    if (mkRingInfo* info = molecule.GetRingInfo(); info && !info->PerceptionFailed()) {
+        if (rings) {
+            rings->clear();
+            const mkSet perceived = info->GetRingSet(kmkRingsPerceived);
+            for (int r = perceived.Next(); r >= 0 && r < info->GetRingCount(); r = perceived.Next(r))
+                rings->push_back({info->GetRingAtoms(r), info->GetRingBonds(r)});
+        }
+        ringBonds = info->m_ringBonds;
+        ringBonds.Resize(molecule.GetNB());
+        return ringBonds;
+    }
     if (auto hook = LinearGetCoreHooks().rings; hook && hook(molecule, ringBonds, rings ? *rings : local))
         return ringBonds;
     if (rings) rings->clear();

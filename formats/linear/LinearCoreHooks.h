@@ -2,8 +2,9 @@
 // themselves: stereo perception and the stereo models, delocalisation and ring perception. Each entry is
 // empty until the part of the core that provides it is wired in; an empty entry gives the neutral result
 // named beside it, so SMILES still reads and writes: no stereo descriptors or marks, aromaticity only
-// where bonds are stored delocalised, ring bonds found from the graph alone. Reactions go through the
-// reaction builder of MDLCoreHooks.
+// where bonds are stored delocalised, ring bonds found from the graph alone. The molecule's own ring
+// perception (mkMolecule::GetRingInfo) is used first whenever the core builds one. Reactions go through
+// the reaction builder of MDLCoreHooks.
 #pragma once
 
 #include <array>
@@ -51,6 +52,6 @@ struct LinearCoreHooks {
 // The process-wide hooks; tests install fakes and reset them.
 LinearCoreHooks& LinearGetCoreHooks();
 
-// The ring bonds of the molecule: from the ring perception when installed, else every bond that lies on a
-// cycle of the graph.
+// The ring bonds of the molecule (and, when asked, its perceived rings): from the molecule's ring
+// perception when the core builds one, else from the hook, else every bond that lies on a cycle of the graph.
 mkSet LinearRingBonds(mkMolecule& molecule, std::vector<LinearRing>* rings = nullptr);

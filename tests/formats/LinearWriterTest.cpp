@@ -262,3 +262,18 @@ TEST(LinearWriter, BondTexts) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LinearWriter, InputOrderFollowsTheRingsOfThePerception) {
+    // The graph knows the core's rings: input order keeps a ring together.
+    std::unique_ptr<mkMolecule> m(SMILESToMolecule("C1CCC1C(C)C", 0, nullptr, nullptr, kmkErrDest_Discard));
+    ASSERT_TRUE(m);
+    LinearGraph graph;
+    graph.FromMolecule(m.get(), true, true, true, false);
+    EXPECT_EQ(graph.m_atoms[0].m_ringOfBond.size(), 2u);
+    EXPECT_EQ(graph.m_atoms[4].m_ringOfBond.size(), 0u);
+    EXPECT_EQ(MoleculeToSMILES(m.get(), kSMILESInputOrder, kmkErrDest_Discard), "C1CCC1C(C)C");
+}
+
+} // namespace
