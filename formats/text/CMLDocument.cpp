@@ -14,6 +14,7 @@
 #include "exchange/PLXText.h"
 #include "formats/mdl/NodeHelpers.h"
 #include "formats/sketch/ffTextError.h"
+#include "hvutil/DoubleToInt.h"
 #include "hvutil/Elements.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
@@ -241,13 +242,19 @@ CMLDocument::~CMLDocument() = default;
 
 std::int32_t CMLDocument::ParseCoordinate(const std::string& text) const {
     const double value = hv::ParseDoubleStr(text) * m_scale * 65536.0 / kStandardBond;
-    if (!(value > -2147483648.0 && value < 2147483648.0)) return value > 0 ? INT32_MAX : value < 0 ? INT32_MIN : 0;
+    // Held inside the range whose negation (y and z are turned) stays in range too.
+    if (!(value > -2147483647.0 && value < 2147483647.0)) return value > 0 ? INT32_MAX : value < 0 ? -INT32_MAX : 0;
     return static_cast<std::int32_t>(value);
 }
 
 std::string CMLDocument::FormatCoordinate(std::int32_t value) const {
     return hv::DoubleToString(value / m_scale / 65536.0 * kStandardBond);
 }
+
+namespace {
+// The turned axis of a coordinate, the most negative value held at the most positive one.
+std::int32_t Turned(std::int32_t value) { return value == INT32_MIN ? INT32_MAX : -value; }
+} // namespace
 
 PLXDocument* CMLDocument::ToPLXDocument() const {
     if (!m_document) return nullptr;
@@ -403,7 +410,7 @@ PLXNode* CMLDocument::MakeNode(std::uint32_t id, const std::string& x2, const st
     }
     if (!charge.empty()) node->charge = static_cast<std::int32_t>(static_cast<std::uint32_t>(hv::ParseIntStr(charge)) << 24);
     if (!hydrogens.empty()) node->numHydrogens = static_cast<std::uint16_t>(hv::ParseIntStr(hydrogens));
-    if (!isotope.empty()) node->isotope = static_cast<std::int16_t>(hv::ParseDoubleStr(isotope) + 0.5);
+    if (!isotope.empty()) node->isotope = static_cast<std::int16_t>(hv::DoubleToIntX86(hv::ParseDoubleStr(isotope) + 0.5));
     nodes[id] = node.get();
     return node.release();
 }
@@ -476,12 +483,12 @@ void CMLDocument::WriteMolecule(CXmlNode& molecule, const PLXFragment& fragment)
         }
         if (node.Has(PLXGraphicObject::kHasPosition3D)) {
             atom->SetAttribute("x3", FormatCoordinate(node.position3D.x));
-            atom->SetAttribute("y3", FormatCoordinate(-node.position3D.y));
-            atom->SetAttribute("z3", FormatCoordinate(-node.position3D.z));
+            atom->SetAttribute("y3", FormatCoordinate(Turned(node.position3D.y)));
+            atom->SetAttribute("z3", FormatCoordinate(Turned(node.position3D.z)));
         }
         if (node.Has(PLXGraphicObject::kHasPosition)) {
             atom->SetAttribute("x2", FormatCoordinate(node.position.x));
-            atom->SetAttribute("y2", FormatCoordinate(-node.position.y));
+            atom->SetAttribute("y2", FormatCoordinate(Turned(node.position.y)));
         }
         // The hydrogen of an H-dot or H-dash goes in the widest gap between the neighbours; a node without
         // neighbours has no gap and gets none.
@@ -495,8 +502,8 @@ void CMLDocument::WriteMolecule(CXmlNode& molecule, const PLXFragment& fragment)
             const std::string hid = "H" + hv::UIntToString(node.GetID());
             h->SetAttribute("id", hid);
             h->SetAttribute("elementType", "H");
-            h->SetAttribute("x2", FormatCoordinate(static_cast<std::int32_t>(x0 + distance * std::cos(theta))));
-            h->SetAttribute("y2", FormatCoordinate(static_cast<std::int32_t>(-(y0 + distance * std::sin(theta)))));
+            h->SetAttribute("x2", FormatCoordinate(hv::DoubleToIntX86(x0 + distance * std::cos(theta))));
+            h->SetAttribute("y2", FormatCoordinate(hv::DoubleToIntX86(-(y0 + distance * std::sin(theta)))));
             if (!bonds) bonds = molecule.AddChild("bondArray");
             CXmlNode* bond = bonds->AddChild("bond");
             bond->SetAttribute("atomRefs2", id + " " + hid);

@@ -13,6 +13,7 @@
 #include "formats/sketch/ffTextError.h"
 #include "formats/text/CTText.h"
 #include "formats/text/CTTextFields.h"
+#include "hvutil/DoubleToInt.h"
 #include "hvutil/PeriodicTable.h"
 
 namespace {
@@ -152,7 +153,7 @@ CTAtomRecord ParseSMDAtom(TextLineReader& reader) {
     atom.m_radical = 2 * radical;
     const int element = hv::gPeriodicTable->LookupSymbol(atom.m_symbol, nullptr, true);
     if (difference != 0 && hv::gPeriodicTable->HasElementData(element))
-        atom.m_isotope = static_cast<std::int32_t>(NominalMass(element) + 0.5 + difference);
+        atom.m_isotope = hv::DoubleToIntX86(NominalMass(element) + 0.5 + difference);
     return atom;
 }
 

@@ -3,6 +3,7 @@
 
 #include "exchange/TextLineEnd.h"
 #include "formats/mdl/DateStamp.h"
+#include "hvutil/DoubleToInt.h"
 #include "formats/text/CTText.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
@@ -156,7 +157,7 @@ std::string WriteSMDText(const CTTextReader& record) {
     out += ">CO   Points" + RightAligned(static_cast<long long>(atoms + 1), 10) + end;
     out += "4 (2I8)" + end;
     for (const CTAtomRecord& atom : record.m_atoms) {
-        auto field = [](double v) { return RightAligned(static_cast<long long>(std::trunc(v)), 8); };
+        auto field = [](double v) { return RightAligned(hv::DoubleToInt64X86(v), 8); };
         out += field(atom.m_x * 1e4 + 0.5) + field(0.5 - atom.m_y * 1e4) + field(0.5 - atom.m_z * 1e4) + end;
     }
     std::size_t labelled = 0;
@@ -195,7 +196,7 @@ std::string WriteChemNoteText(const CTTextReader& record) {
                              "FLAGS sat dfoxid useroxid Sh_type Sh_nr Qstring"})
         line(text);
     for (const CTAtomRecord& atom : record.m_atoms) {
-        auto hundredths = [](double v) { return hv::Int64ToString(static_cast<long long>(std::trunc(v * 100 + 0.5))); };
+        auto hundredths = [](double v) { return hv::Int64ToString(hv::DoubleToInt64X86(v * 100 + 0.5)); };
         std::string text = hv::IntToString(atom.m_number) + " " + atom.m_symbol + " " + hv::IntToString(atom.m_type) + " " +
                            hundredths(atom.m_x) + " " + hundredths(atom.m_y) + " ";
         text += record.m_2D ? "0 0 0" : hv::DoubleToString(atom.m_x) + " " + hv::DoubleToString(atom.m_y) + " " + hv::DoubleToString(atom.m_z);

@@ -19,6 +19,7 @@
 #include "exchange/PLXPage.h"
 #include "formats/mdl/NodeHelpers.h"
 #include "formats/sketch/ffTextError.h"
+#include "hvutil/DoubleToInt.h"
 #include "hvutil/PeriodicTable.h"
 
 namespace {
@@ -149,14 +150,14 @@ private:
         atom.num_iso_H[0] = static_cast<S_CHAR>(node.numHydrogens == 0xFFFF ? -1 : std::min<int>(node.numHydrogens, 127));
         if (node.Has(PLXGraphicObject::kHasPosition3D)) {
             atom.x = node.position3D.x / 65536.0;
-            atom.y = -node.position3D.y / 65536.0;
-            atom.z = -node.position3D.z / 65536.0;
+            atom.y = -(node.position3D.y / 65536.0);
+            atom.z = -(node.position3D.z / 65536.0);
         } else if (node.Has(PLXGraphicObject::kHasPosition)) {
             atom.x = node.position.x / 65536.0;
-            atom.y = -node.position.y / 65536.0;
+            atom.y = -(node.position.y / 65536.0);
         } else if (parent && parent->Has(PLXGraphicObject::kHasPosition)) {
             atom.x = parent->position.x / 65536.0;
-            atom.y = -parent->position.y / 65536.0;
+            atom.y = -(parent->position.y / 65536.0);
         }
         std::strncpy(atom.elname, label.c_str(), ATOM_EL_LEN - 1);
         m_atomOf[node.GetID()] = static_cast<int>(m_atoms.size());
@@ -410,8 +411,8 @@ PLXDocument* InChIToPLXDocument(const std::string& text) {
         page->AddChild(std::move(node));
         PLXNode& nd = *nodes[static_cast<std::size_t>(i)];
         if (atom.x != 0 || atom.y != 0 || atom.z != 0)
-            nd.SetPosition3D(static_cast<std::int32_t>(atom.x * 65536), static_cast<std::int32_t>(atom.y * 65536),
-                             static_cast<std::int32_t>(atom.z * 65536));
+            nd.SetPosition3D(hv::DoubleToIntX86(atom.x * 65536), hv::DoubleToIntX86(atom.y * 65536),
+                             hv::DoubleToIntX86(atom.z * 65536));
         nd.charge = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(atom.charge)) << 24);
         nd.radical = atom.radical >= 1 && atom.radical <= 3 ? atom.radical : 0;
         char name[ATOM_EL_LEN + 1] = {0};
