@@ -1,7 +1,6 @@
 #include "formats/linear/SMILESParser.h"
 
 #include <algorithm>
-#include <climits>
 #include <map>
 #include <memory>
 #include <set>
@@ -257,11 +256,12 @@ void SMILESScanner::ParseAtomSymbol() {
 }
 
 int SMILESScanner::ReadNumber() {
-    // Saturates: a longer run of digits than any count needs is held at the largest value.
+    // Saturates: a longer run of digits than any count, mass or class needs is held at a bound that the
+    // sums of the consumers' valence arithmetic cannot carry out of range.
+    constexpr int kLargest = 999999;
     int value = 0;
     while (!AtEnd() && IsDigit(Peek())) {
-        const int digit = Peek() - '0';
-        value = value > (INT_MAX - digit) / 10 ? INT_MAX : value * 10 + digit;
+        value = std::min(kLargest, value * 10 + (Peek() - '0'));
         ++m_cursor;
     }
     return value;
@@ -346,7 +346,9 @@ void SMILESScanner::ParseCharge() {
             ++m_cursor;
         }
     }
-    m_atom.m_charge = charge;
+    // Within the charges the exchange format holds (its top byte); larger values would also meet the
+    // core's query markers.
+    m_atom.m_charge = std::clamp(charge, -127, 127);
 }
 
 void SMILESScanner::ParseClass() {

@@ -1,5 +1,6 @@
 #include "formats/linear/SMILESReader.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -51,7 +52,7 @@ public:
             text->SetText(PLXString(atom.m_symbol));
             node->AddChild(std::move(text));
         }
-        node->isotope = static_cast<std::int16_t>(atom.m_isotope);
+        node->isotope = static_cast<std::int16_t>(std::min(atom.m_isotope, 32767));
         if (!atom.m_stereoLigands.empty()) {
             for (int ligand : atom.m_stereoLigands) node->bondOrdering.push_back(ligand >= 0 ? BondID(ligand) : 0);
             node->geometry = 7;
@@ -60,11 +61,11 @@ public:
             const bool implied = atom.m_element == 6 && atom.m_charge == 0 && atom.m_isotope == 0 &&
                                  !atom.m_stereoLigands.empty() &&
                                  atom.m_hCount + static_cast<int>(atom.m_bonds.size()) == 4;
-            if (!implied) node->numHydrogens = static_cast<std::uint16_t>(atom.m_hCount);
+            if (!implied) node->numHydrogens = static_cast<std::uint16_t>(std::min(atom.m_hCount, 65534));
         }
         if (atom.m_queryDegree != -1) {
             node->substituentRestriction = kSubstituentsExactly;
-            node->substituentValue = static_cast<std::int8_t>(atom.m_queryDegree);
+            node->substituentValue = static_cast<std::int8_t>(std::min(atom.m_queryDegree, 127));
         }
     }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class LinearGraph;
+struct LinearGraph;
 class PLXDocument;
 class PLXPage;
 

@@ -82,7 +82,7 @@ TEST(SMILESParser, BracketAtomParts) {
         const char* text;
         int charge, h;
     } charges[] = {{"[NH4+]", 1, 4}, {"[O--]", -2, 0}, {"[O-2]", -2, 0}, {"[Fe+++]", 3, 0},
-                   {"[N+-]", 0, 0},  {"[H]", 0, 0},   {"[2H]", 0, 0},  {"[Na+9999999999999]", 2147483647, 0}};
+                   {"[N+-]", 0, 0},  {"[H]", 0, 0},   {"[2H]", 0, 0},  {"[Na+9999999999999]", 127, 0}};
     for (const auto& c : charges) {
         SMILESParser g(c.text);
         EXPECT_EQ(g.m_atoms[0].m_charge, c.charge) << c.text;
