@@ -18,6 +18,11 @@ public:
     ~mkConstraint() override;
 
     std::int32_t GetObjectType() const override { return kmkTypeConstraint; }
+    // The number of basis atoms a kind uses: 2 for -9, -10, -11, -13, -14; 3 for -12; 4 for -15; 1 for -16;
+    // 0 otherwise.
+    static int NumBasisAtoms(std::int32_t kind);
+    // The first NumBasisAtoms basis atoms.
+    mkSet GetBasisAtoms() const;
 
     std::int32_t m_kind; // -18 to -9
     double m_rangeLow = 0.0;

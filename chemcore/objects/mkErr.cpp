@@ -79,7 +79,7 @@ void mkErr::Build(const std::string& rawText, va_list arguments) {
         m_template = std::move(text);
         if (m_severity == 0) m_severity = letter;
     }
-    m_message = mkFormatV(m_template.c_str(), arguments);
+    m_message = mkFormatV(m_template.c_str(), arguments, true);
     if (m_template == "%s") m_template = m_message;
     if (mkErrCreatedHook) mkErrCreatedHook(this);
 }

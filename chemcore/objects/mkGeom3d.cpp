@@ -89,3 +89,24 @@ int mkGeom3d::RequiredBasisAtoms(std::int32_t kind) {
         return 0;
     }
 }
+
+mkSet mkGeom3d::GetBasisAtoms() const {
+    switch (m_type) {
+    case kmkGeomPoint1:
+    case kmkGeomPoint2:
+    case kmkGeomPointFromNormal:
+    case kmkGeomPlaneFromLine:
+    case kmkGeomPointOnPlane: {
+        mkSet atoms(-1);
+        atoms.SetMember(m_a_0);
+        return atoms;
+    }
+    case kmkGeomLineFromPoints:
+    case kmkGeomPlaneFromPoints:
+        return m_asMisc;
+    case kmkGeomCentroid:
+        return m_varAttach.m_asAtoms;
+    default:
+        return mkSet(-1);
+    }
+}

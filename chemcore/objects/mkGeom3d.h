@@ -37,6 +37,9 @@ public:
     void RenumberAtomRefs(const mkNumberTable& table) override;
     // The basis atoms, m_asMisc and the attachment list's atoms.
     bool AttachmentAtoms(mkSet& out) const override;
+    // The atoms the object's position rests on, by kind: the first basis atom (-1, -2, -3, -6, -8), the
+    // point set (-4, -5) or the attachment list (-7); none for other kinds.
+    mkSet GetBasisAtoms() const;
 
     void CopyFrom(const mkGeom3d& other);
 

@@ -94,6 +94,8 @@ void mkComputeBoundingBox(const mkMolecule& molecule, double box[6], mkCoordinat
             everyAtom = false;
             continue;
         }
+        // A delocalised-system dummy stands for bonds, not for a place.
+        if (atom->IsDeloc()) continue;
         const Point3D* point = source.GetPoint(i);
         result.Add(point ? *point : atom->GetXYZ());
         if (atom->GetObjectType() == kmkTypeGeom3d) {

@@ -24,8 +24,8 @@ double mkBondLength(const mkMolecule& molecule, int bond, bool threeD, mkCoordin
 double mkMeanNearestDistance(const mkMolecule& molecule, const mkSet* atoms, bool threeD,
                              mkCoordinateSource* source);
 // The box of the atoms of the set (every atom when null) as minimum y, minimum x, maximum y, maximum x,
-// minimum z, maximum z; all 0 for an empty set. Geometry objects contribute their extent, superatoms the
-// box of their inner molecule, and, for the whole molecule, each constraint of kind -16 the cube of
-// half-side equal to its range low around its first basis atom.
+// minimum z, maximum z; all 0 for an empty set. Delocalised-system dummies add nothing, geometry objects
+// contribute their extent, superatoms the box of their inner molecule, and, for the whole molecule, each
+// constraint of kind -16 the cube of half-side equal to its range low around its first basis atom.
 void mkComputeBoundingBox(const mkMolecule& molecule, double box[6], mkCoordinateSource_Geom& source,
                           const mkSet* atoms);

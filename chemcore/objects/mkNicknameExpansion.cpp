@@ -33,7 +33,19 @@ bool IsOccupied(const mkMolecule& molecule, int i) {
     return i >= 0 && i < molecule.GetNA() && molecule.GetAtom(i) != nullptr;
 }
 
-// The bond joining two atoms: through the connection table when it exists, else by scanning the slots.
+std::int32_t Entry(const mkNumberTable& table, std::int32_t i) {
+    return (i >= 0 && static_cast<std::size_t>(i) < table.size()) ? table[static_cast<std::size_t>(i)] : -1;
+}
+
+struct LinkBond {
+    int external;
+    int internalPoint;
+    int internalAnchor;
+    int bond;
+};
+
+} // namespace
+
 int mkFindBondBetween(mkMolecule& molecule, int a, int b) {
     if (a < 0 || b < 0) return -1;
     if (mkAdj* adj = molecule.CachedAdj()) {
@@ -49,8 +61,7 @@ int mkFindBondBetween(mkMolecule& molecule, int a, int b) {
     return -1;
 }
 
-// Replaces the bond's end that is oldAtom by newAtom.
-void mkRepointBond(mkMolecule& molecule, int b, int oldAtom, int newAtom) {
+void mkMoveBondEnd(mkMolecule& molecule, int b, int oldAtom, int newAtom) {
     mkBond* bond = molecule.GetBond(b);
     if (bond == nullptr) return;
     if (bond->m_iatm1 == oldAtom)
@@ -58,19 +69,6 @@ void mkRepointBond(mkMolecule& molecule, int b, int oldAtom, int newAtom) {
     else if (bond->m_iatm2 == oldAtom)
         bond->m_iatm2 = newAtom;
 }
-
-std::int32_t Entry(const mkNumberTable& table, std::int32_t i) {
-    return (i >= 0 && static_cast<std::size_t>(i) < table.size()) ? table[static_cast<std::size_t>(i)] : -1;
-}
-
-struct LinkBond {
-    int external;
-    int internalPoint;
-    int internalAnchor;
-    int bond;
-};
-
-} // namespace
 
 mkNicknameStereoHooks& mkGetNicknameStereoHooks() {
     static mkNicknameStereoHooks hooks;
@@ -197,7 +195,7 @@ void mkMolecule::ExpandNickname(mkExpandNicknameRequest& request) {
     mkSet points(GetNA());
     for (const LinkBond& link : links) {
         const int anchor = Entry(innerTable, link.internalAnchor);
-        mkRepointBond(*this, link.bond, s, anchor);
+        mkMoveBondEnd(*this, link.bond, s, anchor);
         GetAtom(link.external)->RenumberAtomRefsByMap(mkNumberMap{{s, anchor}});
         const int point = Entry(innerTable, link.internalPoint);
         if (point >= 0) points.SetMember(point);

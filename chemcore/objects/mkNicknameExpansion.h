@@ -33,6 +33,12 @@ struct mkNicknameStereoHooks {
 };
 mkNicknameStereoHooks& mkGetNicknameStereoHooks();
 
+// The bond joining two atoms: through the connection table when it exists, else by scanning the bond
+// slots; -1 when none.
+int mkFindBondBetween(mkMolecule& molecule, int a, int b);
+// Moves the bond's end at oldAtom to newAtom (nothing when neither end is oldAtom).
+void mkMoveBondEnd(mkMolecule& molecule, int bond, int oldAtom, int newAtom);
+
 // Expands every superatom of the molecule, nested ones first, and returns the atoms of the expanded
 // groups. With atomTable, the table of old atom numbers to final ones. Groups nested deeper than
 // kmkMaxNicknameDepth raise std::runtime_error("Error expanding nickname").

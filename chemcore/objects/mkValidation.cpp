@@ -378,8 +378,7 @@ bool mkValidateConstraint(mkValidationContext& context, mkConstraint& constraint
         }
         return context.repair;
     }
-    static constexpr int kRequiredBasis[10] = {2, 2, 2, 3, 2, 2, 4, 1, 0, 0}; // kinds -9 down to -18
-    const int required = kRequiredBasis[-9 - constraint.m_kind];
+    const int required = mkConstraint::NumBasisAtoms(constraint.m_kind);
     for (int k = 0; k < required; ++k) {
         if (!IsAtomNumber(context, constraint.m_basis[k])) {
             Problem(context, new mkErr("Constraint's %d'th atom number [%d] is non-existent", k + 1,

@@ -396,6 +396,10 @@ mkSet mkGraphicalStereo::GetFalseCenterAtoms() const {
     return m_bsFalseCenterAtoms.Intersection(GetStereoAtoms());
 }
 
+mkSet mkGraphicalStereo::GetDefinedAtoms() const {
+    return m_atoms.m_bsDefined.Difference(GetFalseCenterAtoms());
+}
+
 mkSet mkGraphicalStereo::GetFalseCenterBonds() const {
     return m_bsFalseCenterBonds.Intersection(GetStereoBonds()).Union(m_bsNonStereogenicDoubleBonds);
 }

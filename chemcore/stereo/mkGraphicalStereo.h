@@ -97,6 +97,8 @@ public:
     mkSet GetStereoAtoms() const;
     mkSet GetStereoBonds() const;
     mkSet GetFalseCenterAtoms() const;
+    // The atoms whose stereo the drawing defines (P1, P2 or unperceived), false centres left out.
+    mkSet GetDefinedAtoms() const;
     mkSet GetFalseCenterBonds() const;
     int GetAtomValue(int atom) const;
     int GetBondValue(int bond) const;
