@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "compat/ui/Backend.h"
 #include "compat/ui/Timers.h"
 #include "compat/ui/Windows.h"
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/docview/ControlDocument.h"
 #include "control/module/OrpluginApp.h"
 #include "model/PartModel.h"
+#include "render/ModelDynView.h"
 
 HVWView::~HVWView() {
     DestroyViewWindow();
@@ -47,17 +49,26 @@ HVWDocument* HVWView::GetDocument() {
     return document_;
 }
 
-PartModel* HVWView::GetModel() const {
-    return document_ ? document_->GetModel() : nullptr;
-}
-
 void HVWView::SetModel(PartModel* model) {
-    if (model) model->SetAttachedView(this);
+    if (model != GetModel()) {
+        // The dynamic views drew the model shown before; stored undo steps of that model went with it.
+        for (ModelDynView* v : dynViews) delete v;
+        dynViews.clear();
+        mainDynView = activeDynView = nullptr;
+        atomScreen.clear();
+        pickList1.clear();
+        pickList2.clear();
+    }
+    GLModelView::SetModel(model);
 }
 
 ErrCode HVWView::CreateGLWindow() {
     glWindowMade_ = true;
     return 0;
+}
+
+void HVWView::RenderFrame() {
+    if (glWindowMade_) GLModelView::RenderFrame();
 }
 
 void HVWView::ActivationNotice(std::int32_t code) {
@@ -69,7 +80,7 @@ void HVWView::Show() {
     if (window_ != compat::ui::kNoWindow) compat::ui::Windows().Show(window_, true);
 }
 
-bool HVWView::CopyPresentedFrame(compat::com::MemoryImage&) {
+bool HVWView::CopyPresentedFrame(compat::com::MemoryImage&, const compat::ui::Rect&) {
     return false;
 }
 
@@ -79,10 +90,24 @@ void HVWView::OnTimer(std::uintptr_t id) {
     ++timerTicks_;
     if (timerTicks_ % 5 == 0)
         if (CVeranthCtrl* control = FindControl(*this)) control->RefreshToolbar();
-    if (demo.running) ApplyDemoRotation(AdvanceDemo());
+    // A hidden view, or one on no screen, leaves the demo where it is.
+    if (demo.running && IsOnScreen()) ApplyDemoRotation(AdvanceDemo());
     if (window_ != compat::ui::kNoWindow)
         compat::ui::SetTimer(window_, kViewTimerId, kViewTimerPeriodMs,
                              [this](compat::ui::WindowHandle, std::uintptr_t timer) { OnTimer(timer); });
+}
+
+bool HVWView::IsOnScreen() const {
+    const compat::ui::WindowTree& tree = compat::ui::Windows();
+    for (compat::ui::WindowHandle w = window_; w != compat::ui::kNoWindow;) {
+        const compat::ui::WindowState* state = tree.Find(w);
+        if (!state || !state->visible) return false;
+        w = state->parent;
+    }
+    const std::optional<compat::ui::Rect> rect = tree.ScreenRect(window_);
+    const compat::ui::Rect desktop = compat::ui::CurrentBackend().DesktopRect();
+    return rect && rect->left < desktop.right && rect->right > desktop.left && rect->top < desktop.bottom &&
+           rect->bottom > desktop.top;
 }
 
 void HVWView::StartDemo(const Point3D& axisStart, const Point3D& axisEnd, double speed,

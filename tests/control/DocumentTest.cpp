@@ -60,11 +60,12 @@ TEST_F(Document, FiltersChosenByMimeTypeThenByTheExtensionOfTheUrl) {
     WritePageFile("again.tbl", CaffeineTable());
     EXPECT_TRUE(document->ReadFile(PagePath("again.tbl"), u"text/unknown", u"", true));
     // Two filters that claim one extension: the first that reads the file wins.
-    TableFilter claimsFirst(TableFilter::Kind::Broken, u"x/first", u"tbl");
-    DocumentFilterList list{&claimsFirst, &text};
-    SetDocumentFilterList(&list);
-    EXPECT_TRUE(document->ReadFile(PagePath("again.tbl"), u"", u"", true));
+    TableFormat claimsFirst(TableFormat::Kind::Broken, u"x/first", u"tbx");
+    TableFormat claimsSecond(TableFormat::Kind::Text, u"x/second", u"tbx");
+    ScopedFilters both({&claimsFirst, &claimsSecond});
+    EXPECT_TRUE(document->ReadFile(PagePath("again.tbl"), u"", u"http://example.org/again.tbx", true));
     EXPECT_EQ(claimsFirst.reads, 1);
+    EXPECT_EQ(claimsSecond.reads, 1);
     EXPECT_EQ(Atoms(), 24u) << "nothing of the failed attempt is left";
     EXPECT_FALSE(document->ReadFile(PagePath("missing.tbl"), u"", u"", true));
 }

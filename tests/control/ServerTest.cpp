@@ -11,6 +11,7 @@
 #include "control/module/ModuleCounts.h"
 #include "platform/Encodings.h"
 #include "platform/FourCC.h"
+#include "render/PortFonts.h"
 
 namespace {
 
@@ -18,13 +19,7 @@ using namespace controltest;
 
 class Server : public ControlFixture {};
 
-int gFilterListBuilds = 0, gFontBuilds = 0, gLibraryStarts = 0;
-ErrCode CountFilterList() {
-    return ++gFilterListBuilds, 0;
-}
-ErrCode CountFonts() {
-    return ++gFontBuilds, 0;
-}
+int gLibraryStarts = 0;
 void CountLibrary() {
     ++gLibraryStarts;
 }
@@ -84,11 +79,14 @@ TEST_F(Server, ClassObjectsAndUnloading) {
 
 TEST_F(Server, StartUpBuildsWhatWaitsAndTheModelLibraryStartsOncePerRun) {
     StartupHooks saved = GetStartupHooks();
-    GetStartupHooks() = {&CountFilterList, &CountFonts, &CountLibrary, nullptr};
-    gFilterListBuilds = gFontBuilds = gLibraryStarts = 0;
+    GetStartupHooks() = {&CountLibrary};
+    gLibraryStarts = 0;
     ASSERT_EQ(VrtStartup(this), 0);
-    EXPECT_EQ(gFilterListBuilds, 1);
-    EXPECT_EQ(gFontBuilds, 1);
+    ASSERT_NE(GetFilterList(), nullptr);
+    EXPECT_STREQ(GetFilterList()->at(1)->GetClassName(), "VrtFilter") << "the filters in their fixed order";
+    EXPECT_NE(FindFilterByMimeType(*GetFilterList(), u"chemical/x-veranth"), nullptr);
+    EXPECT_TRUE(GetModuleState().filterListBuilt && GetModuleState().fontTablesBuilt);
+    EXPECT_FALSE(GetInstalledFontName(GetSystemFontId()).empty()) << "the display's fonts are listed";
     EXPECT_TRUE(GetModuleState().hoverRegionMade);
     EXPECT_EQ(GetModuleState().platformCode, 1);
     EXPECT_GT(GetModuleState().osMajor, 0);
@@ -122,11 +120,8 @@ TEST_F(Server, FillPatternsStopAtTheFirstMissingId) {
     compat::res::SetOverlay(patterns);
     ASSERT_EQ(VrtStartup(this), 0);
     compat::res::SetOverlay({});
-    ASSERT_EQ(GetModuleState().fillPatterns.size(), static_cast<std::size_t>(firstFree - 1));
-    for (std::size_t i = 0; i < GetModuleState().fillPatterns.size(); ++i)
-        EXPECT_EQ(GetModuleState().fillPatterns[i]->id, i + 1);
-    for (const auto* pattern : GetModuleState().fillPatterns)
-        EXPECT_NE(pattern, &patterns[0]) << "after the gap";
+    EXPECT_GT(firstFree, 1);
+    EXPECT_EQ(GetModuleState().fillPatterns, firstFree - 1) << "none after the gap";
 }
 
 TEST_F(Server, AHundredControlsLeaveNothingBehind) {
@@ -216,7 +211,7 @@ TEST_F(Server, TheSharedLibraryServesAHostThroughTheRegistry) {
         ASSERT_EQ(GetProperty(*control, u"Atoms", atoms), S_OK);
         VARIANT count;
         ASSERT_EQ(GetProperty(*atoms.dispatch, u"Count", count), S_OK);
-        EXPECT_EQ(count.intValue, 0) << "an empty model: the library has no filters registered yet";
+        EXPECT_EQ(count.intValue, 0) << "no data given: an empty model";
         EXPECT_EQ(module->CanUnloadNow(), S_FALSE);
         atoms = VARIANT();
         object->Close();

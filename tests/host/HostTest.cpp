@@ -126,7 +126,7 @@ TEST_F(Host, BadInputIsReportedWithThePageAndTheItem) {
         {"keys.html", {"Version=2"}, 1, {"Unable to write read-only property."}},
         {"keys.html", {"DemoSpeed=1e999"}, 1, {"DemoSpeed: a value is of the wrong kind"}},
         {"keys.html", {"SetControlParameter _PluginParameter PRINT=1 12345", "Atoms.Count"}, 0, {}},
-        {"keys.html", {"--snapshot", dir_ + "/x.png"}, 1, {"the control gave no picture"}},
+        {"keys.html", {"--snapshot", dir_ + "/no/such/folder/x.png"}, 1, {"--snapshot", "x.png: cannot write"}},
         {"keys.html", {"--bogus"}, 1, {"step 1 \"--bogus\": unknown option"}},
     };
     for (const Case& c : cases) {
@@ -142,7 +142,7 @@ TEST_F(Host, BadInputIsReportedWithThePageAndTheItem) {
     EXPECT_EQ(out.str(),
               "Atoms.Count = 24\nDisplay.DisplayMode = 3\nSettings.BackgroundEffect = 10\nDemoSpeed = 1\n")
         << "bad keys change nothing";
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/x.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/no/such/folder"));
 }
 
 TEST_F(Host, UnregisteredModulesAndModulesThatAreNone) {
