@@ -249,23 +249,11 @@ bool CVeranthCtrl::OnCmdMsg(std::uint32_t id) {
 }
 
 bool CVeranthCtrl::OnDraw(MemoryImage& image, const ui::Rect& bounds) {
-    HVWView* view = GetView();
-    const ui::WindowState* self = ui::Windows().Find(window_);
-    const ui::WindowState* viewWindow = view ? ui::Windows().Find(view->GetWindow()) : nullptr;
-    if (!view || !self || !viewWindow || self->rect.Width() <= 0 || self->rect.Height() <= 0) return false;
+    if (!GetView() || !document_) return false;
     // Drawing for a container shows no user interface: full-screen mode, when on, is left quietly.
     fullScreen_ = false;
-    // The view's part of the bounds, the bounds standing for the control's whole window; in twips at the
-    // image's 96 dots per inch.
-    auto scale = [](int value, int from, int to) {
-        return static_cast<std::int32_t>(static_cast<std::int64_t>(value) * to / from);
-    };
-    const ui::Rect& v = viewWindow->rect;
-    const std::int32_t w = self->rect.Width(), h = self->rect.Height();
-    const PortRect twips{(bounds.top + scale(v.top, h, bounds.Height())) * 15,
-                         (bounds.left + scale(v.left, w, bounds.Width())) * 15,
-                         (bounds.top + scale(v.bottom, h, bounds.Height())) * 15,
-                         (bounds.left + scale(v.right, w, bounds.Width())) * 15};
+    // The model fills the bounds (in twips at the image's 96 dots per inch).
+    const PortRect twips{bounds.top * 15, bounds.left * 15, bounds.bottom * 15, bounds.right * 15};
     return document_->PrintToDC(image, twips) == 0;
 }
 

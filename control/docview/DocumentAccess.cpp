@@ -75,7 +75,7 @@ bool DocumentAccess::ReadData(std::string_view bytes, std::u16string_view mimeTy
             hierarchy->UpdateBondParents();
         }
         if (view) view->CenterOnVisibleFocus();
-        model->UpdateAtomTypeColors(false);
+        model->UpdateAtomTypeColors(true); // colours and radii from the atoms' types and elements
         model->InvalidateSurfaces(false);
         if (view) view->FitToWindow();
         if (refresh) model->Redraw(true, true, true);
