@@ -84,6 +84,7 @@ protected:
         compat::ui::ResetTimers();
         host_ = compat::ui::Headless().AddWindow({0, 0, 640, 480});
         WritePageFile("caffeine.tbl", CaffeineTable());
+        WritePageFile("caffeine.vrt", ReadWholeFile(std::string(VERANTH_TEST_DATA) + "/host/caffeine.vrt"));
         site.baseUrl = compat::text::FromUtf8("file://" + folder_ + "/index.html");
     }
     void TearDown() override {
@@ -106,7 +107,7 @@ protected:
 
     // A control made by the main class's factory, loaded from the keys, sited and running.
     ComPtr<CVeranthCtrl> Embed(const std::vector<std::pair<std::u16string, std::u16string>>& keys = {},
-                               bool activate = true) {
+                               bool activate = true, compat::ui::Rect rect = {0, 0, 400, 300}) {
         ComPtr<IDispatch> dispatch;
         EXPECT_EQ(veranth::ClassFactories()[1]->CreateInstance(nullptr, IID_IDispatch, dispatch.PutVoid()),
                   S_OK);
@@ -117,7 +118,7 @@ protected:
         EXPECT_EQ(control->Load(bag.Get()), S_OK);
         control->SetClientSite(&site);
         if (activate) {
-            EXPECT_EQ(control->InPlaceActivate(host_, {0, 0, 400, 300}), S_OK);
+            EXPECT_EQ(control->InPlaceActivate(host_, rect), S_OK);
         }
         ComPtr<CVeranthCtrl> held(control);
         controls_.push_back(held);

@@ -88,7 +88,7 @@ TEST_F(Document, SaveAsAsksTheFilterFirstAndReplacesTheFileOnlyWhenComplete) {
     std::size_t files = 0;
     for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_))
         ++files;
-    EXPECT_EQ(files, 2u) << "no temporary file is left beside it";
+    EXPECT_EQ(files, 3u) << "the two fixture files and the saved one: no temporary file is left beside it";
 }
 
 TEST_F(Document, RevertClearsBeforeReadingAgainAndCancelKeepsTheModel) {

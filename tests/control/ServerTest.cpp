@@ -126,10 +126,11 @@ TEST_F(Server, FillPatternsStopAtTheFirstMissingId) {
 
 TEST_F(Server, AHundredControlsLeaveNothingBehind) {
     std::string base64;
-    Base64Encode("VTB1" + CaffeineTable(), base64, false, 72);
+    Base64Encode(ReadWholeFile(folder_ + "/caffeine.vrt"), base64, false, 72);
     for (int round = 0; round < 100; ++round) {
-        ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.tbl"}});
-        Call(*c, u"SetData", {MakeTextVariant(kBinaryMime), MakeTextVariant(compat::text::FromUtf8(base64))});
+        ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.vrt"}});
+        Call(*c, u"SetData",
+             {MakeTextVariant(u"chemical/x-veranth"), MakeTextVariant(compat::text::FromUtf8(base64))});
         ComPtr<IDispatch> atoms = GetObject(*c, u"Atoms");
         ASSERT_EQ(Get(*atoms, u"Count").intValue, 24);
         ComPtr<IDispatch> atom = Item(*atoms, round % 24);
@@ -138,8 +139,8 @@ TEST_F(Server, AHundredControlsLeaveNothingBehind) {
         Call(*GetObject(*c, u"Measurements"), u"CreateDistance",
              {MakeDispatchVariant(atom.Get()), MakeDispatchVariant(Item(*atoms, (round + 1) % 24).Get())});
         PutProperty(*GetObject(*c, u"Settings"), u"ColorBy", MakeIntVariant(1));
-        MemoryImage image{8, 8, std::vector<std::uint32_t>(64)};
-        c->Draw(image);
+        MemoryImage image{40, 30, std::vector<std::uint32_t>(1200)};
+        ASSERT_EQ(c->Draw(image), S_OK) << "a snapshot of the presented frame";
         Call(*c, u"Clear", {});
         c->Close();
     }
