@@ -244,8 +244,8 @@ void CVeranthCtrl::OnSetFocus() {
 }
 
 bool CVeranthCtrl::OnCmdMsg(std::uint32_t id) {
-    // The view's commands come with the view module; then the application's and the document's.
-    return OrpluginApp::Get().OnCommand(id) || (document_ && document_->OnCommand(id));
+    return (GetView() && GetView()->OnCommand(id)) || OrpluginApp::Get().OnCommand(id) ||
+           (document_ && document_->OnCommand(id));
 }
 
 bool CVeranthCtrl::OnDraw(MemoryImage& image, const ui::Rect& bounds) {

@@ -10,6 +10,8 @@
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/docview/ControlDocument.h"
 #include "control/module/OrpluginApp.h"
+#include "model/Atom.h"
+#include "model/ModelSelectionState.h"
 #include "model/PartModel.h"
 #include "render/ModelDynView.h"
 
@@ -129,6 +131,48 @@ void HVWView::StartDemo(const Point3D& axisStart, const Point3D& axisEnd, double
     demo.running = true;
 }
 
+Atom* HVWView::ProjectSelectedAtomPair(Point3D* first, Point3D* second) {
+    PartModel* model = GetModel();
+    if (!model) return nullptr;
+    const ModelSelectionState& selection = model->GetSelectionState();
+    if (selection.GetNumAtomsSelected(true) != 2) return nullptr;
+    // In the order they were picked; atoms selected otherwise go in the model's order.
+    std::vector<Atom*> pair(selection.order.begin(), selection.order.end());
+    if (pair.size() != 2) {
+        pair.clear();
+        for (Atom* atom : model->GetAtoms())
+            if (model->IsAtomSelected(atom, true)) pair.push_back(atom);
+    }
+    if (pair.size() != 2) return nullptr;
+    Atom* a = pair[0];
+    Atom* b = pair[1];
+    ModelDynView* main = GetMainDynView();
+    auto turned = [&](const Atom* atom) {
+        const Point3D p = atom->GetXYZ() - center;
+        return main ? main->GetTransform().TransformPoint(p) : p;
+    };
+    if (first) *first = turned(a);
+    if (second) *second = turned(b);
+    return a;
+}
+
+void HVWView::StartDemoFromSettings() {
+    Point3D a, b;
+    const bool pair = demo.axisCommand == 33599 && ProjectSelectedAtomPair(&a, &b);
+    if (demo.axisCommand == 33599 && !pair) demo.axisCommand = 33597;
+    Point3D start, end(0, 1, 0);
+    if (demo.axisCommand == 33596) end = Point3D(1, 0, 0);
+    if (demo.axisCommand == 33598) end = Point3D(0, 0, 1);
+    if (pair) {
+        start = a;
+        end = b;
+    }
+    const double whole = std::trunc(demo.amplitude);
+    const std::uint32_t amplitude =
+        demo.spin || !(whole > 0) ? 0u : whole >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(whole);
+    StartDemo(start, end, demo.speed == 0 ? 1.0 : demo.speed, amplitude);
+}
+
 void HVWView::StopDemo() {
     if (!demo.running) return;
     demo.running = false;
@@ -171,6 +215,10 @@ double HVWView::AdvanceDemo() {
     }
     d.tick = static_cast<std::uint32_t>(std::min<std::uint64_t>(tick, 0xFFFFFFFFu));
     return angle;
+}
+
+bool HVWView::OnCommand(std::uint32_t id) {
+    return document_ && document_->OnCommand(id);
 }
 
 void HVWView::UpdateCursor() {

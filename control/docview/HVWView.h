@@ -89,6 +89,12 @@ public:
     // The demo. StartDemo turns about the line from `axisStart` to `axisEnd` by `speed` degrees per tick;
     // amplitude 0 spins, any other amplitude rocks by that many degrees.
     void StartDemo(const Point3D& axisStart, const Point3D& axisEnd, double speed, std::uint32_t amplitude);
+    // Starts the demo the settings describe: spin or rock, speed (1 when 0), amplitude and axis command
+    // (33596 X, 33598 Z, 33599 the two selected atoms, else Y; a pair that is gone falls back to Y).
+    void StartDemoFromSettings();
+    // With exactly two atoms selected: their positions in the order of selection, less the view centre and
+    // turned by the view rotation, and the first of them; null (points untouched) for any other count.
+    Atom* ProjectSelectedAtomPair(Point3D* first, Point3D* second);
     void StopDemo();
     bool IsDemoRunning() const { return demo.running; }
     // Counts one tick and answers the demo's angle for it, in degrees, taking over pending speeds and
@@ -117,6 +123,9 @@ public:
     }
     // Lays the view out for its new client size: the rendering view.
     virtual void UpdateLayout() {}
+
+    // A command sent to the view: the view's own commands, then its document's. True when one took it.
+    virtual bool OnCommand(std::uint32_t id);
 
     // The view window gained or lost the keyboard focus; the model view window redraws its focus frame.
     virtual void OnSetFocus() { hasKeyboardFocus = true; }

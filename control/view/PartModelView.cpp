@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "compat/resources/Resources.h"
 #include "compat/ui/Backend.h"
 #include "compat/ui/Timers.h"
 #include "compat/ui/Windows.h"
@@ -380,6 +381,53 @@ void PartModelView::CenterOn(const FilterTemplate<Atom>& predicate) {
     translation = Point3D();
     projectionDirty = true;
 }
+
+// --- keys and commands ---------------------------------------------------------------------------------
+
+namespace {
+
+struct AcceleratorEntry {
+    std::uint16_t flags = 0;
+    std::uint16_t key = 0;
+    std::uint16_t command = 0;
+};
+
+// Accelerator table 128, read from the module's resources once for the process.
+const std::vector<AcceleratorEntry>& Accelerators() {
+    static const std::vector<AcceleratorEntry> table = [] {
+        std::vector<AcceleratorEntry> entries;
+        const compat::res::ResourceEntry* resource = compat::res::FindByTypeName("ACCELERATOR", 128);
+        if (!resource || !resource->data) return entries;
+        for (std::size_t at = 0; at + 8 <= resource->size; at += 8) {
+            const std::uint8_t* b = resource->data + at;
+            AcceleratorEntry e;
+            e.flags = static_cast<std::uint16_t>(b[0] | b[1] << 8);
+            e.key = static_cast<std::uint16_t>(b[2] | b[3] << 8);
+            e.command = static_cast<std::uint16_t>(b[4] | b[5] << 8);
+            entries.push_back(e);
+            if (e.flags & 0x80) break;
+        }
+        return entries;
+    }();
+    return table;
+}
+
+} // namespace
+
+std::uint32_t PartModelView::AcceleratorCommand(std::uint32_t virtualKey, std::uint32_t modifiers) {
+    constexpr std::uint32_t kModifierBits = kShift | kCtrl | kAlt;
+    for (const AcceleratorEntry& e : Accelerators())
+        if (e.key == virtualKey && (e.flags & kModifierBits) == (modifiers & kModifierBits)) return e.command;
+    return 0;
+}
+
+bool PartModelView::OnKeyDown(std::uint32_t virtualKey, std::uint32_t modifiers) {
+    const std::uint32_t command = AcceleratorCommand(virtualKey, modifiers);
+    if (command == 0) return false;
+    OnCommand(command);
+    return true;
+}
+
 
 // --- the stored view state and the keyboard focus ------------------------------------------------------
 

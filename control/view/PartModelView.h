@@ -92,6 +92,15 @@ public:
     // The view centre becomes the centroid of the atoms that pass, the offset 0 (recorded for undo).
     void CenterOn(const FilterTemplate<Atom>& predicate);
 
+    // --- keys and commands ---
+    // Modifier bits of a key message, as the accelerator table writes them.
+    static constexpr std::uint32_t kShift = 4, kCtrl = 8, kAlt = 16;
+    // A key pressed (WM_KEYDOWN) with the modifiers held: the first entry of accelerator table 128 with that
+    // key and exactly those modifiers sends its command to the view. True when one did.
+    bool OnKeyDown(std::uint32_t virtualKey, std::uint32_t modifiers);
+    // The command of the accelerator entry for the key and modifiers; 0 for none.
+    static std::uint32_t AcceleratorCommand(std::uint32_t virtualKey, std::uint32_t modifiers);
+
     // --- the stored view state and the keyboard focus ---
     ErrCode ReadViewData(const HVWViewData& views) override;
     void ResetViewTransform() override;

@@ -136,6 +136,33 @@ TEST_F(View, ADemoTurnsThePictureAndEndsAsOneUndoableRotation) {
     EXPECT_TRUE(Near(view.ModelToViewPoint(atom->GetXYZ()), shown, 1e-9));
 }
 
+TEST_F(View, ADemoFromTheSettings) {
+    ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.vrt"}});
+    PartModelView& view = ViewOf(*c);
+    PartModel& model = *c->GetModel();
+    // A rock of half a degree runs as a spin; a speed of 0 runs at 1.
+    view.demo.spin = false;
+    view.demo.amplitude = 0.5;
+    view.demo.speed = 0;
+    view.StartDemoFromSettings();
+    EXPECT_TRUE(view.demo.spin);
+    EXPECT_EQ(view.demo.speed, 1);
+    // The selected pair is the axis while it is selected; once it is gone the axis is y.
+    Atom* a = model.GetAtoms()[0];
+    Atom* b = model.GetAtoms()[4];
+    model.SelectAtom(a, true);
+    model.SelectAtom(b, true);
+    view.demo.axisCommand = 33599;
+    view.StartDemoFromSettings();
+    EXPECT_TRUE(Near(view.demo.axisStart, view.ModelToViewPoint(a->GetXYZ()) + view.translation));
+    EXPECT_TRUE(Near(view.demo.axisEnd, view.ModelToViewPoint(b->GetXYZ()) + view.translation));
+    model.ClearSelection();
+    view.StartDemoFromSettings();
+    EXPECT_EQ(view.demo.axisCommand, 33597);
+    EXPECT_TRUE(Near(view.demo.axisEnd, Point3D(0, 1, 0)));
+    view.StopDemo();
+}
+
 TEST_F(View, LayoutKeepsThePictureSizedToTheSmallerSide) {
     ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.vrt"}, {u"TOOLBAR", u"hidden"}});
     PartModelView& view = ViewOf(*c);
@@ -221,6 +248,32 @@ TEST_F(View, KeyboardFocusAndScreenGeometry) {
     // The desktop's size reached the drawing layer; inside a host there is no main window.
     EXPECT_EQ(GetScreenBounds(true), (PortRect{10, 10, 1014, 1270}));
     EXPECT_EQ(GetScreenBounds(false), GetScreenBounds(true));
+}
+
+TEST_F(View, KeysTranslateThroughTheAcceleratorTable) {
+    using V = PartModelView;
+    struct Case {
+        std::uint32_t key, modifiers, command;
+    };
+    const Case cases[] = {
+        {'Z', V::kCtrl, 57643},           {'Z', V::kCtrl | V::kShift, 57644}, {'Y', V::kCtrl, 57644},
+        {0x74, 0, 33593},                 {0x74, V::kCtrl, 33594},            {'C', V::kCtrl, 57634},
+        {'C', V::kCtrl | V::kShift, 33287}, {'C', V::kCtrl | V::kAlt, 33286}, {'C', V::kShift, 0},
+        {'C', 0, 0},                      {0x7A, 0, 33580},                   {'9', V::kCtrl, 33560},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(V::AcceleratorCommand(c.key, c.modifiers), c.command) << c.key << " " << c.modifiers;
+    // A translated key goes to the view as a command: Ctrl+O opens a file through the document.
+    ComPtr<CVeranthCtrl> c = Embed();
+    int opened = 0;
+    ControlDocument::SetFileChooser([&](bool open, ControlDocument::FileChoice&) {
+        opened += open ? 1 : 0;
+        return false;
+    });
+    EXPECT_TRUE(ViewOf(*c).OnKeyDown('O', V::kCtrl));
+    EXPECT_FALSE(ViewOf(*c).OnKeyDown('O', 0));
+    EXPECT_EQ(opened, 1);
+    ControlDocument::SetFileChooser(nullptr);
 }
 
 TEST_F(View, StoredViewStateTurnsTheViewWithoutMovingIt) {
