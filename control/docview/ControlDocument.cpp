@@ -105,10 +105,12 @@ ErrCode ControlDocument::CreateEmptyModel() {
 }
 
 void ControlDocument::BindViewToModel() {
-    if (view_ && view_->GetModel() != GetModel()) {
-        ++modelEpoch_;
-        view_->SetModel(GetModel());
-    }
+    PartModel* model = GetModel();
+    // A new model may have the address of the one it replaced: its attached view tells them apart.
+    if (!view_ || (view_->GetModel() == model && (!model || model->GetAttachedView() == view_.get()))) return;
+    ++modelEpoch_;
+    view_->SetModel(nullptr);
+    view_->SetModel(model);
 }
 
 bool ControlDocument::ReadFile(std::u16string_view path, std::u16string_view mimeType,

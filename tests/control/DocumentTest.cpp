@@ -6,6 +6,7 @@
 #include "control/docview/ControlDocument.h"
 #include "control/docview/DocumentAccess.h"
 #include "control/docview/HVWView.h"
+#include "fileio/HVWFilter.h"
 #include "model/PartModel.h"
 
 namespace {
@@ -68,6 +69,26 @@ TEST_F(Document, FiltersChosenByMimeTypeThenByTheExtensionOfTheUrl) {
     EXPECT_EQ(claimsSecond.reads, 1);
     EXPECT_EQ(Atoms(), 24u) << "nothing of the failed attempt is left";
     EXPECT_FALSE(document->ReadFile(PagePath("missing.tbl"), u"", u"", true));
+}
+
+TEST_F(Document, AnEmptyModelFileGivesAnEmptyModelThatTheViewShows) {
+    ASSERT_TRUE(document->OpenFileWithType(PagePath("caffeine.vrt"), u"", u""));
+    EXPECT_EQ(Atoms(), 24u);
+    // Saved with the native filter and read back.
+    HVWFilter* native = FindFilterByMimeType(DocumentFilters(), u"chemical/x-veranth");
+    ASSERT_NE(native, nullptr);
+    ASSERT_EQ(document->SaveAs(PagePath("copy.vrt"), *native), 0);
+    document->ClearModel();
+    ASSERT_TRUE(document->OpenFileWithType(PagePath("copy.vrt"), u"", u""));
+    EXPECT_EQ(Atoms(), 24u);
+    // The native reader makes a new model for an empty file; the one it replaces is freed, and the view
+    // shows the new one.
+    WritePageFile("empty.vrt", "");
+    document->ClearModel();
+    ASSERT_TRUE(document->OpenFileWithType(PagePath("empty.vrt"), u"", u""));
+    EXPECT_EQ(Atoms(), 0u);
+    EXPECT_EQ(document->GetView()->GetModel(), document->GetModel());
+    EXPECT_EQ(document->GetModel()->GetAttachedView(), document->GetView());
 }
 
 TEST_F(Document, SaveAsAsksTheFilterFirstAndReplacesTheFileOnlyWhenComplete) {
