@@ -11,6 +11,7 @@
 #include "control/module/ModuleCounts.h"
 #include "platform/Encodings.h"
 #include "platform/FourCC.h"
+#include "model/CqvTblElement.h"
 #include "render/PortFonts.h"
 
 namespace {
@@ -99,6 +100,13 @@ TEST_F(Server, StartUpBuildsWhatWaitsAndTheModelLibraryStartsOncePerRun) {
     Embed();
     Embed();
     EXPECT_EQ(gLibraryStarts, 1) << "a second control does not start the model library again";
+    // Without force-field tables the model draws elements in their display colours and covalent radii.
+    const CqvElementRecord* nitrogen = CqvTblElement::FindBySymbol("N");
+    ASSERT_NE(nitrogen, nullptr);
+    EXPECT_EQ(nitrogen->color, MakeColorRef(48, 80, 248));
+    EXPECT_DOUBLE_EQ(nitrogen->covalentRadius, 0.71);
+    ASSERT_NE(CqvTblElement::FindBySymbol("Mt"), nullptr) << "up to element 109";
+    EXPECT_EQ(CqvTblElement::FindBySymbol("Ds"), nullptr);
     EXPECT_EQ(app.GetOpenDocuments().size(), documents + 2) << "each control's document joins the list";
     EXPECT_EQ(app.GetRegistryKey(), u"Halvorne\\Veranth ActiveX Control\\11.0");
     EXPECT_NE(app.GetMainMenu(), nullptr);
