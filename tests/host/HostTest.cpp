@@ -11,35 +11,18 @@
 #include "compat/ui/Timers.h"
 #include "host/Host.h"
 #include "platform/Encodings.h"
-#include "tests/support/ScratchRegistry.h"
+#include "tests/host/HostFixture.h"
 
 namespace {
 
 const std::string kPages = std::string(VERANTH_TEST_DATA) + "/host/";
 
-class Host : public ScratchRegistryTest {
+class Host : public HostFixture {
 protected:
-    void SetUp() override {
-        ScratchRegistryTest::SetUp();
-        compat::ui::Headless().Reset();
-        compat::ui::ResetTimers();
-        std::ostringstream err;
-        ASSERT_EQ(host::RegisterModule(VERANTH_TABLE_CONTROL, true, err), 0) << err.str();
-    }
-    void TearDown() override {
-        compat::ui::Headless().Reset();
-        compat::ui::ResetTimers();
-        ScratchRegistryTest::TearDown();
-    }
+    Host() : HostFixture(VERANTH_TABLE_CONTROL) {}
     int Run(const std::string& page, std::vector<std::string> steps = {}) {
-        out.str("");
-        err.str("");
-        host::HostOptions options{kPages + page, std::move(steps)};
-        return host::RunPage(options, out, err);
+        return RunPath(kPages + page, std::move(steps));
     }
-    compat::clock::ManualSource clock;
-    compat::clock::ScopedSource scoped{clock};
-    std::ostringstream out, err;
 };
 
 TEST_F(Host, TheFixtureTableIsTheSharedCaffeine) {

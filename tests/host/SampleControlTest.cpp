@@ -19,7 +19,7 @@
 #include "platform/Encodings.h"
 #include "platform/FileIO.h"
 #include "tests/support/PictureCompare.h"
-#include "tests/support/ScratchRegistry.h"
+#include "tests/host/HostFixture.h"
 
 namespace {
 
@@ -56,30 +56,14 @@ std::string ModelSummary(const std::string& bytes) {
     return out.str();
 }
 
-class SampleControl : public ScratchRegistryTest {
+class SampleControl : public HostFixture {
 protected:
+    SampleControl() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
     void SetUp() override {
-        ScratchRegistryTest::SetUp();
-        compat::ui::Headless().Reset();
-        compat::ui::ResetTimers();
-        InitFilterModule();
-        std::ostringstream err;
-        ASSERT_EQ(host::RegisterModule(VERANTH_CONTROL_LIBRARY, true, err), 0) << err.str();
+        HostFixture::SetUp();
+        InitFilterModule(); // the tests read the control's pictures and model files themselves
     }
-    void TearDown() override {
-        compat::ui::Headless().Reset();
-        compat::ui::ResetTimers();
-        ScratchRegistryTest::TearDown();
-    }
-    int Run(const std::string& page, std::vector<std::string> steps = {}) {
-        out.str("");
-        err.str("");
-        host::HostOptions options{page, std::move(steps)};
-        return host::RunPage(options, out, err);
-    }
-    compat::clock::ManualSource clock;
-    compat::clock::ScopedSource scoped{clock};
-    std::ostringstream out, err;
+    int Run(const std::string& page, std::vector<std::string> steps = {}) { return RunPath(page, std::move(steps)); }
 };
 
 TEST_F(SampleControl, TheTestsUseTheSampleFile) {
