@@ -53,15 +53,19 @@ HVWDocument* HVWView::GetDocument() {
 
 void HVWView::SetModel(PartModel* model) {
     if (model != GetModel()) {
-        // The dynamic views drew the model shown before; stored undo steps of that model went with it.
-        for (ModelDynView* v : dynViews) delete v;
-        dynViews.clear();
-        mainDynView = activeDynView = nullptr;
+        // The dynamic views and the projected points belong to the model shown before.
+        DeleteDynViews();
         atomScreen.clear();
         pickList1.clear();
         pickList2.clear();
     }
     GLModelView::SetModel(model);
+}
+
+void HVWView::DeleteDynViews() {
+    for (ModelDynView* v : dynViews) delete v;
+    dynViews.clear();
+    mainDynView = activeDynView = nullptr;
 }
 
 ErrCode HVWView::CreateGLWindow() {

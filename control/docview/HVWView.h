@@ -142,6 +142,10 @@ public:
     // The model's data changed: the owning control fires DataChanged.
     void NotifyDataChanged() override;
 
+protected:
+    // Deletes every dynamic view, the main and the moving-part one included.
+    void DeleteDynViews();
+
 private:
     ControlDocument* document_ = nullptr;
     compat::ui::WindowHandle window_ = compat::ui::kNoWindow;

@@ -50,12 +50,6 @@ PartModelView::~PartModelView() {
     *alive_ = nullptr;
 }
 
-void PartModelView::DeleteDynViews() {
-    for (ModelDynView* v : dynViews) delete v;
-    dynViews.clear();
-    mainDynView = activeDynView = nullptr;
-}
-
 // --- the GL child window -------------------------------------------------------------------------------
 
 ErrCode PartModelView::CreateGLWindow() {
@@ -139,9 +133,8 @@ void PartModelView::RenderFrame() {
 // --- the redraw request --------------------------------------------------------------------------------
 
 void PartModelView::PostRedrawRequest() {
-    const bool posted = framePending_;
+    // Requests queued behind the first find the flag cleared by its frame, and draw nothing more.
     framePending_ = true;
-    if (posted) return; // the request on its way draws this frame too
     std::weak_ptr<PartModelView*> alive = alive_;
     compat::ui::PostTask([alive] {
         if (const std::shared_ptr<PartModelView*> view = alive.lock(); view && *view) (*view)->OnRedrawRequest();

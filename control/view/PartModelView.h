@@ -110,8 +110,6 @@ public:
     void OnKillFocus() override;
 
 private:
-    void DeleteDynViews();
-
     bool framePending_ = false;
     std::uint64_t framesPresented_ = 0;
     PortRect referenceRect_{-1, -1, -1, -1};
