@@ -1,7 +1,7 @@
 // The element colours and covalent radii the model draws with while the control holds no force-field
-// element table of its own. Colours: the CPK-style element colours of the Jmol viewer (jmol.sourceforge.net,
-// "Jmol Colors"), elements 1 to 109. Radii: the single-bond covalent radii of the periodic table (Cordero
-// et al., Dalton Trans. 2008, 2832), converted from picometres.
+// element table of its own. Colours: the customary CPK-style element colours, elements 1 to 109. Radii: the
+// single-bond covalent radii of the periodic table (Cordero et al., Dalton Trans. 2008, 2832), converted from
+// picometres.
 #include "control/module/ElementDisplayDefaults.h"
 
 #include <cstdint>
