@@ -1,5 +1,5 @@
-// The perception installed for one test, everything put back afterwards; readers of the perception
-// fixture tables.
+// The perception and the stereo analyses installed for one test, everything put back afterwards; readers of
+// the perception fixture tables.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/objects/mkReactionHooks.h"
 #include "chemcore/perception/mkPerceptionInstall.h"
+#include "StereoTestSupport.h"
 #include "tests/support/MoleculeTable.h"
 
 class ScopedPerception {
@@ -23,6 +24,7 @@ public:
     ScopedPerception& operator=(const ScopedPerception&) = delete;
 
 private:
+    ScopedStereo m_stereo{false};
     mkPerceptionHooks m_hooks;
     mkReactionHooks m_reaction;
 };

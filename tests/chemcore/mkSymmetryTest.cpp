@@ -270,14 +270,14 @@ TEST_F(mkSymmetryTest, ModesAndInvariants) {
     EXPECT_EQ(bits[0], 4);
 }
 
-// Default modes at level 13 on the molecules of rdkit-data: two atoms share a class exactly when RDKit's
-// CanonicalRankAtoms without tie breaks and chirality gives them one rank.
+// Stereo not used (modes AtomStereo and BondStereo) at level 13 on the molecules of rdkit-data: two atoms
+// share a class exactly when RDKit's CanonicalRankAtoms without tie breaks and chirality gives them one rank.
 TEST_F(mkSymmetryTest, ClassesAgainstRdkit) {
     int compared = 0;
     for (const moltable::Molecule& table : perceptiontest::RingData()) {
         mkMolecule mol;
         perceptiontest::Build(table, mol);
-        mkSymmetry* s = mol.GetSymmetry(0, 13);
+        mkSymmetry* s = mol.GetSymmetry(kmkEquivAtomStereo | kmkEquivBondStereo, 13);
         ASSERT_TRUE(s->IsPerceived()) << table.name;
         bool same = true;
         for (int a = 0; a < mol.GetNA() && same; ++a)
