@@ -92,8 +92,7 @@ std::string SubstituentCountKindName(int kind) {
 }
 
 std::string ReactionCenterOriginText(const mkReaction& reaction) {
-    static const char* const names[] = {"Externally supplied", "Hvk-generated", "Synthesized", "???"};
-    return names[(reaction.MolFlags & kmkMolRxnCenterMask) >> kmkMolRxnCenterShift];
+    return mkRxnCenterOriginText(reaction);
 }
 
 std::string ReactionStereoName(int value) {

@@ -64,6 +64,8 @@ public:
     void Finish();
     bool IsFinished() const { return m_finished; }
     const std::vector<std::uint8_t>& DataAsVector(bool finish = true);
+    // The completed bytes (all of them once finished).
+    const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
     // The bytes and the bits used in the last byte (1 to 8; 0 when empty); finishes the packer.
     mkBitString TakeBitString();
 

@@ -328,14 +328,7 @@ void mkSymm_Imp::CollectGroups() {
     }
     if (!(m_modes & kmkEquivConstraints)) {
         for (const mkConstraint& c : m_molecule->m_constraints) {
-            int n = 0;
-            switch (c.m_kind) {
-            case -16: n = 1; break;
-            case -15: n = 4; break;
-            case -12: n = 3; break;
-            case -14: case -13: case -11: case -10: case -9: n = 2; break;
-            default: n = 0; break;
-            }
+            const int n = c.NumBasisAtoms();
             for (int k = 0; k < n; ++k)
                 if (c.m_basis[k] >= 0) join(atomGroups, 1000 + c.m_kind, c.m_basis[k], m_atomCount);
         }

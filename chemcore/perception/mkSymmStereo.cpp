@@ -237,7 +237,10 @@ bool mkSymm_Imp::ApplyResolvedCentres(mkSet& centres) {
     bool any = false;
     for (int a = centres.Next(-1); a >= 0; a = centres.Next(a)) {
         mkSymmCentre centre(*this, a, true);
-        if (centre.m_ties > 1) continue;
+        // An axis with two equal ligands on one end is not resolved even with that single tie: its marks
+        // would tell apart ligands that nothing else tells apart (the other end of the same axis is a centre
+        // too and would resolve it), and which ligand took which mark would follow the input numbering.
+        if (centre.m_ties > 1 || (centre.m_tied && m_stereo->IsAxialCenter(a))) continue;
         centre.ApplyMarks();
         centres.SetMember(a, false);
         any = true;

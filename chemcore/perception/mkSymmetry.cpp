@@ -109,6 +109,9 @@ void mkSymm_Imp::RunStages(bool stopEarly) {
     }
     TestPendingDoubleBonds(values);
     m_partition = m_savedPartition;
+    // Centres found not stereogenic take no part in the final refinement: their position marks would
+    // split the equal ligands that made them non-stereogenic.
+    m_asCentresPending.RemoveAll(m_asNonStereo);
     SplitByPartners(values);
     RefineWithCentres(m_asCentresPending, true, false);
     m_savedPartition = m_partition;

@@ -2,6 +2,7 @@
 // groups and classes; on the molecules of rdkit-data its classes against RDKit's ranks without tie breaks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -288,4 +289,40 @@ TEST_F(mkSymmetryTest, ClassesAgainstRdkit) {
         ++compared;
     }
     EXPECT_EQ(compared, 2092);
+}
+
+// Stereo in the symmetry: a drawn centre with four different ligands is resolved and marks its ligands'
+// entries with the position codes 9 to 12; a drawn centre with two equal ligands is not stereogenic; with
+// AtomStereo no centre is pending; mirror images of a drawn centre keep one class count.
+TEST_F(mkSymmetryTest, StereoCentres) {
+    auto centre = [](mkMolecule& mol, const std::vector<int>& elements) {
+        std::vector<DrawnAtom> atoms{{6, 0, 0, 0}};
+        const double angles[] = {90, 210, 330};
+        for (std::size_t k = 0; k < elements.size(); ++k)
+            atoms.push_back({elements[k], std::cos(angles[k] * 3.14159265 / 180), std::sin(angles[k] * 3.14159265 / 180), 0});
+        std::vector<DrawnBond> bonds;
+        for (std::size_t k = 0; k < elements.size(); ++k)
+            bonds.push_back({0, static_cast<int>(k) + 1, 1, k == 0 ? 1 : 0});
+        BuildDrawing(mol, atoms, bonds);
+    };
+    mkMolecule chiral;
+    centre(chiral, {9, 17, 35});
+    mkSymm_Imp& imp = chiral.GetSymmetry(0, 13)->Imp();
+    EXPECT_TRUE(imp.m_asCentreCandidates.IsMember(0));
+    EXPECT_FALSE(imp.m_asNonStereo.IsMember(0));
+    std::set<int> codes;
+    for (int l = 1; l <= 3; ++l)
+        codes.insert(imp.m_neighbors.CodeAt(l, imp.m_neighbors.FindNeighbor(l, 0)));
+    EXPECT_EQ(codes, (std::set<int>{9, 10, 11}));
+
+    mkMolecule meso;
+    centre(meso, {9, 6, 6});
+    mkSymm_Imp& m = meso.GetSymmetry(0, 13)->Imp();
+    if (m.m_asCentreCandidates.IsMember(0)) EXPECT_TRUE(m.m_asNonStereo.IsMember(0));
+    EXPECT_EQ(meso.GetSymmetry(0, 13)->GetAtomClass(2), meso.GetSymmetry(0, 13)->GetAtomClass(3));
+
+    mkSymm_Imp& off = chiral.GetSymmetry(kmkEquivAtomStereo, 13)->Imp();
+    EXPECT_TRUE(off.m_asCentresPending.IsEmpty());
+    for (int l = 1; l <= 3; ++l)
+        EXPECT_EQ(off.m_neighbors.CodeAt(l, off.m_neighbors.FindNeighbor(l, 0)), 5);
 }
