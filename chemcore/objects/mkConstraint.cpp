@@ -25,28 +25,23 @@ mkConstraint& mkConstraint::operator=(const mkConstraint& other) {
 
 mkConstraint::~mkConstraint() = default;
 
-int mkConstraint::NumBasisAtoms(std::int32_t kind) {
-    switch (kind) {
-    case -9:
-    case -10:
-    case -11:
-    case -13:
+int mkConstraint::NumBasisAtoms() const {
+    switch (m_kind) {
+    case -16: return 1;
+    case -15: return 4;
+    case -12: return 3;
     case -14:
-        return 2;
-    case -12:
-        return 3;
-    case -15:
-        return 4;
-    case -16:
-        return 1;
-    default:
-        return 0;
+    case -13:
+    case -11:
+    case -10:
+    case -9: return 2;
+    default: return 0;
     }
 }
 
 mkSet mkConstraint::GetBasisAtoms() const {
     mkSet atoms(-1);
-    for (int i = 0; i < NumBasisAtoms(m_kind); ++i)
+    for (int i = 0; i < NumBasisAtoms(); ++i)
         atoms.SetMember(m_basis[i]);
     return atoms;
 }

@@ -18,9 +18,8 @@ public:
     ~mkConstraint() override;
 
     std::int32_t GetObjectType() const override { return kmkTypeConstraint; }
-    // The number of basis atoms a kind uses: 2 for -9, -10, -11, -13, -14; 3 for -12; 4 for -15; 1 for -16;
-    // 0 otherwise.
-    static int NumBasisAtoms(std::int32_t kind);
+    // The basis atoms the kind uses: 1 (-16), 2 (-9, -10, -11, -13, -14), 3 (-12), 4 (-15), else 0.
+    int NumBasisAtoms() const;
     // The first NumBasisAtoms basis atoms.
     mkSet GetBasisAtoms() const;
 

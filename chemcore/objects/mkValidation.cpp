@@ -378,7 +378,7 @@ bool mkValidateConstraint(mkValidationContext& context, mkConstraint& constraint
         }
         return context.repair;
     }
-    const int required = mkConstraint::NumBasisAtoms(constraint.m_kind);
+    const int required = constraint.NumBasisAtoms();
     for (int k = 0; k < required; ++k) {
         if (!IsAtomNumber(context, constraint.m_basis[k])) {
             Problem(context, new mkErr("Constraint's %d'th atom number [%d] is non-existent", k + 1,
