@@ -260,7 +260,10 @@ void MapSearch::GreedyExtendOne(const mkSet& fragment) {
         m_candidates = saved;
         m_current.RestoreMark(mark);
     };
+    // Every seed reads the clock: once the budget is spent no further seed is tried, as no further
+    // candidate is taken in the growth.
     for (int c = seeds.Next(-1); c >= 0; c = seeds.Next(c)) {
+        if (m_mapper->GetTimeLevel() >= 2) break;
         int best = 0, chosen = -1;
         for (int p : products) {
             const int score = Similarity(c, p);
@@ -270,18 +273,15 @@ void MapSearch::GreedyExtendOne(const mkSet& fragment) {
             }
         }
         if (chosen < 0) continue;
-        if (m_mapper->m_timeLevel < 2) {
-            m_candidates.clear();
-            ApplyCandidate({c, chosen, -1, -1});
-        }
+        m_candidates.clear();
+        ApplyCandidate({c, chosen, -1, -1});
         if (m_searchFlags & kSearchAllSeeds) {
             for (int p : products) {
                 if (p <= chosen || Similarity(c, p) != best) continue;
                 restore();
-                if (m_mapper->m_timeLevel < 2) {
-                    m_candidates.clear();
-                    ApplyCandidate({c, p, -1, -1});
-                }
+                if (m_mapper->GetTimeLevel() >= 2) break;
+                m_candidates.clear();
+                ApplyCandidate({c, p, -1, -1});
             }
         }
         restore();
@@ -487,15 +487,18 @@ void AaMapper::MapLeftovers() {
     const bool productsLeft = m_best.m_mapping.m_mappedProducts.Count() < NumProductAtoms();
     mkSet previous = unmappedReactants();
     if (previous.IsEmpty() || !productsLeft) return;
-    m_search->ResetFromBest(nullptr);
-    m_search->m_candidates.clear();
     for (;;) {
         std::vector<mkSet> pieces;
         mkSplitIntoConnectedSets(m_reactantSide->m_molecule, pieces, &previous, false);
         // Smallest first; pieces of one size keep the order of their lowest atoms.
         std::stable_sort(pieces.begin(), pieces.end(), [](const mkSet& x, const mkSet& y) { return x.Count() < y.Count(); });
-        for (const mkSet& piece : pieces)
+        for (const mkSet& piece : pieces) {
+            // Each piece grows from the best mapping so far, so that it neither loses the pieces mapped
+            // before it nor takes their product atoms.
+            m_search->ResetFromBest(nullptr);
+            m_search->m_candidates.clear();
             m_search->GreedyExtend(piece, false);
+        }
         const mkSet now = unmappedReactants();
         if (now.Count() >= previous.Count()) break;
         previous = now;
