@@ -58,8 +58,9 @@ public:
     // Each value checked as an atom of the molecule (may be null); the first error goes to the destination.
     bool Validate(const mkMolecule* molecule, mkErrDest errors) const;
 
-    // Three-way order: attachment count, tags, value count, then the values' member comparison.
-    int Compare(const mkRGroup& other, mkCompareReport* report) const;
+    // Three-way order: attachment count, tags, value count, then the values (anchor, links, inner atoms
+    // and bonds); hydrogen codes and the tag map take no part.
+    int Compare(const mkRGroup& other, mkCompareReport* report = nullptr) const;
     // Writes the value lines of the group to the core output (at most `limit` values).
     void Dump(int limit, bool header) const;
     // The text of one link of a value: the four atom numbers and the SMILES of the value.
@@ -123,9 +124,10 @@ public:
     const std::map<std::int32_t, std::string>& NumberToName() const { return m_numToName; }
     const std::map<std::string, std::int32_t>& NameToNumber() const { return m_nameToNum; }
 
+    // Three-way order: the name maps, the group count (as a difference), the groups, the tie sets and the
+    // set pairs; 0 when equal.
     int Compare(const mkRGroupTable& other) const;
-    // Compare, recording "Difference in R-Group Tables" (location kind 40) in the report on a difference.
-    int CompareMembers(const mkRGroupTable& other, mkCompareReport* report) const;
+    // Writes the table to the core output, at most `limit` values per group.
     void Dump(int limit) const;
 
 private:
@@ -147,3 +149,9 @@ bool mkParseRGroupName(const std::string& name, std::string& prefix, int& number
 int mkRenameRGroupLabels(mkMolecule& molecule, const std::map<std::string, std::string>& names);
 // The incoming groups of tie sets that the target table matches only in part.
 mkSet mkRGroupTieClashSet(const mkRGroupTable& incoming, const mkRGroupTable& target);
+
+// The SMILES text of a molecule for the link lines of the dumps, from the writer that the linear notations
+// install; empty until then, and for a call made while the writer runs.
+using mkMoleculeTextFn = std::string (*)(const mkMolecule& molecule);
+void mkSetMoleculeSmilesWriter(mkMoleculeTextFn writer);
+std::string mkMoleculeSmilesText(const mkMolecule& molecule);

@@ -3,10 +3,13 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/rgroup/mkRGroupInstall.h"
+#include "chemcore/objects/mkOutput.h"
+#include "hvutil/hvArchive.h"
 #include "mkMoleculeTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -285,6 +288,188 @@ TEST_F(RGroupTest, ValidationFindsBrokenTables) {
     EXPECT_FALSE(broken.Validate(nullptr, mkHolderDest(held)));
     EXPECT_NE(held, nullptr);
     mkDeleteError(&held);
+}
+
+// A table of named groups without values, group i with i attachment points.
+mkRGroupTable EmptyGroups(std::initializer_list<const char*> names) {
+    mkRGroupTable table;
+    for (const char* name : names) {
+        const int g = table.AddRGroup(name);
+        table.GetRGroup(g) = mkRGroup(g);
+    }
+    return table;
+}
+
+// The stored bytes of a table.
+std::string Stored(mkRGroupTable& table) {
+    hvMemoryArchive out(hvArchive::kWriting);
+    table.Serialize(out);
+    return out.Bytes();
+}
+
+// Reads bytes into a table that held something before; the error text, empty when the read succeeded.
+std::string ReadStored(const std::string& bytes, mkRGroupTable& table) {
+    table = EmptyGroups({"R9"});
+    hvMemoryArchive in(hvArchive::kReading, bytes);
+    try {
+        table.Serialize(in);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST_F(RGroupTest, StoredFormReadsBackByteForByte) {
+    mkRGroupTable table = EmptyGroups({"R1", "R2", "R3"});
+    table.AddTie(SetOf({0, 2}));
+    table.SetPairs()[0x10005] = {SetOf({1}), SetOf({2, 3})};
+    const std::string bytes = Stored(table);
+
+    // Version 1, then the 2-byte tie count (least significant byte first); the end mark closes it.
+    ASSERT_GT(bytes.size(), 6u);
+    EXPECT_EQ(bytes.substr(0, 3), std::string("\x01\x01\x00", 3));
+    EXPECT_EQ(bytes.substr(bytes.size() - 3), std::string("$\x01>", 3));
+
+    mkRGroupTable back;
+    EXPECT_EQ(ReadStored(bytes, back), "");
+    EXPECT_EQ(Stored(back), bytes);
+    EXPECT_EQ(back.GetNumGroups(), 3);
+    EXPECT_EQ(back.GetName(2), "R3");
+    EXPECT_EQ(back.FindRGroup("R2"), 1);
+    EXPECT_EQ(back.GetRGroup(2).GetAttachCount(), 2);
+    // It compares equal to the stored table once the key fits its field.
+    EXPECT_NE(back.Compare(table), 0);
+    mkRGroupTable fitting = table;
+    fitting.SetPairs() = {{5, table.SetPairs().at(0x10005)}};
+    EXPECT_EQ(back.Compare(fitting), 0);
+    // Group 1: attachment count 1, no values, no tags.
+    EXPECT_NE(bytes.find(std::string("\x01\x00\x00\x00\x00", 5)), std::string::npos);
+    ASSERT_EQ(back.GetNumTies(), 1);
+    EXPECT_EQ(SetMembers(back.GetTie(0)), (std::vector<int>{0, 2}));
+    // The key keeps its low 16 bits only.
+    ASSERT_EQ(back.SetPairs().count(5), 1u);
+    EXPECT_EQ(SetMembers(back.SetPairs().at(5).second), (std::vector<int>{2, 3}));
+}
+
+TEST_F(RGroupTest, CountsBeyondTheirFieldsAreRefusedBeforeWriting) {
+    // 256 named groups do not fit the 1-byte name count: nothing is written.
+    mkRGroupTable many;
+    for (int i = 1; i <= 256; ++i)
+        many.AddRGroup("R" + std::to_string(i));
+    hvMemoryArchive out(hvArchive::kWriting);
+    try {
+        many.Serialize(out);
+        ADD_FAILURE() << "256 groups stored";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Serialization overflow");
+    }
+    EXPECT_TRUE(out.Bytes().empty());
+    // 255 fit.
+    mkRGroupTable most;
+    for (int i = 1; i <= 255; ++i)
+        most.AddRGroup("R" + std::to_string(i));
+    mkRGroupTable back;
+    EXPECT_EQ(ReadStored(Stored(most), back), "");
+    EXPECT_EQ(back.GetNumGroups(), 255);
+}
+
+TEST_F(RGroupTest, DamagedStoredTablesFailAndLeaveTheTableEmpty) {
+    mkRGroupTable table = EmptyGroups({"R1", "R2"});
+    table.AddTie(SetOf({0, 1}));
+    table.SetPairs()[2] = {SetOf({1}), SetOf({0})};
+    const std::string bytes = Stored(table);
+
+    // Every cut is an error and empties the table.
+    for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+        mkRGroupTable back;
+        EXPECT_NE(ReadStored(bytes.substr(0, cut), back), "") << cut;
+        EXPECT_EQ(back.GetNumGroups(), 0) << cut;
+        EXPECT_EQ(back.GetNumTies(), 0) << cut;
+        EXPECT_TRUE(back.NumberToName().empty()) << cut;
+    }
+    // Every changed byte either reads a table or fails with an empty one; counts and marks that no longer
+    // fit the bytes fail before anything is allocated.
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        for (int flip : {0x01, 0x80, 0xFF}) {
+            std::string changed = bytes;
+            changed[at] = static_cast<char>(changed[at] ^ flip);
+            mkRGroupTable back;
+            if (!ReadStored(changed, back).empty()) {
+                EXPECT_EQ(back.GetNumGroups(), 0) << at;
+                EXPECT_TRUE(back.SetPairs().empty()) << at;
+            }
+        }
+    }
+    std::string huge = bytes;
+    huge[1] = huge[2] = '\xFF'; // 65535 tie sets in a few bytes
+    mkRGroupTable back;
+    EXPECT_NE(ReadStored(huge, back).find("Stream read error"), std::string::npos);
+    std::string unmarked = bytes;
+    unmarked[unmarked.size() - 3] = '#';
+    EXPECT_NE(ReadStored(unmarked, back), "");
+    EXPECT_EQ(back.GetNumGroups(), 0);
+}
+
+TEST_F(RGroupTest, ComparesByNamesThenGroupsTiesAndPairs) {
+    const mkRGroupTable three = TableOf({"R1", "R2", "R3"});
+    mkRGroupTable five = TableOf({"R1", "R2", "R3", "R4", "R5"});
+    // The name maps decide before the group count: "R4" after the end of three's map.
+    EXPECT_EQ(three.Compare(five), -1);
+    EXPECT_EQ(five.Compare(three), 1);
+    mkRGroupTable same = three;
+    EXPECT_EQ(three.Compare(same), 0);
+    // Hydrogen codes and tag maps take no part; tags, values and ties do.
+    mkRGroupTable coded = TableOf({"R1"}), plain = TableOf({"R1"});
+    mkSuperatom methyl = Value({6, kmkElemConnectionPoint});
+    coded.GetRGroup(0).AddValue(methyl, 0, kmkRValueExplicitH, false);
+    plain.GetRGroup(0).AddValue(methyl, 0, -1, false);
+    EXPECT_EQ(coded.Compare(plain), 0);
+    mkRGroupTable tagged = TableOf({"R1"});
+    tagged.GetRGroup(0).AddValue(methyl, 3, -1, false);
+    EXPECT_NE(tagged.Compare(plain), 0);
+    mkRGroupTable other = TableOf({"R1"});
+    mkSuperatom ethyl = Value({7, kmkElemConnectionPoint});
+    other.GetRGroup(0).AddValue(ethyl, 0, -1, false);
+    EXPECT_EQ(other.Compare(plain), -plain.Compare(other));
+    EXPECT_NE(other.Compare(plain), 0);
+    mkRGroupTable tied = three;
+    tied.AddTie(SetOf({0, 1}));
+    EXPECT_EQ(tied.Compare(three), 1);
+    EXPECT_EQ(three.Compare(tied), -1);
+}
+
+std::string DumpOf(const mkRGroupTable& table, int limit) {
+    std::stringbuf buffer;
+    mkCoreOutput().Attach(&buffer);
+    table.Dump(limit);
+    mkCoreOutput().Detach();
+    return buffer.str();
+}
+
+TEST_F(RGroupTest, DumpsGroupsTiesAndValues) {
+    mkRGroupTable table = TableOf({"R1", "Rlongernamethan12"});
+    mkSuperatom twoLinks = Value({6, kmkElemConnectionPoint, kmkElemConnectionPoint});
+    table.GetRGroup(0) = mkRGroup();
+    table.GetRGroup(0).AddValue(twoLinks, 12, kmkRValueExplicitH, false);
+    table.AddTie(SetOf({0, 1}));
+    // Labels are centred in the width of the longest name, cut to 12.
+    EXPECT_EQ(DumpOf(table, 0), "RGroup table holds a total of 2 values among 2 R-groups\n"
+                                "   Tied group 0: R1, Rlongernamethan12\n"
+                                "   #Val R# Lab\n"
+                                "      1  0      R1     \n"
+                                "      1  1 Rlongernamet\n");
+    EXPECT_EQ(DumpOf(EmptyGroups({"R"}), 0), "RGroup table holds a total of 0 values among 1 R-groups\n"
+                                              "   #Val R# Lab\n"
+                                              "      0  0  R \n");
+    // With details: the column heads and the value lines; a second link starts under the first.
+    const std::string detailed = DumpOf(table, 5);
+    EXPECT_NE(detailed.find("   #Val R# Lab           Tag Can  Anc Con Anc Con  MF\n"), std::string::npos) << detailed;
+    EXPECT_NE(detailed.find("      1  0      R1        12 ExpH  -1  -1   0   1  \n"
+                            "                                   -1  -1   0   2  \n"
+                            "      1  1 Rlongernamet    0       -1  -1   0   1  \n"),
+              std::string::npos)
+        << detailed;
+    EXPECT_EQ(DumpOf(mkRGroupTable(), 5), "RGroup table holds a total of 0 values among 0 R-groups\n");
 }
 
 } // namespace
