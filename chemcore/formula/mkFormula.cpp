@@ -27,8 +27,14 @@ constexpr std::int32_t kFirstResidue = 128;
 constexpr std::int32_t kLastResidue = 218;
 constexpr std::int32_t kDelocSystem = 230;
 
+// Symbols and masses come from the element table, which is filled on first use.
+const hv::hvPeriodicTable& Elements() {
+    hv::gPeriodicTable->EnsureLoaded();
+    return *hv::gPeriodicTable;
+}
+
 std::int32_t MaxElement() {
-    const auto records = static_cast<std::int64_t>(hv::gPeriodicTable->GetTableSize()) - 1;
+    const auto records = static_cast<std::int64_t>(Elements().GetTableSize()) - 1;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(records, 245, kmkFormulaSlots - 1));
 }
 
@@ -59,6 +65,7 @@ const ResidueTable& Residues() {
 }
 
 const std::string& Symbol(std::int32_t element) {
+    Elements();
     return mkPseudoElements().GetSymbol(static_cast<std::uint32_t>(element));
 }
 
@@ -170,7 +177,7 @@ void mkFormula::AddAtom(std::int32_t element, std::int32_t charge, std::int32_t 
             element = 1;
         }
         if (isotopeMass != 0 && element >= 1 && element <= 111) {
-            const double standard = hv::gPeriodicTable->GetMass(static_cast<std::uint32_t>(element)).GetValue();
+            const double standard = Elements().GetMass(static_cast<std::uint32_t>(element)).GetValue();
             grow(kmkElemNeutron, isotopeMass - static_cast<std::int32_t>(standard));
             if (element == 1 && (isotopeMass == 2 || isotopeMass == 3))
                 grow(isotopeMass == 2 ? kmkElemDeuterium : kmkElemTritium, 1);
@@ -330,7 +337,7 @@ std::string mkFormula::BuildText(int flags) const {
 
 hvRealNum mkFormula::GetElementMass(std::int32_t element) {
     if (element < 0) return hvRealNum(0.0);
-    if (element < 220) return hv::gPeriodicTable->GetMass(static_cast<std::uint32_t>(element));
+    if (element < 220) return Elements().GetMass(static_cast<std::uint32_t>(element));
     switch (element) {
     case kmkElemDeuterium:
         return hvRealNum(2.014101778);

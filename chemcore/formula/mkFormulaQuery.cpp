@@ -8,6 +8,7 @@
 #include "chemcore/formula/mkFormula.h"
 #include "chemcore/objects/mkCoreObjects.h"
 #include "chemcore/objects/mkOutput.h"
+#include "hvutil/PeriodicTable.h"
 #include "hvutil/PseudoElementTable.h"
 
 namespace {
@@ -240,6 +241,7 @@ bool mkFormulaQuery::ParseQuery(const std::string& text, bool isotopes, bool wid
 }
 
 bool mkFormulaQuery::ParseText(const std::string& text, mkErrDest errors) {
+    hv::gPeriodicTable->EnsureLoaded();
     Reader reader(text);
     reader.AtEnd();
     m_exactMatch = reader.m_pos < text.size() && text[reader.m_pos] == '=';
