@@ -2,6 +2,7 @@
 // known partial maps, renumbering, versions and steps, keys and labels, and the time limit.
 #include "chemcore/mapper/mkAaMapper.h"
 
+#include "chemcore/mapper/AaMapperImpl.h"
 #include "chemcore/mapper/hvTimeout.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <fstream>
 #include <map>
 #include <set>
@@ -154,6 +157,25 @@ TEST_F(AaMapperTest, TextbookCentres) {
     const Pairs amideMap = MapOf(amide);
     for (const auto& pair : Pairs{{1, 6}, {2, 7}, {3, 9}, {4, 8}})
         EXPECT_TRUE(amideMap.count(pair)) << pair.first << " " << pair.second;
+}
+
+TEST_F(AaMapperTest, DirectionsFallIntoSectorsOfPiOver32) {
+    // Each direction stands for the middle of its sector; a direction on a sector's edge falls into the
+    // lower one, and the quadrant comes from the signs.
+    const float w = static_cast<float>(std::numbers::pi / 32);
+    const float pi = static_cast<float>(std::numbers::pi);
+    const AaMapper_Impl::AngleQuantizer& q = AaMapper_Impl::AngleQuantizer::Instance();
+    struct Case {
+        float y, x, angle;
+    } cases[] = {{0, 1, w / 2},
+                 {std::tan(w), 1, w / 2},
+                 {std::tan(1.5f * w), 1, 1.5f * w},
+                 {-0.01f, 1, 2 * pi - w / 2},
+                 {0.01f, -1, pi - w / 2},
+                 {-0.01f, -1, pi + w / 2},
+                 {1, 0, 15.5f * w}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(q.Quantize(c.y, c.x), c.angle, 1e-5) << c.y << " " << c.x;
 }
 
 TEST_F(AaMapperTest, IdentityRenumberingAndResultOrder) {
