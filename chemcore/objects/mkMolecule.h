@@ -30,6 +30,7 @@ class mkGraphicalStereo;
 class mkStereo;
 class mkTautomerAnalysis;
 class mkRGroupTable;
+struct mkCompareContext;
 struct mkExpandNicknameRequest;
 
 inline constexpr std::int32_t kmkTypeMolecule = 7;
@@ -69,6 +70,10 @@ public:
     ~mkMolecule() override;
 
     std::int32_t GetObjectType() const override { return kmkTypeMolecule; }
+    // The molecule body of the byte form (mkSerialize.h); a failed load leaves the molecule empty.
+    void Serialize(hvArchive& archive) override;
+    // Member-by-member comparison with another molecule (mkCompare.h).
+    virtual int CompareMembers(mkMolecule* other, mkCompareContext& context);
 
     // Becomes a copy of the source (atoms, bonds, name, flags, constraints, R-group table); no caches.
     virtual void Assign(const mkMolecule& source);
@@ -196,6 +201,8 @@ public:
     mkStereo* GetStereo();
     mkTautomerAnalysis* GetTautomerAnalysis(bool keepStale);
     mkRGroupTable* GetRGroupTable();
+    // The R-group table without creating one (null when none).
+    mkRGroupTable* CachedRGroupTable() const { return m_rgroups; }
     // The cached connection table without building one (null when none).
     mkAdj* CachedAdj() const { return m_adj; }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+class hvArchive;
 class mkAdj;
 class mkMolecule;
 class mkPercep;
@@ -14,6 +16,7 @@ class mkGraphicalStereo;
 class mkStereo;
 class mkTautomerAnalysis;
 class mkRGroupTable;
+struct mkCompareContext;
 
 struct mkPerceptionHooks {
     // Delocalisation perception over a connection table.
@@ -45,6 +48,15 @@ struct mkPerceptionHooks {
 
     // The structure dump of a molecule to the core output.
     void (*dumpMolecule)(const mkMolecule& molecule, int level, int flags) = nullptr;
+
+    // What the byte form, the comparison and the dump ask of parts built later. Without them a molecule's
+    // R-group table cannot be stored or loaded (an error), R-group tables compare by presence only, and
+    // the dump leaves out the SMILES and the formula.
+    void (*serializeRGroupTable)(mkRGroupTable& table, hvArchive& archive) = nullptr;
+    int (*compareRGroupTables)(mkRGroupTable& first, mkRGroupTable& second, mkCompareContext& context) = nullptr;
+    // The SMILES text with the option bits; out stays empty when the molecule cannot be written.
+    void (*moleculeToSmiles)(std::string& out, mkMolecule& molecule, int unused, int options) = nullptr;
+    std::string (*formulaText)(mkMolecule& molecule, int flags) = nullptr;
 };
 
 // The process-wide builders (installed at start-up; tests may install and reset them).

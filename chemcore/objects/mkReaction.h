@@ -94,6 +94,9 @@ public:
     ~mkReaction() override;
 
     std::int32_t GetObjectType() const override { return kmkTypeReaction; }
+    // The molecule body, then the component atom sets and the role bytes.
+    void Serialize(hvArchive& archive) override;
+    int CompareMembers(mkMolecule* other, mkCompareContext& context) override;
 
     // ---- data model
     mkReaction& CopyFrom(const mkReaction& other);

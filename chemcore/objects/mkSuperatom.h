@@ -29,6 +29,8 @@ public:
     ~mkSuperatom() override;
 
     std::int32_t GetObjectType() const override { return kmkTypeSuperatom; }
+    void Serialize(hvArchive& archive) override;
+    int CompareMembers(mkObject* other, mkCompareContext& context, int index) override;
     mkAtom* Clone() const override;
     bool IsSuperatom() const override { return true; }
     // Validate without an outer molecule and without repairs; problems are reported at once.
