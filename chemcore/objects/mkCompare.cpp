@@ -18,7 +18,7 @@
 #include "chemcore/objects/mkDelocAtom.h"
 #include "chemcore/objects/mkGeom3d.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
+#include "chemcore/objects/mkRGroupOps.h"
 #include "chemcore/objects/mkReaction.h"
 #include "chemcore/objects/mkSuperatom.h"
 #include "chemcore/objects/mkVarAttachAtom.h"
@@ -306,7 +306,7 @@ int mkCompareRGroupTables(mkMolecule& first, mkMolecule& second, mkCompareContex
         if (context.m_result == 0) context.m_result = value;
         return value;
     }
-    if (auto compare = mkGetPerceptionHooks().compareRGroupTables) return compare(*a, *b, context);
+    if (auto compare = mkGetRGroupOps().compare) return compare(*a, *b, context);
     return 0;
 }
 

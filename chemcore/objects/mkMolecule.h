@@ -84,8 +84,11 @@ public:
     virtual void InvalidatePerception();
     // Exchanges all contents, caches included; the caches are told their new molecule.
     virtual void Swap(mkMolecule& other);
+    // The table dump to the core output (mkMoleculeDump.cpp); the first form uses flags 0 and 5.
     virtual void Dump() const;
-    virtual void Dump(int level, int flags) const;
+    // Flags: 1 no coordinates, 2 raw coordinates, 4 the legend (once per process), 8 coordinate hashes;
+    // rgroupArg goes to the R-group table's dump.
+    virtual void Dump(int flags, int rgroupArg) const;
     virtual bool HasAtomMap() const { return false; }
     virtual const mkSet& GetMappedAtoms(int atom) const;
     virtual bool IsReactionCenterPerceived() const { return true; }

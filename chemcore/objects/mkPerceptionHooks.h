@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-class hvArchive;
 class mkAdj;
 class mkMolecule;
 class mkPercep;
@@ -16,7 +15,6 @@ class mkGraphicalStereo;
 class mkStereo;
 class mkTautomerAnalysis;
 class mkRGroupTable;
-struct mkCompareContext;
 
 struct mkPerceptionHooks {
     // Delocalisation perception over a connection table.
@@ -46,15 +44,8 @@ struct mkPerceptionHooks {
     mkRGroupTable* (*copyRGroupTable)(const mkRGroupTable& source) = nullptr;
     void (*deleteRGroupTable)(mkRGroupTable* table) = nullptr;
 
-    // The structure dump of a molecule to the core output.
-    void (*dumpMolecule)(const mkMolecule& molecule, int level, int flags) = nullptr;
-
-    // What the byte form, the comparison and the dump ask of parts built later. Without them a molecule's
-    // R-group table cannot be stored or loaded (an error), R-group tables compare by presence only, and
-    // the dump leaves out the SMILES and the formula.
-    void (*serializeRGroupTable)(mkRGroupTable& table, hvArchive& archive) = nullptr;
-    int (*compareRGroupTables)(mkRGroupTable& first, mkRGroupTable& second, mkCompareContext& context) = nullptr;
-    // The SMILES text with the option bits; out stays empty when the molecule cannot be written.
+    // What the dump asks of the linear notations and the formulas; without them it leaves out the formula
+    // and SMILES line. The SMILES text with the option bits; out stays empty when it cannot be written.
     void (*moleculeToSmiles)(std::string& out, mkMolecule& molecule, int unused, int options) = nullptr;
     std::string (*formulaText)(mkMolecule& molecule, int flags) = nullptr;
 };

@@ -13,7 +13,7 @@
 #include "chemcore/objects/mkDelocAtom.h"
 #include "chemcore/objects/mkGeom3d.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
+#include "chemcore/objects/mkRGroupOps.h"
 #include "chemcore/objects/mkReaction.h"
 #include "chemcore/objects/mkSet.h"
 #include "chemcore/objects/mkSetArray.h"
@@ -326,14 +326,14 @@ void mkConstraint::Serialize(hvArchive& archive) {
 // Molecules and reactions
 
 void mkMolecule::Serialize(hvArchive& archive) {
-    const mkPerceptionHooks& hooks = mkGetPerceptionHooks();
+    const mkRGroupOps& ops = mkGetRGroupOps();
     if (archive.IsWriting()) {
         Check(GetNA() <= kMaxStoredAtoms && GetNB() <= 0xFFFF && m_constraints.size() <= 0xFF);
         for (const mkAtom* atom : m_atoms)
             Check(atom != nullptr);
         for (const mkBond* bond : m_bonds)
             Check(bond != nullptr);
-        if (m_rgroups && !hooks.serializeRGroupTable)
+        if (m_rgroups && !ops.serialize)
             throw std::runtime_error("Serialization of R-group tables is not available");
         archive.SetClassVersion("mkMolecule", 1);
         std::int32_t na = GetNA(), nb = GetNB();
@@ -351,7 +351,7 @@ void mkMolecule::Serialize(hvArchive& archive) {
             c.Serialize(archive);
         std::int32_t hasTable = m_rgroups ? 1 : 0;
         mkSerializeU8(archive, hasTable);
-        if (m_rgroups) hooks.serializeRGroupTable(*m_rgroups, archive);
+        if (m_rgroups) ops.serialize(*m_rgroups, archive);
         return;
     }
 
@@ -402,9 +402,9 @@ void mkMolecule::Serialize(hvArchive& archive) {
         mkSerializeU8(archive, hasTable);
         if (hasTable) {
             mkRGroupTable* table = GetRGroupTable();
-            if (!table || !hooks.serializeRGroupTable)
+            if (!table || !ops.serialize)
                 throw std::runtime_error("Serialization of R-group tables is not available");
-            hooks.serializeRGroupTable(*table, archive);
+            ops.serialize(*table, archive);
         }
         MolFlags = flags;
     } catch (const std::exception& e) {

@@ -80,7 +80,7 @@ public:
     // context the binding (repaired when the context allows it).
     bool Validate(mkValidationContext& context, int number) override;
     // Text dump on the core output: validity, anchor, link table, inner molecule.
-    void Dump(int level, int flags) const;
+    void Dump(int flags, int rgroupArg) const;
 
     // The seed of the layout's random scatter (the current time unless a test installs its own).
     using SeedSourceFn = std::uint32_t (*)();
