@@ -25,7 +25,8 @@ bool mkCanonicalOrder::Compute() {
     if (m_computed) return true;
     mkSymmPartition partition;
     try {
-        m_symmetry->Perceive(false);
+        // A failed symmetry perception leaves classes that are not canonical: no order from them.
+        if (!m_symmetry->Perceive(false)) return false;
         m_symmetry->GetCanonicalPartition(partition);
     } catch (...) {
         return false;

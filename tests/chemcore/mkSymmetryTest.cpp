@@ -318,7 +318,7 @@ TEST_F(mkSymmetryTest, StereoCentres) {
     mkMolecule meso;
     centre(meso, {9, 6, 6});
     mkSymm_Imp& m = meso.GetSymmetry(0, 13)->Imp();
-    if (m.m_asCentreCandidates.IsMember(0)) EXPECT_TRUE(m.m_asNonStereo.IsMember(0));
+    if (m.m_asCentreCandidates.IsMember(0)) { EXPECT_TRUE(m.m_asNonStereo.IsMember(0)); }
     EXPECT_EQ(meso.GetSymmetry(0, 13)->GetAtomClass(2), meso.GetSymmetry(0, 13)->GetAtomClass(3));
 
     mkSymm_Imp& off = chiral.GetSymmetry(kmkEquivAtomStereo, 13)->Imp();
