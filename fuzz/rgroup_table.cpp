@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             table.Serialize(out);
         } catch (const std::exception&) {
-            continue; // a table whose values have no stored form
+            continue; // what was read but cannot be stored again is refused, never written wrong
         }
         mkRGroupTable again;
         hvMemoryArchive back(hvArchive::kReading, out.Bytes());

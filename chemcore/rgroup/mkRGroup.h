@@ -16,7 +16,7 @@
 #include "chemcore/objects/mkSuperatom.h"
 
 class hvArchive;
-class mkCompareReport;
+struct mkCompareContext;
 class mkMolecule;
 
 // Hydrogen codes of a value.
@@ -58,9 +58,10 @@ public:
     // Each value checked as an atom of the molecule (may be null); the first error goes to the destination.
     bool Validate(const mkMolecule* molecule, mkErrDest errors) const;
 
-    // Three-way order: attachment count, tags, value count, then the values (anchor, links, inner atoms
-    // and bonds); hydrogen codes and the tag map take no part.
-    int Compare(const mkRGroup& other, mkCompareReport* report = nullptr) const;
+    // Three-way order: attachment count, tags, value count, then the values' member comparison under the
+    // context's settings (the core's default context when null); hydrogen codes and the tag map take no
+    // part.
+    int Compare(const mkRGroup& other, mkCompareContext* context = nullptr) const;
     // Writes the value lines of the group to the core output (at most `limit` values).
     void Dump(int limit, bool header) const;
     // The text of one link of a value: the four atom numbers and the SMILES of the value.
@@ -127,6 +128,9 @@ public:
     // Three-way order: the name maps, the group count (as a difference), the groups, the tie sets and the
     // set pairs; 0 when equal.
     int Compare(const mkRGroupTable& other) const;
+    // Compare, then the groups under the context's settings; on a difference the context (when given)
+    // gets the report "Difference in R-Group Tables" and a difference of kind 40.
+    int CompareMembers(const mkRGroupTable& other, mkCompareContext* context) const;
     // Writes the table to the core output, at most `limit` values per group.
     void Dump(int limit) const;
 

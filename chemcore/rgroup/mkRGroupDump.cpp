@@ -7,47 +7,18 @@
 #include "hvutil/TextUtil.h"
 #include <vector>
 
-#include "chemcore/objects/mkAtom.h"
-#include "chemcore/objects/mkBond.h"
-#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkCompare.h"
 
 namespace {
 
 mkMoleculeTextFn g_smilesWriter = nullptr;
 bool g_smilesRunning = false;
 
+// The location kind of a difference in R-group tables.
+constexpr std::int32_t kRGroupTableDifference = 40;
+
 int Sign(int value) {
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
-}
-
-// Values are ordered by their anchor and links, then by the atoms (element, charge, radical, mass, label)
-// and bonds (ends, order) of their inner molecules.
-std::vector<std::int64_t> Key(const mkSuperatom& value) {
-    std::vector<std::int64_t> key{value.m_aExternalAnchorAtom, value.NumLinks()};
-    for (int k = 0; k < value.NumLinks(); ++k) {
-        const mkSuperatomLink& link = value.GetLink(k);
-        key.insert(key.end(), {link.aExternalConnectingAtom, link.aInternalConnectingAtom, link.aInternalAnchorAtom});
-    }
-    const mkMolecule& inner = value.GetMolecule();
-    key.push_back(inner.GetNA());
-    for (int a = 0; a < inner.GetNA(); ++a)
-        if (const mkAtom* atom = inner.GetAtom(a))
-            key.insert(key.end(), {atom->m_type, atom->m_charge, atom->m_radical, atom->m_mass});
-    key.push_back(inner.GetNB());
-    for (int b = 0; b < inner.GetNB(); ++b)
-        if (const mkBond* bond = inner.GetBond(b)) key.insert(key.end(), {bond->m_iatm1, bond->m_iatm2, bond->m_order});
-    return key;
-}
-
-int CompareValues(const mkSuperatom& a, const mkSuperatom& b) {
-    const auto ka = Key(a), kb = Key(b);
-    if (ka != kb) return ka < kb ? -1 : 1;
-    for (int i = 0; i < a.GetMolecule().GetNA(); ++i) {
-        const mkAtom* x = a.GetMolecule().GetAtom(i);
-        const mkAtom* y = b.GetMolecule().GetAtom(i);
-        if (x && y && x->m_label != y->m_label) return x->m_label < y->m_label ? -1 : 1;
-    }
-    return 0;
 }
 
 template <typename Map, typename Less>
@@ -86,12 +57,17 @@ std::string mkMoleculeSmilesText(const mkMolecule& molecule) {
 
 // ---- comparison
 
-int mkRGroup::Compare(const mkRGroup& other, mkCompareReport*) const {
+int mkRGroup::Compare(const mkRGroup& other, mkCompareContext* context) const {
     if (m_attachCount != other.m_attachCount) return m_attachCount < other.m_attachCount ? -1 : 1;
     if (m_tags != other.m_tags) return m_tags < other.m_tags ? -1 : 1;
     if (m_values.size() != other.m_values.size()) return m_values.size() < other.m_values.size() ? -1 : 1;
     for (std::size_t i = 0; i < m_values.size(); ++i) {
-        if (int r = CompareValues(m_values[i], other.m_values[i])) return r;
+        // The values' member comparison under the caller's settings, else under default settings in a
+        // fresh context: the process-wide one keeps the result of an earlier comparison.
+        mkSuperatom& mine = const_cast<mkSuperatom&>(m_values[i]);
+        mkSuperatom& theirs = const_cast<mkSuperatom&>(other.m_values[i]);
+        mkCompareContext fresh;
+        if (int r = mine.CompareMembers(&theirs, context ? *context : fresh, -1)) return r;
     }
     return 0;
 }
@@ -114,6 +90,20 @@ int mkRGroupTable::Compare(const mkRGroupTable& other) const {
         if (int r = Sign(mkSetCompare(i->second.first, j->second.first))) return r;
         if (int r = Sign(mkSetCompare(i->second.second, j->second.second))) return r;
     }
+    return 0;
+}
+
+int mkRGroupTable::CompareMembers(const mkRGroupTable& other, mkCompareContext* context) const {
+    auto note = [&](int result) {
+        if (context) {
+            context->m_report = "Difference in R-Group Tables";
+            context->m_differences.push_back({kRGroupTableDifference, -1});
+        }
+        return result;
+    };
+    if (int r = Compare(other)) return note(r);
+    for (std::size_t i = 0; i < m_groups.size() && i < other.m_groups.size(); ++i)
+        if (int r = m_groups[i].Compare(other.m_groups[i], context)) return note(r);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "chemcore/rgroup/mkRGroupInstall.h"
 
+#include "chemcore/objects/mkCompare.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/objects/mkRGroupOps.h"
 #include "chemcore/rgroup/mkRGroup.h"
@@ -27,4 +28,11 @@ void mkInstallRGroups() {
     ops.validate = [](const mkRGroupTable& table, const mkMolecule* molecule, mkErrDest errors) {
         return table.Validate(molecule, errors);
     };
+    ops.serialize = [](mkRGroupTable& table, hvArchive& archive) { table.Serialize(archive); };
+    ops.compare = [](mkRGroupTable& first, mkRGroupTable& second, mkCompareContext& context) {
+        const int result = first.CompareMembers(second, &context);
+        if (result != 0 && context.m_result == 0) context.m_result = result;
+        return result;
+    };
+    ops.dump = [](const mkRGroupTable& table, int limit) { table.Dump(limit); };
 }

@@ -3,6 +3,7 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/rgroup/mkRGroupInstall.h"
+#include "chemcore/objects/mkCompare.h"
 #include "chemcore/objects/mkOutput.h"
 #include "hvutil/hvArchive.h"
 #include "mkMoleculeTestSupport.h"
@@ -320,35 +321,45 @@ std::string ReadStored(const std::string& bytes, mkRGroupTable& table) {
 }
 
 TEST_F(RGroupTest, StoredFormReadsBackByteForByte) {
-    mkRGroupTable table = EmptyGroups({"R1", "R2", "R3"});
-    table.AddTie(SetOf({0, 2}));
-    table.SetPairs()[0x10005] = {SetOf({1}), SetOf({2, 3})};
+    // R1 with two values of one link each (tags 7 and 9), R2 without values, the tie {R1, R2}.
+    mkRGroupTable table;
+    table.AddRGroup("R1");
+    table.AddRGroup("R2");
+    mkSuperatom methyl = Value({6, kmkElemConnectionPoint}), amino = Value({7, kmkElemConnectionPoint});
+    table.GetRGroup(0).AddValue(methyl, 7, kmkRValueExplicitH, false);
+    table.GetRGroup(0).AddValue(amino, 9, -1, false);
+    table.AddTie(SetOf({0, 1}));
     const std::string bytes = Stored(table);
 
-    // Version 1, then the 2-byte tie count (least significant byte first); the end mark closes it.
-    ASSERT_GT(bytes.size(), 6u);
+    // Version 1, the 2-byte tie count (least significant byte first) and the set; the second group's
+    // attachment, value and tag counts, the names and no set pairs before the end mark.
+    ASSERT_GT(bytes.size(), 20u);
     EXPECT_EQ(bytes.substr(0, 3), std::string("\x01\x01\x00", 3));
-    EXPECT_EQ(bytes.substr(bytes.size() - 3), std::string("$\x01>", 3));
+    EXPECT_EQ(bytes.substr(bytes.size() - 20), std::string("\x09\x00\x00\x00"
+                                                          "\x00\x00\x00\x00\x00"
+                                                          "\x02\x02R1\x02R2\x00$\x01>",
+                                                          20));
 
     mkRGroupTable back;
     EXPECT_EQ(ReadStored(bytes, back), "");
     EXPECT_EQ(Stored(back), bytes);
-    EXPECT_EQ(back.GetNumGroups(), 3);
-    EXPECT_EQ(back.GetName(2), "R3");
+    EXPECT_EQ(back.Compare(table), 0);
     EXPECT_EQ(back.FindRGroup("R2"), 1);
-    EXPECT_EQ(back.GetRGroup(2).GetAttachCount(), 2);
-    // It compares equal to the stored table once the key fits its field.
+    EXPECT_EQ(back.GetRGroup(0).GetNumValues(), 2);
+    EXPECT_EQ(back.GetRGroup(0).GetTag(1), 9u);
+    // Hydrogen codes and the tag map are not stored.
+    EXPECT_EQ(back.GetRGroup(0).GetHCode(0), -1);
+    EXPECT_TRUE(back.GetRGroup(0).GetTagMap().empty());
+
+    // A set-pair key keeps its low 16 bits: equal again once the key fits its field.
+    table.SetPairs()[0x10005] = {SetOf({1}), SetOf({2, 3})};
+    EXPECT_EQ(ReadStored(Stored(table), back), "");
     EXPECT_NE(back.Compare(table), 0);
+    ASSERT_EQ(back.SetPairs().count(5), 1u);
+    EXPECT_EQ(SetMembers(back.SetPairs().at(5).second), (std::vector<int>{2, 3}));
     mkRGroupTable fitting = table;
     fitting.SetPairs() = {{5, table.SetPairs().at(0x10005)}};
     EXPECT_EQ(back.Compare(fitting), 0);
-    // Group 1: attachment count 1, no values, no tags.
-    EXPECT_NE(bytes.find(std::string("\x01\x00\x00\x00\x00", 5)), std::string::npos);
-    ASSERT_EQ(back.GetNumTies(), 1);
-    EXPECT_EQ(SetMembers(back.GetTie(0)), (std::vector<int>{0, 2}));
-    // The key keeps its low 16 bits only.
-    ASSERT_EQ(back.SetPairs().count(5), 1u);
-    EXPECT_EQ(SetMembers(back.SetPairs().at(5).second), (std::vector<int>{2, 3}));
 }
 
 TEST_F(RGroupTest, CountsBeyondTheirFieldsAreRefusedBeforeWriting) {
@@ -374,7 +385,7 @@ TEST_F(RGroupTest, CountsBeyondTheirFieldsAreRefusedBeforeWriting) {
 }
 
 TEST_F(RGroupTest, DamagedStoredTablesFailAndLeaveTheTableEmpty) {
-    mkRGroupTable table = EmptyGroups({"R1", "R2"});
+    mkRGroupTable table = TableOf({"R1", "R2"});
     table.AddTie(SetOf({0, 1}));
     table.SetPairs()[2] = {SetOf({1}), SetOf({0})};
     const std::string bytes = Stored(table);
@@ -436,6 +447,16 @@ TEST_F(RGroupTest, ComparesByNamesThenGroupsTiesAndPairs) {
     tied.AddTie(SetOf({0, 1}));
     EXPECT_EQ(tied.Compare(three), 1);
     EXPECT_EQ(three.Compare(tied), -1);
+
+    // With a context the difference is reported; without one only the order comes back.
+    mkCompareContext context;
+    EXPECT_EQ(other.CompareMembers(plain, &context), other.Compare(plain));
+    EXPECT_EQ(context.m_report, "Difference in R-Group Tables");
+    EXPECT_EQ(context.m_differences, (std::vector<mkCompareDifference>{{40, -1}}));
+    EXPECT_EQ(other.CompareMembers(plain, nullptr), other.Compare(plain));
+    mkCompareContext quiet;
+    EXPECT_EQ(coded.CompareMembers(plain, &quiet), 0);
+    EXPECT_TRUE(quiet.m_differences.empty());
 }
 
 std::string DumpOf(const mkRGroupTable& table, int limit) {
