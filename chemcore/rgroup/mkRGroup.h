@@ -154,8 +154,3 @@ int mkRenameRGroupLabels(mkMolecule& molecule, const std::map<std::string, std::
 // The incoming groups of tie sets that the target table matches only in part.
 mkSet mkRGroupTieClashSet(const mkRGroupTable& incoming, const mkRGroupTable& target);
 
-// The SMILES text of a molecule for the link lines of the dumps, from the writer that the linear notations
-// install; empty until then, and for a call made while the writer runs.
-using mkMoleculeTextFn = std::string (*)(const mkMolecule& molecule);
-void mkSetMoleculeSmilesWriter(mkMoleculeTextFn writer);
-std::string mkMoleculeSmilesText(const mkMolecule& molecule);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "chemcore/objects/mkOutput.h"
+#include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/rgroup/mkRGroup.h"
 #include "hvutil/TextUtil.h"
 #include <vector>
@@ -11,7 +12,6 @@
 
 namespace {
 
-mkMoleculeTextFn g_smilesWriter = nullptr;
 bool g_smilesRunning = false;
 
 // The location kind of a difference in R-group tables.
@@ -41,18 +41,18 @@ std::string HydrogenCodeText(std::int32_t code) {
 
 } // namespace
 
-void mkSetMoleculeSmilesWriter(mkMoleculeTextFn writer) {
-    g_smilesWriter = writer;
-}
-
-std::string mkMoleculeSmilesText(const mkMolecule& molecule) {
-    // The writer may describe a value that holds R-groups again: a nested call gives an empty text.
-    if (!g_smilesWriter || g_smilesRunning) return "";
+// The SMILES text of a value's inner molecule from the linear notations' writer (empty without one); a
+// call made while the writer runs (a value that holds R-groups again) gives an empty text.
+static std::string SmilesText(const mkMolecule& molecule) {
+    const auto write = mkGetPerceptionHooks().moleculeToSmiles;
+    if (!write || g_smilesRunning) return "";
     g_smilesRunning = true;
     struct Done {
         ~Done() { g_smilesRunning = false; }
     } done;
-    return g_smilesWriter(molecule);
+    std::string text;
+    write(text, const_cast<mkMolecule&>(molecule), 0, 16);
+    return text;
 }
 
 // ---- comparison
@@ -114,7 +114,7 @@ std::string mkRGroup::FormatLink(const mkSuperatom& value, const mkSuperatomLink
     for (std::int32_t number : {value.m_aExternalAnchorAtom, link.aExternalConnectingAtom, link.aInternalAnchorAtom,
                                 link.aInternalConnectingAtom})
         text += hv::PadLeft(hv::IntToString(number), 4, ' ', 2);
-    return text + "  " + mkMoleculeSmilesText(value.GetMolecule());
+    return text + "  " + SmilesText(value.GetMolecule());
 }
 
 void mkRGroup::Dump(int limit, bool header) const {

@@ -5,6 +5,7 @@
 #include "chemcore/rgroup/mkRGroupInstall.h"
 #include "chemcore/objects/mkCompare.h"
 #include "chemcore/objects/mkOutput.h"
+#include "chemcore/objects/mkPerceptionHooks.h"
 #include "hvutil/hvArchive.h"
 #include "mkMoleculeTestSupport.h"
 
@@ -491,6 +492,13 @@ TEST_F(RGroupTest, DumpsGroupsTiesAndValues) {
               std::string::npos)
         << detailed;
     EXPECT_EQ(DumpOf(mkRGroupTable(), 5), "RGroup table holds a total of 0 values among 0 R-groups\n");
+
+    // The link lines end in the value's SMILES from the linear notations' writer, once it is installed.
+    auto& smiles = mkGetPerceptionHooks().moleculeToSmiles;
+    const auto previous = smiles;
+    smiles = [](std::string& out, mkMolecule& molecule, int, int) { out = "C" + std::to_string(molecule.GetNA()); };
+    EXPECT_EQ(mkRGroup::FormatLink(twoLinks, twoLinks.GetLink(1)), "  -1  -1   0   2  C3");
+    smiles = previous;
 }
 
 } // namespace
