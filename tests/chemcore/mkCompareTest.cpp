@@ -15,15 +15,10 @@
 #include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/objects/mkReaction.h"
 #include "chemcore/perception/mkCanonicalCode.h"
+#include "chemcore/rgroup/mkRGroup.h"
 #include "hvutil/TextUtil.h"
 #include "mkReactionTestSupport.h"
 #include "tests/support/MiniSmiles.h"
-
-// A stand-in R-group table: the comparison only asks whether a molecule has one.
-class mkRGroupTable {
-public:
-    int tag = 0;
-};
 
 namespace {
 
