@@ -1,7 +1,9 @@
 // The formula query: formula text with counts, ranges and bounds per element, read into a minimum and a
 // maximum count per element and the sets of elements named, required and excluded.
+#include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +14,11 @@
 #include "hvutil/PseudoElementTable.h"
 
 namespace {
+
+// Counts that add up beyond the 32-bit field stay at its end.
+std::int32_t SaturatedSum(std::int64_t sum) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 
 // Groups nest at most this deep.
 constexpr int kMaxGroupDepth = 32;
@@ -282,10 +289,11 @@ void mkFormulaQuery::FoldIsotopes() {
     const auto d = static_cast<std::size_t>(kmkElemDeuterium), t = static_cast<std::size_t>(kmkElemTritium);
     const auto neu = static_cast<std::size_t>(kmkElemNeutron);
     if (m_maxCounts[d] == 0 && m_maxCounts[t] == 0) return;
-    m_counts[1] += m_counts[d] + m_counts[t];
-    m_maxCounts[1] += m_maxCounts[d] + m_maxCounts[t];
-    m_counts[neu] += m_counts[d] + 2 * m_counts[t];
-    m_maxCounts[neu] += m_maxCounts[d] + 2 * m_maxCounts[t];
+    const auto wide = [](std::int32_t v) { return static_cast<std::int64_t>(v); };
+    m_counts[1] = SaturatedSum(wide(m_counts[1]) + m_counts[d] + m_counts[t]);
+    m_maxCounts[1] = SaturatedSum(wide(m_maxCounts[1]) + m_maxCounts[d] + m_maxCounts[t]);
+    m_counts[neu] = SaturatedSum(wide(m_counts[neu]) + m_counts[d] + 2 * wide(m_counts[t]));
+    m_maxCounts[neu] = SaturatedSum(wide(m_maxCounts[neu]) + m_maxCounts[d] + 2 * wide(m_maxCounts[t]));
     m_cited[1] = m_cited[neu] = true;
 }
 
@@ -293,11 +301,12 @@ void mkFormulaQuery::WidenHydrogen(bool isotopes) {
     const auto d = static_cast<std::size_t>(kmkElemDeuterium), t = static_cast<std::size_t>(kmkElemTritium);
     const auto neu = static_cast<std::size_t>(kmkElemNeutron);
     if (isotopes) {
-        const std::int32_t extra = std::max(0, m_maxCounts[1] - m_maxCounts[d] - m_maxCounts[t]);
+        const std::int64_t extra =
+            std::max<std::int64_t>(0, static_cast<std::int64_t>(m_maxCounts[1]) - m_maxCounts[d] - m_maxCounts[t]);
         if (extra != 0)
             for (std::size_t isotope : {d, t})
                 if (!m_cited[isotope]) {
-                    m_maxCounts[isotope] += extra;
+                    m_maxCounts[isotope] = SaturatedSum(m_maxCounts[isotope] + extra);
                     m_cited[isotope] = true;
                 }
     }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 #include <string>
 
@@ -261,6 +262,13 @@ TEST(mkFormulaQuery, FoldsAndWidensHydrogenIsotopes) {
     EXPECT_EQ(query.GetMinCount(1), 4);
     EXPECT_EQ(query.GetMinCount(kmkElemNeutron), 1);
     EXPECT_FALSE(query.IsCited(kmkElemTritium));
+
+    // Folded counts that leave the 32-bit range stay at its end.
+    ASSERT_TRUE(query.ParseQuery("T1111111111U", true, true, kmkErrDest_Throw));
+    EXPECT_EQ(query.GetMinCount(1), 1111111111);
+    ASSERT_TRUE(query.ParseQuery("T2000000000D2000000000", true, false, kmkErrDest_Throw));
+    EXPECT_EQ(query.GetMinCount(1), INT32_MAX);
+    EXPECT_EQ(query.GetMinCount(kmkElemNeutron), INT32_MAX);
 
     std::stringbuf buffer;
     mkCoreOutput().Attach(&buffer);
