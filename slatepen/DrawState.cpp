@@ -114,6 +114,10 @@ std::u16string FromCodePage(std::string_view bytes) {
     return out;
 }
 
+std::size_t CharacterBytes(std::string_view bytes) {
+    return compat::text::CharacterLength(bytes, gCodePage);
+}
+
 std::size_t WholeCharacters(std::string_view bytes, std::size_t limit) {
     return compat::text::CharacterPrefix(bytes, limit, gCodePage);
 }

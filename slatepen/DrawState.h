@@ -64,6 +64,8 @@ void SetTextCodePage(unsigned codePage);
 // Conversions between the texts' code page and UTF-16; characters the code page lacks become "?".
 std::string ToCodePage(std::u16string_view text);
 std::u16string FromCodePage(std::string_view bytes);
+// The byte length of the first character.
+std::size_t CharacterBytes(std::string_view bytes);
 // The byte length of the longest prefix of at most `limit` bytes made of whole characters.
 std::size_t WholeCharacters(std::string_view bytes, std::size_t limit);
 

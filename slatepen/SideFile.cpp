@@ -1,13 +1,14 @@
 #include "slatepen/SideFile.h"
 
+#include <algorithm>
+
 #include "slatepen/DrawState.h"
 
 namespace slatepen {
 namespace {
 
 std::size_t CharAt(std::string_view s, std::size_t i) {
-    const std::size_t n = WholeCharacters(s.substr(i), 4);
-    return n == 0 ? 1 : n;
+    return std::max<std::size_t>(CharacterBytes(s.substr(i)), 1);
 }
 
 std::string Unescape(std::string_view line) {
