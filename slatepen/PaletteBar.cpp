@@ -1,5 +1,6 @@
 #include "slatepen/PaletteBar.h"
 
+#include "compat/ui/Timers.h"
 #include "slatepen/Canvas.h"
 #include "slatepen/Commands.h"
 
@@ -185,8 +186,15 @@ void CPaletteBar::OnLButtonDblClk(Point p) {
 }
 
 void CPaletteBar::Repaint() {
-    OnPaint();
-    if (onRepaint) onRepaint();
+    if (paintPosted_) return;
+    paintPosted_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    compat::ui::PostTask([this, alive] {
+        if (alive.expired()) return;
+        paintPosted_ = false;
+        OnPaint();
+        if (onRepaint) onRepaint();
+    });
 }
 
 void CPaletteBar::OnPaint() {

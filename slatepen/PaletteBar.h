@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "compat/gdi/Gdi.h"
 #include "slatepen/DrawState.h"
@@ -36,7 +37,7 @@ public:
     void OnLButtonDblClk(Point point);
     // Paints the whole bar into `image`.
     void OnPaint();
-    // Paints the bar anew and lets its window know.
+    // The bar is to be painted anew, at the next turn of the loop; its window is told then.
     void Repaint();
 
     void UpdateFg();
@@ -74,6 +75,8 @@ private:
     void ComputeStyleBands();
     bool ShapeTool() const;
     int baseX_, baseY_;
+    bool paintPosted_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace slatepen

@@ -50,10 +50,15 @@ struct Decoder {
     std::vector<std::uint8_t> row;
 };
 
-void Prepare(Decoder& d, const std::uint8_t* data, std::size_t size) {
+// The error manager first; the rest only once the jump target is set (libjpeg reports an empty buffer
+// from jpeg_mem_src already).
+void PrepareErrors(Decoder& d) {
     d.info.err = jpeg_std_error(&d.trap.manager);
     d.trap.manager.error_exit = OnError;
     d.trap.manager.emit_message = OnWarning;
+}
+
+void Prepare(Decoder& d, const std::uint8_t* data, std::size_t size) {
     jpeg_create_decompress(&d.info);
     d.info.mem->max_memory_to_use = kMaxWorkingMemory;
     d.trap.progress.progress_monitor = OnProgress;
@@ -77,13 +82,18 @@ bool SizeAllowed(const jpeg_decompress_struct& info, std::string& error) {
 // Reads the header, and with `bgr` the whole picture too.
 bool Decode(const std::uint8_t* data, std::size_t size, Header& header, std::uint8_t* bgr,
             std::size_t bufferSize, std::string& error) {
+    if (!data || size == 0) {
+        error = "the file is empty";
+        return false;
+    }
     const auto d = std::make_unique<Decoder>();
-    Prepare(*d, data, size);
+    PrepareErrors(*d);
     if (setjmp(d->trap.jump)) {
         error = d->trap.message;
         jpeg_destroy_decompress(&d->info);
         return false;
     }
+    Prepare(*d, data, size);
     jpeg_decompress_struct& info = d->info;
     jpeg_read_header(&info, TRUE);
     if (!SizeAllowed(info, error)) {
