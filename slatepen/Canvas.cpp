@@ -1,5 +1,7 @@
 #include "slatepen/Canvas.h"
 
+#include "slatepen/Offscreen.h"
+
 #include <algorithm>
 
 #include "compat/text/Text.h"

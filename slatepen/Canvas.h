@@ -87,30 +87,6 @@ public:
     virtual void SetFont(const LogFont& font) = 0;
 };
 
-// A text box that only keeps its state: off screen, and for tests.
-class MemoryTextBox : public TextBox {
-public:
-    void SetText(const std::u16string& t) override { text = t; }
-    std::u16string GetText() const override { return text; }
-    void Show(bool s) override { visible = s; }
-    bool IsVisible() const override { return visible; }
-    void Move(const Rect& r) override { rect = r; }
-    Rect WindowRect() const override { return rect; }
-    void SetFocus() override { focused = true; }
-    void HideCaret() override {}
-    int LineCount() const override;
-    void SetTextColor(Color c) override { textColor = c; }
-    void SetBackColor(Color c) override { backColor = c; }
-    void SetFont(const LogFont& f) override { font = f; }
-
-    std::u16string text;
-    bool visible = false;
-    bool focused = false;
-    Rect rect{0, 0, 100, 100};
-    Color textColor = 0, backColor = 0xFFFFFF;
-    LogFont font;
-};
-
 // Mouse flags of the button and move messages.
 constexpr unsigned MK_LBUTTON = 0x1;
 constexpr unsigned MK_RBUTTON = 0x2;

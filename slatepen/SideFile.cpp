@@ -11,6 +11,17 @@ std::size_t CharAt(std::string_view s, std::size_t i) {
     return std::max<std::size_t>(CharacterBytes(s.substr(i)), 1);
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool Escaped(char c) {
+    return c == '\n' || c == '\r' || c == '\\';
+}
+
 std::string Unescape(std::string_view line) {
     std::string out;
     for (std::size_t i = 0; i < line.size();) {
@@ -20,6 +31,12 @@ std::string Unescape(std::string_view line) {
             if (next == 'n' || next == 'r' || next == '\\') {
                 out.push_back(next == 'n' ? '\n' : next == 'r' ? '\r' : '\\');
                 i += 2;
+                continue;
+            }
+            if (next == 'x' && i + 3 < line.size() && HexDigit(line[i + 2]) >= 0 &&
+                HexDigit(line[i + 3]) >= 0) {
+                out.push_back(static_cast<char>(HexDigit(line[i + 2]) * 16 + HexDigit(line[i + 3])));
+                i += 4;
                 continue;
             }
         }
@@ -32,19 +49,30 @@ std::string Unescape(std::string_view line) {
 } // namespace
 
 std::string EncodeSideFile(const std::vector<std::string>& texts) {
+    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const std::string& text : texts) {
+        std::vector<std::string> pieces;
         for (std::size_t i = 0; i < text.size();) {
             const std::size_t n = CharAt(text, i);
-            const char c = text[i];
-            if (n == 1 && (c == '\n' || c == '\r' || c == '\\')) {
-                out.push_back('\\');
-                out.push_back(c == '\n' ? 'n' : c == '\r' ? 'r' : '\\');
-            } else {
-                out.append(text, i, n);
-            }
+            pieces.push_back(text.substr(i, n));
             i += n;
         }
+        // From the end: a byte that is no whole character would take the backslash of what follows it as its
+        // second byte, so it is written by its value then, which starts with a backslash in turn.
+        bool backslashFollows = false;
+        for (std::size_t k = pieces.size(); k-- > 0;) {
+            std::string& p = pieces[k];
+            const unsigned char c = static_cast<unsigned char>(p[0]);
+            if (p.size() == 1 && Escaped(p[0])) {
+                p = p[0] == '\n' ? "\\n" : p[0] == '\r' ? "\\r" : "\\\\";
+            } else if (p.size() == 1 && c >= 0x80 && backslashFollows) {
+                p = std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+            }
+            backslashFollows = p[0] == '\\';
+        }
+        for (const std::string& p : pieces)
+            out += p;
         out += "\r\n";
     }
     return out;

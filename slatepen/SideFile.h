@@ -1,6 +1,7 @@
 // The text side file of a record file: the strings of the text and font records, one a line in record order,
 // each ended by CR LF, in the texts' code page. A string's own line breaks and backslashes are written as
-// "\n", "\r" and "\\", so that every string stays on one line and the pairing with the records holds.
+// "\n", "\r" and "\\", so that every string stays on one line and the pairing with the records holds; a byte
+// that is no whole character just before one of them is written as "\x" and two hexadecimal digits.
 #pragma once
 
 #include <string>

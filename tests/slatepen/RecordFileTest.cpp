@@ -85,8 +85,10 @@ TEST(SideFile, EveryStringStaysOneLine) {
     // "乗" is 0x81 0x5C in GBK: its second byte is a backslash that is no escape.
     const std::string trail = ToCodePage(u"乗");
     ASSERT_EQ(trail, "\x81\x5c");
-    const std::vector<std::string> texts = {"",          "plain",       "two\r\nlines", "back\\slash",
-                                            trail + "n", "\\n literal", "end\\"};
+    const std::vector<std::string> texts = {"", "plain", "two\r\nlines", "back\\slash", trail + "n",
+                                            "\\n literal", "end\\",
+                                            // bytes that are no whole characters, before escapes
+                                            "\x8a\n", "\x8a\xff\\x"};
     const std::string file = EncodeSideFile(texts);
     EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), static_cast<long>(texts.size()));
     EXPECT_EQ(DecodeSideFile(file), texts);
