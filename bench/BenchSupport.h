@@ -6,6 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "hvutil/TextUtil.h"
 
 namespace bench {
 
@@ -22,6 +27,52 @@ inline double TimeCommand(const std::string& command) {
   const int rc = std::system(command.c_str());
   const double elapsed = Now() - start;
   return rc == 0 ? elapsed : -1.0;
+}
+
+// Runs a Python script of the benchmark itself (never from input) with Debian's /usr/bin/python3 (where
+// RDKit lives) and returns the blank-separated words of its first output line; empty when the peer could
+// not run or failed.
+inline std::vector<std::string> PeerPythonLine(const std::string& script) {
+  char path[] = "/tmp/veranth-bench-XXXXXX.py";
+  const int fd = mkstemps(path, 3);
+  if (fd < 0) return {};
+  FILE* f = fdopen(fd, "w");
+  if (!f) {
+    close(fd);
+    std::remove(path);
+    return {};
+  }
+  std::fputs(script.c_str(), f);
+  std::fclose(f);
+  FILE* pipe = popen((std::string("/usr/bin/python3 ") + path + " 2>/dev/null").c_str(), "r");
+  std::vector<std::string> words;
+  if (pipe) {
+    char line[256] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    if (pclose(pipe) == 0 && read) {
+      std::string word;
+      for (const char* c = line; *c; ++c) {
+        if (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r') {
+          if (!word.empty()) words.push_back(word);
+          word.clear();
+        } else {
+          word += *c;
+        }
+      }
+      if (!word.empty()) words.push_back(word);
+    }
+  }
+  std::remove(path);
+  return words;
+}
+
+// The same for a script that prints "<count> <seconds>": the seconds, or a negative value when the peer
+// could not run.
+inline double PeerPythonSeconds(const std::string& script, int& count) {
+  const std::vector<std::string> words = PeerPythonLine(script);
+  double seconds = -1;
+  if (words.size() != 2 || !hv::ScanStrict(words[0], count) || !hv::ScanStrict(words[1], seconds)) return -1;
+  return seconds;
 }
 
 // Prints "label: ours X s, peer Y s (name), ratio R"; a missing peer figure (negative) prints as such.

@@ -42,21 +42,7 @@ print(len(mols), fresh, best(False))
 bool PeerSeconds(int& count, double& fresh, double& cached) {
     char script[2048];
     std::snprintf(script, sizeof script, kPeerScript, VERANTH_SOURCE_DIR, kRounds);
-    const std::string path = "/tmp/veranth-bench-rings.py";
-    if (FILE* f = std::fopen(path.c_str(), "w")) {
-        std::fputs(script, f);
-        std::fclose(f);
-    } else {
-        return false;
-    }
-    FILE* pipe = popen(("/usr/bin/python3 " + path + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return false;
-    char line[256] = {};
-    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-    const int status = pclose(pipe);
-    std::remove(path.c_str());
-    if (!read || status != 0) return false;
-    std::vector<std::string> words = moltable::SplitWords(line);
+    const std::vector<std::string> words = bench::PeerPythonLine(script);
     return words.size() == 3 && hv::ScanStrict(words[0], count) && hv::ScanStrict(words[1], fresh) &&
            hv::ScanStrict(words[2], cached);
 }

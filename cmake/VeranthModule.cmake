@@ -1,8 +1,12 @@
-# veranth_module(<name> [SHARED] [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
-# One library per module folder, static unless SHARED; its sources are every .cpp below the folder.
+# veranth_module(<name> [SHARED] [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [EXCLUDE_DIRS <subfolders>...])
+# One library per module folder, static unless SHARED; its sources are every .cpp below the folder, except
+# those in the subfolders named by EXCLUDE_DIRS (which build targets of their own).
 function(veranth_module name)
-  cmake_parse_arguments(M "SHARED" "" "DEPS;PRIVATE_DEPS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(M "SHARED" "" "DEPS;PRIVATE_DEPS;EXTRA_SOURCES;EXCLUDE_DIRS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(dir ${M_EXCLUDE_DIRS})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
+  endforeach()
   if(M_SHARED)
     add_library(${name} SHARED ${srcs} ${M_EXTRA_SOURCES})
   else()

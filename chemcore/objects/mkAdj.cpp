@@ -234,6 +234,11 @@ void mkAdj::DeleteRings() {
 // ---------------------------------------------------------------------------------------------------------
 // Queries
 
+int mkAdj::GetOtherAtom(int bond, int atom) const {
+    const mkBond* b = m_mol->GetBond(bond);
+    return b->m_iatm1 == atom ? b->m_iatm2 : b->m_iatm1;
+}
+
 int mkAdj::FindBond(int atom, int other) const {
     const AtomEntry& entry = GetEntry(atom);
     for (int i = 0; i < entry.Count(); ++i)

@@ -69,6 +69,8 @@ public:
     int GetNeighbor(int atom, int i) const { return GetEntry(atom).Atoms()[i]; }
     int GetNeighborBond(int atom, int i) const { return GetEntry(atom).Bonds()[i]; }
     int FindBond(int atom, int other) const;
+    // The atom of the bond that is not the given one (the first atom when the given one is neither).
+    int GetOtherAtom(int bond, int atom) const;
     mkSet& GetNeighborAtoms(mkSet& out, int atom) const;
     mkSet& GetAtomBonds(mkSet& out, int atom) const;
     mkSet& GetBondAtoms(mkSet& out, int bond) const;

@@ -59,6 +59,8 @@ public:
 
     int GetNumFragments() const { return static_cast<int>(m_fragmentAtoms.Count()); }
     int FindFragment(int atom) const;
+    // The atom set of the fragment holding the atom (which must belong to one).
+    const mkSet& GetFragmentOfAtom(int atom) const { return GetFragmentAtoms(FindFragment(atom)); }
     const mkSet& GetFragmentAtoms(int fragment) const {
         return m_fragmentAtoms[static_cast<std::uint32_t>(fragment)];
     }

@@ -239,14 +239,14 @@ mkIndenter::~mkIndenter() {
     m_undone = true;
 }
 
-void mkIndenter::Undo() {
+void mkIndenter::Release() {
     if (m_undone) return;
     if (m_output) m_output->Indent(-m_amount);
     m_undone = true;
 }
 
 void mkIndenter::Set(int amount, mkOutput& output) {
-    Undo();
+    Release();
     m_amount = amount;
     m_output = &output;
     if (amount != 0) {

@@ -91,11 +91,11 @@ class mkIndenter {
 public:
     mkIndenter(int amount, mkOutput& output);
     virtual ~mkIndenter();
-    virtual void Undo();
+    virtual void Release();
     mkIndenter(const mkIndenter&) = delete;
     mkIndenter& operator=(const mkIndenter&) = delete;
 
-    // Undoes the current step, then indents `output` by amount (nothing for 0).
+    // Releases the current step, then indents `output` by amount (nothing for 0).
     void Set(int amount, mkOutput& output);
 
 private:

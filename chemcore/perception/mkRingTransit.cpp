@@ -255,6 +255,16 @@ bool mkRingTransit_WithAngles::IsConvex() const {
     return true;
 }
 
+double mkRingTransit_WithAngles::GetAngleAt(int index) const {
+    if (m_size == 0) return 0.0;
+    return m_directions[static_cast<std::size_t>((index % m_size + m_size) % m_size)];
+}
+
+bool mkRingTransit_WithAngles::IsTurnBelow(int position, double x) const {
+    if (m_size == 0) return false;
+    return GetAngle(position) < kPi - x;
+}
+
 void mkRingTransit_WithAngles::RotateLeft(int k) {
     if (m_size == 0) return;
     k %= m_size;

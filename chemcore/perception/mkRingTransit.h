@@ -40,6 +40,9 @@ public:
 
     int GetPrevious() const { return m_previous; }
     int GetCurrent() const { return m_current; }
+    // The ring atom before the cursor's position and the one at it.
+    int GetPreviousAtom() const { return m_size > 0 ? At(m_position, -1) : -1; }
+    int GetCurrentAtom() const { return m_size > 0 ? m_order[static_cast<std::size_t>(m_position)] : -1; }
     int GetNext() const { return m_next; }
     int GetRing() const { return m_ring; }
     int GetCursorPosition() const { return m_position; }
@@ -82,6 +85,13 @@ public:
     double GetPrevDirection() const;
     // Every angle is at least 175 degrees.
     bool IsConvex() const;
+    // The direction of the ring bond that leaves a position (the cursor's, or an index taken modulo the
+    // size), and that of the bond arriving at the cursor's position, reversed.
+    double GetCurrentAngle() const { return GetAngleAt(m_position); }
+    double GetAngleAt(int index) const;
+    double GetPreviousAngleReversed() const { return BackDirection(m_position); }
+    // The turn at the position is below pi - x.
+    bool IsTurnBelow(int position, double x) const;
 
     const std::vector<int>& GetBonds() const { return m_bonds; }
     const std::vector<double>& GetDirections() const { return m_directions; }

@@ -72,3 +72,17 @@ TEST_F(hvTimeoutTest, CopyMeasuresFromTheSameStart) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(hvTimeoutTest, TheTickCountWrappingDoesNotCutTheLimitShort) {
+    clock.steadyMs = 0xFFFFFFFFULL - 30;
+    hvTimeout limit(100, false, hvTimer::kTickCount);
+    clock.steadyMs += 99; // past the wrap
+    EXPECT_EQ(limit.GetElapsed(), 99u);
+    EXPECT_TRUE(limit.Check());
+    clock.steadyMs += 1;
+    EXPECT_FALSE(limit.Check());
+}
+
+} // namespace

@@ -32,8 +32,8 @@ TEST(mkOutputWrite, IndentationStartsEveryLine) {
         out.NewLine();
         out.PutText("z");
         EXPECT_EQ(out.m_indent, 5);
-        step.Undo();
-        step.Undo(); // once only
+        step.Release();
+        step.Release(); // once only
         EXPECT_EQ(out.m_indent, 2);
         step.Set(1, out);
         EXPECT_EQ(out.m_indent, 3);

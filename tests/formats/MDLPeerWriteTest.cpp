@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "MDLTestSupport.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/TextLineEnd.h"
@@ -56,8 +58,12 @@ TEST_P(PeerWrite, PeersReadOurFilesAsTheSource) {
     }
 
     if (!PeersAvailable()) GTEST_SKIP() << "RDKit (Debian's python3-rdkit) or Open Babel is not installed";
-    const std::filesystem::path ours =
-        std::filesystem::temp_directory_path() / ("mdl_peer_write_v" + std::to_string(GetParam()) + ".sdf");
+    // A file of its own, so that runs side by side never share it.
+    std::string name = (std::filesystem::temp_directory_path() / "mdl_peer_write_XXXXXX.sdf").string();
+    const int fd = mkstemps(name.data(), 4);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::filesystem::path ours = name;
     {
         std::ofstream file(ours, std::ios::binary);
         file << first;

@@ -70,6 +70,20 @@ struct Molecule {
         }
         return values;
     }
+    // An answer of "<index>:<label>" words as a map from index to label.
+    std::map<int, std::string> Labels(const std::string& key) const {
+        std::map<int, std::string> labels;
+        auto it = answers.find(key);
+        if (it == answers.end()) return labels;
+        for (const std::string& word : it->second) {
+            const std::size_t colon = word.find(':');
+            int index = 0;
+            if (colon == std::string::npos || !hv::ScanStrict(word.substr(0, colon), index))
+                throw std::runtime_error(name + ": not an index:label word in " + key);
+            labels[index] = word.substr(colon + 1);
+        }
+        return labels;
+    }
 };
 
 inline std::vector<std::string> SplitWords(const std::string& line) {
@@ -135,7 +149,9 @@ inline std::vector<Molecule> LoadFile(const std::string& path) {
 
 // The atoms and bonds of the table as a core molecule (atoms keep their table numbers). With a component
 // given, only that component's atoms (column "comp") and the bonds among them, numbered in table order;
-// `numbers` (when given) then receives each table atom's number in the new molecule, -1 for others.
+// `numbers` (when given) then receives each table atom's number in the new molecule, -1 for others. A
+// "wedge" column becomes the bond's graphical stereo code (its first atom the narrow end), an "arom"
+// column the bond's perceived-delocalised flag.
 inline void Build(const Molecule& table, mkMolecule& mol, int component = -1, std::vector<int>* numbers = nullptr) {
     mol.Clear();
     const Table& atoms = table.atoms;
@@ -149,12 +165,16 @@ inline void Build(const Molecule& table, mkMolecule& mol, int component = -1, st
         local[i] = mol.AppendAtom(atom);
     }
     const Table& bonds = table.bonds;
+    const bool wedges = bonds.Has("wedge"), aromatic = bonds.Has("arom");
     for (std::size_t k = 0; k < bonds.Size(); ++k) {
         const int a = bonds.Int(k, "a"), b = bonds.Int(k, "b");
         if (a < 0 || b < 0 || static_cast<std::size_t>(a) >= local.size() || static_cast<std::size_t>(b) >= local.size())
             throw std::runtime_error(table.name + ": bond to a missing atom");
         if (local[static_cast<std::size_t>(a)] < 0 || local[static_cast<std::size_t>(b)] < 0) continue;
-        mol.AppendBond(mkNewBond(local[static_cast<std::size_t>(a)], local[static_cast<std::size_t>(b)], bonds.Int(k, "order")));
+        mkBond* bond = mkNewBond(local[static_cast<std::size_t>(a)], local[static_cast<std::size_t>(b)], bonds.Int(k, "order"));
+        if (wedges) bond->m_gstereo = bonds.Int(k, "wedge");
+        if (aromatic && bonds.Int(k, "arom") != 0) bond->BondFlags |= kmkBondMstDeloc;
+        mol.AppendBond(bond);
     }
     mol.m_name = table.name;
     if (numbers) *numbers = local;

@@ -16,14 +16,16 @@ Readers take columns by name and keep unknown columns and keys, so new columns a
 without breaking older readers. Atom columns: element (atomic number), charge, isotope (0: natural), hcount
 (RDKit's total hydrogen count), x y z coordinates (file coordinates, else RDKit 2D depiction), comp (the
 component of a reaction), map (atom-map number, 0: none). Bond columns: a, b, order (Kekule: 1 single, 2
-double, 3 triple, 5 dative).
+double, 3 triple, 5 dative); the stereo tables add wedge (0 none, 1 up, 2 down, 3 either; the narrow end is
+atom a) and arom (1: RDKit reads the bond as aromatic). Stereo answers: cip_atoms and cip_bonds list RDKit's
+rdCIPLabeler labels as <index>:<label>.
 """
 import os
 import sys
 
 import networkx as nx
 from rdkit import Chem, RDLogger
-from rdkit.Chem import AllChem, rdDepictor
+from rdkit.Chem import AllChem, rdCIPLabeler, rdDepictor
 
 RDLogger.DisableLog("rdApp.*")
 
@@ -243,7 +245,200 @@ def write_reactions(out):
         out.write("end\n")
 
 
-SETS = {"ring_data": write_ring_data, "named": write_named, "reactions": write_reactions}
+# Molecules with stereo: 2D drawings with wedges, 3D structures, and textbook cases drawn by RDKit (the 3D
+# forms embedded with a fixed seed). Each textbook entry names the descriptors it must show.
+STEREO_SOURCES = [
+    ("Projects/DbCLI/testData/pubchem.200.sdf", "2D"),
+    ("Contrib/Fastcluster/testdata/cdk2.sdf", "3D"),
+    ("Contrib/PBF/testData/egfr.sdf", "3D"),
+]
+
+TEXTBOOK = [
+    ("L-alanine", "N[C@@H](C)C(=O)O", {1: "S"}),
+    ("L-cysteine", "N[C@@H](CS)C(=O)O", {1: "R"}),
+    ("L-threonine", "C[C@@H](O)[C@H](N)C(=O)O", {1: "R", 3: "S"}),
+    ("D-glucose", "O=C[C@H](O)[C@@H](O)[C@H](O)[C@H](O)CO", {2: "R", 4: "S", 6: "R", 8: "R"}),
+    ("(E)-but-2-ene", "C/C=C/C", {}),
+    ("(Z)-but-2-ene", "C/C=C\\C", {}),
+    ("(2R,3r,4S)-pentane-2,3,4-triol", "C[C@@H](O)[C@H](O)[C@H](C)O", {1: "R", 3: "r", 5: "S"}),
+    ("(2R,3s,4S)-pentane-2,3,4-triol", "C[C@@H](O)[C@@H](O)[C@H](C)O", {1: "R", 3: "s", 5: "S"}),
+    ("D-glyceraldehyde", "O=C[C@H](O)CO", {2: "R"}),
+    ("alpha-D-glucopyranose", "OC[C@H]1O[C@H](O)[C@H](O)[C@@H](O)[C@@H]1O", {2: "R", 4: "S", 6: "R", 8: "S", 10: "S"}),
+    ("trans-2-methylcyclohexanol", "C[C@@H]1CCCC[C@H]1O", {1: "R", 6: "R"}),
+    ("(R)-bromochlorofluoromethane", "F[C@H](Cl)Br", {1: "R"}),
+    # Ties broken by double-bond configuration, by like and unlike pairs, and by R before S (or r before s).
+    ("(3R,1E,4Z)-hepta-1,4-dien-3-ol", "C/C=C/[C@@H](O)/C=C\\C", {3: "R"}),
+    ("(2R,4R)-2,4-dichloro-3-methylpentane", "C[C@@H](Cl)[C@H](C)[C@@H](C)Cl", {1: "R", 5: "R"}),
+    ("(2R,3r,4S)-2,4-dihydroxy-3-carboxypentane", "C[C@@H](O)[C@H](C(=O)O)[C@H](C)O", {1: "R", 3: "r", 7: "S"}),
+    ("(1E,5E)-1,6-dichloro-3-bromohexa-1,5-diene", "Cl/C=C/[C@H](Br)/C=C/Cl", {}),
+    ("myo-inositol", "O[C@H]1[C@@H](O)[C@H](O)[C@@H](O)[C@H](O)[C@@H]1O", {1: "S", 2: "R", 4: "R", 6: "R", 8: "R", 10: "S"}),
+    ("trans-1,4-dimethylcyclohexane", "C[C@H]1CC[C@@H](C)CC1", {1: "s", 4: "s"}),
+    ("cis-1,4-dimethylcyclohexane", "C[C@H]1CC[C@H](C)CC1", {}),
+]
+TEXTBOOK_BONDS = {"(E)-but-2-ene": {1: "E"}, "(Z)-but-2-ene": {1: "Z"}, "(3R,1E,4Z)-hepta-1,4-dien-3-ol": {1: "E", 5: "Z"},
+                  "(1E,5E)-1,6-dichloro-3-bromohexa-1,5-diene": {1: "E", 5: "E"}}
+
+WEDGES = {1: 1, 6: 2, 4: 3, 3: 3}
+
+
+def molblock_bonds(block, wedges=True):
+    """(a, b, stereo) of every V2000 bond line, atoms from 0, the wedge's narrow end first (stereo 0 for all
+    without wedges)."""
+    lines = block.splitlines()
+    counts = lines[3]
+    natoms, nbonds = int(counts[0:3]), int(counts[3:6])
+    bonds = []
+    for line in lines[4 + natoms:4 + natoms + nbonds]:
+        a, b, stereo = int(line[0:3]) - 1, int(line[3:6]) - 1, int(line[9:12] or 0)
+        bonds.append((a, b, WEDGES.get(stereo, 0) if wedges else 0))
+    return bonds
+
+
+def cip_labels(mol):
+    rdCIPLabeler.AssignCIPLabels(mol)
+    atoms = ["%d:%s" % (a.GetIdx(), a.GetProp("_CIPCode")) for a in mol.GetAtoms() if a.HasProp("_CIPCode")]
+    bonds = ["%d:%s" % (b.GetIdx(), b.GetProp("_CIPCode")) for b in mol.GetBonds() if b.HasProp("_CIPCode")]
+    return atoms, bonds
+
+
+def write_stereo_tables(out, mol, block, wedges=True):
+    """Atoms with coordinates from the molblock's conformer, bonds as the molblock lists them."""
+    kek = kekule_copy(mol)
+    conf = kek.GetConformer()
+    out.write("atoms %d element charge isotope hcount x y z\n" % kek.GetNumAtoms())
+    for a in kek.GetAtoms():
+        p = conf.GetAtomPosition(a.GetIdx())
+        out.write("%d %d %d %d %.4f %.4f %.4f\n" % (a.GetAtomicNum(), a.GetFormalCharge(), a.GetIsotope(),
+                                                 a.GetTotalNumHs(), p.x, p.y, p.z))
+    lines = molblock_bonds(block, wedges)
+    assert len(lines) == kek.GetNumBonds()
+    out.write("bonds %d a b order wedge arom\n" % kek.GetNumBonds())
+    for (a, b, wedge), bond, original in zip(lines, kek.GetBonds(), mol.GetBonds()):
+        assert {a, b} == {bond.GetBeginAtomIdx(), bond.GetEndAtomIdx()}
+        out.write("%d %d %d %d %d\n" % (a, b, ORDERS.get(bond.GetBondType(), 0), wedge,
+                                        1 if original.GetIsAromatic() else 0))
+    atoms, bonds = cip_labels(mol)
+    out.write("cip_atoms %s\n" % " ".join(atoms))
+    out.write("cip_bonds %s\n" % " ".join(bonds))
+
+
+def textbook_molecules():
+    """(name, source, mol, molblock, wedges, expected atom labels, expected bond labels) in 2D and 3D forms; the
+    3D forms carry no wedges, as 3D files do not."""
+    for name, smiles, atoms in TEXTBOOK:
+        mol = Chem.MolFromSmiles(smiles)
+        rdDepictor.SetPreferCoordGen(False)
+        rdDepictor.Compute2DCoords(mol)
+        yield name, smiles, mol, Chem.MolToMolBlock(mol), True, atoms, TEXTBOOK_BONDS.get(name, {})
+        three = Chem.AddHs(Chem.MolFromSmiles(smiles))
+        assert AllChem.EmbedMolecule(three, randomSeed=0xC1B) == 0
+        Chem.AssignStereochemistryFrom3D(three)
+        yield name + " 3D", smiles + " (embedded, seed 0xC1B)", three, Chem.MolToMolBlock(three), False, atoms, \
+            TEXTBOOK_BONDS.get(name, {})
+
+
+def write_stereo(out):
+    out.write("# Stereo molecules from rdkit-data and textbook SMILES (RDKit %s; 2D depictions by RDKit with its "
+              "wedges, 3D forms embedded with a fixed seed) with rdCIPLabeler's labels.\n" % Chem.rdBase.rdkitVersion)
+    for name, source, mol, block, wedges, atoms, bonds in textbook_molecules():
+        got_atoms, got_bonds = cip_labels(Chem.Mol(mol))
+        for index, label in atoms.items():
+            assert "%d:%s" % (index, label) in got_atoms, (name, got_atoms)
+        for index, label in bonds.items():
+            assert "%d:%s" % (index, label) in got_bonds, (name, got_bonds)
+        out.write("molecule %s\nsource %s\n" % (name, source))
+        write_stereo_tables(out, mol, block, wedges)
+        out.write("end\n")
+    for path, kind in STEREO_SOURCES:
+        suppl = Chem.SDMolSupplier(os.path.join(DATA, path), removeHs=False)
+        for i in range(len(suppl)):
+            mol = suppl[i]
+            if mol is None:
+                continue
+            name = mol.GetProp("_Name").strip() if mol.HasProp("_Name") else ""
+            out.write("molecule %s\nsource %s:%d (%s)\n" % (name or "record %d" % (i + 1), path, i + 1, kind))
+            write_stereo_tables(out, mol, suppl.GetItemText(i))
+            out.write("end\n")
+
+
+# Cyclohexanes drawn as textbook chairs: a chair in 3D (ring atoms alternately above and below the mean
+# plane) gives RDKit's labels, and the drawing shows the same molecule the way a chemist draws a chair seen
+# from the front: axial bonds vertical, equatorial bonds parallel to the ring bonds once removed.
+CHAIR_OUTLINE = [(0.0, 0.0), (0.5, 0.866), (1.44, 0.526), (2.38, 0.866), (1.88, 0.0), (0.94, 0.34)]
+CHAIR_OF_RING = [3, 2, 1, 0, 5, 4]  # drawing corner of the 3D ring atom at 0, 60, ... 300 degrees
+
+
+def chair_equatorial(corner):
+    """The drawn equatorial direction at a corner: along the ring bond once removed, pointing out."""
+    import math
+    centre = [sum(p[k] for p in CHAIR_OUTLINE) / 6 for k in (0, 1)]
+    a, b = CHAIR_OUTLINE[(corner + 1) % 6], CHAIR_OUTLINE[(corner + 2) % 6]
+    d = (b[0] - a[0], b[1] - a[1])
+    length = math.hypot(*d)
+    d = (d[0] / length, d[1] / length)
+    p = CHAIR_OUTLINE[corner]
+    if d[0] * (p[0] - centre[0]) + d[1] * (p[1] - centre[1]) < 0:
+        d = (-d[0], -d[1])
+    return d
+
+
+def write_chairs(out):
+    import math
+    import random
+    from rdkit.Geometry import Point3D
+    out.write("# Cyclohexanes with six different substituents drawn as textbook chairs (2D, hydrogens implicit or "
+              "explicit), with rdCIPLabeler's labels (RDKit %s) of the same chair in 3D.\n" % Chem.rdBase.rdkitVersion)
+    rng = random.Random(7)
+    for case in range(12):
+        substituents = rng.sample([9, 17, 35, 8, 7, 6], 6)
+        axial = [rng.random() < 0.5 for _ in range(6)]
+        explicit = case % 2 == 1
+        m = Chem.RWMol()
+        for z in [6] * 6 + substituents + ([1] * 6 if explicit else []):
+            m.AddAtom(Chem.Atom(z))
+        for i in range(6):
+            m.AddBond(i, (i + 1) % 6, Chem.BondType.SINGLE)
+        for i in range(6):
+            m.AddBond(i, 6 + i, Chem.BondType.SINGLE)
+        for i in range(6 if explicit else 0):
+            m.AddBond(i, 12 + i, Chem.BondType.SINGLE)
+        mol = m.GetMol()
+        Chem.SanitizeMol(mol)
+        conf = Chem.Conformer(mol.GetNumAtoms())
+        drawn = {}
+        for i in range(6):
+            t, up = math.radians(60 * i), 1 if i % 2 == 0 else -1
+            ring = (1.45 * math.cos(t), 1.45 * math.sin(t), 0.25 * up)
+            ax3, eq3 = (0, 0, up), (0.94 * math.cos(t), 0.94 * math.sin(t), -0.33 * up)
+            corner = CHAIR_OF_RING[i]
+            ax2, eq2 = (0, up), chair_equatorial(corner)
+            p = CHAIR_OUTLINE[corner]
+            drawn[i] = p
+            sub3, h3 = (ax3, eq3) if axial[i] else (eq3, ax3)
+            sub2, h2 = (ax2, eq2) if axial[i] else (eq2, ax2)
+            conf.SetAtomPosition(i, Point3D(*ring))
+            conf.SetAtomPosition(6 + i, Point3D(*[ring[k] + 1.4 * sub3[k] for k in range(3)]))
+            drawn[6 + i] = (p[0] + sub2[0], p[1] + sub2[1])
+            if explicit:
+                conf.SetAtomPosition(12 + i, Point3D(*[ring[k] + 1.0 * h3[k] for k in range(3)]))
+                drawn[12 + i] = (p[0] + 0.8 * h2[0], p[1] + 0.8 * h2[1])
+        mol.AddConformer(conf, assignId=True)
+        Chem.AssignStereochemistryFrom3D(mol)
+        atoms, _ = cip_labels(mol)
+        out.write("molecule chair %d\nsource substituents %s, %s\n" % (case, " ".join(map(str, substituents)),
+                                                                     "".join("a" if a else "e" for a in axial)))
+        out.write("atoms %d element x y z\n" % mol.GetNumAtoms())
+        for a in mol.GetAtoms():
+            x, y = drawn[a.GetIdx()]
+            out.write("%d %.4f %.4f 0.0000\n" % (a.GetAtomicNum(), x, y))
+        out.write("bonds %d a b order\n" % mol.GetNumBonds())
+        for b in mol.GetBonds():
+            out.write("%d %d 1\n" % (b.GetBeginAtomIdx(), b.GetEndAtomIdx()))
+        out.write("cip_atoms %s\nend\n" % " ".join(atoms))
+
+
+SETS = {"ring_data": write_ring_data, "named": write_named, "reactions": write_reactions, "stereo": write_stereo,
+        "chairs": write_chairs}
 
 
 def main():

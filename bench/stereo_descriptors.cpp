@@ -1,0 +1,93 @@
+// Stereo descriptors beside RDKit's rdCIPLabeler on the stereo fixture's molecules (rdkit-data SD files and
+// textbook cases): ours assigns descriptors to molecules whose drawing is already perceived, and, second,
+// perceives the drawing's stereo as well; RDKit's times only AssignCIPLabels on molecules it has already
+// read (run with Debian's /usr/bin/python3).
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "chemcore/cip/cipDescriptorAnalysis.h"
+#include "chemcore/stereo/mkStereoInputs.h"
+#include "chemcore/stereo/mkStereoInstall.h"
+#include "tests/support/MoleculeTable.h"
+
+namespace {
+
+constexpr int kRounds = 5;
+
+const char* kPeerScript = R"(
+import os, sys, time
+sys.path.insert(0, "%s/tools/samples")
+import molecule_tables as t
+from rdkit import Chem
+from rdkit.Chem import rdCIPLabeler
+mols = [m for _, _, m, _, _, _, _ in t.textbook_molecules()]
+for path, kind in t.STEREO_SOURCES:
+    mols += [m for m in Chem.SDMolSupplier(os.path.join(t.DATA, path), removeHs=False) if m is not None]
+best = None
+for _ in range(%d):
+    start = time.perf_counter()
+    for m in mols:
+        rdCIPLabeler.AssignCIPLabels(m)
+    elapsed = time.perf_counter() - start
+    best = elapsed if best is None else min(best, elapsed)
+print(len(mols), best)
+)";
+
+double PeerSeconds(int& count) {
+    char script[4096];
+    std::snprintf(script, sizeof script, kPeerScript, VERANTH_SOURCE_DIR, kRounds);
+    return bench::PeerPythonSeconds(script, count);
+}
+
+// The fixture's aromatic bonds stand for the delocalisation perception.
+void FlaggedBonds(mkMolecule& molecule, mkSet& bonds) {
+    for (int b = 0; b < molecule.GetNB(); ++b)
+        if (const mkBond* bond = molecule.GetBond(b); bond && (bond->BondFlags & kmkBondMstDeloc)) bonds.SetMember(b);
+}
+
+} // namespace
+
+int main() {
+    mkInstallStereo();
+    mkGetStereoInputHooks().perceivedDelocalizedBonds = &FlaggedBonds;
+    const auto tables = moltable::LoadFile(std::string(VERANTH_SOURCE_DIR) + "/tests/data/molecules/stereo.tsv");
+    std::vector<std::unique_ptr<mkMolecule>> molecules;
+    for (const auto& table : tables) {
+        molecules.push_back(std::make_unique<mkMolecule>());
+        moltable::Build(table, *molecules.back());
+    }
+    double assignment = -1, whole = -1;
+    long descriptors = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        for (auto& mol : molecules) {
+            mol->InvalidatePerception();
+            mol->GetGraphicalStereo();
+        }
+        descriptors = 0;
+        double start = bench::Now();
+        for (auto& mol : molecules) {
+            cipDescriptorAnalysis analysis(mol.get());
+            for (int a = 0; a < mol->GetNA(); ++a)
+                descriptors += !analysis.GetAtomDescriptorText(a).empty();
+        }
+        double elapsed = bench::Now() - start;
+        if (assignment < 0 || elapsed < assignment) assignment = elapsed;
+        start = bench::Now();
+        for (auto& mol : molecules) {
+            mol->InvalidatePerception();
+            cipDescriptorAnalysis analysis(mol.get());
+        }
+        elapsed = bench::Now() - start;
+        if (whole < 0 || elapsed < whole) whole = elapsed;
+    }
+    int peerCount = 0;
+    const double peer = PeerSeconds(peerCount);
+    std::printf("%zu molecules (RDKit read %d), %ld atom descriptors, best of %d rounds\n", molecules.size(), peerCount,
+                descriptors, kRounds);
+    bench::Report("stereo descriptors (assignment)", assignment, peer, "RDKit CIP labeler");
+    bench::Report("stereo descriptors (with perception)", whole, peer, "RDKit CIP labeler");
+    return 0;
+}

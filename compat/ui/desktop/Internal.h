@@ -1,0 +1,184 @@
+// Inside the desktop backend: the wxWidgets side of the widgets. Only the backend's sources include this.
+#pragma once
+
+#include <wx/wx.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "compat/text/Text.h"
+#include "compat/ui/Toolkit.h"
+
+namespace compat::ui::desktop {
+
+inline wxString W(const std::u16string& s) {
+    return wxString::FromUTF8(text::ToUtf8(s));
+}
+inline std::u16string U(const wxString& s) {
+    return text::FromUtf8(std::string(s.ToUTF8().data()));
+}
+inline wxRect WxRect(const Rect& r) {
+    return {r.left, r.top, r.Width(), r.Height()};
+}
+inline Rect OurRect(const wxRect& r) {
+    return {r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
+// A picture by its icon name, at a size; a drawn stand-in when the theme has none.
+wxBitmap ImageByName(const std::string& name, int size);
+wxImageList* MakeImageList(const std::vector<std::string>& names, int size);
+
+class WxToolkit;
+WxToolkit& Kit();
+
+// Maps native windows to their widgets.
+void Register(wxWindow* window, Widget* widget);
+void Unregister(wxWindow* window);
+Widget* WidgetOf(wxWindow* window);
+
+// A native event handler that runs only while the widget it serves lives (native windows can outlive
+// their widgets until the toolkit deletes them at its next idle time).
+template <class Event, class F>
+auto WhileAlive(const Widget* widget, F f) {
+    return [alive = std::weak_ptr<bool>(widget->Alive()), f = std::move(f)](Event& e) mutable {
+        auto a = alive.lock();
+        if (a && *a)
+            f(e);
+        else
+            e.Skip();
+    };
+}
+
+// The part every desktop widget shares: the native window, and the events of focus, size, context menu
+// and the captured mouse.
+template <class Base>
+class Wx : public Base {
+public:
+    template <class... A>
+    explicit Wx(A&&... args) : Base(std::forward<A>(args)...) {}
+    ~Wx() override {
+        if (native_) Unregister(native_);
+    }
+
+    void Attach(wxWindow* window) {
+        native_ = window;
+        Register(window, this);
+        std::weak_ptr<bool> alive = this->Alive();
+        auto guard = [alive] {
+            auto a = alive.lock();
+            return a && *a;
+        };
+        window->Bind(wxEVT_SET_FOCUS, [this, guard](wxFocusEvent& e) {
+            e.Skip();
+            if (guard()) this->Kit().FocusChanged(this);
+        });
+        window->Bind(wxEVT_KILL_FOCUS, [this, guard](wxFocusEvent& e) {
+            e.Skip();
+            if (guard() && this->Kit().Focus() == this) this->Kit().FocusChanged(nullptr);
+        });
+        window->Bind(wxEVT_SIZE, [this, guard](wxSizeEvent& e) {
+            e.Skip();
+            if (guard() && this->onSize) this->onSize();
+        });
+        window->Bind(wxEVT_CONTEXT_MENU, [this, guard](wxContextMenuEvent& e) {
+            if (!guard() || !this->onContextMenu) return e.Skip();
+            wxPoint p = e.GetPosition();
+            if (p == wxDefaultPosition) p = native_->ClientToScreen(wxPoint(0, 0));
+            this->onContextMenu({p.x, p.y});
+        });
+        window->Bind(wxEVT_MOTION, [this, guard](wxMouseEvent& e) {
+            e.Skip();
+            if (guard() && this->Kit().Capture() == this && this->onMouseMove) {
+                const wxPoint p = wxGetMousePosition();
+                this->onMouseMove({p.x, p.y});
+            }
+        });
+        window->Bind(wxEVT_LEFT_UP, [this, guard](wxMouseEvent& e) {
+            e.Skip();
+            if (guard() && this->Kit().Capture() == this && this->onLeftUp) {
+                const wxPoint p = wxGetMousePosition();
+                this->onLeftUp({p.x, p.y});
+            }
+        });
+        window->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this, guard](wxMouseCaptureLostEvent&) {
+            if (!guard()) return;
+            this->Kit().SetCapture(nullptr);
+            if (this->onCaptureLost) this->onCaptureLost();
+        });
+        // A native window destroyed with its parent is forgotten at once.
+        window->Bind(wxEVT_DESTROY, [this, guard](wxWindowDestroyEvent& e) {
+            e.Skip();
+            if (guard() && e.GetEventObject() == native_) {
+                Unregister(native_);
+                native_ = nullptr;
+            }
+        });
+    }
+    wxWindow* Native() const { return native_; }
+
+    void Show(bool show) override {
+        Base::Show(show);
+        if (native_) native_->Show(show);
+    }
+    bool IsShown() const override { return native_ ? native_->IsShown() : Base::IsShown(); }
+    void Enable(bool enable) override {
+        Base::Enable(enable);
+        if (native_) native_->Enable(enable);
+    }
+    bool IsEnabled() const override { return native_ ? native_->IsEnabled() : Base::IsEnabled(); }
+    void SetFocus() override {
+        if (native_) native_->SetFocus();
+    }
+    Rect GetRect() const override {
+        if (!native_) return Base::GetRect();
+        if (native_->IsTopLevel()) return OurRect(native_->GetScreenRect());
+        return OurRect(native_->GetRect());
+    }
+    void SetRect(const Rect& rect) override {
+        if (native_) native_->SetSize(WxRect(rect));
+    }
+    Size ClientSize() const override {
+        if (!native_) return Base::ClientSize();
+        const wxSize s = native_->GetClientSize();
+        return {s.x, s.y};
+    }
+    Point ClientToScreen(Point p) const override {
+        if (!native_) return Base::ClientToScreen(p);
+        const wxPoint s = native_->ClientToScreen(wxPoint(p.x, p.y));
+        return {s.x, s.y};
+    }
+    void SetText(const std::u16string& text) override {
+        Base::SetText(text);
+        if (native_) native_->SetLabel(W(text));
+    }
+    std::u16string GetText() const override { return native_ ? U(native_->GetLabel()) : Base::GetText(); }
+    void Refresh() override {
+        if (native_) native_->Refresh();
+    }
+    void CaptureMouse() override {
+        Base::CaptureMouse();
+        if (native_ && !native_->HasCapture()) native_->CaptureMouse();
+    }
+    void ReleaseMouse() override {
+        Base::ReleaseMouse();
+        if (native_ && native_->HasCapture()) native_->ReleaseMouse();
+    }
+    bool IsMinimized() const override {
+        auto* top = native_ ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(native_)) : nullptr;
+        return top && top->IsIconized();
+    }
+    void DestroyNative() override {
+        if (!native_) return;
+        Unregister(native_);
+        wxWindow* w = native_;
+        native_ = nullptr;
+        if (w->HasCapture()) w->ReleaseMouse();
+        w->Destroy();
+    }
+
+protected:
+    wxWindow* native_ = nullptr;
+};
+
+} // namespace compat::ui::desktop

@@ -1,0 +1,349 @@
+#include "compat/xmldom/XmlDom.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "compat/fs/Fs.h"
+#include "compat/text/Text.h"
+#include "../support/FileBytes.h"
+
+namespace dom = compat::xmldom;
+using compat::text::FromUtf8;
+using compat::text::ToUtf8;
+
+namespace {
+
+class XmlDom : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/veranth-dom-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        compat::fs::FailWritesAfter(-1);
+        std::error_code ec;
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static dom::Document Parse(const std::u16string& text) {
+        dom::Document d = dom::Document::Create();
+        EXPECT_TRUE(d.loadXML(text)) << ToUtf8(d.parseError().reason);
+        return d;
+    }
+    std::string dir_;
+};
+
+TEST_F(XmlDom, DeclarationIsTheFirstChildAndNamesTheSavedEncoding) {
+    dom::Document d = Parse(u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                            u"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;\u00e9<![CDATA[c]]><!--k--><?p d?></a>");
+    dom::NodeList top = d.childNodes();
+    ASSERT_EQ(top.length(), 3);
+    EXPECT_EQ(top.item(0).nodeType(), dom::NODE_PROCESSING_INSTRUCTION);
+    EXPECT_EQ(top.item(0).nodeName(), u"xml");
+    EXPECT_EQ(top.item(0).nodeValue(), u"version=\"1.0\" encoding=\"ISO-8859-1\"");
+    EXPECT_EQ(top.item(1).nodeType(), dom::NODE_DOCUMENT_TYPE);
+    EXPECT_EQ(top.item(2), d.documentElement());
+
+    struct Expect {
+        int type;
+        std::u16string name;
+        std::optional<std::u16string> value;
+    };
+    const Expect kChildren[] = {{dom::NODE_ENTITY_REFERENCE, u"e", std::nullopt},
+                                {dom::NODE_TEXT, u"#text", u"\u00e9"},
+                                {dom::NODE_CDATA_SECTION, u"#cdata-section", u"c"},
+                                {dom::NODE_COMMENT, u"#comment", u"k"},
+                                {dom::NODE_PROCESSING_INSTRUCTION, u"p", u"d"}};
+    dom::NodeList kids = d.documentElement().childNodes();
+    ASSERT_EQ(kids.length(), 5);
+    for (long i = 0; i < kids.length(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kids.item(i).nodeType(), kChildren[i].type);
+        EXPECT_EQ(kids.item(i).nodeName(), kChildren[i].name);
+        EXPECT_EQ(kids.item(i).nodeValue(), kChildren[i].value);
+        EXPECT_EQ(kids.item(i).parentNode(), d.documentElement());
+    }
+    EXPECT_EQ(d.documentElement().nodeValue(), std::nullopt);
+
+    // The text form is Unicode; the saved form is in the declared encoding, entity references kept.
+    EXPECT_NE(d.xml().find(u"<a>&e;\u00e9<![CDATA[c]]><!--k--><?p d?></a>"), std::u16string::npos);
+    const std::string bytes = d.SaveToBytes();
+    EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!DOCTYPE a [", 0), 0u);
+    EXPECT_NE(bytes.find("<a>&e;\xE9<![CDATA[c]]>"), std::string::npos);
+
+    // Without a declaration the bytes are UTF-8 and begin with the document element.
+    dom::Document plain = Parse(u"<r>\u00e9</r>");
+    EXPECT_EQ(plain.SaveToBytes(), "<r>\xC3\xA9</r>\n");
+}
+
+TEST_F(XmlDom, ParseErrorsNameLineColumnOffsetAndSource) {
+    struct Case {
+        std::u16string text;
+        long line, linepos, filepos;
+        std::u16string srcText;
+    };
+    const Case kCases[] = {
+        {u"<a>\n<b>\n</a>", 3, 5, 12, u"</a>"},
+        {u"<a x='1' x='2'/>", 1, 15, 14, u"<a x='1' x='2'/>"},
+        {u"<a/><b/>", 1, 5, 4, u"<a/><b/>"},
+        {u"", 1, 1, 0, u""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(ToUtf8(c.text));
+        dom::Document d = dom::Document::Create();
+        EXPECT_FALSE(d.loadXML(c.text));
+        const dom::ParseError e = d.parseError();
+        EXPECT_EQ(e.errorCode & 0xFFFF0000u, dom::kParseErrorBase);
+        EXPECT_EQ(e.line, c.line);
+        EXPECT_EQ(e.linepos, c.linepos);
+        EXPECT_EQ(e.filepos, c.filepos);
+        EXPECT_EQ(e.srcText, c.srcText);
+        EXPECT_FALSE(e.reason.empty());
+        EXPECT_FALSE(d.documentElement()); // a failed load leaves the document empty
+    }
+    dom::Document d = Parse(u"<ok/>");
+    EXPECT_EQ(d.parseError().errorCode, 0u);
+}
+
+TEST_F(XmlDom, ValidatesOnlyWhenAskedAndOnlyAgainstADeclaredDtd) {
+    const std::u16string broken = u"<!DOCTYPE a [<!ELEMENT a (b)><!ELEMENT b EMPTY>]>\n<a>\n<c/>\n</a>";
+    dom::Document d = dom::Document::Create();
+    EXPECT_TRUE(d.loadXML(broken));
+    d.setValidateOnParse(true);
+    EXPECT_FALSE(d.loadXML(broken));
+    EXPECT_EQ(d.parseError().line, 3);
+    EXPECT_EQ(d.parseError().srcText, u"<c/>");
+    EXPECT_TRUE(d.loadXML(u"<a/>")); // nothing to validate against
+    EXPECT_TRUE(d.loadXML(u"<!DOCTYPE a [<!ELEMENT a EMPTY>]><a/>"));
+}
+
+TEST_F(XmlDom, ExternalsAreReadOnlyWhenAskedAndTheNetworkNever) {
+    Write("secret.txt", "SECRET");
+    const std::string path = Write("x.xml", "<!DOCTYPE a [<!ENTITY x SYSTEM \"secret.txt\">]><a>&x;</a>");
+    dom::Document d = dom::Document::Create();
+    ASSERT_TRUE(d.load(FromUtf8(path)));
+    EXPECT_EQ(d.documentElement().text(), u"");
+    d.setResolveExternals(true);
+    ASSERT_TRUE(d.load(FromUtf8(path)));
+    EXPECT_EQ(d.documentElement().text(), u"SECRET");
+    EXPECT_NE(d.SaveToBytes().find("<a>&x;</a>"), std::string::npos); // the reference stays a reference
+
+    const auto start = std::chrono::steady_clock::now();
+    d.setValidateOnParse(true);
+    EXPECT_FALSE(d.loadXML(u"<!DOCTYPE a SYSTEM \"http://192.0.2.1/a.dtd\"><a/>"));
+    EXPECT_NE(ToUtf8(d.parseError().reason).find("network"), std::string::npos);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(XmlDom, AppendMovesNodesAndTheDocumentKeepsOneElement) {
+    dom::Document d = Parse(u"<r><a><x/></a><b/></r>");
+    dom::Node r = d.documentElement();
+    dom::Node a = r.firstChild(), b = r.lastChild();
+    dom::Node x = a.firstChild();
+    b.appendChild(x);
+    EXPECT_FALSE(a.hasChildNodes());
+    EXPECT_EQ(x.parentNode(), b);
+    EXPECT_EQ(r.xml(), u"<r><a/><b><x/></b></r>");
+
+    EXPECT_THROW(d.appendChild(d.createElement(u"second")), dom::Error);
+    EXPECT_THROW(d.appendChild(d.createTextNode(u"t")), dom::Error);
+    EXPECT_THROW(x.appendChild(r), dom::Error); // into its own subtree
+    EXPECT_THROW(r.appendChild(d.createAttribute(u"at")), dom::Error);
+    EXPECT_NO_THROW(d.appendChild(d.createComment(u"c")));
+
+    // Replacing the document element with another element is allowed.
+    d.replaceChild(d.createElement(u"other"), r);
+    EXPECT_EQ(d.documentElement().nodeName(), u"other");
+    EXPECT_EQ(r.xml(), u"<r><a/><b><x/></b></r>"); // the removed node still lives
+
+    // A fragment gives its children.
+    dom::Node f = d.createDocumentFragment();
+    f.appendChild(d.createElement(u"p"));
+    f.appendChild(d.createElement(u"q"));
+    d.documentElement().appendChild(f);
+    EXPECT_FALSE(f.hasChildNodes());
+    EXPECT_EQ(d.documentElement().xml(), u"<other><p/><q/></other>");
+}
+
+TEST_F(XmlDom, NodesMoveBetweenDocumentsAndOutliveTheirSource) {
+    dom::Document target = Parse(u"<t/>");
+    dom::Node held;
+    {
+        dom::Document source = Parse(u"<s xmlns:p='urn:p'><p:e a='1'>text</p:e></s>");
+        held = source.documentElement().firstChild();
+        target.documentElement().appendChild(held.cloneNode(true));
+    }
+    EXPECT_EQ(target.documentElement().xml(), u"<t><p:e xmlns:p=\"urn:p\" a=\"1\">text</p:e></t>");
+    // The handle keeps its node alive after its document's last handle went.
+    EXPECT_EQ(held.nodeName(), u"p:e");
+    target.documentElement().appendChild(held);
+    EXPECT_EQ(held.ownerDocument(), target);
+    EXPECT_EQ(target.documentElement().childNodes().length(), 2);
+}
+
+TEST_F(XmlDom, AttributesIncludeNamespaceDeclarationsAndKeepPrefixes) {
+    dom::Document d = Parse(u"<a xmlns='urn:d' xmlns:p='urn:p' b='1' p:c='2' xml:lang='fr'><k/></a>");
+    dom::Node a = d.documentElement();
+    dom::NamedNodeMap map = a.attributes();
+    std::vector<std::u16string> names;
+    for (long i = 0; i < map.length(); ++i)
+        names.push_back(map.item(i).nodeName());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"xmlns", u"xmlns:p", u"b", u"p:c", u"xml:lang"}));
+    EXPECT_EQ(a.getAttribute(u"xmlns"), u"urn:d");
+    EXPECT_EQ(a.getAttribute(u"xml:lang"), u"fr");
+    EXPECT_EQ(a.getAttribute(u"missing"), std::nullopt);
+    EXPECT_EQ(map.getNamedItem(u"p:c").nodeValue(), u"2");
+
+    // Copying every attribute to a new element and putting it in the old one's place keeps the meaning.
+    dom::Node z = d.createNode(dom::NODE_ELEMENT, u"z", u"");
+    while (a.hasChildNodes())
+        z.appendChild(a.firstChild());
+    for (long i = 0; i < map.length(); ++i)
+        z.setAttribute(map.item(i).nodeName(), *map.item(i).nodeValue());
+    d.replaceChild(z, a);
+    EXPECT_EQ(z.xml(), u"<z xmlns=\"urn:d\" xmlns:p=\"urn:p\" b=\"1\" p:c=\"2\" xml:lang=\"fr\"><k/></z>");
+
+    // Attribute nodes: clone, set (replacing one of the same name), remove.
+    dom::Node c = map.getNamedItem(u"p:c").cloneNode(false);
+    dom::Node other = d.createElement(u"o");
+    z.appendChild(other);
+    other.setAttributeNode(c);
+    EXPECT_EQ(other.xml(), u"<o p:c=\"2\"/>");
+    dom::Node b2 = d.createAttribute(u"b");
+    b2.setNodeValue(u"9");
+    dom::Node old = z.setAttributeNode(b2);
+    EXPECT_EQ(old.nodeValue(), u"1");
+    EXPECT_EQ(z.getAttribute(u"b"), u"9");
+    z.removeAttributeNode(b2);
+    EXPECT_EQ(z.getAttribute(u"b"), std::nullopt);
+    EXPECT_THROW(z.removeAttributeNode(b2), dom::Error);
+    EXPECT_THROW(d.createComment(u"x").getAttribute(u"a"), dom::Error);
+}
+
+TEST_F(XmlDom, CloneTextAndValues) {
+    dom::Document d = Parse(u"<a x='1'>one<b>two</b></a>");
+    dom::Node a = d.documentElement();
+    EXPECT_EQ(a.cloneNode(false).xml(), u"<a x=\"1\"/>");
+    EXPECT_EQ(a.cloneNode(true).xml(), u"<a x=\"1\">one<b>two</b></a>");
+    EXPECT_EQ(a.text(), u"onetwo");
+    a.lastChild().setText(u"2");
+    EXPECT_EQ(a.xml(), u"<a x=\"1\">one<b>2</b></a>");
+    a.firstChild().setNodeValue(u"1");
+    EXPECT_EQ(a.text(), u"12");
+    EXPECT_THROW(a.setNodeValue(u"v"), dom::Error);
+    a.setText(u"");
+    EXPECT_FALSE(a.hasChildNodes());
+    EXPECT_EQ(a.attributes().item(0).xml(), u"x=\"1\"");
+}
+
+TEST_F(XmlDom, RefusesWhatCannotBeWritten) {
+    dom::Document d = dom::Document::Create();
+    EXPECT_THROW(d.createElement(u"a b"), dom::Error);
+    EXPECT_THROW(d.createElement(u""), dom::Error);
+    EXPECT_THROW(d.createComment(u"a--b"), dom::Error);
+    EXPECT_THROW(d.createCDATASection(u"a]]>b"), dom::Error);
+    EXPECT_THROW(d.createProcessingInstruction(u"1x", u""), dom::Error);
+    EXPECT_THROW(d.createProcessingInstruction(u"p", u"a?>b"), dom::Error);
+    EXPECT_THROW(d.createNode(dom::NODE_DOCUMENT, u"d", u""), dom::Error);
+    EXPECT_THROW(d.createNode(dom::NODE_ENTITY, u"e", u""), dom::Error);
+    dom::Node e = d.createNode(dom::NODE_ELEMENT, u"p:e", u"urn:x");
+    EXPECT_EQ(e.xml(), u"<p:e xmlns:p=\"urn:x\"/>");
+}
+
+TEST_F(XmlDom, SaveWritesBesideTheTargetAndFailsWithoutHarm) {
+    dom::Document d = Parse(u"<?xml version=\"1.0\"?><a>new</a>");
+    const std::string path = Write("out.xml", "old bytes");
+    d.save(FromUtf8(path));
+    EXPECT_EQ(ReadFileBytes(path), "<?xml version=\"1.0\"?>\n<a>new</a>\n");
+
+    Write("out.xml", "old bytes");
+    compat::fs::FailWritesAfter(5);
+    EXPECT_THROW(d.save(FromUtf8(path)), dom::Error);
+    compat::fs::FailWritesAfter(-1);
+    EXPECT_EQ(ReadFileBytes(path), "old bytes");
+
+    if (::geteuid() != 0) {
+        ::chmod(dir_.c_str(), 0555);
+        EXPECT_THROW(d.save(FromUtf8(path)), dom::Error);
+        ::chmod(dir_.c_str(), 0755);
+        EXPECT_EQ(ReadFileBytes(path), "old bytes");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1); // no temporary left
+
+    dom::Document odd = Parse(u"<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><a/>");
+    EXPECT_THROW(odd.save(FromUtf8(path)), dom::Error);
+}
+
+TEST_F(XmlDom, LoadsLargeFilesInBlocksWithProgress) {
+    std::string big = "<r>";
+    while (big.size() < 3u << 20)
+        big += "<item n=\"12345\">some text</item>\n";
+    big += "</r>";
+    const std::string path = Write("big.xml", big);
+    std::vector<std::uint64_t> seen;
+    dom::Document d = dom::Document::Create();
+    ASSERT_TRUE(d.load(FromUtf8(path), [&](std::uint64_t done, std::uint64_t total) {
+        EXPECT_EQ(total, big.size());
+        seen.push_back(done);
+    }));
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), big.size());
+
+    EXPECT_FALSE(d.load(FromUtf8(dir_ + "/missing.xml")));
+    EXPECT_EQ(d.parseError().errorCode, 0x80070002u);
+}
+
+TEST_F(XmlDom, DocumentTextIsEncodedAsItsDeclarationSays) {
+    struct Case {
+        std::u16string text;
+        std::string bytes;
+    };
+    const Case kCases[] = {
+        {u"<a>\u00e9</a>", "<a>\xC3\xA9</a>"},
+        {u"<?xml version='1.0' encoding='ISO-8859-1'?><a>\u00e9</a>",
+         "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9</a>"},
+        {u"<?xml version='1.0' encoding='ISO-8859-1'?><a>\u4e2d</a>",
+         "<?xml version='1.0' encoding='ISO-8859-1'?><a>&#20013;</a>"},
+    };
+    for (const Case& c : kCases) {
+        std::string bytes;
+        std::u16string error;
+        ASSERT_TRUE(dom::EncodeDocumentText(c.text, bytes, error)) << ToUtf8(error);
+        EXPECT_EQ(bytes, c.bytes);
+    }
+    std::string bytes;
+    std::u16string error;
+    EXPECT_FALSE(dom::EncodeDocumentText(u"<?xml version='1.0' encoding='bogus'?><a/>", bytes, error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(XmlDom, PseudoAttributesOfInstructionData) {
+    struct Case {
+        std::u16string data, name;
+        std::optional<std::u16string> value;
+    };
+    const Case kCases[] = {
+        {u"version=\"1.0\" encoding=\"UTF-8\"", u"encoding", u"UTF-8"},
+        {u"version='1.0'  encoding = 'latin1' standalone='no'", u"encoding", u"latin1"},
+        {u"version='1.0' xencoding='x' encoding='y'", u"encoding", u"y"},
+        {u"version='1.0'", u"encoding", std::nullopt},
+        {u"encoding='unterminated", u"encoding", std::nullopt},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(dom::PseudoAttribute(c.data, c.name), c.value) << ToUtf8(c.data);
+}
+
+} // namespace

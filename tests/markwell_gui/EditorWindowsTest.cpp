@@ -1,0 +1,322 @@
+// The editor's windows on a display (run under Xvfb): real files opened, edited through the windows with
+// the mouse and the keyboard, and the saved bytes checked against xmllint and xmlstarlet.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <wx/evtloop.h>
+#include <wx/print.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cstdio>
+#include <regex>
+
+#include "../markwell/AppFixture.h"
+#include "compat/ui/HeadlessBackend.h"
+#include "compat/ui/desktop/Controls.h"
+#include "compat/ui/desktop/Desktop.h"
+
+namespace ui = compat::ui;
+namespace mw = markwell;
+namespace cmd = markwell::cmd;
+namespace desk = compat::ui::desktop;
+
+namespace {
+
+void Pump(int milliseconds = 150) {
+    wxEventLoopGuarantor loop;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+        wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
+        wxMilliSleep(5);
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+template <class Condition>
+bool WaitFor(Condition ready, int milliseconds = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ready()) return true;
+        Pump(20);
+    }
+    return ready();
+}
+
+// Output of a fixed command of the test (never built from outside input but for our own file names),
+// through a file, so that signals of the window system cannot cut it short.
+std::string Output(const std::string& command, int* status = nullptr) {
+    char name[] = "/tmp/veranth-gui-out-XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd < 0) return {};
+    ::close(fd);
+    const int rc = std::system(("(" + command + ") > '" + name + "'").c_str());
+    if (status) *status = rc;
+    std::string out = ReadFileBytes(name);
+    std::remove(name);
+    return out;
+}
+
+ui::HeadlessBackend& Boxes() {
+    return dynamic_cast<ui::HeadlessBackend&>(ui::CurrentBackend());
+}
+
+class EditorWindows : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        Boxes().messageBoxes.clear();
+        Boxes().answers.clear();
+    }
+    void TearDown() override {
+        if (app) {
+            for (int i = 0; i < 8; ++i) Boxes().answers.push_back({ui::IDNO});
+            app->CloseAll();
+            app->ExitInstance();
+        }
+        Boxes().answers.clear();
+        Pump(100);
+        AppTest::TearDown();
+    }
+    void StartOn(const std::string& file) {
+        Start(file);
+        app->Frame()->SetRect({0, 0, 1200, 900});
+        Pump(400);
+    }
+    wxTreeCtrl* WxTree() { return dynamic_cast<desk::WxTreeView*>(Tree())->Tree(); }
+    wxTreeItemId Id(ui::TreeItem item) { return dynamic_cast<desk::WxTreeView*>(Tree())->Show(item); }
+    // Clicks an item of the element tree with the mouse.
+    void Click(ui::TreeItem item) {
+        WxTree()->EnsureVisible(Id(item));
+        Pump();
+        wxRect r;
+        ASSERT_TRUE(WxTree()->GetBoundingRect(Id(item), r, true));
+        ClickAt(WxTree()->ClientToScreen(r.GetPosition() + wxPoint(4, r.height / 2)));
+    }
+    void ClickAt(wxPoint screen) {
+        wxUIActionSimulator sim;
+        sim.MouseMove(screen);
+        Pump(60);
+        sim.MouseClick();
+        Pump();
+    }
+    // Types into the window under the mouse, as the keyboard would.
+    void TypeLine(const char* text) {
+        wxUIActionSimulator sim;
+        sim.Text(text);
+        Pump(80);
+        sim.Char(WXK_RETURN);
+        Pump(250);
+    }
+    // A key pressed in the main window (after a click on its status bar, which gives it the keyboard).
+    void Keys(int key, int modifiers) {
+        wxUIActionSimulator sim;
+        auto* frame = static_cast<wxFrame*>(dynamic_cast<desk::Wx<ui::MdiParentFrame>*>(app->Frame())->Native());
+        const wxRect r = frame->GetStatusBar()->GetScreenRect();
+        ClickAt(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
+        sim.Char(key, modifiers);
+        Pump(400);
+    }
+    // Renames the first element under the root through the tree and gives it a new attribute through the
+    // node page, then saves with Ctrl+S.
+    void RenameAndAddAttribute(const std::u16string& rootName, const char* newName, const char* attribute) {
+        const ui::TreeItem root = Find(rootName);
+        ASSERT_NE(root, ui::kNoItem);
+        const ui::TreeItem first = Tree()->FirstChild(root);
+        Tree()->Expand(root);
+        Click(first);
+        ASSERT_EQ(Doc().CurrentKey(), first);
+        WxTree()->EditLabel(Id(first));
+        Pump();
+        TypeLine(newName);
+        ASSERT_EQ(Doc().CurrentNode().nodeName(), U(newName));
+        // The list of the Nodes page takes the focus, then the new-attribute command arrives.
+        wxListCtrl* list = dynamic_cast<desk::WxListView*>(Nodes()->List())->List();
+        ClickAt(list->ClientToScreen(wxPoint(list->GetClientSize().x / 2, list->GetClientSize().y - 10)));
+        ASSERT_TRUE(app->Frame()->Command(cmd::kNewAttribute));
+        Pump();
+        TypeLine(attribute);
+        ASSERT_TRUE(Doc().CurrentNode().getAttribute(U(attribute)).has_value());
+        Keys('s', wxMOD_CONTROL);
+    }
+    // The saved file against the original edited by xmlstarlet, both canonical.
+    void ExpectSameAsXmlstarlet(const std::string& saved, const std::string& original, const std::string& edit) {
+        int status = 0;
+        Output("xmllint --noout '" + saved + "' 2>&1", &status);
+        EXPECT_EQ(status, 0);
+        const std::string expected = folder + "/expected.xml";
+        Output("xmlstarlet ed -P " + edit + " '" + original + "' > '" + expected + "'", &status);
+        ASSERT_EQ(status, 0);
+        const std::string ours = Output("xmllint --c14n '" + saved + "'");
+        const std::string theirs = Output("xmllint --c14n '" + expected + "'");
+        EXPECT_FALSE(ours.empty());
+        if (ours != theirs) {
+            std::size_t at = 0;
+            while (at < ours.size() && at < theirs.size() && ours[at] == theirs[at]) ++at;
+            ADD_FAILURE() << "canonical forms differ at byte " << at << ":\n ours:   "
+                          << ours.substr(at > 80 ? at - 80 : 0, 200) << "\n theirs: " << theirs.substr(at > 80 ? at - 80 : 0, 200);
+        }
+    }
+    std::string Copy(const std::string& from, const std::string& name) {
+        const std::string to = folder + "/" + name;
+        std::filesystem::copy_file(from, to);
+        return to;
+    }
+};
+
+const char kIsoCodes[] = "/usr/share/xml/iso-codes/iso_639-2.xml";
+const char kMimeInfo[] = "/usr/share/mime/packages/freedesktop.org.xml";
+
+TEST_F(EditorWindows, IsoCodesWithItsInternalDtdEditedAndSaved) {
+    if (!std::filesystem::exists(kIsoCodes)) GTEST_SKIP() << "iso-codes is not installed";
+    const std::string file = Copy(kIsoCodes, "iso_639-2.xml");
+    StartOn(file);
+    RenameAndAddAttribute(u"iso_639_entries", "entry", "note");
+    EXPECT_FALSE(Doc().IsModified());
+    ExpectSameAsXmlstarlet(file, kIsoCodes,
+                           "-r '/iso_639_entries/iso_639_entry[1]' -v entry "
+                           "-i '/iso_639_entries/entry[1]' -t attr -n note -v ''");
+}
+
+TEST_F(EditorWindows, SharedMimeInfoInItsNamespaceEditedAndSaved) {
+    if (!std::filesystem::exists(kMimeInfo)) GTEST_SKIP() << "shared-mime-info is not installed";
+    const std::string file = Copy(kMimeInfo, "freedesktop.org.xml");
+    StartOn(file);
+    RenameAndAddAttribute(u"mime-info", "renamed", "added");
+    ExpectSameAsXmlstarlet(file, kMimeInfo,
+                           "-N m=http://www.freedesktop.org/standards/shared-mime-info "
+                           "-r '/m:mime-info/m:mime-type[1]' -v renamed "
+                           "-i '/m:mime-info/m:renamed[1]' -t attr -n added -v ''");
+}
+
+TEST_F(EditorWindows, ValidationFailsAtTheLineXmllintNames) {
+    if (!std::filesystem::exists(kIsoCodes)) GTEST_SKIP() << "iso-codes is not installed";
+    std::string bytes = ReadFileBytes(kIsoCodes);
+    const std::size_t at = bytes.find("<iso_639_entry", bytes.find("<iso_639_entries>"));
+    bytes.insert(at, "<bogus/>\n\t");
+    const std::string copy = Write("broken.xml", bytes);
+    const std::string report = Output("xmllint --valid --noout '" + copy + "' 2>&1");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(report, m, std::regex("broken\\.xml:([0-9]+):")));
+    StartOn(Copy(kIsoCodes, "good.xml"));
+    mw::WriteProfileInt(mw::kSettingsSection, mw::kValidateOnParse, 1);
+    Boxes().answers.push_back({ui::IDOK});
+    EXPECT_EQ(app->OpenDocumentFile(U(copy)), nullptr);
+    ASSERT_FALSE(Boxes().messageBoxes.empty());
+    const std::string box = N(Boxes().messageBoxes.back().request.text);
+    EXPECT_NE(box.find("DOM Line:\t " + m[1].str() + "\n"), std::string::npos) << box;
+    mw::WriteProfileInt(mw::kSettingsSection, mw::kValidateOnParse, 0);
+    EXPECT_NE(app->OpenDocumentFile(U(copy)), nullptr); // well-formed: it opens without validation
+}
+
+TEST_F(EditorWindows, FailingSavesKeepTheOldBytesAndClosingAfterASourceEditAsks) {
+    const std::string file = Write("keep.xml", "<r><a/></r>\n");
+    StartOn(file);
+    Click(Find(u"a"));
+    WxTree()->EditLabel(Id(Find(u"a")));
+    Pump();
+    TypeLine("b");
+    ASSERT_TRUE(Doc().IsModified());
+
+    compat::fs::FailWritesAfter(4);
+    Boxes().answers.push_back({ui::IDOK});
+    Keys('s', wxMOD_CONTROL);
+    compat::fs::FailWritesAfter(-1);
+    EXPECT_EQ(ReadFileBytes(file), "<r><a/></r>\n");
+    EXPECT_TRUE(Doc().IsModified());
+    EXPECT_EQ(N(Boxes().messageBoxes.back().request.text).rfind("Their was a problem saving document.", 0), 0u);
+    if (::geteuid() != 0) { // root writes into a read-only folder all the same
+        ::chmod(folder.c_str(), 0555);
+        Boxes().answers.push_back({ui::IDOK});
+        Keys('s', wxMOD_CONTROL);
+        ::chmod(folder.c_str(), 0755);
+        EXPECT_EQ(ReadFileBytes(file), "<r><a/></r>\n");
+        EXPECT_TRUE(Doc().IsModified());
+    }
+    Keys('s', wxMOD_CONTROL);
+    EXPECT_EQ(ReadFileBytes(file), "<r><b/></r>\n");
+
+    // An edit typed on the Source page, then the window closed: the program asks.
+    Window()->Form()->Sheet()->SetActivePage(2);
+    Pump(300);
+    auto* edit = dynamic_cast<desk::WxTextEdit*>(Window()->Form()->Source()->Editor()->Edit());
+    ASSERT_NE(edit, nullptr);
+    const wxRect r = edit->Native()->GetScreenRect();
+    ClickAt(r.GetPosition() + wxPoint(r.width - 20, r.height - 20));
+    wxUIActionSimulator sim;
+    sim.Char(WXK_END, wxMOD_CONTROL);
+    sim.Text("<!--typed-->");
+    Pump(300);
+    ASSERT_TRUE(edit->Modified());
+    Boxes().answers.push_back({ui::IDCANCEL});
+    dynamic_cast<desk::Wx<ui::MdiChildFrame>*>(Window()->Frame())->Native()->Close();
+    ASSERT_TRUE(WaitFor([&] { return !Boxes().messageBoxes.empty() &&
+                                     N(Boxes().messageBoxes.back().request.text).rfind("Save changes to", 0) == 0; }));
+    EXPECT_EQ(app->Documents().size(), 1u); // cancelled: the document stays
+    EXPECT_NE(Doc().GetDom().xml().find(u"<!--typed-->"), std::u16string::npos); // carried into the document
+}
+
+TEST_F(EditorWindows, ALargeFileOpensWhileTheWindowServesItsEvents) {
+    if (!std::filesystem::exists(kMimeInfo)) GTEST_SKIP() << "shared-mime-info is not installed";
+    const std::string source = ReadFileBytes(kMimeInfo);
+    const std::size_t open = source.find('>', source.find("<mime-info")) + 1;
+    const std::size_t close = source.rfind("</mime-info>");
+    std::string big = source.substr(0, open);
+    const std::string body = source.substr(open, close - open);
+    while (big.size() < 50u << 20) big += body;
+    big += source.substr(close);
+    const std::string file = Write("big.xml", big);
+    StartOn(Write("small.xml", "<s/>"));
+    int ticks = 0;
+    std::unique_ptr<ui::Timer> timer = ui::Tk().CreateTimer();
+    timer->onTick = [&] { ++ticks; };
+    timer->Start(50);
+    const auto start = std::chrono::steady_clock::now();
+    mw::WorkSpaceDoc* doc = app->OpenDocumentFile(U(file));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timer->Stop();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_GT(ticks, 0) << "the timer did not fire during the open";
+    EXPECT_EQ(Children(Tree()->RootItem()).back(), u"mime-info");
+    std::printf("50 MB open to tree ready: %.2f s, %d timer ticks\n", seconds, ticks);
+}
+
+TEST_F(EditorWindows, BrowsePageRendersACopyBesideTheDocument) {
+    const std::string file = Write("page.xml", "<?xml version=\"1.0\"?><page>hello</page>");
+    StartOn(file);
+    Window()->Form()->Sheet()->SetActivePage(1);
+    Pump(500);
+    mw::BrowsePage* page = Window()->Form()->Browse();
+    ASSERT_TRUE(page->Initialised());
+    EXPECT_EQ(page->LastCopy(), U(file + "~"));
+    EXPECT_NE(ReadFileBytes(file + "~").find("<page>hello</page>"), std::string::npos);
+}
+
+TEST_F(EditorWindows, PrintPreviewShowsTheNumberedSource) {
+    std::string text = "<r>";
+    for (int i = 0; i < 200; ++i) text += "\n<line>" + std::to_string(i) + "</line>";
+    StartOn(Write("print.xml", text + "</r>"));
+    int pages = 0;
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* preview = dynamic_cast<wxPreviewFrame*>(w)) {
+                if (wxPreviewControlBar* bar = preview->GetControlBar(); bar && bar->GetPrintPreview()) pages = bar->GetPrintPreview()->GetMaxPage();
+                preview->Close();
+            }
+    });
+    closer.StartOnce(1500);
+    ASSERT_TRUE(app->Route(cmd::kPrintPreview));
+    EXPECT_GE(pages, 2); // 200 lines do not fit on one page
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!desk::Start(argc, argv)) {
+        std::printf("skipping the window tests: no X server\n");
+        return 77;
+    }
+    const int result = RUN_ALL_TESTS();
+    desk::Stop();
+    return result;
+}
