@@ -109,6 +109,7 @@ constexpr const char16_t* kSideFileUnwritable = u"文字文件无法写入：";
 constexpr const char16_t* kPictureUnreadable = u"图片文件无法打开：";
 constexpr const char16_t* kPictureUnwritable = u"图片文件无法保存：";
 constexpr const char16_t* kCaptureFailed = u"无法截取屏幕：";
+constexpr const char16_t* kHotKeyUnavailable = u"无法注册热键 Alt+1，临时退出不可用：";
 } // namespace text
 
 // Shows a message box; answers the button pressed.
