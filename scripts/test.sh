@@ -14,6 +14,7 @@ summary=$(grep -E "tests passed|tests failed" "$root/build/ctest.log" | tail -1)
 if [ "${VERANTH_SKIP_SANITIZE:-0}" != 1 ]; then
   "$root/scripts/build.sh" build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVERANTH_SANITIZE=ON
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
   status=0
   while read -r binary; do
     [ -n "$binary" ] || continue

@@ -67,6 +67,13 @@ protected:
         Drag({240, 100}, {330, 150});
         Tool(cmd::kEllipse);
         Drag({350, 100}, {460, 170});
+        PaletteClick(BoxBand(1004, 2, 8)); // fill only, inverted
+        Tool(cmd::kRoundRect);
+        Drag({20, 150}, {120, 190});
+        PaletteClick(BoxBand(1004, 0, 8)); // outline only: drawn as it is
+        Tool(cmd::kRectangle);
+        Drag({200, 160}, {230, 185});
+        PaletteClick(BoxBand(1004, 1, 8));
         canvas->OnCommand(cmd::kTransparent);
 
         Tool(cmd::kAreaBrush);
