@@ -152,6 +152,13 @@ ErrCode WriteVrtDocument(HVWDocument& document, HVWStorageRecord& stream) {
 }
 
 ErrCode CreateEmptyModel(HVWDocument& document) {
+    // The model the document holds goes first (its close hook deletes it); a new one made over it would
+    // leave it behind, never freed.
+    if (document.GetModelHolder().model) document.Close();
+    if (ViewableModel* old = ModelOf(document)) {
+        document.GetModelHolder().model = nullptr;
+        old->DeleteSelf();
+    }
     return NewPartModelForView(&document);
 }
 

@@ -134,12 +134,10 @@ ErrCode ReadCurrentCompoundStream(HVWStorageRecord& record, std::int64_t length,
     const std::uint32_t count = Get(header, 4, 4, big);
     c.reserved = static_cast<std::int16_t>(Get(header, 8, 2, big));
     std::int64_t remaining = length - 16;
+    // A chunk the stated count or length promises but the data does not hold is a damaged or cut-short
+    // store: reading on would report a model with its atoms or bonds missing as a success.
     for (std::uint32_t k = 0; k < count; ++k) {
-        if (remaining < 8) {
-            if (remaining > 0)
-                if (ErrCode err = SkipBytes(record, static_cast<std::uint32_t>(remaining))) return err;
-            break;
-        }
+        if (remaining < 8) return ErrEndOfData();
         std::int32_t tag = 0, stated = 0;
         if (ErrCode err = ReadLong(tag, record)) return err;
         if (ErrCode err = ReadLong(stated, record)) return err;
@@ -147,11 +145,7 @@ ErrCode ReadCurrentCompoundStream(HVWStorageRecord& record, std::int64_t length,
         auto t = static_cast<std::uint32_t>(tag);
         const std::uint64_t n = static_cast<std::uint32_t>(stated);
         const std::uint64_t size = (t == kTypeRecord && n == 42) ? 43 : n + (n & 1);
-        if (static_cast<std::uint64_t>(std::max<std::int64_t>(remaining, 0)) < size) {
-            if (remaining > 0)
-                if (ErrCode err = SkipBytes(record, static_cast<std::uint32_t>(remaining))) return err;
-            break;
-        }
+        if (static_cast<std::uint64_t>(std::max<std::int64_t>(remaining, 0)) < size) return ErrEndOfData();
         std::string data;
         if (ErrCode err = ReadBytes(record, data, static_cast<std::uint32_t>(size))) return err;
         remaining -= static_cast<std::int64_t>(size);

@@ -30,17 +30,6 @@ const ModelDisplayProperties* RecordOf(Atom& atom) {
     return e ? e : nullptr;
 }
 
-// The atoms in the view focus that are visible.
-class VisibleInFocus : public FilterTemplate<Atom> {
-public:
-    VisibleInFocus(const GLModelView& view, ViewableModel* model) : inFocus_(&view), visible_(model) {}
-    bool Test(Atom* atom) const override { return inFocus_.Test(atom) && visible_.Test(atom); }
-
-private:
-    IsAtomInViewFocusF inFocus_;
-    IsAtomVisibleF visible_;
-};
-
 } // namespace
 
 // ---- GLWindow ----
@@ -256,7 +245,7 @@ void GLModelView::SetFocusRadius(double radius) {
 void GLModelView::CenterOnVisibleFocus() {
     if (!model_) return;
     model_->RecordUndo(std::make_unique<UndoViewPosition>(model_));
-    VisibleInFocus both(*this, model_);
+    VisibleInViewFocusF both(*this, model_);
     model_->GetCentroid(center, &both);
     translation = Point3D();
     projectionDirty = true;
@@ -265,7 +254,7 @@ void GLModelView::CenterOnVisibleFocus() {
 void GLModelView::UpdateFocus() {
     if (!model_) return;
     model_->RecordUndo(std::make_unique<UndoViewPosition>(model_));
-    VisibleInFocus both(*this, model_);
+    VisibleInViewFocusF both(*this, model_);
     Point3D newCentre;
     model_->GetCentroid(newCentre, &both);
     // Keep the picture in place: the view offset takes up the move of the centre.
@@ -697,7 +686,7 @@ bool GLModelView::FitAtomsToWindow(const FilterTemplate<Atom>& predicate, bool, 
 
 bool GLModelView::FitToWindowChanged() {
     if (!model_) return false;
-    VisibleInFocus both(*this, model_);
+    VisibleInViewFocusF both(*this, model_);
     return FitAtomsToWindow(both, IsFocusAll(), true);
 }
 

@@ -50,6 +50,17 @@ bool PointNearBond(compat::gdi::Point point, compat::gdi::Point P, compat::gdi::
                    std::int32_t halfWidth);
 compat::gdi::Point RotatePointAbout(compat::gdi::Point point, compat::gdi::Point centre, double angle);
 
+// The atoms in the view's focus that are visible.
+class VisibleInViewFocusF : public FilterTemplate<Atom> {
+public:
+    VisibleInViewFocusF(const IViewFocus& view, ViewableModel* model) : inFocus_(&view), visible_(model) {}
+    bool Test(Atom* atom) const override { return inFocus_.Test(atom) && visible_.Test(atom); }
+
+private:
+    IsAtomInViewFocusF inFocus_;
+    IsAtomVisibleF visible_;
+};
+
 class GLModelView : public ModelView, public IViewFocus {
 public:
     explicit GLModelView(PartModel* model = nullptr);

@@ -11,7 +11,6 @@
 
 ErrCode StartRendering() {
     if (const ErrCode err = InitFonts()) return err;
-    LoadAllPatterns();
     SetTextMeasurer([](const VrtFont& font, std::u16string_view text) -> std::int16_t {
         compat::gdi::LogFont spec;
         spec.faceName = font.faceName;

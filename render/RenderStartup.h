@@ -1,5 +1,6 @@
-// What the drawing layer installs at start-up: the font tables and fill patterns, and the model's hooks
-// (text measurer, font lookup, background-picture loader). The current port is the port stack's.
+// What the drawing layer installs at start-up: the font tables and the model's hooks (text measurer, font
+// lookup, background-picture loader). The current port is the port stack's. The fill patterns load on
+// demand, or all at once through LoadAllPatterns (the control's start-up does).
 #pragma once
 
 #include "platform/ErrorCodes.h"

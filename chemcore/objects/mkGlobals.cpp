@@ -61,3 +61,4 @@ void mkInstallMemoryPressureHook() {
 mkMemoryPressureTest mkGetMemoryPressureTest() {
     return gMemoryPressureTest;
 }
+mkStructureHookFn mkStructureHook = nullptr;

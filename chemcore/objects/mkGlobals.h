@@ -48,3 +48,11 @@ void mkInstallMemoryPressureHook();
 mkMemoryPressureTest mkGetMemoryPressureTest();
 // The default test.
 bool mkIsMemoryLow();
+
+// The structure hook of an embedding application: called with (molecule, operation code, set, set, address
+// of a real, extra), it returns a replacement molecule (owned by the caller) or null. Nothing in the system
+// installs one.
+class mkMolecule;
+using mkStructureHookFn = mkMolecule* (*)(mkMolecule* molecule, int operation, const mkSet* first,
+                                          const mkSet* second, double* value, void* extra);
+extern mkStructureHookFn mkStructureHook;

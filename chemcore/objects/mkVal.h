@@ -53,6 +53,11 @@ public:
         return static_cast<int>((m_valenceCode[static_cast<std::size_t>(atom)] >> 8) & 0xFF);
     }
     int GetTotalDegree(int atom) const;
+    // The valence in force of the atom (bits 0 to 7 of its valence entry): its override less one when it
+    // has one, else the computed valence. The index must lie below the atom count the cache was built for.
+    std::uint8_t GetAtomValence(std::uint32_t atom) const {
+        return static_cast<std::uint8_t>(m_valenceCode[atom] & 0xFF);
+    }
 
     // The delocalised-system perception, built on first request. A request made while it is being built
     // (from inside the build) throws error 2020 "perception" at once. Null while no builder is installed.

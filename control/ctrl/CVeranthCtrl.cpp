@@ -236,20 +236,25 @@ void CVeranthCtrl::OnSize() {
 
 void CVeranthCtrl::OnSetFocus() {
     HVWView* view = GetView();
-    if (document_ && view && view->HasDrawingPort()) ui::Windows().SetFocus(view->GetWindow());
+    if (!document_ || !view || !view->HasDrawingPort()) return;
+    ui::WindowTree& tree = ui::Windows();
+    const ui::WindowHandle before = tree.Focus();
+    tree.SetFocus(view->GetWindow());
+    if (before != view->GetWindow()) view->OnSetFocus();
 }
 
 bool CVeranthCtrl::OnCmdMsg(std::uint32_t id) {
-    // The view's commands come with the view module; then the application's and the document's.
-    return OrpluginApp::Get().OnCommand(id) || (document_ && document_->OnCommand(id));
+    return (GetView() && GetView()->OnCommand(id)) || OrpluginApp::Get().OnCommand(id) ||
+           (document_ && document_->OnCommand(id));
 }
 
-bool CVeranthCtrl::OnDraw(MemoryImage& image, const ui::Rect&) {
-    HVWView* view = GetView();
-    if (!view) return false;
+bool CVeranthCtrl::OnDraw(MemoryImage& image, const ui::Rect& bounds) {
+    if (!GetView() || !document_) return false;
     // Drawing for a container shows no user interface: full-screen mode, when on, is left quietly.
     fullScreen_ = false;
-    return view->CopyPresentedFrame(image);
+    // The model fills the bounds (in twips at the image's 96 dots per inch).
+    const PortRect twips{bounds.top * 15, bounds.left * 15, bounds.bottom * 15, bounds.right * 15};
+    return document_->PrintToDC(image, twips) == 0;
 }
 
 HRESULT CVeranthCtrl::Draw(MemoryImage& image) {

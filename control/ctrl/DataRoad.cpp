@@ -10,8 +10,8 @@
 #include "control/ctrl/DataUrl.h"
 #include "control/ctrl/UrlPolicy.h"
 #include "control/docview/DocumentAccess.h"
-#include "control/docview/DocumentFilters.h"
 #include "control/module/OrpluginApp.h"
+#include "fileio/HVWFilter.h"
 #include "model/ProcessSwitches.h"
 #include "platform/Alerts.h"
 #include "platform/Encodings.h"
@@ -147,7 +147,7 @@ bool CVeranthCtrl::DecodeDataURL(std::u16string_view body, std::u16string& mime,
 }
 
 VARIANT CVeranthCtrl::ExportData(ControlDocument* document, std::u16string_view mime) {
-    DocumentFilter* filter = FindFilterByMimeType(mime);
+    HVWFilter* filter = FindFilterByMimeType(DocumentFilters(), mime);
     if (!document || !filter || !filter->CanWrite()) return VARIANT();
     std::string bytes;
     if (!DocumentAccess(document).WriteData(mime, bytes, false)) return VARIANT();
@@ -163,7 +163,7 @@ VARIANT CVeranthCtrl::ExportData(ControlDocument* document, std::u16string_view 
 }
 
 void CVeranthCtrl::PutData(std::u16string_view mime, const VARIANT& value) {
-    DocumentFilter* filter = FindFilterByMimeType(mime);
+    HVWFilter* filter = FindFilterByMimeType(DocumentFilters(), mime);
     if (!document_ || !filter || !filter->CanRead()) return;
     std::string bytes;
     if (!filter->IsBinaryFormat() || document_->encodeData) {

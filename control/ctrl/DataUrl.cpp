@@ -1,6 +1,7 @@
 #include "control/ctrl/DataUrl.h"
 
-#include "control/docview/DocumentFilters.h"
+#include "control/docview/ControlDocument.h"
+#include "fileio/HVWFilter.h"
 #include "platform/Encodings.h"
 
 namespace {
@@ -43,17 +44,17 @@ std::u16string PdbIdentifierOf(std::u16string_view entry) {
 }
 
 bool DecodeDataBody(std::u16string_view body, std::u16string& mimeType, std::string& bytes) {
-    DocumentFilter* filter = nullptr;
+    HVWFilter* filter = nullptr;
     std::u16string_view data = body;
     const std::size_t comma = body.find(u',');
     if (comma != std::u16string_view::npos && comma >= 1 && comma <= 99) {
         const std::u16string candidate(body.substr(0, comma));
-        filter = FindFilterByMimeType(candidate);
+        filter = FindFilterByMimeType(DocumentFilters(), candidate);
         if (!filter) return false;
         mimeType = candidate;
         data = body.substr(comma + 1);
     } else {
-        filter = FindFilterByMimeType(mimeType);
+        filter = mimeType.empty() ? nullptr : FindFilterByMimeType(DocumentFilters(), mimeType);
         if (!filter) return false;
     }
     std::string text = BstrToString(std::u16string(data), 0);

@@ -4,9 +4,10 @@
 
 #include "compat/clock/Clock.h"
 #include "compat/fs/Fs.h"
-#include "control/docview/DocumentFilters.h"
 #include "control/docview/HVWView.h"
 #include "control/module/OrpluginApp.h"
+#include "fileio/HVWFilter.h"
+#include "fileio/ModelCompound.h"
 #include "model/ModelDisplayProperties.h"
 #include "model/PartModel.h"
 #include "model/ProcessSwitches.h"
@@ -35,7 +36,16 @@ std::u16string ExtensionOf(std::u16string_view location, bool isUrl) {
 
 constexpr int kRevertAlert = 538;
 
+// The one-byte view-data item that asks a load to fit the model to the window.
+constexpr std::uint32_t kFitModelToWindow = 0x464D7457; // 'FMtW'
+
 } // namespace
+
+const std::vector<HVWFilter*>& DocumentFilters() {
+    static const std::vector<HVWFilter*> none;
+    const HVWFilterList* list = GetFilterList();
+    return list ? *list : none;
+}
 
 std::uint32_t TickCount() {
     return static_cast<std::uint32_t>(compat::clock::SteadyMs() / 100 * 6);
@@ -84,6 +94,7 @@ bool ControlDocument::CreateView(compat::ui::WindowHandle parent, int, int, int 
 ErrCode ControlDocument::CreateEmptyModel() {
     if (!view_) return ErrCannotComplete();
     ++modelEpoch_;
+    view_->SetModel(nullptr);
     if (GetModelHolder().model) {
         GetModelHolder().model->SetAttachedView(nullptr);
         Close();
@@ -91,6 +102,15 @@ ErrCode ControlDocument::CreateEmptyModel() {
     if (const ErrCode err = NewPartModelForView(this)) return err;
     view_->SetModel(GetModel());
     return 0;
+}
+
+void ControlDocument::BindViewToModel() {
+    PartModel* model = GetModel();
+    // A new model may have the address of the one it replaced: its attached view tells them apart.
+    if (!view_ || (view_->GetModel() == model && (!model || model->GetAttachedView() == view_.get()))) return;
+    ++modelEpoch_;
+    view_->SetModel(nullptr);
+    view_->SetModel(model);
 }
 
 bool ControlDocument::ReadFile(std::u16string_view path, std::u16string_view mimeType,
@@ -110,10 +130,13 @@ bool ControlDocument::ReadFile(std::u16string_view path, std::u16string_view mim
         if (const ErrCode err = file.SetPath(kFileTypeText, path)) return err;
         return file.Open(false);
     };
-    if (DocumentFilter* filter = FindFilterByMimeType(mimeType)) {
+    const HVWFilterList& filters = DocumentFilters();
+    if (HVWFilter* filter = mimeType.empty() ? nullptr : FindFilterByMimeType(filters, mimeType)) {
         HVWFileInfo file;
         if (const ErrCode err = open(file)) return fail(err);
-        if (const ErrCode err = filter->OpenFile(*this, file)) return fail(err);
+        failure = filter->OpenFile(*this, file);
+        BindViewToModel();
+        if (failure) return fail(failure);
     } else {
         std::u16string extension = url.empty() ? std::u16string() : ExtensionOf(url, true);
         if (extension.empty()) extension = ExtensionOf(path, false);
@@ -122,11 +145,12 @@ bool ControlDocument::ReadFile(std::u16string_view path, std::u16string_view mim
             if (const ErrCode err = open(file)) return fail(err);
         }
         bool read = false;
-        for (DocumentFilter* filter = FindFilterByExtension(extension, nullptr); filter && !read;
-             filter = FindFilterByExtension(extension, filter)) {
+        for (HVWFilter* filter = extension.empty() ? nullptr : FindFilterByExtension(filters, extension, nullptr);
+             filter && !read; filter = FindFilterByExtension(filters, extension, filter)) {
             HVWFileInfo file;
             if (const ErrCode err = open(file)) return fail(err);
             failure = filter->OpenFile(*this, file);
+            BindViewToModel();
             if (failure == 0)
                 read = true;
             else
@@ -137,7 +161,9 @@ bool ControlDocument::ReadFile(std::u16string_view path, std::u16string_view mim
     if (!OnModelLoaded()) return fail(ErrCannotComplete());
     pathName_ = std::u16string(path);
     PartModel* model = GetModel();
-    if (model && model->GetAttachedView() && !model->GetViewDataRecord()) {
+    // The model layer keeps no stored view of its own (what a file stored of its view went to the view as
+    // the load ended), so the view is centred on the visible focus and fitted to the window.
+    if (model && model->GetAttachedView()) {
         view_->CenterOnVisibleFocus();
         view_->FitToWindow();
     }
@@ -147,7 +173,10 @@ bool ControlDocument::ReadFile(std::u16string_view path, std::u16string_view mim
 
 bool ControlDocument::OpenFileWithType(std::u16string_view path, std::u16string_view mimeType,
                                        std::u16string_view url) {
-    return ReadFile(path, mimeType, url, true);
+    pendingViewData_ = std::make_unique<HVWViewData>();
+    const bool read = ReadFile(path, mimeType, url, true);
+    pendingViewData_.reset(); // a failed read leaves none behind for the next load
+    return read;
 }
 
 bool ControlDocument::OnModelLoaded() {
@@ -156,7 +185,18 @@ bool ControlDocument::OnModelLoaded() {
         ReportErrorCode(err);
         return false;
     }
+    // The view data the model brought along from its file. It stays with the model, so that saving the
+    // model again keeps it.
+    if (PartModel* model = GetModel())
+        if (const HVWViewData* views = GetModelViewData(*model)) view_->ReadViewData(*views);
+    bool fit = false;
+    if (std::unique_ptr<HVWViewData> pending = std::move(pendingViewData_)) {
+        view_->ReadViewData(*pending);
+        HVWMemIO item;
+        if (pending->Find(kFitModelToWindow, item) == 0) fit = item.buffer.empty() || item.buffer[0] != 0;
+    }
     SetModifiedFlag(false);
+    if (fit) view_->ResetView();
     view_->ActivationNotice(3);
     return true;
 }
@@ -189,7 +229,7 @@ bool ControlDocument::ClearModel() {
     return true;
 }
 
-ErrCode ControlDocument::SaveAs(std::u16string_view path, DocumentFilter& filter) {
+ErrCode ControlDocument::SaveAs(std::u16string_view path, HVWFilter& filter) {
     // The filter is asked before anything on disk changes.
     if (!filter.CanWrite()) return ErrCannotComplete();
     // The filter writes a new file beside the target, which takes the target's place only when complete.
@@ -197,15 +237,27 @@ ErrCode ControlDocument::SaveAs(std::u16string_view path, DocumentFilter& filter
     std::u16string tempPath, target;
     if (const int err = compat::fs::CreateReplacementFile(path, temp, tempPath, target)) return err;
     temp.Close();
-    HVWFileInfo file;
+    HVWFileInfo file, name;
     ErrCode err = file.SetPath(kFileTypeText, tempPath);
+    if (!err) err = name.SetPath(kFileTypeText, target);
     if (!err) err = file.Open(true);
-    if (!err) err = filter.SaveDocumentToFile(*this, file);
+    if (!err) err = filter.SaveDocumentToFileDefault(*this, file, name, {});
     const ErrCode closed = file.IsOpen() ? file.Close(err == 0) : 0;
     if (!err) err = closed;
     if (!err) err = compat::fs::MoveFile(tempPath, target, true);
     if (err) compat::fs::DeleteFile(tempPath);
     return err;
+}
+
+ErrCode ControlDocument::PrintToDC(compat::com::MemoryImage& image, const PortRect& twips, std::int32_t dpiX,
+                                   std::int32_t dpiY) {
+    if (!view_ || dpiX <= 0 || dpiY <= 0) return ErrCannotComplete();
+    auto pixels = [](std::int32_t value, std::int32_t dpi) {
+        return static_cast<int>(static_cast<std::int64_t>(value) * dpi / 1440);
+    };
+    const compat::ui::Rect target{pixels(twips.left, dpiX), pixels(twips.top, dpiY), pixels(twips.right, dpiX),
+                                  pixels(twips.bottom, dpiY)};
+    return view_->CopyPresentedFrame(image, target) ? 0 : ErrCannotComplete();
 }
 
 bool ControlDocument::CanRevert() const {
@@ -232,7 +284,7 @@ void ControlDocument::OnFileOpen() {
     FileChoice choice;
     if (!gChooser || !gChooser(true, choice)) return;
     ClearModel();
-    ReadFile(choice.path, choice.filter ? FirstMimeType(*choice.filter) : std::u16string(), u"", true);
+    ReadFile(choice.path, choice.filter ? choice.filter->GetMimeType(0) : std::u16string(), u"", true);
 }
 
 void ControlDocument::OnFileSaveAs() {

@@ -8,14 +8,21 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "compat/com/OleControl.h"
 #include "compat/ui/Window.h"
+#include "model/PortRect.h"
 #include "model/HVWDocument.h"
 #include "platform/ErrorCodes.h"
 
-class DocumentFilter;
+class HVWFilter;
 class HVWView;
+class HVWViewData;
 class PartModel;
+
+// The module's filter list, built once at start-up (empty before).
+const std::vector<HVWFilter*>& DocumentFilters();
 
 // The tick count of the document layer: milliseconds since start-up divided by 100 and multiplied by 6
 // (sixtieths of a second in steps of 6).
@@ -53,14 +60,21 @@ public:
     // A failed read answers false, with the reader's error in `error` when given, and leaves an empty model.
     bool ReadFile(std::u16string_view path, std::u16string_view mimeType, std::u16string_view url,
                   bool refresh, ErrCode* error = nullptr);
+    // ReadFile with fresh pending view data and a refresh.
     bool OpenFileWithType(std::u16string_view path, std::u16string_view mimeType, std::u16string_view url);
     // Empties the model (measurements, derived data, atoms, bonds, selection, display defaults, undo
     // history); false without a model.
     bool ClearModel();
-    // Finishes a load: the view's GL window, view data, the modified flag cleared, the view shown.
+    // Finishes a load: the view's GL window, the view data the model brought from its file and the pending
+    // view data (with its 'FMtW' item: fit the model to the window), the modified flag cleared, the view
+    // shown.
     bool OnModelLoaded();
+    // The view data a read may fill in for the load's end; null outside OpenFileWithType.
+    HVWViewData* GetPendingViewData() const { return pendingViewData_.get(); }
     // Gives the view a new empty model in place of the one it has; 0 or an error code.
     ErrCode CreateEmptyModel();
+    // After a filter read: a reader that made the document a new model has the view show that one.
+    void BindViewToModel();
     // Counts the times the model was cleared or replaced: what an automation object was made for is gone
     // once the count has moved on.
     std::uint64_t ModelEpoch() const { return modelEpoch_; }
@@ -77,7 +91,7 @@ public:
     // Save As once the user has chosen a file and a filter: asks the filter first whether it can write,
     // then writes a temporary file beside the target and puts it in the target's place only when complete,
     // so a failure leaves the old file as it was. 0 or an error code.
-    ErrCode SaveAs(std::u16string_view path, DocumentFilter& filter);
+    ErrCode SaveAs(std::u16string_view path, HVWFilter& filter);
     // Revert to Saved: possible when the document is modified and its file exists; asks alert 538 and,
     // unless cancelled, clears the model and reads the file again.
     bool CanRevert() const;
@@ -87,18 +101,25 @@ public:
     // lists the filters; without one the commands do nothing.
     struct FileChoice {
         std::u16string path;
-        DocumentFilter* filter = nullptr;
+        HVWFilter* filter = nullptr;
     };
     using FileChooser = std::function<bool(bool open, FileChoice& choice)>;
     static void SetFileChooser(FileChooser chooser);
     void OnFileOpen();
     void OnFileSaveAs();
 
+    // Draws the view's model into the image over the rectangle given in twips (1440 per inch of the
+    // image's resolution, 96 dots per inch). Until the picture renderer comes, the drawing is the frame
+    // the view presented last. 0, or an error code when there is none to draw.
+    ErrCode PrintToDC(compat::com::MemoryImage& image, const PortRect& twips, std::int32_t dotsPerInchX = 96,
+                      std::int32_t dotsPerInchY = 96);
+
     // Runs a file command by its id (57601 Open, 57604 Save As, 33031 Revert to Saved); false for others.
     bool OnCommand(std::uint32_t id);
 
 private:
     std::unique_ptr<HVWView> view_;
+    std::unique_ptr<HVWViewData> pendingViewData_;
     std::u16string title_;
     std::u16string pathName_;
     std::int32_t number_ = 0;

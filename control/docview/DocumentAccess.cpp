@@ -1,9 +1,11 @@
 #include "control/docview/DocumentAccess.h"
 
 #include "control/docview/ControlDocument.h"
-#include "control/docview/DocumentFilters.h"
 #include "control/docview/HVWView.h"
+#include "fileio/HVWFilter.h"
+#include "render/ModelDynView.h"
 #include "model/ModelDisplayProperties.h"
+#include "model/ModelDisplaySettings.h"
 #include "model/ModelGroupHierarchy.h"
 #include "model/PartModel.h"
 #include "platform/FileIO.h"
@@ -32,7 +34,7 @@ void DocumentAccess::SetDisplayMode(std::int32_t code) const {
 }
 
 bool DocumentAccess::WriteData(std::u16string_view mimeType, std::string& bytes, bool selectedOnly) const {
-    DocumentFilter* filter = FindFilterByMimeType(mimeType);
+    HVWFilter* filter = FindFilterByMimeType(DocumentFilters(), mimeType);
     PartModel* model = GetModel();
     if (!model || !filter || !filter->CanWrite()) return false;
     return model->SaveToString(*filter, bytes, selectedOnly);
@@ -47,26 +49,33 @@ bool DocumentAccess::ReadData(std::string_view bytes, std::u16string_view mimeTy
     if (!document_) return fail(ErrCannotComplete());
     document_->ClearModel();
     if (!bytes.empty()) {
-        DocumentFilter* filter = FindFilterByMimeType(mimeType);
+        HVWFilter* filter = FindFilterByMimeType(DocumentFilters(), mimeType);
         PartModel* model = GetModel();
         if (!filter || !filter->CanRead() || !model) return fail(ErrCannotComplete());
+        // The read options: rectify valences, clean up atom types, centre the new atoms.
+        BuildingOptions& options = model->GetBuildingOptionsRecord();
+        options.autoRectify = options.autoCleanup = options.autoCenter = 1;
         HVWMemIO stream;
         stream.BeginRead(bytes);
-        if (const ErrCode err = filter->OpenStream(*document_, stream)) {
+        const ErrCode err = filter->OpenStream(*document_, *stream.GetStorage());
+        document_->BindViewToModel();
+        if (err) {
             // Whatever the reader built before it stopped goes again.
             document_->ClearModel();
             return fail(err);
         }
         model = GetModel();
         if (!model) return fail(ErrCannotComplete());
+        HVWView* view = GetView();
+        if (view)
+            if (ModelDynView* main = view->GetMainDynView()) main->TakeUnownedAtoms();
         if (ModelGroupHierarchy* hierarchy = model->GetGroupHierarchy()) {
             hierarchy->MarkFragmentsDirty();
             hierarchy->UpdateFragments();
             hierarchy->UpdateBondParents();
         }
-        HVWView* view = GetView();
         if (view) view->CenterOnVisibleFocus();
-        model->UpdateAtomTypeColors(false);
+        model->UpdateAtomTypeColors(true); // colours and radii from the atoms' types and elements
         model->InvalidateSurfaces(false);
         if (view) view->FitToWindow();
         if (refresh) model->Redraw(true, true, true);

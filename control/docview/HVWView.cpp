@@ -4,12 +4,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "compat/ui/Backend.h"
 #include "compat/ui/Timers.h"
 #include "compat/ui/Windows.h"
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/docview/ControlDocument.h"
 #include "control/module/OrpluginApp.h"
+#include "model/Atom.h"
+#include "model/ModelSelectionState.h"
 #include "model/PartModel.h"
+#include "render/ModelDynView.h"
 
 HVWView::~HVWView() {
     DestroyViewWindow();
@@ -47,17 +51,30 @@ HVWDocument* HVWView::GetDocument() {
     return document_;
 }
 
-PartModel* HVWView::GetModel() const {
-    return document_ ? document_->GetModel() : nullptr;
+void HVWView::SetModel(PartModel* model) {
+    if (model != GetModel()) {
+        // The dynamic views and the projected points belong to the model shown before.
+        DeleteDynViews();
+        atomScreen.clear();
+        pickList1.clear();
+        pickList2.clear();
+    }
+    GLModelView::SetModel(model);
 }
 
-void HVWView::SetModel(PartModel* model) {
-    if (model) model->SetAttachedView(this);
+void HVWView::DeleteDynViews() {
+    for (ModelDynView* v : dynViews) delete v;
+    dynViews.clear();
+    mainDynView = activeDynView = nullptr;
 }
 
 ErrCode HVWView::CreateGLWindow() {
     glWindowMade_ = true;
     return 0;
+}
+
+void HVWView::RenderFrame() {
+    if (glWindowMade_) GLModelView::RenderFrame();
 }
 
 void HVWView::ActivationNotice(std::int32_t code) {
@@ -69,7 +86,7 @@ void HVWView::Show() {
     if (window_ != compat::ui::kNoWindow) compat::ui::Windows().Show(window_, true);
 }
 
-bool HVWView::CopyPresentedFrame(compat::com::MemoryImage&) {
+bool HVWView::CopyPresentedFrame(compat::com::MemoryImage&, const compat::ui::Rect&) {
     return false;
 }
 
@@ -79,10 +96,24 @@ void HVWView::OnTimer(std::uintptr_t id) {
     ++timerTicks_;
     if (timerTicks_ % 5 == 0)
         if (CVeranthCtrl* control = FindControl(*this)) control->RefreshToolbar();
-    if (demo.running) ApplyDemoRotation(AdvanceDemo());
+    // A hidden view, or one on no screen, leaves the demo where it is.
+    if (demo.running && IsOnScreen()) ApplyDemoRotation(AdvanceDemo());
     if (window_ != compat::ui::kNoWindow)
         compat::ui::SetTimer(window_, kViewTimerId, kViewTimerPeriodMs,
                              [this](compat::ui::WindowHandle, std::uintptr_t timer) { OnTimer(timer); });
+}
+
+bool HVWView::IsOnScreen() const {
+    const compat::ui::WindowTree& tree = compat::ui::Windows();
+    for (compat::ui::WindowHandle w = window_; w != compat::ui::kNoWindow;) {
+        const compat::ui::WindowState* state = tree.Find(w);
+        if (!state || !state->visible) return false;
+        w = state->parent;
+    }
+    const std::optional<compat::ui::Rect> rect = tree.ScreenRect(window_);
+    const compat::ui::Rect desktop = compat::ui::CurrentBackend().DesktopRect();
+    return rect && rect->left < desktop.right && rect->right > desktop.left && rect->top < desktop.bottom &&
+           rect->bottom > desktop.top;
 }
 
 void HVWView::StartDemo(const Point3D& axisStart, const Point3D& axisEnd, double speed,
@@ -102,6 +133,48 @@ void HVWView::StartDemo(const Point3D& axisStart, const Point3D& axisEnd, double
     demo.tick = 0;
     SaveDemoStartOrientation();
     demo.running = true;
+}
+
+Atom* HVWView::ProjectSelectedAtomPair(Point3D* first, Point3D* second) {
+    PartModel* model = GetModel();
+    if (!model) return nullptr;
+    const ModelSelectionState& selection = model->GetSelectionState();
+    if (selection.GetNumAtomsSelected(true) != 2) return nullptr;
+    // In the order they were picked; atoms selected otherwise go in the model's order.
+    std::vector<Atom*> pair(selection.order.begin(), selection.order.end());
+    if (pair.size() != 2) {
+        pair.clear();
+        for (Atom* atom : model->GetAtoms())
+            if (model->IsAtomSelected(atom, true)) pair.push_back(atom);
+    }
+    if (pair.size() != 2) return nullptr;
+    Atom* a = pair[0];
+    Atom* b = pair[1];
+    ModelDynView* main = GetMainDynView();
+    auto turned = [&](const Atom* atom) {
+        const Point3D p = atom->GetXYZ() - center;
+        return main ? main->GetTransform().TransformPoint(p) : p;
+    };
+    if (first) *first = turned(a);
+    if (second) *second = turned(b);
+    return a;
+}
+
+void HVWView::StartDemoFromSettings() {
+    Point3D a, b;
+    const bool pair = demo.axisCommand == 33599 && ProjectSelectedAtomPair(&a, &b);
+    if (demo.axisCommand == 33599 && !pair) demo.axisCommand = 33597;
+    Point3D start, end(0, 1, 0);
+    if (demo.axisCommand == 33596) end = Point3D(1, 0, 0);
+    if (demo.axisCommand == 33598) end = Point3D(0, 0, 1);
+    if (pair) {
+        start = a;
+        end = b;
+    }
+    const double whole = std::trunc(demo.amplitude);
+    const std::uint32_t amplitude =
+        demo.spin || !(whole > 0) ? 0u : whole >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(whole);
+    StartDemo(start, end, demo.speed == 0 ? 1.0 : demo.speed, amplitude);
 }
 
 void HVWView::StopDemo() {
@@ -146,6 +219,10 @@ double HVWView::AdvanceDemo() {
     }
     d.tick = static_cast<std::uint32_t>(std::min<std::uint64_t>(tick, 0xFFFFFFFFu));
     return angle;
+}
+
+bool HVWView::OnCommand(std::uint32_t id) {
+    return document_ && document_->OnCommand(id);
 }
 
 void HVWView::UpdateCursor() {

@@ -1,7 +1,7 @@
-// The control's view window over its document's model: the framework's view (window, drawing port made by
-// the rendering module, the 50 ms view timer, activation), the context-menu switch, the spin and rock demo
-// record, and the hooks through which the rendering view draws and turns the picture. The rendering view
-// (the model view window) derives from it and replaces the hooks; this base keeps their state headless.
+// The control's view window over its document's model: the framework's view (window, drawing port, the
+// 50 ms view timer, activation) on the drawing layer's model view, the context-menu switch, the spin and
+// rock demo record, and the hooks through which the model view window (PartModelView) makes its GL window,
+// turns the picture and lays itself out. This base keeps the hooks' state without a GL window of its own.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,10 @@
 #include "compat/com/OleControl.h"
 #include "compat/ui/Window.h"
 #include "hvutil/Point3D.h"
-#include "model/ModelView.h"
+#include "render/GLModelView.h"
 
 class ControlDocument;
+class HVWViewData;
 class PartModel;
 
 // The demo settings and the state of a running demo.
@@ -28,7 +29,7 @@ struct DemoRecord {
     std::uint32_t tick = 1;
 };
 
-class HVWView : public ModelView {
+class HVWView : public GLModelView {
 public:
     static constexpr int kChildId = 1234;
     static constexpr std::uintptr_t kViewTimerId = 1;
@@ -49,8 +50,8 @@ public:
 
     HVWDocument* GetDocument() override;
     ControlDocument* GetControlDocument() const { return document_; }
-    PartModel* GetModel() const;
-    // Makes the model the view's (and the view the model's attached view); null detaches.
+    // Makes the model the view's (and the view the model's attached view); null detaches. The dynamic views
+    // of the model shown before go; the model itself is its document's to free (before or after this call).
     void SetModel(PartModel* model);
 
     // The owner window remembered at creation, through which the control is found while full-screen mode
@@ -62,9 +63,17 @@ public:
     // The drawing port: the rendering module makes it (0 or an error code); the base has none to make.
     virtual ErrCode CreateDrawingPort() { return 0; }
     bool HasDrawingPort() const { return portAttached_; }
-    // The OpenGL child window and its context: the rendering view makes them; the base records the call.
+    // The OpenGL child window and its context: the model view window makes them; the base records the call.
     virtual ErrCode CreateGLWindow();
     bool IsGLWindowMade() const { return glWindowMade_; }
+    // Frames are drawn only once the GL window is made; until then painting shows the "Loading ..." picture.
+    void RenderFrame() override;
+    using GLModelView::RenderFrame;
+    // The view state a model stored with it: the model view window reads it; the base ignores it.
+    virtual ErrCode ReadViewData(const HVWViewData& views) {
+        (void)views;
+        return 0;
+    }
     // The framework's activation notice; code 3 shows the view.
     virtual void ActivationNotice(std::int32_t code);
     virtual void Show();
@@ -74,10 +83,18 @@ public:
     // overlap or queue; the toolbar refreshes on every fifth tick and a running demo advances.
     virtual void OnTimer(std::uintptr_t id);
     std::uint32_t TimerTicks() const { return timerTicks_; }
+    // The window and every window above it are shown, and it lies on the screen.
+    bool IsOnScreen() const;
 
     // The demo. StartDemo turns about the line from `axisStart` to `axisEnd` by `speed` degrees per tick;
     // amplitude 0 spins, any other amplitude rocks by that many degrees.
     void StartDemo(const Point3D& axisStart, const Point3D& axisEnd, double speed, std::uint32_t amplitude);
+    // Starts the demo the settings describe: spin or rock, speed (1 when 0), amplitude and axis command
+    // (33596 X, 33598 Z, 33599 the two selected atoms, else Y; a pair that is gone falls back to Y).
+    void StartDemoFromSettings();
+    // With exactly two atoms selected: their positions in the order of selection, less the view centre and
+    // turned by the view rotation, and the first of them; null (points untouched) for any other count.
+    Atom* ProjectSelectedAtomPair(Point3D* first, Point3D* second);
     void StopDemo();
     bool IsDemoRunning() const { return demo.running; }
     // Counts one tick and answers the demo's angle for it, in degrees, taking over pending speeds and
@@ -94,9 +111,10 @@ public:
     double lastDemoAngle = 0.0;
     // Puts the view's transform back to the identity (clearing the model): the rendering view.
     virtual void ResetViewTransform() {}
-    // A copy of the frame last presented on the screen, for a container that asks for a picture in a
-    // foreign context; false while no frame has been presented.
-    virtual bool CopyPresentedFrame(compat::com::MemoryImage& image);
+    // A copy of the frame last presented on the screen over the target rectangle of the image (scaled to
+    // it), for a container that asks for a picture in a foreign context; false while no frame has been
+    // presented.
+    virtual bool CopyPresentedFrame(compat::com::MemoryImage& image, const compat::ui::Rect& target);
     // Moves the visible (or selected) atoms so that their centre lies at the origin, as the undoable command
     // "Move To Center", refocuses and fits the view: the rendering view. 0 or an error code.
     virtual ErrCode CenterModelOnOrigin(bool selectedOnly) {
@@ -105,6 +123,13 @@ public:
     }
     // Lays the view out for its new client size: the rendering view.
     virtual void UpdateLayout() {}
+
+    // A command sent to the view: the view's own commands, then its document's. True when one took it.
+    virtual bool OnCommand(std::uint32_t id);
+
+    // The view window gained or lost the keyboard focus; the model view window redraws its focus frame.
+    virtual void OnSetFocus() { hasKeyboardFocus = true; }
+    virtual void OnKillFocus() { hasKeyboardFocus = false; }
 
     // The cursor's update over the view: the arrow, and the process-wide hover region becomes the view's
     // rectangle on the screen.
@@ -116,6 +141,10 @@ public:
 
     // The model's data changed: the owning control fires DataChanged.
     void NotifyDataChanged() override;
+
+protected:
+    // Deletes every dynamic view, the main and the moving-part one included.
+    void DeleteDynViews();
 
 private:
     ControlDocument* document_ = nullptr;

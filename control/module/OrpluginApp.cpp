@@ -6,11 +6,17 @@
 
 #include "compat/resources/Resources.h"
 #include "compat/ui/Timers.h"
+#include "control/module/ElementDisplayDefaults.h"
+#include "control/view/PartModelView.h"
+#include "fileio/HVWFilter.h"
+#include "hvutil/PeriodicTable.h"
 #include "model/ConnectionTableAtomLabels.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/FieldRegistry.h"
 #include "platform/FourCC.h"
 #include "platform/PreferenceSettings.h"
+#include "render/DrawingPort.h"
+#include "render/RenderStartup.h"
 
 namespace {
 
@@ -52,21 +58,13 @@ ErrCode VrtStartup(void* instance) {
     state.instance = instance;
     SetDecimalSeparator('.');
     ReadOsVersion(state);
-    state.fillPatterns.clear();
-    for (std::uint16_t id = 1; id != 0; ++id) {
-        const compat::res::ResourceEntry* pattern = compat::res::FindByTypeName("SPAT", id);
-        if (!pattern) break;
-        state.fillPatterns.push_back(pattern);
-    }
+    state.fillPatterns = LoadAllPatterns();
     // Whatever the platform reports, the hover region, the filter list and the font tables are built.
     state.hoverRegion = HoverRegion();
     state.hoverRegionMade = true;
-    const StartupHooks& hooks = GetStartupHooks();
-    if (hooks.buildFilterList)
-        if (const ErrCode err = hooks.buildFilterList()) return err;
+    if (const ErrCode err = InitFilterModule()) return err;
     state.filterListBuilt = true;
-    if (hooks.initFontTables)
-        if (const ErrCode err = hooks.initFontTables()) return err;
+    if (const ErrCode err = StartRendering()) return err;
     state.fontTablesBuilt = true;
     return 0;
 }
@@ -78,6 +76,8 @@ OrpluginApp& OrpluginApp::Get() {
 
 OrpluginApp::~OrpluginApp() {
     if (initialized_) ExitInstance();
+    // The module is unloaded: what start-up made for the process goes with it.
+    ShutdownFilterModule();
 }
 
 bool OrpluginApp::EnsureInitialized() {
@@ -111,11 +111,12 @@ bool OrpluginApp::InitControlModule() {
     mainMenu_ = compat::res::Find(kMenuType, kMainMenuId);
     if (!mainMenu_) return false;
     GetModuleState().mainWindow = FrameworkMainWindow();
-    const StartupHooks& hooks = GetStartupHooks();
-    if (hooks.viewClass) SetViewClass(hooks.viewClass);
+    SetViewClass(&MakePartModelView);
+    hv::gPeriodicTable->EnsureLoaded();
     InitFieldTables();
     RegisterModelColumnServices();
-    if (hooks.initModelLibrary) hooks.initModelLibrary();
+    if (const StartupHooks& hooks = GetStartupHooks(); hooks.initModelLibrary) hooks.initModelLibrary();
+    InstallElementDisplayDefaults();
     modelLibraryReady_ = true;
     return true;
 }

@@ -14,19 +14,13 @@
 #include "control/docview/ControlDocument.h"
 #include "platform/ErrorCodes.h"
 
-// What start-up asks of the modules beside the control frame. Each module registers its part before the
-// first control starts (the control library's wiring does it); an entry left empty does nothing yet.
+// What start-up asks of the modules that are not part of the control yet: the model library's force-field
+// tables (they register it before the first control starts). Without it the model draws with the element
+// display defaults.
 struct StartupHooks {
-    // Fills the filter list with one filter of every format and offers it to the document
-    // (SetDocumentFilterList); 0 or an error code.
-    ErrCode (*buildFilterList)() = nullptr;
-    // The display's font names and the font cache; 0 or an error code.
-    ErrCode (*initFontTables)() = nullptr;
-    // The model library's one-time work beyond the field tables: data folder, force-field parameter
-    // tables, display preferences.
+    // The model library's one-time work beyond the periodic table and the field tables: data folder,
+    // force-field parameter tables, display preferences.
     void (*initModelLibrary)() = nullptr;
-    // The class of view the document makes (the rendering view).
-    ViewFactory viewClass = nullptr;
 };
 StartupHooks& GetStartupHooks();
 
@@ -43,7 +37,7 @@ struct ModuleState {
     std::int32_t platformCode = 0; // 1 for the family with the full system interface, as here
     std::int32_t osMajor = 0;
     std::int32_t osMinor = 0;
-    std::vector<const compat::res::ResourceEntry*> fillPatterns; // "SPAT" 1, 2, 3 ... up to the first gap
+    std::int32_t fillPatterns = 0; // "SPAT" 1, 2, 3 ... loaded up to the first gap
     HoverRegion hoverRegion;
     bool hoverRegionMade = false;
     bool filterListBuilt = false;
@@ -53,7 +47,7 @@ struct ModuleState {
 ModuleState& GetModuleState();
 
 // The module start-up: instance, decimal separator, platform and version, fill patterns, hover region,
-// filter list, font tables; 0 or an error code.
+// filter list, font tables (with the drawing layer's text measurer and font lookup); 0 or an error code.
 ErrCode VrtStartup(void* instance);
 
 class OrpluginApp {

@@ -165,3 +165,14 @@ TEST(mkValElementTests, ChargeConsistencyAndPeriods) {
     EXPECT_TRUE(mkIsChargedHeavyMetal(26, 2, 0, true));
     EXPECT_FALSE(mkIsChargedHeavyMetal(12, 2, 0, true)); // lighter than 39.9
 }
+
+TEST(mkValPerception, AtomValenceInForce) {
+    mkMolecule mol;
+    BuildMolecule(mol, {6, 7, 6}, {{0, 1, 1}, {1, 2, 1}});
+    mol.GetAtom(1)->m_valenceOverride = 5; // valence 4
+    mkVal* val = mol.GetVal();
+    ASSERT_NE(val, nullptr);
+    EXPECT_EQ(val->GetAtomValence(1), 4);
+    EXPECT_EQ(val->GetAtomValence(0), val->GetComputedValence(0));
+    EXPECT_EQ(val->GetAtomValence(0), 4);
+}

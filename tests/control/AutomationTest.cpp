@@ -182,7 +182,8 @@ TEST_F(Automation, SettingsConvertTheirCodes) {
     EXPECT_EQ(Get(*settings, u"ShowStereoPair").boolValue, 0);
     put(u"BackgroundColor", 0x7F102030);
     EXPECT_EQ(s.backgroundColor, 0x102030u) << "three colour bytes";
-    EXPECT_EQ(Get(*settings, u"PixelsPerAngstram").intValue, 100);
+    EXPECT_EQ(Get(*settings, u"PixelsPerAngstram").intValue, static_cast<int>(control->GetView()->zoom))
+        << "the zoom that fits the model into the window";
     put(u"PixelsPerAngstram", 250);
     EXPECT_EQ(control->GetView()->zoom, 250);
     put(u"AtomSize", 70000);

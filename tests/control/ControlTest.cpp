@@ -442,10 +442,13 @@ TEST_F(Control, PluginParametersAndTheirSwitches) {
     // A script's number never becomes a print target: "PRINT" draws only into what the host named.
     set(u"_PluginParameter", u"PRINT=1", 0x1234);
     set(u"_PluginParameter", u"PRINT=1", -1);
-    MemoryImage image{4, 4, std::vector<std::uint32_t>(16, 0xFF123456)};
-    ASSERT_EQ(c->SetPrintTarget(&image, {0, 0, 4, 4}), S_OK);
+    MemoryImage image{40, 30, std::vector<std::uint32_t>(1200, 0xFF123456)};
+    ASSERT_EQ(c->SetPrintTarget(&image, {0, 0, 40, 30}), S_OK);
     set(u"_PluginParameter", u"PRINT=1", 0);
-    EXPECT_EQ(image.pixels[0], 0xFF123456u) << "no frame has been presented to copy";
+    MemoryImage frame{400, 300, std::vector<std::uint32_t>(120000)};
+    ASSERT_EQ(c->Draw(frame), S_OK);
+    EXPECT_EQ(image.pixels[0], frame.pixels[0]) << "the host's target shows the frame, scaled";
+    EXPECT_NE(image.pixels[15 * 40 + 20], 0xFF123456u);
 
     // The switches decide what clearing keeps.
     c->ApplyParameter(u"DISPLAYMODE=4");

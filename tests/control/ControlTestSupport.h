@@ -21,7 +21,6 @@
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/Timers.h"
 #include "control/ctrl/CVeranthCtrl.h"
-#include "control/docview/DocumentFilters.h"
 #include "control/module/ClassFactories.h"
 #include "control/module/OrpluginApp.h"
 #include "model/Atom.h"
@@ -34,7 +33,7 @@
 #include "platform/GetNetFile.h"
 #include "tests/support/ScratchRegistry.h"
 #include "tests/support/StackDispatch.h"
-#include "tests/support/TableFilter.h"
+#include "tests/support/TableFormat.h"
 
 namespace controltest {
 
@@ -80,19 +79,19 @@ protected:
         std::filesystem::create_directories(folder_);
         std::filesystem::create_directories(dir_ + "/cache");
         SetInternetCacheFolder(compat::text::FromUtf8(dir_ + "/cache"));
-        filters_ = {&text, &binary, &broken};
-        SetDocumentFilterList(&filters_);
+        filters_ = std::make_unique<ScopedFilters>(std::vector<HVWFilter*>{&text, &binary, &broken});
         compat::ui::Headless().Reset();
         compat::ui::ResetTimers();
         host_ = compat::ui::Headless().AddWindow({0, 0, 640, 480});
         WritePageFile("caffeine.tbl", CaffeineTable());
+        WritePageFile("caffeine.vrt", ReadWholeFile(std::string(VERANTH_TEST_DATA) + "/host/caffeine.vrt"));
         site.baseUrl = compat::text::FromUtf8("file://" + folder_ + "/index.html");
     }
     void TearDown() override {
         for (auto& c : controls_)
             c->Close();
         controls_.clear();
-        SetDocumentFilterList(nullptr);
+        filters_.reset();
         CVeranthCtrl::SetDownloader(nullptr);
         CVeranthCtrl::SetPdbFetcher(nullptr);
         compat::ui::ResetTimers();
@@ -108,7 +107,7 @@ protected:
 
     // A control made by the main class's factory, loaded from the keys, sited and running.
     ComPtr<CVeranthCtrl> Embed(const std::vector<std::pair<std::u16string, std::u16string>>& keys = {},
-                               bool activate = true) {
+                               bool activate = true, compat::ui::Rect rect = {0, 0, 400, 300}) {
         ComPtr<IDispatch> dispatch;
         EXPECT_EQ(veranth::ClassFactories()[1]->CreateInstance(nullptr, IID_IDispatch, dispatch.PutVoid()),
                   S_OK);
@@ -119,7 +118,7 @@ protected:
         EXPECT_EQ(control->Load(bag.Get()), S_OK);
         control->SetClientSite(&site);
         if (activate) {
-            EXPECT_EQ(control->InPlaceActivate(host_, {0, 0, 400, 300}), S_OK);
+            EXPECT_EQ(control->InPlaceActivate(host_, rect), S_OK);
         }
         ComPtr<CVeranthCtrl> held(control);
         controls_.push_back(held);
@@ -150,14 +149,14 @@ protected:
 
     compat::clock::ManualSource clock;
     compat::clock::ScopedSource scopedClock{clock};
-    TableFilter text{TableFilter::Kind::Text, kTextMime, u"tbl"};
-    TableFilter binary{TableFilter::Kind::Binary, kBinaryMime, u"vtb"};
-    TableFilter broken{TableFilter::Kind::Broken, kBrokenMime, u"brk"};
+    TableFormat text{TableFormat::Kind::Text, kTextMime, u"tbl"};
+    TableFormat binary{TableFormat::Kind::Binary, kBinaryMime, u"vtb"};
+    TableFormat broken{TableFormat::Kind::Broken, kBrokenMime, u"brk"};
     TestSite site;
     std::string folder_;
 
 private:
-    DocumentFilterList filters_;
+    std::unique_ptr<ScopedFilters> filters_;
     compat::ui::WindowHandle host_ = compat::ui::kNoWindow;
     std::vector<ComPtr<CVeranthCtrl>> controls_;
 };

@@ -6,6 +6,7 @@
 #include "control/docview/ControlDocument.h"
 #include "control/docview/DocumentAccess.h"
 #include "control/docview/HVWView.h"
+#include "fileio/HVWFilter.h"
 #include "model/PartModel.h"
 
 namespace {
@@ -60,13 +61,34 @@ TEST_F(Document, FiltersChosenByMimeTypeThenByTheExtensionOfTheUrl) {
     WritePageFile("again.tbl", CaffeineTable());
     EXPECT_TRUE(document->ReadFile(PagePath("again.tbl"), u"text/unknown", u"", true));
     // Two filters that claim one extension: the first that reads the file wins.
-    TableFilter claimsFirst(TableFilter::Kind::Broken, u"x/first", u"tbl");
-    DocumentFilterList list{&claimsFirst, &text};
-    SetDocumentFilterList(&list);
-    EXPECT_TRUE(document->ReadFile(PagePath("again.tbl"), u"", u"", true));
+    TableFormat claimsFirst(TableFormat::Kind::Broken, u"x/first", u"tbx");
+    TableFormat claimsSecond(TableFormat::Kind::Text, u"x/second", u"tbx");
+    ScopedFilters both({&claimsFirst, &claimsSecond});
+    EXPECT_TRUE(document->ReadFile(PagePath("again.tbl"), u"", u"http://example.org/again.tbx", true));
     EXPECT_EQ(claimsFirst.reads, 1);
+    EXPECT_EQ(claimsSecond.reads, 1);
     EXPECT_EQ(Atoms(), 24u) << "nothing of the failed attempt is left";
     EXPECT_FALSE(document->ReadFile(PagePath("missing.tbl"), u"", u"", true));
+}
+
+TEST_F(Document, AnEmptyModelFileGivesAnEmptyModelThatTheViewShows) {
+    ASSERT_TRUE(document->OpenFileWithType(PagePath("caffeine.vrt"), u"", u""));
+    EXPECT_EQ(Atoms(), 24u);
+    // Saved with the native filter and read back.
+    HVWFilter* native = FindFilterByMimeType(DocumentFilters(), u"chemical/x-veranth");
+    ASSERT_NE(native, nullptr);
+    ASSERT_EQ(document->SaveAs(PagePath("copy.vrt"), *native), 0);
+    document->ClearModel();
+    ASSERT_TRUE(document->OpenFileWithType(PagePath("copy.vrt"), u"", u""));
+    EXPECT_EQ(Atoms(), 24u);
+    // The native reader makes a new model for an empty file; the one it replaces is freed, and the view
+    // shows the new one.
+    WritePageFile("empty.vrt", "");
+    document->ClearModel();
+    ASSERT_TRUE(document->OpenFileWithType(PagePath("empty.vrt"), u"", u""));
+    EXPECT_EQ(Atoms(), 0u);
+    EXPECT_EQ(document->GetView()->GetModel(), document->GetModel());
+    EXPECT_EQ(document->GetModel()->GetAttachedView(), document->GetView());
 }
 
 TEST_F(Document, SaveAsAsksTheFilterFirstAndReplacesTheFileOnlyWhenComplete) {
@@ -87,7 +109,7 @@ TEST_F(Document, SaveAsAsksTheFilterFirstAndReplacesTheFileOnlyWhenComplete) {
     std::size_t files = 0;
     for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder_))
         ++files;
-    EXPECT_EQ(files, 2u) << "no temporary file is left beside it";
+    EXPECT_EQ(files, 3u) << "the two fixture files and the saved one: no temporary file is left beside it";
 }
 
 TEST_F(Document, RevertClearsBeforeReadingAgainAndCancelKeepsTheModel) {

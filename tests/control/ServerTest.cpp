@@ -11,6 +11,8 @@
 #include "control/module/ModuleCounts.h"
 #include "platform/Encodings.h"
 #include "platform/FourCC.h"
+#include "model/CqvTblElement.h"
+#include "render/PortFonts.h"
 
 namespace {
 
@@ -18,13 +20,7 @@ using namespace controltest;
 
 class Server : public ControlFixture {};
 
-int gFilterListBuilds = 0, gFontBuilds = 0, gLibraryStarts = 0;
-ErrCode CountFilterList() {
-    return ++gFilterListBuilds, 0;
-}
-ErrCode CountFonts() {
-    return ++gFontBuilds, 0;
-}
+int gLibraryStarts = 0;
 void CountLibrary() {
     ++gLibraryStarts;
 }
@@ -84,11 +80,14 @@ TEST_F(Server, ClassObjectsAndUnloading) {
 
 TEST_F(Server, StartUpBuildsWhatWaitsAndTheModelLibraryStartsOncePerRun) {
     StartupHooks saved = GetStartupHooks();
-    GetStartupHooks() = {&CountFilterList, &CountFonts, &CountLibrary, nullptr};
-    gFilterListBuilds = gFontBuilds = gLibraryStarts = 0;
+    GetStartupHooks() = {&CountLibrary};
+    gLibraryStarts = 0;
     ASSERT_EQ(VrtStartup(this), 0);
-    EXPECT_EQ(gFilterListBuilds, 1);
-    EXPECT_EQ(gFontBuilds, 1);
+    ASSERT_NE(GetFilterList(), nullptr);
+    EXPECT_STREQ(GetFilterList()->at(1)->GetClassName(), "VrtFilter") << "the filters in their fixed order";
+    EXPECT_NE(FindFilterByMimeType(*GetFilterList(), u"chemical/x-veranth"), nullptr);
+    EXPECT_TRUE(GetModuleState().filterListBuilt && GetModuleState().fontTablesBuilt);
+    EXPECT_FALSE(GetInstalledFontName(GetSystemFontId()).empty()) << "the display's fonts are listed";
     EXPECT_TRUE(GetModuleState().hoverRegionMade);
     EXPECT_EQ(GetModuleState().platformCode, 1);
     EXPECT_GT(GetModuleState().osMajor, 0);
@@ -101,6 +100,13 @@ TEST_F(Server, StartUpBuildsWhatWaitsAndTheModelLibraryStartsOncePerRun) {
     Embed();
     Embed();
     EXPECT_EQ(gLibraryStarts, 1) << "a second control does not start the model library again";
+    // Without force-field tables the model draws elements in their display colours and covalent radii.
+    const CqvElementRecord* nitrogen = CqvTblElement::FindBySymbol("N");
+    ASSERT_NE(nitrogen, nullptr);
+    EXPECT_EQ(nitrogen->color, MakeColorRef(48, 80, 248));
+    EXPECT_DOUBLE_EQ(nitrogen->covalentRadius, 0.71);
+    ASSERT_NE(CqvTblElement::FindBySymbol("Mt"), nullptr) << "up to element 109";
+    EXPECT_EQ(CqvTblElement::FindBySymbol("Ds"), nullptr);
     EXPECT_EQ(app.GetOpenDocuments().size(), documents + 2) << "each control's document joins the list";
     EXPECT_EQ(app.GetRegistryKey(), u"Halvorne\\Veranth ActiveX Control\\11.0");
     EXPECT_NE(app.GetMainMenu(), nullptr);
@@ -122,19 +128,17 @@ TEST_F(Server, FillPatternsStopAtTheFirstMissingId) {
     compat::res::SetOverlay(patterns);
     ASSERT_EQ(VrtStartup(this), 0);
     compat::res::SetOverlay({});
-    ASSERT_EQ(GetModuleState().fillPatterns.size(), static_cast<std::size_t>(firstFree - 1));
-    for (std::size_t i = 0; i < GetModuleState().fillPatterns.size(); ++i)
-        EXPECT_EQ(GetModuleState().fillPatterns[i]->id, i + 1);
-    for (const auto* pattern : GetModuleState().fillPatterns)
-        EXPECT_NE(pattern, &patterns[0]) << "after the gap";
+    EXPECT_GT(firstFree, 1);
+    EXPECT_EQ(GetModuleState().fillPatterns, firstFree - 1) << "none after the gap";
 }
 
 TEST_F(Server, AHundredControlsLeaveNothingBehind) {
     std::string base64;
-    Base64Encode("VTB1" + CaffeineTable(), base64, false, 72);
+    Base64Encode(ReadWholeFile(folder_ + "/caffeine.vrt"), base64, false, 72);
     for (int round = 0; round < 100; ++round) {
-        ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.tbl"}});
-        Call(*c, u"SetData", {MakeTextVariant(kBinaryMime), MakeTextVariant(compat::text::FromUtf8(base64))});
+        ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.vrt"}});
+        Call(*c, u"SetData",
+             {MakeTextVariant(u"chemical/x-veranth"), MakeTextVariant(compat::text::FromUtf8(base64))});
         ComPtr<IDispatch> atoms = GetObject(*c, u"Atoms");
         ASSERT_EQ(Get(*atoms, u"Count").intValue, 24);
         ComPtr<IDispatch> atom = Item(*atoms, round % 24);
@@ -143,8 +147,8 @@ TEST_F(Server, AHundredControlsLeaveNothingBehind) {
         Call(*GetObject(*c, u"Measurements"), u"CreateDistance",
              {MakeDispatchVariant(atom.Get()), MakeDispatchVariant(Item(*atoms, (round + 1) % 24).Get())});
         PutProperty(*GetObject(*c, u"Settings"), u"ColorBy", MakeIntVariant(1));
-        MemoryImage image{8, 8, std::vector<std::uint32_t>(64)};
-        c->Draw(image);
+        MemoryImage image{40, 30, std::vector<std::uint32_t>(1200)};
+        ASSERT_EQ(c->Draw(image), S_OK) << "a snapshot of the presented frame";
         Call(*c, u"Clear", {});
         c->Close();
     }
@@ -216,7 +220,7 @@ TEST_F(Server, TheSharedLibraryServesAHostThroughTheRegistry) {
         ASSERT_EQ(GetProperty(*control, u"Atoms", atoms), S_OK);
         VARIANT count;
         ASSERT_EQ(GetProperty(*atoms.dispatch, u"Count", count), S_OK);
-        EXPECT_EQ(count.intValue, 0) << "an empty model: the library has no filters registered yet";
+        EXPECT_EQ(count.intValue, 0) << "no data given: an empty model";
         EXPECT_EQ(module->CanUnloadNow(), S_FALSE);
         atoms = VARIANT();
         object->Close();

@@ -87,12 +87,14 @@ TEST(CompoundTest, StreamFixUpsAndEndsInsideChunks) {
     ASSERT_EQ(ReadStream(d, Stream(0, 0, {{"chrg", "123456"}})), 0);
     EXPECT_TRUE(d.HasChunk(T("achg")));
     EXPECT_FALSE(d.HasChunk(T("chrg")));
-    // A length that runs past the end ends the reading; the chunks before it stay.
-    std::string cut = Stream(0, 0, {{"aaaa", "12"}, {"bbbb", "1234567890"}});
-    Compound e;
-    ASSERT_EQ(ReadStream(e, cut.substr(0, cut.size() - 4)), 0);
-    EXPECT_TRUE(e.HasChunk(T("aaaa")));
-    EXPECT_FALSE(e.HasChunk(T("bbbb")));
+    // A chunk that runs past the end, or a chunk the count promises and the data lacks, is a cut-short
+    // store: an error, and no chunk is kept.
+    const std::string cut = Stream(0, 0, {{"aaaa", "12"}, {"bbbb", "1234567890"}});
+    for (const std::size_t drop : {std::size_t{4}, std::size_t{18}}) {
+        Compound e;
+        EXPECT_EQ(ReadStream(e, cut.substr(0, cut.size() - drop)), ErrEndOfData()) << drop;
+        EXPECT_EQ(e.CountChunks(), 0u) << drop;
+    }
 }
 
 TEST(CompoundTest, AtomsAndBondsFromChunks) {

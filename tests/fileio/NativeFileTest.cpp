@@ -210,14 +210,10 @@ TEST_F(NativeFileTest, DamagedFilesFailCleanlyAndLeaveTheModelAsItWas) {
     for (const std::string& input : inputs) {
         for (std::size_t n = 1; n < input.size(); ++n) {
             const ErrCode err = OpenBytes(*filter, document, input.substr(0, n), "cut.vrt");
-            if (err) {
-                ASSERT_NE(Model(), nullptr);
-                ASSERT_EQ(Take(*Model()), original) << "cut at " << n;
-            } else {
-                // A cut inside the chunks may still leave a readable, smaller compound: start over.
-                document.Close();
-                ASSERT_EQ(OpenBytes(*filter, document, ReadFile(DataPath("native/caffeine_20570.vrt"))), 0);
-            }
+            // A cut file never reads as a smaller model.
+            ASSERT_NE(err, 0) << "cut at " << n << " of " << input.size();
+            ASSERT_NE(Model(), nullptr);
+            ASSERT_EQ(Take(*Model()), original) << "cut at " << n;
         }
     }
     std::mt19937 random(15);

@@ -11,35 +11,18 @@
 #include "compat/ui/Timers.h"
 #include "host/Host.h"
 #include "platform/Encodings.h"
-#include "tests/support/ScratchRegistry.h"
+#include "tests/host/HostFixture.h"
 
 namespace {
 
 const std::string kPages = std::string(VERANTH_TEST_DATA) + "/host/";
 
-class Host : public ScratchRegistryTest {
+class Host : public HostFixture {
 protected:
-    void SetUp() override {
-        ScratchRegistryTest::SetUp();
-        compat::ui::Headless().Reset();
-        compat::ui::ResetTimers();
-        std::ostringstream err;
-        ASSERT_EQ(host::RegisterModule(VERANTH_TABLE_CONTROL, true, err), 0) << err.str();
-    }
-    void TearDown() override {
-        compat::ui::Headless().Reset();
-        compat::ui::ResetTimers();
-        ScratchRegistryTest::TearDown();
-    }
+    Host() : HostFixture(VERANTH_TABLE_CONTROL) {}
     int Run(const std::string& page, std::vector<std::string> steps = {}) {
-        out.str("");
-        err.str("");
-        host::HostOptions options{kPages + page, std::move(steps)};
-        return host::RunPage(options, out, err);
+        return RunPath(kPages + page, std::move(steps));
     }
-    compat::clock::ManualSource clock;
-    compat::clock::ScopedSource scoped{clock};
-    std::ostringstream out, err;
 };
 
 TEST_F(Host, TheFixtureTableIsTheSharedCaffeine) {
@@ -126,7 +109,7 @@ TEST_F(Host, BadInputIsReportedWithThePageAndTheItem) {
         {"keys.html", {"Version=2"}, 1, {"Unable to write read-only property."}},
         {"keys.html", {"DemoSpeed=1e999"}, 1, {"DemoSpeed: a value is of the wrong kind"}},
         {"keys.html", {"SetControlParameter _PluginParameter PRINT=1 12345", "Atoms.Count"}, 0, {}},
-        {"keys.html", {"--snapshot", dir_ + "/x.png"}, 1, {"the control gave no picture"}},
+        {"keys.html", {"--snapshot", dir_ + "/no/such/folder/x.png"}, 1, {"--snapshot", "x.png: cannot write"}},
         {"keys.html", {"--bogus"}, 1, {"step 1 \"--bogus\": unknown option"}},
     };
     for (const Case& c : cases) {
@@ -142,7 +125,7 @@ TEST_F(Host, BadInputIsReportedWithThePageAndTheItem) {
     EXPECT_EQ(out.str(),
               "Atoms.Count = 24\nDisplay.DisplayMode = 3\nSettings.BackgroundEffect = 10\nDemoSpeed = 1\n")
         << "bad keys change nothing";
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/x.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/no/such/folder"));
 }
 
 TEST_F(Host, UnregisteredModulesAndModulesThatAreNone) {

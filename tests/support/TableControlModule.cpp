@@ -1,23 +1,19 @@
-// A control module for the host's tests: the control with the table filters of tests/support, so that pages
-// run end to end with data before the real filters are part of the control.
-#include "control/module/OrpluginApp.h"
-#include "tests/support/TableFilter.h"
+// A control module for the host's tests: the control with the table filters of tests/support beside its own,
+// so that pages run end to end with data in a text format, which the control's own formats do not include.
+#include "tests/support/TableFormat.h"
 
 namespace {
 
-using tablefilter::TableFilter;
+using tablefilter::TableFormat;
 
-TableFilter gText(TableFilter::Kind::Text, tablefilter::kTextMime, u"tsv");
-TableFilter gBinary(TableFilter::Kind::Binary, tablefilter::kBinaryMime, u"vtb");
-DocumentFilterList gList{&gText, &gBinary};
-
-ErrCode BuildTableFilterList() {
-    SetDocumentFilterList(&gList);
-    return 0;
-}
-
+// The filters join the module's list when the module is loaded; the list owns them from then on and
+// deletes them when the module is unloaded.
 struct Wiring {
-    Wiring() { GetStartupHooks().buildFilterList = &BuildTableFilterList; }
+    Wiring() {
+        InitFilterModule();
+        GetFilterList()->push_back(new TableFormat(TableFormat::Kind::Text, tablefilter::kTextMime, u"tsv"));
+        GetFilterList()->push_back(new TableFormat(TableFormat::Kind::Binary, tablefilter::kBinaryMime, u"vtb"));
+    }
 } gWiring;
 
 } // namespace

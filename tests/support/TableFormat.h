@@ -10,13 +10,14 @@
 
 #include "compat/com/TypeInfo.h"
 #include "compat/fs/Fs.h"
-#include "control/docview/DocumentFilters.h"
+#include "fileio/HVWFilter.h"
 #include "model/Atom.h"
 #include "model/Bond.h"
 #include "model/HVWDocument.h"
 #include "model/ModelGroupHierarchy.h"
 #include "model/ViewableModel.h"
 #include "platform/FileIO.h"
+#include "platform/StorageRecord.h"
 
 namespace tablefilter {
 
@@ -96,28 +97,33 @@ inline std::string WriteTable(const ViewableModel& model) {
 
 // The table as a filter: text, or binary (the same text behind the signature "VTB1"), or broken (reads
 // three atoms, then fails).
-class TableFilter : public DocumentFilter {
+class TableFormat : public HVWFilter {
 public:
     enum class Kind { Text, Binary, Broken };
-    TableFilter(Kind kind, std::u16string mime, std::u16string extension)
-        : kind_(kind), mime_(std::move(mime)), extension_(std::move(extension)) {}
+    TableFormat(Kind kind, std::u16string mime, std::u16string extension) : kind_(kind) {
+        AddMimeType(mime);
+        AddExtension(extension);
+    }
 
     bool CanRead() const override { return true; }
     bool CanWrite() const override { return writable; }
     bool IsBinaryFormat() const override { return kind_ == Kind::Binary; }
-    std::u16string GetMimeType(int index) const override { return index == 0 ? mime_ : u""; }
-    bool HasExtension(std::u16string_view extension) const override {
-        return compat::com::SameMemberName(extension, extension_);
-    }
+    const char* GetClassName() const override { return "TableFormat"; }
     ErrCode OpenFile(HVWDocument& document, HVWFileInfo& file) override {
         ++reads;
         return Read(document, ReadWholeFile(compat::fs::ToNativePath(file.GetFullPath())));
     }
-    ErrCode OpenStream(HVWDocument& document, HVWMemIO& stream) override {
+    ErrCode OpenStream(HVWDocument& document, HVWStorageRecord& stream) override {
         ++reads;
-        return Read(document, stream.buffer);
+        std::int64_t left = 0;
+        std::string bytes;
+        if (ErrCode err = stream.GetRemaining(left)) return err;
+        if (left > 0)
+            if (ErrCode err = ReadBytes(stream, bytes, static_cast<std::uint32_t>(left))) return err;
+        return Read(document, bytes);
     }
-    ErrCode SaveDocumentToFile(HVWDocument& document, HVWFileInfo& file) override {
+    ErrCode SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&,
+                                      std::u16string_view) override {
         std::string bytes;
         if (ErrCode err = Write(document, bytes)) return err;
         file.BeginWrite();
@@ -130,11 +136,10 @@ public:
             return err;
         return file.EndIO();
     }
-    ErrCode WriteDocument(HVWDocument& document, HVWMemIO& stream) override {
+    ErrCode WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) override {
         std::string bytes;
         if (ErrCode err = Write(document, bytes)) return err;
-        stream.buffer += bytes;
-        return 0;
+        return stream.Write(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     }
 
     bool writable = true;
@@ -159,7 +164,25 @@ private:
         return 0;
     }
     Kind kind_;
-    std::u16string mime_, extension_;
+};
+
+// Puts filters at the end of the module's filter list for the object's lifetime (the list is built first
+// when start-up has not built it yet).
+class ScopedFilters {
+public:
+    explicit ScopedFilters(std::vector<HVWFilter*> filters) : filters_(std::move(filters)) {
+        InitFilterModule();
+        for (HVWFilter* f : filters_) GetFilterList()->push_back(f);
+    }
+    ~ScopedFilters() {
+        if (HVWFilterList* list = GetFilterList())
+            for (HVWFilter* f : filters_) std::erase(*list, f);
+    }
+    ScopedFilters(const ScopedFilters&) = delete;
+    ScopedFilters& operator=(const ScopedFilters&) = delete;
+
+private:
+    std::vector<HVWFilter*> filters_;
 };
 
 constexpr char16_t kTextMime[] = u"chemical/x-test-table";

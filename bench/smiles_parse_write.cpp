@@ -1,0 +1,94 @@
+// Parsing and writing the few thousand SMILES of the NCI file of rdkit-data: our parser into core molecules
+// (and into the bare graph) and our writer beside RDKit's MolFromSmiles and MolToSmiles, measured inside
+// Python, and Open Babel's "obabel -ismi ... -osmi" over the whole file (parse and write together).
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "formats/linear/LinearNotationWriter.h"
+#include "formats/linear/SMILESParser.h"
+#include "formats/linear/SMILESToMolecule.h"
+
+namespace {
+const char* kSmiles = "/usr/share/RDKit/Data/NCI/first_5K.smi";
+
+// RDKit's best of three passes for parsing and for writing, and the molecules it read.
+bool RDKitSeconds(double& parse, double& write, int& count) {
+    const std::string command =
+        "/usr/bin/python3 -c \"import sys, time\nfrom rdkit import Chem, RDLogger\nRDLogger.DisableLog('rdApp.*')\n"
+        "texts = [l.split()[0] for l in open(sys.argv[1]) if l.split()]\nparse = write = 1e9\nfor _ in range(3):\n"
+        "    t = time.perf_counter(); mols = [Chem.MolFromSmiles(s) for s in texts]\n"
+        "    parse = min(parse, time.perf_counter() - t)\n    mols = [m for m in mols if m]\n"
+        "    t = time.perf_counter(); out = [Chem.MolToSmiles(m) for m in mols]\n"
+        "    write = min(write, time.perf_counter() - t)\nprint(parse, write, len(mols))\" '" +
+        std::string(kSmiles) + "' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return false;
+    std::array<char, 256> buffer{};
+    if (!std::fgets(buffer.data(), int(buffer.size()), pipe.get())) return false;
+    std::istringstream(buffer.data()) >> parse >> write >> count;
+    return count > 0;
+}
+
+template <class F>
+double Best(F&& pass) {
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const double start = bench::Now();
+        pass();
+        best = std::min(best, bench::Now() - start);
+    }
+    return best;
+}
+} // namespace
+
+int main() {
+    std::ifstream in(kSmiles);
+    if (!in) {
+        std::printf("smiles_parse_write: %s missing (rdkit-data)\n", kSmiles);
+        return 1;
+    }
+    std::vector<std::string> texts;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) texts.push_back(line.substr(0, line.find_first_of(" \t")));
+
+    std::vector<std::unique_ptr<mkMolecule>> molecules;
+    const double parse = Best([&] {
+        molecules.clear();
+        for (const std::string& text : texts)
+            if (mkMolecule* m = SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Discard)) molecules.emplace_back(m);
+    });
+    std::size_t graphAtoms = 0;
+    const double graphOnly = Best([&] {
+        graphAtoms = 0;
+        for (const std::string& text : texts) {
+            try {
+                graphAtoms += SMILESParser(text).m_atoms.size();
+            } catch (const std::exception&) {
+            }
+        }
+    });
+    std::size_t characters = 0;
+    const double write = Best([&] {
+        characters = 0;
+        for (const auto& m : molecules) characters += MoleculeToSMILES(m.get(), 0, kmkErrDest_Discard).size();
+    });
+    std::printf("%zu texts, %zu read into molecules (%zu graph atoms), %zu characters written\n", texts.size(),
+                molecules.size(), graphAtoms, characters);
+
+    double rdParse = -1, rdWrite = -1;
+    int rdCount = 0;
+    if (!RDKitSeconds(rdParse, rdWrite, rdCount)) rdParse = rdWrite = -1;
+    bench::Report("parse SMILES into molecules", parse, rdParse, "RDKit");
+    bench::Report("parse SMILES into the graph only", graphOnly, rdParse, "RDKit");
+    bench::Report("write SMILES", write, rdWrite, "RDKit");
+    const double babel = bench::TimeCommand(std::string("obabel -ismi '") + kSmiles + "' -osmi -O /dev/null -e >/dev/null 2>&1");
+    bench::Report("parse and write (Open Babel: whole run)", parse + write, babel, "Open Babel");
+    return 0;
+}

@@ -1,0 +1,312 @@
+#include "formats/linear/SMILESToMolecule.h"
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkCoreObjects.h"
+#include "chemcore/objects/mkElementList.h"
+#include "chemcore/objects/mkGlobals.h"
+#include "chemcore/objects/mkLogger.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkVal.h"
+#include "formats/linear/LinearCoreHooks.h"
+#include "formats/linear/SMILESParser.h"
+#include "formats/mdl/MDLCoreHooks.h"
+#include "hvutil/PeriodicTable.h"
+#include "hvutil/PseudoElementTable.h"
+
+namespace {
+
+constexpr int kAnyAtom = 220;
+constexpr int kLabelAtom = 229;
+
+// The state of one FillMolecule call.
+struct MoleculeBuildMaps {
+    mkMolecule& molecule;
+    const LinearGraph& graph;
+    std::vector<int> atomMap;
+    std::vector<int> bondMap;
+    std::vector<int>* atomToPosition;
+    std::vector<int>* positionToAtom;
+
+    int CoreAtomOf(int graphAtom) const { return atomMap[static_cast<std::size_t>(graphAtom)]; }
+
+    void AddAtom(const LinearGraphAtom& a) {
+        const int index = molecule.GetNA();
+        atomMap[static_cast<std::size_t>(a.m_index)] = index;
+        if (atomToPosition) {
+            if (atomToPosition->size() <= static_cast<std::size_t>(index)) atomToPosition->resize(std::size_t(index) + 1, -1);
+            (*atomToPosition)[static_cast<std::size_t>(index)] = a.m_textPosition;
+        }
+        if (positionToAtom && a.m_textPosition >= 0 && static_cast<std::size_t>(a.m_textPosition) < positionToAtom->size())
+            (*positionToAtom)[static_cast<std::size_t>(a.m_textPosition)] = index;
+        molecule.AppendAtom(mkNewAtom(6, 0.0, 0.0, 0.0));
+        mkAtom* atom = molecule.GetAtom(index);
+        if (a.m_queryDegree != -1) {
+            mkQueryAtom* query = molecule.MakeQueryAtom(index);
+            query->m_subCountKind = kmkSubCountExact;
+            query->m_qSubCountRange = {a.m_queryDegree, a.m_queryDegree};
+            atom = query;
+        }
+        if (a.m_element != 0) {
+            atom->m_type = a.m_element;
+        } else if (a.m_symbol == "A") {
+            atom->m_type = kAnyAtom;
+        } else if (const int pseudo = mkPseudoElements().GetNumber(a.m_symbol); pseudo != 0 && !a.m_symbol.empty()) {
+            atom->m_type = pseudo;
+        } else if (!a.m_elementList.empty()) {
+            mkSet list(kmkElementListSize);
+            for (std::uint16_t e : a.m_elementList)
+                if (e < kmkElementListSize) list.SetMember(e);
+            if (a.m_notList) list = mkGetExcludedElements(list);
+            list.RestrictToRange(1, kmkElementListSize - 1);
+            if (!list.IsEmpty()) {
+                mkQueryAtom* query = molecule.MakeQueryAtom(index);
+                query->SetElementList(list);
+                query->m_type = kmkElemList;
+                atom = query;
+            }
+        } else {
+            atom->m_type = kLabelAtom;
+            atom->m_label = a.m_symbol;
+        }
+        atom->m_mass = a.m_isotope;
+        atom->m_charge = a.m_charge;
+        if (a.m_hCount >= 0) {
+            const bool implied = a.m_element == 6 && a.m_charge == 0 && a.m_isotope == 0 && !a.m_stereoLigands.empty() &&
+                                 a.m_hCount + static_cast<int>(a.m_bonds.size()) == 4;
+            if (!implied) atom->m_labelHCount = a.m_hCount;
+        }
+    }
+
+    void AddBond(const LinearGraphBond& b) {
+        int order = kmkOrderSingle;
+        switch (b.m_code) {
+        case kLinearDouble: order = kmkOrderDouble; break;
+        case kLinearTriple: order = kmkOrderTriple; break;
+        case kLinearSingleOrDouble:
+        case kLinearSingleOrAromatic:
+        case kLinearDoubleOrAromatic: order = kmkOrderList; break;
+        case kLinearAromatic: order = kmkOrderDeloc; break;
+        case kLinearAny:
+        case kLinearAnyRing: order = kmkOrderAny; break;
+        default: break;
+        }
+        bondMap[static_cast<std::size_t>(b.m_index)] = molecule.GetNB();
+        molecule.AppendBond(mkNewBond(CoreAtomOf(b.m_atom1), CoreAtomOf(b.m_atom2), order));
+    }
+
+    int CoreBondOf(int graphBond) const { return graphBond < 0 ? -1 : bondMap[static_cast<std::size_t>(graphBond)]; }
+
+    // The ligand list as a descriptor through the core's tetrahedral model; 0 when there is none.
+    int TetrahedralDescriptor(const LinearGraphAtom& a) {
+        auto hook = LinearGetCoreHooks().tetModelLigands;
+        // The model has four slots: a longer list (five or more ligands) gets no descriptor.
+        if (!hook || a.m_stereoLigands.size() > 4) return 0;
+        const int centre = CoreAtomOf(a.m_index);
+        std::array<int, 4> bonds{};
+        if (!hook(molecule, centre, 2, bonds)) return 0;
+        std::array<int, 4> atoms{};
+        for (std::size_t i = 0; i < 4; ++i) atoms[i] = bonds[i] < 0 ? -1 : molecule.GetBond(bonds[i])->OtherAtom(centre);
+        int descriptor = 2;
+        auto swap = [&](std::size_t i, std::size_t j) {
+            if (i == j) return;
+            std::swap(atoms[i], atoms[j]);
+            std::swap(bonds[i], bonds[j]);
+            descriptor = descriptor == 1 ? 2 : 1;
+        };
+        for (std::size_t p = 0; p < a.m_stereoLigands.size(); ++p) {
+            const int entry = a.m_stereoLigands[p];
+            int ligand = -2; // matches no slot
+            if (entry < 0) {
+                ligand = -1;
+            } else {
+                const int coreBond = CoreBondOf(entry);
+                for (std::size_t i = 0; i < 4; ++i)
+                    if (bonds[i] == coreBond) ligand = atoms[i];
+            }
+            for (std::size_t i = 0; i < 4; ++i)
+                if (atoms[i] == ligand) swap(i, p);
+        }
+        swap(0, 1);
+        return descriptor;
+    }
+
+    int DoubleBondDescriptor(const LinearGraphBond& b) {
+        auto hook = LinearGetCoreHooks().normalizeDoubleBond;
+        if (!hook || b.m_ligands.size() != 4) return 0;
+        const int a1 = CoreAtomOf(b.m_atom1);
+        const int a2 = CoreAtomOf(b.m_atom2);
+        std::array<int, 4> ligands{};
+        for (std::size_t i = 0; i < 4; ++i) {
+            const int coreBond = CoreBondOf(b.m_ligands[i]);
+            if (coreBond < 0) {
+                ligands[i] = -1;
+                continue;
+            }
+            const mkBond* bond = molecule.GetBond(coreBond);
+            ligands[i] = bond->m_iatm1 != a1 && bond->m_iatm1 != a2 ? bond->m_iatm1 : bond->m_iatm2;
+        }
+        return hook(molecule, CoreBondOf(b.m_index), ligands, 2);
+    }
+};
+
+} // namespace
+
+void SMILESParser::FillMolecule(mkMolecule& molecule, std::vector<int>* atomToPosition,
+                                std::vector<int>* positionToAtom, bool radicals, int firstAtom, int endAtom,
+                                int firstBond, int endBond) const {
+    MoleculeBuildMaps maps{molecule, *this, std::vector<int>(m_atoms.size(), -1), std::vector<int>(m_bonds.size(), -1),
+                           atomToPosition, positionToAtom};
+    for (int a = firstAtom; a < endAtom; ++a) maps.AddAtom(m_atoms[static_cast<std::size_t>(a)]);
+    for (int b = firstBond; b < endBond; ++b) maps.AddBond(m_bonds[static_cast<std::size_t>(b)]);
+
+    for (int a = firstAtom; a < endAtom; ++a) {
+        const LinearGraphAtom& atom = m_atoms[static_cast<std::size_t>(a)];
+        if (atom.m_stereoLigands.empty()) continue;
+        if (const int descriptor = maps.TetrahedralDescriptor(atom))
+            molecule.GetAtom(maps.CoreAtomOf(a))->SetNonGSter(descriptor);
+    }
+    mkSet delocalized(molecule.GetNB()), aromaticRingBonds(molecule.GetNB());
+    bool perceived = false;
+    for (int b = firstBond; b < endBond; ++b) {
+        const LinearGraphBond& bond = m_bonds[static_cast<std::size_t>(b)];
+        if (bond.m_ligands.empty()) continue;
+        const int descriptor = maps.DoubleBondDescriptor(bond);
+        if (descriptor == 0) continue;
+        if (!perceived) {
+            if (auto hook = LinearGetCoreHooks().delocalizedBonds) hook(molecule, delocalized, aromaticRingBonds);
+            perceived = true;
+        }
+        const int core = maps.CoreBondOf(b);
+        if (!delocalized.IsMember(core)) molecule.GetBond(core)->SetNonGSter(descriptor);
+    }
+
+    // Tidying: aromatic bonds outside rings become single bonds; hydrogen counts that only restate the
+    // default are dropped, and with the radical option atoms short of hydrogens become radicals.
+    const mkSet ringBonds = LinearRingBonds(molecule);
+    for (int b = 0; b < molecule.GetNB(); ++b) {
+        mkBond* bond = molecule.GetBond(b);
+        if (bond->m_order == kmkOrderDeloc && !ringBonds.IsMember(b)) bond->m_order = kmkOrderSingle;
+    }
+    molecule.InvalidatePerception();
+    mkVal* val = molecule.GetVal();
+    if (!val) return;
+    std::vector<std::pair<int, int>> changes; // atom, new radical (0 keeps) or -1 drops the count
+    for (int i = 0; i < molecule.GetNA(); ++i) {
+        const mkAtom* atom = molecule.GetAtom(i);
+        if (atom->m_labelHCount < 0 || atom->m_charge < -1 || atom->m_charge > 1) continue;
+        if (atom->m_type != 1 && atom->m_type != 6 && atom->m_type != 7 && atom->m_type != 8) continue;
+        const int s = val->m_bondOrderSum[static_cast<std::size_t>(i)] + atom->m_labelHCount;
+        const int v = hv::gPeriodicTable->GetValence(static_cast<std::uint32_t>(atom->m_type - atom->m_charge), s);
+        const int d = std::abs(s - v);
+        if (d != 0) {
+            if (radicals && (d == 1 || d == 2)) changes.push_back({i, d == 1 ? 1 : 3});
+        } else if ((atom->m_type == 6 || atom->m_type == 1) && atom->m_charge == 0 && atom->m_mass == 0) {
+            changes.push_back({i, -1});
+        }
+    }
+    for (const auto& [i, change] : changes) {
+        mkAtom* atom = molecule.GetAtom(i);
+        if (change < 0) atom->m_labelHCount = -1;
+        else atom->m_radical = change;
+    }
+    if (!changes.empty()) molecule.InvalidatePerception();
+}
+
+mkMolecule* SMILESParser::ToMolecule(std::vector<int>* atomToPosition, std::vector<int>* positionToAtom,
+                                     bool radicals) const {
+    CheckFragmentBonds();
+    auto molecule = std::make_unique<mkMolecule>();
+    if (!HasReactionParts()) {
+        FillMolecule(*molecule, atomToPosition, positionToAtom, radicals, 0, static_cast<int>(m_atoms.size()), 0,
+                     static_cast<int>(m_bonds.size()));
+        return molecule.release();
+    }
+    // Reactants and products become the components of one reaction; agents have no role in a core
+    // reaction and are left out.
+    const int reactantsEnd = m_firstAgentAtom >= 0 ? m_firstAgentAtom : m_firstProductAtom;
+    std::vector<mkSet> components;
+    std::vector<std::uint8_t> roles;
+    bool droppedAgents = false, reactantSeen = false, productSeen = false;
+    for (int f = 0; f < FragmentCount(); ++f) {
+        const std::size_t i = static_cast<std::size_t>(f);
+        const int first = m_fragmentAtomStarts[i];
+        const bool reactant = first < reactantsEnd;
+        const bool agent = !reactant && m_firstProductAtom >= 0 && first < m_firstProductAtom;
+        if (agent) {
+            droppedAgents = true;
+            continue;
+        }
+        const int before = molecule->GetNA();
+        FillMolecule(*molecule, atomToPosition, positionToAtom, radicals, first, m_fragmentAtomStarts[i + 1],
+                     m_fragmentBondStarts[i], m_fragmentBondStarts[i + 1]);
+        mkSet atoms(0);
+        for (int a = before; a < molecule->GetNA(); ++a) atoms.SetMember(a);
+        std::uint8_t role = reactant ? 1 : 2;
+        bool& seen = reactant ? reactantSeen : productSeen;
+        if (seen) role |= 4;
+        seen = true;
+        components.push_back(std::move(atoms));
+        roles.push_back(role);
+    }
+    if (droppedAgents) mkCoreLog().Warnf("The agents of the reaction text were left out.");
+    const MDLCoreHooks& hooks = MDLGetCoreHooks();
+    if (!hooks.buildReaction) {
+        mkCoreLog().Warnf("Reaction read as a plain molecule.");
+        return molecule.release();
+    }
+    for (mkSet& set : components) set.Resize(molecule->GetNA());
+    mkMolecule* reaction = hooks.buildReaction(molecule.get(), components, roles,
+                                               std::vector<std::int32_t>(std::size_t(molecule->GetNA()), 0));
+    mkMolecule* built = molecule.release();
+    return reaction ? reaction : built;
+}
+
+void PadOpenBondEnds(std::string& text) {
+    auto open = [](char c) { return c == '-' || c == '=' || c == '#'; };
+    if (text.empty() || open(text.front())) text.insert(0, "[*]");
+    if (open(text.back())) text += "[*]";
+}
+
+mkMolecule* SMILESToMolecule(const std::string& input, int options, std::vector<int>* atomToPosition,
+                             std::vector<int>* positionToAtom, mkErrDest errors) {
+    std::string text = input;
+    if (options & kSMILESPadOpenBonds) PadOpenBondEnds(text);
+    if (positionToAtom) positionToAtom->assign(text.size(), -1);
+    if (atomToPosition) atomToPosition->clear();
+    std::unique_ptr<mkMolecule> result;
+    mkErr* error = nullptr;
+    try {
+        SMILESParser parser(text);
+        std::unique_ptr<mkMolecule> molecule(parser.ToMolecule(atomToPosition, positionToAtom,
+                                                               (options & kSMILESRadicals) != 0));
+        molecule->InvalidatePerception();
+        if (molecule->Validate(0, mkHolderDest(error), kmkErrDest_Discard)) {
+            if ((options & kSMILESStructureHook) && mkStructureHook) {
+                double value = 0.0;
+                if (mkMolecule* replaced = mkStructureHook(molecule.get(), 3, nullptr, nullptr, &value, nullptr))
+                    molecule.reset(replaced);
+            }
+            result = std::move(molecule);
+        }
+    } catch (const ffSMILESError& e) {
+        mkDeleteError(&error);
+        error = mkErr::FromText(std::string("Sorry, an error occurred while parsing SMILES string: ") + e.what() + ".");
+    } catch (const mkErr2& e) {
+        mkDeleteError(&error);
+        error = mkErr::FromText(e.what());
+    } catch (const std::exception& e) {
+        mkDeleteError(&error);
+        error = mkErr::FromText(e.what());
+    }
+    if (error) {
+        result.reset();
+        mkDeliverError(errors, error);
+        return nullptr;
+    }
+    return result.release();
+}

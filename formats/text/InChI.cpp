@@ -1,0 +1,565 @@
+#include "formats/text/InChI.h"
+
+#include <inchi_api.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "exchange/PLXBond.h"
+#include "exchange/PLXBracketedGroup.h"
+#include "exchange/PLXDocument.h"
+#include "exchange/PLXFragment.h"
+#include "exchange/PLXNamedAlternativeGroup.h"
+#include "exchange/PLXNode.h"
+#include "exchange/PLXPage.h"
+#include "formats/mdl/NodeHelpers.h"
+#include "formats/sketch/ffTextError.h"
+#include "hvutil/DoubleToInt.h"
+#include "hvutil/PeriodicTable.h"
+
+namespace {
+
+constexpr int kMaxNeighbours = MAXVAL;
+// The library keeps atom numbers in 16 bits and takes fewer than 1024 atoms.
+constexpr std::size_t kMaxAtoms = 1023;
+
+[[noreturn]] void Refuse(const std::string& message) { throw ffTextError(message, -1, std::string()); }
+
+// The reference mass the library measures isotope shifts from: the element's average mass, rounded.
+int LibraryReferenceMass(int element) {
+    const hv::hvPeriodicTable& table = *hv::gPeriodicTable;
+    if (!table.HasElementData(element)) return 0;
+    return static_cast<int>(std::lround(table.GetElementByIndex(static_cast<std::uint32_t>(element)).mass.GetValue()));
+}
+
+bool IsTransitionMetal(const std::string& label) {
+    const int z = hv::gPeriodicTable->GetAtomicNumber(label);
+    return (z >= 21 && z <= 30) || (z >= 39 && z <= 48) || (z >= 57 && z <= 71) || (z >= 72 && z <= 80) ||
+           (z >= 89 && z <= 103);
+}
+
+class InChIInputBuilder {
+public:
+    explicit InChIInputBuilder(const PLXDocument& document) {
+        std::memset(&m_input, 0, sizeof m_input);
+        std::memset(&m_output, 0, sizeof m_output);
+        Build(document);
+    }
+    ~InChIInputBuilder() {
+        if (m_called) FreeINCHI(&m_output);
+    }
+    InChIInputBuilder(const InChIInputBuilder&) = delete;
+    InChIInputBuilder& operator=(const InChIInputBuilder&) = delete;
+
+    std::string Generate() {
+        if (m_atoms.empty()) return {};
+        m_input.atom = m_atoms.data();
+        m_input.num_atoms = static_cast<AT_NUM>(m_atoms.size());
+        if (!m_stereo.empty()) {
+            m_input.stereo0D = m_stereo.data();
+            m_input.num_stereo0D = static_cast<AT_NUM>(m_stereo.size());
+        }
+        m_called = true;
+        GetINCHI(&m_input, &m_output);
+        if (m_output.szInChI) return m_output.szInChI;
+        if (m_output.szMessage && *m_output.szMessage)
+            Refuse(std::string("An error was found while generating InChI string: ") + m_output.szMessage);
+        return {};
+    }
+
+private:
+    void Build(const PLXDocument& document) {
+        const PLXPage* page = nullptr;
+        for (auto [it, end] = document.GetChildrenByTag(PLXPage::kTag); it != end; ++it) {
+            page = static_cast<const PLXPage*>(it->second);
+            break;
+        }
+        if (!page) return;
+        if (page->GetChildrenByTag(PLXNamedAlternativeGroup::kTag).first != page->GetChildrenByTag(PLXNamedAlternativeGroup::kTag).second)
+            Refuse("Alternative groups are not supported by InChI");
+        if (page->GetChildrenByTag(PLXBracketedGroup::kTag).first != page->GetChildrenByTag(PLXBracketedGroup::kTag).second)
+            Refuse("Bracketed groups are not supported by InChI");
+        Convert(*page, nullptr);
+        PLXTagIterator fragments(page, kPLXFragmentTag);
+        while (PLXObject* fragment = fragments.Next()) Convert(*fragment, nullptr);
+    }
+
+    const char* ElementName(int atom) const { return m_atoms[static_cast<std::size_t>(atom)].elname; }
+
+    void Convert(const PLXObject& container, const PLXNode* parent) {
+        std::vector<const PLXNode*> abbreviations;
+        std::vector<const PLXNode*> candidates;
+        for (auto [it, end] = container.GetChildrenByTag(kPLXNodeTag); it != end; ++it) {
+            const PLXNode& node = *static_cast<const PLXNode*>(it->second);
+            AddNode(node, parent, abbreviations, candidates);
+        }
+        for (const PLXNode* node : abbreviations)
+            for (auto [it, end] = node->GetChildrenByTag(kPLXFragmentTag); it != end; ++it) Convert(*it->second, node);
+        for (auto [it, end] = container.GetChildrenByTag(kPLXBondTag); it != end; ++it)
+            AddBond(*static_cast<const PLXBond*>(it->second), parent);
+        for (const PLXNode* node : candidates) AddTetrahedral(*node);
+    }
+
+    void AddNode(const PLXNode& node, const PLXNode* parent, std::vector<const PLXNode*>& abbreviations,
+                 std::vector<const PLXNode*>& candidates) {
+        const hv::hvPeriodicTable& table = *hv::gPeriodicTable;
+        std::string label = GetNodeLabelText(node);
+        const bool isotopeSymbol = label == "D" || label == "T";
+        auto knownElement = [&] {
+            return node.element > 0 && table.HasElementData(node.element) &&
+                   !table.GetElementByIndex(node.element).symbol.empty();
+        };
+        switch (node.nodeType) {
+        case 0:
+        case 4:
+        case 5:
+            if (node.GetChildrenByTag(kPLXFragmentTag).first == node.GetChildrenByTag(kPLXFragmentTag).second)
+                Refuse("Uninterpretable atom labels are not supported by InChI");
+            abbreviations.push_back(&node);
+            return;
+        case 1: break;
+        case 2: Refuse("Element lists are not supported by InChI");
+        case 7: Refuse("Generic Nicknames are not supported by InChI");
+        case 8:
+        case 9: Refuse("Alternative groups are not supported by InChI");
+        case 10:
+        case 11: Refuse("Multicenter atoms and variable attachment points are not supported by InChI");
+        case 12:
+            if (!parent) Refuse("Attachment points are not supported by InChI");
+            if (!node.neighbours.empty()) m_attachments[parent].push_back(node.neighbours.front());
+            return;
+        case 13: Refuse("Link nodes are not supported by InChI");
+        default: Refuse("Uninterpretable atom labels are not supported by InChI");
+        }
+        if (!isotopeSymbol) {
+            if (!knownElement()) Refuse("Uninterpretable atom labels are not supported by InChI");
+            label = table.GetElementByIndex(node.element).symbol;
+        }
+        if (m_atoms.size() >= kMaxAtoms) Refuse("Structures of more than 1023 atoms are not supported by InChI");
+        inchi_Atom atom;
+        std::memset(&atom, 0, sizeof atom);
+        atom.charge = static_cast<S_CHAR>(node.charge >> 24);
+        atom.radical = static_cast<S_CHAR>(node.radical >= 1 && node.radical <= 3 ? node.radical : 0);
+        // The mass number itself: the library takes absolute isotopic masses.
+        atom.isotopic_mass = static_cast<AT_NUM>(node.isotope == 0 || isotopeSymbol ? 0 : node.isotope);
+        atom.num_iso_H[0] = static_cast<S_CHAR>(node.numHydrogens == 0xFFFF ? -1 : std::min<int>(node.numHydrogens, 127));
+        if (node.Has(PLXGraphicObject::kHasPosition3D)) {
+            atom.x = node.position3D.x / 65536.0;
+            atom.y = -(node.position3D.y / 65536.0);
+            atom.z = -(node.position3D.z / 65536.0);
+        } else if (node.Has(PLXGraphicObject::kHasPosition)) {
+            atom.x = node.position.x / 65536.0;
+            atom.y = -(node.position.y / 65536.0);
+        } else if (parent && parent->Has(PLXGraphicObject::kHasPosition)) {
+            atom.x = parent->position.x / 65536.0;
+            atom.y = -(parent->position.y / 65536.0);
+        }
+        std::strncpy(atom.elname, label.c_str(), ATOM_EL_LEN - 1);
+        m_atomOf[node.GetID()] = static_cast<int>(m_atoms.size());
+        m_atoms.push_back(atom);
+        if (node.geometry == 7 && !node.bondOrdering.empty()) candidates.push_back(&node);
+    }
+
+    int AtomOfNode(const PLXNode* node) const {
+        if (!node) return -1;
+        auto it = m_atomOf.find(node->GetID());
+        return it == m_atomOf.end() ? -1 : it->second;
+    }
+
+    int ResolveEnd(const PLXBond& bond, const PLXNode* end) const {
+        if (!end) return -1;
+        if (const int atom = AtomOfNode(end); atom >= 0) return atom;
+        auto attached = m_attachments.find(end);
+        if (attached == m_attachments.end()) return -1;
+        const std::vector<PLXNode*>& list = attached->second;
+        std::size_t i = 0;
+        bool found = false;
+        if (!end->bondOrdering.empty()) {
+            for (; i < end->bondOrdering.size() && i < list.size(); ++i)
+                if (end->bondOrdering[i] == bond.GetID()) {
+                    found = true;
+                    break;
+                }
+        } else {
+            for (; i < end->bonds.size() && i < list.size(); ++i)
+                if (end->bonds[i] == &bond) {
+                    found = true;
+                    break;
+                }
+        }
+        return found ? AtomOfNode(list[i]) : -1;
+    }
+
+    void AddBond(const PLXBond& bond, const PLXNode* parent) {
+        int a = ResolveEnd(bond, bond.beginNode);
+        int b = ResolveEnd(bond, bond.endNode);
+        const int n = static_cast<int>(m_atoms.size());
+        if (a < 0 || b < 0 || a >= n || b >= n || a == b) {
+            if (parent) return;
+            Refuse("Bond to nonexistent atom");
+        }
+        int type = BondTypeFromPLXOrder(bond);
+        const int display = bond.display;
+        if (display == 4 || display == 7 || display == 10 || display == 12) std::swap(a, b);
+        int s = 0;
+        if (display == 5 || display == 6 || display == 7 || display == 9 || display == 10) s = type == 1 ? 1 : 0;
+        else if (display == 8 || display == 11 || display == 12) s = type == 2 ? 3 : 0;
+        else if ((display >= 1 && display <= 4) || display == 13 || display == 14) s = type == 1 ? 6 : 0;
+        inchi_Atom& A = m_atoms[static_cast<std::size_t>(a)];
+        inchi_Atom& B = m_atoms[static_cast<std::size_t>(b)];
+        if (bond.order == 4096) {
+            const std::string la = A.elname, lb = B.elname;
+            if (la == "S" || la == "Se" || la == "Te" || la == "Po") {
+                type = 2;
+            } else if (lb == "C" && IsTransitionMetal(la)) {
+                B.num_iso_H[0] = 0;
+                if (B.charge > 0) --B.charge;
+            } else {
+                ++A.charge;
+                --B.charge;
+            }
+        }
+        for (int k = 0; k < A.num_bonds; ++k)
+            if (A.neighbor[k] == b) Refuse("Multiple bonds between two atoms");
+        for (int k = 0; k < B.num_bonds; ++k)
+            if (B.neighbor[k] == a) Refuse("Multiple bonds between two atoms");
+        if (A.num_bonds >= kMaxNeighbours || B.num_bonds >= kMaxNeighbours) {
+            char message[64];
+            std::snprintf(message, sizeof message, "Atom '%s' has more than %d bonds",
+                          A.num_bonds >= kMaxNeighbours ? A.elname : B.elname, kMaxNeighbours);
+            Refuse(message);
+        }
+        if (type < 1 || type > 4) Refuse("Unrecognized bond type");
+        A.neighbor[A.num_bonds] = static_cast<AT_NUM>(b);
+        A.bond_type[A.num_bonds] = static_cast<S_CHAR>(type);
+        A.bond_stereo[A.num_bonds] = static_cast<S_CHAR>(s);
+        ++A.num_bonds;
+        B.neighbor[B.num_bonds] = static_cast<AT_NUM>(a);
+        B.bond_type[B.num_bonds] = static_cast<S_CHAR>(type);
+        B.bond_stereo[B.num_bonds] = static_cast<S_CHAR>(s == 1 ? -1 : s == 3 ? 3 : s == 6 ? -6 : 0);
+        ++B.num_bonds;
+        if (!bond.circularOrdering.empty()) AddDoubleBond(bond);
+    }
+
+    static const PLXNode* OtherEnd(const PLXBond* bond, const PLXNode* node) {
+        return bond->beginNode == node ? bond->endNode : bond->beginNode;
+    }
+
+    void AddDoubleBond(const PLXBond& bond) {
+        const PLXIDList& ordering = bond.circularOrdering;
+        auto listed = [&ordering](const PLXBond* b) {
+            return std::find(ordering.begin(), ordering.end(), b->GetID()) != ordering.end();
+        };
+        // Over cumulated atoms to the atoms that carry listed bonds; a closed chain stops where it began,
+        // and no walk is longer than the atom count.
+        auto walk = [&](const PLXNode* from, const PLXNode* came) {
+            const PLXNode* start = from;
+            for (std::size_t steps = 0; steps <= m_atomOf.size() && from->bonds.size() == 2 && !listed(from->bonds[0]) &&
+                                        !listed(from->bonds[1]);
+                 ++steps) {
+                const PLXBond* next = OtherEnd(from->bonds[0], from) == came ? from->bonds[1] : from->bonds[0];
+                const PLXNode* to = OtherEnd(next, from);
+                came = from;
+                from = to;
+                if (!from || from == start) break;
+            }
+            return std::make_pair(from, came);
+        };
+        if (!bond.beginNode || !bond.endNode) return;
+        auto [a, cameA] = walk(bond.beginNode, bond.endNode);
+        auto [b, cameB] = walk(bond.endNode, bond.beginNode);
+        const int atomA = AtomOfNode(a), atomB = AtomOfNode(b);
+        if (atomA < 0 || atomB < 0) return;
+        auto find = [&](const PLXNode* end, const PLXNode* came, int& position) -> int {
+            for (const PLXBond* candidate : end->bonds) {
+                const PLXNode* far = OtherEnd(candidate, end);
+                if (far == came) continue;
+                for (std::size_t p = 0; p < ordering.size(); ++p)
+                    if (ordering[p] == candidate->GetID()) {
+                        const int atom = AtomOfNode(far);
+                        if (atom < 0) continue;
+                        position = static_cast<int>(p);
+                        return atom;
+                    }
+            }
+            return -1;
+        };
+        int px = -1, py = -1;
+        const int x = find(a, cameA, px);
+        const int y = find(b, cameB, py);
+        // A record needs all four atoms.
+        if (x < 0 || y < 0) return;
+        inchi_Stereo0D record;
+        std::memset(&record, 0, sizeof record);
+        record.central_atom = NO_ATOM;
+        record.type = INCHI_StereoType_DoubleBond;
+        record.neighbor[0] = static_cast<AT_NUM>(x);
+        record.neighbor[1] = static_cast<AT_NUM>(atomA);
+        record.neighbor[2] = static_cast<AT_NUM>(atomB);
+        record.neighbor[3] = static_cast<AT_NUM>(y);
+        // Entries 0 and 2 (and 1 and 3) of the ordering lie trans: the library's even parity.
+        record.parity = static_cast<S_CHAR>((px ^ py) == 2 ? INCHI_PARITY_EVEN : INCHI_PARITY_ODD);
+        m_stereo.push_back(record);
+    }
+
+    void AddTetrahedral(const PLXNode& node) {
+        const int centre = AtomOfNode(&node);
+        if (centre < 0 || node.bondOrdering.size() != 4) return;
+        inchi_Stereo0D record;
+        std::memset(&record, 0, sizeof record);
+        record.central_atom = static_cast<AT_NUM>(centre);
+        record.type = INCHI_StereoType_Tetrahedral;
+        record.parity = INCHI_PARITY_EVEN;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::uint32_t id = node.bondOrdering[k];
+            int atom = -1;
+            if (id == 0) {
+                atom = centre;
+            } else {
+                for (const PLXBond* bond : node.bonds)
+                    if (bond->GetID() == id) atom = AtomOfNode(OtherEnd(bond, &node));
+            }
+            // A neighbour that did not become an atom leaves the centre without a record.
+            if (atom < 0) return;
+            record.neighbor[k] = static_cast<AT_NUM>(atom);
+        }
+        m_stereo.push_back(record);
+    }
+
+    inchi_Input m_input;
+    inchi_Output m_output;
+    bool m_called = false;
+    std::vector<inchi_Atom> m_atoms;
+    std::vector<inchi_Stereo0D> m_stereo;
+    std::map<std::uint32_t, int> m_atomOf;
+    std::map<const PLXNode*, std::vector<PLXNode*>> m_attachments;
+};
+
+// Frees the library's structure on every way out.
+struct StructOutput {
+    inchi_OutputStruct out;
+    StructOutput() { std::memset(&out, 0, sizeof out); }
+    ~StructOutput() { FreeStructFromINCHI(&out); }
+};
+
+} // namespace
+
+int BondTypeFromPLXOrder(const PLXBond& bond) {
+    switch (bond.order) {
+    case 2: return 2;
+    case 3: return 5;
+    case 4:
+    case 256: return 3;
+    case 128: return 4;
+    case 129: return 6;
+    case 130: return 7;
+    case -1: return 8;
+    default: return 1;
+    }
+}
+
+std::string PLXDocumentToInChI(const PLXDocument& document) {
+    hv::gPeriodicTable->EnsureLoaded();
+    InChIInputBuilder builder(document);
+    return builder.Generate();
+}
+
+std::string InChIKeyFromInChI(const std::string& inchi) {
+    char key[32] = {0}, extra1[72] = {0}, extra2[72] = {0};
+    if (GetINCHIKeyFromINCHI(inchi.c_str(), 0, 0, key, extra1, extra2) != INCHIKEY_OK) return {};
+    return key;
+}
+
+PLXDocument* InChIToPLXDocument(const std::string& text) {
+    hv::gPeriodicTable->EnsureLoaded();
+    const hv::hvPeriodicTable& table = *hv::gPeriodicTable;
+    std::vector<char> inchi(text.begin(), text.end());
+    inchi.push_back('\0');
+    char options[] = "Inchi2Struct";
+    inchi_InputINCHI input;
+    input.szInChI = inchi.data();
+    input.szOptions = options;
+    StructOutput result;
+    const int code = GetStructFromINCHI(&input, &result.out);
+    if (code != 0 && code != 1) return nullptr;
+    const inchi_OutputStruct& out = result.out;
+    const int n = out.num_atoms;
+    if (n < 0 || (n > 0 && !out.atom)) return nullptr;
+
+    auto document = std::make_unique<PLXDocument>(0);
+    auto ownedPage = std::make_unique<PLXPage>(0);
+    PLXPage* page = ownedPage.get();
+    document->AddChild(std::move(ownedPage));
+    std::uint32_t counter = static_cast<std::uint32_t>(n);
+    std::vector<PLXNode*> nodes(static_cast<std::size_t>(n), nullptr);
+    auto addBond = [&](PLXNode* from, PLXNode* to) {
+        auto bond = std::make_unique<PLXBond>(++counter);
+        PLXBond* raw = bond.get();
+        page->AddChild(std::move(bond));
+        raw->Connect(from, to);
+        return raw;
+    };
+    for (int i = 0; i < n; ++i) {
+        const inchi_Atom& atom = out.atom[i];
+        auto node = std::make_unique<PLXNode>(static_cast<std::uint32_t>(i) + 1);
+        nodes[static_cast<std::size_t>(i)] = node.get();
+        page->AddChild(std::move(node));
+        PLXNode& nd = *nodes[static_cast<std::size_t>(i)];
+        if (atom.x != 0 || atom.y != 0 || atom.z != 0)
+            nd.SetPosition3D(hv::DoubleToIntX86(atom.x * 65536), hv::DoubleToIntX86(atom.y * 65536),
+                             hv::DoubleToIntX86(atom.z * 65536));
+        nd.charge = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(atom.charge)) << 24);
+        nd.radical = atom.radical >= 1 && atom.radical <= 3 ? atom.radical : 0;
+        char name[ATOM_EL_LEN + 1] = {0};
+        std::memcpy(name, atom.elname, ATOM_EL_LEN);
+        nd.element = static_cast<std::uint16_t>(table.GetAtomicNumber(name));
+        nd.nodeType = 1;
+        // Shifted masses are measured from the library's reference, absolute ones stand as they are.
+        if (atom.isotopic_mass > ISOTOPIC_SHIFT_FLAG - 100)
+            nd.isotope = static_cast<std::int16_t>(atom.isotopic_mass - ISOTOPIC_SHIFT_FLAG + LibraryReferenceMass(nd.element));
+        else if (atom.isotopic_mass > 0)
+            nd.isotope = static_cast<std::int16_t>(atom.isotopic_mass);
+        nd.numHydrogens = static_cast<std::uint16_t>(std::max<int>(atom.num_iso_H[0], 0));
+    }
+    for (int i = 0; i < n; ++i) {
+        const inchi_Atom& atom = out.atom[i];
+        for (int k = 1; k <= 3; ++k)
+            for (int h = 0; h < atom.num_iso_H[k]; ++h) {
+                auto hydrogen = std::make_unique<PLXNode>(++counter);
+                hydrogen->element = 1;
+                hydrogen->isotope = static_cast<std::int16_t>(k);
+                PLXNode* raw = hydrogen.get();
+                page->AddChild(std::move(hydrogen));
+                addBond(nodes[static_cast<std::size_t>(i)], raw);
+            }
+        for (int j = 0; j < atom.num_bonds && j < MAXVAL; ++j) {
+            const int other = atom.neighbor[j];
+            if (other < 0 || other >= i) continue;
+            PLXNode* self = nodes[static_cast<std::size_t>(i)];
+            PLXNode* far = nodes[static_cast<std::size_t>(other)];
+            PLXBond* bond = atom.bond_stereo[j] < 0 ? addBond(far, self) : addBond(self, far);
+            switch (atom.bond_type[j]) {
+            case 2: bond->order = 2; break;
+            case 3: bond->order = 4; break;
+            case 4: bond->order = 128; break;
+            case 5: bond->order = 3; break;
+            case 6: bond->order = 129; break;
+            case 7: bond->order = 130; break;
+            case 8: bond->order = -1; break;
+            default: bond->order = 1;
+            }
+        }
+    }
+    auto nodeAt = [&](int i) -> PLXNode* { return i >= 0 && i < n ? nodes[static_cast<std::size_t>(i)] : nullptr; };
+    auto farOf = [](const PLXBond* b, const PLXNode* from) { return b->beginNode == from ? b->endNode : b->beginNode; };
+    for (int r = 0; r < out.num_stereo0D && out.stereo0D; ++r) {
+        const inchi_Stereo0D& record = out.stereo0D[r];
+        const int parity = record.parity & 7;
+        if (record.type == INCHI_StereoType_Tetrahedral) {
+            PLXNode* centre = nodeAt(record.central_atom);
+            if (!centre) continue;
+            PLXIDList ordering;
+            for (int k = 0; k < 4; ++k) {
+                if (record.neighbor[k] == record.central_atom) {
+                    ordering.push_back(0);
+                    continue;
+                }
+                PLXNode* neighbour = nodeAt(record.neighbor[k]);
+                for (const PLXBond* bond : centre->bonds)
+                    if (bond->beginNode == neighbour || bond->endNode == neighbour) ordering.push_back(bond->GetID());
+            }
+            if (parity == INCHI_PARITY_ODD && ordering.size() >= 4) std::swap(ordering[2], ordering[3]);
+            if (ordering.size() == 4) {
+                centre->bondOrdering = ordering;
+                centre->geometry = 7;
+            } else {
+                centre->bondOrdering.clear();
+            }
+        } else if (record.type == INCHI_StereoType_DoubleBond) {
+            PLXNode* a = nodeAt(record.neighbor[1]);
+            PLXNode* b = nodeAt(record.neighbor[2]);
+            PLXNode* x = nodeAt(record.neighbor[0]);
+            PLXNode* y = nodeAt(record.neighbor[3]);
+            if (!a || !b) continue;
+            auto joining = [&](PLXNode* p, PLXNode* q) -> PLXBond* {
+                PLXBond* found = nullptr;
+                for (PLXBond* bond : p->bonds)
+                    if (farOf(bond, p) == q) found = bond;
+                return found;
+            };
+            // Cumulenes: both ends walk along double bonds towards each other, no further than the atoms.
+            PLXBond* bond = joining(a, b);
+            PLXNode *endA = a, *endB = b, *leftA = nullptr, *leftB = nullptr;
+            std::size_t posA = 0, posB = 0;
+            for (int steps = 0; !bond && steps <= n; ++steps) {
+                auto step = [&](PLXNode*& end, PLXNode*& left, std::size_t& pos) {
+                    for (; pos < end->bonds.size(); ++pos) {
+                        PLXBond* c = end->bonds[pos];
+                        PLXNode* far = farOf(c, end);
+                        if (c->order == 2 && far != left) {
+                            left = end;
+                            end = far;
+                            ++pos;
+                            return true;
+                        }
+                    }
+                    return false;
+                };
+                const bool movedA = step(endA, leftA, posA);
+                const bool movedB = step(endB, leftB, posB);
+                if (!movedA || !movedB) break;
+                bond = joining(endA, endB);
+            }
+            if (!bond) continue;
+            PLXIDList ordering;
+            bool swapA = false, swapB = false, firstA = true, firstB = true;
+            for (const PLXBond* c : a->bonds) {
+                const PLXNode* far = farOf(c, a);
+                if (far == b || c == bond) continue;
+                if (firstA) swapA = far != x;
+                firstA = false;
+                ordering.push_back(c->GetID());
+            }
+            ordering.resize(2, 0);
+            if (swapA) std::swap(ordering[0], ordering[1]);
+            for (const PLXBond* c : b->bonds) {
+                const PLXNode* far = farOf(c, b);
+                if (far == a || c == bond) continue;
+                if (firstB) swapB = far == y;
+                firstB = false;
+                ordering.push_back(c->GetID());
+                if (ordering.size() == 4) break;
+            }
+            ordering.resize(4, 0);
+            if (swapB) std::swap(ordering[2], ordering[3]);
+            if (parity == INCHI_PARITY_EVEN) std::swap(ordering[2], ordering[3]);
+            bond->circularOrdering = ordering;
+        } else if (record.type == INCHI_StereoType_Allene) {
+            PLXNode* centre = nodeAt(record.central_atom);
+            if (!centre || centre->bonds.size() != 2) continue;
+            const PLXNode* x = nodeAt(record.neighbor[0]);
+            const PLXNode* y = nodeAt(record.neighbor[3]);
+            PLXIDList ordering;
+            std::vector<const PLXNode*> far;
+            for (PLXNode* terminal : centre->neighbours)
+                for (const PLXBond* c : terminal->bonds) {
+                    const PLXNode* f = farOf(c, terminal);
+                    if (f == centre) continue;
+                    ordering.push_back(c->GetID());
+                    far.push_back(f);
+                }
+            if (ordering.size() != 4) continue;
+            if (far[0] == x) std::swap(ordering[0], ordering[1]);
+            if (far[2] == y) std::swap(ordering[2], ordering[3]);
+            if (parity == INCHI_PARITY_EVEN) std::swap(ordering[2], ordering[3]);
+            centre->bondOrdering = ordering;
+            centre->geometry = 7;
+        }
+    }
+    return document.release();
+}

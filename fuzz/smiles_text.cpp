@@ -1,0 +1,29 @@
+// The SMILES, SMARTS and SMIRKS parser over arbitrary text: parse, and when it parses, convert the graph to
+// an exchange document (and its InChI) and to a core molecule, write the molecule and read the text again.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "chemcore/objects/mkMolecule.h"
+#include "exchange/PLXDocument.h"
+#include "formats/linear/LinearNotationWriter.h"
+#include "formats/linear/SMILESParser.h"
+#include "formats/linear/SMILESReader.h"
+#include "formats/linear/SMILESToMolecule.h"
+#include "formats/text/InChI.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    try {
+        SMILESParser graph(text);
+        std::unique_ptr<PLXDocument> document(SMILESReader::ToPLXDocument(graph));
+        if (graph.m_atoms.size() < 200) PLXDocumentToInChI(*document);
+    } catch (const std::exception&) {
+    }
+    std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(text, kSMILESRadicals, nullptr, nullptr, kmkErrDest_Discard));
+    if (molecule) {
+        const std::string written = MoleculeToSMILES(molecule.get(), 0, kmkErrDest_Discard);
+        std::unique_ptr<mkMolecule> again(SMILESToMolecule(written, 0, nullptr, nullptr, kmkErrDest_Discard));
+    }
+    return 0;
+}

@@ -1,0 +1,164 @@
+// The host with the control module itself (libveranthctl.so) on the real sample file: the sample page's
+// picture against the rendering reference, a scripted session with its pictures, page keys and bad input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "compat/clock/Clock.h"
+#include "compat/ui/HeadlessBackend.h"
+#include "compat/ui/Timers.h"
+#include "fileio/HVWFilter.h"
+#include "fileio/VrtFilter.h"
+#include "host/Host.h"
+#include "model/Atom.h"
+#include "model/Bond.h"
+#include "model/HVWDocument.h"
+#include "model/ViewableModel.h"
+#include "platform/Encodings.h"
+#include "platform/FileIO.h"
+#include "tests/support/PictureCompare.h"
+#include "tests/host/HostFixture.h"
+
+namespace {
+
+const std::string kData = std::string(VERANTH_TEST_DATA);
+const std::string kPages = kData + "/host/";
+const std::string kSamples = std::string(VERANTH_SAMPLES) + "/";
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// What a model file holds, for comparing two of them: symbols and positions, bonds by atom indices.
+std::string ModelSummary(const std::string& bytes) {
+    HVWDocument document;
+    VrtFilter filter(45);
+    HVWMemIO io;
+    io.BeginRead(bytes);
+    if (filter.OpenStream(document, *io.GetStorage()) != 0 || !document.GetModelHolder().model) return "(unread)";
+    const ViewableModel& model = *document.GetModelHolder().model;
+    std::ostringstream out;
+    out.precision(4);
+    out << std::fixed;
+    const std::vector<Atom*>& atoms = model.GetAtoms();
+    for (const Atom* a : atoms)
+        out << a->GetSymbol() << " " << a->GetXYZ().x << " " << a->GetXYZ().y << " " << a->GetXYZ().z << "\n";
+    for (const Bond* b : model.GetBonds()) {
+        const auto index = [&](const Atom* a) { return std::find(atoms.begin(), atoms.end(), a) - atoms.begin(); };
+        out << index(b->GetAtom1()) << "-" << index(b->GetAtom2()) << " " << b->GetOrder() << "\n";
+    }
+    document.Close();
+    return out.str();
+}
+
+class SampleControl : public HostFixture {
+protected:
+    SampleControl() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
+    void SetUp() override {
+        HostFixture::SetUp();
+        InitFilterModule(); // the tests read the control's pictures and model files themselves
+    }
+    int Run(const std::string& page, std::vector<std::string> steps = {}) { return RunPath(page, std::move(steps)); }
+};
+
+TEST_F(SampleControl, TheTestsUseTheSampleFile) {
+    EXPECT_EQ(ReadAll(kPages + "caffeine.vrt"), ReadAll(kSamples + "caffeine.vrt"));
+}
+
+TEST_F(SampleControl, TheSamplePageShowsTheSample) {
+    const std::string picture = dir_ + "/index.png";
+    ASSERT_EQ(Run(kSamples + "index.html", {"--wait", "100", "--snapshot", picture}), 0) << err.str();
+    EXPECT_EQ(out.str(), picture + "\n");
+    EXPECT_EQ(err.str(), "");
+    picturecompare::ExpectPngMatches(picture, kData + "/render/caffeine_ball_stick.png", 1.0);
+}
+
+TEST_F(SampleControl, AScriptedSession) {
+    std::string b64;
+    Base64Encode(ReadAll(kPages + "caffeine.vrt"), b64, false, 72);
+    std::ofstream(dir_ + "/caffeine.b64") << b64;
+    auto shot = [&](const char* name) { return dir_ + "/" + name + ".png"; };
+    ASSERT_EQ(Run(kPages + "session.html",
+                  {"ShowToolbar=0", "Data(\"chemical/x-veranth\")=@" + dir_ + "/caffeine.b64", "Atoms.Count",
+                   "--snapshot", shot("loaded"), "PlayDemo 0 0 0 0 1 0 90 0", "--wait", "50", "--snapshot",
+                   shot("spun"), "Stop", "Display.DisplayMode=5", "Display.DisplayMode", "--snapshot",
+                   shot("space_filling"), "Settings.BackgroundColor=3158064", "Settings.BackgroundColor",
+                   "--snapshot", shot("background"), "GetData \"chemical/x-veranth\""}),
+              0)
+        << err.str();
+    EXPECT_EQ(err.str(), "");
+    std::istringstream lines(out.str());
+    std::vector<std::string> printed;
+    for (std::string line; std::getline(lines, line);)
+        printed.push_back(line);
+    ASSERT_GE(printed.size(), 9u);
+    EXPECT_EQ(printed[0], "Atoms.Count = 24");
+    EXPECT_EQ(printed[3], "Display.DisplayMode = 5") << "space filling";
+    EXPECT_EQ(printed[5], "Settings.BackgroundColor = 3158064");
+    // Loaded as the page shows it; one demo tick of 90 degrees about y; space filling; a grey background.
+    picturecompare::ExpectPngMatches(shot("loaded"), kData + "/render/caffeine_ball_stick.png", 1.0);
+    picturecompare::ExpectPngMatches(shot("spun"), kPages + "session_spun.png", 1.0);
+    picturecompare::ExpectPngMatches(shot("space_filling"), kPages + "session_space_filling.png", 1.0);
+    picturecompare::ExpectPngMatches(shot("background"), kPages + "session_background.png", 1.0);
+
+    // GetData answers base64 text in lines of 72 that reads back to the model put in.
+    const std::string prefix = "GetData \"chemical/x-veranth\" = ";
+    ASSERT_EQ(printed[7].rfind(prefix, 0), 0u);
+    std::string text = printed[7].substr(prefix.size()) + "\n";
+    for (std::size_t i = 8; i < printed.size(); ++i)
+        text += printed[i] + "\n";
+    EXPECT_EQ(printed[7].size() - prefix.size(), 73u) << "72 characters and the carriage return";
+    std::string bytes;
+    ASSERT_GT(Base64Decode(text, bytes, false), 0);
+    EXPECT_EQ(ModelSummary(bytes), ModelSummary(ReadAll(kPages + "caffeine.vrt")));
+    EXPECT_NE(ModelSummary(bytes), "(unread)");
+}
+
+TEST_F(SampleControl, PageKeysReachTheControl) {
+    struct Case {
+        const char* page;
+        std::vector<std::string> steps;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"vrt_keys.html",
+         {"Atoms.Count", "Display.DisplayMode", "Settings.BackgroundColor", "ShowToolbar", "ViewOnly", "Rotation"},
+         "Atoms.Count = 24\nDisplay.DisplayMode = 5\nSettings.BackgroundColor = 16119285\nShowToolbar = 2\n"
+         "ViewOnly = false\nRotation = x 2 45\n"},
+        {"vrt_dataurl_first.html", {"Atoms.Count", "Display.DisplayMode"},
+         "Atoms.Count = 3\nDisplay.DisplayMode = 3\n"},
+        {"vrt_fallback.html", {"Atoms.Count", "Display.DisplayMode"}, "Atoms.Count = 24\nDisplay.DisplayMode = 1\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(kPages + c.page, c.steps), 0) << c.page << "\n" << err.str();
+        EXPECT_EQ(out.str(), c.printed) << c.page;
+    }
+}
+
+TEST_F(SampleControl, BadInputIsReportedWithThePageAndTheItem) {
+    struct Case {
+        const char* page;
+        std::vector<std::string> steps;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"vrt_not_a_model.html", {}, 1, "<param name=\"SRC\" value=\"not_a_model.vrt\">: the page's data did not load"},
+        {"missing_src.html", {}, 1, "the page's data did not load"},
+        {"foreign_src.html", {}, 1, "the control says: Cannot download file"},
+        {"pdbid.html", {}, 1, "data:PDBID=../x\">: the page's data did not load"},
+        {"vrt_keys.html", {"SetControlParameter _PluginParameter PRINT=1 12345", "Atoms.Count"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(kPages + c.page, c.steps), c.status) << c.page << "\n" << err.str();
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << c.page << ": wanted \"" << c.message
+                                                                << "\" in\n" << err.str();
+    }
+}
+
+} // namespace
