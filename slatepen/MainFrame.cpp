@@ -47,6 +47,10 @@ std::vector<ui::Accelerator> Accelerators() {
 }
 
 // The font bar's three style buttons, laid out and painted as the drawing toolbar is.
+// The size box is wider than the 70 pixels of its toolbar slot: the desktop's combo boxes spend some 40
+// pixels on their frame and arrow, and the names of the sizes must stay readable.
+constexpr int kSizeBoxWidth = 90;
+
 const std::vector<ToolEntry> kStyleButtons = {{cmd::kBold, u""}, {cmd::kItalic, u""}, {cmd::kUnderline, u""}};
 
 ui::CursorShape ShapeOf(int cursorId) {
@@ -146,7 +150,7 @@ bool CMainFrame::Create() {
     textEdit = kit.CreateTextEdit(canvasArea, kTextBoxId, {0, 0, 100, 100}, style);
     if (!canvasArea || !textEdit) return false;
     textEdit->Show(false);
-    textBox_ = std::make_unique<WidgetTextBox>(textEdit);
+    textBox_ = std::make_unique<WidgetTextBox>(textEdit, [this] { RaiseBars(); });
     canvas = std::make_unique<CCanvasWnd>(*this, *textBox_, kCanvasTimers);
     canvas->OnCreate();
     paletteBar = std::make_unique<CPaletteBar>();
@@ -221,7 +225,7 @@ bool CMainFrame::CreateFontBar() {
     CWrapToolBar styles(kStyleButtons);
     const Size stylesSize = styles.ClientSize();
     const int height = std::max(30, stylesSize.cy);
-    const int width = 4 + 160 + 4 + 70 + 8 + stylesSize.cx;
+    const int width = 4 + 160 + 4 + kSizeBoxWidth + 8 + stylesSize.cx;
     const int left = screen.width - 470, top = screen.height / 30;
     fontBar =
         ui::Tk().CreateFrame(window, u"字体", {left, top, left + width, top + height}, ui::FrameStyle::Tool);
@@ -250,12 +254,14 @@ bool CMainFrame::CreateFontBar() {
         if (fontNameBox->Selection() >= 0)
             canvas->OnFaceChange(fontNameBox->ItemText(fontNameBox->Selection()));
     };
-    sizeBox = ui::Tk().CreateComboBox(fontBar, cmd::kFontSize, {168, 3, 238, 27});
+    sizeBox = ui::Tk().CreateComboBox(fontBar, cmd::kFontSize, {168, 3, 168 + kSizeBoxWidth, 27});
     for (const FontSize& s : kFontSizes)
         sizeBox->InsertItem(sizeBox->Count(), s.name, 0);
     sizeBox->SetSelection(kDefaultSizeEntry);
     sizeBox->onSelChanged = [this] { canvas->OnSizeChange(sizeBox->Selection()); };
-    auto* stylesArea = ui::Tk().CreateDrawingArea(fontBar, 232, {246, 0, 246 + stylesSize.cx, stylesSize.cy});
+    const int stylesLeft = 168 + kSizeBoxWidth + 8;
+    auto* stylesArea =
+        ui::Tk().CreateDrawingArea(fontBar, 232, {stylesLeft, 0, stylesLeft + stylesSize.cx, stylesSize.cy});
     auto paintStyles = [this, stylesArea, styles] {
         Bitmap image;
         styles.Paint(
@@ -428,19 +434,22 @@ void CMainFrame::ToggleToolBars() {
         paletteWindow->Show(false);
         return;
     }
-    // The palette bar floats under the drawing toolbar.
+    // The palette bar floats under the drawing toolbar. It overlaps the toolbar's lower border only: an
+    // overlap of 17 pixels would cover the last row of buttons, which would then take no clicks.
     const ui::Rect bar = drawBarWindow->GetRect();
     const ui::Rect palette = paletteWindow->GetRect();
     barRect = {bar.left, bar.top, bar.right, bar.bottom};
-    paletteWindow->SetRect(
-        {bar.left - 2, bar.bottom - 17, bar.left - 2 + palette.Width(), bar.bottom - 17 + palette.Height()});
+    const int top = bar.bottom - std::min(17, CWrapToolBar::kBorder);
+    paletteWindow->SetRect({bar.left - 2, top, bar.left - 2 + palette.Width(), top + palette.Height()});
     paletteWindow->Show(true);
     drawBarWindow->Show(true);
     PaintDrawBar();
 }
 
 void CMainFrame::ShowFontBar(bool show) {
-    if (fontBar) fontBar->Show(show);
+    if (!fontBar) return;
+    fontBar->Show(show);
+    if (show) fontBar->Raise();
 }
 
 void CMainFrame::ShowFrame() {

@@ -22,14 +22,19 @@ class CSlatepenApp;
 // The canvas's text box on an edit of the widget layer.
 class WidgetTextBox : public TextBox {
 public:
-    explicit WidgetTextBox(compat::ui::TextEdit* edit) : edit_(edit) {}
+    // `focused` runs after the box took the focus, which can bring the frame up over the floating bars.
+    WidgetTextBox(compat::ui::TextEdit* edit, std::function<void()> focused)
+        : edit_(edit), focused_(std::move(focused)) {}
     void SetText(const std::u16string& text) override { edit_->SetText(text); }
     std::u16string GetText() const override { return edit_->GetText(); }
     void Show(bool show) override { edit_->Show(show); }
     bool IsVisible() const override { return edit_->IsShown(); }
     void Move(const Rect& r) override { edit_->SetRect({r.left, r.top, r.right, r.bottom}); }
     Rect WindowRect() const override;
-    void SetFocus() override { edit_->SetFocus(); }
+    void SetFocus() override {
+        edit_->SetFocus();
+        if (focused_) focused_();
+    }
     void HideCaret() override {}
     int LineCount() const override { return edit_->LineCount(); }
     void SetTextColor(Color color) override;
@@ -38,6 +43,7 @@ public:
 
 private:
     compat::ui::TextEdit* edit_;
+    std::function<void()> focused_;
     Color text_ = 0, back_ = 0xFFFFFF;
 };
 

@@ -235,15 +235,24 @@ void DrawButtonPicture(DeviceContext& dc, int id, Point o, bool enabled) {
         line(3, 13, 10, 6);
         rect(10, 2, 14, 6, red);
         break;
-    case cmd::kText: {
+    case cmd::kText:
+    case cmd::kBold:
+    case cmd::kItalic:
+    case cmd::kUnderline: {
+        // A letter in the style the button stands for.
         compat::gdi::LogFont f;
         f.faceName = u"DejaVu Serif";
         f.height = 14;
-        f.weight = 700;
+        f.weight = id == cmd::kText || id == cmd::kBold ? 700 : 400;
+        f.italic = id == cmd::kItalic;
+        f.underline = id == cmd::kUnderline;
         dc.SelectFont(compat::gdi::CreateFont(f));
         dc.SetTextColor(ink);
         dc.SetBkMode(compat::gdi::BackgroundMode::Transparent);
-        dc.TextOut({o.x + 3, o.y}, u"A");
+        dc.TextOut({o.x + 3, o.y}, id == cmd::kText     ? u"A"
+                                   : id == cmd::kBold   ? u"B"
+                                   : id == cmd::kItalic ? u"I"
+                                                        : u"U");
         break;
     }
     case cmd::kUndo:

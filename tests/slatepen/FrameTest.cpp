@@ -115,7 +115,15 @@ TEST_F(FrameTest, BarsFloatTogetherAndTheMenuOpensBesideTheToolbar) {
     EXPECT_EQ(bar.top, 50);
     const compat::ui::Rect palette = frame().paletteWindow->GetRect();
     EXPECT_EQ(palette.left, bar.left - 2);
-    EXPECT_EQ(palette.top, bar.bottom - 17);
+    EXPECT_GE(palette.top, bar.bottom - 17);
+    // It covers no button of the toolbar.
+    const compat::ui::Point origin = frame().drawBarArea->ClientToScreen({0, 0});
+    for (std::size_t i = 0; i < kDrawingTools.size(); ++i) {
+        if (kDrawingTools[i].id == 0) continue;
+        const Rect r = frame().drawBar.EntryRect(i);
+        EXPECT_GE(origin.y + r.bottom, bar.top);
+        EXPECT_LE(origin.y + r.bottom, palette.top) << "entry " << i;
+    }
     frame().ToggleToolBars();
     EXPECT_FALSE(frame().drawBarWindow->IsShown());
     EXPECT_FALSE(frame().paletteWindow->IsShown());

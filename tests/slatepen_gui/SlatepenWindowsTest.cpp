@@ -188,6 +188,35 @@ TEST_F(SlatepenWindows, DrawsFromTheMouse) {
     EXPECT_EQ(Canvas().workPicture.GetPixel(470, 325), 0u);
 }
 
+TEST_F(SlatepenWindows, TextTypedIntoTheBoxWhileTheFontBarStaysInFront) {
+    const ui::Point text = ToolButton(cmd::kText);
+    Click(text.x, text.y);
+    ASSERT_EQ(Canvas().tool, cmd::kText);
+    const ui::Rect fontBar = app->frame->fontBar->GetRect();
+    auto fontBarOnScreen = [&] {
+        const compat::gdi::Bitmap screen = RootImage(display);
+        return screen.GetPixel(fontBar.right - 3, fontBar.top + 3) !=
+               before.GetPixel(fontBar.right - 3, fontBar.top + 3);
+    };
+    ASSERT_TRUE(WaitFor(fontBarOnScreen)) << "the font bar shows";
+    MoveTo(200, 700);
+    Button(true);
+    MoveTo(300, 750);
+    MoveTo(500, 800);
+    Button(false);
+    Pump(800);
+    for (KeySym k : {XK_h, XK_i})
+        Key(k);
+    EXPECT_TRUE(app->frame->fontBar->IsShown());
+    EXPECT_TRUE(WaitFor(fontBarOnScreen)) << "typing leaves the font bar in front";
+    // A click beside the box commits the text as a record.
+    Click(900, 900);
+    ASSERT_TRUE(
+        WaitFor([&] { return Canvas().count > 0 && Records()[Canvas().count - 1].kind == kind::kText; }));
+    EXPECT_EQ(Canvas().texts.back(), "hi");
+    EXPECT_TRUE(WaitFor(fontBarOnScreen)) << "and so does committing it";
+}
+
 TEST_F(SlatepenWindows, TemporaryExitAndAltOne) {
     // "No": the picture is given up; Alt+1 captures the screen as it is then.
     Boxes().answers.push_back({ui::IDNO});

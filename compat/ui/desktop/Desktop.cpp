@@ -19,6 +19,7 @@
 #include <wx/webview.h>
 #include <wx/wfstream.h>
 
+#include <dlfcn.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -668,8 +669,22 @@ public:
             t->SetFocus();
         }
     }
+    // Raising a floating bar must leave the keyboard focus where it is (a text may be typed into the
+    // window below it): the toolkit's own raise also activates, so the native window is raised alone
+    // where the toolkit's drawing library is loaded.
     void Raise() override {
-        if (auto* t = Top()) t->Raise();
+        auto* t = Top();
+        if (!t) return;
+        using WindowOf = void* (*)(void*);
+        using RaiseWindow = void (*)(void*);
+        static const auto windowOf = reinterpret_cast<WindowOf>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+        static const auto raise = reinterpret_cast<RaiseWindow>(::dlsym(RTLD_DEFAULT, "gdk_window_raise"));
+        if (windowOf && raise)
+            if (void* native = windowOf(t->GetHandle())) {
+                raise(native);
+                return;
+            }
+        t->Raise();
     }
     void Minimize() override {
         Frame::Minimize();
