@@ -133,6 +133,9 @@ TEST(mkMoleculeDump, DelocalisedAtomsFromTheValenceCache) {
     EXPECT_NE(DumpText(benzene).find("Atm Type RD  Attachments\n  0         ~1(0) ~5(5)\n"),
               std::string::npos)
         << DumpText(benzene);
+    // The dump builds none of the perceptions it shows.
+    EXPECT_FALSE(benzene.HasPercep());
+    EXPECT_FALSE(benzene.HasRingInfo());
     benzene.GetPercep();
     benzene.GetRingInfo();
     const std::string text = DumpText(benzene);
