@@ -103,6 +103,20 @@ void hvArchive::Mark(std::string_view name) {
     if (read != name) ThrowMarkError(name);
 }
 
+int hvArchive::SetClassVersion(const std::string& key, std::uint8_t version) {
+    if (IsReading())
+        Read(&version, 1);
+    else
+        Write(&version, 1);
+    m_classVersions[key] = version;
+    return version;
+}
+
+int hvArchive::GetClassVersion(const std::string& key) const {
+    auto it = m_classVersions.find(key);
+    return it == m_classVersions.end() ? -1 : it->second;
+}
+
 void hvMemoryArchive::Write(const void* data, std::size_t count) {
     m_bytes.append(static_cast<const char*>(data), count);
 }

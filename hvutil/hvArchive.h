@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,8 +52,15 @@ public:
     // throws std::runtime_error "Stream read error (at mark \"name\")".
     void Mark(std::string_view name);
 
+    // The version byte of a class: reading takes it from the stream, writing writes the given one; either
+    // way it is recorded under the key and returned.
+    int SetClassVersion(const std::string& key, std::uint8_t version);
+    // The recorded version of a class, -1 when none.
+    int GetClassVersion(const std::string& key) const;
+
 protected:
     unsigned m_mode;
+    std::map<std::string, std::uint8_t> m_classVersions;
 };
 
 // An archive over bytes in memory: writing appends to them, reading takes them in order. A read beyond the

@@ -13,6 +13,7 @@
 #include "hvutil/Point3D.h"
 
 class mkQueryAtom;
+struct mkCompareContext;
 struct mkValidationContext;
 
 // Renumbering of stored atom or bond numbers: an ordered map from old to new number, or a table whose
@@ -85,6 +86,10 @@ public:
     ~mkAtom() override;
 
     std::int32_t GetObjectType() const override { return kmkTypeAtom; }
+    // The atom body of the byte form (mkSerialize.h).
+    void Serialize(hvArchive& archive) override;
+    // Member-by-member comparison with another atom (mkCompare.h).
+    virtual int CompareMembers(mkObject* other, mkCompareContext& context, int index);
 
     // A new atom of the same kind with the same members (owned by the caller).
     virtual mkAtom* Clone() const;
@@ -162,6 +167,8 @@ public:
     ~mkQueryAtom() override;
 
     std::int32_t GetObjectType() const override { return kmkTypeQueryAtom; }
+    void Serialize(hvArchive& archive) override;
+    int CompareMembers(mkObject* other, mkCompareContext& context, int index) override;
     mkAtom* Clone() const override;
     bool IsQuery() const override { return true; }
     bool Validate(mkValidationContext& context, int number) override;

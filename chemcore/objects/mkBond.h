@@ -7,6 +7,7 @@
 #include "chemcore/objects/mkObject.h"
 #include "chemcore/objects/mkSet.h"
 
+struct mkCompareContext;
 struct mkValidationContext;
 
 inline constexpr std::int32_t kmkTypeBond = 5;
@@ -79,6 +80,10 @@ public:
     ~mkBond() override;
 
     std::int32_t GetObjectType() const override { return kmkTypeBond; }
+    // The bond body of the byte form (mkSerialize.h).
+    void Serialize(hvArchive& archive) override;
+    // Member-by-member comparison with another bond (mkCompare.h).
+    virtual int CompareMembers(mkObject* other, mkCompareContext& context, int index);
     // A new bond of the same kind with the same members (owned by the caller).
     virtual mkBond* Clone() const;
     virtual bool IsQuery() const { return false; }
@@ -123,6 +128,8 @@ public:
     ~mkQueryBond() override;
 
     std::int32_t GetObjectType() const override { return kmkTypeQueryBond; }
+    void Serialize(hvArchive& archive) override;
+    int CompareMembers(mkObject* other, mkCompareContext& context, int index) override;
     mkBond* Clone() const override;
     bool IsQuery() const override { return true; }
     bool Validate(mkValidationContext& context, int number) override;

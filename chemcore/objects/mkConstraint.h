@@ -18,6 +18,10 @@ public:
     ~mkConstraint() override;
 
     std::int32_t GetObjectType() const override { return kmkTypeConstraint; }
+    // The constraint body of the byte form (mkSerialize.h); clears the range-check marker first.
+    void Serialize(hvArchive& archive) override;
+    // The basis atoms the kind uses: 1 (-16), 2 (-9, -10, -11, -13, -14), 3 (-12), 4 (-15), else 0.
+    int NumBasisAtoms() const;
 
     std::int32_t m_kind; // -18 to -9
     double m_rangeLow = 0.0;

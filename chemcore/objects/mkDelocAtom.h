@@ -17,6 +17,8 @@ public:
     ~mkDelocAtom() override;
 
     std::int32_t GetObjectType() const override { return kmkTypeDelocAtom; }
+    void Serialize(hvArchive& archive) override;
+    int CompareMembers(mkObject* other, mkCompareContext& context, int index) override;
     mkAtom* Clone() const override;
     bool IsDeloc() const override { return true; }
     bool IsDummy() const override { return true; }

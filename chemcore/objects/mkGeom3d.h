@@ -26,6 +26,10 @@ public:
     ~mkGeom3d() override;
 
     std::int32_t GetObjectType() const override { return kmkTypeGeom3d; }
+    // The atom body, then the geometry kind, the two basis atoms, the value, m_asMisc and the attachment
+    // list's atoms (mkSerialize.h).
+    void Serialize(hvArchive& archive) override;
+    int CompareMembers(mkObject* other, mkCompareContext& context, int index) override;
     mkAtom* Clone() const override;
     // m_asMisc follows the replacement (the basis atoms do not); kind -7 passes it to its attachment list.
     void ReplaceAtomRef(int atom, const mkSet& replacement) override;

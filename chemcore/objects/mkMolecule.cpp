@@ -101,10 +101,6 @@ void mkMolecule::Dump() const {
     Dump(0, 5);
 }
 
-void mkMolecule::Dump(int level, int flags) const {
-    if (auto dump = mkGetPerceptionHooks().dumpMolecule) dump(*this, level, flags);
-}
-
 const mkSet& mkMolecule::GetMappedAtoms(int) const {
     return mkEmptySet();
 }

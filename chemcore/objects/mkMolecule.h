@@ -30,6 +30,7 @@ class mkGraphicalStereo;
 class mkStereo;
 class mkTautomerAnalysis;
 class mkRGroupTable;
+struct mkCompareContext;
 struct mkExpandNicknameRequest;
 
 inline constexpr std::int32_t kmkTypeMolecule = 7;
@@ -69,6 +70,10 @@ public:
     ~mkMolecule() override;
 
     std::int32_t GetObjectType() const override { return kmkTypeMolecule; }
+    // The molecule body of the byte form (mkSerialize.h); a failed load leaves the molecule empty.
+    void Serialize(hvArchive& archive) override;
+    // Member-by-member comparison with another molecule (mkCompare.h).
+    virtual int CompareMembers(mkMolecule* other, mkCompareContext& context);
 
     // Becomes a copy of the source (atoms, bonds, name, flags, constraints, R-group table); no caches.
     virtual void Assign(const mkMolecule& source);
@@ -79,8 +84,11 @@ public:
     virtual void InvalidatePerception();
     // Exchanges all contents, caches included; the caches are told their new molecule.
     virtual void Swap(mkMolecule& other);
+    // The table dump to the core output (mkMoleculeDump.cpp); the first form uses flags 0 and 5.
     virtual void Dump() const;
-    virtual void Dump(int level, int flags) const;
+    // Flags: 1 no coordinates, 2 raw coordinates, 4 the legend (once per process), 8 coordinate hashes;
+    // rgroupArg goes to the R-group table's dump.
+    virtual void Dump(int flags, int rgroupArg) const;
     virtual bool HasAtomMap() const { return false; }
     virtual const mkSet& GetMappedAtoms(int atom) const;
     virtual bool IsReactionCenterPerceived() const { return true; }
@@ -196,6 +204,8 @@ public:
     mkStereo* GetStereo();
     mkTautomerAnalysis* GetTautomerAnalysis(bool keepStale);
     mkRGroupTable* GetRGroupTable();
+    // The R-group table without creating one (null when none).
+    mkRGroupTable* CachedRGroupTable() const { return m_rgroups; }
     // The cached connection table without building one (null when none).
     mkAdj* CachedAdj() const { return m_adj; }
 

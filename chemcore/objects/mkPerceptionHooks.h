@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class mkAdj;
 class mkMolecule;
@@ -43,8 +44,10 @@ struct mkPerceptionHooks {
     mkRGroupTable* (*copyRGroupTable)(const mkRGroupTable& source) = nullptr;
     void (*deleteRGroupTable)(mkRGroupTable* table) = nullptr;
 
-    // The structure dump of a molecule to the core output.
-    void (*dumpMolecule)(const mkMolecule& molecule, int level, int flags) = nullptr;
+    // What the dump asks of the linear notations and the formulas; without them it leaves out the formula
+    // and SMILES line. The SMILES text with the option bits; out stays empty when it cannot be written.
+    void (*moleculeToSmiles)(std::string& out, mkMolecule& molecule, int unused, int options) = nullptr;
+    std::string (*formulaText)(mkMolecule& molecule, int flags) = nullptr;
 };
 
 // The process-wide builders (installed at start-up; tests may install and reset them).

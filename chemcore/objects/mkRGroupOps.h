@@ -7,9 +7,11 @@
 
 #include "chemcore/objects/mkErr.h"
 
+class hvArchive;
 class mkMolecule;
 class mkRGroupTable;
 class mkSet;
+struct mkCompareContext;
 
 struct mkRGroupOps {
     int (*numGroups)(const mkRGroupTable& table) = nullptr;
@@ -25,6 +27,13 @@ struct mkRGroupOps {
     void (*merge)(mkRGroupTable& into, mkRGroupTable& from, bool takeOver) = nullptr;
     // The table's own check against the molecule; its error goes to the destination.
     bool (*validate)(const mkRGroupTable& table, const mkMolecule* molecule, mkErrDest errors) = nullptr;
+    // The table's byte form, both directions; without it a molecule holding a table can be neither stored
+    // nor loaded (an error).
+    void (*serialize)(mkRGroupTable& table, hvArchive& archive) = nullptr;
+    // The groups compared through the context; without it two tables count as equal.
+    int (*compare)(mkRGroupTable& first, mkRGroupTable& second, mkCompareContext& context) = nullptr;
+    // The table's dump to the core output with the caller's argument; without it nothing is written.
+    void (*dump)(const mkRGroupTable& table, int argument) = nullptr;
 };
 
 mkRGroupOps& mkGetRGroupOps();

@@ -94,6 +94,9 @@ public:
     ~mkReaction() override;
 
     std::int32_t GetObjectType() const override { return kmkTypeReaction; }
+    // The molecule body, then the component atom sets and the role bytes.
+    void Serialize(hvArchive& archive) override;
+    int CompareMembers(mkMolecule* other, mkCompareContext& context) override;
 
     // ---- data model
     mkReaction& CopyFrom(const mkReaction& other);
@@ -220,7 +223,7 @@ public:
     bool ReportOrRepair(mkErr* problem, const char* repairText, mkErrDest errors, mkErrDest repairs,
                         bool& changed, bool repairsAllowed);
     void Dump() const override { Dump(0, 5); }
-    void Dump(int level, int flags) const override;
+    void Dump(int flags, int rgroupArg) const override;
     void DumpReaction() const;
 
     // The members that readers, writers and the mapper set directly.

@@ -6,9 +6,9 @@
 #include "chemcore/objects/mkReaction.h"
 #include "hvutil/TextUtil.h"
 
-void mkReaction::Dump(int level, int flags) const {
+void mkReaction::Dump(int flags, int rgroupArg) const {
     DumpReaction();
-    mkMolecule::Dump(level & ~4, flags);
+    mkMolecule::Dump(flags & ~4, rgroupArg);
 }
 
 void mkReaction::DumpReaction() const {

@@ -274,7 +274,7 @@ bool mkSuperatom::RootAt(mkMolecule& outer, int number) {
     return true;
 }
 
-void mkSuperatom::Dump(int level, int flags) const {
+void mkSuperatom::Dump(int flags, int rgroupArg) const {
     mkOutput& out = mkCoreOutput();
     out.PutText("IsInternallyValid = ").PutChar(IsInternallyValid(kmkErrDest_Discard) ? 'T' : 'F');
     out.PutText(";  External anchor atom = ").PutInt(m_aExternalAnchorAtom).PutChar('\n');
@@ -289,5 +289,5 @@ void mkSuperatom::Dump(int level, int flags) const {
             out.PutChar('\n');
         }
     }
-    m_innerMol.Dump(level, flags);
+    m_innerMol.Dump(flags, rgroupArg);
 }

@@ -29,6 +29,8 @@ public:
     ~mkSuperatom() override;
 
     std::int32_t GetObjectType() const override { return kmkTypeSuperatom; }
+    void Serialize(hvArchive& archive) override;
+    int CompareMembers(mkObject* other, mkCompareContext& context, int index) override;
     mkAtom* Clone() const override;
     bool IsSuperatom() const override { return true; }
     // Validate without an outer molecule and without repairs; problems are reported at once.
@@ -78,7 +80,7 @@ public:
     // context the binding (repaired when the context allows it).
     bool Validate(mkValidationContext& context, int number) override;
     // Text dump on the core output: validity, anchor, link table, inner molecule.
-    void Dump(int level, int flags) const;
+    void Dump(int flags, int rgroupArg) const;
 
     // The seed of the layout's random scatter (the current time unless a test installs its own).
     using SeedSourceFn = std::uint32_t (*)();

@@ -16,6 +16,8 @@ public:
     ~mkVarAttachAtom() override;
 
     std::int32_t GetObjectType() const override { return kmkTypeVarAttachAtom; }
+    void Serialize(hvArchive& archive) override;
+    int CompareMembers(mkObject* other, mkCompareContext& context, int index) override;
     mkAtom* Clone() const override;
     bool IsDummy() const override { return true; }
     // A member equal to `atom` is removed and every member of the replacement added.

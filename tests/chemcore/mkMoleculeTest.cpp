@@ -265,7 +265,6 @@ TEST_F(mkMoleculeHooks, ResultsOfLaterPerceptionAreNotPerceivedUntilInstalled) {
         return reinterpret_cast<mkPercep*>(new FakeResult);
     };
     hooks.deletePercep = [](mkPercep* p) { delete reinterpret_cast<FakeResult*>(p); };
-    hooks.dumpMolecule = [](const mkMolecule&, int level, int flags) { g_builds += 100 * level + flags; };
     g_builds = 0;
     mkPercep* percep = mol.GetPercep();
     ASSERT_NE(percep, nullptr);
@@ -277,9 +276,6 @@ TEST_F(mkMoleculeHooks, ResultsOfLaterPerceptionAreNotPerceivedUntilInstalled) {
     std::unique_ptr<mkMolecule> clone(mol.Clone(kmkCloneWithAdj));
     EXPECT_TRUE(clone->HasRingInfo());
     EXPECT_FALSE(clone->HasPercep());
-    g_builds = 0;
-    mol.Dump();
-    EXPECT_EQ(g_builds, 5); // level 0, flags 5
     mol.AppendAtom(mkNewAtom(1, 0, 0, 0));
     EXPECT_FALSE(mol.HasPercep());
     EXPECT_FALSE(mol.HasRingInfo());

@@ -235,6 +235,14 @@ protected:
         out.str("");
         return text;
     }
+    // The reaction's own lines; the molecule's table dump that follows them is kept in `table`.
+    std::string TakeReaction() {
+        std::string text = Take();
+        const std::size_t start = text.find("$Start_Structure_Dump");
+        table = start == std::string::npos ? std::string() : text.substr(start);
+        return text.substr(0, start);
+    }
+    std::string table;
     std::stringbuf out;
 };
 
@@ -262,8 +270,9 @@ TEST_F(mkReactionDumpTest, SchemeLines) {
         mkReaction r;
         BuildScheme(r, c.roles);
         r.Dump();
-        EXPECT_EQ(Take(), std::string(kRule) + c.body + "m_centerIsSuitableForScreening = T; flags = (unperceived)\n" +
+        EXPECT_EQ(TakeReaction(), std::string(kRule) + c.body + "m_centerIsSuitableForScreening = T; flags = (unperceived)\n" +
                               kEnd);
+        EXPECT_TRUE(table.ends_with("$End_Structure_Dump\n")) << table;
     }
 }
 
@@ -272,13 +281,16 @@ TEST_F(mkReactionDumpTest, CentreLinesAfterPerception) {
     Hydrobromination(r, true);
     r.GetCenterAtoms(0);
     r.Dump();
-    EXPECT_EQ(Take(), std::string(kRule) +
+    EXPECT_EQ(TakeReaction(), std::string(kRule) +
                           "Rxn Structure: 3 comps, (2 react, 1 prod) [ 1 5 2]\nComp  0 (r): 0,1\n+\nComp  1 (r): 2,3\n"
                           "->\nComp  2 (p): 4-7\nAtoms in reactant's rxn center: 0-3\n"
                           "Atoms in product 's rxn center: 4-7\nBonds in reactant's rxn center: 0,1\n"
                           "Bonds in product 's rxn center: 2-4\nm_centerIsSuitableForScreening = T; flags = 274\n"
                           "Reaction center origin = Hvk-generated\n" +
                           kEnd);
+    // The table that follows maps every reactant atom to its product atom.
+    EXPECT_NE(table.find("AutoGenMap=F\nAtm Type RDHMap   X'   Y'  Attachments\n  0        2  4 "), std::string::npos)
+        << table;
 
     mkReaction byMapper;
     Hydrobromination(byMapper, false);

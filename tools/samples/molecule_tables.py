@@ -15,9 +15,11 @@ One block per molecule:
 Readers take columns by name and keep unknown columns and keys, so new columns and answers can be added
 without breaking older readers. Atom columns: element (atomic number), charge, isotope (0: natural), hcount
 (RDKit's total hydrogen count), x y z coordinates (file coordinates, else RDKit 2D depiction), comp (the
-component of a reaction), map (atom-map number, 0: none). Bond columns: a, b, order (Kekule: 1 single, 2
-double, 3 triple, 5 dative); the stereo tables add wedge (0 none, 1 up, 2 down, 3 either; the narrow end is
-atom a) and arom (1: RDKit reads the bond as aromatic). Stereo answers: cip_atoms and cip_bonds list RDKit's
+component of a reaction), map (atom-map number, 0: none), arom (RDKit's aromatic flag), rank (RDKit's
+CanonicalRankAtoms without tie breaking and chirality: atoms of one symmetry class share a rank). Bond
+columns: a, b, order (Kekule: 1 single, 2 double, 3 triple, 5 dative), arom (1: RDKit reads the bond as
+aromatic); the stereo tables add wedge (0 none, 1 up, 2 down, 3 either; the narrow end is atom a). Answer
+smiles: RDKit's canonical SMILES without stereo. Stereo answers: cip_atoms and cip_bonds list RDKit's
 rdCIPLabeler labels as <index>:<label>.
 """
 import os
@@ -102,6 +104,28 @@ REACTIONS = [
     ("alkyne hydration", "[CH3:1][C:2]#[CH:3].[OH2:4]>>[CH3:1][C:2](=[O:4])[CH3:3]"),
 ]
 
+# Small molecules for the delocalisation, bond-order, tautomer and symmetry tests, from SMILES; a SMILES
+# written with Kekule bonds keeps them in the table (RDKit's own Kekule form otherwise).
+PERCEPTION = [
+    ("benzene", "C1=CC=CC=C1"), ("pyridine", "C1=CC=NC=C1"), ("pyrrole", "C1=CNC=C1"),
+    ("furan", "C1=COC=C1"), ("thiophene", "C1=CSC=C1"), ("imidazole", "C1=CN=CN1"),
+    ("indole", "C1=CC=C2C(=C1)C=CN2"), ("azulene", "C1=CC=C2C=CC=CC=C12"),
+    ("tropylium", "C1=CC=C[CH+]C=C1"), ("cyclopentadienide", "C1=CC=C[CH-]1"),
+    ("cyclobutadiene", "C1=CC=C1"), ("naphthalene", "C1=CC=C2C=CC=CC2=C1"),
+    ("toluene", "CC1=CC=CC=C1"), ("adamantane", "C1C2CC3CC1CC(C2)C3"),
+    ("pyridinium", "C1=CC=[NH+]C=C1"), ("tetrazole", "C1=NN=NN1"),
+    ("porphine", "c1cc2cc3ccc(cc4ccc(cc5ccc(cc1n2)[nH]5)n4)[nH]3"),
+    ("2-pyridone", "O=C1C=CC=CN1"), ("2-hydroxypyridine", "OC1=NC=CC=C1"),
+    ("4-methylimidazole", "CC1=CNC=N1"), ("5-methylimidazole", "CC1=CN=CN1"),
+    ("caffeine", "CN1C=NC2=C1C(=O)N(C)C(=O)N2C"), ("acetate", "CC(=O)[O-]"),
+    ("acetic acid", "CC(=O)O"), ("ethane", "CC"), ("cyclohexane", "C1CCCCC1"),
+    ("cubane", "C12C3C4C1C5C2C3C45"), ("ferrocene-free cyclopentadiene", "C1=CCC=C1"),
+    ("pyrylium", "C1=CC=[O+]C=C1"), ("quinoline", "C1=CC=C2C(=C1)C=CC=N2"),
+    ("biphenylene", "C1=CC=C2C(=C1)C1=CC=CC=C21"), ("pentalene", "C1=CC2=CC=CC2=C1"),
+    ("1,3,5-hexatriene", "C=CC=CC=C"), ("acetylacetone", "CC(=O)CC(C)=O"),
+    ("guanidinium", "NC(N)=[NH2+]"), ("phenol", "OC1=CC=CC=C1"), ("nitrobenzene", "[O-][N+](=O)C1=CC=CC=C1"),
+]
+
 ORDERS = {Chem.BondType.SINGLE: 1, Chem.BondType.DOUBLE: 2, Chem.BondType.TRIPLE: 3,
           Chem.BondType.QUADRUPLE: 4, Chem.BondType.DATIVE: 5, Chem.BondType.AROMATIC: 6}
 
@@ -119,11 +143,13 @@ def coordinates(mol):
     return mol.GetConformer()
 
 
-def write_tables(out, mol, components=None, maps=False):
-    """The atom and bond rows of a Kekule copy of mol (components: atom -> component index)."""
-    kek = kekule_copy(mol)
+def write_tables(out, mol, components=None, maps=False, kekule=None):
+    """The atom and bond rows of a Kekule copy of mol (components: atom -> component index; kekule: the
+    same molecule with the Kekule bonds to write)."""
+    kek = kekule if kekule is not None else kekule_copy(mol)
     conf = coordinates(kek)
-    columns = ["element", "charge", "isotope", "hcount", "x", "y", "z"]
+    ranks = list(Chem.CanonicalRankAtoms(mol, breakTies=False, includeChirality=False))
+    columns = ["element", "charge", "isotope", "hcount", "x", "y", "z", "arom", "rank"]
     if components is not None:
         columns.append("comp")
     if maps:
@@ -133,14 +159,18 @@ def write_tables(out, mol, components=None, maps=False):
         p = conf.GetAtomPosition(a.GetIdx())
         row = [a.GetAtomicNum(), a.GetFormalCharge(), a.GetIsotope(), a.GetTotalNumHs()]
         row = ["%d" % v for v in row] + ["%.4f" % p.x, "%.4f" % p.y, "%.4f" % p.z]
+        row += ["%d" % mol.GetAtomWithIdx(a.GetIdx()).GetIsAromatic(), "%d" % ranks[a.GetIdx()]]
         if components is not None:
             row.append("%d" % components[a.GetIdx()])
         if maps:
             row.append("%d" % a.GetAtomMapNum())
         out.write(" ".join(row) + "\n")
-    out.write("bonds %d a b order\n" % kek.GetNumBonds())
+    out.write("bonds %d a b order arom\n" % kek.GetNumBonds())
     for b in kek.GetBonds():
-        out.write("%d %d %d\n" % (b.GetBeginAtomIdx(), b.GetEndAtomIdx(), ORDERS.get(b.GetBondType(), 0)))
+        aromatic = mol.GetBondBetweenAtoms(b.GetBeginAtomIdx(), b.GetEndAtomIdx()).GetIsAromatic()
+        out.write("%d %d %d %d\n" % (b.GetBeginAtomIdx(), b.GetEndAtomIdx(), ORDERS.get(b.GetBondType(), 0),
+                                      aromatic))
+    out.write("smiles %s\n" % Chem.MolToSmiles(mol, isomericSmiles=False))
 
 
 def ring_answers(out, mol):
@@ -243,6 +273,21 @@ def write_reactions(out):
                                           ["2"] * rxn.GetNumProductTemplates()))
         out.write("reacting %s\n" % " ".join(str(a) for a in atoms))
         out.write("end\n")
+
+
+def write_perception(out):
+    out.write("# Small molecules for the perception tests (RDKit %s): Kekule bonds as written in the SMILES "
+              "where it has them, RDKit's aromatic flags, canonical ranks and SMILES.\n" % Chem.rdBase.rdkitVersion)
+    for name, smiles in PERCEPTION:
+        mol = Chem.MolFromSmiles(smiles)
+        kekule = None
+        if not any(ch in smiles for ch in "cnosp"):
+            kekule = Chem.MolFromSmiles(smiles, sanitize=False)
+            Chem.SanitizeMol(kekule, Chem.SanitizeFlags.SANITIZE_ALL ^ Chem.SanitizeFlags.SANITIZE_SETAROMATICITY)
+        out.write("molecule %s\nsource %s\n" % (name, smiles))
+        write_tables(out, mol, kekule=kekule)
+        out.write("end\n")
+
 
 
 # Molecules with stereo: 2D drawings with wedges, 3D structures, and textbook cases drawn by RDKit (the 3D
@@ -438,7 +483,7 @@ def write_chairs(out):
 
 
 SETS = {"ring_data": write_ring_data, "named": write_named, "reactions": write_reactions, "stereo": write_stereo,
-        "chairs": write_chairs}
+        "chairs": write_chairs, "perception": write_perception}
 
 
 def main():

@@ -1,0 +1,495 @@
+// The search layer of the bond-order solver: the process-wide valence-state table, the depth-first walk of
+// the action list with its queue of up to 20 alternatives, the passes with stricter or looser rules, the
+// costs of states and the score of complete assignments.
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "chemcore/mapper/hvTimeout.h"
+#include "chemcore/objects/mkAdj.h"
+#include "chemcore/objects/mkAlf.h"
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkOutput.h"
+#include "chemcore/perception/mkDekek.h"
+#include "chemcore/perception/mkPercep.h"
+#include "chemcore/perception/mkRingInfo.h"
+
+namespace {
+
+struct Row {
+    int charge, radical, first, second, external, electrons;
+};
+
+constexpr Row kRows[] = {
+    {0, 0, 1, 1, 0, 2},  {0, 0, 1, 1, 1, 0},  {0, 0, 1, 1, 1, 2},  {0, 0, 1, 1, 2, 0},  {0, 0, 1, 1, 3, 1},
+    {0, 0, 1, 2, 3, 1},  {0, 0, 1, 2, 5, 1},  {0, 0, 1, 2, 0, 1},  {0, 0, 1, 2, 1, 1},  {0, 0, 1, 2, 2, 1},
+    {0, 0, 1, 2, 4, 1},  {0, 0, 2, 2, 0, 2},  {0, 1, 1, 1, 1, 1},  {0, 1, 1, 2, 0, 1},  {-1, 0, 1, 1, 0, 2},
+    {-1, 0, 1, 1, 1, 1}, {-1, 0, 1, 2, 1, 1}, {1, 0, 1, 1, 0, 2},  {1, 0, 1, 1, 1, 0},  {1, 0, 1, 1, 1, 2},
+    {1, 0, 1, 2, 0, 1},  {1, 0, 1, 2, 1, 1},  {1, 1, 1, 1, 1, 1},
+};
+
+constexpr int kMaxElement = 110;
+constexpr std::size_t kQueueLimit = 20;
+constexpr int kRefusedCost = 10000;
+constexpr int kNoScore = -10000000;
+
+struct Table {
+    std::vector<mkDekekState> states;
+    std::vector<std::pair<int, int>> ranges; // per element 0..110
+};
+
+std::uint32_t FlagsOf(const Row& r) {
+    std::uint32_t f = 0;
+    if (r.first == 1) f |= kmkDekekHasInternalSingleBond;
+    if (r.first == 1 && r.second == 1) f |= kmkDekekHasTwoInternalSingleBonds;
+    if (r.first == 2 || r.second == 2) f |= kmkDekekHasInternalDoubleBond;
+    if (r.first == 2 && r.second == 2) f |= kmkDekekHasTwoInternalDoubleBonds;
+    f |= r.external != 0 ? kmkDekekHasExternalBond : kmkDekekDoesNotHaveExternalBond;
+    if (r.charge == 0) f |= kmkDekekChargeNeutral;
+    if (r.charge == 1) f |= kmkDekekChargePlus;
+    if (r.charge == -1) f |= kmkDekekChargeMinus;
+    if (r.charge >= 0) f |= kmkDekekChargeNotMinus;
+    if (r.charge <= 0) f |= kmkDekekChargeNotPlus;
+    f |= r.radical ? kmkDekekHasRadical : kmkDekekDoesNotHaveRadical;
+    return f;
+}
+
+const Table& TheTable() {
+    static const Table table = [] {
+        using Pair = std::pair<int, int>; // element, row
+        std::vector<Pair> pairs;
+        auto add = [&](int element, std::initializer_list<int> rows) {
+            for (int r : rows)
+                pairs.emplace_back(element, r);
+        };
+        add(5, {1, 7, 16});
+        add(6, {3, 8, 12, 15, 18});
+        add(7, {2, 7, 14, 21, 22});
+        add(8, {0, 19, 20});
+        add(9, {17});
+        add(17, {2, 5, 6, 9, 10, 20});
+        std::vector<std::pair<int, int>> ranges(kMaxElement + 1, {-1, -1});
+        auto record = [&] {
+            std::sort(pairs.begin(), pairs.end());
+            std::fill(ranges.begin(), ranges.end(), std::pair<int, int>{-1, -1});
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                auto& range = ranges[static_cast<std::size_t>(pairs[i].first)];
+                if (range.first < 0) range.first = static_cast<int>(i);
+                range.second = static_cast<int>(i) + 1;
+            }
+        };
+        record();
+        const std::pair<int, int> copies[] = {{14, 6}, {32, 6}, {50, 6}, {82, 6}, {16, 8}, {35, 17},
+                                              {53, 35}, {15, 7}, {33, 7}, {34, 8}, {52, 8}, {84, 8},
+                                              {13, 5}, {31, 5}, {49, 5}, {81, 5}, {83, 5}};
+        for (auto [element, source] : copies) {
+            const auto range = ranges[static_cast<std::size_t>(source)];
+            const int first = static_cast<int>(pairs.size());
+            for (int i = range.first; i >= 0 && i < range.second; ++i)
+                pairs.emplace_back(element, pairs[static_cast<std::size_t>(i)].second);
+            ranges[static_cast<std::size_t>(element)] = {first, static_cast<int>(pairs.size())};
+        }
+        pairs.emplace_back(15, 9);
+        record();
+        Table t;
+        for (auto [element, row] : pairs) {
+            const Row& r = kRows[row];
+            t.states.push_back({element, r.charge, r.radical, r.first, r.second, r.external, r.electrons, FlagsOf(r)});
+        }
+        t.ranges = ranges;
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+const std::vector<mkDekekState>& mkDekekStateTable() {
+    return TheTable().states;
+}
+
+std::pair<int, int> mkDekekStateRange(int element) {
+    if (element < 0 || element > kMaxElement) return {-1, -1};
+    return TheTable().ranges[static_cast<std::size_t>(element)];
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+bool mkDekekSolver::Search() {
+    m_best.score = kNoScore;
+    const bool hetero = !m_systemHetero.IsEmpty();
+    if (!hetero) m_mode &= ~(kmkDekek_ConfineChargesToHeteroatoms | kmkDekek_ConfineRadicalsToHeteroatoms);
+    m_lastPassMask = -1;
+    m_passCounter = 0;
+    m_timeState = 2;
+    if (hetero && SearchPass(60)) return true;
+    if (!hetero || (m_requiredCharge != 0 && !(m_mode & kmkDekek_ConfineChargesToHeteroatoms)) ||
+        (m_requiredRadicals != 0 && !(m_mode & kmkDekek_ConfineRadicalsToHeteroatoms))) {
+        if (SearchPass(12)) return true;
+    }
+    const bool noCharges = (m_mode & kmkDekek_DoNotCreateCharges) != 0;
+    const bool noRadicals = (m_mode & kmkDekek_DoNotCreateRadicals) != 0;
+    if (!noCharges || noCharges != noRadicals) {
+        if (SearchPass(0)) return true;
+    }
+    if (m_best.score < -9999) return false;
+    m_current = m_best;
+    m_best.score = kNoScore;
+    return true;
+}
+
+bool mkDekekSolver::SearchPass(std::uint32_t mask) {
+    m_effectiveFlags = mask | (static_cast<std::uint32_t>(m_mode) & 0x43Cu);
+    if (static_cast<std::int64_t>(mask) == m_lastPassMask) return false;
+    m_lastPassMask = mask;
+    m_queue.clear();
+    Solution fresh;
+    fresh.actionIndex = -1;
+    fresh.pendingState = -1;
+    fresh.residualCharge = m_requiredCharge;
+    fresh.radicalBalance = m_requiredRadicals;
+    fresh.residualHydrogens = m_request->requiredHydrogens;
+    for (mkSet* s : {&fresh.doubleBonds, &fresh.singleBonds})
+        s->ResetSize(m_nBonds);
+    for (mkSet* s : {&fresh.positiveAtoms, &fresh.negativeAtoms, &fresh.radicalAtoms})
+        s->ResetSize(m_nAtoms);
+    fresh.state.assign(static_cast<std::size_t>(m_nAtoms), 0);
+    fresh.score = -1000000;
+    m_queue.push_back({0, std::move(fresh)});
+    while (!m_queue.empty() && m_timeState != 0) {
+        m_current = std::move(m_queue.front().solution);
+        m_queue.erase(m_queue.begin());
+        if (Step()) return true;
+    }
+    return false;
+}
+
+void mkDekekSolver::UpdateTimeState() {
+    hvTimeout* limit = m_request->timeLimit;
+    if (!limit) {
+        m_timeState = 2;
+        return;
+    }
+    m_timeState = limit->IsExpired() || limit->GetElapsedFraction() >= 1.0 ? 0 : 1;
+}
+
+int mkDekekSolver::AssignedOfAtom(int atom, const mkSet& bonds) const {
+    return m_alf->GetAtomBondSet(atom).CountCommon(bonds);
+}
+
+int mkDekekSolver::ValenceUsed(int atom) const {
+    return 2 * AssignedOfAtom(atom, m_current.doubleBonds) + AssignedOfAtom(atom, m_current.singleBonds) +
+           m_extSBO[static_cast<std::size_t>(atom)];
+}
+
+bool mkDekekSolver::Step() {
+    if (m_passCounter++ % 2048 == 0) UpdateTimeState();
+    if (m_timeState == 0) return false;
+    ++m_current.actionIndex;
+    if (m_current.actionIndex >= static_cast<int>(m_actions.size())) {
+        --m_current.actionIndex;
+        return false;
+    }
+    const Action action = m_actions[static_cast<std::size_t>(m_current.actionIndex)];
+    const std::vector<mkDekekState>& table = mkDekekStateTable();
+    bool result = true;
+    switch (action.kind) {
+    case 0:
+    case 5:
+    case 6:
+        result = ChooseAtomState(action.first);
+        break;
+    case 1:
+        result = AssignBond(action.first, action.second);
+        break;
+    case 2: {
+        const int a = action.first;
+        const mkDekekState& st = table[static_cast<std::size_t>(m_current.state[static_cast<std::size_t>(a)])];
+        auto pattern = [](std::uint32_t bits) {
+            bits &= 0xFu;
+            return bits == 0x7u ? 0x5u : bits;
+        };
+        result = pattern(st.flags) == pattern(RequiredMask(a)) && st.external + st.first + st.second >= ValenceUsed(a) &&
+                 Step();
+        break;
+    }
+    case 3:
+    case 4: {
+        const int a = action.first;
+        const mkDekekState& st = table[static_cast<std::size_t>(m_current.state[static_cast<std::size_t>(a)])];
+        const bool charged = m_current.positiveAtoms.IsMember(a) || m_current.negativeAtoms.IsMember(a);
+        const bool hasDouble = AssignedOfAtom(a, m_current.doubleBonds) > 0;
+        result = (charged || hasDouble || st.electrons == 2) && Step();
+        break;
+    }
+    case 7: {
+        if (m_current.residualCharge != 0 ||
+            (m_current.radicalBalance != 0 &&
+             ((m_mode & kmkDekek_DoNotCreateRadicals) || m_current.radicalAtoms.IsEmpty())) ||
+            (m_current.residualHydrogens != 0 && (m_mode & kmkDekek_SpecifyHCount))) {
+            result = false;
+            break;
+        }
+        m_current.score = Score();
+        if (m_request->callback) {
+            mkMolecule candidate(*m_mol);
+            Apply(candidate, m_current);
+            m_request->callback(candidate);
+        }
+        if (m_current.score > m_best.score) {
+            if (m_current.score == 0 && !m_request->callback) return true;
+            m_best = m_current;
+        }
+        result = false;
+        break;
+    }
+    default:
+        break;
+    }
+    if (!result) --m_current.actionIndex;
+    return result;
+}
+
+std::uint32_t mkDekekSolver::RequiredMask(int atom) const {
+    int s = AssignedOfAtom(atom, m_current.singleBonds);
+    const int d = AssignedOfAtom(atom, m_current.doubleBonds);
+    if (s + d > 2 && s > 0) --s;
+    std::uint32_t mask = (s == 0 ? 0u : s == 1 ? 0x1u : 0x3u) | (d == 0 ? 0u : d == 1 ? 0x4u : 0xCu);
+    const int role = m_hRole[static_cast<std::size_t>(atom)];
+    if (m_adj->GetNumNeighbors(atom) > 2 || role == 1)
+        mask |= kmkDekekHasExternalBond;
+    else if (role == 2 || ((m_mode & kmkDekek_SpecifyHCount) && m_current.residualHydrogens == 0))
+        mask |= kmkDekekDoesNotHaveExternalBond;
+    const bool carbon = m_mol->GetAtom(atom)->m_type == 6;
+    if (m_current.radicalBalance == 0 && ((m_effectiveFlags & kmkDekek_DoNotCreateRadicals) ||
+                                          ((m_effectiveFlags & kmkDekek_ConfineRadicalsToHeteroatoms) && carbon)))
+        mask |= kmkDekekDoesNotHaveRadical;
+    if (((m_effectiveFlags & kmkDekek_DoNotCreateCharges) && m_current.residualCharge == 0) ||
+        ((m_effectiveFlags & kmkDekek_ConfineChargesToHeteroatoms) && carbon))
+        mask |= kmkDekekChargeNotMinus | kmkDekekChargeNotPlus;
+    else if (m_current.residualCharge > 0)
+        mask |= kmkDekekChargeNotMinus;
+    else if (m_current.residualCharge < 0)
+        mask |= kmkDekekChargeNotPlus;
+    if ((role == 1 || role == 4) && m_current.residualHydrogens == 0) mask |= kmkDekekDoesNotHaveExternalBond;
+    return mask;
+}
+
+std::vector<int> mkDekekSolver::CandidateStates(int atom, std::uint32_t mask) const {
+    std::vector<int> result;
+    const auto range = mkDekekStateRange(m_mol->GetAtom(atom)->m_type);
+    if (range.first < 0) return result;
+    const auto ia = static_cast<std::size_t>(atom);
+    if (m_systemDegree[ia] > 2 && (mask & 0x2u) && !(mask & 0x4u)) mask &= ~0x2u;
+    const std::vector<mkDekekState>& table = mkDekekStateTable();
+    const bool acyl = m_acylCarbons.IsMember(atom);
+    const int role = m_hRole[ia];
+    for (int i = range.first; i < range.second; ++i) {
+        const mkDekekState& st = table[static_cast<std::size_t>(i)];
+        if ((st.flags & mask) != mask) continue;
+        if (acyl ? st.external != 2 : (st.external == 2 && m_adj->GetNumNeighbors(atom) <= 3)) continue;
+        if ((m_mode & kmkDekek_MustBeFullyAlternating) && st.second == 1) continue;
+        if (st.external < m_extSBO[ia] && m_systemDegree[ia] > 1) continue;
+        if (st.external > 0 && (role == 1 || role == 4) && m_current.residualHydrogens == 0) continue;
+        result.push_back(i);
+    }
+    return result;
+}
+
+int mkDekekSolver::StateCost(int atom, int state) const {
+    const mkDekekState& st = mkDekekStateTable()[static_cast<std::size_t>(state)];
+    int r = m_current.radicalAtoms.Count();
+    int c = 0;
+    if (st.radical) {
+        if (m_current.radicalBalance == 0) c = 3;
+        ++r;
+    }
+    if (r >= 2) c += 2 * r - 2;
+    if (st.charge != 0) {
+        if (st.charge * m_current.residualCharge < 0) return kRefusedCost;
+        if (m_current.residualCharge == 0) {
+            c += 2;
+            const int e = m_mol->GetAtom(atom)->m_type;
+            if (e == 6 || (st.charge > 0 && IsChalcogen(e))) c += 1;
+        }
+    }
+    if (!(st.flags & kmkDekekHasInternalDoubleBond)) c += 1;
+    return c;
+}
+
+void mkDekekSolver::AssignState(int atom, int state) {
+    const mkDekekState& st = mkDekekStateTable()[static_cast<std::size_t>(state)];
+    m_current.state[static_cast<std::size_t>(atom)] = state;
+    m_current.residualCharge -= st.charge;
+    if (st.radical) {
+        m_current.radicalBalance = 1 - m_current.radicalBalance;
+        m_current.radicalAtoms.SetMember(atom);
+    }
+    if (st.charge > 0) m_current.positiveAtoms.SetMember(atom);
+    if (st.charge < 0) m_current.negativeAtoms.SetMember(atom);
+    const int role = m_hRole[static_cast<std::size_t>(atom)];
+    if (st.external != 0 && (role == 1 || role == 4)) --m_current.residualHydrogens;
+}
+
+void mkDekekSolver::UnassignState(int atom) {
+    const int state = m_current.state[static_cast<std::size_t>(atom)];
+    if (state >= 0) {
+        const mkDekekState& st = mkDekekStateTable()[static_cast<std::size_t>(state)];
+        m_current.residualCharge += st.charge;
+        if (st.radical) {
+            m_current.radicalBalance = 1 - m_current.radicalBalance;
+            m_current.radicalAtoms.SetMember(atom, false);
+        }
+        m_current.positiveAtoms.SetMember(atom, false);
+        m_current.negativeAtoms.SetMember(atom, false);
+        const int role = m_hRole[static_cast<std::size_t>(atom)];
+        if (st.external != 0 && (role == 1 || role == 4)) ++m_current.residualHydrogens;
+    }
+    m_current.state[static_cast<std::size_t>(atom)] = -1;
+}
+
+void mkDekekSolver::Offer(int cost, const Solution& solution) {
+    if (m_queue.size() >= kQueueLimit) {
+        // The last of the highest-cost entries goes when the newcomer costs less.
+        auto highest = m_queue.begin();
+        for (auto it = m_queue.begin(); it != m_queue.end(); ++it)
+            if (it->cost >= highest->cost) highest = it;
+        if (cost >= highest->cost) return;
+        m_queue.erase(highest);
+    }
+    auto at = std::upper_bound(m_queue.begin(), m_queue.end(), cost,
+                               [](int c, const QueueEntry& e) { return c < e.cost; });
+    m_queue.insert(at, {cost, solution});
+}
+
+bool mkDekekSolver::ChooseAtomState(int atom) {
+    std::vector<int> candidates;
+    if (m_current.pendingState >= 0) {
+        candidates.push_back(m_current.pendingState);
+        // The pending state is used up here, so that it can never reach the state choice of another atom.
+        m_current.pendingState = -1;
+    } else {
+        candidates = CandidateStates(atom, RequiredMask(atom));
+    }
+    if (candidates.empty()) return false;
+    if (candidates.size() > 1) {
+        std::vector<int> costs;
+        for (int c : candidates)
+            costs.push_back(StateCost(atom, c));
+        for (std::size_t i = candidates.size() - 1; i >= 1; --i)
+            for (std::size_t j = i; j-- > 0;)
+                if (costs[i] < costs[j]) {
+                    std::swap(costs[i], costs[j]);
+                    std::swap(candidates[i], candidates[j]);
+                }
+        for (std::size_t k = 1; k < candidates.size(); ++k) {
+            if (m_timeState == 0 || costs[k] >= kRefusedCost) continue;
+            Solution alternative = m_current;
+            --alternative.actionIndex;
+            alternative.pendingState = candidates[k];
+            Offer(costs[k], alternative);
+        }
+    }
+    AssignState(atom, candidates[0]);
+    if (Step()) return true;
+    UnassignState(atom);
+    return false;
+}
+
+bool mkDekekSolver::AssignBond(int bond, int atom) {
+    const int state = m_current.state[static_cast<std::size_t>(atom)];
+    if (state < 0) return false;
+    const mkDekekState& st = mkDekekStateTable()[static_cast<std::size_t>(state)];
+    const std::uint32_t mask = RequiredMask(atom);
+    const int remaining = st.external + st.first + st.second - ValenceUsed(atom);
+    const mkSet& atomBonds = m_alf->GetAtomBondSet(atom);
+    const int unassigned = atomBonds.CountCommon(m_systemBonds) - atomBonds.CountCommon(m_current.singleBonds) -
+                           atomBonds.CountCommon(m_current.doubleBonds);
+    const bool wantDouble = (st.flags & 0xCu & ~mask) != 0;
+    const bool single =
+        remaining >= 1 &&
+        ((st.flags & 0x3u & ~mask) != 0 ||
+         (m_systemDegree[static_cast<std::size_t>(atom)] >= 3 && (mask & kmkDekekHasExternalBond) && unassigned >= 1 &&
+          (!wantDouble || unassigned >= 2)));
+    if (single && SetBondOrder(bond, 1)) return true;
+    if (remaining > 1 && wantDouble && SetBondOrder(bond, 2)) return true;
+    return false;
+}
+
+bool mkDekekSolver::SetBondOrder(int bond, int order) {
+    mkSet& set = order == 2 ? m_current.doubleBonds : m_current.singleBonds;
+    set.SetMember(bond);
+    m_current.pendingState = -1;
+    if (Step()) return true;
+    set.SetMember(bond, false);
+    return false;
+}
+
+int mkDekekSolver::RingScore(const mkSet& bonds) const {
+    const mkSet atoms = m_alf->GetBondAtoms(bonds);
+    const std::vector<mkDekekState>& table = mkDekekStateTable();
+    int e = 0;
+    for (int a = atoms.Next(-1); a >= 0; a = atoms.Next(a)) {
+        const int state = m_current.state[static_cast<std::size_t>(a)];
+        if (state >= 0) e += table[static_cast<std::size_t>(state)].electrons;
+    }
+    if (e % 2 != 0) return -1;
+    return e % 4 == 2 ? 0 : -2;
+}
+
+int mkDekekSolver::Score() {
+    const std::vector<mkDekekState>& table = mkDekekStateTable();
+    int rings = 0;
+    if (!(m_mode & kmkDekek_DontDisfavorAntiaromatic)) {
+        for (std::uint32_t c = 0; c < m_ringClusters.Count(); ++c) {
+            const mkSet& cluster = m_ringClusters[c];
+            mkSet X(m_nBonds);
+            for (int r = cluster.Next(-1); r >= 0; r = cluster.Next(r)) {
+                const mkSet& br = m_rings->GetRingBonds(r);
+                X.XorWith(br);
+                rings += 2 * RingScore(br);
+                for (int r2 = cluster.Next(r); r2 >= 0; r2 = cluster.Next(r2)) {
+                    const mkSet& b2 = m_rings->GetRingBonds(r2);
+                    if (br.Intersects(b2)) rings += RingScore(br.Xor(b2));
+                }
+            }
+            if (cluster.Count() > 2) rings += RingScore(X);
+        }
+    }
+    const int radicals = 12 * (m_requiredRadicals - m_current.radicalAtoms.Count());
+    const mkSet charged = m_current.positiveAtoms.Union(m_current.negativeAtoms);
+    int charge = 8 * (std::abs(m_requiredCharge) - charged.Count());
+    const int excess = charged.CountCommon(m_percep->m_asCarbon) - m_systemHetero.Difference(charged).Count();
+    if (excess > 0) charge -= excess;
+    int alpha = 0;
+    for (int a = m_systemAtoms.Next(-1); a >= 0; a = m_systemAtoms.Next(a)) {
+        const int ea = table[static_cast<std::size_t>(m_current.state[static_cast<std::size_t>(a)])].electrons;
+        if (ea == 1) continue;
+        const mkSet& neighbours = m_alf->GetNeighborAtomSet(a);
+        for (int b = neighbours.Next(a); b >= 0; b = neighbours.Next(b))
+            if (m_systemAtoms.IsMember(b) &&
+                table[static_cast<std::size_t>(m_current.state[static_cast<std::size_t>(b)])].electrons == ea)
+                alpha -= 5;
+    }
+    int misc = 0;
+    if (m_favorMultiplyBondedHetero && !m_systemHetero.IsEmpty()) {
+        int k = 0;
+        for (int a = m_systemHetero.Next(-1); a >= 0; a = m_systemHetero.Next(a))
+            if (table[static_cast<std::size_t>(m_current.state[static_cast<std::size_t>(a)])].second == 1) ++k;
+        if (k >= 2) misc = -6 * (k - 1);
+    }
+    const int score = rings + radicals + charge + alpha + misc;
+    if (m_request->trace) {
+        mkOutput& out = mkCoreOutput();
+        TraceActions();
+        out.PutText("Score = ").PutInt(score).PutText(" (#charged carbons = ");
+        out.PutInt(charged.CountCommon(m_percep->m_asCarbon)).PutText("; residChrg = ");
+        out.PutInt(m_current.residualCharge).PutText("; residRad = ").PutInt(m_current.radicalBalance).PutText(")");
+        out.NewLine();
+        out.Printf("...Rings = %d;  Charge = %d;  Rad = %d;  Alpha = %d;  Misc = %d\n", rings, charge, radicals, alpha,
+                   misc);
+    }
+    return score;
+}

@@ -1,0 +1,111 @@
+// The published symmetry classes, with classes for the excluded hydrogen atoms from the heavy atoms they
+// hang on, and the canonical tie-break that makes the partition discrete.
+#include "chemcore/objects/mkAlf.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/perception/mkPercep.h"
+#include "chemcore/perception/mkSymmetry.h"
+
+namespace {
+
+// Puts the saved partition back when the scope ends, also by an exception.
+class PartitionGuard {
+public:
+    PartitionGuard(mkSymmPartition& partition) : m_partition(partition), m_saved(partition) {}
+    ~PartitionGuard() { m_partition = m_saved; }
+    PartitionGuard(const PartitionGuard&) = delete;
+    PartitionGuard& operator=(const PartitionGuard&) = delete;
+
+private:
+    mkSymmPartition& m_partition;
+    mkSymmPartition m_saved;
+};
+
+} // namespace
+
+void mkSymm_Imp::BuildClasses() {
+    const int n = static_cast<int>(m_atomList.size());
+    const std::vector<std::int32_t>& classes = m_partition.m_classOf;
+    int count = 0;
+    auto give = [&](int atom, int number) { m_symmetryClass[static_cast<std::size_t>(atom)] = number; };
+    for (int i = 0; i + 1 < n; ++i) {
+        const int a = m_atomList[static_cast<std::size_t>(i)];
+        if (m_asClassed.IsMember(a)) continue;
+        int index = -1;
+        for (int k = i + 1; k < n; ++k) {
+            const int b = m_atomList[static_cast<std::size_t>(k)];
+            if (classes[static_cast<std::size_t>(b)] != classes[static_cast<std::size_t>(a)]) continue;
+            if (index < 0) {
+                mkSet set(m_atomCount);
+                set.SetMember(a);
+                m_asClassed.SetMember(a);
+                m_atomClasses.InsertAt(static_cast<int>(m_atomClasses.Count()), set);
+                index = static_cast<int>(m_atomClasses.Count()) - 1;
+                give(a, count);
+                ++count;
+            }
+            m_atomClasses[static_cast<std::uint32_t>(index)].SetMember(b);
+            m_asClassed.SetMember(b);
+            give(b, count - 1);
+        }
+    }
+    const mkSet S = m_asAtoms.Difference(m_asClassed);
+    mkSet H = m_percep->m_asHydrogen.Difference(m_asAtoms);
+    H.Resize(m_atomCount);
+    if (!H.IsEmpty()) {
+        const mkSet N = m_alf->GetNeighborAtoms(H).IntersectWith(m_asAtoms);
+        for (std::uint32_t k = 0; k < m_atomClasses.Count(); ++k) {
+            const mkSet K = m_atomClasses[k];
+            if (!K.Intersects(N)) continue;
+            const mkSet X = m_alf->GetNeighborAtoms(K).IntersectWith(H);
+            if (X.Count() == 1) {
+                m_asLoneH.UniteWith(X);
+                continue;
+            }
+            if (X.IsEmpty()) continue;
+            m_asClassed.UniteWith(X);
+            m_atomClasses.InsertAt(static_cast<int>(m_atomClasses.Count()), X);
+            for (int x = X.Next(-1); x >= 0; x = X.Next(x))
+                give(x, count);
+            ++count;
+        }
+    }
+    for (int a = S.Next(-1); a >= 0; a = S.Next(a))
+        give(a, count++);
+    if (!H.IsEmpty()) {
+        const mkSet rest = H.Difference(m_asClassed).RemoveAll(m_asLoneH);
+        for (int a = rest.Next(-1); a >= 0; a = rest.Next(a))
+            give(a, count++);
+    }
+}
+
+void mkSymm_Imp::GetCanonicalPartition(mkSymmPartition& out) {
+    const int n = m_asAtoms.Count();
+    PartitionGuard guard(m_partition);
+    if (m_alf->GetNumFragments() > 1) {
+        int iterator = 0, first = 0, end = 0;
+        mkSet R;
+        while (m_partition.NextCell(iterator, first, end, &R)) {
+            if (end - first < 2) continue;
+            while (!R.IsEmpty()) {
+                const int fragment = m_alf->FindFragment(R.Next(-1));
+                mkSet F = m_alf->GetFragmentAtoms(fragment).Intersection(m_asAtoms);
+                if (!F.IsSupersetOf(R)) m_partition.RefineBySet(F);
+                R.RemoveAll(F);
+            }
+        }
+    }
+    mkSet S = m_asCentresPending;
+    while (m_partition.ClassCount() < n) {
+        RefineWithCentres(S, true, false);
+        if (m_partition.ClassCount() >= n) break;
+        int count = 0;
+        std::vector<int> sizes, starts;
+        m_partition.GetCells(count, sizes, starts);
+        int chosen = 0;
+        for (int c = 0; c < count; ++c)
+            if (sizes[static_cast<std::size_t>(c)] >= sizes[static_cast<std::size_t>(chosen)]) chosen = c;
+        const int p = starts[static_cast<std::size_t>(chosen)];
+        m_partition.Split(p, p);
+    }
+    out = m_partition;
+}

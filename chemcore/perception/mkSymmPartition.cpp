@@ -1,0 +1,636 @@
+// The ordered partition, the neighbour table and the refiner. The sorts are the exchange sorts whose
+// results (the order of equal entries included) the canonical numbering rests on.
+#include "chemcore/perception/mkSymmPartition.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "chemcore/objects/mkAdj.h"
+#include "chemcore/objects/mkAlf.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/perception/mkRingInfo.h"
+
+namespace {
+
+// a < b on one 32-bit word: unsigned, or by the sign of the wrapped difference.
+bool WordLess(std::uint32_t a, std::uint32_t b, bool signedOrder) {
+    if (!signedOrder) return a < b;
+    return static_cast<std::int32_t>(a - b) < 0;
+}
+
+bool InvariantLess(std::uint64_t a, std::uint64_t b, bool signedOrder) {
+    const auto ha = static_cast<std::uint32_t>(a >> 32), hb = static_cast<std::uint32_t>(b >> 32);
+    if (ha != hb) return WordLess(ha, hb, signedOrder);
+    return WordLess(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), signedOrder);
+}
+
+std::size_t U(int i) {
+    return static_cast<std::size_t>(i);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Partition
+
+void mkSymmPartition::Init(const std::vector<std::uint64_t>& invariants, const mkSet* members, bool signedOrder) {
+    int n;
+    if (members) {
+        m_members = *members;
+        n = m_members.Count();
+    } else {
+        m_members.ResetSize(0);
+        n = static_cast<int>(invariants.size());
+    }
+    m_classOf.assign(invariants.size(), 0);
+    m_order.assign(U(n), 0);
+    m_classCount = 0;
+    if (n == 0) return;
+    if (members) {
+        int k = 0;
+        for (int a = m_members.Next(-1); a >= 0; a = m_members.Next(a))
+            m_order[U(k++)] = a;
+    } else {
+        for (int i = 0; i < n; ++i)
+            m_order[U(i)] = i;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (InvariantLess(invariants[U(m_order[U(j)])], invariants[U(m_order[U(i)])], signedOrder))
+                std::swap(m_order[U(i)], m_order[U(j)]);
+    for (int i = 0; i < n; ++i) {
+        if (i == 0 || invariants[U(m_order[U(i)])] != invariants[U(m_order[U(i - 1)])]) ++m_classCount;
+        m_classOf[U(m_order[U(i)])] = m_classCount;
+    }
+}
+
+int mkSymmPartition::CellEnd(int pos) const {
+    const int n = Count();
+    const int c = ClassAtPosition(pos);
+    int e = pos;
+    while (e + 1 < n && ClassAtPosition(e + 1) == c)
+        ++e;
+    return e;
+}
+
+bool mkSymmPartition::NextCell(int& iterator, int& first, int& end, mkSet* set) const {
+    if (iterator < 0 || iterator >= Count()) {
+        iterator = 0;
+        return false;
+    }
+    first = iterator;
+    end = CellEnd(first) + 1;
+    if (set) {
+        set->ResetSize(Size());
+        for (int p = first; p < end; ++p)
+            set->SetMember(AtomAt(p));
+    }
+    iterator = end;
+    return true;
+}
+
+void mkSymmPartition::GetCells(int& count, std::vector<int>& sizes, std::vector<int>& starts) const {
+    sizes.clear();
+    starts.clear();
+    for (int p = 0; p < Count();) {
+        const int e = CellEnd(p);
+        starts.push_back(p);
+        sizes.push_back(e - p + 1);
+        p = e + 1;
+    }
+    count = static_cast<int>(sizes.size());
+}
+
+int mkSymmPartition::PositionOf(int atom) const {
+    for (int p = 0; p < Count(); ++p)
+        if (AtomAt(p) == atom) return p;
+    return -1;
+}
+
+mkSet mkSymmPartition::GetClassMembers(int classNumber) const {
+    mkSet out;
+    for (std::size_t a = 0; a < m_classOf.size(); ++a)
+        if (m_classOf[a] == classNumber) out.SetMember(static_cast<int>(a));
+    return out;
+}
+
+void mkSymmPartition::SwapPositions(int i, int j) {
+    std::swap(m_order[U(i)], m_order[U(j)]);
+}
+
+void mkSymmPartition::Split(int first, int last) {
+    if (last < first) return;
+    const int e = CellEnd(last);
+    if (last < e) {
+        std::reverse(m_order.begin() + first, m_order.begin() + e + 1);
+        first += e - last;
+    }
+    if (first == 0 || ClassAtPosition(first - 1) != ClassAtPosition(first)) return;
+    for (int p = first; p < Count(); ++p)
+        ++m_classOf[U(AtomAt(p))];
+    ++m_classCount;
+}
+
+void mkSymmPartition::RefineBySet(const mkSet& set) {
+    std::vector<std::pair<int, int>> cells;
+    for (int p = 0; p < Count();) {
+        const int e = CellEnd(p);
+        cells.emplace_back(p, e);
+        p = e + 1;
+    }
+    int k = 0;
+    for (auto [first, last] : cells) {
+        int inside = 0;
+        for (int p = first; p <= last; ++p) {
+            m_classOf[U(AtomAt(p))] += k;
+            if (set.IsMember(AtomAt(p))) ++inside;
+        }
+        const int size = last - first + 1;
+        if (inside == 0 || inside == size) continue;
+        ++k;
+        for (int p = first; p <= last; ++p)
+            if (set.IsMember(AtomAt(p))) ++m_classOf[U(AtomAt(p))];
+        std::stable_partition(m_order.begin() + first, m_order.begin() + last + 1,
+                              [&](int atom) { return !set.IsMember(atom); });
+    }
+    m_classCount += k;
+}
+
+bool mkSymmPartition::SplitByPartners(const std::vector<std::int32_t>& input) {
+    if (input.size() <= 1) return false;
+    const std::vector<std::int32_t> values = input;
+    auto value = [&](int atom) {
+        return atom >= 0 && U(atom) < values.size() ? values[U(atom)] : -1;
+    };
+    bool split = false;
+    for (int a = 0; a < Count();) {
+        const int c = CellEnd(a);
+        if (a == c) {
+            a = c + 1;
+            continue;
+        }
+        int found = -1;
+        for (int p = a; p <= c && found < 0; ++p)
+            if (value(AtomAt(p)) != -1) found = p;
+        if (found < 0) {
+            a = c + 1;
+            continue;
+        }
+        SwapPositions(a, found);
+        const int v = value(AtomAt(a));
+        int b = a + 1;
+        if (v >= 0) {
+            for (int p = found + 1; p <= c; ++p)
+                if (AtomAt(p) == v) {
+                    SwapPositions(a + 1, p);
+                    b = a + 2;
+                    break;
+                }
+        }
+        if (b <= c) {
+            Split(b, c);
+            split = true;
+        }
+        a = b;
+    }
+    return split;
+}
+
+void mkSymmPartition::PrepareGroups(mkMolecule& molecule) {
+    if (m_groupsPrepared) return;
+    m_groupsPrepared = true;
+    m_groups = m_atomGroups;
+    const int nAtoms = molecule.GetNA();
+    for (const mkSetArray& bondArray : m_bondGroups) {
+        mkSetArray atoms(static_cast<int>(bondArray.Count()), nAtoms);
+        for (std::uint32_t k = 0; k < bondArray.Count(); ++k) {
+            const mkSet& bonds = bondArray[k];
+            for (int b = bonds.Next(-1); b >= 0; b = bonds.Next(b)) {
+                if (b >= molecule.GetNB() || !molecule.GetBond(b)) continue;
+                atoms[k].SetMember(molecule.GetBond(b)->m_iatm1);
+                atoms[k].SetMember(molecule.GetBond(b)->m_iatm2);
+            }
+        }
+        m_groups.push_back(atoms);
+    }
+    if (!m_groups.empty()) NormalizeGroups();
+}
+
+void mkSymmPartition::NormalizeGroups() {
+    for (std::size_t i = 0; i < m_groups.size();) {
+        mkSetArray& array = m_groups[i];
+        if (array.Count() == 0) {
+            m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (array.Count() == 1) {
+            ++i;
+            continue;
+        }
+        std::vector<mkSet> sets;
+        for (std::uint32_t k = 0; k < array.Count(); ++k)
+            sets.push_back(array[k]);
+        std::stable_sort(sets.begin(), sets.end(),
+                         [](const mkSet& a, const mkSet& b) { return mkSetCompareByCount(a, b) < 0; });
+        std::vector<mkSet> kept, alone;
+        for (std::size_t k = 0; k < sets.size(); ++k) {
+            const int count = sets[k].Count();
+            const bool sharesBefore = k > 0 && sets[k - 1].Count() == count;
+            const bool sharesAfter = k + 1 < sets.size() && sets[k + 1].Count() == count;
+            (sharesBefore || sharesAfter ? kept : alone).push_back(sets[k]);
+        }
+        const int size = static_cast<int>(array.SetSize());
+        mkSetArray rest(0, size);
+        for (const mkSet& s : kept)
+            rest.InsertAt(static_cast<int>(rest.Count()), s);
+        m_groups[i] = rest;
+        for (const mkSet& s : alone) {
+            mkSetArray single(0, size);
+            single.InsertAt(0, s);
+            m_groups.insert(m_groups.begin() + static_cast<std::ptrdiff_t>(i), single);
+            ++i;
+        }
+        if (m_groups[i].Count() == 0)
+            m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+}
+
+bool mkSymmPartition::SplitByGroups(mkMolecule& molecule) {
+    PrepareGroups(molecule);
+    if (m_groups.empty()) return false;
+    mkSet G;
+    for (const mkSetArray& array : m_groups)
+        G.UniteWith(array.UnionOfAll());
+    bool split = false;
+    for (int pos = 0; pos < Count();) {
+        const int last = CellEnd(pos);
+        int next = last + 1;
+        mkSet C;
+        for (int p = pos; p <= last; ++p)
+            C.SetMember(AtomAt(p));
+        if (last > pos && C.Intersects(G)) {
+            int cellFirst = pos, cellLast = last;
+            for (std::size_t g = 0; g < m_groups.size();) {
+                mkSetArray& array = m_groups[g];
+                mkSet P = array.UnionOfAll().IntersectWith(C);
+                if (P.IsEmpty()) {
+                    ++g;
+                    continue;
+                }
+                bool removed = false;
+                if (array.Count() == 1) {
+                    array[0].RemoveAll(P);
+                    if (array[0].IsEmpty()) {
+                        m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(g));
+                        removed = true;
+                    }
+                } else {
+                    std::uint32_t placed = 0;
+                    for (std::uint32_t k = 0; k < array.Count(); ++k) {
+                        if (!array[k].Intersects(P)) continue;
+                        if (k != placed) {
+                            mkSet t = array[k];
+                            array[k] = array[placed];
+                            array[placed] = t;
+                        }
+                        ++placed;
+                    }
+                    if (placed > 0 && placed < array.Count()) {
+                        mkSetArray behind(0, static_cast<int>(array.SetSize()));
+                        for (std::uint32_t k = placed; k < array.Count(); ++k)
+                            behind.InsertAt(static_cast<int>(behind.Count()), array[k]);
+                        array.Resize(static_cast<int>(placed), -1, false);
+                        m_groups.insert(m_groups.begin() + static_cast<std::ptrdiff_t>(g) + 1, behind);
+                    }
+                }
+                const int pCount = P.Count();
+                if (pCount != C.Count()) {
+                    std::stable_partition(m_order.begin() + cellFirst, m_order.begin() + cellLast + 1,
+                                          [&](int atom) { return P.IsMember(atom); });
+                    for (int p = cellFirst + pCount; p < Count(); ++p)
+                        ++m_classOf[U(AtomAt(p))];
+                    ++m_classCount;
+                    split = true;
+                    cellLast = cellFirst + pCount - 1;
+                    next = cellLast + 1;
+                    C = P;
+                    if (pCount == 1) break;
+                }
+                if (!removed) ++g;
+            }
+        }
+        pos = next;
+    }
+    return split;
+}
+
+bool mkSymmPartition::SplitFirstGroupArray() {
+    if (!m_groupsPrepared || m_groups.empty()) return false;
+    for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        mkSetArray& array = m_groups[g];
+        if (array.Count() < 2) continue;
+        mkSetArray single(0, static_cast<int>(array.SetSize()));
+        single.InsertAt(0, array[array.Count() - 1]);
+        array.Resize(static_cast<int>(array.Count()) - 1, -1, false);
+        m_groups.insert(m_groups.begin() + static_cast<std::ptrdiff_t>(g) + 1, single);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Neighbour table
+
+void mkSymmNeighborTable::Build(mkMolecule& molecule, const std::vector<std::uint8_t>& bondCodes, const mkSet* atoms,
+                                const mkSet* bonds) {
+    m_count.assign(U(molecule.GetNA()), 0);
+    m_start.assign(U(molecule.GetNA()), 0);
+    m_codes.clear();
+    m_neighborAtoms.clear();
+    mkAdj& adj = *molecule.GetAdj();
+    mkAlf& alf = *molecule.GetAlf();
+    std::size_t reserve = 0;
+    for (int a = 0; a < molecule.GetNA(); ++a)
+        if (!atoms || atoms->IsMember(a)) reserve += U(adj.GetNumNeighbors(a));
+    m_codes.reserve(reserve);
+    m_neighborAtoms.reserve(reserve);
+    for (int a = 0; a < molecule.GetNA(); ++a) {
+        if (atoms && !atoms->IsMember(a)) continue;
+        mkSet set = alf.GetAtomBondSet(a);
+        if (bonds) set.IntersectWith(*bonds);
+        m_start[U(a)] = static_cast<std::int32_t>(m_neighborAtoms.size());
+        for (int b = set.Next(-1); b >= 0; b = set.Next(b)) {
+            m_neighborAtoms.push_back(molecule.GetBond(b)->OtherAtom(a));
+            m_codes.push_back(U(b) < bondCodes.size() ? bondCodes[U(b)] : 0);
+            ++m_count[U(a)];
+        }
+    }
+}
+
+const std::int32_t* mkSymmNeighborTable::Neighbors(int atom) const {
+    return Count(atom) ? &m_neighborAtoms[Slot(atom, 0)] : nullptr;
+}
+
+const std::uint8_t* mkSymmNeighborTable::Codes(int atom) const {
+    return Count(atom) ? &m_codes[Slot(atom, 0)] : nullptr;
+}
+
+int mkSymmNeighborTable::FindNeighbor(int atom, int neighbor) const {
+    for (int i = 0; i < Count(atom); ++i)
+        if (NeighborAt(atom, i) == neighbor) return i;
+    return -1;
+}
+
+void mkSymmNeighborTable::SetCodeAt(int atom, int pos, std::uint8_t code) {
+    if (pos < 0 || pos >= Count(atom)) return;
+    m_codes[Slot(atom, pos)] = code;
+}
+
+void mkSymmNeighborTable::SetEdgeCode(int a, int b, std::uint8_t code) {
+    if (a == b) return;
+    const int i = FindNeighbor(a, b);
+    if (i < 0) return;
+    SetCodeAt(a, i, code);
+    SetCodeAt(b, FindNeighbor(b, a), code);
+}
+
+void mkSymmNeighborTable::SortNeighbors(const mkSymmPartition& partition, int atom) {
+    const int n = Count(atom);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            const std::size_t si = Slot(atom, i), sj = Slot(atom, j);
+            const std::int32_t d = static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(partition.ClassOf(m_neighborAtoms[si])) -
+                static_cast<std::uint32_t>(partition.ClassOf(m_neighborAtoms[sj])));
+            if (d > 0 || (d == 0 && m_codes[sj] < m_codes[si])) {
+                std::swap(m_neighborAtoms[si], m_neighborAtoms[sj]);
+                std::swap(m_codes[si], m_codes[sj]);
+            }
+        }
+}
+
+mkSet mkSymmNeighborTable::NeighborSet(int atom) const {
+    mkSet out;
+    for (int i = 0; i < Count(atom); ++i)
+        out.SetMember(NeighborAt(atom, i));
+    return out;
+}
+
+void mkSymmNeighborTable::MoveToEnd(int atom) {
+    const int count = Count(atom);
+    if (count == 0) return;
+    const int start = m_start[U(atom)];
+    std::rotate(m_neighborAtoms.begin() + start, m_neighborAtoms.begin() + start + count, m_neighborAtoms.end());
+    std::rotate(m_codes.begin() + start, m_codes.begin() + start + count, m_codes.end());
+    for (std::size_t a = 0; a < m_start.size(); ++a)
+        if (m_start[a] > start) m_start[a] -= count;
+    m_start[U(atom)] = static_cast<std::int32_t>(m_neighborAtoms.size()) - count;
+}
+
+void mkSymmNeighborTable::InsertEntry(int atom, int neighbor, std::uint8_t code, int pos) {
+    while (m_count.size() <= U(atom)) {
+        m_count.push_back(0);
+        m_start.push_back(static_cast<std::int32_t>(m_neighborAtoms.size()));
+    }
+    if (Count(atom) == 0) m_start[U(atom)] = static_cast<std::int32_t>(m_neighborAtoms.size());
+    const int start = m_start[U(atom)];
+    if (pos < 0 || pos > Count(atom)) pos = Count(atom);
+    const std::size_t at = U(start + pos);
+    const bool atEnd = at == m_neighborAtoms.size();
+    m_neighborAtoms.insert(m_neighborAtoms.begin() + static_cast<std::ptrdiff_t>(at), neighbor);
+    m_codes.insert(m_codes.begin() + static_cast<std::ptrdiff_t>(at), code);
+    if (!atEnd)
+        for (std::size_t a = 0; a < m_start.size(); ++a)
+            if (m_start[a] > start) ++m_start[a];
+    ++m_count[U(atom)];
+}
+
+void mkSymmNeighborTable::RemoveEntry(int atom, int pos) {
+    const int count = Count(atom);
+    if (pos < 0 || pos >= count) return;
+    for (int i = pos; i + 1 < count; ++i) {
+        m_neighborAtoms[Slot(atom, i)] = m_neighborAtoms[Slot(atom, i + 1)];
+        m_codes[Slot(atom, i)] = m_codes[Slot(atom, i + 1)];
+    }
+    --m_count[U(atom)];
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Refiner
+
+mkSymmRefiner::mkSymmRefiner(mkMolecule& molecule, const mkSet* atoms, const mkSet* bonds,
+                             mkSymmNeighborTable& neighbors, mkSymmPartition& partition, std::uint16_t level,
+                             bool useRingSignature)
+    : m_molecule(&molecule), m_groupMolecule(&molecule), m_partition(&partition), m_neighbors(&neighbors),
+      m_level(level), m_signedOrder(level <= 10), m_useRingSignature(useRingSignature),
+      m_ringSignature(U(molecule.GetNA()), -1), m_invariants(U(molecule.GetNA()), 0) {
+    const int nA = molecule.GetNA(), nB = molecule.GetNB();
+    if (atoms) {
+        m_atoms = *atoms;
+    } else {
+        m_atoms.ResetSize(nA);
+        for (int a = 0; a < nA; ++a)
+            if (molecule.GetAtom(a)) m_atoms.SetMember(a);
+    }
+    m_bonds.ResetSize(nB);
+    if (bonds) {
+        m_bonds = *bonds;
+    } else {
+        for (int b = 0; b < nB; ++b) {
+            const mkBond* bond = molecule.GetBond(b);
+            if (bond && (!atoms || (m_atoms.IsMember(bond->m_iatm1) && m_atoms.IsMember(bond->m_iatm2))))
+                m_bonds.SetMember(b);
+        }
+    }
+}
+
+bool mkSymmRefiner::RefineRound() {
+    mkSymmPartition& part = *m_partition;
+    const int n = m_atoms.Count();
+    const int c0 = part.ClassCount();
+    if (c0 == n) return false;
+    for (int a = m_atoms.Next(-1); a >= 0; a = m_atoms.Next(a)) {
+        const int k = part.ClassOf(a);
+        std::uint64_t v;
+        const int count = m_neighbors->Count(a);
+        if (m_level >= 13) {
+            v = static_cast<std::uint64_t>(static_cast<std::int64_t>(k)) << 53;
+            const int unit = n < 32 ? 4 : 3;
+            for (int i = 0; i < count; ++i) {
+                const unsigned shift = static_cast<unsigned>(m_neighbors->CodeAt(a, i)) * static_cast<unsigned>(unit);
+                const std::uint64_t c = static_cast<std::uint64_t>(static_cast<std::int64_t>(part.ClassOf(m_neighbors->NeighborAt(a, i))));
+                v += shift < 64 ? c << shift : 0;
+            }
+        } else {
+            v = static_cast<std::uint64_t>(static_cast<std::int64_t>(k % 256)) << 56;
+            for (int i = 0; i < count; ++i) {
+                const unsigned shift = static_cast<unsigned>(m_neighbors->CodeAt(a, i) % 8) * 7u;
+                v += static_cast<std::uint64_t>(static_cast<std::int64_t>(part.ClassOf(m_neighbors->NeighborAt(a, i)) % 256))
+                     << shift;
+            }
+        }
+        m_invariants[U(a)] = v;
+    }
+    part.Init(m_invariants, &m_atoms, m_signedOrder);
+    if (part.ClassCount() == c0) part.SplitByGroups(*m_groupMolecule);
+    return part.ClassCount() > c0;
+}
+
+int mkSymmRefiner::CompareNeighborhoods(int x, int y) const {
+    const mkSymmPartition& part = *m_partition;
+    if (part.ClassOf(x) != part.ClassOf(y)) return part.ClassOf(x) - part.ClassOf(y);
+    const int cx = m_neighbors->Count(x), cy = m_neighbors->Count(y);
+    if (cx != cy) return cx - cy;
+    for (int i = 0; i < cx; ++i) {
+        const int codeX = m_neighbors->CodeAt(x, i), codeY = m_neighbors->CodeAt(y, i);
+        if (codeX != codeY) return codeX - codeY;
+        const int classX = part.ClassOf(m_neighbors->NeighborAt(x, i));
+        const int classY = part.ClassOf(m_neighbors->NeighborAt(y, i));
+        if (classX != classY) return classX - classY;
+    }
+    return 0;
+}
+
+int mkSymmRefiner::RingSignature(int atom) {
+    std::int32_t& signature = m_ringSignature[U(atom)];
+    if (signature >= 0) return signature;
+    mkRingInfo& rings = *m_molecule->GetRingInfo();
+    std::uint32_t sum = 0;
+    if (rings.m_ringAtoms.IsMember(atom)) {
+        const mkSet& perceived = rings.m_perceivedRings;
+        for (int r = perceived.Next(-1); r >= 0; r = perceived.Next(r)) {
+            if (!rings.GetRingAtoms(r).IsMember(atom) || !m_bonds.IsSupersetOf(rings.GetRingBonds(r))) continue;
+            sum += 1u << (3 * std::min(rings.GetRingSize(r), 9));
+        }
+    }
+    signature = static_cast<std::int32_t>(sum);
+    return signature;
+}
+
+int mkSymmRefiner::Compare(int mode, int x, int y) {
+    if (mode == 1) return CompareNeighborhoods(x, y);
+    return RingSignature(x) - RingSignature(y);
+}
+
+bool mkSymmRefiner::SortCellDescending(int mode, int first, int last) {
+    mkSymmPartition& part = *m_partition;
+    bool differs = false;
+    for (int a = first; a < last; ++a) {
+        int b = part.AtomAt(a);
+        for (int i = a + 1; i <= last; ++i) {
+            const int d = Compare(mode, b, part.AtomAt(i));
+            if (d == 0) continue;
+            differs = true;
+            if (d < 0) {
+                part.SwapPositions(a, i);
+                b = part.AtomAt(a);
+            }
+        }
+    }
+    return differs;
+}
+
+bool mkSymmRefiner::SplitCell(int mode, int first, int last) {
+    if (!SortCellDescending(mode, first, last)) return false;
+    mkSymmPartition& part = *m_partition;
+    int end = last;
+    for (int pos = last; pos > first; --pos) {
+        if (Compare(mode, part.AtomAt(pos), part.AtomAt(pos - 1)) == 0) continue;
+        part.Split(pos, end);
+        mkSet touched;
+        for (int p = pos; p <= end; ++p)
+            touched.UniteWith(m_neighbors->NeighborSet(part.AtomAt(p)));
+        for (int t = touched.Next(-1); t >= 0; t = touched.Next(t))
+            m_neighbors->SortNeighbors(part, t);
+        end = pos - 1;
+    }
+    return true;
+}
+
+bool mkSymmRefiner::SplitByNeighborhoods() {
+    mkSymmPartition& part = *m_partition;
+    const int n = m_atoms.Count();
+    if (part.ClassCount() >= n) return false;
+    for (int a = m_atoms.Next(-1); a >= 0; a = m_atoms.Next(a))
+        m_neighbors->SortNeighbors(part, a);
+    bool split = false;
+    for (int pos = 0; pos < n && pos < part.Count();) {
+        const int c = part.ClassAtPosition(pos);
+        int last = pos;
+        while (last + 1 < part.Count() && part.ClassAtPosition(last + 1) == c)
+            ++last;
+        if (last > pos) {
+            bool here = SplitCell(1, pos, last);
+            if (!here && m_useRingSignature) here = SplitCell(0, pos, last);
+            split = split || here;
+        }
+        pos = last + 1;
+    }
+    return split;
+}
+
+bool mkSymmRefiner::Run(bool roundsOnly) {
+    mkSymmPartition& part = *m_partition;
+    const int n = m_atoms.Count();
+    const int c0 = part.ClassCount();
+    int floor = c0;
+    if (c0 >= n) return false;
+    for (;;) {
+        while (RefineRound()) {
+        }
+        if (part.ClassCount() < floor) throw std::runtime_error("Symmetry unavailable");
+        if (roundsOnly) break;
+        if (!SplitByNeighborhoods()) break;
+        if (m_level < 13) {
+            while (SplitByNeighborhoods()) {
+            }
+            break;
+        }
+        floor = part.ClassCount();
+        if (floor >= n) break;
+    }
+    return part.ClassCount() > c0;
+}

@@ -1,0 +1,120 @@
+// The class refinement under topological symmetry and the canonical tie-break: an ordered partition of a
+// molecule's atoms into numbered cells, a neighbour table with one code per connection, and the refiner
+// that splits cells by neighbourhood invariants until nothing changes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "chemcore/objects/mkSet.h"
+#include "chemcore/objects/mkSetArray.h"
+
+class mkMolecule;
+
+class mkSymmPartition {
+public:
+    // Rebuilds the classes from per-atom 64-bit invariants (members null: every index takes part).
+    void Init(const std::vector<std::uint64_t>& invariants, const mkSet* members, bool signedOrder);
+    // The next cell from the iterator position (0 starts): its first position and the position after its
+    // last; fills `set` with its members when given. False when all cells were given (the iterator is then
+    // back at 0).
+    bool NextCell(int& iterator, int& first, int& end, mkSet* set) const;
+    void GetCells(int& count, std::vector<int>& sizes, std::vector<int>& starts) const;
+    int ClassAtPosition(int pos) const { return m_classOf[static_cast<std::size_t>(m_order[static_cast<std::size_t>(pos)])]; }
+    int PositionOf(int atom) const;
+    mkSet GetClassMembers(int classNumber) const;
+    int Size() const { return static_cast<int>(m_classOf.size()); }
+    int Count() const { return static_cast<int>(m_order.size()); }
+    int ClassOf(int atom) const { return m_classOf[static_cast<std::size_t>(atom)]; }
+    int AtomAt(int pos) const { return m_order[static_cast<std::size_t>(pos)]; }
+    int ClassCount() const { return m_classCount; }
+    bool IsDiscrete() const { return m_classCount == Count(); }
+
+    // Makes positions first..last of one cell a class of their own.
+    void Split(int first, int last);
+    void SwapPositions(int i, int j);
+    // Splits every cell that holds members and non-members of the set; the members follow.
+    void RefineBySet(const mkSet& set);
+    // Separates atoms with a value (a partner atom number, or -2 without partner) from the rest of their cell.
+    bool SplitByPartners(const std::vector<std::int32_t>& values);
+    void PrepareGroups(mkMolecule& molecule);
+    void NormalizeGroups();
+    bool SplitByGroups(mkMolecule& molecule);
+    bool SplitFirstGroupArray();
+
+    mkSet m_members;
+    std::vector<std::int32_t> m_classOf;
+    std::vector<std::int32_t> m_order;
+    std::int32_t m_classCount = 0;
+    bool m_groupsPrepared = false;
+    std::vector<mkSetArray> m_atomGroups;
+    std::vector<mkSetArray> m_bondGroups;
+    std::vector<mkSetArray> m_groups;
+
+private:
+    // The last position of the cell holding position pos.
+    int CellEnd(int pos) const;
+};
+
+class mkSymmNeighborTable {
+public:
+    void Build(mkMolecule& molecule, const std::vector<std::uint8_t>& bondCodes, const mkSet* atoms,
+               const mkSet* bonds);
+    const std::int32_t* Neighbors(int atom) const;
+    const std::uint8_t* Codes(int atom) const;
+    int Count(int atom) const {
+        return atom >= 0 && static_cast<std::size_t>(atom) < m_count.size() ? m_count[static_cast<std::size_t>(atom)] : 0;
+    }
+    int NeighborAt(int atom, int pos) const { return m_neighborAtoms[Slot(atom, pos)]; }
+    std::uint8_t CodeAt(int atom, int pos) const { return m_codes[Slot(atom, pos)]; }
+    int FindNeighbor(int atom, int neighbor) const;
+    void SetCodeAt(int atom, int pos, std::uint8_t code);
+    void SetEdgeCode(int a, int b, std::uint8_t code);
+    void SortNeighbors(const mkSymmPartition& partition, int atom);
+    mkSet NeighborSet(int atom) const;
+    void MoveToEnd(int atom);
+    void InsertEntry(int atom, int neighbor, std::uint8_t code, int pos);
+    void RemoveEntry(int atom, int pos);
+
+    std::vector<std::int32_t> m_count;
+    std::vector<std::int32_t> m_start;
+    std::vector<std::uint8_t> m_codes;
+    std::vector<std::int32_t> m_neighborAtoms;
+
+private:
+    std::size_t Slot(int atom, int pos) const {
+        return static_cast<std::size_t>(m_start[static_cast<std::size_t>(atom)] + pos);
+    }
+};
+
+class mkSymmRefiner {
+public:
+    mkSymmRefiner(mkMolecule& molecule, const mkSet* atoms, const mkSet* bonds, mkSymmNeighborTable& neighbors,
+                  mkSymmPartition& partition, std::uint16_t level, bool useRingSignature);
+
+    bool RefineRound();
+    bool SplitByNeighborhoods();
+    // Rounds until nothing changes, then (unless roundsOnly) the neighbourhood splits. Throws
+    // std::runtime_error("Symmetry unavailable") when a round loses classes.
+    bool Run(bool roundsOnly);
+
+    int CompareNeighborhoods(int x, int y) const;
+    int RingSignature(int atom);
+
+    mkMolecule* m_molecule;
+    mkMolecule* m_groupMolecule;
+    mkSymmPartition* m_partition;
+    mkSymmNeighborTable* m_neighbors;
+    mkSet m_atoms;
+    mkSet m_bonds;
+    std::uint16_t m_level;
+    bool m_signedOrder;
+    bool m_useRingSignature;
+    std::vector<std::int32_t> m_ringSignature;
+    std::vector<std::uint64_t> m_invariants;
+
+private:
+    int Compare(int mode, int x, int y);
+    bool SortCellDescending(int mode, int first, int last);
+    bool SplitCell(int mode, int first, int last);
+};
