@@ -246,11 +246,11 @@ void mkMolecule::Dump(int flags, int rgroupArg) const {
     g.map = HasAtomMap();
     g.colS = g.stereo != nullptr;
     g.colH = g.val != nullptr;
+    g.colX = mkHasExternalAtomStereo(*this);
     for (int i = 0; i < GetNA(); ++i) {
         const mkAtom* atom = GetAtom(i);
         if (!atom) continue;
         g.colV |= atom->m_valenceOverride != 0;
-        g.colX |= atom->GetNonGSter() != 0;
         g.colI |= atom->m_labelHCount != -1;
         g.colCharge |= atom->m_charge != 0;
         g.colRadical |= atom->m_radical != 0;

@@ -74,6 +74,13 @@ TEST(mkMoleculeDump, ColumnsAppearOnlyWithTheirData) {
     EXPECT_NE(text.find(" 1   N     #    *    <0(0) =2(1)\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" 2        3       13 =1(1)\n"), std::string::npos) << text;
 
+    // Externally given stereo: the X column, and "!" in the bond lists.
+    mol.GetAtom(2)->SetNonGSter(3);
+    mol.GetBond(1)->SetNonGSter(2);
+    const std::string external = DumpText(mol);
+    EXPECT_NE(external.find("Atm Type RDVXI  + *Iso  Attachments\n"), std::string::npos) << external;
+    EXPECT_NE(external.find("  2        3~       13 =1(1!2)\n"), std::string::npos) << external;
+
     // 120 slots: a leading blank in the header and three-digit numbers.
     mkMolecule large;
     for (int i = 0; i < 120; ++i)
@@ -133,6 +140,9 @@ TEST(mkMoleculeDump, DelocalisedAtomsFromTheValenceCache) {
     EXPECT_NE(DumpText(benzene).find("Atm Type RD  Attachments\n  0         ~1(0) ~5(5)\n"),
               std::string::npos)
         << DumpText(benzene);
+    // The dump builds none of the perceptions it shows.
+    EXPECT_FALSE(benzene.HasPercep());
+    EXPECT_FALSE(benzene.HasRingInfo());
     benzene.GetPercep();
     benzene.GetRingInfo();
     const std::string text = DumpText(benzene);

@@ -185,7 +185,10 @@ TEST(mkSerializeRoundTrip, EveryKindStoresLoadsAndStoresTheSameBytes) {
     BuildEveryKind(mol);
     const std::string bytes = StoreObject(mol);
     mkMolecule back;
-    Load(back, bytes);
+    hvMemoryArchive in(hvArchive::kReading, bytes, true);
+    back.Serialize(in);
+    EXPECT_EQ(in.GetClassVersion("mkMolecule"), 1);
+    EXPECT_EQ(in.GetClassVersion("mkReaction"), -1);
     EXPECT_EQ(StoreObject(back), bytes);
     std::string report;
     EXPECT_EQ(CompareStored(mol, back, &report), 0) << report;
