@@ -120,7 +120,16 @@ MDLMolFile MDLMolFile::FromMolecule(const mkMolecule& source) {
     std::vector<std::uint8_t> roles;
     const bool reaction = molecule.IsReaction() && hooks.reactionAtoms &&
                           hooks.reactionAtoms(molecule, componentOfAtom, roles, mapNumbers);
-    if (reaction) file.m_comment = "HVK_RXN";
+    if (reaction) {
+        file.m_comment = "HVK_RXN";
+        // The counts say the table is a reaction's, so that its atoms' roles and components are written.
+        file.m_componentCount = static_cast<std::int32_t>(roles.size());
+        for (std::uint8_t role : roles) {
+            const int side = role & 3;
+            (side == 1 ? file.m_reactantCount : side == 2 ? file.m_productCount : file.m_intermediateCount) +=
+                side == 0 ? 0 : 1;
+        }
+    }
     file.m_name = molecule.m_name;
     file.m_chiral = (molecule.MolFlags & kmkMolChiral) != 0;
 
