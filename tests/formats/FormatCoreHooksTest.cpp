@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -56,6 +57,8 @@ TEST(FormatCoreHooks, StereoSmilesThroughTheCore) {
         {"CC=C(C)\\C=C\\C=C(C)\\C=C\\C", "CC=C(/C=C/C=C(/C=C/C)\\C)C"},
         // A ring-closure bond that carries the mark of one double bond serves the next one too.
         {"O/N=C1\\CCC\\C1=C/C", "O/N=C1CCCC\\1=C/C"},
+        // A mark on a ring closure between two aromatic atoms makes it the single bond of a configuration.
+        {"O=C(/N=c1n(C)c2c(F)cccc2s/1)c3occc3", "O=C(c1ccco1)/N=c2n(C)c(c(F)ccc3)c3s/2"},
     };
     for (const auto& c : cases) {
         auto molecule = FromSmiles(c.in);
@@ -154,6 +157,44 @@ TEST(FormatCoreHooks, StereoKeptThroughMolfileAndSmiles) {
     }
     EXPECT_GE(labelled, 600);
     EXPECT_GE(fromSource, 15);
+}
+
+TEST(FormatCoreHooks, RdkitStereoSmilesInAnyAtomOrder) {
+    // RDKit's isomeric SMILES of the stereo molecules that rdkit-data ships, each once canonical and once
+    // in a shuffled atom order: both read to the same descriptors, and so does what we write of each.
+    const ScopedStereo stereo(false);
+    const CoreHooksScope hooks;
+    std::ifstream in(moltable::DataFile("stereo_smiles.smi"));
+    ASSERT_TRUE(in);
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t tab = line.find('\t');
+        lines.push_back({line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1)});
+    }
+    ASSERT_GE(lines.size(), 1000u);
+    auto labels = [](mkMolecule& molecule) {
+        const Descriptors d = DescriptorsOf(molecule);
+        return std::pair{Sorted(d.atoms), Sorted(ChainBonds(molecule, d.bonds))};
+    };
+    int labelled = 0;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        SCOPED_TRACE(lines[i].second);
+        auto canonical = FromSmiles(lines[i].first);
+        ASSERT_TRUE(canonical) << lines[i].first;
+        const auto expected = labels(*canonical);
+        if (!expected.first.empty() || !expected.second.empty()) ++labelled;
+        for (const std::string& text : {lines[i].first, lines[i + 1].first}) {
+            auto read = FromSmiles(text);
+            ASSERT_TRUE(read) << text;
+            EXPECT_EQ(labels(*read), expected) << text;
+            const std::string written = Smiles(read.get());
+            auto again = FromSmiles(written);
+            ASSERT_TRUE(again) << written;
+            EXPECT_EQ(labels(*again), expected) << text << " written as " << written;
+        }
+    }
+    // Nearly every molecule has descriptors: the comparison is not between molecules without stereo.
+    EXPECT_GE(labelled, static_cast<int>(lines.size() / 2) - 20);
 }
 
 TEST(FormatCoreHooks, MolfileParities) {
