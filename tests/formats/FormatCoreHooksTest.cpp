@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "CoreHooksScope.h"
 #include "MDLTestSupport.h"
@@ -23,6 +27,7 @@
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/MDLMoleculeConversion.h"
 #include "formats/mdl/MDLRxnFile.h"
+#include "formats/mdl/SDFile.h"
 #include "tests/chemcore/StereoTestSupport.h"
 #include "tests/support/MoleculeTable.h"
 
@@ -224,31 +229,72 @@ TEST(FormatCoreHooks, MolfileParities) {
     }
 }
 
-TEST(FormatCoreHooks, RingBondCountAsDrawn) {
+TEST(FormatCoreHooks, RingBondCountsAsDrawnReadAsRdkitReadsThem) {
     const CoreHooksScope hooks;
-    // Methylcyclopropane whose ring atom and methyl ask for their ring-bond count as drawn.
-    WarningTable file;
-    for (int i = 0; i < 4; ++i) {
-        MDLAtom atom;
-        atom.m_number = i + 1;
-        atom.m_symbol = "C";
-        atom.m_ringBondCount = i == 0 || i == 3 ? -2 : 0;
-        file.m_atoms.push_back(atom);
+    // RDKit's molfiles of ring systems (spiro, bridged, fused, cage, macrocycle, chain) whose every atom
+    // asks for its ring-bond count as drawn, with the counts RDKit reads.
+    std::ifstream in(MDLTestData("ring_bond_counts.sdf"), std::ios::binary);
+    ASSERT_TRUE(in);
+    SDFileScanner scanner(in, false);
+    std::unique_ptr<mkMolecule> molecule;
+    int records = 0;
+    for (int kind = scanner.Next(); kind != SDFileScanner::kEnd; kind = scanner.Next()) {
+        if (kind == SDFileScanner::kMolfile) {
+            ASSERT_TRUE(scanner.GetMolFile());
+            molecule.reset(MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Discard));
+            ASSERT_TRUE(molecule);
+        } else if (kind == SDFileScanner::kDataItem && molecule) {
+            ++records;
+            SCOPED_TRACE(molecule->m_name);
+            std::string counts;
+            for (int a = 0; a < molecule->GetNA(); ++a) {
+                const mkAtom* atom = molecule->GetAtom(a);
+                ASSERT_TRUE(atom->IsQuery());
+                const auto& range = static_cast<const mkQueryAtom*>(atom)->m_qNumRingBonds;
+                EXPECT_EQ(range.low, range.high);
+                counts += (a ? " " : "") + std::to_string(range.high);
+            }
+            EXPECT_EQ(counts, scanner.ItemValue());
+        }
     }
-    for (auto [a, b] : {std::pair{1, 2}, {2, 3}, {3, 1}, {1, 4}}) {
-        MDLBond bond;
-        bond.m_atom1 = a;
-        bond.m_atom2 = b;
-        bond.m_type = 1;
-        file.m_bonds.push_back(bond);
+    EXPECT_EQ(records, 8);
+    // Without ring perception every such count reads 0.
+    const CoreHooksScope neutral(CoreHooksScope::kNeutral);
+    std::ifstream again(MDLTestData("ring_bond_counts.sdf"), std::ios::binary);
+    SDFileScanner first(again, false);
+    ASSERT_EQ(first.Next(), SDFileScanner::kMolfile);
+    std::unique_ptr<mkMolecule> plain(MolFileToMolecule(first.GetMolFile(), kmkErrDest_Discard));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(static_cast<const mkQueryAtom*>(plain->GetAtom(1))->m_qNumRingBonds.high, 0);
+}
+
+TEST(FormatCoreHooks, ParitiesAsRdkitReadsThem) {
+    // Our molfiles of RDKit's stereo molecules (drawn with its wedges, or in 3D): RDKit reads each parity
+    // column and finds it agrees with the configuration it perceives from the same file.
+    if (std::system("/usr/bin/python3 -c 'import rdkit' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "RDKit (Debian's python3-rdkit) is not installed";
+    const ScopedStereo stereo(false);
+    const CoreHooksScope hooks;
+    std::string name = (std::filesystem::temp_directory_path() / "mdl_parities_XXXXXX.sdf").string();
+    const int fd = mkstemps(name.data(), 4);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        std::ofstream out(name, std::ios::binary);
+        SDRecordWriter writer(out);
+        for (const moltable::Molecule& table : moltable::LoadFile(moltable::DataFile("stereo.tsv"))) {
+            // In 3D the core gives configurations that RDKit leaves out (amines, and centres it ranks as
+            // equal): the drawn molecules only.
+            if (table.source.find("3D") != std::string::npos) continue;
+            mkMolecule drawn;
+            moltable::Build(table, drawn);
+            writer.BeginRecord(MDLMolFile::FromMolecule(drawn).WriteText(kMDLExportOptions));
+        }
+        writer.EndRecord();
     }
-    file.m_atomCount = 4;
-    file.m_bondCount = 4;
-    std::unique_ptr<mkMolecule> molecule(MolFileToMolecule(&file, kmkErrDest_Discard));
-    ASSERT_TRUE(molecule);
-    ASSERT_TRUE(molecule->GetAtom(0)->IsQuery());
-    EXPECT_EQ(static_cast<const mkQueryAtom*>(molecule->GetAtom(0))->m_qNumRingBonds.high, 2);
-    EXPECT_EQ(static_cast<const mkQueryAtom*>(molecule->GetAtom(3))->m_qNumRingBonds.high, 0);
+    const std::string command = "/usr/bin/python3 '" + MDLTestData("parity_check.py") + "' '" + name + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::filesystem::remove(name);
 }
 
 // A reaction as its atoms' components and elements, the sides of its components (1 reactant, 2 product)
