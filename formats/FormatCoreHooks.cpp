@@ -6,9 +6,12 @@
 #include "chemcore/objects/mkAdj.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkLogger.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkReaction.h"
+#include "chemcore/objects/mkNumberTable.h"
 #include "chemcore/objects/mkSetArray.h"
+#include "chemcore/objects/mkSuperatom.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "chemcore/stereo/mkGraphicalStereo.h"
 #include "chemcore/stereo/mkStereo.h"
@@ -56,6 +59,58 @@ std::int32_t RingBondCount(mkMolecule& molecule, std::int32_t atom) {
     for (int k = 0; k < adjacency->GetNumNeighbors(atom); ++k)
         if (rings->m_ringBonds.IsMember(adjacency->GetNeighborBond(atom, k))) ++count;
     return count;
+}
+
+// Appends a superatom holding a copy of the member atoms, with one connection point per bond to an outer
+// atom, and bonds it to those outer atoms; the members stay for the caller to delete. -1 when an outer
+// atom is bonded to more than one member: one bond of the superatom cannot stand for several.
+std::int32_t ContractToSuperatom(mkMolecule& molecule, const mkSet& atoms) {
+    const int na = molecule.GetNA();
+    mkSet members = atoms;
+    members.Resize(na);
+    struct Outer {
+        int external, member, order;
+    };
+    std::vector<Outer> outer;
+    mkSet externals(na);
+    for (int b = 0; b < molecule.GetNB(); ++b) {
+        const mkBond* bond = molecule.GetBond(b);
+        if (!bond || bond->m_iatm1 < 0 || bond->m_iatm2 < 0 || bond->m_iatm1 >= na || bond->m_iatm2 >= na) continue;
+        const bool in1 = members.IsMember(bond->m_iatm1), in2 = members.IsMember(bond->m_iatm2);
+        if (in1 == in2) continue;
+        const int external = in1 ? bond->m_iatm2 : bond->m_iatm1;
+        if (externals.IsMember(external)) {
+            mkCoreLog().Infof("Group is bonded to external atoms at several points: cannot be contracted to nickname");
+            return -1;
+        }
+        externals.SetMember(external);
+        outer.push_back({external, in1 ? bond->m_iatm1 : bond->m_iatm2, bond->m_order});
+    }
+    mkMolecule inner;
+    mkNumberTable table;
+    inner.AddFragment(molecule, 0, &table, nullptr, &members, 0);
+    const int index = na;
+    auto superatom = std::make_unique<mkSuperatom>(inner, index, true);
+    mkMolecule& group = superatom->GetMolecule();
+    for (const Outer& o : outer) {
+        const int anchor = table[std::size_t(o.member)];
+        const Point3D& at = molecule.GetAtom(o.external)->m_xyz;
+        const int point = group.AppendAtom(mkNewAtom(kmkElemConnectionPoint, at.x, at.y, at.z));
+        group.AppendBond(mkNewBond(anchor, point, o.order));
+        superatom->AddLink({o.external, point, anchor});
+    }
+    // The superatom stands where the group meets the rest, else at the group's first atom.
+    superatom->m_xyz = molecule.GetAtom(outer.empty() ? members.Next() : outer.front().member)->m_xyz;
+    if (molecule.AppendAtom(superatom.release()) != index) return -1;
+    for (const Outer& o : outer) molecule.AppendBond(mkNewBond(o.external, index, o.order));
+    return index;
+}
+
+bool SuperatomIsConsistent(const mkMolecule& molecule, std::int32_t index) {
+    auto& outer = const_cast<mkMolecule&>(molecule);
+    if (index < 0 || index >= outer.GetNA() || !outer.GetAtom(index) || !outer.GetAtom(index)->IsSuperatom()) return false;
+    auto* superatom = static_cast<mkSuperatom*>(outer.GetAtom(index));
+    return superatom->IsInternallyValid(kmkErrDest_Discard) && superatom->CheckBinding(outer, false, kmkErrDest_Discard, nullptr);
 }
 
 // The reaction over the molecule's atoms; on success the molecule's contents move into it and the emptied
@@ -182,6 +237,8 @@ void InstallFormatCoreHooks() {
     MDLCoreHooks& mdl = MDLGetCoreHooks();
     mdl.atomParity = AtomParity;
     mdl.ringBondCount = RingBondCount;
+    mdl.contractToSuperatom = ContractToSuperatom;
+    mdl.superatomIsConsistent = SuperatomIsConsistent;
     mdl.buildReaction = BuildReaction;
     mdl.reactionAtoms = ReactionAtoms;
     LinearCoreHooks& linear = LinearGetCoreHooks();

@@ -3,9 +3,9 @@
 // and reactions (built from components, roles and map numbers, and taken apart again for writing). It also
 // installs the core's stereo builders. Start-up calls it once; calling it again changes nothing.
 //
-// Left neutral until the core provides them: the delocalisation perception (aromatic bonds are those stored
-// delocalised), superatom contraction and superatom formulas (S-group superatoms stay expanded, no label
-// check).
+// It also contracts S-group superatoms into core superatoms. Left neutral until the core provides them:
+// the delocalisation perception (aromatic bonds are those stored delocalised) and formulas (a contracted
+// group's label is not checked against its contents).
 #pragma once
 
 void InstallFormatCoreHooks();

@@ -22,6 +22,7 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkReaction.h"
+#include "chemcore/objects/mkSuperatom.h"
 #include "formats/linear/LinearNotationWriter.h"
 #include "formats/linear/SMILESToMolecule.h"
 #include "formats/mdl/MDLConnTab.h"
@@ -295,6 +296,128 @@ TEST(FormatCoreHooks, ParitiesAsRdkitReadsThem) {
     const std::string command = "/usr/bin/python3 '" + MDLTestData("parity_check.py") + "' '" + name + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::filesystem::remove(name);
+}
+
+// Chlorobenzene, or with `bridge` a methyl bonded to two ring atoms, whose ring atoms form a superatom
+// S-group "Ph".
+WarningTable PhenylGroupTable(bool bridge) {
+    WarningTable file;
+    auto atom = [&](const char* symbol, double x, double y) {
+        MDLAtom record;
+        record.m_number = static_cast<std::int32_t>(file.m_atoms.size()) + 1;
+        record.m_symbol = symbol;
+        record.m_x = x;
+        record.m_y = y;
+        file.m_atoms.push_back(record);
+    };
+    auto bond = [&](int a, int b, int type) {
+        MDLBond record;
+        record.m_number = static_cast<std::int32_t>(file.m_bonds.size()) + 1;
+        record.m_atom1 = a;
+        record.m_atom2 = b;
+        record.m_type = type;
+        file.m_bonds.push_back(record);
+    };
+    atom(bridge ? "C" : "Cl", 0, 2.5);
+    const double ring[6][2] = {{0, 1}, {0.866, 0.5}, {0.866, -0.5}, {0, -1}, {-0.866, -0.5}, {-0.866, 0.5}};
+    for (const auto& p : ring) atom("C", p[0], p[1]);
+    bond(1, 2, 1);
+    for (int i = 0; i < 6; ++i) bond(2 + i, 2 + (i + 1) % 6, i % 2 ? 1 : 2);
+    if (bridge) bond(1, 3, 1);
+    file.m_atomCount = static_cast<std::int32_t>(file.m_atoms.size());
+    file.m_bondCount = static_cast<std::int32_t>(file.m_bonds.size());
+    MDLSGroup group(1, "SUP");
+    group.m_atoms = {2, 3, 4, 5, 6, 7};
+    group.m_subscript = "Ph";
+    file.m_sgroups = {group};
+    return file;
+}
+
+// The elements and the bond orders of a molecule, sorted.
+std::pair<std::vector<int>, std::vector<int>> Composition(const mkMolecule& molecule) {
+    std::vector<int> elements, orders;
+    for (int a = 0; a < molecule.GetNA(); ++a) elements.push_back(molecule.GetAtom(a)->m_type);
+    for (int b = 0; b < molecule.GetNB(); ++b) orders.push_back(molecule.GetBond(b)->m_order);
+    std::sort(elements.begin(), elements.end());
+    std::sort(orders.begin(), orders.end());
+    return {elements, orders};
+}
+
+TEST(FormatCoreHooks, SuperatomGroupsContractedAndWrittenExpanded) {
+    const CoreHooksScope hooks;
+    const WarningTable file = PhenylGroupTable(false);
+    std::unique_ptr<mkMolecule> molecule(MolFileToMolecule(&file, kmkErrDest_Discard));
+    ASSERT_TRUE(molecule);
+    ASSERT_EQ(molecule->GetNA(), 2);
+    ASSERT_EQ(molecule->GetNB(), 1);
+    const mkAtom* atom = molecule->GetAtom(1);
+    ASSERT_TRUE(atom->IsSuperatom());
+    EXPECT_EQ(atom->m_label, "Ph");
+    const auto* phenyl = static_cast<const mkSuperatom*>(atom);
+    // The six ring atoms and the connection point that stands for the chlorine.
+    EXPECT_EQ(phenyl->GetMolecule().GetNA(), 7);
+    ASSERT_EQ(phenyl->NumLinks(), 1);
+    EXPECT_EQ(phenyl->GetLink(0).aExternalConnectingAtom, 0);
+    EXPECT_TRUE(phenyl->GetMolecule().GetAtom(phenyl->GetLink(0).aInternalConnectingAtom)->m_type == kmkElemConnectionPoint);
+
+    // Written, the group's atoms come back: nothing of the file is lost.
+    const MDLMolFile written = ReadMolText(MDLMolFile::FromMolecule(*molecule).WriteText(kMDLExportOptions));
+    const CoreHooksScope neutral(CoreHooksScope::kNeutral);
+    std::unique_ptr<mkMolecule> plain(MolFileToMolecule(&file, kmkErrDest_Discard));
+    std::unique_ptr<mkMolecule> back(MolFileToMolecule(&written, kmkErrDest_Discard));
+    ASSERT_TRUE(plain && back);
+    EXPECT_EQ(plain->GetNA(), 7);
+    EXPECT_EQ(Composition(*back), Composition(*plain));
+}
+
+TEST(FormatCoreHooks, PeerFilesKeepEveryAtomThroughTheCore) {
+    // RDKit's and Open Babel's SD files, and RDKit's molfiles with superatom S-groups: every record read
+    // with the core's contraction and written again has the atoms and bonds of the record read as it
+    // stands.
+    int records = 0, contracted = 0;
+    for (const char* name :
+         {"superatoms.sdf", "rdkit_v2000.sdf", "rdkit_v3000.sdf", "obabel_v2000.sdf", "obabel_v3000.sdf"}) {
+        std::ifstream in(MDLTestData(name), std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        SDFileScanner scanner(in, false);
+        for (int kind = scanner.Next(); kind != SDFileScanner::kEnd; kind = scanner.Next()) {
+            if (kind != SDFileScanner::kMolfile || !scanner.GetMolFile()) continue;
+            const MDLMolFile& file = *scanner.GetMolFile();
+            SCOPED_TRACE(std::string(name) + " " + file.m_name);
+            std::unique_ptr<mkMolecule> plain, written;
+            {
+                const CoreHooksScope neutral(CoreHooksScope::kNeutral);
+                plain.reset(MolFileToMolecule(&file, kmkErrDest_Discard));
+            }
+            std::string text;
+            {
+                const CoreHooksScope hooks;
+                std::unique_ptr<mkMolecule> molecule(MolFileToMolecule(&file, kmkErrDest_Discard));
+                if (!plain || !molecule) continue;
+                if (molecule->GetNA() < plain->GetNA()) ++contracted;
+                text = MDLMolFile::FromMolecule(*molecule).WriteText(kMDLExportOptions);
+            }
+            const CoreHooksScope neutral(CoreHooksScope::kNeutral);
+            const MDLMolFile again = ReadMolText(text);
+            written.reset(MolFileToMolecule(&again, kmkErrDest_Discard));
+            ASSERT_TRUE(written);
+            EXPECT_EQ(Composition(*written), Composition(*plain));
+            ++records;
+        }
+    }
+    EXPECT_GE(records, 100);
+    // Four of the five superatom molecules in each version: the last one's group is joined twice.
+    EXPECT_EQ(contracted, 8);
+}
+
+TEST(FormatCoreHooks, SuperatomGroupJoinedTwiceByOneAtomStaysExpanded) {
+    const CoreHooksScope hooks;
+    const WarningTable file = PhenylGroupTable(true);
+    std::unique_ptr<mkMolecule> molecule(MolFileToMolecule(&file, kmkErrDest_Discard));
+    ASSERT_TRUE(molecule);
+    EXPECT_EQ(molecule->GetNA(), 7);
+    EXPECT_EQ(molecule->GetNB(), 8);
+    for (int a = 0; a < molecule->GetNA(); ++a) EXPECT_FALSE(molecule->GetAtom(a)->IsSuperatom());
 }
 
 // A reaction as its atoms' components and elements, the sides of its components (1 reactant, 2 product)
