@@ -1,7 +1,7 @@
 // The molfile and linear-notation conversions wired to the chemistry core: stereo written and read through
-// the core's models, molfile parities, ring-bond counts, and reactions read from reaction SMILES, reaction
-// molfiles and rxnfiles and written back. Expected texts and parities were checked with RDKit and Open
-// Babel; the reactions are those of tests/data/molecules/reactions.tsv with RDKit's answers.
+// the core's models, molfile parities, ring-bond counts, superatom S-groups, and reactions read from
+// reaction SMILES, reaction molfiles and rxnfiles and written back. The fixtures come from RDKit (the
+// scripts beside them made them); a few expected texts and parities were checked with RDKit and Open Babel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
