@@ -577,6 +577,9 @@ TEST(FormatCoreHooks, ReactionMapDetails) {
     // Mapped atoms are written in brackets with their hydrogens; the map renumbered from 1.
     auto mapped = FromSmiles("[CH3:7][OH:9]>>[CH2:7]=[O:9]");
     EXPECT_EQ(Smiles(mapped.get()), "[CH3:1][OH:2]>>[CH2:1]=[O:2]");
+    // Configurations go through the reaction's assembly.
+    EXPECT_EQ(Smiles(FromSmiles("F[C@H](Cl)Br>>F[C@@H](Cl)Br").get()), "F[C@@H](Br)Cl>>F[C@H](Br)Cl");
+    EXPECT_EQ(Smiles(FromSmiles("C/C=C/C.O>>CC(O)CC").get()), "C/C=C/C.O>>CC(CC)O");
     // Agents are left out; an empty side stays empty.
     EXPECT_EQ(Smiles(FromSmiles("CC>O>CO").get()), "CC>>CO");
     EXPECT_EQ(Smiles(FromSmiles(">>CO").get()), ">>CO");
