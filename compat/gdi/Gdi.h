@@ -8,7 +8,9 @@
 // be added beside the ones here without changing their callers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,10 +97,11 @@ private:
     void* region_; // cairo_region_t
 };
 
-// What a font is asked for; height is the cell height in pixels.
+// What a font is asked for; height is the cell height in pixels (at most kMaxFontHeight is drawn).
 struct LogFont {
     std::u16string faceName; // empty: the system font
     int height = 13;
+    int width = 0;  // average character width in pixels; 0 keeps the face's own proportions
     int weight = 0; // 0 default, 400 normal, 700 bold
     bool italic = false;
     bool underline = false;
@@ -115,12 +118,25 @@ struct TextMetrics {
 
 class FontObject;
 using Font = std::shared_ptr<const FontObject>;
+constexpr int kMaxFontHeight = 2048;
 Font CreateFont(const LogFont& spec);
 const LogFont& GetLogFont(const Font& font);
 // The face of the stock system font.
 std::u16string SystemFontName();
 // The installed font families, each once, in the order the font configuration lists them (sorted by name).
+// The standard Chinese face "宋体" is among them when a CJK face stands in for it.
 std::vector<std::u16string> EnumerateFontFamilies();
+// What the font configuration knows of a family: scalable outlines, TrueType (or OpenType) outlines, and a
+// symbol face (one without the Latin letters).
+struct FontFamilyInfo {
+    std::u16string name;
+    bool scalable = true;
+    bool trueType = false;
+    bool symbol = false;
+};
+std::vector<FontFamilyInfo> EnumerateFontFamilyInfo();
+// The family that is drawn for a face name: the installed CJK face for "宋体", else the name itself.
+std::u16string SubstituteFace(const std::u16string& face);
 // The font file (and face index in it) that best matches the font; false when none is found.
 bool ResolveFontFile(const LogFont& spec, std::string& path, int& faceIndex);
 
@@ -135,7 +151,8 @@ constexpr unsigned kAlignRight = 2;
 constexpr unsigned kAlignBaseline = 24;
 constexpr unsigned kAlignBottom = 8;
 
-enum class PenStyle { Solid = 0, Dash = 1, Dot = 2, Null = 5 };
+// Pens of width 1 draw their dashes; wider pens are solid with round ends and joins.
+enum class PenStyle { Solid = 0, Dash = 1, Dot = 2, DashDot = 3, Null = 5 };
 struct Pen {
     PenStyle style = PenStyle::Solid;
     int width = 1;
@@ -150,6 +167,24 @@ struct Brush {
     int hatch = 0;
     bool operator==(const Brush&) const = default;
 };
+
+// Mix modes of pens and brushes (SetROP2): R2_NOT inverts every pixel a figure covers, once.
+constexpr int R2_NOT = 6;
+constexpr int R2_COPYPEN = 13;
+
+// Raster operations of PatBlt and the blits.
+constexpr std::uint32_t SRCCOPY = 0x00CC0020;
+constexpr std::uint32_t PATCOPY = 0x00F00021;
+constexpr std::uint32_t PATINVERT = 0x005A0049;
+constexpr std::uint32_t DSTINVERT = 0x00550009;
+constexpr std::uint32_t BLACKNESS = 0x00000042;
+constexpr std::uint32_t WHITENESS = 0x00FF0062;
+
+// GetPixel's answer outside the drawing surface.
+constexpr Color CLR_INVALID = 0xFFFFFFFF;
+
+// ExtFloodFill: fill up to a border colour, or the area of one colour.
+enum class FloodFill { Border = 0, Surface = 1 };
 
 // A device context over a bitmap (not owned). Logical coordinates are device coordinates minus the window
 // origin.
@@ -193,14 +228,42 @@ public:
     int GetPixelFormatIndex() const { return pixelFormat_; }
     void SetPixelFormatIndex(int index) { pixelFormat_ = index; }
 
+    // The mix mode of the figures below (R2_COPYPEN or R2_NOT); answers the previous one.
+    int SetROP2(int mode);
+    int GetROP2() const { return rop2_; }
+
     Point MoveTo(Point p); // answers the previous position
     Point GetCurrentPosition() const { return position_; }
-    // A line from the current position with the pen; the end point itself is not drawn.
+    // A line from the current position with the pen; the end point itself is not drawn, and a line of no
+    // length draws nothing.
     void LineTo(Point p);
+    // Fills with the colour, whatever the mix mode.
     void FillRect(const Rect& rect, Color colour);
     // The rectangle with the pen, filled with the brush.
     void Rectangle(const Rect& rect);
     void Ellipse(const Rect& rect);
+    // A rectangle whose corners are quarters of an ellipse of the given width and height.
+    void RoundRect(const Rect& rect, int cornerWidth, int cornerHeight);
+    // The closed figure through the points, filled (alternate rule) and outlined; Polyline outlines only.
+    void Polygon(const Point* points, std::size_t count);
+    void Polyline(const Point* points, std::size_t count);
+
+    // The colour of a pixel; CLR_INVALID outside the bitmap or the clip region.
+    Color GetPixel(Point p) const;
+    // Surface: fills the 4-connected area of `colour` that holds `p` with the brush; false when the pixel at
+    // `p` is not of that colour. Border: fills outwards from `p` up to pixels of `colour`.
+    bool ExtFloodFill(Point p, Color colour, FloodFill type);
+    // The brush over the rectangle by the raster operation (PATCOPY, PATINVERT, DSTINVERT, BLACKNESS,
+    // WHITENESS); false for another operation.
+    bool PatBlt(const Rect& rect, std::uint32_t rop);
+    // Copies from another device context (or this one): `source` is in the source's logical coordinates.
+    // StretchBlt scales by dropping or repeating pixels (the colour-on-colour stretch mode); only SRCCOPY.
+    bool BitBlt(const Rect& destination, const DeviceContext& source, Point sourceOrigin);
+    bool StretchBlt(const Rect& destination, const DeviceContext& source, const Rect& sourceRect);
+    // Paints part of a packed device-independent bitmap (header, colour table, pixels; compat/gdi/Dib.h),
+    // stretched to the destination. `source` is in top-down pixel coordinates of the picture. Answers the
+    // number of scan lines painted, 0 when the bitmap is not a valid one.
+    int StretchDIBits(const Rect& destination, const Rect& source, const std::uint8_t* dib, std::size_t size);
     // Draws the text at the point by the text alignment; with kAlignUpdateCP at the current position, which
     // then moves past the text.
     void TextOut(Point p, std::u16string_view text);
@@ -212,6 +275,15 @@ public:
 private:
     void* BeginCairo() const; // cairo_t with origin and clip applied, or null
     void EndCairo(void* cr) const;
+    // A figure's path, made on a cairo_t. PaintFigure fills the first path with the brush and outlines the
+    // second with the pen (an empty one: none), in the mix mode.
+    using Figure = std::function<void(void* cr)>;
+    void PaintFigure(const Figure& fillPath, const Figure& strokePath);
+    // Direct pixel access: the device rectangle that drawing may touch (bitmap and clip), and the surface
+    // handed back to cairo after pixels were written.
+    Rect DrawableBox() const;
+    bool Drawable(int x, int y) const;
+    void PixelsWritten() const;
 
     Bitmap* bitmap_;
     mutable void* surface_ = nullptr; // cairo_surface_t over the bitmap's pixels
@@ -230,6 +302,7 @@ private:
     Region clip_;
     bool hasClip_ = false;
     int pixelFormat_ = 0;
+    int rop2_ = R2_COPYPEN;
 };
 
 } // namespace compat::gdi

@@ -201,4 +201,41 @@ std::string ToUtf8(std::u16string_view text) {
     return r;
 }
 
+std::size_t CharacterLength(std::string_view bytes, unsigned codePage) {
+    if (bytes.empty()) return 0;
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = at(0);
+    if (lead < 0x80) return 1;
+    switch (Resolve(codePage)) {
+    case kUtf8CodePage: {
+        const std::size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+        if (n == 1 || n > bytes.size()) return 1;
+        for (std::size_t i = 1; i < n; ++i)
+            if ((at(i) & 0xC0) != 0x80) return 1;
+        return n;
+    }
+    case 932: {
+        const bool isLead = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+        return isLead && bytes.size() > 1 && at(1) >= 0x40 && at(1) != 0x7F && at(1) <= 0xFC ? 2 : 1;
+    }
+    case 936:
+    case 949:
+    case 950:
+        return lead >= 0x81 && lead <= 0xFE && bytes.size() > 1 && at(1) >= 0x40 && at(1) != 0x7F && at(1) <= 0xFE ? 2
+                                                                                                              : 1;
+    default:
+        return 1;
+    }
+}
+
+std::size_t CharacterPrefix(std::string_view bytes, std::size_t limit, unsigned codePage) {
+    std::size_t used = 0;
+    while (used < bytes.size()) {
+        const std::size_t n = CharacterLength(bytes.substr(used), codePage);
+        if (used + n > limit) break;
+        used += n;
+    }
+    return used;
+}
+
 }  // namespace compat::text

@@ -27,6 +27,13 @@ bool ToUtf16(std::string_view bytes, unsigned codePage, std::u16string& out, boo
 bool FromUtf16(std::u16string_view text, unsigned codePage, std::string& out, char replacement = '?',
                std::size_t* replaced = nullptr);
 
+// The number of bytes of the first character of `bytes` in `codePage`: 2 for a lead byte of a double-byte
+// code page (932, 936, 949, 950) followed by a trail byte, the length of a complete UTF-8 sequence, else 1
+// (0 for no bytes). Cutting text only after whole characters keeps double-byte characters together.
+std::size_t CharacterLength(std::string_view bytes, unsigned codePage);
+// The longest prefix of `bytes` of at most `limit` bytes that ends after a whole character.
+std::size_t CharacterPrefix(std::string_view bytes, std::size_t limit, unsigned codePage);
+
 // Lenient conversions in the ANSI code page, for names and messages.
 std::u16string Widen(std::string_view ansi);
 std::string Narrow(std::u16string_view text);

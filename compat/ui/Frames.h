@@ -41,6 +41,7 @@ using UpdateHandler = std::function<std::optional<CommandState>(int id)>;
 constexpr int kKeyDelete = 0x2E;
 constexpr int kKeyInsert = 0x2D;
 constexpr int kKeyBack = 0x08;
+constexpr int kKeyEscape = 0x1B;
 constexpr int kKeyF1 = 0x70; // F1 to F12 follow
 struct Accelerator {
     bool ctrl = false, shift = false, alt = false;
@@ -68,6 +69,12 @@ public:
     virtual void SetAccelerators(const std::vector<Accelerator>& table) { accelerators_ = table; }
     const std::vector<Accelerator>& Accelerators() const { return accelerators_; }
     virtual void Activate() {}
+    // Puts the frame above the other windows without giving it the keyboard.
+    virtual void Raise() {}
+    // Minimises the frame, or shows it maximised (a frame that covers the screen keeps its rectangle).
+    virtual void Minimize() { minimized_ = true; }
+    virtual void Maximize() { minimized_ = false; }
+    bool IsMinimized() const override { return minimized_; }
     // Accepts files dropped from the desktop (onDropFiles).
     virtual void AcceptFiles(bool accept) { acceptsFiles_ = accept; }
     bool AcceptsFiles() const { return acceptsFiles_; }
@@ -88,6 +95,7 @@ private:
     StatusBar* statusBar_ = nullptr;
     std::vector<Accelerator> accelerators_;
     bool acceptsFiles_ = false;
+    bool minimized_ = false;
 
 protected:
     void SetBars(ToolBar* toolBar, StatusBar* statusBar) {
@@ -95,6 +103,10 @@ protected:
         if (statusBar) statusBar_ = statusBar;
     }
 };
+
+// Frames that are no document windows: one that covers the primary screen without caption or border and
+// stays above other windows, and small floating tool windows with a caption that stay above their owner.
+enum class FrameStyle { Screen, Tool };
 
 class MdiChildFrame;
 

@@ -120,6 +120,8 @@ void HeadlessToolkit::Reset() {
     fileAnswers.clear();
     fileRequests.clear();
     fontAnswers.clear();
+    colourAnswers.clear();
+    screenSize = {1024, 768};
     popupAnswers.clear();
     popups.clear();
     printJobs.clear();
@@ -153,6 +155,15 @@ std::optional<std::u16string> HeadlessToolkit::ChooseFile(Widget*, const FileCho
     auto answer = fileAnswers.front();
     fileAnswers.pop_front();
     return answer;
+}
+
+bool HeadlessToolkit::ChooseColour(Widget*, std::uint32_t& colour) {
+    if (colourAnswers.empty()) return false;
+    const auto answer = colourAnswers.front();
+    colourAnswers.pop_front();
+    if (!answer) return false;
+    colour = *answer;
+    return true;
 }
 
 bool HeadlessToolkit::ChooseFont(Widget*, FontSpec& font) {

@@ -58,6 +58,9 @@ public:
     std::deque<std::optional<std::u16string>> fileAnswers;
     std::vector<FileChooserSpec> fileRequests;
     std::deque<std::optional<FontSpec>> fontAnswers;
+    std::deque<std::optional<std::uint32_t>> colourAnswers;
+    // The headless screen.
+    Size screenSize{1024, 768};
     std::deque<int> popupAnswers;
     std::vector<ShownPopup> popups;
 
@@ -100,6 +103,8 @@ public:
     Clipboard& SystemClipboard() override { return clipboard; }
     std::optional<std::u16string> ChooseFile(Widget* owner, const FileChooserSpec& spec) override;
     bool ChooseFont(Widget* owner, FontSpec& font) override;
+    bool ChooseColour(Widget* owner, std::uint32_t& colour) override;
+    Size ScreenSize() const override { return screenSize; }
     int PopupMenu(Widget* owner, const MenuItem& popup, Point screen, const UpdateHandler& update) override;
     bool Print(Widget* owner, PrintJob& job, PrintMode mode, const std::u16string& title) override;
     void PrintSetup(Widget*) override { ++printSetups; }

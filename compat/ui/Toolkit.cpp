@@ -170,6 +170,26 @@ ToolBar* Toolkit::CreateToolBar(Widget* parent, int id, const Rect& rect) {
     return Adopt(std::unique_ptr<ToolBar>(Make<ToolBar>(*this, parent, id, rect)), parent);
 }
 
+Frame* Toolkit::CreateFrame(Widget*, const std::u16string& title, const Rect& rect, FrameStyle style) {
+    auto* f = Adopt(std::make_unique<Frame>(*this, nullptr, 0), nullptr);
+    f->SetText(title);
+    const Size screen = ScreenSize();
+    f->SetRect(style == FrameStyle::Screen ? Rect{0, 0, screen.width, screen.height} : rect);
+    return f;
+}
+
+DrawingArea* Toolkit::CreateDrawingArea(Widget* parent, int id, const Rect& rect) {
+    return Adopt(std::unique_ptr<DrawingArea>(Make<DrawingArea>(*this, parent, id, rect)), parent);
+}
+
+Slider* Toolkit::CreateSlider(Widget* parent, int id, const Rect& rect) {
+    return Adopt(std::unique_ptr<Slider>(Make<Slider>(*this, parent, id, rect)), parent);
+}
+
+PaintedComboBox* Toolkit::CreatePaintedComboBox(Widget* parent, int id, const Rect& rect) {
+    return Adopt(std::unique_ptr<PaintedComboBox>(Make<PaintedComboBox>(*this, parent, id, rect)), parent);
+}
+
 ToolBar* Toolkit::CreateFrameToolBar(Frame* frame) {
     return CreateToolBar(frame, 0xE800, {0, 0, frame->ClientSize().width, 26});
 }
@@ -226,6 +246,12 @@ std::optional<std::u16string> Toolkit::ChooseFile(Widget*, const FileChooserSpec
 }
 bool Toolkit::ChooseFont(Widget*, FontSpec&) {
     return false;
+}
+bool Toolkit::ChooseColour(Widget*, std::uint32_t&) {
+    return false;
+}
+Size Toolkit::ScreenSize() const {
+    return {1024, 768};
 }
 int Toolkit::PopupMenu(Widget*, const MenuItem&, Point, const UpdateHandler&) {
     return 0;

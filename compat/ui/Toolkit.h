@@ -122,6 +122,11 @@ public:
     virtual Splitter* CreateSplitter(Widget* parent, int id);
     virtual ToolBar* CreateToolBar(Widget* parent, int id, const Rect& rect);
     virtual std::unique_ptr<Timer> CreateTimer();
+    // A frame of a style of its own (Screen: `rect` is ignored, the frame covers the primary screen).
+    virtual Frame* CreateFrame(Widget* owner, const std::u16string& title, const Rect& rect, FrameStyle style);
+    virtual DrawingArea* CreateDrawingArea(Widget* parent, int id, const Rect& rect);
+    virtual Slider* CreateSlider(Widget* parent, int id, const Rect& rect);
+    virtual PaintedComboBox* CreatePaintedComboBox(Widget* parent, int id, const Rect& rect);
     // The bars and panes of frames (Frame::CreateToolBar and the like call these).
     virtual ToolBar* CreateFrameToolBar(Frame* frame);
     virtual StatusBar* CreateFrameStatusBar(Frame* frame, int panes);
@@ -162,6 +167,10 @@ public:
     // Answers the chosen file, or nothing when cancelled.
     virtual std::optional<std::u16string> ChooseFile(Widget* owner, const FileChooserSpec& spec);
     virtual bool ChooseFont(Widget* owner, FontSpec& font);
+    // The colour dialog, fully open: true with the choice in `colour` (0x00BBGGRR), false when cancelled.
+    virtual bool ChooseColour(Widget* owner, std::uint32_t& colour);
+    // The primary screen's size in pixels.
+    virtual Size ScreenSize() const;
     // Shows a popup menu at a screen point, items enabled by `update`; answers the command chosen, 0 none.
     virtual int PopupMenu(Widget* owner, const MenuItem& popup, Point screen, const UpdateHandler& update);
     virtual bool Print(Widget* owner, PrintJob& job, PrintMode mode, const std::u16string& title);

@@ -219,6 +219,14 @@ void TextEdit::Clear() {
 
 // ---- ComboBox ----
 
+void DrawingArea::SetPicture(int width, int height, const std::uint32_t* pixels) {
+    pictureWidth_ = std::max(width, 0);
+    pictureHeight_ = std::max(height, 0);
+    const std::size_t n = static_cast<std::size_t>(pictureWidth_) * static_cast<std::size_t>(pictureHeight_);
+    if (pixels) picture_.assign(pixels, pixels + n);
+    else picture_.assign(n, 0);
+}
+
 int ComboBox::InsertItem(int index, const std::u16string& text, int indent) {
     if (index < 0 || index > Count()) index = Count();
     items_.insert(items_.begin() + index, Item{text, indent});

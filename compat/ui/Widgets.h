@@ -43,7 +43,7 @@ struct FontSpec {
     bool operator==(const FontSpec&) const = default;
 };
 
-enum class CursorShape { Arrow, No, Wait };
+enum class CursorShape { Arrow, No, Wait, Cross, Pencil, PaintBrush, IBeam, Magnifier, Bullseye, Hand, Spray };
 
 class Toolkit;
 
@@ -203,6 +203,12 @@ public:
     virtual void Clear();
     virtual void SetFont(const FontSpec& font) { font_ = font; }
     virtual FontSpec Font() const { return font_; }
+    // Colours of the text and of the background, 0x00BBGGRR.
+    virtual void SetColours(std::uint32_t text, std::uint32_t background) {
+        textColour_ = text;
+        backColour_ = background;
+    }
+    std::uint32_t TextColour() const { return textColour_; }
     virtual void SetLimit(int characters) { limit_ = characters; }
 
     // A user's typing: replaces the selection, sets the modified flag and keeps one undo step.
@@ -221,6 +227,7 @@ private:
     std::optional<UndoState> undo_;
     FontSpec font_;
     int limit_ = 0;
+    std::uint32_t textColour_ = 0, backColour_ = 0xFFFFFF;
 };
 
 class ComboBox : public Widget {
@@ -433,6 +440,95 @@ public:
 private:
     Widget* left_ = nullptr;
     Widget* right_ = nullptr;
+};
+
+// Mouse flags of raw mouse input: the buttons and keys held.
+constexpr unsigned kMouseLeft = 0x1;
+constexpr unsigned kMouseRight = 0x2;
+constexpr unsigned kMouseShift = 0x4;
+constexpr unsigned kMouseControl = 0x8;
+constexpr unsigned kMouseMiddle = 0x10;
+
+struct MouseInput {
+    enum class Kind { LeftDown, LeftUp, LeftDouble, RightDown, RightUp, Move };
+    Kind kind = Kind::Move;
+    Point client;
+    unsigned flags = 0; // the buttons and keys held during the event
+};
+
+// A surface that shows a picture the program paints and hands it the raw mouse and key input.
+class DrawingArea : public Widget {
+public:
+    using Widget::Widget;
+    // Shows `width` x `height` pixels (0xAARRGGBB in the machine's byte order, rows top first), copied.
+    virtual void SetPicture(int width, int height, const std::uint32_t* pixels);
+    int PictureWidth() const { return pictureWidth_; }
+    int PictureHeight() const { return pictureHeight_; }
+    const std::vector<std::uint32_t>& Picture() const { return picture_; }
+    virtual void SetCursorShape(CursorShape shape) { cursor_ = shape; }
+    CursorShape Cursor() const { return cursor_; }
+    virtual void SetToolTip(const std::u16string& text) { toolTip_ = text; }
+    const std::u16string& ToolTip() const { return toolTip_; }
+    // Puts the mouse pointer at a point of the area.
+    virtual void WarpPointer(Point client) { warpedTo = client; }
+    Point warpedTo;
+
+    std::function<void(const MouseInput&)> onMouse;
+    // A key pressed while the area has the keyboard: its code as accelerators name it; true takes it.
+    std::function<bool(int key, bool ctrl, bool shift, bool alt)> onKey;
+
+    // Input as the user's would come (tests and scripts).
+    void Mouse(MouseInput::Kind kind, Point client, unsigned flags) {
+        if (onMouse) onMouse({kind, client, flags});
+    }
+
+private:
+    int pictureWidth_ = 0, pictureHeight_ = 0;
+    std::vector<std::uint32_t> picture_;
+    CursorShape cursor_ = CursorShape::Arrow;
+    std::u16string toolTip_;
+};
+
+// A horizontal slider over a range of positions.
+class Slider : public Widget {
+public:
+    using Widget::Widget;
+    virtual void SetRange(int minimum, int maximum) {
+        min_ = minimum;
+        max_ = maximum;
+    }
+    int Minimum() const { return min_; }
+    int Maximum() const { return max_; }
+    virtual void SetPosition(int position) { pos_ = position; }
+    virtual int Position() const { return pos_; }
+    // The user moved it: the new position.
+    std::function<void(int)> onScroll;
+    void Drag(int position) {
+        SetPosition(position);
+        if (onScroll) onScroll(Position());
+    }
+
+private:
+    int min_ = 0, max_ = 0, pos_ = 0;
+};
+
+// A drop-down box with an edit field whose items the program paints.
+class PaintedComboBox : public ComboBox {
+public:
+    using ComboBox::ComboBox;
+    virtual void SetItemHeight(int height) { itemHeight_ = height; }
+    int ItemHeight() const { return itemHeight_; }
+    virtual void SetDropWidth(int width) { dropWidth_ = width; }
+    int DropWidth() const { return dropWidth_; }
+    virtual std::u16string EditText() const { return editText; }
+    // Paints item `index` into `pixels` (width x height, 0xAARRGGBB, top row first).
+    std::function<void(int index, int width, int height, bool selected, std::vector<std::uint32_t>& pixels)> onDrawItem;
+    // The list is about to drop down.
+    std::function<void()> onDropDown;
+    std::u16string editText; // the headless box's edit field
+
+private:
+    int itemHeight_ = 16, dropWidth_ = 0;
 };
 
 enum class ToolKind { Normal, Check, DropDown, Separator };

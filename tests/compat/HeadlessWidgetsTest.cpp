@@ -104,4 +104,41 @@ TEST_F(HeadlessWidgets, TimersTickOnTheClockAndDialogsFollowTheirScript) {
     EXPECT_EQ(kit.PopupMenu(nullptr, popup, {}, update), 7);
 }
 
+TEST_F(HeadlessWidgets, FramesOfTheirOwnStyleDrawingAreasSlidersAndTheColourDialog) {
+    kit.screenSize = {800, 600};
+    ui::Frame* screen = kit.CreateFrame(nullptr, u"Draw", {5, 5, 10, 10}, ui::FrameStyle::Screen);
+    EXPECT_EQ(screen->GetRect(), (ui::Rect{0, 0, 800, 600})) << "a screen frame covers the screen";
+    ui::Frame* tool = kit.CreateFrame(screen, u"tools", {10, 50, 110, 90}, ui::FrameStyle::Tool);
+    EXPECT_EQ(tool->GetRect(), (ui::Rect{10, 50, 110, 90}));
+    screen->Minimize();
+    EXPECT_TRUE(screen->IsMinimized());
+    screen->Maximize();
+    EXPECT_FALSE(screen->IsMinimized());
+
+    ui::DrawingArea* area = kit.CreateDrawingArea(screen, 1, {0, 0, 800, 600});
+    const std::uint32_t pixels[] = {1, 2, 3, 4, 5, 6};
+    area->SetPicture(3, 2, pixels);
+    EXPECT_EQ(area->Picture(), std::vector<std::uint32_t>(pixels, pixels + 6));
+    std::vector<ui::MouseInput> seen;
+    area->onMouse = [&](const ui::MouseInput& m) { seen.push_back(m); };
+    area->Mouse(ui::MouseInput::Kind::LeftDown, {4, 5}, ui::kMouseLeft | ui::kMouseShift);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].client, (ui::Point{4, 5}));
+    EXPECT_EQ(seen[0].flags, ui::kMouseLeft | ui::kMouseShift);
+
+    ui::Slider* slider = kit.CreateSlider(tool, 2, {0, 0, 100, 20});
+    slider->SetRange(0, 10);
+    int moved = -1;
+    slider->onScroll = [&](int p) { moved = p; };
+    slider->Drag(7);
+    EXPECT_EQ(moved, 7);
+    EXPECT_EQ(slider->Position(), 7);
+
+    std::uint32_t colour = 0x123456;
+    EXPECT_FALSE(kit.ChooseColour(tool, colour)) << "no answer: cancelled";
+    kit.colourAnswers.push_back(0x00FF00);
+    EXPECT_TRUE(kit.ChooseColour(tool, colour));
+    EXPECT_EQ(colour, 0x00FF00u);
+}
+
 } // namespace

@@ -68,4 +68,28 @@ TEST(CodePageText, Utf8HelpersAreLenient) {
     EXPECT_EQ(ToUtf8(u"\u20AC"), "\xE2\x82\xAC");
 }
 
+TEST(CodePageText, PrefixesEndAfterWholeCharacters) {
+    struct Case {
+        const char* bytes;
+        std::size_t limit;
+        unsigned codePage;
+        std::size_t prefix;
+    };
+    const Case cases[] = {
+        {"\xd2\xbb\xb6\xfe", 3, 936, 2},       // two GBK characters: not half of the second
+        {"\xd2\xbb\xb6\xfe", 4, 936, 4},
+        {"a\xd2\xbb" "b", 2, 936, 1},
+        {"\x81\x5c\\", 2, 936, 2},            // a trail byte of 0x5C belongs to its character
+        {"\xd2", 5, 936, 1},                    // a lead byte at the end stands alone
+        {"\x82\xa0x", 1, 932, 0},
+        {"\xe4\xb8\x80z", 3, 65001, 3},
+        {"\xe4\xb8\x80z", 2, 65001, 0},
+        {"\xe4z", 1, 65001, 1},                 // a broken sequence is one byte a character
+        {"\xe9t\xe9", 2, 1252, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CharacterPrefix(c.bytes, c.limit, c.codePage), c.prefix) << c.bytes << " " << c.codePage;
+    EXPECT_EQ(CharacterLength("", 936), 0u);
+}
+
 }  // namespace

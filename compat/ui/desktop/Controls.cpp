@@ -245,6 +245,15 @@ void WxTextEdit::Clear() {
     }
 }
 
+void WxTextEdit::SetColours(std::uint32_t text, std::uint32_t background) {
+    TextEdit::SetColours(text, background);
+    if (!text_) return;
+    auto colour = [](std::uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+    text_->SetForegroundColour(colour(text));
+    text_->SetBackgroundColour(colour(background));
+    text_->Refresh();
+}
+
 void WxTextEdit::SetFont(const FontSpec& font) {
     font_ = font;
     const wxFont f = ToWxFont(font);

@@ -35,6 +35,7 @@ public:
     void Clear() override;
     void SetFont(const FontSpec& font) override;
     FontSpec Font() const override;
+    void SetColours(std::uint32_t text, std::uint32_t background) override;
 
 private:
     int ToNative(int position) const;

@@ -1,6 +1,8 @@
 #include "compat/ui/desktop/Desktop.h"
 
 #include <wx/artprov.h>
+#include <wx/colordlg.h>
+#include <wx/odcombo.h>
 #include <wx/evtloop.h>
 #include <wx/statline.h>
 #include <wx/aui/aui.h>
@@ -17,6 +19,7 @@
 #include <wx/webview.h>
 #include <wx/wfstream.h>
 
+#include <dlfcn.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +54,12 @@ public:
     Splitter* CreateSplitter(Widget* parent, int id) override;
     ToolBar* CreateToolBar(Widget* parent, int id, const Rect& rect) override;
     std::unique_ptr<Timer> CreateTimer() override;
+    Frame* CreateFrame(Widget* owner, const std::u16string& title, const Rect& rect, FrameStyle style) override;
+    DrawingArea* CreateDrawingArea(Widget* parent, int id, const Rect& rect) override;
+    Slider* CreateSlider(Widget* parent, int id, const Rect& rect) override;
+    PaintedComboBox* CreatePaintedComboBox(Widget* parent, int id, const Rect& rect) override;
+    bool ChooseColour(Widget* owner, std::uint32_t& colour) override;
+    Size ScreenSize() const override;
     ToolBar* CreateFrameToolBar(Frame* frame) override;
     StatusBar* CreateFrameStatusBar(Frame* frame, int panes) override;
     DockPane* CreateFrameDockPane(MdiParentFrame* frame, const std::u16string& title, Size size) override;
@@ -243,23 +252,30 @@ public:
     bool IsChecked() const override { return static_cast<wxCheckBox*>(native_)->GetValue(); }
 };
 
-class WxComboBox : public Wx<ComboBox> {
+// A box whose items the widget keeps and its native box shows as well.
+template <class Base>
+class WxItemBox : public Wx<Base> {
 public:
-    using Wx<ComboBox>::Wx;
-    wxComboBox* Box() const { return static_cast<wxComboBox*>(native_); }
+    using Wx<Base>::Wx;
+    wxItemContainer* Items() const { return dynamic_cast<wxItemContainer*>(this->native_); }
     int InsertItem(int index, const std::u16string& text, int indent) override {
         const int at = ComboBox::InsertItem(index, text, indent);
-        Box()->Insert(W(std::u16string(static_cast<std::size_t>(std::max(0, indent)) * 3, u' ') + text), at);
+        Items()->Insert(W(std::u16string(static_cast<std::size_t>(std::max(0, indent)) * 3, u' ') + text), at);
         return at;
     }
     void DeleteItem(int index) override {
         ComboBox::DeleteItem(index);
-        if (index >= 0 && index < static_cast<int>(Box()->GetCount())) Box()->Delete(index);
+        if (index >= 0 && index < static_cast<int>(Items()->GetCount())) Items()->Delete(index);
     }
     void SetSelection(int index) override {
         ComboBox::SetSelection(index);
-        Box()->SetSelection(Selection() < 0 ? wxNOT_FOUND : Selection());
+        Items()->SetSelection(this->Selection() < 0 ? wxNOT_FOUND : this->Selection());
     }
+};
+
+class WxComboBox : public WxItemBox<ComboBox> {
+public:
+    using WxItemBox<ComboBox>::WxItemBox;
     std::u16string GetText() const override { return ItemText(Selection()); }
 };
 
@@ -476,6 +492,8 @@ int KeyOf(const wxKeyEvent& e) {
         return kKeyInsert;
     case WXK_BACK:
         return kKeyBack;
+    case WXK_ESCAPE:
+        return kKeyEscape;
     default:
         if (code >= WXK_F1 && code <= WXK_F12) return kKeyF1 + (code - WXK_F1);
         return 0;
@@ -636,6 +654,260 @@ public:
 };
 
 } // namespace
+
+// ---- Frames of their own style, drawing areas, sliders and painted boxes ----
+
+namespace {
+
+class WxFrame : public Wx<Frame> {
+public:
+    using Wx<Frame>::Wx;
+    wxTopLevelWindow* Top() const { return dynamic_cast<wxTopLevelWindow*>(native_); }
+    void Activate() override {
+        if (auto* t = Top()) {
+            t->Raise();
+            t->SetFocus();
+        }
+    }
+    // Raising a floating bar must leave the keyboard focus where it is (a text may be typed into the
+    // window below it): the toolkit's own raise also activates, so the native window is raised alone
+    // where the toolkit's drawing library is loaded.
+    void Raise() override {
+        auto* t = Top();
+        if (!t) return;
+        using WindowOf = void* (*)(void*);
+        using RaiseWindow = void (*)(void*);
+        static const auto windowOf = reinterpret_cast<WindowOf>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+        static const auto raise = reinterpret_cast<RaiseWindow>(::dlsym(RTLD_DEFAULT, "gdk_window_raise"));
+        if (windowOf && raise)
+            if (void* native = windowOf(t->GetHandle())) {
+                raise(native);
+                return;
+            }
+        t->Raise();
+    }
+    void Minimize() override {
+        Frame::Minimize();
+        if (auto* t = Top()) t->Iconize(true);
+    }
+    void Maximize() override {
+        Frame::Maximize();
+        if (auto* t = Top()) t->Iconize(false);
+    }
+};
+
+wxImage ImageOf(int width, int height, const std::uint32_t* pixels) {
+    wxImage image(std::max(width, 1), std::max(height, 1), false);
+    unsigned char* rgb = image.GetData();
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < n; ++i) {
+        rgb[3 * i] = (pixels[i] >> 16) & 0xFF;
+        rgb[3 * i + 1] = (pixels[i] >> 8) & 0xFF;
+        rgb[3 * i + 2] = pixels[i] & 0xFF;
+    }
+    return image;
+}
+
+wxStockCursor StockCursor(CursorShape shape) {
+    switch (shape) {
+    case CursorShape::No: return wxCURSOR_NO_ENTRY;
+    case CursorShape::Wait: return wxCURSOR_WAIT;
+    case CursorShape::Cross: return wxCURSOR_CROSS;
+    case CursorShape::Pencil: return wxCURSOR_PENCIL;
+    case CursorShape::PaintBrush: return wxCURSOR_PAINT_BRUSH;
+    case CursorShape::IBeam: return wxCURSOR_IBEAM;
+    case CursorShape::Magnifier: return wxCURSOR_MAGNIFIER;
+    case CursorShape::Bullseye: return wxCURSOR_BULLSEYE;
+    case CursorShape::Hand: return wxCURSOR_HAND;
+    case CursorShape::Spray: return wxCURSOR_SPRAYCAN;
+    default: return wxCURSOR_ARROW;
+    }
+}
+
+class WxDrawingArea : public Wx<DrawingArea> {
+public:
+    using Wx<DrawingArea>::Wx;
+    void SetPicture(int width, int height, const std::uint32_t* pixels) override {
+        DrawingArea::SetPicture(width, height, pixels);
+        if (width <= 0 || height <= 0 || !pixels) return;
+        bitmap = wxBitmap(ImageOf(width, height, pixels));
+        if (native_) native_->Refresh(false);
+    }
+    void SetCursorShape(CursorShape shape) override {
+        if (shape == Cursor() && cursorSet_) return;
+        DrawingArea::SetCursorShape(shape);
+        cursorSet_ = true;
+        if (native_) native_->SetCursor(wxCursor(StockCursor(shape)));
+    }
+    void SetToolTip(const std::u16string& text) override {
+        if (text == ToolTip()) return;
+        DrawingArea::SetToolTip(text);
+        if (native_) native_->SetToolTip(W(text));
+    }
+    void WarpPointer(Point client) override {
+        DrawingArea::WarpPointer(client);
+        if (native_) native_->WarpPointer(client.x, client.y);
+    }
+    wxBitmap bitmap;
+
+private:
+    bool cursorSet_ = false;
+};
+
+unsigned MouseFlags(const wxMouseEvent& e) {
+    return (e.LeftIsDown() ? kMouseLeft : 0) | (e.RightIsDown() ? kMouseRight : 0) |
+           (e.MiddleIsDown() ? kMouseMiddle : 0) | (e.ShiftDown() ? kMouseShift : 0) |
+           (e.ControlDown() ? kMouseControl : 0);
+}
+
+class WxSlider : public Wx<Slider> {
+public:
+    using Wx<Slider>::Wx;
+    wxSlider* Native() const { return static_cast<wxSlider*>(native_); }
+    void SetRange(int minimum, int maximum) override {
+        Slider::SetRange(minimum, maximum);
+        Native()->SetRange(minimum, std::max(minimum + 1, maximum));
+    }
+    void SetPosition(int position) override {
+        Slider::SetPosition(position);
+        Native()->SetValue(position);
+    }
+    int Position() const override { return Native()->GetValue(); }
+};
+
+class WxPaintedComboBox;
+
+// The owner-drawn box asks its widget to paint each item into a picture.
+class PaintedBox : public wxOwnerDrawnComboBox {
+public:
+    PaintedBox(WxPaintedComboBox* widget, wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
+        : wxOwnerDrawnComboBox(parent, id, "", pos, size, 0, nullptr, 0), widget_(widget) {}
+    void OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const override;
+    wxCoord OnMeasureItem(size_t item) const override;
+    void Forget() { widget_ = nullptr; }
+
+private:
+    WxPaintedComboBox* widget_;
+};
+
+class WxPaintedComboBox : public WxItemBox<PaintedComboBox> {
+public:
+    using WxItemBox<PaintedComboBox>::WxItemBox;
+    ~WxPaintedComboBox() override {
+        if (Box()) Box()->Forget();
+    }
+    PaintedBox* Box() const { return static_cast<PaintedBox*>(native_); }
+    void SetDropWidth(int width) override {
+        PaintedComboBox::SetDropWidth(width);
+        Box()->SetPopupMinWidth(width);
+    }
+    void SetItemHeight(int height) override {
+        PaintedComboBox::SetItemHeight(height);
+        Box()->Refresh();
+    }
+    std::u16string EditText() const override { return U(Box()->GetValue()); }
+    std::u16string GetText() const override { return EditText(); }
+};
+
+void PaintedBox::OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const {
+    if (!widget_ || item == wxNOT_FOUND || !widget_->onDrawItem || rect.width <= 0 || rect.height <= 0) return;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height),
+                                      0xFFFFFFFFu);
+    widget_->onDrawItem(item, rect.width, rect.height, (flags & wxODCB_PAINTING_SELECTED) != 0, pixels);
+    dc.DrawBitmap(wxBitmap(ImageOf(rect.width, rect.height, pixels.data())), rect.x, rect.y);
+}
+
+wxCoord PaintedBox::OnMeasureItem(size_t) const {
+    return widget_ ? widget_->ItemHeight() : 16;
+}
+
+} // namespace
+
+Frame* WxToolkit::CreateFrame(Widget* owner, const std::u16string& title, const Rect& rect, FrameStyle style) {
+    auto w = std::make_unique<WxFrame>(*this, nullptr, 0);
+    wxFrame* native = nullptr;
+    if (style == FrameStyle::Screen) {
+        const wxSize screen = wxGetDisplaySize();
+        native = new wxFrame(nullptr, wxID_ANY, W(title), wxPoint(0, 0), screen, wxBORDER_NONE | wxSTAY_ON_TOP);
+    } else {
+        wxWindow* parent = owner ? NativeOf(owner) : nullptr;
+        native = new wxFrame(parent, wxID_ANY, W(title), Pos(rect), wxDefaultSize,
+                             wxCAPTION | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR | (parent ? wxFRAME_FLOAT_ON_PARENT : 0));
+        native->SetClientSize(Sz(rect));
+        native->Move(Pos(rect));
+    }
+    w->Attach(native);
+    BindFrameEvents(w.get(), native);
+    return Own(std::move(w), nullptr);
+}
+
+DrawingArea* WxToolkit::CreateDrawingArea(Widget* parent, int id, const Rect& rect) {
+    auto w = std::make_unique<WxDrawingArea>(*this, parent, id);
+    auto* native = new wxWindow(NativeOf(parent), WinId(id), Pos(rect), Sz(rect), wxWANTS_CHARS | wxBORDER_NONE);
+    native->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    w->Attach(native);
+    auto* area = w.get();
+    native->Bind(wxEVT_PAINT, WhileAlive<wxPaintEvent>(area, [area, native](wxPaintEvent&) {
+        wxPaintDC dc(native);
+        if (area->bitmap.IsOk()) dc.DrawBitmap(area->bitmap, 0, 0);
+    }));
+    using K = MouseInput::Kind;
+    const std::pair<wxEventTypeTag<wxMouseEvent>, K> kinds[] = {
+        {wxEVT_LEFT_DOWN, K::LeftDown},   {wxEVT_LEFT_UP, K::LeftUp},     {wxEVT_LEFT_DCLICK, K::LeftDouble},
+        {wxEVT_RIGHT_DOWN, K::RightDown}, {wxEVT_RIGHT_UP, K::RightUp},   {wxEVT_MOTION, K::Move},
+    };
+    for (const auto& [type, kind] : kinds)
+        native->Bind(type, WhileAlive<wxMouseEvent>(area, [area, kind = kind, native](wxMouseEvent& e) {
+                         e.Skip();
+                         if (kind == K::LeftDown || kind == K::RightDown) native->SetFocus();
+                         area->Mouse(kind, {e.GetX(), e.GetY()}, MouseFlags(e));
+                     }));
+    native->Bind(wxEVT_KEY_DOWN, WhileAlive<wxKeyEvent>(area, [area](wxKeyEvent& e) {
+        if (!area->onKey || !area->onKey(KeyOf(e), e.ControlDown(), e.ShiftDown(), e.AltDown())) e.Skip();
+    }));
+    return Own(std::move(w), parent);
+}
+
+Slider* WxToolkit::CreateSlider(Widget* parent, int id, const Rect& rect) {
+    auto w = std::make_unique<WxSlider>(*this, parent, id);
+    auto* native = new wxSlider(NativeOf(parent), WinId(id), 0, 0, 1, Pos(rect), Sz(rect), wxSL_HORIZONTAL);
+    w->Attach(native);
+    auto* slider = w.get();
+    native->Bind(wxEVT_SLIDER, WhileAlive<wxCommandEvent>(slider, [slider](wxCommandEvent&) {
+        if (slider->onScroll) slider->onScroll(slider->Position());
+    }));
+    return Own(std::move(w), parent);
+}
+
+PaintedComboBox* WxToolkit::CreatePaintedComboBox(Widget* parent, int id, const Rect& rect) {
+    auto w = std::make_unique<WxPaintedComboBox>(*this, parent, id);
+    auto* native = new PaintedBox(w.get(), NativeOf(parent), WinId(id), Pos(rect), Sz(rect));
+    w->Attach(native);
+    auto* box = w.get();
+    native->Bind(wxEVT_COMBOBOX, WhileAlive<wxCommandEvent>(box, [box](wxCommandEvent& e) { box->Choose(e.GetSelection()); }));
+    native->Bind(wxEVT_COMBOBOX_DROPDOWN, WhileAlive<wxCommandEvent>(box, [box](wxCommandEvent& e) {
+        e.Skip();
+        if (box->onDropDown) box->onDropDown();
+    }));
+    return Own(std::move(w), parent);
+}
+
+bool WxToolkit::ChooseColour(Widget* owner, std::uint32_t& colour) {
+    wxColourData data;
+    data.SetChooseFull(true);
+    data.SetColour(wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+    wxWindow* parent = owner ? wxGetTopLevelParent(NativeOf(owner)) : wxTheApp->GetTopWindow();
+    wxColourDialog dialog(parent, &data);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    const wxColour c = dialog.GetColourData().GetColour();
+    colour = c.Red() | (static_cast<std::uint32_t>(c.Green()) << 8) | (static_cast<std::uint32_t>(c.Blue()) << 16);
+    return true;
+}
+
+Size WxToolkit::ScreenSize() const {
+    const wxSize s = wxGetDisplaySize();
+    return {s.x, s.y};
+}
 
 // ---- Making widgets ----
 

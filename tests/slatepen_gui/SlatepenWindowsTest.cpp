@@ -1,0 +1,266 @@
+// The annotation program on an X display (run under Xvfb): what it captures against the root window's
+// image, drawing from XTest input, the temporary exit and its way back through Alt+1, and F12.
+#include <gtest/gtest.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+#include "compat/ui/HeadlessBackend.h"
+#include "compat/ui/desktop/Desktop.h"
+#include "slatepen/Commands.h"
+#include "slatepen/MainFrame.h"
+// Xlib comes last: its macros (CursorShape, None, Bool) would clash with the headers above.
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// clang-format on
+
+namespace ui = compat::ui;
+namespace desk = compat::ui::desktop;
+using namespace slatepen;
+
+namespace {
+
+void Pump(int milliseconds = 100) {
+    wxEventLoopGuarantor loop;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+        wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
+        wxMilliSleep(5);
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+bool WaitFor(const std::function<bool()>& ready, int milliseconds = 8000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ready()) return true;
+        Pump(20);
+    }
+    return ready();
+}
+
+ui::HeadlessBackend& Boxes() {
+    return dynamic_cast<ui::HeadlessBackend&>(ui::CurrentBackend());
+}
+
+// The root window's pixels as the program keeps colours (0x00BBGGRR).
+compat::gdi::Bitmap RootImage(Display* d) {
+    const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
+    XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, w, h, AllPlanes, ZPixmap);
+    compat::gdi::Bitmap out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            out.SetPixel(x, y, compat::gdi::MakeColor((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
+        }
+    XDestroyImage(image);
+    return out;
+}
+
+class SlatepenWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        // A desktop to capture: coloured blocks over the whole screen.
+        Block(0, 0, DisplayWidth(display, 0), DisplayHeight(display, 0), 0x336699);
+        Block(40, 400, 300, 200, 0xFFCC00);
+        Block(600, 500, 200, 150, 0x00AA44);
+        before = RootImage(display);
+        std::string error;
+        ASSERT_TRUE(services.Open(error)) << error;
+        Boxes().answers.clear();
+        Boxes().messageBoxes.clear();
+        app = std::make_unique<CSlatepenApp>(services);
+        ASSERT_TRUE(app->InitInstance());
+        ASSERT_TRUE(WaitFor([&] { return app->Started(); }));
+        Pump(300);
+    }
+    void TearDown() override {
+        if (app && app->frame) app->frame->OnClose();
+        app.reset();
+        Pump(100);
+        for (Window w : blocks)
+            XDestroyWindow(display, w);
+        XCloseDisplay(display);
+    }
+    Window Block(int x, int y, int w, int h, unsigned long rgb) {
+        XSetWindowAttributes a{};
+        a.background_pixel = rgb;
+        a.override_redirect = True;
+        const Window win = XCreateWindow(display, DefaultRootWindow(display), x, y, w, h, 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &a);
+        XMapRaised(display, win);
+        XSync(display, False);
+        blocks.push_back(win);
+        return win;
+    }
+    void Key(KeySym symbol, bool alt = false) {
+        const KeyCode altKey = XKeysymToKeycode(display, XK_Alt_L), code = XKeysymToKeycode(display, symbol);
+        if (alt) XTestFakeKeyEvent(display, altKey, True, 0);
+        XTestFakeKeyEvent(display, code, True, 0);
+        XTestFakeKeyEvent(display, code, False, 0);
+        if (alt) XTestFakeKeyEvent(display, altKey, False, 0);
+        XSync(display, False);
+        Pump(150);
+    }
+    void MoveTo(int x, int y) {
+        XTestFakeMotionEvent(display, 0, x, y, 0);
+        XSync(display, False);
+        Pump(30);
+    }
+    void Button(bool press) {
+        XTestFakeButtonEvent(display, 1, press, 0);
+        XSync(display, False);
+        Pump(60);
+    }
+    void Click(int x, int y) {
+        MoveTo(x, y);
+        Button(true);
+        Button(false);
+    }
+    // The centre of the drawing toolbar's button for a command, on the screen.
+    ui::Point ToolButton(int id) {
+        const ui::Rect bar = app->frame->drawBarWindow->GetRect();
+        const ui::Point client = app->frame->drawBarArea->ClientToScreen({0, 0});
+        for (std::size_t i = 0; i < kDrawingTools.size(); ++i)
+            if (kDrawingTools[i].id == id) {
+                const Rect r = app->frame->drawBar.EntryRect(i);
+                return {client.x + (r.left + r.right) / 2, client.y + (r.top + r.bottom) / 2};
+            }
+        return {bar.left, bar.top};
+    }
+    bool Shown() { return app->frame->window->IsShown(); }
+    CCanvasWnd& Canvas() { return *app->frame->canvas; }
+
+    Display* display = nullptr;
+    std::vector<Window> blocks;
+    compat::gdi::Bitmap before;
+    X11Desktop services;
+    std::unique_ptr<CSlatepenApp> app;
+};
+
+long Differences(const compat::gdi::Bitmap& a, const compat::gdi::Bitmap& b,
+                 const std::vector<ui::Rect>& skip = {}) {
+    long n = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            bool skipped = false;
+            for (const ui::Rect& r : skip)
+                skipped |= x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            if (!skipped && a.GetPixel(x, y) != b.GetPixel(x, y)) ++n;
+        }
+    return n;
+}
+
+TEST_F(SlatepenWindows, CapturesWhatTheScreenShowedAndShowsItFrozen) {
+    EXPECT_EQ(Canvas().firstPicture.Width(), before.Width());
+    EXPECT_EQ(Differences(Canvas().firstPicture, before), 0) << "the capture is the root window's image";
+    EXPECT_TRUE(Shown());
+    EXPECT_FALSE(app->frame->barsHidden);
+    // The screen now shows the frozen picture under the floating bars.
+    ASSERT_TRUE(WaitFor([&] {
+        return Differences(RootImage(display), before,
+                           {app->frame->drawBarWindow->GetRect(), app->frame->paletteWindow->GetRect()}) == 0;
+    }));
+}
+
+TEST_F(SlatepenWindows, DrawsFromTheMouse) {
+    const ui::Point pen = ToolButton(cmd::kPen);
+    Click(pen.x, pen.y);
+    ASSERT_EQ(Canvas().tool, cmd::kPen);
+    MoveTo(420, 300);
+    Button(true);
+    for (int i = 1; i <= 10; ++i)
+        MoveTo(420 + 10 * i, 300 + 5 * i);
+    Button(false);
+    Pump(200);
+    EXPECT_GE(Canvas().count, 5u);
+    EXPECT_EQ(Records()[0].kind, kind::kPenStroke);
+    EXPECT_TRUE(app->frame->barsHidden) << "drawing hides the bars";
+    ASSERT_TRUE(WaitFor([&] { return RootImage(display).GetPixel(470, 325) == 0; }))
+        << "a black line on the screen";
+    EXPECT_EQ(Canvas().workPicture.GetPixel(470, 325), 0u);
+}
+
+TEST_F(SlatepenWindows, TextTypedIntoTheBoxWhileTheFontBarStaysInFront) {
+    const ui::Point text = ToolButton(cmd::kText);
+    Click(text.x, text.y);
+    ASSERT_EQ(Canvas().tool, cmd::kText);
+    const ui::Rect fontBar = app->frame->fontBar->GetRect();
+    auto fontBarOnScreen = [&] {
+        const compat::gdi::Bitmap screen = RootImage(display);
+        return screen.GetPixel(fontBar.right - 3, fontBar.top + 3) !=
+               before.GetPixel(fontBar.right - 3, fontBar.top + 3);
+    };
+    ASSERT_TRUE(WaitFor(fontBarOnScreen)) << "the font bar shows";
+    MoveTo(200, 700);
+    Button(true);
+    MoveTo(300, 750);
+    MoveTo(500, 800);
+    Button(false);
+    Pump(800);
+    for (KeySym k : {XK_h, XK_i})
+        Key(k);
+    EXPECT_TRUE(app->frame->fontBar->IsShown());
+    EXPECT_TRUE(WaitFor(fontBarOnScreen)) << "typing leaves the font bar in front";
+    // A click beside the box commits the text as a record.
+    Click(900, 900);
+    ASSERT_TRUE(
+        WaitFor([&] { return Canvas().count > 0 && Records()[Canvas().count - 1].kind == kind::kText; }));
+    EXPECT_EQ(Canvas().texts.back(), "hi");
+    EXPECT_TRUE(WaitFor(fontBarOnScreen)) << "and so does committing it";
+}
+
+TEST_F(SlatepenWindows, TemporaryExitAndAltOne) {
+    // "No": the picture is given up; Alt+1 captures the screen as it is then.
+    Boxes().answers.push_back({ui::IDNO});
+    const ui::Point exit = ToolButton(cmd::kTemporaryExit);
+    Click(exit.x, exit.y);
+    ASSERT_TRUE(WaitFor([&] { return !Shown(); }));
+    EXPECT_EQ(Boxes().messageBoxes.back().request.caption, u"请按Alt+1激活");
+    Block(100, 100, 200, 100, 0xCC0000);
+    Key(XK_1, true);
+    ASSERT_TRUE(WaitFor([&] { return Shown(); }));
+    EXPECT_EQ(Canvas().firstPicture.GetPixel(150, 150), 0x0000CCu) << "the changed screen";
+
+    // "Yes": the picture is kept; Alt+1 shows it again. (The bars come up just after the frame.)
+    Pump(300);
+    Boxes().answers.push_back({ui::IDYES});
+    Click(exit.x, exit.y);
+    ASSERT_TRUE(WaitFor([&] { return !Shown(); }));
+    Block(500, 100, 100, 100, 0x00CC00);
+    Key(XK_1, true);
+    ASSERT_TRUE(WaitFor([&] { return Shown(); }));
+    EXPECT_EQ(Canvas().firstPicture.GetPixel(550, 150), before.GetPixel(550, 150)) << "the old picture";
+    ASSERT_TRUE(WaitFor([&] { return RootImage(display).GetPixel(550, 150) == before.GetPixel(550, 150); }));
+
+    // Alt+1 while it is shown only brings it to the front.
+    Key(XK_1, true);
+    EXPECT_TRUE(Shown());
+}
+
+TEST_F(SlatepenWindows, F12Ends) {
+    MoveTo(700, 300);
+    Key(XK_F12);
+    EXPECT_TRUE(WaitFor([&] { return app->frame->closed; }));
+    EXPECT_FALSE(Shown());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!desk::Start(argc, argv)) {
+        std::printf("skipping the window tests: no X server\n");
+        return 77;
+    }
+    const int result = RUN_ALL_TESTS();
+    desk::Stop();
+    return result;
+}
