@@ -135,10 +135,10 @@ mkMolecule* BuildReaction(mkMolecule* molecule, const std::vector<mkSet>& compon
     bool noMap = true;
     bool kinds[3] = {false, false, false};
     if (mkClassifyAtomMapVector(numbers, noMap, kinds)) {
-        if (noMap) {
-        } else if (kinds[0]) {
+        // Without a map nothing is paired.
+        if (!noMap && kinds[0]) {
             mkSetAtomMapFromNumbers(numbers, *reaction);
-        } else if (kinds[2]) {
+        } else if (!noMap && kinds[2]) {
             for (int a = 0; a < atoms; ++a)
                 if (const std::int32_t partner = numbers[std::size_t(a)] - 1; partner >= 0 && partner < atoms)
                     reaction->MapAtoms(a, partner);
