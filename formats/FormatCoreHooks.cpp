@@ -12,6 +12,8 @@
 #include "chemcore/objects/mkNumberTable.h"
 #include "chemcore/objects/mkSetArray.h"
 #include "chemcore/objects/mkSuperatom.h"
+#include "chemcore/perception/mkPercep.h"
+#include "chemcore/perception/mkPerceptionInstall.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "chemcore/stereo/mkGraphicalStereo.h"
 #include "chemcore/stereo/mkStereo.h"
@@ -230,9 +232,21 @@ int NormalizeDoubleBond(mkMolecule& molecule, int bond, std::array<int, 4>& liga
     return model->parity;
 }
 
+// The perception's delocalised bonds and the bonds of its aromatic rings.
+bool DelocalizedBonds(mkMolecule& molecule, mkSet& delocalized, mkSet& aromaticRingBonds) {
+    mkPercep* percep = molecule.GetPercep();
+    if (!percep) return false;
+    delocalized = percep->m_bsDelocalized;
+    delocalized.Resize(molecule.GetNB());
+    aromaticRingBonds = percep->m_bsAromatic;
+    aromaticRingBonds.Resize(molecule.GetNB());
+    return true;
+}
+
 } // namespace
 
 void InstallFormatCoreHooks() {
+    mkInstallPerception();
     mkInstallStereo();
     MDLCoreHooks& mdl = MDLGetCoreHooks();
     mdl.atomParity = AtomParity;
@@ -249,4 +263,5 @@ void InstallFormatCoreHooks() {
     linear.tetModelLigands = TetModelLigands;
     linear.doubleBondModel = DoubleBondModel;
     linear.normalizeDoubleBond = NormalizeDoubleBond;
+    linear.delocalizedBonds = DelocalizedBonds;
 }

@@ -203,6 +203,36 @@ TEST(FormatCoreHooks, RdkitStereoSmilesInAnyAtomOrder) {
     EXPECT_GE(labelled, static_cast<int>(lines.size() / 2) - 20);
 }
 
+TEST(FormatCoreHooks, AromaticityFromThePerception) {
+    // Kekulé input is written aromatic where the core's perception finds aromatic rings (RDKit's canonical
+    // SMILES agree); an antiaromatic ring and a double bond beside a ring stay as drawn; without the core
+    // only bonds stored aromatic are written so.
+    const struct {
+        const char* in;
+        const char* core;
+        const char* neutral;
+    } cases[] = {
+        {"C1=CC=CC=C1", "c1ccccc1", "C1=CC=CC=C1"},
+        {"C1=CC=NC=C1", "c1ccncc1", "C1=CC=NC=C1"},
+        {"C1=CC=CN1", "c1[nH]ccc1", "C1=CC=CN1"},
+        {"C1=CC=C1", "C1=CC=C1", "C1=CC=C1"},
+        {"C=CC1=CC=CC=C1", "C=Cc1ccccc1", "C=CC1=CC=CC=C1"},
+    };
+    for (const auto& c : cases) {
+        {
+            const CoreHooksScope hooks;
+            auto molecule = FromSmiles(c.in);
+            ASSERT_TRUE(molecule) << c.in;
+            EXPECT_EQ(Smiles(molecule.get()), c.core) << c.in;
+            EXPECT_EQ(MoleculeToSMILES(molecule.get(), kSMILESKekule, kmkErrDest_Discard), c.neutral) << c.in;
+        }
+        const CoreHooksScope neutral(CoreHooksScope::kNeutral);
+        auto molecule = FromSmiles(c.in);
+        ASSERT_TRUE(molecule) << c.in;
+        EXPECT_EQ(Smiles(molecule.get()), c.neutral) << c.in;
+    }
+}
+
 TEST(FormatCoreHooks, MolfileParities) {
     const CoreHooksScope hooks;
     // Per atom record the parity column, as Open Babel writes it for the same SMILES (3 where a centre is

@@ -20,21 +20,11 @@ RDLogger.DisableLog("rdApp.*")
 
 # Where the parity column and RDKit's perception differ for a known reason: (record name, atom number).
 KNOWN = {
-    # Pseudo-asymmetric centres (r/s) that RDKit's stereo perception leaves out.
-    ("(2R,4R)-2,4-dichloro-3-methylpentane 3D", 4): "pseudo-asymmetric",
-    ("(1E,5E)-1,6-dichloro-3-bromohexa-1,5-diene 3D", 4): "pseudo-asymmetric",
     # Differences of the drawing's reading listed in tests/data/molecules/stereo_differences.txt.
     ("5282186", 14): "wedges from both ends",
-    ("2998785", 6): "projection drawing",
     ("2998785", 7): "projection drawing",
     ("2998785", 8): "projection drawing",
     ("2998785", 9): "projection drawing",
-    # Wedged atoms that the core's stereo perception takes as centres and neither sequence-rule ranking
-    # (ours or RDKit's) gives a descriptor.
-    ("3240350", 18): "no descriptor",
-    ("1124527", 21): "no descriptor",
-    ("1113907", 18): "no descriptor",
-    ("877619", 4): "no descriptor",
 }
 
 
