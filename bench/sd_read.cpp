@@ -11,6 +11,7 @@
 
 #include "BenchSupport.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "formats/FormatCoreHooks.h"
 #include "formats/mdl/MDLMoleculeConversion.h"
 #include "formats/mdl/SDFile.h"
 
@@ -75,6 +76,8 @@ double OurSeconds(const std::string& text, int& count) {
 } // namespace
 
 int main() {
+    // The product's path: the conversions with the core's stereo perception, rings and reactions.
+    InstallFormatCoreHooks();
     const std::string path = MakeFile();
     if (path.empty()) {
         std::printf("sd_read: the SD file could not be written (RDKit, Debian's python3-rdkit and rdkit-data)\n");

@@ -11,6 +11,7 @@
 
 #include "BenchSupport.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "formats/FormatCoreHooks.h"
 #include "formats/linear/LinearNotationWriter.h"
 #include "formats/linear/SMILESParser.h"
 #include "formats/linear/SMILESToMolecule.h"
@@ -49,6 +50,8 @@ double Best(F&& pass) {
 } // namespace
 
 int main() {
+    // The product's path: the conversions with the core's stereo perception, rings and reactions.
+    InstallFormatCoreHooks();
     std::ifstream in(kSmiles);
     if (!in) {
         std::printf("smiles_parse_write: %s missing (rdkit-data)\n", kSmiles);

@@ -8,6 +8,7 @@
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/PLXDocument.h"
+#include "formats/FormatCoreHooks.h"
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/MDLMoleculeConversion.h"
 #include "formats/mdl/TextLineReader.h"
@@ -30,6 +31,9 @@ void WriteAndRead(MDLMolFile& file, int version) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The conversions run on the core path, with its stereo perception and reactions.
+    static const bool wired = (InstallFormatCoreHooks(), true);
+    (void)wired;
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     const char lineEnd = PeekLineEnd(in);
     std::unique_ptr<MDLMolFile> file;

@@ -7,10 +7,14 @@
 #include <string>
 
 #include "chemcore/objects/mkMolecule.h"
+#include "formats/FormatCoreHooks.h"
 #include "formats/mdl/MDLMoleculeConversion.h"
 #include "formats/mdl/SDFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The conversions run on the core path, with its stereo perception and reactions.
+    static const bool wired = (InstallFormatCoreHooks(), true);
+    (void)wired;
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     std::ostringstream out;
     SDFileScanner scanner(in, true);

@@ -6,6 +6,7 @@
 
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/PLXDocument.h"
+#include "formats/FormatCoreHooks.h"
 #include "formats/linear/LinearNotationWriter.h"
 #include "formats/linear/SMILESParser.h"
 #include "formats/linear/SMILESReader.h"
@@ -13,6 +14,9 @@
 #include "formats/text/InChI.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The conversions run on the core path, with its stereo perception and reactions.
+    static const bool wired = (InstallFormatCoreHooks(), true);
+    (void)wired;
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
         SMILESParser graph(text);

@@ -38,7 +38,7 @@ bool NormalState(int element, int valence, int hydrogens) {
 } // namespace
 
 void LinearGraph::FromMolecule(mkMolecule* molecule, bool aromatic, bool atomStereo, bool bondStereo,
-                               bool keepSmallRings) {
+                               bool keepSmallRings, const std::vector<std::int32_t>* mapNumbers) {
     *this = LinearGraph{};
     m_firstAgentAtom = m_firstAgentBond = m_firstProductAtom = m_firstProductBond = 0;
     if (!molecule) return;
@@ -117,7 +117,10 @@ void LinearGraph::FromMolecule(mkMolecule* molecule, bool aromatic, bool atomSte
                 stated = true;
             }
         }
-        const bool store = g.m_charge != 0 || g.m_isotope != 0 || g.m_stereoKind == 7 || g.m_queryDegree != -1 ||
+        // A mapped atom is written in brackets, which must state its hydrogens.
+        if (mapNumbers && std::size_t(i) < mapNumbers->size() && (*mapNumbers)[std::size_t(i)] > 0)
+            g.m_mapNumber = (*mapNumbers)[std::size_t(i)];
+        const bool store = g.m_mapNumber > 0 || g.m_charge != 0 || g.m_isotope != 0 || g.m_stereoKind == 7 || g.m_queryDegree != -1 ||
                            g.m_queryRingBonds != -1 || stated || !NormalState(e, g.m_valence, h);
         if ((aromaticAtoms.IsMember(i) && h >= 1 && e != 6) || store) g.m_hCount = h;
         g.m_index = static_cast<int>(m_atoms.size());

@@ -6,6 +6,9 @@
 #include <stdexcept>
 
 #include "chemcore/objects/mkCoreObjects.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkNumberTable.h"
+#include "formats/mdl/MDLCoreHooks.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/PseudoElementTable.h"
 #include "hvutil/TextUtil.h"
@@ -452,6 +455,11 @@ void LinearNotationWriter::MarkDoubleBondDirections() {
         // first choice cannot.
         if (a >= 0 && !canCarry(a)) a = a == e[0] ? e[1] : e[0];
         if (b >= 0 && !canCarry(b)) b = b == e[2] ? e[3] : e[2];
+        // A ligand bond already marked for a neighbouring double bond serves this one too: a second mark
+        // at the same atom, set for this bond alone, could contradict it.
+        auto marked = [&](int c) { return c >= 0 && (Bond(c).m_code == kLinearUp || Bond(c).m_code == kLinearDown); };
+        if (!marked(a) && marked(a == e[0] ? e[1] : e[0])) a = a == e[0] ? e[1] : e[0];
+        if (!marked(b) && marked(b == e[2] ? e[3] : e[2])) b = b == e[2] ? e[3] : e[2];
         if (a < 0 || b < 0 || !canCarry(a) || !canCarry(b)) continue;
         const std::vector<int>& l = bond.m_ligands;
         bool t = (a == l[0] && b == l[2]) || (a == l[1] && b == l[3]) || (a == l[2] && b == l[0]) ||
@@ -465,11 +473,38 @@ void LinearNotationWriter::MarkDoubleBondDirections() {
         int& ca = m_graph->m_bonds[static_cast<std::size_t>(a)].m_code;
         int& cb = m_graph->m_bonds[static_cast<std::size_t>(b)].m_code;
         auto flip = [](int c) { return c == kLinearUp ? kLinearDown : kLinearUp; };
+        // The mark an unmarked chain bond must take when its far atom ends another configured double bond
+        // and already carries a mark for it: the two marks at that atom place its ligands on opposite sides
+        // (one written before the atom and one after it carry the same symbol, two after it different ones).
+        // 0 when nothing is forced.
+        auto forced = [&](int c, int end) {
+            const int z = OtherAtom(c, end);
+            if (z < 0 || m_closurePos.count(c)) return 0;
+            bool configured = false;
+            for (int x : Atom(z).m_bonds)
+                if (x != c && Bond(x).m_code == kLinearDouble && !Bond(x).m_ligands.empty()) configured = true;
+            if (!configured) return 0;
+            const int pz = pos(m_atomPos, z);
+            for (int m : Atom(z).m_bonds) {
+                if (m == c || !marked(m) || m_closurePos.count(m)) continue;
+                const bool cAfter = pos(m_bondPos, c) > pz, mAfter = pos(m_bondPos, m) > pz;
+                return cAfter != mAfter ? Bond(m).m_code : flip(Bond(m).m_code);
+            }
+            return 0;
+        };
         if (ca == kLinearSingle && (cb == kLinearUp || cb == kLinearDown)) ca = t ? cb : flip(cb);
         else if (cb == kLinearSingle && (ca == kLinearUp || ca == kLinearDown)) cb = t ? ca : flip(ca);
         else if (ca == kLinearSingle && cb == kLinearSingle) {
-            ca = kLinearUp;
-            cb = t ? kLinearUp : kLinearDown;
+            if (const int fa = forced(a, u)) {
+                ca = fa;
+                cb = t ? ca : flip(ca);
+            } else if (const int fb = forced(b, v)) {
+                cb = fb;
+                ca = t ? cb : flip(cb);
+            } else {
+                ca = kLinearUp;
+                cb = t ? kLinearUp : kLinearDown;
+            }
         }
     }
 }
@@ -488,6 +523,44 @@ bool gWritingSMILES = false;
 std::string PseudoSymbol(int element) {
     return mkPseudoElements().GetSymbol(static_cast<std::uint32_t>(element));
 }
+
+// A reaction whose every atom belongs to a component of one side is written as its reactants, ">>" and its
+// products, each component on its own and in component order, with the atom map as map numbers; false for
+// anything else, which is written as its components joined by ".".
+bool WriteReaction(mkMolecule& molecule, int options, std::string& text) {
+    auto hook = MDLGetCoreHooks().reactionAtoms;
+    std::vector<std::int32_t> componentOf, maps;
+    std::vector<std::uint8_t> roles;
+    if (!molecule.IsReaction() || !hook || !hook(molecule, componentOf, roles, maps)) return false;
+    const int atoms = molecule.GetNA();
+    if (componentOf.size() != std::size_t(atoms) || maps.size() != std::size_t(atoms)) return false;
+    for (std::uint8_t role : roles)
+        if ((role & 3) != 1 && (role & 3) != 2) return false;
+    std::vector<mkSet> members(roles.size(), mkSet(atoms));
+    for (int a = 0; a < atoms; ++a) {
+        const std::int32_t k = componentOf[std::size_t(a)];
+        if (k < 0 || std::size_t(k) >= roles.size()) return false;
+        members[std::size_t(k)].SetMember(a);
+    }
+    std::string sides[2];
+    for (std::size_t k = 0; k < roles.size(); ++k) {
+        if (members[k].IsEmpty()) continue;
+        mkMolecule part;
+        mkNumberTable table;
+        part.AddFragment(molecule, 0, &table, nullptr, &members[k], 0);
+        std::vector<std::int32_t> partMaps(std::size_t(part.GetNA()), 0);
+        for (std::size_t a = 0; a < table.size() && a < maps.size(); ++a)
+            if (table[a] >= 0 && table[a] < part.GetNA()) partMaps[std::size_t(table[a])] = maps[a];
+        LinearGraph graph;
+        graph.FromMolecule(&part, !(options & kSMILESKekule), !(options & kSMILESNoAtomStereo),
+                           !(options & kSMILESNoBondStereo), (options & kSMILESKeepSmallRingStereo) != 0, &partMaps);
+        std::string& side = sides[(roles[k] & 3) == 1 ? 0 : 1];
+        if (!side.empty()) side += '.';
+        side += WriteLinearNotation(graph, (options & kSMILESInputOrder) != 0, PseudoSymbol);
+    }
+    text = sides[0] + ">>" + sides[1];
+    return true;
+}
 } // namespace
 
 std::string MoleculeToSMILES(mkMolecule* molecule, int options, mkErrDest errors) {
@@ -497,6 +570,7 @@ std::string MoleculeToSMILES(mkMolecule* molecule, int options, mkErrDest errors
         ~Clear() { gWritingSMILES = false; }
     } clear;
     try {
+        if (std::string text; molecule && WriteReaction(*molecule, options, text)) return text;
         LinearGraph graph;
         graph.FromMolecule(molecule, !(options & kSMILESKekule), !(options & kSMILESNoAtomStereo),
                            !(options & kSMILESNoBondStereo), (options & kSMILESKeepSmallRingStereo) != 0);

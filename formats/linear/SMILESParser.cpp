@@ -474,8 +474,11 @@ void SMILESScanner::RingClosureDigit(int number) {
         const int closing = top.m_code;
         int code = record.m_code;
         auto plain = [](int c) { return c == kLinearSingle || c == kLinearUp || c == kLinearDown; };
+        auto direction = [](int c) { return c == kLinearUp || c == kLinearDown; };
         if (record.m_aromatic) {
-            if (top.m_fromAromatic) code = kLinearAromatic;
+            // Between two aromatic atoms the closure is aromatic, unless it carries a direction mark at
+            // either digit: then it is the single bond of a double bond's configuration.
+            if (top.m_fromAromatic && !direction(closing) && !direction(record.m_code)) code = kLinearAromatic;
         } else if (!plain(closing) && !plain(record.m_code) && closing != record.m_code) {
             Fail("bond order mismatch");
         }

@@ -1,5 +1,6 @@
 #include "formats/linear/SMILESToMolecule.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -101,35 +102,28 @@ struct MoleculeBuildMaps {
 
     int CoreBondOf(int graphBond) const { return graphBond < 0 ? -1 : bondMap[static_cast<std::size_t>(graphBond)]; }
 
-    // The ligand list as a descriptor through the core's tetrahedral model; 0 when there is none.
+    // The ligand list as a descriptor through the core's tetrahedral model; 0 when there is none. Slots
+    // are matched by their ligand bonds, which also holds for a cumulated centre, whose ligands sit at the
+    // ends of its chain.
     int TetrahedralDescriptor(const LinearGraphAtom& a) {
         auto hook = LinearGetCoreHooks().tetModelLigands;
         // The model has four slots: a longer list (five or more ligands) gets no descriptor.
         if (!hook || a.m_stereoLigands.size() > 4) return 0;
-        const int centre = CoreAtomOf(a.m_index);
         std::array<int, 4> bonds{};
-        if (!hook(molecule, centre, 2, bonds)) return 0;
-        std::array<int, 4> atoms{};
-        for (std::size_t i = 0; i < 4; ++i) atoms[i] = bonds[i] < 0 ? -1 : molecule.GetBond(bonds[i])->OtherAtom(centre);
+        if (!hook(molecule, CoreAtomOf(a.m_index), 2, bonds)) return 0;
         int descriptor = 2;
         auto swap = [&](std::size_t i, std::size_t j) {
             if (i == j) return;
-            std::swap(atoms[i], atoms[j]);
             std::swap(bonds[i], bonds[j]);
             descriptor = descriptor == 1 ? 2 : 1;
         };
         for (std::size_t p = 0; p < a.m_stereoLigands.size(); ++p) {
             const int entry = a.m_stereoLigands[p];
-            int ligand = -2; // matches no slot
-            if (entry < 0) {
-                ligand = -1;
-            } else {
-                const int coreBond = CoreBondOf(entry);
-                for (std::size_t i = 0; i < 4; ++i)
-                    if (bonds[i] == coreBond) ligand = atoms[i];
-            }
+            // An entry for the implicit hydrogen or lone pair matches the model's empty slot.
+            const int ligand = entry < 0 ? -1 : CoreBondOf(entry);
+            if (entry >= 0 && ligand < 0) continue;
             for (std::size_t i = 0; i < 4; ++i)
-                if (atoms[i] == ligand) swap(i, p);
+                if (bonds[i] == ligand) swap(i, p);
         }
         swap(0, 1);
         return descriptor;
@@ -231,6 +225,8 @@ mkMolecule* SMILESParser::ToMolecule(std::vector<int>* atomToPosition, std::vect
     const int reactantsEnd = m_firstAgentAtom >= 0 ? m_firstAgentAtom : m_firstProductAtom;
     std::vector<mkSet> components;
     std::vector<std::uint8_t> roles;
+    // The text's atom map numbers go with the atoms into the reaction (0: unmapped).
+    std::vector<std::int32_t> maps;
     bool droppedAgents = false, reactantSeen = false, productSeen = false;
     for (int f = 0; f < FragmentCount(); ++f) {
         const std::size_t i = static_cast<std::size_t>(f);
@@ -246,6 +242,8 @@ mkMolecule* SMILESParser::ToMolecule(std::vector<int>* atomToPosition, std::vect
                      m_fragmentBondStarts[i], m_fragmentBondStarts[i + 1]);
         mkSet atoms(0);
         for (int a = before; a < molecule->GetNA(); ++a) atoms.SetMember(a);
+        for (int a = first; a < m_fragmentAtomStarts[i + 1]; ++a)
+            maps.push_back(std::max(m_atoms[static_cast<std::size_t>(a)].m_mapNumber, 0));
         std::uint8_t role = reactant ? 1 : 2;
         bool& seen = reactant ? reactantSeen : productSeen;
         if (seen) role |= 4;
@@ -260,8 +258,8 @@ mkMolecule* SMILESParser::ToMolecule(std::vector<int>* atomToPosition, std::vect
         return molecule.release();
     }
     for (mkSet& set : components) set.Resize(molecule->GetNA());
-    mkMolecule* reaction = hooks.buildReaction(molecule.get(), components, roles,
-                                               std::vector<std::int32_t>(std::size_t(molecule->GetNA()), 0));
+    maps.resize(std::size_t(molecule->GetNA()), 0);
+    mkMolecule* reaction = hooks.buildReaction(molecule.get(), components, roles, maps);
     mkMolecule* built = molecule.release();
     return reaction ? reaction : built;
 }

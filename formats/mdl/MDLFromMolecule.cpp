@@ -12,9 +12,11 @@
 #include "chemcore/objects/mkGeom3d.h"
 #include "chemcore/objects/mkLogger.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkNicknameExpansion.h"
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/MDLCoreHooks.h"
 #include "formats/mdl/MDLMoleculeConversion.h"
+#include "hvutil/PeriodicTable.h"
 #include "hvutil/PseudoElementTable.h"
 
 MDLCoreHooks& MDLGetCoreHooks() {
@@ -102,14 +104,33 @@ bool HasEmptySlots(const mkMolecule& molecule) {
         if (!molecule.GetBond(i)) return true;
     return false;
 }
+
+bool HasSuperatoms(const mkMolecule& molecule) {
+    for (int i = 0; i < molecule.GetNA(); ++i)
+        if (const mkAtom* atom = molecule.GetAtom(i); atom && atom->IsSuperatom()) return true;
+    return false;
+}
 } // namespace
 
 MDLMolFile MDLMolFile::FromMolecule(const mkMolecule& source) {
+    // The element symbols come from the periodic table, which may not have been needed before.
+    hv::gPeriodicTable->EnsureLoaded();
     // Empty slots (removed objects not yet compacted away) are closed on a copy.
     std::unique_ptr<mkMolecule> compacted;
     if (HasEmptySlots(source)) {
         compacted.reset(source.Clone(0));
         compacted->Compact();
+    }
+    // A superatom is written as the atoms of its group, expanded on a copy: written as one atom, the group
+    // would be lost. A group that cannot be expanded is written as one atom.
+    if (!source.IsReaction() && HasSuperatoms(compacted ? *compacted : source)) {
+        std::unique_ptr<mkMolecule> expanded(source.Clone(0));
+        try {
+            expanded->Compact();
+            mkExpandNestedNicknames(*expanded, 0);
+            compacted = std::move(expanded);
+        } catch (const std::exception&) {
+        }
     }
     // The perception caches are filled on request; the molecule's contents are not changed.
     mkMolecule& molecule = const_cast<mkMolecule&>(compacted ? *compacted : source);
@@ -120,7 +141,16 @@ MDLMolFile MDLMolFile::FromMolecule(const mkMolecule& source) {
     std::vector<std::uint8_t> roles;
     const bool reaction = molecule.IsReaction() && hooks.reactionAtoms &&
                           hooks.reactionAtoms(molecule, componentOfAtom, roles, mapNumbers);
-    if (reaction) file.m_comment = "HVK_RXN";
+    if (reaction) {
+        file.m_comment = "HVK_RXN";
+        // The counts say the table is a reaction's, so that its atoms' roles and components are written.
+        file.m_componentCount = static_cast<std::int32_t>(roles.size());
+        for (std::uint8_t role : roles) {
+            const int side = role & 3;
+            (side == 1 ? file.m_reactantCount : side == 2 ? file.m_productCount : file.m_intermediateCount) +=
+                side == 0 ? 0 : 1;
+        }
+    }
     file.m_name = molecule.m_name;
     file.m_chiral = (molecule.MolFlags & kmkMolChiral) != 0;
 

@@ -8,12 +8,18 @@
 #include "chemcore/objects/mkErr.h"
 
 class MDLMolFile;
+class MDLRxnFile;
 class mkBond;
 class mkMolecule;
 
 // A new molecule owned by the caller, or null for a null table or an unusable connection table (the
 // core's error then goes to the destination). Errors of the reaction assembly leave as mkErr2.
 mkMolecule* MolFileToMolecule(const MDLMolFile* table, mkErrDest errors);
+
+// The core reaction of an rxnfile: its reactants, then its products, one component each, with the atom map
+// of their map numbers (through the reaction builder of MDLCoreHooks; without one, a plain molecule of all
+// components). Null when a component's connection table is unusable (the error goes to the destination).
+mkMolecule* RxnFileToMolecule(const MDLRxnFile& reaction, mkErrDest errors);
 
 // Throws mkErr2 carrying an error built from the printf text.
 [[noreturn]] void RaiseMkError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -209,7 +209,8 @@ void MDLConnTab::ReadPropertyBlock(TextLineReader& reader) {
             std::vector<std::int32_t>& list =
                 name == "SAL" ? group.m_atoms : name == "SBL" ? group.m_bonds : group.m_parentAtoms;
             const std::int32_t count = ParseFixedInt(line, 10, 3);
-            if (count > 0) AddCountedFields(list, count, line, 4, 14);
+            // Values of three columns, four apart: the last one may end the line.
+            for (std::int32_t k = 0; k < count; ++k) list.push_back(ParseFixedInt(line, 14 + 4 * std::size_t(k), 3));
         } else if (name == "SMT") {
             FindSGroup(ParseFixedInt(line, 7, 3), reader).m_subscript = Text(line, 11, std::string::npos);
         } else if (name == "CRS") {

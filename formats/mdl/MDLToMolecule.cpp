@@ -22,6 +22,7 @@
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/MDLCoreHooks.h"
 #include "formats/mdl/MDLMoleculeConversion.h"
+#include "formats/mdl/MDLRxnFile.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/PseudoElementTable.h"
 #include "hvutil/TextUtil.h"
@@ -484,11 +485,15 @@ std::unique_ptr<mkMolecule> MDLToMoleculeConverter::Convert(mkErrDest errors) {
 mkMolecule* BuildReactionFromComponents(std::unique_ptr<mkMolecule> molecule, const MDLToMoleculeConverter& converter,
                                         const MDLMolFile& table) {
     const MDLCoreHooks& hooks = MDLGetCoreHooks();
-    if (!hooks.buildReaction) {
+    const int atoms = molecule->GetNA();
+    // A table whose atoms carry no component numbers (a V3000 table has no place for them) has no
+    // reaction to build.
+    const bool numbered = std::any_of(converter.m_components.begin(), converter.m_components.begin() + atoms,
+                                      [](std::int32_t c) { return c != 0; });
+    if (!hooks.buildReaction || !numbered) {
         const_cast<MDLMolFile&>(table).ReportWarning("Reaction read as a plain molecule.", -1, std::string());
         return molecule.release();
     }
-    const int atoms = molecule->GetNA();
     std::set<std::int32_t> distinct(converter.m_components.begin(), converter.m_components.begin() + atoms);
     const std::int32_t k = static_cast<std::int32_t>(distinct.size());
     if (k < 1 && atoms > 0) RaiseMkError("Rxn has no components");
@@ -510,18 +515,63 @@ mkMolecule* BuildReactionFromComponents(std::unique_ptr<mkMolecule> molecule, co
     mkMolecule* built = molecule.release();
     return reaction ? reaction : built;
 }
-} // namespace
 
-mkMolecule* MolFileToMolecule(const MDLMolFile* table, mkErrDest errors) {
+// The molecule of a table; `maps` (when given) receives the map number of every core atom. A table with
+// the maker's reaction tag becomes a reaction unless `maps` is given.
+mkMolecule* ConvertTable(const MDLMolFile* table, mkErrDest errors, std::vector<std::int32_t>* maps) {
     if (!table) return nullptr;
     MDLToMoleculeConverter converter(*table);
     std::unique_ptr<mkMolecule> molecule = converter.Convert(errors);
     if (!molecule) return nullptr;
     molecule->m_name = table->m_name;
-    if (table->m_comment == "HVK_RXN") return BuildReactionFromComponents(std::move(molecule), converter, *table);
+    if (table->m_comment == "HVK_RXN" && !maps) return BuildReactionFromComponents(std::move(molecule), converter, *table);
     molecule->InvalidatePerception();
     mkErr* problems = nullptr;
     molecule->Validate(kmkValidateRepair, mkHolderDest(problems), kmkErrDest_Discard);
     mkDeleteError(&problems);
+    if (maps) {
+        maps->assign(converter.m_maps.begin(), converter.m_maps.end());
+        maps->resize(std::size_t(molecule->GetNA()), 0);
+    }
     return molecule.release();
+}
+} // namespace
+
+mkMolecule* MolFileToMolecule(const MDLMolFile* table, mkErrDest errors) { return ConvertTable(table, errors, nullptr); }
+
+mkMolecule* RxnFileToMolecule(const MDLRxnFile& reaction, mkErrDest errors) {
+    auto whole = std::make_unique<mkMolecule>();
+    std::vector<mkSet> components;
+    std::vector<std::uint8_t> roles;
+    std::vector<std::int32_t> maps;
+    auto add = [&](const MDLMolFile& table, std::uint8_t role) {
+        std::vector<std::int32_t> tableMaps;
+        std::unique_ptr<mkMolecule> part(ConvertTable(&table, errors, &tableMaps));
+        if (!part) return false;
+        mkNumberTable atoms;
+        whole->AddFragment(*part, kmkFragmentMove, &atoms, nullptr, nullptr, 0);
+        mkSet members(0);
+        maps.resize(std::size_t(whole->GetNA()), 0);
+        for (std::size_t a = 0; a < atoms.size(); ++a) {
+            if (atoms[a] < 0) continue;
+            members.SetMember(atoms[a]);
+            maps[std::size_t(atoms[a])] = a < tableMaps.size() ? tableMaps[a] : 0;
+        }
+        // A further component of its side is joined to the one before by a plus.
+        if (!roles.empty() && (roles.back() & 3) == role) role |= 4;
+        components.push_back(std::move(members));
+        roles.push_back(role);
+        return true;
+    };
+    for (const MDLMolFile& table : reaction.m_reactants)
+        if (!add(table, 1)) return nullptr;
+    for (const MDLMolFile& table : reaction.m_products)
+        if (!add(table, 2)) return nullptr;
+    const MDLCoreHooks& hooks = MDLGetCoreHooks();
+    if (!hooks.buildReaction || components.empty()) return whole.release();
+    for (mkSet& set : components) set.Resize(whole->GetNA());
+    mkMolecule* built = hooks.buildReaction(whole.get(), components, roles, maps);
+    // On success the reaction has taken the molecule over (it may be the same object).
+    mkMolecule* molecule = whole.release();
+    return built ? built : molecule;
 }

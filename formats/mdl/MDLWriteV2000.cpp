@@ -109,7 +109,8 @@ std::string MDLConnTab::WriteV2000(std::uint32_t options) const {
         const bool roles = (options & kMDLWriteReactionColumns) && reaction;
         atomBlock += field(roles ? atom.m_rxnRole : 0, "reaction role");
         atomBlock += field(roles ? atom.m_rxnComponent : 0, "reaction component");
-        const bool map = options & kMDLWriteMapColumns;
+        // A reaction's table carries its atom map whatever the options: without it the map is lost.
+        const bool map = (options & kMDLWriteMapColumns) || m_componentCount != 0;
         atomBlock += field(map ? atom.m_atomMap : 0, "atom map");
         atomBlock += field(map && (atom.m_invRet == 1 || atom.m_invRet == 2) ? atom.m_invRet : 0, "inversion");
         atomBlock += field(map && atom.m_exactChange && query ? 1 : 0, "exact change");

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "exchange/PLXBond.h"
@@ -150,7 +151,8 @@ CTAtomRecord ParseSMDAtom(TextLineReader& reader) {
     fields.Int(atom.m_charge);
     fields.Int(radical);
     fields.Int(difference);
-    atom.m_radical = 2 * radical;
+    // Saturated: the field may hold any number.
+    atom.m_radical = static_cast<std::int32_t>(std::clamp<std::int64_t>(2 * std::int64_t(radical), INT32_MIN, INT32_MAX));
     const int element = hv::gPeriodicTable->LookupSymbol(atom.m_symbol, nullptr, true);
     if (difference != 0 && hv::gPeriodicTable->HasElementData(element))
         atom.m_isotope = hv::DoubleToIntX86(NominalMass(element) + 0.5 + difference);
@@ -176,9 +178,16 @@ CTBondRecord ParseSMDBond(TextLineReader& reader, std::int32_t base, std::int32_
         fields.Int(stereo);
     }
     // The atoms of a later structure of the file follow those before it.
-    bond.m_atom1 += base;
-    bond.m_atom2 += base;
-    if (bond.m_atom1 <= base || bond.m_atom2 <= base) bond.m_atom1 = bond.m_atom2 = 0;
+    if (bond.m_atom1 <= 0 || bond.m_atom2 <= 0) {
+        bond.m_atom1 = bond.m_atom2 = 0;
+    } else {
+        // Saturated: a number past the last atom stays past it.
+        auto offset = [base](std::int32_t n) {
+            return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(n) + base, INT32_MAX));
+        };
+        bond.m_atom1 = offset(bond.m_atom1);
+        bond.m_atom2 = offset(bond.m_atom2);
+    }
     CheckBondAtoms(reader, bond, atoms);
     if (type == 1) {
         bond.m_order = 1;

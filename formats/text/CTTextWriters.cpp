@@ -132,7 +132,8 @@ std::string WriteSMDText(const CTTextReader& record) {
         int difference = 0;
         const int element = table.LookupSymbol(atom.m_symbol, nullptr, true);
         if (atom.m_isotope != 0 && table.HasElementData(element))
-            difference = static_cast<int>(atom.m_isotope - NominalMass(element) + 0.5);
+            // A mass number far outside any element's range has no difference an int holds.
+            difference = hv::DoubleToIntX86(atom.m_isotope - NominalMass(element) + 0.5);
         out += RightAligned(atom.m_hCount < 0 ? 0 : atom.m_hCount, 2) + RightAligned(0, 2) + RightAligned(atom.m_charge, 2) +
                RightAligned(atom.m_radical != 0 ? 1 : 0, 2) + RightAligned(difference, 2) + end;
     }

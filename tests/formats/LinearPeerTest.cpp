@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "CoreHooksScope.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/PLXDocument.h"
 #include "formats/linear/LinearNotationWriter.h"
@@ -83,6 +84,8 @@ std::pair<std::string, std::string> InChIOf(const PLXDocument& document) {
 TEST(LinearPeers, SmilesRoundTripAndInChIBesideRDKitAndOpenBabel) {
     std::ifstream in(kSmilesFile);
     if (!in || !HavePeers()) GTEST_SKIP() << "RDKit (Debian's python3-rdkit), Open Babel or " << kSmilesFile << " missing";
+    // The core path with its stereo perception: the configurations go through the core's descriptors.
+    const CoreHooksScope hooks;
     const std::string rows = Scratch("linear_rows.tsv");
     std::ofstream out(rows, std::ios::binary);
     std::string line;

@@ -4,9 +4,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include <unistd.h>
 
+#include "CoreHooksScope.h"
 #include "MDLTestSupport.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/TextLineEnd.h"
@@ -43,12 +46,16 @@ bool PeersAvailable() {
            std::system("obabel -V >/dev/null 2>&1") == 0;
 }
 
-class PeerWrite : public testing::TestWithParam<int> {};
+// The output version (1 V2000, 2 V3000), and whether the conversions run on the core path (with its stereo
+// perception, rings, superatoms and reactions) or without the core's services.
+class PeerWrite : public testing::TestWithParam<std::pair<int, bool>> {};
 
 TEST_P(PeerWrite, PeersReadOurFilesAsTheSource) {
+    const auto [version, core] = GetParam();
+    const CoreHooksScope hooks(core ? CoreHooksScope::kInstalled : CoreHooksScope::kNeutral);
     const std::string source = MDLTestData("rdkit_v2000.sdf");
-    const std::string first = RewriteSD(ReadFileText(source), GetParam());
-    const std::string second = RewriteSD(first, GetParam());
+    const std::string first = RewriteSD(ReadFileText(source), version);
+    const std::string second = RewriteSD(first, version);
     if (second != first) {
         std::size_t at = 0;
         while (at < first.size() && at < second.size() && first[at] == second[at]) ++at;
@@ -74,6 +81,10 @@ TEST_P(PeerWrite, PeersReadOurFilesAsTheSource) {
     std::filesystem::remove(ours);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, PeerWrite, testing::Values(1, 2),
-                         [](const testing::TestParamInfo<int>& info) { return info.param == 2 ? "V3000" : "V2000"; });
+INSTANTIATE_TEST_SUITE_P(Versions, PeerWrite,
+                         testing::Values(std::pair{1, false}, std::pair{2, false}, std::pair{1, true}, std::pair{2, true}),
+                         [](const testing::TestParamInfo<std::pair<int, bool>>& info) {
+                             return std::string(info.param.first == 2 ? "V3000" : "V2000") +
+                                    (info.param.second ? "OnTheCorePath" : "");
+                         });
 } // namespace

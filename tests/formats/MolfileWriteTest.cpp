@@ -171,6 +171,13 @@ TEST_F(MolfileWrite, SGroupLines) {
     EXPECT_EQ(lines[11], "M  SED   2 c");
     EXPECT_EQ(lines[12], "M  STY  1   3 SUP");
     EXPECT_EQ(lines.size(), 13u);
+    // Read back, every atom of the group returns, the last of a line ending it among them.
+    MDLMolFile file(false);
+    file.m_atoms.assign(16, Atom("C"));
+    file.m_sgroups = {sru};
+    const MDLMolFile again = ReadMolText(file.WriteText(kMDLExportOptions));
+    ASSERT_EQ(again.m_sgroups.size(), 1u);
+    EXPECT_EQ(again.m_sgroups[0].m_atoms, sru.m_atoms);
 }
 
 TEST_F(MolfileWrite, FeatureLines) {

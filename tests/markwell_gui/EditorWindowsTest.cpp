@@ -14,6 +14,7 @@
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/desktop/Controls.h"
 #include "compat/ui/desktop/Desktop.h"
+#include "tests/support/WindowTestMain.h"
 
 namespace ui = compat::ui;
 namespace mw = markwell;
@@ -310,13 +311,4 @@ TEST_F(EditorWindows, PrintPreviewShowsTheNumberedSource) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!desk::Start(argc, argv)) {
-        std::printf("skipping the window tests: no X server\n");
-        return 77;
-    }
-    const int result = RUN_ALL_TESTS();
-    desk::Stop();
-    return result;
-}
+int main(int argc, char** argv) { return RunWindowTests(argc, argv); }

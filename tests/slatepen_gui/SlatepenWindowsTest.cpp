@@ -10,6 +10,7 @@
 
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/desktop/Desktop.h"
+#include "tests/support/WindowTestMain.h"
 #include "slatepen/Commands.h"
 #include "slatepen/MainFrame.h"
 // Xlib comes last: its macros (CursorShape, None, Bool) would clash with the headers above.
@@ -254,13 +255,4 @@ TEST_F(SlatepenWindows, F12Ends) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (!desk::Start(argc, argv)) {
-        std::printf("skipping the window tests: no X server\n");
-        return 77;
-    }
-    const int result = RUN_ALL_TESTS();
-    desk::Stop();
-    return result;
-}
+int main(int argc, char** argv) { return RunWindowTests(argc, argv); }

@@ -68,7 +68,7 @@ def check_smiles(rows_path):
             continue
         kept.append((index, given, core, graph, inchi, key, reread))
         tally.check("re-read", reread == "1", f"{index} {given} -> {core}")
-        tally.check("core round trip", canonical(core, False) == canonical(given, False), f"{index} {given} -> {core}")
+        tally.check("core round trip", canonical(core, True) == canonical(given, True), f"{index} {given} -> {core}")
         tally.check("graph round trip", canonical(graph, True) == canonical(given, True), f"{index} {given} -> {graph}")
     with tempfile.TemporaryDirectory() as tmp:
         ours = os.path.join(tmp, "ours.smi")
