@@ -14,7 +14,7 @@
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/desktop/Controls.h"
 #include "compat/ui/desktop/Desktop.h"
-#include "tests/support/WindowTestMain.h"
+#include "tests/support/WindowTestSupport.h"
 
 namespace ui = compat::ui;
 namespace mw = markwell;
@@ -22,25 +22,6 @@ namespace cmd = markwell::cmd;
 namespace desk = compat::ui::desktop;
 
 namespace {
-
-void Pump(int milliseconds = 150) {
-    wxEventLoopGuarantor loop;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    do {
-        wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
-        wxMilliSleep(5);
-    } while (std::chrono::steady_clock::now() < end);
-}
-
-template <class Condition>
-bool WaitFor(Condition ready, int milliseconds = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready()) return true;
-        Pump(20);
-    }
-    return ready();
-}
 
 // Output of a fixed command of the test (never built from outside input but for our own file names),
 // through a file, so that signals of the window system cannot cut it short.

@@ -10,7 +10,7 @@
 
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/desktop/Desktop.h"
-#include "tests/support/WindowTestMain.h"
+#include "tests/support/WindowTestSupport.h"
 #include "slatepen/Commands.h"
 #include "slatepen/MainFrame.h"
 // Xlib comes last: its macros (CursorShape, None, Bool) would clash with the headers above.
@@ -26,24 +26,6 @@ namespace desk = compat::ui::desktop;
 using namespace slatepen;
 
 namespace {
-
-void Pump(int milliseconds = 100) {
-    wxEventLoopGuarantor loop;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    do {
-        wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
-        wxMilliSleep(5);
-    } while (std::chrono::steady_clock::now() < end);
-}
-
-bool WaitFor(const std::function<bool()>& ready, int milliseconds = 8000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready()) return true;
-        Pump(20);
-    }
-    return ready();
-}
 
 ui::HeadlessBackend& Boxes() {
     return dynamic_cast<ui::HeadlessBackend&>(ui::CurrentBackend());

@@ -1,0 +1,45 @@
+// Shared by the window-test binaries: pumping the desktop backend's events, waiting for a condition while
+// they are pumped, and the main that starts the backend on the X server or, without one, says so and
+// exits 77, which CTest counts as skipped.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "compat/ui/desktop/Desktop.h"
+
+// Handles the window system's events for the given time.
+inline void Pump(int milliseconds = 150) {
+    wxEventLoopGuarantor loop;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+        wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
+        wxMilliSleep(5);
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+// Pumps events until the condition holds or the time is up; answers the condition.
+template <class Condition>
+bool WaitFor(Condition ready, int milliseconds = 8000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ready()) return true;
+        Pump(20);
+    }
+    return ready();
+}
+
+inline int RunWindowTests(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!compat::ui::desktop::Start(argc, argv)) {
+        std::printf("skipping the window tests: no X server\n");
+        return 77;
+    }
+    const int result = RUN_ALL_TESTS();
+    compat::ui::desktop::Stop();
+    return result;
+}
