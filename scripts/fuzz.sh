@@ -15,6 +15,8 @@ if ! command -v clang++ >/dev/null; then
 fi
 CC=clang CXX=clang++ "$root/scripts/build.sh" build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERANTH_FUZZ=ON \
   -DVERANTH_TESTS=OFF
+# Font and GL libraries keep caches for the life of the process; the leak check leaves them out.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 status=0
 for target in "$root"/build-fuzz/fuzz/fuzz_*; do
   name=$(basename "$target"); name=${name#fuzz_}

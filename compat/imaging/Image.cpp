@@ -1,17 +1,16 @@
 #include "compat/imaging/Image.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
-#include <jpeglib.h>
 #include <png.h>
 
 #include "compat/gdi/Gdi.h"
+#include "compat/jpeg/Jpeg.h"
 
 namespace compat::imaging {
 
@@ -340,14 +339,16 @@ bool Image::DecodePng(const std::uint8_t* data, std::size_t size) {
         return false;
     }
     image.format = PNG_FORMAT_BGRA;
-    std::vector<RGBQuad> buffer(static_cast<std::size_t>(image.width) * image.height);
-    // A negative stride stores the rows bottom-up, as the kit keeps them.
-    if (!png_image_finish_read(&image, nullptr, buffer.data(), -static_cast<png_int_32>(image.width * 4), nullptr)) {
+    if (!Create(static_cast<int>(image.width), static_cast<int>(image.height), 24)) {
         png_image_free(&image);
         return false;
     }
-    if (!Create(static_cast<int>(image.width), static_cast<int>(image.height), 24)) return false;
-    pixels_ = std::move(buffer);
+    // A negative stride stores the rows bottom-up, as the kit keeps them.
+    if (!png_image_finish_read(&image, nullptr, pixels_.data(), -static_cast<png_int_32>(image.width * 4), nullptr)) {
+        png_image_free(&image);
+        Destroy();
+        return false;
+    }
     // Straight alpha from the file: the kit draws alpha-blended pictures; opaque pixels stay 255.
     return true;
 }
@@ -381,122 +382,44 @@ bool Image::EncodePng(std::vector<std::uint8_t>& out) const {
 
 // ---- JPEG ----
 
-namespace {
-
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-void JpegFail(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
-
-void JpegSilent(j_common_ptr, int) {}
-
-} // namespace
-
 bool Image::DecodeJpeg(const std::uint8_t* data, std::size_t size) {
-    // Everything that owns memory lives in one block made before setjmp, so that a longjmp out of the
-    // library skips no destructor and leaves no value indeterminate.
-    struct State {
-        jpeg_decompress_struct info;
-        JpegError error;
-        std::vector<RGBQuad> buffer;
-        std::vector<std::uint8_t> row;
-        int width = 0, height = 0;
-    };
-    const auto state = std::make_unique<State>();
-    jpeg_decompress_struct& info = state->info;
-    info.err = jpeg_std_error(&state->error.manager);
-    state->error.manager.error_exit = JpegFail;
-    state->error.manager.emit_message = JpegSilent;
-    if (setjmp(state->error.jump)) {
-        jpeg_destroy_decompress(&info);
+    compat::jpeg::Header header;
+    std::string error;
+    if (!compat::jpeg::ReadHeader(data, size, header, error) || !SizeAllowed(header.width, header.height))
         return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&info, TRUE);
-    if (!SizeAllowed(info.image_width, info.image_height)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    state->width = static_cast<int>(info.output_width);
-    state->height = static_cast<int>(info.output_height);
-    const int width = state->width, height = state->height;
-    state->buffer.resize(static_cast<std::size_t>(width) * height);
-    state->row.resize(static_cast<std::size_t>(width) * info.output_components);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[1] = {state->row.data()};
-        const int y = height - 1 - static_cast<int>(info.output_scanline);
-        jpeg_read_scanlines(&info, rows, 1);
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t* p = &state->row[static_cast<std::size_t>(x) * info.output_components];
-            state->buffer[static_cast<std::size_t>(y) * width + x] =
-                info.output_components >= 3 ? RGBQuad{p[2], p[1], p[0], 255} : RGBQuad{p[0], p[0], p[0], 255};
+    const std::size_t rowBytes = static_cast<std::size_t>(header.width) * 3;
+    std::vector<std::uint8_t> bgr(rowBytes * static_cast<std::size_t>(header.height));
+    if (!compat::jpeg::ReadImage(data, size, bgr.data(), bgr.size(), error)) return false;
+    if (!Create(header.width, header.height, 24)) return false;
+    // The codec delivers the top row first; the kit keeps rows bottom-up.
+    for (int y = 0; y < height_; ++y) {
+        const std::uint8_t* row = &bgr[static_cast<std::size_t>(height_ - 1 - y) * rowBytes];
+        for (int x = 0; x < width_; ++x) {
+            const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
+            pixels_[Offset(x, y)] = RGBQuad{p[0], p[1], p[2], 255};
         }
     }
-    jpeg_finish_decompress(&info);
-    const int xDensity = info.X_density, yDensity = info.Y_density, unit = info.density_unit;
-    jpeg_destroy_decompress(&info);
-    if (!Create(width, height, 24)) return false;
-    pixels_ = std::move(state->buffer);
-    if (unit == 1 && xDensity > 0 && yDensity > 0) {
-        xDpi_ = xDensity;
-        yDpi_ = yDensity;
+    if (header.densityUnit == 1 && header.xDensity > 0 && header.yDensity > 0) {
+        xDpi_ = header.xDensity;
+        yDpi_ = header.yDensity;
     }
     return true;
 }
 
 bool Image::EncodeJpeg(std::vector<std::uint8_t>& out) const {
-    struct State {
-        jpeg_compress_struct info;
-        JpegError error;
-        unsigned char* memory = nullptr;
-        unsigned long memorySize = 0;
-        std::vector<std::uint8_t> row;
-    };
-    const auto state = std::make_unique<State>();
-    jpeg_compress_struct& info = state->info;
-    info.err = jpeg_std_error(&state->error.manager);
-    state->error.manager.error_exit = JpegFail;
-    if (setjmp(state->error.jump)) {
-        jpeg_destroy_compress(&info);
-        std::free(state->memory);
-        return false;
-    }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &state->memory, &state->memorySize);
-    info.image_width = static_cast<JDIMENSION>(width_);
-    info.image_height = static_cast<JDIMENSION>(height_);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, std::clamp(jpegQuality_, 1, 100), TRUE);
-    info.density_unit = 1;
-    info.X_density = static_cast<UINT16>(xDpi_);
-    info.Y_density = static_cast<UINT16>(yDpi_);
-    jpeg_start_compress(&info, TRUE);
-    state->row.resize(static_cast<std::size_t>(width_) * 3);
-    while (info.next_scanline < info.image_height) {
-        const int y = height_ - 1 - static_cast<int>(info.next_scanline);
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * 3;
+    std::vector<std::uint8_t> bgr(rowBytes * static_cast<std::size_t>(height_));
+    for (int y = 0; y < height_; ++y) {
+        std::uint8_t* row = &bgr[static_cast<std::size_t>(height_ - 1 - y) * rowBytes];
         for (int x = 0; x < width_; ++x) {
             const RGBQuad q = GetPixelColor(x, y);
-            state->row[static_cast<std::size_t>(3 * x)] = q.red;
-            state->row[static_cast<std::size_t>(3 * x + 1)] = q.green;
-            state->row[static_cast<std::size_t>(3 * x + 2)] = q.blue;
+            row[3 * x] = q.blue;
+            row[3 * x + 1] = q.green;
+            row[3 * x + 2] = q.red;
         }
-        JSAMPROW rows[1] = {state->row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    out.assign(state->memory, state->memory + state->memorySize);
-    std::free(state->memory);
-    return true;
+    std::string error;
+    return compat::jpeg::WriteImage(bgr.data(), width_, height_, jpegQuality_, out, error, xDpi_, yDpi_);
 }
 
 } // namespace compat::imaging

@@ -28,8 +28,8 @@ struct RGBQuad {
     bool operator==(const RGBQuad&) const = default;
 };
 
-// Largest picture accepted from a file: 2^28 pixels and 65535 pixels a side.
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+// Largest picture accepted from a file: 2^26 pixels and 65535 pixels a side.
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
 constexpr int kMaxSide = 65535;
 
 class Image {

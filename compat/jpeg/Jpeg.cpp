@@ -100,7 +100,8 @@ bool Decode(const std::uint8_t* data, std::size_t size, Header& header, std::uin
         jpeg_destroy_decompress(&info);
         return false;
     }
-    header = {static_cast<int>(info.image_width), static_cast<int>(info.image_height), info.num_components};
+    header = {static_cast<int>(info.image_width), static_cast<int>(info.image_height), info.num_components,
+              info.density_unit, info.X_density, info.Y_density};
     if (!bgr) {
         jpeg_destroy_decompress(&info);
         return true;
@@ -154,7 +155,7 @@ bool ReadImage(const std::uint8_t* data, std::size_t size, std::uint8_t* bgr, st
 }
 
 bool WriteImage(const std::uint8_t* bgr, int width, int height, int quality, std::vector<std::uint8_t>& out,
-                std::string& error) {
+                std::string& error, int xDpi, int yDpi) {
     if (!bgr || width <= 0 || height <= 0 || width > 65500 || height > 65500) {
         error = "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
                 " pixels cannot be written as JPEG";
@@ -189,6 +190,11 @@ bool WriteImage(const std::uint8_t* bgr, int width, int height, int quality, std
     if (quality >= 90)
         for (int i = 0; i < info.num_components; ++i)
             info.comp_info[i].h_samp_factor = info.comp_info[i].v_samp_factor = 1;
+    if (xDpi > 0 && yDpi > 0) {
+        info.density_unit = 1;
+        info.X_density = static_cast<UINT16>(std::min(xDpi, 65535));
+        info.Y_density = static_cast<UINT16>(std::min(yDpi, 65535));
+    }
     jpeg_start_compress(&info, TRUE);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     while (info.next_scanline < info.image_height) {

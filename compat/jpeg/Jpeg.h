@@ -18,6 +18,10 @@ struct Header {
     int width = 0;
     int height = 0;
     int components = 0; // 1 grey, 3 colour, 4 CMYK
+    // Pixel density of the JFIF header: unit 0 gives only the aspect ratio, 1 dots an inch, 2 a centimetre.
+    int densityUnit = 0;
+    int xDensity = 0;
+    int yDensity = 0;
 };
 
 // The picture's size from its header. False with a message for data that is not a JPEG picture, or for a
@@ -29,8 +33,9 @@ bool ReadHeader(const std::uint8_t* data, std::size_t size, Header& out, std::st
 bool ReadImage(const std::uint8_t* data, std::size_t size, std::uint8_t* bgr, std::size_t bufferSize,
                std::string& error);
 
-// Encodes width × height pixels of `bgr` at `quality` (1 to 100).
+// Encodes width × height pixels of `bgr` at `quality` (1 to 100); a positive `xDpi` and `yDpi` are stored
+// as the picture's density in dots an inch.
 bool WriteImage(const std::uint8_t* bgr, int width, int height, int quality, std::vector<std::uint8_t>& out,
-                std::string& error);
+                std::string& error, int xDpi = 0, int yDpi = 0);
 
 } // namespace compat::jpeg

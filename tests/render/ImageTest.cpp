@@ -40,6 +40,18 @@ TEST(ImageCodec, RoundTripsByFormat) {
     }
 }
 
+TEST(ImageCodec, JpegKeepsItsDensity) {
+    Image original = Sample();
+    original.SetXDpi(300);
+    original.SetYDpi(150);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(original.Encode(bytes, compat::imaging::kFormatJpg));
+    Image back;
+    ASSERT_TRUE(back.Decode(bytes.data(), bytes.size(), compat::imaging::kFormatJpg));
+    EXPECT_EQ(back.GetXDpi(), 300);
+    EXPECT_EQ(back.GetYDpi(), 150);
+}
+
 TEST(ImageCodec, PalettedBitmapsKeepTheirIndices) {
     Image image;
     ASSERT_TRUE(image.Create(9, 3, 1));
@@ -70,6 +82,15 @@ TEST(ImageCodec, RejectsDamagedAndOversizedInput) {
     EXPECT_FALSE(image.Decode(huge.data(), huge.size(), compat::imaging::kFormatBmp));
     const std::uint8_t garbage[] = {0x89, 'P', 'N', 'G', 1, 2, 3};
     EXPECT_FALSE(image.Decode(garbage, sizeof garbage, compat::imaging::kFormatUnknown));
+    // A few hundred bytes whose frame header claims 5894 x 42999 pixels: refused before any pixel memory.
+    std::vector<std::uint8_t> jpeg;
+    ASSERT_TRUE(Sample().Encode(jpeg, compat::imaging::kFormatJpg));
+    for (std::size_t i = 0; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = 0xA7, jpeg[i + 6] = 0xFF, jpeg[i + 7] = 0x17, jpeg[i + 8] = 0x06;
+            break;
+        }
+    EXPECT_FALSE(image.Decode(jpeg.data(), jpeg.size(), compat::imaging::kFormatJpg));
     EXPECT_EQ(Image::FormatFromExtension("JPEG"), compat::imaging::kFormatJpg);
     EXPECT_EQ(Image::FormatFromExtension("tga"), compat::imaging::kFormatUnknown);
 }
