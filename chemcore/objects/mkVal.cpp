@@ -23,20 +23,8 @@ bool In(int z, std::initializer_list<int> list) {
 bool IsHalogen(int z) {
     return In(z, {9, 17, 35, 53, 85});
 }
-bool IsAlkali(int z) {
-    return In(z, {3, 11, 19, 37, 55, 87});
-}
-bool IsAlkalineEarth(int z) {
-    return In(z, {4, 12, 20, 38, 56, 88});
-}
-bool IsChalcogen(int z) {
-    return In(z, {8, 16, 34, 52, 84});
-}
 bool IsNobleGas(int z) {
     return In(z, {2, 10, 18, 36, 54, 86});
-}
-bool IsTransition(int z) {
-    return (z >= 21 && z <= 30) || (z >= 39 && z <= 48) || (z >= 57 && z <= 80) || (z >= 89 && z <= 112);
 }
 // Metallic neighbours of the special checks (every number from 87 up counts).
 bool IsMetallic(int z) {
@@ -63,6 +51,22 @@ int EffectiveCharge(const mkAtom& atom) {
 // ---------------------------------------------------------------------------------------------------------
 // Element tests
 
+bool IsAlkaliMetal(int z) {
+    return In(z, {3, 11, 19, 37, 55, 87});
+}
+
+bool IsAlkalineEarthMetal(int z) {
+    return In(z, {4, 12, 20, 38, 56, 88});
+}
+
+bool IsTransitionElement(int z) {
+    return (z >= 21 && z <= 30) || (z >= 39 && z <= 48) || (z >= 57 && z <= 80) || (z >= 89 && z <= 112);
+}
+
+bool IsChalcogen(int z) {
+    return In(z, {8, 16, 34, 52, 84});
+}
+
 int mkElementPeriod(int z) {
     if (z <= 2) return 0;
     if (z <= 10) return 1;
@@ -83,17 +87,17 @@ bool mkIsChargeConsistent(int z, int q, int used) {
     if (q == 0) return true;
     if (z < 1 || z > 111 || q > 4093) return false;
     if (q > 0 && IsHalogen(z) && (q > 1 || used >= 3)) return false;
-    if (q < 0 && (IsAlkali(z) || IsAlkalineEarth(z))) return false;
+    if (q < 0 && (IsAlkaliMetal(z) || IsAlkalineEarthMetal(z))) return false;
     if (mkElementPeriod(z - q) != mkElementPeriod(z) && !IsNobleGas(z - q)) return false;
-    return !IsTransition(z);
+    return !IsTransitionElement(z);
 }
 
 bool mkIsChargedHeavyMetal(int z, int q, int used, bool metal) {
     if (q == 0 || !metal) return false;
     hv::gPeriodicTable->EnsureLoaded();
     if (hv::gPeriodicTable->GetMass(static_cast<std::uint32_t>(z)).GetValue() < 39.9) return false;
-    if (IsAlkali(z)) return !(q == 1 && used == 0);
-    if (IsAlkalineEarth(z)) return !((q == 1 || q == 2) && q + used == 2);
+    if (IsAlkaliMetal(z)) return !(q == 1 && used == 0);
+    if (IsAlkalineEarthMetal(z)) return !((q == 1 || q == 2) && q + used == 2);
     return true;
 }
 

@@ -103,7 +103,11 @@ private:
     const mkBond& BondAt(int bond) const;
 };
 
-// Element tests of the valence rule.
+// Element tests of the valence rule; the element classes are shared with the delocalisation perception.
+bool IsAlkaliMetal(int element);
+bool IsAlkalineEarthMetal(int element);
+bool IsTransitionElement(int element);
+bool IsChalcogen(int element);
 int mkElementPeriod(int z);
 bool mkIsMetalNumber(int z);
 bool mkIsChargeConsistent(int z, int q, int used);

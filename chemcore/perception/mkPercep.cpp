@@ -24,11 +24,6 @@ bool InList(int z, std::initializer_list<int> list) {
     return std::find(list.begin(), list.end(), z) != list.end();
 }
 
-bool IsMetalElement111(int e) {
-    return e == 3 || e == 4 || (e >= 11 && e <= 13) || (e >= 19 && e <= 32) || (e >= 37 && e <= 51) ||
-           (e >= 55 && e <= 84) || (e >= 87 && e <= 111);
-}
-
 // Whether a flex bond's order list allows the order; a bond without a list allows none.
 bool Allows(const mkBond& bond, int order) {
     return bond.IsQuery() && static_cast<const mkQueryBond&>(bond).m_qOrders.IsMember(order);
@@ -36,24 +31,8 @@ bool Allows(const mkBond& bond, int order) {
 
 } // namespace
 
-bool IsAlkaliMetal(int e) {
-    return InList(e, {3, 11, 19, 37, 55, 87});
-}
-
-bool IsAlkalineEarthMetal(int e) {
-    return InList(e, {4, 12, 20, 38, 56, 88});
-}
-
-bool IsTransitionElement(int e) {
-    return (e >= 21 && e <= 30) || (e >= 39 && e <= 48) || (e >= 57 && e <= 80) || (e >= 89 && e <= 112);
-}
-
 bool IsQueryCharge(int charge) {
     return charge == 4094 || charge == 4095;
-}
-
-bool IsChalcogen(int e) {
-    return InList(e, {8, 16, 34, 52, 84});
 }
 
 bool IsPnictogen(int e) {
@@ -231,7 +210,7 @@ void mkPercep::ClassifyAtoms() {
             if (e == 7) m_asNitrogen.SetMember(i);
             if (e == 8) m_asOxygen.SetMember(i);
             if (e == 8 || e == 16 || e == 34 || e == 52) m_asChalcogen.SetMember(i);
-            if (IsMetalElement111(e)) m_asMetal.SetMember(i);
+            if (mkIsMetalNumber(e)) m_asMetal.SetMember(i);
             if (e != 1 && e != 6) m_asHetero.SetMember(i);
         }
         if (!IsQueryCharge(atom->m_charge)) {

@@ -15,6 +15,7 @@
 #include "chemcore/objects/mkObject.h"
 #include "chemcore/objects/mkSet.h"
 #include "chemcore/objects/mkSetArray.h"
+#include "chemcore/objects/mkVal.h"
 
 class mkAdj;
 class mkAlf;
@@ -22,14 +23,9 @@ class mkDelocAtom;
 class mkMolecule;
 class mkRingInfo;
 class mkSymmetry;
-class mkVal;
 
-// Element classes of the perception.
-bool IsAlkaliMetal(int element);
-bool IsAlkalineEarthMetal(int element);
-bool IsTransitionElement(int element);
+// Element classes of the perception, beside those it shares with the valence rules (mkVal.h).
 bool IsQueryCharge(int charge);
-bool IsChalcogen(int element);
 bool IsPnictogen(int element);
 
 // The pi electrons an atom gives to a ring from its effective element, total degree and bond counts
