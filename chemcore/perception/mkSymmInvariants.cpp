@@ -26,23 +26,7 @@ std::size_t U(int i) {
 // The subsets of the invariant functions: the default-subset rule, less the hydrogen atoms and their bonds
 // when neither was given.
 void ResolveSubsets(mkMolecule& molecule, const mkSet* atoms, const mkSet* bonds, mkSet& A, mkSet& B) {
-    const int nA = molecule.GetNA(), nB = molecule.GetNB();
-    if (atoms) {
-        A = *atoms;
-    } else {
-        A.ResetSize(nA);
-        for (int a = 0; a < nA; ++a)
-            if (molecule.GetAtom(a)) A.SetMember(a);
-    }
-    if (bonds) {
-        B = *bonds;
-    } else {
-        B.ResetSize(nB);
-        for (int b = 0; b < nB; ++b) {
-            const mkBond* bond = molecule.GetBond(b);
-            if (bond && (!atoms || (A.IsMember(bond->m_iatm1) && A.IsMember(bond->m_iatm2)))) B.SetMember(b);
-        }
-    }
+    mkSymmSubsets(molecule, atoms, bonds, A, B);
     if (!atoms && !bonds) {
         mkVal& val = *molecule.GetVal();
         if (!val.m_hydrogens.IsEmpty()) {

@@ -461,30 +461,35 @@ void mkSymmNeighborTable::RemoveEntry(int atom, int pos) {
 // ---------------------------------------------------------------------------------------------------------
 // Refiner
 
+void mkSymmSubsets(const mkMolecule& molecule, const mkSet* atoms, const mkSet* bonds, mkSet& atomsOut,
+                   mkSet& bondsOut) {
+    const int nA = molecule.GetNA(), nB = molecule.GetNB();
+    if (atoms) {
+        atomsOut = *atoms;
+    } else {
+        atomsOut.ResetSize(nA);
+        for (int a = 0; a < nA; ++a)
+            if (molecule.GetAtom(a)) atomsOut.SetMember(a);
+    }
+    if (bonds) {
+        bondsOut = *bonds;
+    } else {
+        bondsOut.ResetSize(nB);
+        for (int b = 0; b < nB; ++b) {
+            const mkBond* bond = molecule.GetBond(b);
+            if (bond && (!atoms || (atomsOut.IsMember(bond->m_iatm1) && atomsOut.IsMember(bond->m_iatm2))))
+                bondsOut.SetMember(b);
+        }
+    }
+}
+
 mkSymmRefiner::mkSymmRefiner(mkMolecule& molecule, const mkSet* atoms, const mkSet* bonds,
                              mkSymmNeighborTable& neighbors, mkSymmPartition& partition, std::uint16_t level,
                              bool useRingSignature)
     : m_molecule(&molecule), m_groupMolecule(&molecule), m_partition(&partition), m_neighbors(&neighbors),
       m_level(level), m_signedOrder(level <= 10), m_useRingSignature(useRingSignature),
       m_ringSignature(U(molecule.GetNA()), -1), m_invariants(U(molecule.GetNA()), 0) {
-    const int nA = molecule.GetNA(), nB = molecule.GetNB();
-    if (atoms) {
-        m_atoms = *atoms;
-    } else {
-        m_atoms.ResetSize(nA);
-        for (int a = 0; a < nA; ++a)
-            if (molecule.GetAtom(a)) m_atoms.SetMember(a);
-    }
-    m_bonds.ResetSize(nB);
-    if (bonds) {
-        m_bonds = *bonds;
-    } else {
-        for (int b = 0; b < nB; ++b) {
-            const mkBond* bond = molecule.GetBond(b);
-            if (bond && (!atoms || (m_atoms.IsMember(bond->m_iatm1) && m_atoms.IsMember(bond->m_iatm2))))
-                m_bonds.SetMember(b);
-        }
-    }
+    mkSymmSubsets(molecule, atoms, bonds, m_atoms, m_bonds);
 }
 
 bool mkSymmRefiner::RefineRound() {

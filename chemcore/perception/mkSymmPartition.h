@@ -11,6 +11,11 @@
 
 class mkMolecule;
 
+// The atoms and bonds a symmetry stage works on: the given sets, else every occupied atom slot and every
+// bond whose two atoms are in the atom set (every occupied bond slot when no atom set was given).
+void mkSymmSubsets(const mkMolecule& molecule, const mkSet* atoms, const mkSet* bonds, mkSet& atomsOut,
+                   mkSet& bondsOut);
+
 class mkSymmPartition {
 public:
     // Rebuilds the classes from per-atom 64-bit invariants (members null: every index takes part).

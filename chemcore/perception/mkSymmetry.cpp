@@ -14,18 +14,6 @@
 #include "chemcore/perception/mkRingInfo.h"
 #include "chemcore/perception/mkStereoView.h"
 
-namespace {
-
-// Every occupied atom slot.
-mkSet AllAtoms(const mkMolecule& molecule) {
-    mkSet atoms(molecule.GetNA());
-    for (int a = 0; a < molecule.GetNA(); ++a)
-        if (molecule.GetAtom(a)) atoms.SetMember(a);
-    return atoms;
-}
-
-} // namespace
-
 mkSymm_Imp::mkSymm_Imp(mkMolecule* molecule, std::int32_t modes, const mkSet* atoms, const mkSet* bonds,
                        std::uint16_t level, const std::vector<mkSetArray>* atomGroups,
                        const std::vector<mkSetArray>* bondGroups)
@@ -48,17 +36,7 @@ mkSymm_Imp::mkSymm_Imp(mkMolecule* molecule, std::int32_t modes, const mkSet* at
     m_signedOrder = m_level < 11;
     m_noSubsetGiven = !atoms && !bonds;
 
-    m_atomsArg = atoms ? *atoms : AllAtoms(*molecule);
-    if (bonds) {
-        m_bondsArg = *bonds;
-    } else {
-        m_bondsArg.ResetSize(m_bondCount);
-        for (int b = 0; b < m_bondCount; ++b) {
-            const mkBond* bond = molecule->GetBond(b);
-            if (bond && (!atoms || (atoms->IsMember(bond->m_iatm1) && atoms->IsMember(bond->m_iatm2))))
-                m_bondsArg.SetMember(b);
-        }
-    }
+    mkSymmSubsets(*molecule, atoms, bonds, m_atomsArg, m_bondsArg);
     if (atomGroups) {
         m_atomGroupsArg = *atomGroups;
         for (mkSetArray& array : m_atomGroupsArg)
