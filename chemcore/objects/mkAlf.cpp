@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kUnlimited = 100000;
-
 mkSet UnionOver(const mkSetArray& sets, const mkSet& members, int size) {
     mkSet out(size);
     for (int m = members.Next(-1); m >= 0 && m < static_cast<int>(sets.Count()); m = members.Next(m))
@@ -212,14 +210,14 @@ mkSet mkAlf::GrowBondSphereThroughAtoms(int bond, const mkSet& excludedAtoms, co
 }
 
 mkSet mkAlf::GetComponent(int atom, const mkSet* excluded) const {
-    if (m_expandDummies) return GrowAtomSphere(atom, excluded ? *excluded : mkEmptySet(), kUnlimited);
+    if (m_expandDummies) return GrowAtomSphere(atom, excluded ? *excluded : mkEmptySet(), kmkGrowWhole);
 
     mkSet blocked(m_nAtoms);
     if (excluded) {
         blocked.UniteWith(*excluded);
         blocked.SetMember(atom, false);
     }
-    mkSet component = GrowAtomSphere(atom, blocked, kUnlimited);
+    mkSet component = GrowAtomSphere(atom, blocked, kmkGrowWhole);
 
     // Pending variable attachments, then delocalised systems, with the atoms each stands for.
     struct Pending {
@@ -247,9 +245,9 @@ mkSet mkAlf::GetComponent(int atom, const mkSet* excluded) const {
                     blocked.UniteWith(component);
                     for (int g = it->refs.Next(-1); g >= 0; g = it->refs.Next(g))
                         if (!component.IsMember(g))
-                            component.UniteWith(GrowAtomSphere(g, blocked, kUnlimited));
+                            component.UniteWith(GrowAtomSphere(g, blocked, kmkGrowWhole));
                 } else if (it->refs.Intersects(component)) {
-                    component.UniteWith(GrowAtomSphere(it->atom, blocked, kUnlimited));
+                    component.UniteWith(GrowAtomSphere(it->atom, blocked, kmkGrowWhole));
                 } else {
                     ++it;
                     continue;
@@ -269,7 +267,7 @@ bool mkAlf::IsBondSetConnected(const mkSet& bonds) const {
     mkSet outside(m_nBonds);
     outside.Fill(m_nBonds);
     outside.RemoveAll(set);
-    const mkSet reached = GrowBondSphere(set.Next(-1), outside, kUnlimited);
+    const mkSet reached = GrowBondSphere(set.Next(-1), outside, kmkGrowWhole);
     return reached.IsSupersetOf(set);
 }
 

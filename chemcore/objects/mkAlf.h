@@ -19,6 +19,9 @@ inline constexpr std::uint32_t kmkFrag3D = 2;
 inline constexpr std::uint32_t kmkFragSingleAtom = 4;
 inline constexpr std::uint32_t kmkFragCollapsedMany = 8;
 
+// The step count that grows a sphere over the whole connected part it starts in.
+inline constexpr int kmkGrowWhole = 100000;
+
 class mkAlf : public mkObject {
 public:
     mkAlf(mkAdj* table, bool expandDummies);

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kGrowLimit = 100000;
-
 std::size_t U(int i) {
     return static_cast<std::size_t>(i);
 }
@@ -111,7 +109,7 @@ void mkSerCt::EncodeFragments(const mkSet& fragments) {
         left.Resize(mol.GetNB());
         while (!left.IsEmpty()) {
             const mkSet outside = left.Complement();
-            const mkSet component = alf.GrowBondSphere(left.Next(-1), outside, kGrowLimit);
+            const mkSet component = alf.GrowBondSphere(left.Next(-1), outside, kmkGrowWhole);
             EncodePiece(alf.GetBondAtoms(component), component);
             left.RemoveAll(component);
         }

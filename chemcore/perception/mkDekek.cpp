@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kGrowLimit = 100000;
-
 // Hydrogen roles.
 constexpr int kRoleMust = 1;
 constexpr int kRoleCant = 2;
@@ -142,7 +140,7 @@ bool mkDekekSolver::Solve() {
     std::unique_ptr<mkMolecule> saved;
     const mkSet outside = m_percep->m_bsDelocOrder.Complement().UniteWith(m_bsCantHandle);
     while (!remaining.IsEmpty()) {
-        const mkSet system = m_alf->GrowBondSphere(remaining.Next(-1), outside, kGrowLimit);
+        const mkSet system = m_alf->GrowBondSphere(remaining.Next(-1), outside, kmkGrowWhole);
         mkErr* errors = nullptr;
         const bool ok = SetupSystem(system, errors) && Search();
         if (ok) {

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kGrowLimit = 100000;
-
 bool InList(int z, std::initializer_list<int> list) {
     return std::find(list.begin(), list.end(), z) != list.end();
 }
@@ -260,7 +258,7 @@ void mkPercep::CollectDelocSystems() {
     }
     const mkSet outside = m_bsDelocOrder.Complement();
     for (int b = work.Next(-1); b >= 0; b = work.Next(-1)) {
-        const mkSet system = m_alf->GrowBondSphere(b, outside, kGrowLimit);
+        const mkSet system = m_alf->GrowBondSphere(b, outside, kmkGrowWhole);
         m_delocAtoms.push_back(new mkDelocAtom(system, 0, 0.0, 0.0));
         work.RemoveAll(system);
     }

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kGrowLimit = 100000;
 constexpr std::int32_t kStepLimit = 2000000;
 // Ring systems among the excluded rings with more bonds than this are contracted to one bond.
 constexpr int kLargeSystemBonds = 14;
@@ -71,7 +70,7 @@ const mkSetArray& mkPercep::GetKekuleRingSystems() {
     mkSet placed(nRings);
     for (int r = m_rsKekule.Next(-1); r >= 0; r = m_rsKekule.Next(r)) {
         if (placed.IsMember(r)) continue;
-        const mkSet bonds = m_alf->GrowBondSphere(rings.GetRingBonds(r).Next(-1), outside, kGrowLimit);
+        const mkSet bonds = m_alf->GrowBondSphere(rings.GetRingBonds(r).Next(-1), outside, kmkGrowWhole);
         const mkSet system = rings.GetRingsWithinBonds(bonds, kmkRingsBasis);
         m_kekuleSystems.InsertAt(static_cast<int>(m_kekuleSystems.Count()), system);
         placed.UniteWith(system);
@@ -169,7 +168,7 @@ void mkPercep::ComputeDelocalizedBondSets(bool contract) {
         const mkBond& bond = *m_mol->GetBond(s);
         for (int a : {bond.m_iatm1, bond.m_iatm2}) {
             if (J.IsMember(a)) continue;
-            const mkSet chain = m_alf->GrowAtomSphere(a, J, kGrowLimit);
+            const mkSet chain = m_alf->GrowAtomSphere(a, J, kmkGrowWhole);
             E.RemoveAll(m_alf->GetAtomBonds(chain).IntersectWith(ringBonds));
         }
     }
