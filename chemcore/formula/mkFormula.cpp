@@ -88,31 +88,30 @@ mkFormula::mkFormula(mkMolecule& molecule, bool share) {
     CountMolecule(*m_molecule);
 }
 
-mkFormula::mkFormula(const mkFormula& other)
-    : m_counts(other.m_counts), m_charge(other.m_charge), m_radical(other.m_radical), m_text(other.m_text),
-      m_textFlags(other.m_textFlags), m_maxElement(other.m_maxElement) {
-    if (other.m_molecule) {
-        m_ownsMolecule = other.m_ownsMolecule;
-        m_molecule = m_ownsMolecule ? other.m_molecule->Clone(0) : other.m_molecule;
-    }
-    if (other.m_protein) m_protein = std::make_unique<mkProteinAnalyzer>(*other.m_protein);
+mkFormula::mkFormula(const mkFormula& other) {
+    CopyFrom(other);
 }
 
 mkFormula& mkFormula::operator=(const mkFormula& other) {
     if (this == &other) return *this;
     ReleaseMolecule();
+    CopyFrom(other);
+    return *this;
+}
+
+void mkFormula::CopyFrom(const mkFormula& other) {
     m_counts = other.m_counts;
     m_charge = other.m_charge;
     m_radical = other.m_radical;
     m_text = other.m_text;
     m_textFlags = other.m_textFlags;
     m_maxElement = other.m_maxElement;
+    // A shared molecule stays shared; a private copy is copied again.
     if (other.m_molecule) {
         m_ownsMolecule = other.m_ownsMolecule;
         m_molecule = m_ownsMolecule ? other.m_molecule->Clone(0) : other.m_molecule;
     }
     m_protein = other.m_protein ? std::make_unique<mkProteinAnalyzer>(*other.m_protein) : nullptr;
-    return *this;
 }
 
 mkFormula::~mkFormula() {

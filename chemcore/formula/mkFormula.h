@@ -73,6 +73,8 @@ public:
 
 protected:
     std::string BuildText(int flags) const;
+    // Takes the other formula's counts, text and molecule; this one holds no molecule of its own.
+    void CopyFrom(const mkFormula& other);
     void ReleaseMolecule();
     void CountMolecule(mkMolecule& molecule);
 

@@ -10,6 +10,7 @@
 #include "chemcore/objects/mkAlf.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkGeometryBasics.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "hvutil/Point3D.h"
 
@@ -18,11 +19,6 @@ namespace AaMapper_Impl {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-double InTurn(double angle) {
-    angle = std::fmod(angle, kTwoPi);
-    return angle < 0 ? angle + kTwoPi : angle;
-}
 
 int OtherAtom(const mkMolecule& molecule, int bond, int atom) {
     const mkBond* b = molecule.GetBond(bond);
@@ -185,7 +181,7 @@ void MappingEvaluator::CompareTorsions() {
             if (first < 0 || last < 0) continue;
             const int u = pt.Find(first, b, last);
             if (u < 0) continue;
-            double delta = InTurn(InTurn(pt.m_torsions[static_cast<std::size_t>(u)].angle) - InTurn(torsion.angle));
+            double delta = mkNormalizeAngle(mkNormalizeAngle(pt.m_torsions[static_cast<std::size_t>(u)].angle) - mkNormalizeAngle(torsion.angle));
             if (delta >= std::numbers::pi) delta = kTwoPi - delta;
             m_tieB = static_cast<std::uint32_t>(m_tieB + 10.0 * std::sqrt(delta));
         }

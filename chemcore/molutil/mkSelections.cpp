@@ -6,6 +6,7 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkGeom3d.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkVal.h"
 #include "chemcore/objects/mkVarAttachAtom.h"
 
 namespace {
@@ -15,8 +16,7 @@ constexpr std::int32_t kGenericMetal = 224;
 constexpr int kStepLimit = 100000;
 
 bool IsMetalElement(std::int32_t z) {
-    return z == 3 || z == 4 || (z >= 11 && z <= 13) || (z >= 19 && z <= 32) || (z >= 37 && z <= 51) ||
-           (z >= 55 && z <= 84) || (z >= 87 && z <= 111) || z == kGenericMetal;
+    return mkIsMetalNumber(z) || z == kGenericMetal;
 }
 
 } // namespace

@@ -2,13 +2,11 @@
 #include <algorithm>
 #include <string>
 
+#include "chemcore/objects/mkCompare.h"
 #include "chemcore/objects/mkOutput.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/rgroup/mkRGroup.h"
 #include "hvutil/TextUtil.h"
-#include <vector>
-
-#include "chemcore/objects/mkCompare.h"
 
 namespace {
 

@@ -194,6 +194,38 @@ TEST_F(AaMapperTest, IdentityRenumberingAndResultOrder) {
     EXPECT_EQ(MapOf(renumbered), (Pairs{{0, 8}, {1, 9}, {2, 6}, {3, 5}, {4, 7}}));
 }
 
+TEST_F(AaMapperTest, TorsionsInThreeDimensionsChooseBetweenEquivalentMaps) {
+    // 2-methylbutane to itself: its two methyls (atoms 0 and 4) are alike in the graph, so both maps imply
+    // no change, and only the torsions about the 1-2 bond tell them apart. With the product's methyls
+    // drawn the other way round the torsions pick the swapped map.
+    const TestComponent isopentane{{6, 6, 6, 6, 6}, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {1, 4, 1}}};
+    const Point3D cis(-0.5, 1.4, 0.0), twisted(-0.5, -0.7, 1.2);
+    struct Case {
+        const char* name;
+        bool swapMethyls;
+        Pairs expected;
+    } cases[] = {
+        {"same drawing", false, {{0, 5}, {1, 6}, {2, 7}, {3, 8}, {4, 9}}},
+        {"methyls swapped", true, {{0, 9}, {1, 6}, {2, 7}, {3, 8}, {4, 5}}},
+    };
+    for (const Case& c : cases) {
+        mkReaction r;
+        BuildReaction(r, {isopentane, isopentane}, {kRxnReactant, kRxnProduct});
+        for (int side = 0; side < 2; ++side) {
+            const int o = 5 * side;
+            const bool swap = side == 1 && c.swapMethyls;
+            r.GetAtom(o + 0)->XYZ() = swap ? twisted : cis;
+            r.GetAtom(o + 1)->XYZ() = Point3D(0.0, 0.0, 0.0);
+            r.GetAtom(o + 2)->XYZ() = Point3D(1.5, 0.0, 0.0);
+            r.GetAtom(o + 3)->XYZ() = Point3D(2.0, 1.4, 0.0);
+            r.GetAtom(o + 4)->XYZ() = swap ? cis : twisted;
+        }
+        r.InvalidatePerception();
+        mkRunAaMapper(r, nullptr, 0);
+        EXPECT_EQ(MapOf(r), c.expected) << c.name;
+    }
+}
+
 TEST_F(AaMapperTest, KnownPartialMapIsKeptAndCompleted) {
     // Ethanol to ethanol with the hand map pairing the carbons crosswise: the growth keeps it.
     const TestComponent ethanol{{6, 6, 8}, {{0, 1, 1}, {1, 2, 1}}};

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include "chemcore/formula/mkVdwFallback.h"
 #include "chemcore/mapper/mkRoundToInt.h"
 #include "chemcore/objects/mkAdj.h"
@@ -97,6 +100,12 @@ TEST(mkAtomClassesTest, SmallCoreOperations) {
     EXPECT_EQ(mkRoundToInt(2.5), 3);
     EXPECT_EQ(mkRoundToInt(-2.5), -3);
     EXPECT_EQ(mkRoundToInt(-0.4), 0);
+    // A value read from a file may lie outside the int range: the result stays defined.
+    EXPECT_EQ(mkRoundToInt(1e300), INT32_MIN);
+    EXPECT_EQ(mkRoundToInt(-1e300), INT32_MIN);
+    EXPECT_EQ(mkRoundToInt(2147483646.6), INT32_MAX);
+    EXPECT_EQ(mkRoundToInt(2147483647.6), INT32_MIN);
+    EXPECT_EQ(mkRoundToInt(std::nan("")), INT32_MIN);
     mkMolecule mol;
     BuildMolecule(mol, {6, 8, 7}, {{0, 1, 1}});
     mkAdj* adj = mol.GetAdj();

@@ -183,6 +183,36 @@ TEST(mkFormula, PeptidesFromResidueAtomsAndFromAtoms) {
     EXPECT_EQ(TextOf(unknown), " ?Gly");
 }
 
+TEST(mkFormula, CopiesShareASharedMoleculeAndCloneAPrivateOne) {
+    mkMolecule glyGly;
+    ResidueChain(glyGly, {128, 128});
+    const mkFormula shared(glyGly, true), owned(glyGly, false);
+    ASSERT_NE(owned.GetMolecule(), &glyGly);
+    for (const mkFormula* source : {&shared, &owned}) {
+        const bool sharing = source == &shared;
+        SCOPED_TRACE(sharing ? "shared" : "owned");
+        mkFormula copy(*source);
+        mkFormula assigned(glyGly, false); // holds a private molecule that the assignment gives up
+        assigned = *source;
+        for (mkFormula* f : {&copy, &assigned}) {
+            EXPECT_EQ(f->GetText(), "C4H8N2O3 Gly2");
+            if (sharing)
+                EXPECT_EQ(f->GetMolecule(), &glyGly);
+            else
+                EXPECT_TRUE(f->GetMolecule() != source->GetMolecule() && f->GetMolecule() != &glyGly);
+            ASSERT_NE(f->GetProteinAnalyzer(), nullptr);
+            EXPECT_NE(f->GetProteinAnalyzer(), source->GetProteinAnalyzer());
+            EXPECT_EQ(f->GetProteinAnalyzer()->GetFormulaCorrection(), source->GetProteinAnalyzer()->GetFormulaCorrection());
+        }
+        EXPECT_EQ(copy.GetMolecule()->GetNA(), 2);
+    }
+    mkFormula self(glyGly, false);
+    const mkMolecule* before = self.GetMolecule();
+    mkFormula& alias = self;
+    self = alias;
+    EXPECT_EQ(self.GetMolecule(), before);
+}
+
 TEST(mkFormula, ResidueCompositionsComeFromTheirFormulaTexts) {
     struct Case {
         int residue;
