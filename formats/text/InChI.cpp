@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -29,6 +30,13 @@ constexpr int kMaxNeighbours = MAXVAL;
 constexpr std::size_t kMaxAtoms = 1023;
 
 [[noreturn]] void Refuse(const std::string& message) { throw ffTextError(message, -1, std::string()); }
+
+// An atom with more neighbours of a kind than the library's atom record holds.
+[[noreturn]] void RefuseCrowdedAtom(const char* element, const char* neighbours) {
+    char message[64];
+    std::snprintf(message, sizeof message, "Atom '%s' has more than %d %s", element, kMaxNeighbours, neighbours);
+    Refuse(message);
+}
 
 // The reference mass the library measures isotope shifts from: the element's average mass, rounded.
 int LibraryReferenceMass(int element) {
@@ -141,6 +149,10 @@ private:
             label = table.GetElementByIndex(node.element).symbol;
         }
         if (m_atoms.size() >= kMaxAtoms) Refuse("Structures of more than 1023 atoms are not supported by InChI");
+        // Implicit hydrogens are neighbours too: the library reads past its buffers on a metal with a few
+        // dozen of them.
+        if (node.numHydrogens != 0xFFFF && node.numHydrogens > kMaxNeighbours)
+            RefuseCrowdedAtom(label.c_str(), "hydrogens");
         inchi_Atom atom;
         std::memset(&atom, 0, sizeof atom);
         atom.charge = static_cast<S_CHAR>(node.charge >> 24);
@@ -228,12 +240,8 @@ private:
             if (A.neighbor[k] == b) Refuse("Multiple bonds between two atoms");
         for (int k = 0; k < B.num_bonds; ++k)
             if (B.neighbor[k] == a) Refuse("Multiple bonds between two atoms");
-        if (A.num_bonds >= kMaxNeighbours || B.num_bonds >= kMaxNeighbours) {
-            char message[64];
-            std::snprintf(message, sizeof message, "Atom '%s' has more than %d bonds",
-                          A.num_bonds >= kMaxNeighbours ? A.elname : B.elname, kMaxNeighbours);
-            Refuse(message);
-        }
+        if (A.num_bonds >= kMaxNeighbours || B.num_bonds >= kMaxNeighbours)
+            RefuseCrowdedAtom(A.num_bonds >= kMaxNeighbours ? A.elname : B.elname, "bonds");
         if (type < 1 || type > 4) Refuse("Unrecognized bond type");
         A.neighbor[A.num_bonds] = static_cast<AT_NUM>(b);
         A.bond_type[A.num_bonds] = static_cast<S_CHAR>(type);

@@ -226,7 +226,10 @@ TEST(InChI, RefusalsAndEmptyInput) {
     } cases[] = {{"[C,N]", "Element lists are not supported by InChI"},
                  {"[R1]", "Uninterpretable atom labels are not supported by InChI"},
                  {"*C", "Uninterpretable atom labels are not supported by InChI"},
-                 {"C~C", "Unrecognized bond type"}};
+                 {"C~C", "Unrecognized bond type"},
+                 // More implicit hydrogens than the library's atom holds (it would read past its buffers).
+                 {"[VH44]", "Atom 'V' has more than 20 hydrogens"},
+                 {"[CH21]", "Atom 'C' has more than 20 hydrogens"}};
     for (const auto& c : cases) {
         auto d = FromSMILES(c.smiles);
         try {
@@ -237,6 +240,7 @@ TEST(InChI, RefusalsAndEmptyInput) {
             EXPECT_EQ(e.GetLineNumber(), -1);
         }
     }
+    EXPECT_FALSE(PLXDocumentToInChI(*FromSMILES("[FeH20]")).empty());
     // Twenty bonds at one atom are accepted, the twenty-first is refused.
     auto d = FromSMILES("C");
     PLXFragment* fragment = All<PLXFragment>(*d, kPLXFragmentTag)[0];
