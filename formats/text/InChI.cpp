@@ -2,7 +2,11 @@
 
 #include <inchi_api.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,8 +15,11 @@
 #include <set>
 #include <vector>
 
+#include "exchange/PLXBinary.h"
 #include "exchange/PLXBond.h"
 #include "exchange/PLXBracketedGroup.h"
+#include "exchange/PLXDataSink.h"
+#include "exchange/PLXDataSource.h"
 #include "exchange/PLXDocument.h"
 #include "exchange/PLXFragment.h"
 #include "exchange/PLXNamedAlternativeGroup.h"
@@ -383,8 +390,8 @@ std::string InChIKeyFromInChI(const std::string& inchi) {
     return key;
 }
 
-PLXDocument* InChIToPLXDocument(const std::string& text) {
-    hv::gPeriodicTable->EnsureLoaded();
+// The structure of an InChI text, read by the library in this process.
+static PLXDocument* ReadInChIStructure(const std::string& text) {
     const hv::hvPeriodicTable& table = *hv::gPeriodicTable;
     std::vector<char> inchi(text.begin(), text.end());
     inchi.push_back('\0');
@@ -567,6 +574,75 @@ PLXDocument* InChIToPLXDocument(const std::string& text) {
             if (parity == INCHI_PARITY_EVEN) std::swap(ordering[2], ordering[3]);
             centre->bondOrdering = ordering;
             centre->geometry = 7;
+        }
+    }
+    return document.release();
+}
+
+// The library can overrun its heap on malformed InChI text, so the text is read in a child process that
+// hands the structure back in the binary exchange form; a child that crashes or fails reads as no structure.
+PLXDocument* InChIToPLXDocument(const std::string& text) {
+    hv::gPeriodicTable->EnsureLoaded();
+    int channel[2];
+    if (pipe(channel) != 0) return nullptr;
+    const pid_t child = fork();
+    if (child < 0) {
+        close(channel[0]);
+        close(channel[1]);
+        return nullptr;
+    }
+    if (child == 0) {
+        close(channel[0]);
+        int status = 2;
+        try {
+            std::unique_ptr<PLXDocument> document(ReadInChIStructure(text));
+            if (document) {
+                PLXStringDataSink sink;
+                WritePLXDocument(document.get(), sink);
+                status = 0;
+                for (std::size_t done = 0; done < sink.data.size();) {
+                    const ssize_t n = write(channel[1], sink.data.data() + done, sink.data.size() - done);
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) {
+                        status = 3;
+                        break;
+                    }
+                    done += static_cast<std::size_t>(n);
+                }
+            }
+        } catch (...) {
+            status = 3;
+        }
+        _exit(status);
+    }
+    close(channel[1]);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(channel[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(channel[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return nullptr;
+    PLXMemoryDataSource source(bytes);
+    std::unique_ptr<PLXDocument> document = ReadPLXDocument(source, false);
+    if (!document) return nullptr;
+    // The binary form keeps a bond's atoms by their ids; the structure stands on the page, not in a fragment
+    // that would join them on reading.
+    auto [pages, pagesEnd] = document->GetChildrenByTag(kPLXPageTag);
+    for (auto p = pages; p != pagesEnd; ++p) {
+        auto [begin, end] = p->second->GetChildrenByTag(kPLXBondTag);
+        for (auto it = begin; it != end; ++it) {
+            auto* bond = dynamic_cast<PLXBond*>(it->second);
+            auto* from = bond ? dynamic_cast<PLXNode*>(p->second->FindChildByID(bond->beginNodeID)) : nullptr;
+            auto* to = bond ? dynamic_cast<PLXNode*>(p->second->FindChildByID(bond->endNodeID)) : nullptr;
+            if (!from || !to) return nullptr;
+            bond->Connect(from, to);
         }
     }
     return document.release();

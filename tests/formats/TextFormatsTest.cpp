@@ -259,6 +259,14 @@ TEST(InChI, RefusalsAndEmptyInput) {
     }
     EXPECT_THROW(PLXDocumentToInChI(*d), ffTextError);
     EXPECT_EQ(InChIToPLXDocument("InChI=1S/garbage"), nullptr);
+    // Malformed layers on which the library overruns its heap: read apart, they fail without harm here.
+    for (const char* bad : {"InChI=1S/Fe.", "InChI=1S/Fe.C5H5/c;2*1-2-4-5-3-1/h;2*1-5H"}) {
+        std::unique_ptr<PLXDocument> broken(InChIToPLXDocument(bad));
+        (void)broken;
+    }
+    std::unique_ptr<PLXDocument> methane(InChIToPLXDocument("InChI=1S/CH4/h1H4"));
+    ASSERT_TRUE(methane);
+    EXPECT_EQ(All<PLXNode>(*methane, kPLXNodeTag).size(), 1u);
     // Deuterium on carbon reads as a hydrogen node with isotope 2.
     std::unique_ptr<PLXDocument> deuterated(InChIToPLXDocument("InChI=1S/CH4/h1H4/i1D"));
     ASSERT_TRUE(deuterated);
