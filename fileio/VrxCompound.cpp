@@ -42,7 +42,7 @@ ErrCode FromAtoms(const std::vector<const VrxAtom*>& atoms, std::vector<T>& out,
 
 } // namespace
 
-VrxCompound::VrxCompound(const VrxObject* document) : document(document) {
+VrxCompound::VrxCompound(const VrxObject* document) {
     if (document) Gather(document);
     std::stable_sort(atoms.begin(), atoms.end(),
                      [](const VrxAtom* a, const VrxAtom* b) { return a->userNum < b->userNum; });

@@ -59,7 +59,6 @@ private:
     ModelGroup* MakeGroup(ConnectionTable& model, ModelGroup* top, const PLXObject* element) const;
 
     bool hasAtomTypeNames = false;
-    const VrxObject* document = nullptr;
     const VrxModel* model = nullptr;
     std::map<std::uint32_t, std::size_t> atomIndexById;
     // Filled as atoms and groups are made.

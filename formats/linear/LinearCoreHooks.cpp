@@ -77,7 +77,6 @@ void CycleBonds(const mkMolecule& molecule, mkSet& ringBonds) {
 
 mkSet LinearRingBonds(mkMolecule& molecule, std::vector<LinearRing>* rings) {
     mkSet ringBonds(molecule.GetNB());
-    std::vector<LinearRing> local;
     // The molecule's own ring perception, once the core builds one.
     if (mkRingInfo* info = molecule.GetRingInfo(); info && !info->PerceptionFailed()) {
         if (rings) {
@@ -90,8 +89,6 @@ mkSet LinearRingBonds(mkMolecule& molecule, std::vector<LinearRing>* rings) {
         ringBonds.Resize(molecule.GetNB());
         return ringBonds;
     }
-    if (auto hook = LinearGetCoreHooks().rings; hook && hook(molecule, ringBonds, rings ? *rings : local))
-        return ringBonds;
     if (rings) rings->clear();
     ringBonds = mkSet(molecule.GetNB());
     CycleBonds(molecule, ringBonds);

@@ -1,10 +1,10 @@
 // What the linear notations need of chemistry-core results that the core objects do not compute
-// themselves: stereo perception and the stereo models, delocalisation and ring perception. Each entry is
-// empty until the part of the core that provides it is wired in; an empty entry gives the neutral result
-// named beside it, so SMILES still reads and writes: no stereo descriptors or marks, aromaticity only
-// where bonds are stored delocalised, ring bonds found from the graph alone. The molecule's own ring
-// perception (mkMolecule::GetRingInfo) is used first whenever the core builds one. Reactions go through
-// the reaction builder of MDLCoreHooks.
+// themselves: stereo perception and the stereo models, and delocalisation. Each entry is empty until the
+// part of the core that provides it is wired in; an empty entry gives the neutral result named beside it,
+// so SMILES still reads and writes: no stereo descriptors or marks, aromaticity only where bonds are
+// stored delocalised. Rings come from the molecule's own ring perception (mkMolecule::GetRingInfo)
+// whenever the core builds one, else from the graph alone. Reactions go through the reaction builder of
+// MDLCoreHooks.
 #pragma once
 
 #include <array>
@@ -44,14 +44,11 @@ struct LinearCoreHooks {
     // The delocalisation perception's delocalised bonds and aromatic ring bonds (bonds of rings whose bonds
     // are all delocalised); false when not perceived. Empty: only bonds stored with order 6 count.
     bool (*delocalizedBonds)(mkMolecule& molecule, mkSet& delocalized, mkSet& aromaticRingBonds) = nullptr;
-    // The ring perception's ring bonds and its rings of kind 1 in ring-number order; false when not
-    // perceived. Empty: ring bonds from the graph (bonds that are no bridge), no ring list.
-    bool (*rings)(mkMolecule& molecule, mkSet& ringBonds, std::vector<LinearRing>& rings) = nullptr;
 };
 
 // The process-wide hooks; tests install fakes and reset them.
 LinearCoreHooks& LinearGetCoreHooks();
 
 // The ring bonds of the molecule (and, when asked, its perceived rings): from the molecule's ring
-// perception when the core builds one, else from the hook, else every bond that lies on a cycle of the graph.
+// perception when the core builds one, else every bond that lies on a cycle of the graph (and no rings).
 mkSet LinearRingBonds(mkMolecule& molecule, std::vector<LinearRing>* rings = nullptr);

@@ -22,12 +22,10 @@ constexpr std::uint16_t kSubstituentsExactly = 0x0436;
 class SMILESToPLXBuilder {
 public:
     SMILESToPLXBuilder(const LinearGraph& graph, PLXFragment& fragment, std::uint32_t& counter, int firstAtom,
-                       int endAtom, int firstBond, int endBond)
-        : m_graph(graph), m_fragment(fragment), m_counter(counter), m_firstAtom(firstAtom), m_firstBond(firstBond),
+                       int endAtom)
+        : m_fragment(fragment), m_counter(counter), m_firstAtom(firstAtom),
           m_atomCount(static_cast<std::uint32_t>(graph.m_atoms.size())),
-          m_nodes(static_cast<std::size_t>(std::max(endAtom - firstAtom, 0)), nullptr) {
-        (void)endBond;
-    }
+          m_nodes(static_cast<std::size_t>(std::max(endAtom - firstAtom, 0)), nullptr) {}
 
     std::uint32_t BondID(int bond) const { return m_atomCount + static_cast<std::uint32_t>(bond) + 2; }
 
@@ -95,11 +93,9 @@ public:
     }
 
 private:
-    const LinearGraph& m_graph;
     PLXFragment& m_fragment;
     std::uint32_t& m_counter;
     int m_firstAtom;
-    int m_firstBond;
     std::uint32_t m_atomCount;
     std::vector<PLXNode*> m_nodes;
 };
@@ -111,7 +107,7 @@ void SMILESReader::AddFragment(const LinearGraph& graph, PLXPage& page, std::uin
     auto owned = std::make_unique<PLXFragment>(++idCounter);
     PLXFragment* fragment = owned.get();
     page.AddChild(std::move(owned));
-    SMILESToPLXBuilder builder(graph, *fragment, idCounter, firstAtom, endAtom, firstBond, endBond);
+    SMILESToPLXBuilder builder(graph, *fragment, idCounter, firstAtom, endAtom);
     for (int a = firstAtom; a < endAtom; ++a) builder.AddNode(graph.m_atoms[static_cast<std::size_t>(a)]);
     for (int b = firstBond; b < endBond; ++b) builder.AddBond(graph.m_bonds[static_cast<std::size_t>(b)]);
 }

@@ -61,6 +61,10 @@ private:
     void FixCarbonLabels();
 };
 
+// The mass number the SMD mass difference is measured from: the element's most abundant isotope, else its
+// average mass. The element must have data.
+double CTNominalMass(int element);
+
 std::string WriteCTText(const CTTextReader& record);
 std::string WriteSMDText(const CTTextReader& record);
 std::string WriteChemNoteText(const CTTextReader& record);

@@ -30,13 +30,6 @@ bool IsElementSymbol(const std::string& text) {
     return number != 0 && length == text.size();
 }
 
-double NominalMass(int element) {
-    const hv::hvPeriodicTable& table = *hv::gPeriodicTable;
-    const hv::hvElement& record = table.GetElementByIndex(static_cast<std::uint32_t>(element));
-    const hv::hvIsotope* isotope = hv::hvElement::GetMostAbundantIsotope(&record);
-    return isotope ? isotope->massNumber : record.mass.GetValue();
-}
-
 void SetSymbolOrLabel(CTAtomRecord& atom, const std::string& text) {
     if (IsElementSymbol(text)) {
         atom.m_symbol = text;
@@ -46,8 +39,13 @@ void SetSymbolOrLabel(CTAtomRecord& atom, const std::string& text) {
     }
 }
 
-void CheckCount(const TextLineReader& reader, std::int64_t count) {
-    if (count < 0 || count >= kCountLimit) reader.Fail(kBadCount);
+// The atom and bond counts that open a table, each checked against the limit.
+void ReadCounts(TextLineReader& reader, std::int64_t& atoms, std::int64_t& bonds) {
+    CTFields counts(reader.ReadLine());
+    counts.Int64(atoms);
+    counts.Int64(bonds);
+    for (const std::int64_t count : {atoms, bonds})
+        if (count < 0 || count >= kCountLimit) reader.Fail(kBadCount);
 }
 
 void CheckBondAtoms(const TextLineReader& reader, const CTBondRecord& bond, std::int32_t atoms) {
@@ -155,7 +153,7 @@ CTAtomRecord ParseSMDAtom(TextLineReader& reader) {
     atom.m_radical = static_cast<std::int32_t>(std::clamp<std::int64_t>(2 * std::int64_t(radical), INT32_MIN, INT32_MAX));
     const int element = hv::gPeriodicTable->LookupSymbol(atom.m_symbol, nullptr, true);
     if (difference != 0 && hv::gPeriodicTable->HasElementData(element))
-        atom.m_isotope = hv::DoubleToIntX86(NominalMass(element) + 0.5 + difference);
+        atom.m_isotope = hv::DoubleToIntX86(CTNominalMass(element) + 0.5 + difference);
     return atom;
 }
 
@@ -204,6 +202,12 @@ bool StartsWith(const std::string& line, const char* prefix) { return line.rfind
 
 } // namespace
 
+double CTNominalMass(int element) {
+    const hv::hvElement& record = hv::gPeriodicTable->GetElementByIndex(static_cast<std::uint32_t>(element));
+    const hv::hvIsotope* isotope = hv::hvElement::GetMostAbundantIsotope(&record);
+    return isotope ? isotope->massNumber : record.mass.GetValue();
+}
+
 CTTextReader::CTTextReader(std::string title, bool twoD, std::string programName)
     : m_title(std::move(title)), m_2D(twoD), m_programName(std::move(programName)) {}
 
@@ -219,12 +223,8 @@ CTTextReader::CTTextReader(std::istream& stream, std::int32_t mode, char lineEnd
 
 void CTTextReader::ReadCT(TextLineReader& reader) {
     m_title = reader.ReadLine();
-    CTFields counts(reader.ReadLine());
     std::int64_t atoms = 0, bonds = 0;
-    counts.Int64(atoms);
-    counts.Int64(bonds);
-    CheckCount(reader, atoms);
-    CheckCount(reader, bonds);
+    ReadCounts(reader, atoms, bonds);
     m_atomCount = static_cast<std::int32_t>(atoms);
     m_bondCount = static_cast<std::int32_t>(bonds);
     m_atoms.reserve(static_cast<std::size_t>(atoms));
@@ -257,12 +257,8 @@ void CTTextReader::ReadSMD(TextLineReader& reader) {
             if (StartsWith(reader.line, ">STRT")) break;
             if (reader.line.size() > 3) block = reader.line.substr(0, 3);
             if (block == ">CT") {
-                CTFields counts(reader.ReadLine());
                 std::int64_t atoms = 0, bonds = 0;
-                counts.Int64(atoms);
-                counts.Int64(bonds);
-                CheckCount(reader, atoms);
-                CheckCount(reader, bonds);
+                ReadCounts(reader, atoms, bonds);
                 if (base + atoms >= kCountLimit) reader.Fail(kBadCount);
                 m_atomCount = base + static_cast<std::int32_t>(atoms);
                 m_bondCount += static_cast<std::int32_t>(bonds);

@@ -75,12 +75,6 @@ std::string CTBondCode(const CTBondRecord& bond) {
     }
 }
 
-double NominalMass(int element) {
-    const hv::hvElement& record = hv::gPeriodicTable->GetElementByIndex(static_cast<std::uint32_t>(element));
-    const hv::hvIsotope* isotope = hv::hvElement::GetMostAbundantIsotope(&record);
-    return isotope ? isotope->massNumber : record.mass.GetValue();
-}
-
 std::string TwoDigits(int value) {
     std::string text = hv::IntToString(value);
     return text.size() < 2 ? "0" + text : text;
@@ -133,7 +127,7 @@ std::string WriteSMDText(const CTTextReader& record) {
         const int element = table.LookupSymbol(atom.m_symbol, nullptr, true);
         if (atom.m_isotope != 0 && table.HasElementData(element))
             // A mass number far outside any element's range has no difference an int holds.
-            difference = hv::DoubleToIntX86(atom.m_isotope - NominalMass(element) + 0.5);
+            difference = hv::DoubleToIntX86(atom.m_isotope - CTNominalMass(element) + 0.5);
         out += RightAligned(atom.m_hCount < 0 ? 0 : atom.m_hCount, 2) + RightAligned(0, 2) + RightAligned(atom.m_charge, 2) +
                RightAligned(atom.m_radical != 0 ? 1 : 0, 2) + RightAligned(difference, 2) + end;
     }

@@ -2,16 +2,24 @@
 
 #include <inchi_api.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "exchange/PLXBinary.h"
 #include "exchange/PLXBond.h"
 #include "exchange/PLXBracketedGroup.h"
+#include "exchange/PLXDataSink.h"
+#include "exchange/PLXDataSource.h"
 #include "exchange/PLXDocument.h"
 #include "exchange/PLXFragment.h"
 #include "exchange/PLXNamedAlternativeGroup.h"
@@ -29,6 +37,13 @@ constexpr int kMaxNeighbours = MAXVAL;
 constexpr std::size_t kMaxAtoms = 1023;
 
 [[noreturn]] void Refuse(const std::string& message) { throw ffTextError(message, -1, std::string()); }
+
+// An atom with more neighbours of a kind than the library's atom record holds.
+[[noreturn]] void RefuseCrowdedAtom(const char* element, const char* neighbours) {
+    char message[64];
+    std::snprintf(message, sizeof message, "Atom '%s' has more than %d %s", element, kMaxNeighbours, neighbours);
+    Refuse(message);
+}
 
 // The reference mass the library measures isotope shifts from: the element's average mass, rounded.
 int LibraryReferenceMass(int element) {
@@ -141,6 +156,10 @@ private:
             label = table.GetElementByIndex(node.element).symbol;
         }
         if (m_atoms.size() >= kMaxAtoms) Refuse("Structures of more than 1023 atoms are not supported by InChI");
+        // Implicit hydrogens are neighbours too: the library reads past its buffers on a metal with a few
+        // dozen of them.
+        if (node.numHydrogens != 0xFFFF && node.numHydrogens > kMaxNeighbours)
+            RefuseCrowdedAtom(label.c_str(), "hydrogens");
         inchi_Atom atom;
         std::memset(&atom, 0, sizeof atom);
         atom.charge = static_cast<S_CHAR>(node.charge >> 24);
@@ -228,12 +247,8 @@ private:
             if (A.neighbor[k] == b) Refuse("Multiple bonds between two atoms");
         for (int k = 0; k < B.num_bonds; ++k)
             if (B.neighbor[k] == a) Refuse("Multiple bonds between two atoms");
-        if (A.num_bonds >= kMaxNeighbours || B.num_bonds >= kMaxNeighbours) {
-            char message[64];
-            std::snprintf(message, sizeof message, "Atom '%s' has more than %d bonds",
-                          A.num_bonds >= kMaxNeighbours ? A.elname : B.elname, kMaxNeighbours);
-            Refuse(message);
-        }
+        if (A.num_bonds >= kMaxNeighbours || B.num_bonds >= kMaxNeighbours)
+            RefuseCrowdedAtom(A.num_bonds >= kMaxNeighbours ? A.elname : B.elname, "bonds");
         if (type < 1 || type > 4) Refuse("Unrecognized bond type");
         A.neighbor[A.num_bonds] = static_cast<AT_NUM>(b);
         A.bond_type[A.num_bonds] = static_cast<S_CHAR>(type);
@@ -375,8 +390,8 @@ std::string InChIKeyFromInChI(const std::string& inchi) {
     return key;
 }
 
-PLXDocument* InChIToPLXDocument(const std::string& text) {
-    hv::gPeriodicTable->EnsureLoaded();
+// The structure of an InChI text, read by the library in this process.
+static PLXDocument* ReadInChIStructure(const std::string& text) {
     const hv::hvPeriodicTable& table = *hv::gPeriodicTable;
     std::vector<char> inchi(text.begin(), text.end());
     inchi.push_back('\0');
@@ -559,6 +574,75 @@ PLXDocument* InChIToPLXDocument(const std::string& text) {
             if (parity == INCHI_PARITY_EVEN) std::swap(ordering[2], ordering[3]);
             centre->bondOrdering = ordering;
             centre->geometry = 7;
+        }
+    }
+    return document.release();
+}
+
+// The library can overrun its heap on malformed InChI text, so the text is read in a child process that
+// hands the structure back in the binary exchange form; a child that crashes or fails reads as no structure.
+PLXDocument* InChIToPLXDocument(const std::string& text) {
+    hv::gPeriodicTable->EnsureLoaded();
+    int channel[2];
+    if (pipe(channel) != 0) return nullptr;
+    const pid_t child = fork();
+    if (child < 0) {
+        close(channel[0]);
+        close(channel[1]);
+        return nullptr;
+    }
+    if (child == 0) {
+        close(channel[0]);
+        int status = 2;
+        try {
+            std::unique_ptr<PLXDocument> document(ReadInChIStructure(text));
+            if (document) {
+                PLXStringDataSink sink;
+                WritePLXDocument(document.get(), sink);
+                status = 0;
+                for (std::size_t done = 0; done < sink.data.size();) {
+                    const ssize_t n = write(channel[1], sink.data.data() + done, sink.data.size() - done);
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) {
+                        status = 3;
+                        break;
+                    }
+                    done += static_cast<std::size_t>(n);
+                }
+            }
+        } catch (...) {
+            status = 3;
+        }
+        _exit(status);
+    }
+    close(channel[1]);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(channel[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(channel[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return nullptr;
+    PLXMemoryDataSource source(bytes);
+    std::unique_ptr<PLXDocument> document = ReadPLXDocument(source, false);
+    if (!document) return nullptr;
+    // The binary form keeps a bond's atoms by their ids; the structure stands on the page, not in a fragment
+    // that would join them on reading.
+    auto [pages, pagesEnd] = document->GetChildrenByTag(kPLXPageTag);
+    for (auto p = pages; p != pagesEnd; ++p) {
+        auto [begin, end] = p->second->GetChildrenByTag(kPLXBondTag);
+        for (auto it = begin; it != end; ++it) {
+            auto* bond = dynamic_cast<PLXBond*>(it->second);
+            auto* from = bond ? dynamic_cast<PLXNode*>(p->second->FindChildByID(bond->beginNodeID)) : nullptr;
+            auto* to = bond ? dynamic_cast<PLXNode*>(p->second->FindChildByID(bond->endNodeID)) : nullptr;
+            if (!from || !to) return nullptr;
+            bond->Connect(from, to);
         }
     }
     return document.release();

@@ -226,7 +226,10 @@ TEST(InChI, RefusalsAndEmptyInput) {
     } cases[] = {{"[C,N]", "Element lists are not supported by InChI"},
                  {"[R1]", "Uninterpretable atom labels are not supported by InChI"},
                  {"*C", "Uninterpretable atom labels are not supported by InChI"},
-                 {"C~C", "Unrecognized bond type"}};
+                 {"C~C", "Unrecognized bond type"},
+                 // More implicit hydrogens than the library's atom holds (it would read past its buffers).
+                 {"[VH44]", "Atom 'V' has more than 20 hydrogens"},
+                 {"[CH21]", "Atom 'C' has more than 20 hydrogens"}};
     for (const auto& c : cases) {
         auto d = FromSMILES(c.smiles);
         try {
@@ -237,6 +240,7 @@ TEST(InChI, RefusalsAndEmptyInput) {
             EXPECT_EQ(e.GetLineNumber(), -1);
         }
     }
+    EXPECT_FALSE(PLXDocumentToInChI(*FromSMILES("[FeH20]")).empty());
     // Twenty bonds at one atom are accepted, the twenty-first is refused.
     auto d = FromSMILES("C");
     PLXFragment* fragment = All<PLXFragment>(*d, kPLXFragmentTag)[0];
@@ -255,6 +259,14 @@ TEST(InChI, RefusalsAndEmptyInput) {
     }
     EXPECT_THROW(PLXDocumentToInChI(*d), ffTextError);
     EXPECT_EQ(InChIToPLXDocument("InChI=1S/garbage"), nullptr);
+    // Malformed layers on which the library overruns its heap: read apart, they fail without harm here.
+    for (const char* bad : {"InChI=1S/Fe.", "InChI=1S/Fe.C5H5/c;2*1-2-4-5-3-1/h;2*1-5H"}) {
+        std::unique_ptr<PLXDocument> broken(InChIToPLXDocument(bad));
+        (void)broken;
+    }
+    std::unique_ptr<PLXDocument> methane(InChIToPLXDocument("InChI=1S/CH4/h1H4"));
+    ASSERT_TRUE(methane);
+    EXPECT_EQ(All<PLXNode>(*methane, kPLXNodeTag).size(), 1u);
     // Deuterium on carbon reads as a hydrogen node with isotope 2.
     std::unique_ptr<PLXDocument> deuterated(InChIToPLXDocument("InChI=1S/CH4/h1H4/i1D"));
     ASSERT_TRUE(deuterated);
