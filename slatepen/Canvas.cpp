@@ -27,9 +27,6 @@ Rect Normalized(int l, int t, int r, int b) {
     return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
 }
 
-// The platform's default pen of a device context: solid, black, 1 pixel.
-const compat::gdi::Pen kDefaultPen{compat::gdi::PenStyle::Solid, 1, 0};
-
 } // namespace
 
 int MemoryTextBox::LineCount() const {
@@ -552,82 +549,45 @@ void CCanvasWnd::TextBoxTimer() {
 
 // ---- Commands ----
 
+namespace {
+
+// The commands the canvas runs besides its tools, each with its handler: the one list both the routing and
+// the dispatch read.
+struct CanvasCommand {
+    int id;
+    void (CCanvasWnd::*run)();
+};
+
+constexpr CanvasCommand kCanvasCommands[] = {
+    {cmd::kScreenMode, &CCanvasWnd::OnScreenMode},     {cmd::kTransparent, &CCanvasWnd::OnTransparent},
+    {cmd::kStartItem, &CCanvasWnd::OnStartItem},       {cmd::kTemporaryExit, &CCanvasWnd::OnTemporaryExit},
+    {cmd::kUndo, &CCanvasWnd::OnUndo},                 {cmd::kRedo, &CCanvasWnd::OnRedo},
+    {cmd::kClearAll, &CCanvasWnd::OnClearAll},         {cmd::kReplay, &CCanvasWnd::OnReplay},
+    {cmd::kSaveRecords, &CCanvasWnd::OnSaveRecords},   {cmd::kOpenRecords, &CCanvasWnd::OnOpenRecords},
+    {cmd::kSavePicture, &CCanvasWnd::OnSavePicture},   {cmd::kLoadPicture, &CCanvasWnd::OnLoadPicture},
+    {cmd::kBold, &CCanvasWnd::OnBold},                 {cmd::kItalic, &CCanvasWnd::OnItalic},
+    {cmd::kUnderline, &CCanvasWnd::OnUnderline},
+};
+
+const CanvasCommand* FindCanvasCommand(int id) {
+    for (const CanvasCommand& c : kCanvasCommands)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+} // namespace
+
 bool CCanvasWnd::OnCommand(int id) {
-    switch (id) {
-    case cmd::kScreenMode:
-    case cmd::kTransparent:
-    case cmd::kStartItem:
-    case cmd::kTemporaryExit:
-    case cmd::kUndo:
-    case cmd::kRedo:
-    case cmd::kClearAll:
-    case cmd::kReplay:
-    case cmd::kSaveRecords:
-    case cmd::kOpenRecords:
-    case cmd::kSavePicture:
-    case cmd::kLoadPicture:
-    case cmd::kBold:
-    case cmd::kItalic:
-    case cmd::kUnderline:
-        break;
-    default:
-        if (id < cmd::kFirstTool || id > cmd::kLastTool) return false;
-    }
+    if (!FindCanvasCommand(id) && (id < cmd::kFirstTool || id > cmd::kLastTool)) return false;
     Work().Run([this, id] { Command(id); });
     return true;
 }
 
 void CCanvasWnd::Command(int id) {
-    switch (id) {
-    case cmd::kScreenMode:
-        OnScreenMode();
-        break;
-    case cmd::kTransparent:
-        OnTransparent();
-        break;
-    case cmd::kStartItem:
-        OnStartItem();
-        break;
-    case cmd::kTemporaryExit:
-        OnTemporaryExit();
-        break;
-    case cmd::kUndo:
-        OnUndo();
-        break;
-    case cmd::kRedo:
-        OnRedo();
-        break;
-    case cmd::kClearAll:
-        OnClearAll();
-        break;
-    case cmd::kReplay:
-        OnReplay();
-        break;
-    case cmd::kSaveRecords:
-        OnSaveRecords();
-        break;
-    case cmd::kOpenRecords:
-        OnOpenRecords();
-        break;
-    case cmd::kSavePicture:
-        OnSavePicture();
-        break;
-    case cmd::kLoadPicture:
-        OnLoadPicture();
-        break;
-    case cmd::kBold:
-        OnBold();
-        break;
-    case cmd::kItalic:
-        OnItalic();
-        break;
-    case cmd::kUnderline:
-        OnUnderline();
-        break;
-    default:
+    if (const CanvasCommand* c = FindCanvasCommand(id))
+        (this->*c->run)();
+    else
         OnTool(id);
-        break;
-    }
 }
 
 std::optional<CCanvasWnd::CommandState> CCanvasWnd::OnUpdateCommand(int id) const {

@@ -33,8 +33,6 @@ std::int64_t StepsLessOne(std::int64_t length, std::int64_t step) {
     return (length + step - 1) / step - 1;
 }
 
-const compat::gdi::Pen kDefaultPen{compat::gdi::PenStyle::Solid, 1, 0};
-
 } // namespace
 
 std::size_t CCanvasWnd::StringsBefore(unsigned index) const {
