@@ -200,6 +200,12 @@ void CCanvasWnd::Release() {
     frame->SetCapture(false);
 }
 
+void CCanvasWnd::StampBrush(Point at) {
+    ClientDC().FillRect({at.x, at.y, at.x + 15, at.y + 10}, brush.color);
+    Raise();
+    frame->ViewChanged();
+}
+
 void CCanvasWnd::DrawBand(Point from, Point to) {
     DeviceContext& dc = ClientDC();
     const int saved = dc.SetROP2(compat::gdi::R2_NOT);
@@ -323,23 +329,17 @@ void CCanvasWnd::LButtonDown(unsigned, Point point) {
         slot.kind = kind::kBrushStamp;
         slot.ax = point.x;
         slot.ay = point.y;
-        dc.FillRect({point.x, point.y, point.x + 15, point.y + 10}, brush.color);
-        Raise();
-        frame->ViewChanged();
+        StampBrush(point);
         break;
-    case cmd::kFloodFill: {
-        // The area takes the background colour, as the record's replay paints it.
+    case cmd::kFloodFill:
         slot.kind = kind::kFloodFill;
         slot.ax = point.x;
         slot.ay = point.y;
-        const Color under = dc.GetPixel(point);
-        dc.SelectBrush(brush);
-        if (under != compat::gdi::CLR_INVALID) dc.ExtFloodFill(point, under, compat::gdi::FloodFill::Surface);
+        FloodFillAt(point);
         Raise();
         frame->ViewChanged();
         CommitPicture();
         break;
-    }
     case cmd::kText:
         anchor = point;
         dragLast = point;
@@ -370,11 +370,7 @@ void CCanvasWnd::MouseMove(unsigned flags, Point point) {
         slot.kind = kind::kBrushStamp;
         slot.ax = point.x;
         slot.ay = point.y;
-        if (buttons == MK_LBUTTON) {
-            dc.FillRect({point.x, point.y, point.x + 15, point.y + 10}, brush.color);
-            Raise();
-            frame->ViewChanged();
-        }
+        if (buttons == MK_LBUTTON) StampBrush(point);
         break;
     case cmd::kPen:
         if (buttons != 0) {
