@@ -657,7 +657,7 @@ bool CSlatepenApp::InitInstance() {
             frame->OnHotKey(id);
     };
     hotKeys_->Start(50);
-    // 5.
+    // 5. The About dialog.
     if (showAboutAtStart) OnAppAbout();
     // 6 to 8. A second later the desktop is captured, which shows the frame and its bars.
     CCanvasWnd& canvas = *frame->canvas;

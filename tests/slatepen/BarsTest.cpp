@@ -8,10 +8,7 @@
 namespace slatepen::testing {
 namespace {
 
-class Bars : public CanvasTest {
-protected:
-    Point Centre(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-};
+class Bars : public CanvasTest {};
 
 TEST_F(Bars, SwatchesRecordOnlyChangesAndMergeOnlyWithTheirOwnKind) {
     palette->OnLButtonDown(Centre(palette->ControlRect(1015))); // black: already the pen's colour

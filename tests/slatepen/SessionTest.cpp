@@ -21,7 +21,7 @@ protected:
     }
     // Palette clicks at the centre of a control or band.
     void PaletteClick(const Rect& r, bool right = false) {
-        const Point p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        const Point p = Centre(r);
         if (right)
             palette->OnRButtonDown(p);
         else
