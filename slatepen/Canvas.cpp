@@ -27,9 +27,6 @@ Rect Normalized(int l, int t, int r, int b) {
     return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
 }
 
-// The platform's default pen of a device context: solid, black, 1 pixel.
-const compat::gdi::Pen kDefaultPen{compat::gdi::PenStyle::Solid, 1, 0};
-
 } // namespace
 
 int MemoryTextBox::LineCount() const {
@@ -203,6 +200,12 @@ void CCanvasWnd::Release() {
     frame->SetCapture(false);
 }
 
+void CCanvasWnd::StampBrush(Point at) {
+    ClientDC().FillRect({at.x, at.y, at.x + 15, at.y + 10}, brush.color);
+    Raise();
+    frame->ViewChanged();
+}
+
 void CCanvasWnd::DrawBand(Point from, Point to) {
     DeviceContext& dc = ClientDC();
     const int saved = dc.SetROP2(compat::gdi::R2_NOT);
@@ -326,23 +329,17 @@ void CCanvasWnd::LButtonDown(unsigned, Point point) {
         slot.kind = kind::kBrushStamp;
         slot.ax = point.x;
         slot.ay = point.y;
-        dc.FillRect({point.x, point.y, point.x + 15, point.y + 10}, brush.color);
-        Raise();
-        frame->ViewChanged();
+        StampBrush(point);
         break;
-    case cmd::kFloodFill: {
-        // The area takes the background colour, as the record's replay paints it.
+    case cmd::kFloodFill:
         slot.kind = kind::kFloodFill;
         slot.ax = point.x;
         slot.ay = point.y;
-        const Color under = dc.GetPixel(point);
-        dc.SelectBrush(brush);
-        if (under != compat::gdi::CLR_INVALID) dc.ExtFloodFill(point, under, compat::gdi::FloodFill::Surface);
+        FloodFillAt(point);
         Raise();
         frame->ViewChanged();
         CommitPicture();
         break;
-    }
     case cmd::kText:
         anchor = point;
         dragLast = point;
@@ -373,11 +370,7 @@ void CCanvasWnd::MouseMove(unsigned flags, Point point) {
         slot.kind = kind::kBrushStamp;
         slot.ax = point.x;
         slot.ay = point.y;
-        if (buttons == MK_LBUTTON) {
-            dc.FillRect({point.x, point.y, point.x + 15, point.y + 10}, brush.color);
-            Raise();
-            frame->ViewChanged();
-        }
+        if (buttons == MK_LBUTTON) StampBrush(point);
         break;
     case cmd::kPen:
         if (buttons != 0) {
@@ -552,82 +545,45 @@ void CCanvasWnd::TextBoxTimer() {
 
 // ---- Commands ----
 
+namespace {
+
+// The commands the canvas runs besides its tools, each with its handler: the one list both the routing and
+// the dispatch read.
+struct CanvasCommand {
+    int id;
+    void (CCanvasWnd::*run)();
+};
+
+constexpr CanvasCommand kCanvasCommands[] = {
+    {cmd::kScreenMode, &CCanvasWnd::OnScreenMode},     {cmd::kTransparent, &CCanvasWnd::OnTransparent},
+    {cmd::kStartItem, &CCanvasWnd::OnStartItem},       {cmd::kTemporaryExit, &CCanvasWnd::OnTemporaryExit},
+    {cmd::kUndo, &CCanvasWnd::OnUndo},                 {cmd::kRedo, &CCanvasWnd::OnRedo},
+    {cmd::kClearAll, &CCanvasWnd::OnClearAll},         {cmd::kReplay, &CCanvasWnd::OnReplay},
+    {cmd::kSaveRecords, &CCanvasWnd::OnSaveRecords},   {cmd::kOpenRecords, &CCanvasWnd::OnOpenRecords},
+    {cmd::kSavePicture, &CCanvasWnd::OnSavePicture},   {cmd::kLoadPicture, &CCanvasWnd::OnLoadPicture},
+    {cmd::kBold, &CCanvasWnd::OnBold},                 {cmd::kItalic, &CCanvasWnd::OnItalic},
+    {cmd::kUnderline, &CCanvasWnd::OnUnderline},
+};
+
+const CanvasCommand* FindCanvasCommand(int id) {
+    for (const CanvasCommand& c : kCanvasCommands)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+} // namespace
+
 bool CCanvasWnd::OnCommand(int id) {
-    switch (id) {
-    case cmd::kScreenMode:
-    case cmd::kTransparent:
-    case cmd::kStartItem:
-    case cmd::kTemporaryExit:
-    case cmd::kUndo:
-    case cmd::kRedo:
-    case cmd::kClearAll:
-    case cmd::kReplay:
-    case cmd::kSaveRecords:
-    case cmd::kOpenRecords:
-    case cmd::kSavePicture:
-    case cmd::kLoadPicture:
-    case cmd::kBold:
-    case cmd::kItalic:
-    case cmd::kUnderline:
-        break;
-    default:
-        if (id < cmd::kFirstTool || id > cmd::kLastTool) return false;
-    }
+    if (!FindCanvasCommand(id) && (id < cmd::kFirstTool || id > cmd::kLastTool)) return false;
     Work().Run([this, id] { Command(id); });
     return true;
 }
 
 void CCanvasWnd::Command(int id) {
-    switch (id) {
-    case cmd::kScreenMode:
-        OnScreenMode();
-        break;
-    case cmd::kTransparent:
-        OnTransparent();
-        break;
-    case cmd::kStartItem:
-        OnStartItem();
-        break;
-    case cmd::kTemporaryExit:
-        OnTemporaryExit();
-        break;
-    case cmd::kUndo:
-        OnUndo();
-        break;
-    case cmd::kRedo:
-        OnRedo();
-        break;
-    case cmd::kClearAll:
-        OnClearAll();
-        break;
-    case cmd::kReplay:
-        OnReplay();
-        break;
-    case cmd::kSaveRecords:
-        OnSaveRecords();
-        break;
-    case cmd::kOpenRecords:
-        OnOpenRecords();
-        break;
-    case cmd::kSavePicture:
-        OnSavePicture();
-        break;
-    case cmd::kLoadPicture:
-        OnLoadPicture();
-        break;
-    case cmd::kBold:
-        OnBold();
-        break;
-    case cmd::kItalic:
-        OnItalic();
-        break;
-    case cmd::kUnderline:
-        OnUnderline();
-        break;
-    default:
+    if (const CanvasCommand* c = FindCanvasCommand(id))
+        (this->*c->run)();
+    else
         OnTool(id);
-        break;
-    }
 }
 
 std::optional<CCanvasWnd::CommandState> CCanvasWnd::OnUpdateCommand(int id) const {

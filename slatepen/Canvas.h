@@ -238,6 +238,10 @@ private:
     // Strings of text and font records before slot `index`: the index in `texts` of that slot's string.
     std::size_t StringsBefore(unsigned index) const;
     void DrawOne(unsigned index);
+    // The background colour floods the area of the pixel's colour around `seed`, drawing and replaying alike.
+    void FloodFillAt(Point seed);
+    // One stamp of the area brush at `at` while drawing: painted and counted as a record.
+    void StampBrush(Point at);
     void ReplayFrom(unsigned from, unsigned to, bool animate, std::function<void()> done);
     void Capture();
     void Release();

@@ -13,10 +13,6 @@ namespace {
 // A side file larger than this is refused; no drawing comes near it.
 constexpr std::uint64_t kMaxSideFileBytes = 64ull << 20;
 
-void Tell(const std::u16string& message) {
-    ShowMessage(message);
-}
-
 FileRequest RecordFileRequest(bool open) {
     return {open, open ? u"" : text::kSaveRecordsTitle,
             std::u16string(text::kRecordFilter) + u"|" + text::kRecordPattern + u"||",
@@ -33,12 +29,12 @@ void CCanvasWnd::OnSaveRecords() {
     const std::vector<std::uint8_t> bytes = EncodeRecordFile(Records(), count);
     const FileResult written = WriteFileReplacing(recordPath, bytes.data(), bytes.size());
     if (written == FileResult::CannotCreate) {
-        Tell(text::kCannotCreate);
+        ShowMessage(text::kCannotCreate);
         return;
     }
     // The side file is written only beside the records it goes with.
     if (written != FileResult::Ok) {
-        Tell(text::kWriteFailed);
+        ShowMessage(text::kWriteFailed);
         return;
     }
     if (texts.empty()) return;
@@ -46,7 +42,7 @@ void CCanvasWnd::OnSaveRecords() {
     const std::u16string sidePath = SideFilePath(recordPath);
     if (WriteFileReplacing(sidePath, reinterpret_cast<const std::uint8_t*>(side.data()), side.size()) !=
         FileResult::Ok)
-        Tell(text::kSideFileUnwritable + sidePath);
+        ShowMessage(text::kSideFileUnwritable + sidePath);
 }
 
 void CCanvasWnd::OnOpenRecords() {
@@ -73,11 +69,11 @@ void CCanvasWnd::LoadRecordFile(const std::u16string& path) {
     std::vector<std::uint8_t> bytes;
     const FileResult read = ReadFileBytes(path, kRecordSlots * kRecordBytes, false, bytes);
     if (read == FileResult::Missing || read == FileResult::CannotOpen) {
-        Tell(text::kCannotOpen);
+        ShowMessage(text::kCannotOpen);
         return;
     }
     if (read != FileResult::Ok) {
-        Tell(text::kCannotRead);
+        ShowMessage(text::kCannotRead);
         return;
     }
     auto loaded = std::make_shared<RecordTable>();
@@ -85,7 +81,7 @@ void CCanvasWnd::LoadRecordFile(const std::u16string& path) {
     std::vector<std::string> strings;
     const std::u16string sidePath = SideFilePath(path);
     if (!ReadSideFile(sidePath, strings)) {
-        Tell(text::kSideFileUnreadable + sidePath);
+        ShowMessage(text::kSideFileUnreadable + sidePath);
         return;
     }
     count = 0;

@@ -33,8 +33,6 @@ std::int64_t StepsLessOne(std::int64_t length, std::int64_t step) {
     return (length + step - 1) / step - 1;
 }
 
-const compat::gdi::Pen kDefaultPen{compat::gdi::PenStyle::Solid, 1, 0};
-
 } // namespace
 
 std::size_t CCanvasWnd::StringsBefore(unsigned index) const {
@@ -206,13 +204,9 @@ void CCanvasWnd::DrawOne(unsigned i) {
     case kind::kBrushStamp:
         dc.FillRect(Box(r.ax, r.ay, std::int64_t{r.ax} + 15, std::int64_t{r.ay} + 10), brush.color);
         break;
-    case kind::kFloodFill: {
-        const Point seed{Coord(r.ax), Coord(r.ay)};
-        const Color under = dc.GetPixel(seed);
-        dc.SelectBrush(brush);
-        if (under != compat::gdi::CLR_INVALID) dc.ExtFloodFill(seed, under, compat::gdi::FloodFill::Surface);
+    case kind::kFloodFill:
+        FloodFillAt({Coord(r.ax), Coord(r.ay)});
         break;
-    }
     case kind::kArrow:
         DrawArrow(r.bx, r.by, r.ax, r.ay, s.penStyle, s.penWidth, 10, s.fgColor);
         break;
@@ -263,6 +257,13 @@ void CCanvasWnd::DrawOne(unsigned i) {
     default:
         break;
     }
+}
+
+void CCanvasWnd::FloodFillAt(Point seed) {
+    DeviceContext& dc = ClientDC();
+    const Color under = dc.GetPixel(seed);
+    dc.SelectBrush(brush);
+    if (under != compat::gdi::CLR_INVALID) dc.ExtFloodFill(seed, under, compat::gdi::FloodFill::Surface);
 }
 
 void CCanvasWnd::DrawRectRecord(unsigned index, bool round) {

@@ -25,6 +25,15 @@ bool Layout(const Dib& dib, DibLayout& out) {
     return !dib.empty() && compat::gdi::DescribeDib(dib.data(), dib.size(), out, error);
 }
 
+// The first fields of a 40-byte information header, at the start of `dib`; the rest stay as they are.
+void WriteInfoHeader(std::uint8_t* dib, std::uint32_t width, std::uint32_t height, int bitsPerPixel) {
+    WriteLe32(dib, compat::gdi::kInfoHeaderSize);
+    WriteLe32(dib + 4, width);
+    WriteLe32(dib + 8, height);
+    WriteLe16(dib + 12, 1);
+    WriteLe16(dib + 14, static_cast<std::uint16_t>(bitsPerPixel));
+}
+
 Dib Refuse(std::string& error, std::string message) {
     error = std::move(message);
     return {};
@@ -147,11 +156,7 @@ Dib ReadJpeg(const std::uint8_t* file, std::size_t size, std::string& error) {
     if (!compat::jpeg::ReadImage(file, size, pixels.data(), pixels.size(), error)) return {};
     const std::uint64_t stride = 3 * w + (w % 4);
     Dib dib(compat::gdi::kInfoHeaderSize + stride * h, 0);
-    WriteLe32(dib.data(), compat::gdi::kInfoHeaderSize);
-    WriteLe32(dib.data() + 4, static_cast<std::uint32_t>(w));
-    WriteLe32(dib.data() + 8, static_cast<std::uint32_t>(h));
-    WriteLe16(dib.data() + 12, 1);
-    WriteLe16(dib.data() + 14, 24);
+    WriteInfoHeader(dib.data(), static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 24);
     for (std::uint64_t r = 0; r < h; ++r)
         std::copy_n(pixels.data() + r * 3 * w, 3 * w,
                     dib.data() + compat::gdi::kInfoHeaderSize + (h - 1 - r) * stride);
@@ -202,11 +207,7 @@ bool CDibImage::Create(int w, int h, int bits) {
     bounds = std::make_unique<CDibRect>(w, h);
     const std::uint32_t colors = bits <= 8 ? 1u << bits : 0;
     hDib.assign(static_cast<std::size_t>(h) * static_cast<std::size_t>(rowBytes) + 44, 0);
-    WriteLe32(hDib.data(), compat::gdi::kInfoHeaderSize);
-    WriteLe32(hDib.data() + 4, static_cast<std::uint32_t>(w));
-    WriteLe32(hDib.data() + 8, static_cast<std::uint32_t>(h));
-    WriteLe16(hDib.data() + 12, 1);
-    WriteLe16(hDib.data() + 14, static_cast<std::uint16_t>(bits));
+    WriteInfoHeader(hDib.data(), static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), bits);
     WriteLe32(hDib.data() + 32, colors);
     WriteLe32(hDib.data() + 36, colors);
     return true;

@@ -9,29 +9,21 @@ namespace {
 constexpr unsigned kDefaultCodePage = 936;
 unsigned gCodePage = kDefaultCodePage;
 
-DrawState& CurrentState() {
-    static DrawState state;
-    return state;
-}
-
-DrawState& SavedState() {
-    static DrawState state;
-    return state;
-}
-
 } // namespace
 
 DrawState& Current() {
-    return CurrentState();
+    static DrawState state;
+    return state;
 }
 
 DrawState& Saved() {
-    return SavedState();
+    static DrawState state;
+    return state;
 }
 
 void ResetDrawStates() {
-    CurrentState() = DrawState();
-    SavedState() = DrawState();
+    Current() = DrawState();
+    Saved() = DrawState();
 }
 
 LogFont DefaultLogFont() {

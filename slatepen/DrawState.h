@@ -55,6 +55,8 @@ void SetFaceName(LogFont& font, std::string_view face);
 // The drawing layer's font for it.
 compat::gdi::LogFont ToGdiFont(const LogFont& font);
 compat::gdi::Pen MakePen(int style, int width, Color color);
+// The platform's default pen of a device context: solid, black, 1 pixel.
+inline const compat::gdi::Pen kDefaultPen{compat::gdi::PenStyle::Solid, 1, 0};
 
 // The texts' 8-bit code page: 936 (GBK) unless the setting "CodePage" of the program's settings key says
 // otherwise. Load reads the setting; Set overrides it (tests).

@@ -12,7 +12,6 @@ namespace slatepen {
 using compat::gdi::DeviceContext;
 
 namespace {
-const compat::gdi::Pen kDefaultPen{compat::gdi::PenStyle::Solid, 1, 0};
 const compat::gdi::Brush kDefaultBrush{compat::gdi::BrushStyle::Solid, 0xFFFFFF, 0};
 } // namespace
 

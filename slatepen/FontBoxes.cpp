@@ -89,7 +89,7 @@ void CFontNameCombo::FillFaces(const std::vector<compat::gdi::FontFamilyInfo>& f
     normalItemHeight = measure.GetTextExtent(u"str").cy;
     itemHeight = normalItemHeight;
     dropWidth = normalDropWidth;
-    // 6.
+    // 6. The preview mode from the machine's settings.
     LoadPreviewMode();
 }
 

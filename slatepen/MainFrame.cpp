@@ -6,6 +6,7 @@
 #include "compat/ui/Timers.h"
 #include "compat/x11/X11.h"
 #include "slatepen/Commands.h"
+#include "slatepen/Files.h"
 #include "slatepen/Playback.h"
 
 namespace slatepen {
@@ -586,12 +587,8 @@ std::optional<std::u16string> CMainFrame::ChooseFile(const FileRequest& request)
         if (!parts[i].empty()) spec.filters.push_back({parts[i], parts[i + 1]});
     std::optional<std::u16string> chosen = ui::Tk().ChooseFile(window, spec);
     // A name saved without an extension gets the default one.
-    if (chosen && spec.save && !request.defaultExtension.empty()) {
-        const std::size_t slash = chosen->find_last_of(u"\\/");
-        const std::size_t dot = chosen->rfind(u'.');
-        if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
-            *chosen += u"." + request.defaultExtension;
-    }
+    if (chosen && spec.save && !request.defaultExtension.empty() && LowerExtension(*chosen).empty())
+        *chosen += u"." + request.defaultExtension;
     return chosen;
 }
 
@@ -660,7 +657,7 @@ bool CSlatepenApp::InitInstance() {
             frame->OnHotKey(id);
     };
     hotKeys_->Start(50);
-    // 5.
+    // 5. The About dialog.
     if (showAboutAtStart) OnAppAbout();
     // 6 to 8. A second later the desktop is captured, which shows the frame and its bars.
     CCanvasWnd& canvas = *frame->canvas;

@@ -112,7 +112,6 @@ public:
     compat::ui::Frame* fontBar = nullptr;
     compat::ui::PaintedComboBox* fontNameBox = nullptr;
     compat::ui::ComboBox* sizeBox = nullptr;
-    compat::ui::CheckBox* styleBoxes[3] = {nullptr, nullptr, nullptr};
     compat::ui::Frame* playbackWindow = nullptr;
     compat::ui::Slider* playbackSlider = nullptr;
 

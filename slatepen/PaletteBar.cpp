@@ -1,5 +1,8 @@
 #include "slatepen/PaletteBar.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "compat/ui/Timers.h"
 #include "slatepen/Canvas.h"
 #include "slatepen/Commands.h"
@@ -114,6 +117,11 @@ void CPaletteBar::OnLButtonDown(Point p) {
             return;
         }
     DrawState& state = Current();
+    // A width and a style are highlighted one at a time: choosing either clears both.
+    const auto clearPenSelection = [this] {
+        std::fill(std::begin(widthSel), std::end(widthSel), false);
+        std::fill(std::begin(styleSel), std::end(styleSel), false);
+    };
     if (ShapeTool()) {
         ComputeFillBands();
         static const int kModes[3][2] = {{0, 1}, {1, 1}, {1, 0}}; // fill, outline
@@ -131,10 +139,7 @@ void CPaletteBar::OnLButtonDown(Point p) {
         ComputeWidthBands();
         for (int k = 0; k < 5; ++k)
             if (Inside(widthBands[k], p)) {
-                for (bool& s : widthSel)
-                    s = false;
-                for (bool& s : styleSel)
-                    s = false;
+                clearPenSelection();
                 widthSel[k] = true;
                 Repaint();
                 if (state.penWidth == kWidths[k]) return;
@@ -146,10 +151,7 @@ void CPaletteBar::OnLButtonDown(Point p) {
     ComputeStyleBands();
     for (int k = 0; k < 4; ++k)
         if (Inside(styleBands[k], p)) {
-            for (bool& s : widthSel)
-                s = false;
-            for (bool& s : styleSel)
-                s = false;
+            clearPenSelection();
             styleSel[k] = true;
             state.penWidth = 1;
             Repaint();

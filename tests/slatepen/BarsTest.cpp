@@ -8,21 +8,7 @@
 namespace slatepen::testing {
 namespace {
 
-class Bars : public CanvasTest {
-protected:
-    Point Centre(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
-    Rect BoxBand(int boxId, int k, int d) {
-        const Rect box = palette->ControlRect(boxId);
-        const int h = box.Height();
-        return {box.left, box.top + (2 * k + 1) * h / d, box.right, box.top + (2 * k + 3) * h / d};
-    }
-    std::string Kinds() const {
-        std::string k;
-        for (unsigned i = 0; i < canvas->count; ++i)
-            k += Records()[i].kind;
-        return k;
-    }
-};
+class Bars : public CanvasTest {};
 
 TEST_F(Bars, SwatchesRecordOnlyChangesAndMergeOnlyWithTheirOwnKind) {
     palette->OnLButtonDown(Centre(palette->ControlRect(1015))); // black: already the pen's colour

@@ -10,12 +10,6 @@ namespace {
 
 class CanvasTools : public CanvasTest {
 protected:
-    std::string Kinds() const {
-        std::string k;
-        for (unsigned i = 0; i < canvas->count; ++i)
-            k += Records()[i].kind;
-        return k;
-    }
     void Shape(int tool, Point from, Point to) {
         Tool(tool);
         Drag(from, to);

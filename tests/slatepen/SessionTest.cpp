@@ -11,21 +11,23 @@ namespace {
 
 class SessionTest : public CanvasTest {
 protected:
+    // With SLATEPEN_DUMP set to a folder, a picture is written there as PNG to be looked at.
+    static void Dump(const Bitmap& picture, const std::string& name) {
+        const char* dump = std::getenv("SLATEPEN_DUMP");
+        if (!dump) return;
+        compat::imaging::Image image;
+        image.CreateFromBitmap(picture);
+        image.Save(std::string(dump) + "/" + name, compat::imaging::kFormatPng);
+    }
     // Palette clicks at the centre of a control or band.
     void PaletteClick(const Rect& r, bool right = false) {
-        const Point p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        const Point p = Centre(r);
         if (right)
             palette->OnRButtonDown(p);
         else
             palette->OnLButtonDown(p);
     }
     Rect Swatch(int id) { return palette->ControlRect(id); }
-    // Band k of n of a palette box, as the bar computes it.
-    Rect BoxBand(int boxId, int k, int d) {
-        const Rect box = palette->ControlRect(boxId);
-        const int h = box.Height();
-        return {box.left, box.top + (2 * k + 1) * h / d, box.right, box.top + (2 * k + 3) * h / d};
-    }
 
     void DrawEverything() {
         Tool(cmd::kPen);
@@ -115,11 +117,7 @@ TEST_F(SessionTest, ReplayUndoRedoAndReloadGiveTheSamePicture) {
     EXPECT_GT(canvas->count, 40u);
     EXPECT_GT(Differences(drawn, host.desktop), 20000) << "the session drew on the desktop";
     EXPECT_EQ(canvas->texts.size(), 4u) << "two texts and two font records, each of merged changes";
-    if (const char* dump = std::getenv("SLATEPEN_DUMP")) {
-        compat::imaging::Image image;
-        image.CreateFromBitmap(drawn);
-        image.Save(std::string(dump) + "/session.png", compat::imaging::kFormatPng);
-    }
+    Dump(drawn, "session.png");
 
     // Replayed from the start by the playback dialog.
     canvas->OnCommand(cmd::kReplay);
@@ -129,11 +127,7 @@ TEST_F(SessionTest, ReplayUndoRedoAndReloadGiveTheSamePicture) {
     canvas->playbackDlg->OnCommand(cmd::kToEnd);
     Settle();
     EXPECT_EQ(Differences(canvas->view, drawn), 0);
-    if (const char* dump = std::getenv("SLATEPEN_DUMP")) {
-        compat::imaging::Image image;
-        image.CreateFromBitmap(canvas->view);
-        image.Save(std::string(dump) + "/replay.png", compat::imaging::kFormatPng);
-    }
+    Dump(canvas->view, "replay.png");
     canvas->playbackDlg->OnCommand(cmd::kClosePlayback);
     Settle();
     EXPECT_EQ(canvas->playbackDlg, nullptr);
