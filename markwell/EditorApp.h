@@ -67,7 +67,6 @@ public:
 
     RecentFiles& Recent() { return recent_; }
     FileBrowserBar* Browser() const { return browser_.get(); }
-    bool BrowserVisible() const { return browserVisible_; }
     int EditMenu() const { return editMenu_; }
     compat::ui::Panel* Splash() const { return splash_; }
 
