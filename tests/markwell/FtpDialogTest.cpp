@@ -10,6 +10,21 @@ namespace cmd = markwell::cmd;
 
 namespace {
 
+std::vector<std::u16string> Names(ui::ListView* list) {
+    std::vector<std::u16string> names;
+    for (int i = 0; i < list->ItemCount(); ++i) names.push_back(list->ItemText(i, 0));
+    return names;
+}
+// The user types a name into the dialog's file name field.
+void Type(mw::FtpFileDialog& d, const std::u16string& name) {
+    static_cast<ui::TextEdit*>(d.Window()->FindChild(1009))->SetText(name);
+}
+// The user selects the list's item of that name, and only it.
+void Select(mw::FtpFileDialog& d, const std::u16string& name) {
+    ui::ListView* list = d.List();
+    for (int i = 0; i < list->ItemCount(); ++i) list->SetSelected(i, list->ItemText(i, 0) == name);
+}
+
 class FtpDialogTest : public AppTest {
 protected:
     void SetUp() override {
@@ -32,18 +47,6 @@ protected:
         dialog = std::make_unique<mw::FtpFileDialog>("ftp.example", "u", "p", 21);
         kit().dialogScripts.push_back([&, steps](ui::DialogWindow&) { steps(*dialog); });
         return dialog->Run(nullptr);
-    }
-    static std::vector<std::u16string> Names(ui::ListView* list) {
-        std::vector<std::u16string> names;
-        for (int i = 0; i < list->ItemCount(); ++i) names.push_back(list->ItemText(i, 0));
-        return names;
-    }
-    static void Type(mw::FtpFileDialog& d, const std::u16string& name) {
-        static_cast<ui::TextEdit*>(d.Window()->FindChild(1009))->SetText(name);
-    }
-    static void Select(mw::FtpFileDialog& d, const std::u16string& name) {
-        ui::ListView* list = d.List();
-        for (int i = 0; i < list->ItemCount(); ++i) list->SetSelected(i, list->ItemText(i, 0) == name);
     }
 
     FakeFtpServer server;
@@ -234,13 +237,13 @@ TEST_F(AppTest, LoopbackServerKeepsTheBytesOfEveryLineEnding) {
             w.Press(cmd::kFtpNewFolder);
             d.List()->EndLabelEdit(u"made");
             EXPECT_TRUE(std::filesystem::is_directory(ftp.root + "/made"));
-            for (int i = 0; i < d.List()->ItemCount(); ++i) d.List()->SetSelected(i, d.List()->ItemText(i, 0) == u"made");
+            Select(d, u"made");
             w.Press(cmd::kFtpDelete);
             EXPECT_FALSE(std::filesystem::exists(ftp.root + "/made"));
-            static_cast<ui::TextEdit*>(w.FindChild(1009))->SetText(u"texts");
+            Type(d, u"texts");
             w.Press(1014);
             EXPECT_EQ(d.CurrentFolder(), "/texts");
-            static_cast<ui::TextEdit*>(w.FindChild(1009))->SetText(U(n));
+            Type(d, U(n));
             w.Press(1014);
         });
         ASSERT_EQ(d.Run(nullptr), ui::IDOK);
