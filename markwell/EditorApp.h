@@ -10,6 +10,7 @@
 #include "compat/ui/Toolkit.h"
 #include "markwell/ChildFrame.h"
 #include "markwell/Commands.h"
+#include "markwell/Resources.h"
 #include "markwell/WorkSpaceDoc.h"
 
 namespace markwell {
@@ -90,12 +91,10 @@ private:
     bool browserVisible_ = false;
     std::vector<OpenDocument> documents_;
     RecentFiles recent_;
-    int editMenu_ = kBrowseMenuId;
+    int editMenu_ = kBrowseMenu;
     compat::ui::Panel* splash_ = nullptr;
     std::unique_ptr<compat::ui::Timer> splashTimer_;
     int splashTicks_ = 0;
-
-    static constexpr int kBrowseMenuId = 219;
 };
 
 } // namespace markwell
