@@ -134,6 +134,23 @@ TEST_F(FtpDialogTest, FoldersAreMadeRenamedAndDeleted) {
     });
 }
 
+TEST_F(FtpDialogTest, RenameChangesTheSelectedRowWhenNamesDifferOnlyInCase) {
+    server.files["/docs/A.xml"] = "upper";
+    Run([&](mw::FtpFileDialog& d) {
+        Select(d, u"a.xml");
+        d.Window()->Press(cmd::kFtpRename);
+        d.List()->EndLabelEdit(u"b.xml");
+        EXPECT_EQ(server.files["/docs/b.xml"], std::string(1000, 'x'));
+        EXPECT_EQ(server.files["/docs/A.xml"], "upper");
+        EXPECT_EQ(Names(d.List()), (std::vector<std::u16string>{u"old", u"A.xml", u"b.xml", u"empty.xml"}));
+        Select(d, u"b.xml"); // the renamed row stands for the renamed file
+        d.Window()->Press(cmd::kFtpDelete);
+        EXPECT_FALSE(server.files.count("/docs/b.xml"));
+        EXPECT_TRUE(server.files.count("/docs/A.xml"));
+        d.Window()->Press(ui::IDCANCEL);
+    });
+}
+
 TEST_F(FtpDialogTest, RefusedLogInEndsTheDialog) {
     server.password = "other";
     EXPECT_EQ(Run([](mw::FtpFileDialog&) {}), 0);
