@@ -384,7 +384,7 @@ void FtpFileDialog::NewFolder() {
         return;
     }
     ListFolder(current_);
-    const int item = list_->FindItem(u"NewDirectory", -1);
+    const int item = FindExactItem(list_, u"NewDirectory");
     for (int i = 0; i < list_->ItemCount(); ++i)
         list_->SetSelected(i, i == item);
     list_->SetFocus();

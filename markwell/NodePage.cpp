@@ -205,7 +205,7 @@ bool NodePage::OnCmdMsg(int id, CommandContext& ctx) {
             const std::u16string name = made.nodeName();
             doc_->SetModifiedFlag(true);
             doc_->UpdateAllViews(nullptr, 0);
-            const int item = list_->FindItem(name, -1);
+            const int item = FindExactItem(list_, name);
             list_->EnsureVisible(item);
             list_->EditLabel(item);
         });

@@ -151,6 +151,20 @@ TEST_F(FtpDialogTest, RenameChangesTheSelectedRowWhenNamesDifferOnlyInCase) {
     });
 }
 
+TEST_F(FtpDialogTest, ANewFolderIsNamedBesideAFolderDifferingInCase) {
+    server.folders.insert("/docs/NEWDIRECTORY"); // listed before the new one
+    Run([&](mw::FtpFileDialog& d) {
+        d.Window()->Press(cmd::kFtpNewFolder);
+        ASSERT_GE(d.List()->EditingItem(), 0);
+        EXPECT_EQ(d.List()->ItemText(d.List()->EditingItem(), 0), u"NewDirectory");
+        d.List()->EndLabelEdit(u"named");
+        EXPECT_TRUE(server.folders.count("/docs/named"));
+        EXPECT_TRUE(server.folders.count("/docs/NEWDIRECTORY"));
+        EXPECT_FALSE(server.folders.count("/docs/NewDirectory"));
+        d.Window()->Press(ui::IDCANCEL);
+    });
+}
+
 TEST_F(FtpDialogTest, RefusedLogInEndsTheDialog) {
     server.password = "other";
     EXPECT_EQ(Run([](mw::FtpFileDialog&) {}), 0);
