@@ -69,7 +69,6 @@ public:
     WorkSpaceDoc& Doc() const { return doc_; }
     ElementView* Elements() const { return elements_.get(); }
     FormView* Form() const { return form_.get(); }
-    compat::ui::Splitter* Panes() const { return splitter_; }
 
     void OnInitialUpdate();
     void OnParentNotify(int wParam, int lParam);

@@ -24,7 +24,6 @@ public:
     compat::ui::Panel* Page(int index) const { return pages_[static_cast<std::size_t>(index)]; }
     int PageCount() const { return static_cast<int>(pages_.size()); }
     compat::ui::DialogWindow* Window() const { return dialog_; }
-    compat::ui::Notebook* Tabs() const { return tabs_; }
 
     // Shows the sheet on its first page until OK or Cancel; answers IDOK or IDCANCEL.
     int Run();

@@ -21,11 +21,6 @@ constexpr char16_t kRecentSection[] = u"Recent File List";
 constexpr int kSplashTimerPeriod = 1000;
 constexpr int kSplashTickLimit = 5;
 
-std::u16string FileName(const std::u16string& path) {
-    const std::size_t slash = path.find_last_of(u"/\\");
-    return slash == std::u16string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 // ---- Recent files ----
@@ -371,11 +366,11 @@ bool EditorApp::SaveDocument(WorkSpaceDoc& doc, bool saveAs) {
         spec.save = true;
         spec.title = u"Save As";
         spec.filters = {{u"XML File (*.xml)", u"*.xml"}, {u"All Files (*.*)", u"*"}};
-        spec.defaultName = path.empty() ? doc.Title() : FileName(path);
+        spec.defaultName = path.empty() ? doc.Title() : FileNameOf(path);
         std::optional<std::u16string> chosen = ui::Tk().ChooseFile(frame_, spec);
         if (!chosen) return false;
         path = *chosen;
-        if (FileName(path).find(u'.') == std::u16string::npos) path += u".xml";
+        if (FileNameOf(path).find(u'.') == std::u16string::npos) path += u".xml";
     }
     if (!doc.OnSaveDocument(path)) return false;
     if (path != doc.PathName()) {

@@ -10,6 +10,7 @@
 #include "compat/ui/Toolkit.h"
 #include "markwell/ChildFrame.h"
 #include "markwell/Commands.h"
+#include "markwell/Resources.h"
 #include "markwell/WorkSpaceDoc.h"
 
 namespace markwell {
@@ -67,7 +68,6 @@ public:
 
     RecentFiles& Recent() { return recent_; }
     FileBrowserBar* Browser() const { return browser_.get(); }
-    bool BrowserVisible() const { return browserVisible_; }
     int EditMenu() const { return editMenu_; }
     compat::ui::Panel* Splash() const { return splash_; }
 
@@ -91,12 +91,10 @@ private:
     bool browserVisible_ = false;
     std::vector<OpenDocument> documents_;
     RecentFiles recent_;
-    int editMenu_ = kBrowseMenuId;
+    int editMenu_ = kBrowseMenu;
     compat::ui::Panel* splash_ = nullptr;
     std::unique_ptr<compat::ui::Timer> splashTimer_;
     int splashTicks_ = 0;
-
-    static constexpr int kBrowseMenuId = 219;
 };
 
 } // namespace markwell

@@ -290,7 +290,7 @@ void ElementView::ContextMenu(ui::Point screen) {
 
 // ---- Dragging ----
 
-std::pair<ElementView*, ui::TreeItem> ElementView::Target(ui::Point screen) const {
+std::pair<ElementView*, ui::TreeItem> ElementView::Target(ui::Point screen) {
     ui::Widget* under = ui::Tk().WidgetAt(screen);
     ElementView* view = ForWidget(under);
     if (!view) return {nullptr, ui::kNoItem};

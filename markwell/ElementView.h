@@ -4,14 +4,13 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "compat/ui/Toolkit.h"
 #include "markwell/Commands.h"
 #include "markwell/WorkSpaceDoc.h"
 
 namespace markwell {
-
-class SourcePrinter;
 
 class ElementView : public DocView, public CommandTarget {
 public:
@@ -30,6 +29,8 @@ public:
 
     // The element view whose tree is `widget` or holds it; null when none.
     static ElementView* ForWidget(compat::ui::Widget* widget);
+    // The element view and its item under a screen point (a drop's target); null and no item when none.
+    static std::pair<ElementView*, compat::ui::TreeItem> Target(compat::ui::Point screen);
 
     // Dragging an element: begin, the mouse moving, the button released (screen points).
     void BeginDrag(compat::ui::TreeItem item);
@@ -44,8 +45,6 @@ private:
     void InsertNewChildren(compat::ui::TreeItem item, long before);
     void DeleteItem(compat::ui::TreeItem item);
     void ContextMenu(compat::ui::Point screen);
-    // The element view and item under a screen point.
-    std::pair<ElementView*, compat::ui::TreeItem> Target(compat::ui::Point screen) const;
 
     WorkSpaceDoc& doc_;
     PageContext context_;

@@ -384,7 +384,7 @@ void FtpFileDialog::NewFolder() {
         return;
     }
     ListFolder(current_);
-    const int item = list_->FindItem(u"NewDirectory", -1);
+    const int item = FindExactItem(list_, u"NewDirectory");
     for (int i = 0; i < list_->ItemCount(); ++i)
         list_->SetSelected(i, i == item);
     list_->SetFocus();
@@ -409,10 +409,11 @@ void FtpFileDialog::Delete() {
 
 void FtpFileDialog::Rename(const std::optional<std::u16string>& text) {
     if (!text) return;
-    const int selected = list_->NextSelected(-1);
-    const std::u16string old = selected >= 0 ? list_->ItemText(selected, 0) : std::u16string();
-    const int item = list_->FindItem(old, -1);
-    if (selected < 0 || item < 0) {
+    // The selected row is the one renamed: a search by its label could find another row whose name differs
+    // only in letter case.
+    const int item = list_->NextSelected(-1);
+    const std::u16string old = item >= 0 ? list_->ItemText(item, 0) : std::u16string();
+    if (item < 0) {
         ShowStringMessage(61466, u"", ui::MB_ICONSTOP | ui::MB_OK);
         return;
     }

@@ -88,6 +88,12 @@ int ViewCommandOf(ui::ListMode mode) {
     }
 }
 
+int FindExactItem(const ui::ListView* list, const std::u16string& text) {
+    for (int i = 0; i < list->ItemCount(); ++i)
+        if (list->ItemText(i, 0) == text) return i;
+    return -1;
+}
+
 bool ApplyViewCommand(ui::ListView* list, int id) {
     if (id == cmd::kViewLineUp) list->Arrange();
     std::optional<ui::ListMode> mode = ListModeOf(id);

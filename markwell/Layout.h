@@ -48,6 +48,9 @@ compat::ui::ToolBar* CreateHostedToolBar(compat::ui::Widget* placeholder, int to
 std::optional<compat::ui::ListMode> ListModeOf(int id);
 // The view command of a list mode (its radio mark in the views menus).
 int ViewCommandOf(compat::ui::ListMode mode);
+// The first item of a list whose label is exactly `text` (letter case counts, unlike the list's own search,
+// so that a name differing only in case is never taken for it); -1 when none.
+int FindExactItem(const compat::ui::ListView* list, const std::u16string& text);
 // Runs a view command (59408 to 59413) on a list: the mode changes and the items are arranged. Answers
 // whether the command was one.
 bool ApplyViewCommand(compat::ui::ListView* list, int id);

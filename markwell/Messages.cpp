@@ -103,15 +103,19 @@ void ShowParseError(HResult code, const std::u16string& errorText, const dom::Pa
                       ui::MB_ICONINFORMATION | ui::MB_OK);
 }
 
+HResult SystemErrorCode(int err) {
+    return static_cast<HResult>(0x80070000u | static_cast<std::uint32_t>(err & 0xFFFF));
+}
+
 HResult MakeTempFileName(std::u16string& path) {
     compat::fs::File file;
     std::u16string made;
     const int err = compat::fs::CreateUniqueFile(compat::fs::TempFolder(), u"WDS", file, made);
-    if (err) return static_cast<HResult>(0x80070000u | static_cast<std::uint32_t>(err & 0xFFFF));
+    if (err) return SystemErrorCode(err);
     const int closeErr = file.Close();
     if (closeErr) {
         compat::fs::DeleteFile(made);
-        return static_cast<HResult>(0x80070000u | static_cast<std::uint32_t>(closeErr & 0xFFFF));
+        return SystemErrorCode(closeErr);
     }
     // The editor names files by their native paths.
     path = compat::text::FromUtf8(compat::fs::ToNativePath(made));

@@ -27,6 +27,9 @@ void ShowParseError(HResult code, const std::u16string& errorText, const compat:
                     const std::u16string& context);
 std::u16string ParseErrorFields(const compat::xmldom::ParseError& parse);
 
+// The error code of a system error number: 0x80070000 with the number.
+HResult SystemErrorCode(int err);
+
 // A new empty file with a unique name beginning "WDS" in the temporary folder: 0 and its path, or the
 // failure as an error code (0x80070000 with the system error number).
 HResult MakeTempFileName(std::u16string& path);

@@ -205,7 +205,7 @@ bool NodePage::OnCmdMsg(int id, CommandContext& ctx) {
             const std::u16string name = made.nodeName();
             doc_->SetModifiedFlag(true);
             doc_->UpdateAllViews(nullptr, 0);
-            const int item = list_->FindItem(name, -1);
+            const int item = FindExactItem(list_, name);
             list_->EnsureVisible(item);
             list_->EditLabel(item);
         });
@@ -311,13 +311,11 @@ void NodePage::BeginDrag() {
 
 void NodePage::DragMove(ui::Point screen) {
     if (!dragging_) return;
-    ElementView* view = ElementView::ForWidget(ui::Tk().WidgetAt(screen));
+    const auto [view, item] = ElementView::Target(screen);
     if (!view) {
         ui::Tk().SetCursor(ui::CursorShape::No);
         return;
     }
-    const ui::Point origin = view->Tree()->ClientToScreen({0, 0});
-    const ui::TreeItem item = view->Tree()->HitTest({screen.x - origin.x, screen.y - origin.y});
     view->Tree()->SetFocus();
     if (item != ui::kNoItem) {
         view->Tree()->SelectItem(item);
@@ -332,11 +330,8 @@ void NodePage::Drop(ui::Point screen) {
     list_->ReleaseMouse();
     WorkSpaceDoc::SetDragging(false);
     ui::Tk().SetCursor(ui::CursorShape::Arrow);
-    ElementView* view = ElementView::ForWidget(ui::Tk().WidgetAt(screen));
-    if (!view) return;
-    const ui::Point origin = view->Tree()->ClientToScreen({0, 0});
-    const ui::TreeItem item = view->Tree()->HitTest({screen.x - origin.x, screen.y - origin.y});
-    if (item == ui::kNoItem) return;
+    const auto [view, item] = ElementView::Target(screen);
+    if (!view || item == ui::kNoItem) return;
     doc_->MakeCurrent(dragKey_);
     std::vector<dom::Node> nodes;
     for (int i : SelectedItems())

@@ -140,11 +140,6 @@ std::u16string LoadString(int id) {
     return it == StringTable().end() ? std::u16string() : compat::text::FromUtf8(it->second);
 }
 
-std::u16string CommandPrompt(int id) {
-    const std::u16string s = LoadString(id);
-    return s.substr(0, s.find(u'\n'));
-}
-
 std::u16string CommandTooltip(int id) {
     const std::u16string s = LoadString(id);
     const std::size_t nl = s.find(u'\n');

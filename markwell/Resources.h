@@ -96,8 +96,7 @@ constexpr int kFtpToolBar = 182;
 
 // The string table entry, empty when there is none.
 std::u16string LoadString(int id);
-// A command's status-bar prompt and tool tip ("prompt\ntip" in the string table).
-std::u16string CommandPrompt(int id);
+// A command's tool tip: the string table entry's text after its line break ("prompt\ntip").
 std::u16string CommandTooltip(int id);
 
 // A menu resource: its popups, in order (a menu bar's top-level popups, or a context menu's popups).

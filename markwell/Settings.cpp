@@ -15,42 +15,51 @@ std::u16string KeyPath(const std::u16string& section) {
     return u"Software\\MarkwellPro\\MarkwellPro\\" + section;
 }
 
-} // namespace
-
-int GetProfileInt(const std::u16string& section, const std::u16string& name, int defaultValue) {
-    reg::Key key;
-    if (reg::OpenKey(reg::Hive::CurrentUser, KeyPath(section), false, key) != reg::kOk) return defaultValue;
-    reg::Value value;
-    const reg::Status s = reg::QueryValue(key, name, value);
-    reg::CloseKey(key);
-    if (s != reg::kOk || value.type != reg::kTypeDword || value.data.size() != 4) return defaultValue;
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | value.data[static_cast<std::size_t>(i)];
-    return static_cast<int>(v);
-}
-
-bool WriteProfileInt(const std::u16string& section, const std::u16string& name, int value) {
-    reg::Key key;
-    if (reg::CreateKey(reg::Hive::CurrentUser, KeyPath(section), key) != reg::kOk) return false;
-    const auto v = static_cast<std::uint32_t>(value);
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                                   static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-    const bool ok = reg::SetValue(key, name, reg::kTypeDword, bytes, 4) == reg::kOk;
-    reg::CloseKey(key);
-    return ok;
-}
-
-std::optional<std::u16string> GetProfileString(const std::u16string& section, const std::u16string& name) {
+// The value `name` of the section's key; nothing when the key or the value is missing.
+std::optional<reg::Value> ReadValue(const std::u16string& section, const std::u16string& name) {
     reg::Key key;
     if (reg::OpenKey(reg::Hive::CurrentUser, KeyPath(section), false, key) != reg::kOk) return std::nullopt;
     reg::Value value;
     const reg::Status s = reg::QueryValue(key, name, value);
     reg::CloseKey(key);
-    if (s != reg::kOk || value.type != reg::kTypeSz) return std::nullopt;
+    if (s != reg::kOk) return std::nullopt;
+    return value;
+}
+
+// Stores the value `name` in the section's key, making the key when it is missing.
+bool WriteValue(const std::u16string& section, const std::u16string& name, std::uint32_t type, const void* data,
+                std::size_t size) {
+    reg::Key key;
+    if (reg::CreateKey(reg::Hive::CurrentUser, KeyPath(section), key) != reg::kOk) return false;
+    const bool ok = reg::SetValue(key, name, type, data, size) == reg::kOk;
+    reg::CloseKey(key);
+    return ok;
+}
+
+} // namespace
+
+int GetProfileInt(const std::u16string& section, const std::u16string& name, int defaultValue) {
+    const std::optional<reg::Value> value = ReadValue(section, name);
+    if (!value || value->type != reg::kTypeDword || value->data.size() != 4) return defaultValue;
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | value->data[static_cast<std::size_t>(i)];
+    return static_cast<int>(v);
+}
+
+bool WriteProfileInt(const std::u16string& section, const std::u16string& name, int value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                   static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    return WriteValue(section, name, reg::kTypeDword, bytes, 4);
+}
+
+std::optional<std::u16string> GetProfileString(const std::u16string& section, const std::u16string& name) {
+    const std::optional<reg::Value> value = ReadValue(section, name);
+    if (!value || value->type != reg::kTypeSz) return std::nullopt;
     std::u16string text;
-    for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
-        const char16_t c = static_cast<char16_t>(value.data[i] | (value.data[i + 1] << 8));
+    for (std::size_t i = 0; i + 1 < value->data.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(value->data[i] | (value->data[i + 1] << 8));
         if (c == 0) break;
         text.push_back(c);
     }
@@ -58,8 +67,6 @@ std::optional<std::u16string> GetProfileString(const std::u16string& section, co
 }
 
 bool WriteProfileString(const std::u16string& section, const std::u16string& name, const std::u16string& value) {
-    reg::Key key;
-    if (reg::CreateKey(reg::Hive::CurrentUser, KeyPath(section), key) != reg::kOk) return false;
     std::vector<std::uint8_t> bytes;
     for (char16_t c : value) {
         bytes.push_back(static_cast<std::uint8_t>(c));
@@ -67,9 +74,7 @@ bool WriteProfileString(const std::u16string& section, const std::u16string& nam
     }
     bytes.push_back(0);
     bytes.push_back(0);
-    const bool ok = reg::SetValue(key, name, reg::kTypeSz, bytes.data(), bytes.size()) == reg::kOk;
-    reg::CloseKey(key);
-    return ok;
+    return WriteValue(section, name, reg::kTypeSz, bytes.data(), bytes.size());
 }
 
 bool SettingOn(const std::u16string& name) {

@@ -256,7 +256,7 @@ void EditPage::SourceToDocument() {
         if (!err) err = file.Write(bytes.data(), bytes.size());
         const int closeErr = file.IsOpen() ? file.Close() : 0;
         if (!err) err = closeErr;
-        if (err) problem = ErrorText(static_cast<HResult>(0x80070000u | static_cast<unsigned>(err & 0xFFFF)));
+        if (err) problem = ErrorText(SystemErrorCode(err));
     }
     if (err) {
         compat::fs::DeleteFile(path);

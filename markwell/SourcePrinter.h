@@ -37,12 +37,6 @@ public:
     void Header(compat::ui::PrintCanvas& canvas, int page);
     void Lines(compat::ui::PrintCanvas& canvas, int page);
 
-    int LinesPerPage() const { return linesPerPage_; }
-    int CharsPerLine() const { return charsPerLine_; }
-    int LineHeight() const { return lineHeight_; }
-    int LeftMargin() const { return leftMargin_; }
-    int TotalLines() const { return lines_ ? lines_->Count() : 0; }
-
 private:
     WorkSpaceDoc& doc_;
     std::unique_ptr<PrintLines> lines_;

@@ -151,10 +151,14 @@ void WorkSpaceDoc::SetTitle(const std::u16string& title) {
     if (onTitleChanged) onTitleChanged(title_);
 }
 
+std::u16string FileNameOf(const std::u16string& path) {
+    const std::size_t slash = path.find_last_of(u"/\\");
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
 void WorkSpaceDoc::SetPathName(const std::u16string& path) {
     pathName_ = path;
-    const std::size_t slash = path.find_last_of(u"/\\");
-    SetTitle(slash == std::u16string::npos ? path : path.substr(slash + 1));
+    SetTitle(FileNameOf(path));
 }
 
 // ---- Node map ----

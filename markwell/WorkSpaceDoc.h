@@ -60,6 +60,9 @@ private:
 // Applies the parser settings ("validateOnParse", "resolveExternals": on only when 1) to a DOM.
 void ApplyParserSettings(dom::Document& document);
 
+// The file name of a path: what follows its last slash or backslash, or the whole path when it has none.
+std::u16string FileNameOf(const std::u16string& path);
+
 // The names of node types ("XML_ELEMENT" for 1 and for any value not listed).
 std::u16string NodeTypeNameOf(int type);
 
@@ -105,7 +108,6 @@ public:
 
     // ---- The source page's road ----
     void SetTempSourcePath(const std::u16string& path) { tempSourcePath_ = path; }
-    const std::u16string& TempSourcePath() const { return tempSourcePath_; }
     int SourceChanged() const { return sourceChanged_; }
     void SetSourceChanged(int changed) { sourceChanged_ = changed; }
     // Parses the temporary source file into a new DOM that replaces this one when it parses; a text that

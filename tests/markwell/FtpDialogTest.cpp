@@ -10,6 +10,21 @@ namespace cmd = markwell::cmd;
 
 namespace {
 
+std::vector<std::u16string> Names(ui::ListView* list) {
+    std::vector<std::u16string> names;
+    for (int i = 0; i < list->ItemCount(); ++i) names.push_back(list->ItemText(i, 0));
+    return names;
+}
+// The user types a name into the dialog's file name field.
+void Type(mw::FtpFileDialog& d, const std::u16string& name) {
+    static_cast<ui::TextEdit*>(d.Window()->FindChild(1009))->SetText(name);
+}
+// The user selects the list's item of that name, and only it.
+void Select(mw::FtpFileDialog& d, const std::u16string& name) {
+    ui::ListView* list = d.List();
+    for (int i = 0; i < list->ItemCount(); ++i) list->SetSelected(i, list->ItemText(i, 0) == name);
+}
+
 class FtpDialogTest : public AppTest {
 protected:
     void SetUp() override {
@@ -32,18 +47,6 @@ protected:
         dialog = std::make_unique<mw::FtpFileDialog>("ftp.example", "u", "p", 21);
         kit().dialogScripts.push_back([&, steps](ui::DialogWindow&) { steps(*dialog); });
         return dialog->Run(nullptr);
-    }
-    static std::vector<std::u16string> Names(ui::ListView* list) {
-        std::vector<std::u16string> names;
-        for (int i = 0; i < list->ItemCount(); ++i) names.push_back(list->ItemText(i, 0));
-        return names;
-    }
-    static void Type(mw::FtpFileDialog& d, const std::u16string& name) {
-        static_cast<ui::TextEdit*>(d.Window()->FindChild(1009))->SetText(name);
-    }
-    static void Select(mw::FtpFileDialog& d, const std::u16string& name) {
-        ui::ListView* list = d.List();
-        for (int i = 0; i < list->ItemCount(); ++i) list->SetSelected(i, list->ItemText(i, 0) == name);
     }
 
     FakeFtpServer server;
@@ -127,6 +130,37 @@ TEST_F(FtpDialogTest, FoldersAreMadeRenamedAndDeleted) {
         server.folders.erase("/docs/old"); // already gone on the server
         d.Window()->Press(cmd::kFtpDelete);
         EXPECT_EQ(LastBox(), "A general application error has occured. 550 No such directory.");
+        d.Window()->Press(ui::IDCANCEL);
+    });
+}
+
+TEST_F(FtpDialogTest, RenameChangesTheSelectedRowWhenNamesDifferOnlyInCase) {
+    server.files["/docs/A.xml"] = "upper";
+    Run([&](mw::FtpFileDialog& d) {
+        Select(d, u"a.xml");
+        d.Window()->Press(cmd::kFtpRename);
+        d.List()->EndLabelEdit(u"b.xml");
+        EXPECT_EQ(server.files["/docs/b.xml"], std::string(1000, 'x'));
+        EXPECT_EQ(server.files["/docs/A.xml"], "upper");
+        EXPECT_EQ(Names(d.List()), (std::vector<std::u16string>{u"old", u"A.xml", u"b.xml", u"empty.xml"}));
+        Select(d, u"b.xml"); // the renamed row stands for the renamed file
+        d.Window()->Press(cmd::kFtpDelete);
+        EXPECT_FALSE(server.files.count("/docs/b.xml"));
+        EXPECT_TRUE(server.files.count("/docs/A.xml"));
+        d.Window()->Press(ui::IDCANCEL);
+    });
+}
+
+TEST_F(FtpDialogTest, ANewFolderIsNamedBesideAFolderDifferingInCase) {
+    server.folders.insert("/docs/NEWDIRECTORY"); // listed before the new one
+    Run([&](mw::FtpFileDialog& d) {
+        d.Window()->Press(cmd::kFtpNewFolder);
+        ASSERT_GE(d.List()->EditingItem(), 0);
+        EXPECT_EQ(d.List()->ItemText(d.List()->EditingItem(), 0), u"NewDirectory");
+        d.List()->EndLabelEdit(u"named");
+        EXPECT_TRUE(server.folders.count("/docs/named"));
+        EXPECT_TRUE(server.folders.count("/docs/NEWDIRECTORY"));
+        EXPECT_FALSE(server.folders.count("/docs/NewDirectory"));
         d.Window()->Press(ui::IDCANCEL);
     });
 }
@@ -234,13 +268,13 @@ TEST_F(AppTest, LoopbackServerKeepsTheBytesOfEveryLineEnding) {
             w.Press(cmd::kFtpNewFolder);
             d.List()->EndLabelEdit(u"made");
             EXPECT_TRUE(std::filesystem::is_directory(ftp.root + "/made"));
-            for (int i = 0; i < d.List()->ItemCount(); ++i) d.List()->SetSelected(i, d.List()->ItemText(i, 0) == u"made");
+            Select(d, u"made");
             w.Press(cmd::kFtpDelete);
             EXPECT_FALSE(std::filesystem::exists(ftp.root + "/made"));
-            static_cast<ui::TextEdit*>(w.FindChild(1009))->SetText(u"texts");
+            Type(d, u"texts");
             w.Press(1014);
             EXPECT_EQ(d.CurrentFolder(), "/texts");
-            static_cast<ui::TextEdit*>(w.FindChild(1009))->SetText(U(n));
+            Type(d, U(n));
             w.Press(1014);
         });
         ASSERT_EQ(d.Run(nullptr), ui::IDOK);

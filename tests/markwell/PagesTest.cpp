@@ -66,6 +66,14 @@ TEST_F(NodePageTest, NewAttributeOpensItsLabelAndEveryAdditionMarksTheDocument) 
     EXPECT_EQ(LastBox(), "No item selected. ");
 }
 
+TEST_F(NodePageTest, NewAttributeEditsItsOwnLabelBesideANameDifferingInCase) {
+    Open("<r Attribute='x'/>", u"r");
+    ASSERT_TRUE(Command(cmd::kNewAttribute));
+    EXPECT_EQ(Nodes()->List()->EditingItem(), 1);
+    Nodes()->List()->EndLabelEdit(u"named");
+    EXPECT_EQ(Root(), u"<r Attribute=\"x\" named=\"\"/>");
+}
+
 TEST_F(NodePageTest, CopyCutAndDeleteTakeEverySelectedItemEvenAboveTheView) {
     Open("<r a='1' b='2' c='3'/>", u"r");
     Select({0, 2});
