@@ -1,5 +1,5 @@
-// Small helpers shared by the benchmark programs: a wall clock, a peer command timed as a whole, and one
-// line of output per measurement so that every benchmark prints the same shape.
+// Small helpers shared by the benchmark programs: a wall clock, the best of timed rounds, a peer command
+// timed as a whole, and one line of output per measurement so that every benchmark prints the same shape.
 #pragma once
 
 #include <chrono>
@@ -18,6 +18,25 @@ namespace bench {
 inline double Now() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The shortest of `rounds` timed calls of pass(), in seconds; prepare() runs before each call, untimed.
+template <class Prepare, class Pass>
+double BestOf(int rounds, Prepare&& prepare, Pass&& pass) {
+  double best = -1;
+  for (int round = 0; round < rounds; ++round) {
+    prepare();
+    const double start = Now();
+    pass();
+    const double elapsed = Now() - start;
+    if (best < 0 || elapsed < best) best = elapsed;
+  }
+  return best;
+}
+
+template <class Pass>
+double BestOf(int rounds, Pass&& pass) {
+  return BestOf(rounds, [] {}, pass);
 }
 
 // Runs a shell command given by the benchmark itself (never from input) and returns its wall time in
@@ -66,13 +85,21 @@ inline std::vector<std::string> PeerPythonLine(const std::string& script) {
   return words;
 }
 
+// The same for a script that prints one line of values: its words read in order into `values`; false when
+// the peer could not run or the line holds other than exactly those values.
+template <class... Values>
+bool PeerPythonValues(const std::string& script, Values&... values) {
+  const std::vector<std::string> words = PeerPythonLine(script);
+  if (words.size() != sizeof...(Values)) return false;
+  std::size_t next = 0;
+  return (hv::ScanStrict(words[next++], values) && ...);
+}
+
 // The same for a script that prints "<count> <seconds>": the seconds, or a negative value when the peer
 // could not run.
 inline double PeerPythonSeconds(const std::string& script, int& count) {
-  const std::vector<std::string> words = PeerPythonLine(script);
   double seconds = -1;
-  if (words.size() != 2 || !hv::ScanStrict(words[0], count) || !hv::ScanStrict(words[1], seconds)) return -1;
-  return seconds;
+  return PeerPythonValues(script, count, seconds) ? seconds : -1;
 }
 
 // Prints "label: ours X s, peer Y s (name), ratio R"; a missing peer figure (negative) prints as such.

@@ -40,25 +40,16 @@ print(len(mols), best)
 int main() {
     mkInstallStereo();
     mkInstallPerception();
-    const auto tables = moltable::LoadFile(std::string(VERANTH_SOURCE_DIR) + "/tests/data/molecules/ring_data.tsv");
-    std::vector<std::unique_ptr<mkMolecule>> molecules;
-    for (const auto& table : tables) {
-        molecules.push_back(std::make_unique<mkMolecule>());
-        moltable::Build(table, *molecules.back());
-    }
-    double best = -1;
+    const std::vector<std::unique_ptr<mkMolecule>> molecules = moltable::BuildAll("ring_data.tsv");
     std::size_t bytes = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    const double best = bench::BestOf(kRounds, [&] {
         bytes = 0;
-        const double start = bench::Now();
         for (auto& mol : molecules) {
             mol->InvalidatePerception();
             mkCanonicalCode code(mol.get(), 0, nullptr, nullptr, 0, nullptr, 7);
             bytes += code.m_serCt.size();
         }
-        const double elapsed = bench::Now() - start;
-        if (best < 0 || elapsed < best) best = elapsed;
-    }
+    });
     char script[2048];
     std::snprintf(script, sizeof script, kPeerScript, VERANTH_SOURCE_DIR, kRounds);
     int peerCount = 0;

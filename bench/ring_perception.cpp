@@ -42,36 +42,24 @@ print(len(mols), fresh, best(False))
 bool PeerSeconds(int& count, double& fresh, double& cached) {
     char script[2048];
     std::snprintf(script, sizeof script, kPeerScript, VERANTH_SOURCE_DIR, kRounds);
-    const std::vector<std::string> words = bench::PeerPythonLine(script);
-    return words.size() == 3 && hv::ScanStrict(words[0], count) && hv::ScanStrict(words[1], fresh) &&
-           hv::ScanStrict(words[2], cached);
+    return bench::PeerPythonValues(script, count, fresh, cached);
 }
 
 // Our best round in seconds; with fresh, every molecule's caches are dropped first.
-double OurSeconds(std::vector<std::unique_ptr<mkMolecule>>& molecules, bool fresh, long& rings) {
-    double best = -1;
-    for (int round = 0; round < kRounds; ++round) {
+double OurSeconds(const std::vector<std::unique_ptr<mkMolecule>>& molecules, bool fresh, long& rings) {
+    return bench::BestOf(kRounds, [&] {
         rings = 0;
-        const double start = bench::Now();
         for (auto& mol : molecules) {
             if (fresh) mol->InvalidatePerception();
             rings += mol->GetRingInfo()->GetPerceivedRingCount();
         }
-        const double elapsed = bench::Now() - start;
-        if (best < 0 || elapsed < best) best = elapsed;
-    }
-    return best;
+    });
 }
 
 } // namespace
 
 int main() {
-    const auto tables = moltable::LoadFile(std::string(VERANTH_SOURCE_DIR) + "/tests/data/molecules/ring_data.tsv");
-    std::vector<std::unique_ptr<mkMolecule>> molecules;
-    for (const auto& table : tables) {
-        molecules.push_back(std::make_unique<mkMolecule>());
-        moltable::Build(table, *molecules.back());
-    }
+    const std::vector<std::unique_ptr<mkMolecule>> molecules = moltable::BuildAll("ring_data.tsv");
     long rings = 0;
     const double fresh = OurSeconds(molecules, true, rings);
     long cachedRings = 0;

@@ -1,7 +1,6 @@
 // Reading an SD file of a few thousand molecules into core molecules (SD scanner, molfile reader, core
 // conversion) beside RDKit's SDMolSupplier with its defaults on the same file. The file is written once
 // by RDKit from the NCI SMILES file of rdkit-data (2D coordinates) into the temporary folder.
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,24 +42,16 @@ std::string MakeFile() {
 // Seconds that RDKit needs for one pass of SDMolSupplier over the file, measured inside Python; also the
 // number of molecules it read.
 double RDKitSeconds(const std::string& path, int& count) {
-    const std::string command = "/usr/bin/python3 -c \"import sys, time\nfrom rdkit import Chem, RDLogger\n"
-                                "RDLogger.DisableLog('rdApp.*')\nbest = 1e9\nfor _ in range(3):\n"
-                                "    t = time.perf_counter(); n = sum(1 for m in Chem.SDMolSupplier(sys.argv[1]) if m)\n"
-                                "    best = min(best, time.perf_counter() - t)\nprint(best, n)\" '" +
-                                path + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return -1.0;
-    std::array<char, 256> buffer{};
-    if (!std::fgets(buffer.data(), int(buffer.size()), pipe.get())) return -1.0;
+    const std::string script = "import time\nfrom rdkit import Chem, RDLogger\n"
+                               "RDLogger.DisableLog('rdApp.*')\nbest = 1e9\nfor _ in range(3):\n"
+                               "    t = time.perf_counter(); n = sum(1 for m in Chem.SDMolSupplier('" + path + "') if m)\n"
+                               "    best = min(best, time.perf_counter() - t)\nprint(best, n)\n";
     double seconds = -1.0;
-    std::istringstream(buffer.data()) >> seconds >> count;
-    return seconds;
+    return bench::PeerPythonValues(script, seconds, count) ? seconds : -1.0;
 }
 
 double OurSeconds(const std::string& text, int& count) {
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        const double start = bench::Now();
+    return bench::BestOf(3, [&] {
         std::istringstream in(text);
         SDFileScanner scanner(in, true);
         count = 0;
@@ -69,9 +60,7 @@ double OurSeconds(const std::string& text, int& count) {
             std::unique_ptr<mkMolecule> molecule(MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Discard));
             if (molecule) ++count;
         }
-        best = std::min(best, bench::Now() - start);
-    }
-    return best;
+    });
 }
 } // namespace
 

@@ -1,11 +1,9 @@
 // Parsing and writing the few thousand SMILES of the NCI file of rdkit-data: our parser into core molecules
 // (and into the bare graph) and our writer beside RDKit's MolFromSmiles and MolToSmiles, measured inside
 // Python, and Open Babel's "obabel -ismi ... -osmi" over the whole file (parse and write together).
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,33 +17,28 @@
 namespace {
 const char* kSmiles = "/usr/share/RDKit/Data/NCI/first_5K.smi";
 
-// RDKit's best of three passes for parsing and for writing, and the molecules it read.
-bool RDKitSeconds(double& parse, double& write, int& count) {
-    const std::string command =
-        "/usr/bin/python3 -c \"import sys, time\nfrom rdkit import Chem, RDLogger\nRDLogger.DisableLog('rdApp.*')\n"
-        "texts = [l.split()[0] for l in open(sys.argv[1]) if l.split()]\nparse = write = 1e9\nfor _ in range(3):\n"
-        "    t = time.perf_counter(); mols = [Chem.MolFromSmiles(s) for s in texts]\n"
-        "    parse = min(parse, time.perf_counter() - t)\n    mols = [m for m in mols if m]\n"
-        "    t = time.perf_counter(); out = [Chem.MolToSmiles(m) for m in mols]\n"
-        "    write = min(write, time.perf_counter() - t)\nprint(parse, write, len(mols))\" '" +
-        std::string(kSmiles) + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return false;
-    std::array<char, 256> buffer{};
-    if (!std::fgets(buffer.data(), int(buffer.size()), pipe.get())) return false;
-    std::istringstream(buffer.data()) >> parse >> write >> count;
-    return count > 0;
-}
+constexpr int kRounds = 3;
 
-template <class F>
-double Best(F&& pass) {
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        const double start = bench::Now();
-        pass();
-        best = std::min(best, bench::Now() - start);
-    }
-    return best;
+const char* kPeerScript = R"(
+import time
+from rdkit import Chem, RDLogger
+RDLogger.DisableLog('rdApp.*')
+texts = [l.split()[0] for l in open("%s") if l.split()]
+parse = write = 1e9
+for _ in range(%d):
+    t = time.perf_counter(); mols = [Chem.MolFromSmiles(s) for s in texts]
+    parse = min(parse, time.perf_counter() - t)
+    mols = [m for m in mols if m]
+    t = time.perf_counter(); out = [Chem.MolToSmiles(m) for m in mols]
+    write = min(write, time.perf_counter() - t)
+print(parse, write, len(mols))
+)";
+
+// RDKit's best passes for parsing and for writing, and the molecules it read.
+bool RDKitSeconds(double& parse, double& write, int& count) {
+    char script[2048];
+    std::snprintf(script, sizeof script, kPeerScript, kSmiles, kRounds);
+    return bench::PeerPythonValues(script, parse, write, count) && count > 0;
 }
 } // namespace
 
@@ -62,13 +55,13 @@ int main() {
         if (!line.empty()) texts.push_back(line.substr(0, line.find_first_of(" \t")));
 
     std::vector<std::unique_ptr<mkMolecule>> molecules;
-    const double parse = Best([&] {
+    const double parse = bench::BestOf(kRounds, [&] {
         molecules.clear();
         for (const std::string& text : texts)
             if (mkMolecule* m = SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Discard)) molecules.emplace_back(m);
     });
     std::size_t graphAtoms = 0;
-    const double graphOnly = Best([&] {
+    const double graphOnly = bench::BestOf(kRounds, [&] {
         graphAtoms = 0;
         for (const std::string& text : texts) {
             try {
@@ -78,7 +71,7 @@ int main() {
         }
     });
     std::size_t characters = 0;
-    const double write = Best([&] {
+    const double write = bench::BestOf(kRounds, [&] {
         characters = 0;
         for (const auto& m : molecules) characters += MoleculeToSMILES(m.get(), 0, kmkErrDest_Discard).size();
     });

@@ -11,6 +11,7 @@
 #include "chemcore/cip/cipDescriptorAnalysis.h"
 #include "chemcore/stereo/mkStereoInputs.h"
 #include "chemcore/stereo/mkStereoInstall.h"
+#include "tests/support/FlaggedDelocalization.h"
 #include "tests/support/MoleculeTable.h"
 
 namespace {
@@ -42,47 +43,36 @@ double PeerSeconds(int& count) {
     return bench::PeerPythonSeconds(script, count);
 }
 
-// The fixture's aromatic bonds stand for the delocalisation perception.
-void FlaggedBonds(mkMolecule& molecule, mkSet& bonds) {
-    for (int b = 0; b < molecule.GetNB(); ++b)
-        if (const mkBond* bond = molecule.GetBond(b); bond && (bond->BondFlags & kmkBondMstDeloc)) bonds.SetMember(b);
-}
-
 } // namespace
 
 int main() {
     mkInstallStereo();
-    mkGetStereoInputHooks().perceivedDelocalizedBonds = &FlaggedBonds;
-    const auto tables = moltable::LoadFile(std::string(VERANTH_SOURCE_DIR) + "/tests/data/molecules/stereo.tsv");
-    std::vector<std::unique_ptr<mkMolecule>> molecules;
-    for (const auto& table : tables) {
-        molecules.push_back(std::make_unique<mkMolecule>());
-        moltable::Build(table, *molecules.back());
-    }
-    double assignment = -1, whole = -1;
+    // The fixture's aromatic bonds stand for the delocalisation perception.
+    mkGetStereoInputHooks().perceivedDelocalizedBonds = &FlaggedDelocalizedBonds;
+    const std::vector<std::unique_ptr<mkMolecule>> molecules = moltable::BuildAll("stereo.tsv");
     long descriptors = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    const double assignment = bench::BestOf(
+        kRounds,
+        [&] {
+            for (auto& mol : molecules) {
+                mol->InvalidatePerception();
+                mol->GetGraphicalStereo();
+            }
+            descriptors = 0;
+        },
+        [&] {
+            for (auto& mol : molecules) {
+                cipDescriptorAnalysis analysis(mol.get());
+                for (int a = 0; a < mol->GetNA(); ++a)
+                    descriptors += !analysis.GetAtomDescriptorText(a).empty();
+            }
+        });
+    const double whole = bench::BestOf(kRounds, [&] {
         for (auto& mol : molecules) {
             mol->InvalidatePerception();
-            mol->GetGraphicalStereo();
-        }
-        descriptors = 0;
-        double start = bench::Now();
-        for (auto& mol : molecules) {
-            cipDescriptorAnalysis analysis(mol.get());
-            for (int a = 0; a < mol->GetNA(); ++a)
-                descriptors += !analysis.GetAtomDescriptorText(a).empty();
-        }
-        double elapsed = bench::Now() - start;
-        if (assignment < 0 || elapsed < assignment) assignment = elapsed;
-        start = bench::Now();
-        for (auto& mol : molecules) {
-            mol->InvalidatePerception();
             cipDescriptorAnalysis analysis(mol.get());
         }
-        elapsed = bench::Now() - start;
-        if (whole < 0 || elapsed < whole) whole = elapsed;
-    }
+    });
     int peerCount = 0;
     const double peer = PeerSeconds(peerCount);
     std::printf("%zu molecules (RDKit read %d), %ld atom descriptors, best of %d rounds\n", molecules.size(), peerCount,

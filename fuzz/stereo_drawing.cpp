@@ -16,6 +16,7 @@
 #include "chemcore/stereo/mkStereo.h"
 #include "chemcore/stereo/mkStereoInputs.h"
 #include "chemcore/stereo/mkStereoInstall.h"
+#include "tests/support/FlaggedDelocalization.h"
 
 namespace {
 
@@ -34,17 +35,12 @@ private:
 
 const int kElements[] = {1, 6, 6, 6, 7, 8, 9, 15, 16, 17, 35, 14, 26, 11, 229, 228, 5, 34, 0, 255};
 
-void FlaggedBonds(mkMolecule& molecule, mkSet& bonds) {
-    for (int b = 0; b < molecule.GetNB(); ++b)
-        if (const mkBond* bond = molecule.GetBond(b); bond && (bond->BondFlags & kmkBondMstDeloc)) bonds.SetMember(b);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool installed = [] {
         mkInstallStereo();
-        mkGetStereoInputHooks().perceivedDelocalizedBonds = &FlaggedBonds;
+        mkGetStereoInputHooks().perceivedDelocalizedBonds = &FlaggedDelocalizedBonds;
         return true;
     }();
     (void)installed;

@@ -16,6 +16,7 @@
 #include "model/ModelDisplayProperties.h"
 #include "model/ViewableModel.h"
 #include "platform/FileIO.h"
+#include "tests/support/FileBytes.h"
 
 namespace fileiotest {
 
@@ -24,12 +25,7 @@ inline std::string SamplePath(const std::string& name) {
     return std::string(VERANTH_TEST_DATA) + "/../../samples/" + name;
 }
 
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+inline std::string ReadFile(const std::string& path) { return ReadFileBytes(path); }
 
 struct RefAtom {
     std::string symbol;

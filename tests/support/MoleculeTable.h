@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -187,6 +188,16 @@ inline std::string DataFile(const std::string& name) {
 #else
     return std::string(VERANTH_SOURCE_DIR) + "/tests/data/molecules/" + name;
 #endif
+}
+
+// Every block of a file of tests/data/molecules built as a core molecule, in file order.
+inline std::vector<std::unique_ptr<mkMolecule>> BuildAll(const std::string& name) {
+    std::vector<std::unique_ptr<mkMolecule>> molecules;
+    for (const Molecule& table : LoadFile(DataFile(name))) {
+        molecules.push_back(std::make_unique<mkMolecule>());
+        Build(table, *molecules.back());
+    }
+    return molecules;
 }
 
 } // namespace moltable

@@ -201,14 +201,20 @@ def read_source(path):
                 yield "%s:%d" % (path, i + 1), name or "record %d" % (i + 1), mol
 
 
+def write_block(out, name, source, mol, answers=None, kekule=None):
+    """One molecule's block: its name and source, its tables and the answers that answers(out, mol) writes."""
+    out.write("molecule %s\nsource %s\n" % (name, source))
+    write_tables(out, mol, kekule=kekule)
+    if answers:
+        answers(out, mol)
+    out.write("end\n")
+
+
 def write_source_blocks(out, paths, answers):
     """One block per molecule of the rdkit-data files, with the answers that answers(out, mol) writes."""
     for path in paths:
         for source, name, mol in read_source(path):
-            out.write("molecule %s\nsource %s\n" % (name, source))
-            write_tables(out, mol)
-            answers(out, mol)
-            out.write("end\n")
+            write_block(out, name, source, mol, answers)
 
 
 def write_ring_data(out):
@@ -235,17 +241,9 @@ def write_named(out):
     out.write("# Named ring systems from SMILES and graphs of networkx %s (RDKit %s 2D depictions) with "
               "networkx's minimum cycle basis and RDKit's GetSymmSSSR.\n" % (nx.__version__, Chem.rdBase.rdkitVersion))
     for name, smiles in NAMED:
-        mol = Chem.MolFromSmiles(smiles)
-        out.write("molecule %s\nsource %s\n" % (name, smiles))
-        write_tables(out, mol)
-        ring_answers(out, mol)
-        out.write("end\n")
+        write_block(out, name, smiles, Chem.MolFromSmiles(smiles), ring_answers)
     for name, label, generator in GRAPHS:
-        mol = graph_molecule(generator())
-        out.write("molecule %s\nsource networkx %s\n" % (name, label))
-        write_tables(out, mol)
-        ring_answers(out, mol)
-        out.write("end\n")
+        write_block(out, name, "networkx " + label, graph_molecule(generator()), ring_answers)
 
 
 def write_reactions(out):
@@ -289,9 +287,7 @@ def write_perception(out):
         if not any(ch in smiles for ch in "cnosp"):
             kekule = Chem.MolFromSmiles(smiles, sanitize=False)
             Chem.SanitizeMol(kekule, Chem.SanitizeFlags.SANITIZE_ALL ^ Chem.SanitizeFlags.SANITIZE_SETAROMATICITY)
-        out.write("molecule %s\nsource %s\n" % (name, smiles))
-        write_tables(out, mol, kekule=kekule)
-        out.write("end\n")
+        write_block(out, name, smiles, mol, kekule=kekule)
 
 
 
@@ -521,11 +517,7 @@ def write_formulas(out):
     out.write("weights %s\nend\n" % " ".join("%d:%.6f" % (z, table.GetAtomicWeight(z)) for z in range(1, 112)))
     write_source_blocks(out, FORMULA_SOURCES, formula_answers)
     for name, smiles in FORMULA_NAMED:
-        mol = Chem.MolFromSmiles(smiles)
-        out.write("molecule %s\nsource %s\n" % (name, smiles))
-        write_tables(out, mol)
-        formula_answers(out, mol)
-        out.write("end\n")
+        write_block(out, name, smiles, Chem.MolFromSmiles(smiles), formula_answers)
 
 
 SETS = {"ring_data": write_ring_data, "named": write_named, "reactions": write_reactions, "stereo": write_stereo,
