@@ -1,7 +1,6 @@
 // The graphical stereo analysis: its tables, the readers of wedges and hashes, double bonds, cumulenes and
 // hindered biaryl axes, the override by stored stereo, and the queries other perception puts to it.
 #include "chemcore/stereo/mkGraphicalStereo.h"
-#include "chemcore/objects/mkMolecule.h"
 
 #include <memory>
 #include <vector>
