@@ -241,10 +241,7 @@ void mkGraphicalStereo::PerceiveTetrahedralCenters() {
     for (int a = collected.Next(-1); a >= 0; a = collected.Next(a)) {
         m_bsAmbiguousAtoms.SetMember(a, false);
         mkStereo_sp3 model(&copy, a, m_pRingInfo);
-        if (a < m_atoms.Size()) {
-            m_atoms.m_values[static_cast<std::size_t>(a)] = model.parity;
-            m_atoms.m_sources[static_cast<std::size_t>(a)] = kmkSourceStereoBonds;
-        }
+        m_atoms.SetValue(a, model.parity, kmkSourceStereoBonds);
         if (model.ambiguous) m_bsAmbiguousAtoms.SetMember(a);
     }
 }
