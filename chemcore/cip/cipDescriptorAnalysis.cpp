@@ -189,7 +189,7 @@ void cipDescriptorAnalysis::PrepareCandidates(bool all) {
         int ligands = hydrogens + NeighbourCount(i);
         const bool drawn = parity == 1 || parity == 2;
         if ((all || drawn) && ligands == 3 && atom->m_type >= 1 && atom->m_type <= 111) {
-            const int c = atom->m_charge >= kmkQueryChargeMarker ? atom->m_type : atom->m_type - atom->m_charge;
+            const int c = EffectiveElement(*atom);
             const int last = LastValence(c);
             if (c == 15 || c == 33 || c == 51 || c == 83 || ((last == 0 || last == 5 || last == 6) && ExplicitValence(i) == 4))
                 ligands = 4;

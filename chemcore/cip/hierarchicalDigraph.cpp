@@ -80,16 +80,6 @@ digraphLeaf::digraphLeaf(cipDescriptorAnalysis* analysis, mkMolecule* molecule, 
     }
 }
 
-void digraphLeaf::SetLeafRuleLevel(int level) {
-    if (level == m_ruleLevel) return;
-    m_ruleLevel = level;
-    if (level == 2 && m_atom != -1) {
-        const mkAtom* atom = m_molecule->GetAtom(m_atom);
-        const int mass = atom->m_mass & 0xFFFF;
-        m_value = mass == 0 ? atom->m_type : atom->m_type + (mass - atom->m_type) / 100.0;
-    }
-}
-
 bool hierarchicalDigraph::IsMonovalent(int atom) const {
     const mkAtom* a = m_molecule->GetAtom(atom);
     if (!a) return false;

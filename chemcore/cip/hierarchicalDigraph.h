@@ -105,8 +105,6 @@ public:
                 hierarchicalDigraph* parent, int ruleLevel, int dupDistance, bool firstPair);
 
     bool TieDependsOnStereo() const override { return false; }
-    // Stores the level; at level 2 an atom's value takes its isotope mass into account.
-    void SetLeafRuleLevel(int level);
 };
 
 bool IsNobleGas(int element);

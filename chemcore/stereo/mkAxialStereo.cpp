@@ -31,10 +31,6 @@ bool IsGroup14Or15(int e) {
     return e == 6 || e == 7 || e == 14 || e == 15 || e == 32 || e == 33 || e == 50 || e == 51 || e == 82 || e == 83;
 }
 
-int EffectiveElement(const mkAtom& a) {
-    return a.m_charge >= kmkQueryChargeMarker ? a.m_type : a.m_type - a.m_charge;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -184,7 +180,7 @@ void mkStereo_Tet_HinderedBiaryl::BuildFromAxis(mkMolecule* mol, mkGraphicalSter
             if (!InAdj(adj, ligands[slot]) || !InAdj(adj, beyond)) continue;
             const mkBond* bond = mol->GetBond(adj->FindBond(ligands[slot], beyond));
             const int code = bond ? bond->m_gstereo : 0;
-            if (code != 0 && code != kmkGStereoEither && code != kmkGStereoSchematicDash && code != kmkGStereoWavyCut)
+            if (!IsNoStereoMark(code) && code != kmkGStereoEither)
                 hasMarkedBond = true;
         }
     }

@@ -1,7 +1,6 @@
 // The graphical stereo analysis: its tables, the readers of wedges and hashes, double bonds, cumulenes and
 // hindered biaryl axes, the override by stored stereo, and the queries other perception puts to it.
 #include "chemcore/stereo/mkGraphicalStereo.h"
-#include "chemcore/objects/mkMolecule.h"
 
 #include <memory>
 #include <vector>
@@ -242,10 +241,7 @@ void mkGraphicalStereo::PerceiveTetrahedralCenters() {
     for (int a = collected.Next(-1); a >= 0; a = collected.Next(a)) {
         m_bsAmbiguousAtoms.SetMember(a, false);
         mkStereo_sp3 model(&copy, a, m_pRingInfo);
-        if (a < m_atoms.Size()) {
-            m_atoms.m_values[static_cast<std::size_t>(a)] = model.parity;
-            m_atoms.m_sources[static_cast<std::size_t>(a)] = kmkSourceStereoBonds;
-        }
+        m_atoms.SetValue(a, model.parity, kmkSourceStereoBonds);
         if (model.ambiguous) m_bsAmbiguousAtoms.SetMember(a);
     }
 }

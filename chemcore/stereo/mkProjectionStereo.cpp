@@ -38,10 +38,6 @@ const Point3D& P(const mkMolecule& mol, int atom) {
     return mol.GetAtom(atom)->GetXYZ();
 }
 
-int EffectiveElement(const mkAtom& a) {
-    return a.m_charge >= kmkQueryChargeMarker ? a.m_type : a.m_type - a.m_charge;
-}
-
 bool IsVerticalVector(double dx, double dy) {
     return std::fabs(dy) > std::fabs(dx) && std::fabs(dx / dy) < kVerticalRatio;
 }

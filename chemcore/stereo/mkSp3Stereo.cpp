@@ -27,10 +27,6 @@ constexpr double kDeg220 = 220.0 * kmkRadiansPerDegree;
 const double kSin5 = std::sin(5.0 * kmkRadiansPerDegree);
 const double kCos85 = std::cos(85.0 * kmkRadiansPerDegree);
 
-bool IsNoMark(int code) {
-    return code == kmkGStereoNone || code == kmkGStereoSchematicDash || code == kmkGStereoWavyCut;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -57,14 +53,14 @@ mkSp3GraphicalStereoEnvironment::mkSp3GraphicalStereoEnvironment(mkMolecule* mol
         if (t < 0) continue;
         int m = bond->m_iatm1;
         int o = bond->m_gstereo;
-        if (IsNoMark(o) && remote && t < adjacency->GetNumAtoms()) {
+        if (IsNoStereoMark(o) && remote && t < adjacency->GetNumAtoms()) {
             // A mark one bond further out counts for this ligand.
             int arrived = lb;
             for (int pos = 0; t >= 0 && t < adjacency->GetNumAtoms() && pos < adjacency->GetNumNeighbors(t); ++pos) {
                 const int nb = adjacency->GetNeighborBond(t, pos);
                 if (nb == lb || nb == arrived) continue;
                 const mkBond* next = mol->GetBond(nb);
-                if (!next || IsNoMark(next->m_gstereo)) continue;
+                if (!next || IsNoStereoMark(next->m_gstereo)) continue;
                 h = t;
                 t = next->OtherAtom(h);
                 m = next->m_iatm1;
@@ -73,7 +69,7 @@ mkSp3GraphicalStereoEnvironment::mkSp3GraphicalStereoEnvironment(mkMolecule* mol
             }
             if (t < 0) continue;
         }
-        if (IsNoMark(o)) continue;
+        if (IsNoStereoMark(o)) continue;
         if (o == kmkGStereoEither) {
             eitherMark = true;
             continue;
@@ -130,7 +126,7 @@ mkStereo_sp3::mkStereo_sp3(mkMolecule* mol, int atom, mkRingInfo* rings) {
     if (!adj || !val || atom >= adj->GetNumAtoms()) return;
     const mkAtom& a = *mol->GetAtom(atom);
     const bool queryCharge = a.m_charge >= kmkQueryChargeMarker;
-    const int e = queryCharge ? a.m_type : a.m_type - a.m_charge;
+    const int e = EffectiveElement(a);
     const int neighbours = adj->GetNumNeighbors(atom);
     if (neighbours <= 2) return;
     const int t = val->GetTotalDegree(atom);

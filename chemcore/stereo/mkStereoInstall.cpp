@@ -41,10 +41,8 @@ int AtomParity(mkMolecule& molecule, int atom, const mkNumberTable& table) {
     if (sp3 && (model->ligands[0] < 0 || model->ligands[1] < 0 || model->ligands[2] < 0)) return kmkStereoUnusable;
     if (!sp3 && ((model->ligands[0] < 0 && model->ligands[1] < 0) || (model->ligands[2] < 0 && model->ligands[3] < 0)))
         return kmkStereoUnusable;
-    if (sp3) return ParityUnderRenumbering(static_cast<mkStereo_sp3&>(*model), table);
-    // Axial models keep the attachment of each ligand to its axis end.
-    auto& axial = static_cast<mkStereoModel_Axial&>(*model);
-    return ParityUnderRenumbering(axial, table);
+    // Each kind orders the renumbered ligands its own way: an axial model keeps every ligand on its axis end.
+    return ParityUnderRenumbering(*model, table);
 }
 
 int BondParity(mkMolecule& molecule, int bond, const mkNumberTable& table) {

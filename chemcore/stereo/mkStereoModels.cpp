@@ -13,6 +13,7 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkVal.h"
 #include "chemcore/stereo/mkGraphicalStereo.h"
+#include "chemcore/stereo/mkStereoUtil.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ void mkStereoModel_Tet::CountLigandBonds(mkMolecule* mol) {
             ++doubleBondCount;
         } else {
             const int code = bond->m_gstereo;
-            if (code != 0 && code != kmkGStereoEither && code != kmkGStereoSchematicDash && code != kmkGStereoWavyCut)
+            if (!IsNoStereoMark(code) && code != kmkGStereoEither)
                 hasMarkedBond = true;
         }
     }

@@ -89,6 +89,14 @@ bool IsGroup14Element(int element) {
     return element == 6 || element == 14 || element == 32 || element == 50 || element == 82;
 }
 
+int EffectiveElement(const mkAtom& atom) {
+    return atom.m_charge >= kmkQueryChargeMarker ? atom.m_type : atom.m_type - atom.m_charge;
+}
+
+bool IsNoStereoMark(int code) {
+    return code == kmkGStereoNone || code == kmkGStereoSchematicDash || code == kmkGStereoWavyCut;
+}
+
 int GetDoubleBondEndCapability(mkMolecule& molecule, int atom) {
     mkVal* val = molecule.GetVal();
     const mkAtom* a = molecule.GetAtom(atom);
@@ -99,7 +107,7 @@ int GetDoubleBondEndCapability(mkMolecule& molecule, int atom) {
     const int z = a->m_type;
     if (z >= 220 && z <= 245) return 1;
     if ((z >= 21 && z <= 30) || (z >= 39 && z <= 48) || (z >= 57 && z <= 80) || (z >= 89 && z <= 112)) return 0;
-    const int e = a->m_charge >= kmkQueryChargeMarker ? z : z - a->m_charge;
+    const int e = EffectiveElement(*a);
     return (e == 7 || e == 15 || e == 33 || e == 51 || e == 83) ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 // tests. None keeps state or reports an error.
 #pragma once
 
+class mkAtom;
 class mkMolecule;
 
 // The core's angle tolerance: 0.01 degree.
@@ -33,6 +34,11 @@ bool NeighborOrderParityMatches(mkMolecule& molecule, int atom, int value);
 // True when sorting the four numbers ascending (-1 counting above every atom number) is an odd permutation.
 bool PermutationParity4(int a, int b, int c, int d);
 bool IsGroup14Element(int element);
+// The element the atom resembles by its electrons: its type less its charge (the type alone for a query
+// charge).
+int EffectiveElement(const mkAtom& atom);
+// The bond mark shows no direction: no mark, a schematic dash or a wavy cut.
+bool IsNoStereoMark(int code);
 // 1 when a double-bond end can carry cis/trans isomerism, 0 when it cannot, -1 when it is no double-bond
 // end at all (total degree other than 2 or 3).
 int GetDoubleBondEndCapability(mkMolecule& molecule, int atom);
