@@ -287,6 +287,8 @@ bool CaptureRoot(const Connection& connection, compat::gdi::Bitmap& out, std::st
     }
     Display* display = D(connection.Native());
     const int screen = DefaultScreen(display);
+    // Only this call's own message tells a failed conversion from a shared-memory copy that did not work.
+    error.clear();
     int major = 0, minor = 0;
     Bool pixmaps = False;
     if (useShm && XShmQueryVersion(display, &major, &minor, &pixmaps) &&
