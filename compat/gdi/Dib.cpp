@@ -124,28 +124,20 @@ bool DescribeDib(const std::uint8_t* dib, std::size_t size, DibLayout& out, std:
     return true;
 }
 
-namespace {
-
-struct Channel {
-    std::uint32_t mask = 0;
-    int shift = 0;
-    int bits = 0;
-    std::uint8_t Of(std::uint32_t pixel) const {
-        if (bits == 0) return 0;
-        const std::uint32_t v = (pixel & mask) >> shift;
-        if (bits >= 8) return static_cast<std::uint8_t>(v >> (bits - 8));
-        return static_cast<std::uint8_t>(v * 255 / ((1u << bits) - 1));
-    }
-};
-
-Channel MakeChannel(std::uint32_t mask) {
-    Channel c;
-    c.mask = mask;
-    if (mask == 0) return c;
-    c.shift = std::countr_zero(mask);
-    c.bits = std::countr_one(mask >> c.shift);
-    return c;
+MaskChannel::MaskChannel(std::uint32_t m) : mask(m) {
+    if (mask == 0) return;
+    shift = std::countr_zero(mask);
+    bits = std::countr_one(mask >> shift);
 }
+
+std::uint8_t MaskChannel::Of(std::uint32_t pixel) const {
+    if (bits == 0) return 0;
+    const std::uint32_t v = (pixel & mask) >> shift;
+    if (bits >= 8) return static_cast<std::uint8_t>(v >> (bits - 8));
+    return static_cast<std::uint8_t>(v * 255 / ((1u << bits) - 1));
+}
+
+namespace {
 
 // Runs of RLE8 or RLE4 data into palette indices, bottom row first; pixels the data skips keep index 0.
 void DecodeRle(const std::uint8_t* data, std::uint64_t size, bool four, std::int64_t width,
@@ -211,8 +203,7 @@ bool DecodeDib(const std::uint8_t* dib, std::size_t size, Bitmap& out, std::stri
         out = std::move(bitmap);
         return true;
     }
-    const Channel red = MakeChannel(d.masks[0]), green = MakeChannel(d.masks[1]),
-                  blue = MakeChannel(d.masks[2]);
+    const MaskChannel red(d.masks[0]), green(d.masks[1]), blue(d.masks[2]);
     for (int r = 0; r < h; ++r) {
         const std::uint8_t* row = bits + static_cast<std::uint64_t>(r) * d.rowBytes;
         const int y = d.topDown ? r : h - 1 - r;

@@ -58,6 +58,16 @@ bool DecodeDib(const std::uint8_t* dib, std::size_t size, Bitmap& out, std::stri
 // A 24-bit packed DIB (40-byte header, bottom row first) of the bitmap's pixels.
 std::vector<std::uint8_t> EncodeDib24(const Bitmap& bitmap);
 
+// One colour channel of a pixel under its bit mask (of a bit-field bitmap or a true-colour visual), as an
+// 8-bit value: wider channels keep their top bits, narrower ones are scaled up to the full range.
+struct MaskChannel {
+    explicit MaskChannel(std::uint32_t mask);
+    std::uint8_t Of(std::uint32_t pixel) const;
+    std::uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0;
+};
+
 // Little-endian fields of headers.
 inline std::uint32_t ReadLe32(const std::uint8_t* p) {
     return p[0] | (static_cast<std::uint32_t>(p[1]) << 8) | (static_cast<std::uint32_t>(p[2]) << 16) |

@@ -372,6 +372,17 @@ void SetSource(cairo_t* cr, Color c) {
     cairo_set_source_rgb(cr, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0);
 }
 
+// Device coordinates clipped to `clip` (none: the whole surface), logical ones shifted by the window
+// origin, and hard pixel edges, as every drawing of a device context has them.
+void ApplyClipAndOrigin(cairo_t* cr, const Region* clip, Point origin) {
+    if (clip) {
+        for (const Rect& r : clip->Rectangles()) cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
+        cairo_clip(cr);
+    }
+    cairo_translate(cr, -origin.x, -origin.y);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+}
+
 std::u16string ExpandTabs(std::u16string_view text, int spaces) {
     std::u16string out;
     for (char16_t ch : text) {
@@ -459,12 +470,7 @@ void* DeviceContext::BeginCairo() const {
     cairo_surface_t* surface = static_cast<cairo_surface_t*>(surface_);
     cairo_surface_flush(surface);
     cairo_t* cr = cairo_create(surface);
-    if (hasClip_) {
-        for (const Rect& r : clip_.Rectangles()) cairo_rectangle(cr, r.left, r.top, r.Width(), r.Height());
-        cairo_clip(cr);
-    }
-    cairo_translate(cr, -origin_.x, -origin_.y);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    ApplyClipAndOrigin(cr, hasClip_ ? &clip_ : nullptr, origin_);
     return cr;
 }
 
@@ -538,12 +544,7 @@ void DeviceContext::PaintFigure(const Figure& fillPath, const Figure& strokePath
     const int width = bitmap_->Width(), height = bitmap_->Height();
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
     cairo_t* m = cairo_create(mask);
-    if (hasClip_) {
-        for (const Rect& r : clip_.Rectangles()) cairo_rectangle(m, r.left, r.top, r.Width(), r.Height());
-        cairo_clip(m);
-    }
-    cairo_translate(m, -origin_.x, -origin_.y);
-    cairo_set_antialias(m, CAIRO_ANTIALIAS_NONE);
+    ApplyClipAndOrigin(m, hasClip_ ? &clip_ : nullptr, origin_);
     cairo_set_source_rgba(m, 0, 0, 0, 1);
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     auto grow = [&](double a, double b, double c, double d) {

@@ -1,31 +1,25 @@
 #include "compat/imaging/Image.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <memory>
 
 #include <png.h>
 
+#include "compat/gdi/Dib.h"
 #include "compat/gdi/Gdi.h"
 #include "compat/jpeg/Jpeg.h"
 
 namespace compat::imaging {
 
+using compat::gdi::ReadLe16;
+using compat::gdi::ReadLe32;
+
 namespace {
 
 bool SizeAllowed(std::int64_t w, std::int64_t h) {
     return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint16_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
 void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -215,23 +209,23 @@ void Image::ToBitmap(compat::gdi::Bitmap& out) const {
 
 bool Image::DecodeBmp(const std::uint8_t* data, std::size_t size) {
     if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return false;
-    const std::uint32_t pixelOffset = Le32(data + 10);
-    const std::uint32_t headerSize = Le32(data + 14);
+    const std::uint32_t pixelOffset = ReadLe32(data + 10);
+    const std::uint32_t headerSize = ReadLe32(data + 14);
     if (headerSize < 12 || headerSize > size - 14) return false;
     std::int64_t width, height;
     int bpp;
     std::uint32_t compression = 0, colours = 0;
     if (headerSize == 12) {
-        width = Le16(data + 18);
-        height = static_cast<std::int16_t>(Le16(data + 20));
-        bpp = Le16(data + 24);
+        width = ReadLe16(data + 18);
+        height = static_cast<std::int16_t>(ReadLe16(data + 20));
+        bpp = ReadLe16(data + 24);
     } else {
         if (headerSize < 40) return false;
-        width = static_cast<std::int32_t>(Le32(data + 18));
-        height = static_cast<std::int32_t>(Le32(data + 22));
-        bpp = Le16(data + 28);
-        compression = Le32(data + 30);
-        colours = Le32(data + 46);
+        width = static_cast<std::int32_t>(ReadLe32(data + 18));
+        height = static_cast<std::int32_t>(ReadLe32(data + 22));
+        bpp = ReadLe16(data + 28);
+        compression = ReadLe32(data + 30);
+        colours = ReadLe32(data + 46);
     }
     const bool topDown = height < 0;
     if (topDown) height = -height;
@@ -264,7 +258,7 @@ bool Image::DecodeBmp(const std::uint8_t* data, std::size_t size) {
             case 4: indices_[Offset(x, y)] = (src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F; break;
             case 8: indices_[Offset(x, y)] = src[x]; break;
             case 16: {
-                const std::uint16_t v = Le16(src + 2 * x);
+                const std::uint16_t v = ReadLe16(src + 2 * x);
                 pixels_[Offset(x, y)] = {static_cast<std::uint8_t>((v & 31) * 255 / 31),
                                          static_cast<std::uint8_t>(((v >> 5) & 31) * 255 / 31),
                                          static_cast<std::uint8_t>(((v >> 10) & 31) * 255 / 31), 255};

@@ -33,6 +33,14 @@ void OnError(j_common_ptr info) {
 
 void OnWarning(j_common_ptr, int) {}
 
+// The library's error manager, reporting through the trap: fatal errors jump, warnings are dropped.
+jpeg_error_mgr* TrapErrors(ErrorTrap& trap) {
+    jpeg_error_mgr* manager = jpeg_std_error(&trap.manager);
+    manager->error_exit = OnError;
+    manager->emit_message = OnWarning;
+    return manager;
+}
+
 void OnProgress(j_common_ptr info) {
     if (!info->is_decompressor) return;
     if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) {
@@ -49,14 +57,6 @@ struct Decoder {
     ErrorTrap trap;
     std::vector<std::uint8_t> row;
 };
-
-// The error manager first; the rest only once the jump target is set (libjpeg reports an empty buffer
-// from jpeg_mem_src already).
-void PrepareErrors(Decoder& d) {
-    d.info.err = jpeg_std_error(&d.trap.manager);
-    d.trap.manager.error_exit = OnError;
-    d.trap.manager.emit_message = OnWarning;
-}
 
 void Prepare(Decoder& d, const std::uint8_t* data, std::size_t size) {
     jpeg_create_decompress(&d.info);
@@ -87,7 +87,9 @@ bool Decode(const std::uint8_t* data, std::size_t size, Header& header, std::uin
         return false;
     }
     const auto d = std::make_unique<Decoder>();
-    PrepareErrors(*d);
+    // The error manager first; the rest only once the jump target is set (libjpeg reports an empty buffer
+    // from jpeg_mem_src already).
+    d->info.err = TrapErrors(d->trap);
     if (setjmp(d->trap.jump)) {
         error = d->trap.message;
         jpeg_destroy_decompress(&d->info);
@@ -169,9 +171,7 @@ bool WriteImage(const std::uint8_t* bgr, int width, int height, int quality, std
     };
     const auto e = std::make_unique<Encoder>();
     jpeg_compress_struct& info = e->info;
-    info.err = jpeg_std_error(&e->trap.manager);
-    e->trap.manager.error_exit = OnError;
-    e->trap.manager.emit_message = OnWarning;
+    info.err = TrapErrors(e->trap);
     if (setjmp(e->trap.jump)) {
         error = e->trap.message;
         jpeg_destroy_compress(&info);

@@ -60,10 +60,6 @@ void MdiParentFrame::ShowDockPane(DockPane* pane, bool show) {
     if (pane) pane->Show(show);
 }
 
-std::vector<MdiChildFrame*> MdiParentFrame::ChildFrames() const {
-    return children_;
-}
-
 void MdiParentFrame::SetActiveChild(MdiChildFrame* child) {
     if (child == active_) return;
     MdiChildFrame* old = active_;

@@ -127,8 +127,7 @@ public:
     virtual DockPane* CreateDockPane(const std::u16string& title, DockSide side, Size size);
     virtual void ShowDockPane(DockPane* pane, bool show);
 
-    // For the headless toolkit and the backends: the child frames in creation order, and activation.
-    std::vector<MdiChildFrame*> ChildFrames() const;
+    // For the headless toolkit and the backends: activation.
     void SetActiveChild(MdiChildFrame* child);
     void ForgetChild(MdiChildFrame* child);
     void AddChild(MdiChildFrame* child) { children_.push_back(child); }

@@ -37,13 +37,6 @@ bool Widget::IsDescendantOf(const Widget* ancestor) const {
     return false;
 }
 
-Widget* Widget::TopLevel() {
-    Widget* w = this;
-    while (w->parent_)
-        w = w->parent_;
-    return w;
-}
-
 void Widget::Show(bool show) {
     shown_ = show;
 }
@@ -367,14 +360,6 @@ TreeItem TreeView::FirstChild(TreeItem item) const {
     return i && !i->children.empty() ? i->children.front() : kNoItem;
 }
 
-TreeItem TreeView::NextSibling(TreeItem item) const {
-    const Item* i = Find(item);
-    if (!i) return kNoItem;
-    const std::vector<TreeItem>& s = i->parent == kNoItem ? top_ : Find(i->parent)->children;
-    auto at = std::find(s.begin(), s.end(), item);
-    return at + 1 == s.end() ? kNoItem : *(at + 1);
-}
-
 std::vector<TreeItem> TreeView::ChildItems(TreeItem item) const {
     if (item == kNoItem) return top_;
     const Item* i = Find(item);
@@ -505,13 +490,6 @@ int ListView::NextSelected(int after) const {
     for (int i = after + 1; i < ItemCount(); ++i)
         if (IsSelected(i)) return i;
     return -1;
-}
-
-int ListView::SelectedCount() const {
-    int n = 0;
-    for (const Item& i : items_)
-        n += i.selected ? 1 : 0;
-    return n;
 }
 
 void ListView::EnsureVisible(int index) {

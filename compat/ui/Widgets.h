@@ -61,7 +61,6 @@ public:
     // The first descendant with the id, depth first; null when none.
     Widget* FindChild(int id) const;
     bool IsDescendantOf(const Widget* ancestor) const;
-    Widget* TopLevel();
 
     virtual void Show(bool show);
     virtual bool IsShown() const { return shown_; }
@@ -97,9 +96,6 @@ public:
     virtual void DestroyNative() {}
     // Focus bookkeeping of the headless toolkit: the widget gains the focus and raises its events.
     void TakeFocusHeadless();
-
-protected:
-    void SetRectState(const Rect& rect) { rect_ = rect; }
 
 private:
     friend class Toolkit;
@@ -276,7 +272,6 @@ public:
     virtual void SetItemData(TreeItem item, std::uintptr_t data);
     virtual TreeItem ParentItem(TreeItem item) const;
     virtual TreeItem FirstChild(TreeItem item) const;
-    virtual TreeItem NextSibling(TreeItem item) const;
     virtual TreeItem RootItem() const { return FirstChild(kNoItem); }
     virtual bool IsExpanded(TreeItem item) const;
     // Expanding and collapsing raise onItemExpanding first.
@@ -355,7 +350,6 @@ public:
     virtual void SetSelected(int index, bool selected);
     // The next selected item after `after` (-1: from the start); -1 when none.
     virtual int NextSelected(int after) const;
-    virtual int SelectedCount() const;
     // The first item shown at the top of the list.
     virtual int TopIndex() const { return topIndex_; }
     virtual void EnsureVisible(int index);

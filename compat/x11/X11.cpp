@@ -9,10 +9,10 @@
 #include <sys/shm.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <mutex>
 
+#include "compat/gdi/Dib.h"
 #include "compat/text/Text.h"
 
 namespace compat::x11 {
@@ -55,21 +55,6 @@ private:
     XErrorHandler previous_ = nullptr;
 };
 
-// The 8-bit value of one channel of a pixel under its mask.
-struct Channel {
-    unsigned long mask;
-    int shift, bits;
-    explicit Channel(unsigned long m)
-        : mask(m), shift(m ? std::countr_zero(m) : 0),
-          bits(m ? std::countr_one(m >> std::countr_zero(m)) : 0) {}
-    std::uint8_t Of(unsigned long pixel) const {
-        if (bits == 0) return 0;
-        const unsigned long v = (pixel & mask) >> shift;
-        return bits >= 8 ? static_cast<std::uint8_t>(v >> (bits - 8))
-                         : static_cast<std::uint8_t>(v * 255 / ((1ul << bits) - 1));
-    }
-};
-
 bool Convert(XImage* image, Visual* visual, compat::gdi::Bitmap& out, std::string& error) {
     if (visual->c_class != TrueColor && visual->c_class != DirectColor) {
         error = "the screen's visual has no true colour";
@@ -90,10 +75,13 @@ bool Convert(XImage* image, Visual* visual, compat::gdi::Bitmap& out, std::strin
         }
         return true;
     }
-    const Channel red(visual->red_mask), green(visual->green_mask), blue(visual->blue_mask);
+    // A true-colour visual's masks and pixels are at most 32 bits wide.
+    using compat::gdi::MaskChannel;
+    const MaskChannel red(static_cast<std::uint32_t>(visual->red_mask)),
+        green(static_cast<std::uint32_t>(visual->green_mask)), blue(static_cast<std::uint32_t>(visual->blue_mask));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
+            const auto p = static_cast<std::uint32_t>(XGetPixel(image, x, y));
             out.SetPixel(x, y, compat::gdi::MakeColor(red.Of(p), green.Of(p), blue.Of(p)));
         }
     return true;
@@ -299,6 +287,8 @@ bool CaptureRoot(const Connection& connection, compat::gdi::Bitmap& out, std::st
     }
     Display* display = D(connection.Native());
     const int screen = DefaultScreen(display);
+    // Only this call's own message tells a failed conversion from a shared-memory copy that did not work.
+    error.clear();
     int major = 0, minor = 0;
     Bool pixmaps = False;
     if (useShm && XShmQueryVersion(display, &major, &minor, &pixmaps) &&

@@ -1447,19 +1447,19 @@ Node Document::createNode(int type, std::u16string_view name, std::u16string_vie
 // ---- Helpers ----
 
 std::optional<std::u16string> PseudoAttribute(std::u16string_view data, std::u16string_view name) {
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
     std::size_t pos = 0;
     while (pos < data.size()) {
         const std::size_t at = data.find(name, pos);
         if (at == std::u16string_view::npos) return std::nullopt;
         pos = at + name.size();
-        const bool startOk = at == 0 || data[at - 1] == u' ' || data[at - 1] == u'\t' || data[at - 1] == u'\r' ||
-                             data[at - 1] == u'\n';
+        const bool startOk = at == 0 || blank(data[at - 1]);
         std::size_t i = pos;
-        while (i < data.size() && (data[i] == u' ' || data[i] == u'\t' || data[i] == u'\r' || data[i] == u'\n'))
+        while (i < data.size() && blank(data[i]))
             ++i;
         if (!startOk || i >= data.size() || data[i] != u'=') continue;
         ++i;
-        while (i < data.size() && (data[i] == u' ' || data[i] == u'\t' || data[i] == u'\r' || data[i] == u'\n'))
+        while (i < data.size() && blank(data[i]))
             ++i;
         if (i >= data.size() || (data[i] != u'"' && data[i] != u'\'')) continue;
         const char16_t quote = data[i];

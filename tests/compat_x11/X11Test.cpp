@@ -92,6 +92,11 @@ TEST_F(X11, CaptureEqualsTheRootWindowsImage) {
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(shm.GetPixel(50, 50), 0x0000FFu) << "red, as 0x00BBGGRR";
     EXPECT_EQ(shm.GetPixel(220, 120), 0x00FF00u);
+    // A message left in `error` by an earlier call is no failure of this one.
+    std::string stale = "an earlier failure";
+    compat::gdi::Bitmap again;
+    EXPECT_TRUE(CaptureRoot(connection, again, stale, false)) << stale;
+    EXPECT_TRUE(stale.empty());
 }
 
 TEST_F(X11, HotKeyArrivesWhateverLockKeysAreOn) {
