@@ -17,14 +17,6 @@ bool IsRealElement(int e) {
     return e >= 1 && e <= 111;
 }
 
-bool IsAlkali(int e) {
-    return e == 3 || e == 11 || e == 19 || e == 37 || e == 55 || e == 87;
-}
-
-bool IsAlkalineEarth(int e) {
-    return e == 4 || e == 12 || e == 20 || e == 38 || e == 56 || e == 88;
-}
-
 bool IsMetal(int e) {
     return mkIsMetalNumber(e);
 }
@@ -130,7 +122,7 @@ bool mkIsHydrogenCountImpliedClassic(mkMolecule& molecule, int atom) {
                          mkElementPeriod(v.g) != mkElementPeriod(v.e);
     if (special) return IsRealElement(v.e) && v.Z + v.f == hv::DefaultValence(v.e);
     if (v.f != 0 && (!IsRealElement(v.e) || v.f > 4093 || std::abs(v.f) > 3 ||
-                     (v.f < 0 && (IsAlkali(v.e) || IsAlkalineEarth(v.e)))))
+                     (v.f < 0 && (IsAlkaliMetal(v.e) || IsAlkalineEarthMetal(v.e)))))
         return false;
     const int r = v.radical == 1 ? 1 : (v.radical == 2 || v.radical == 3) ? 2 : 0;
     const int o = (v.g < 1 ? 0 : hv::DefaultValence(v.g)) - r;
@@ -152,9 +144,9 @@ bool mkIsHydrogenCountImplied(mkMolecule& molecule, int atom, std::uint16_t vers
     const bool R = mkElementPeriod(v.g) != mkElementPeriod(v.e) && !IsNobleGas(v.g);
     const mkGlobals& globals = mkGetGlobals();
     const bool special = globals.m_alkaliTransitionMetals.IsMember(v.e) ||
-                         (v.f != 0 && ((IsMetal(v.e) && StandardMass(v.e) > 39.9 && !IsAlkali(v.e)) ||
+                         (v.f != 0 && ((IsMetal(v.e) && StandardMass(v.e) > 39.9 && !IsAlkaliMetal(v.e)) ||
                                        !IsRealElement(v.e) || v.f > 4093 || std::abs(v.f) > 3 ||
-                                       (v.f < 0 && (IsAlkali(v.e) || IsAlkalineEarth(v.e))))) ||
+                                       (v.f < 0 && (IsAlkaliMetal(v.e) || IsAlkalineEarthMetal(v.e))))) ||
                          R;
     if (special) return IsRealElement(v.e) && !R && v.f + A == hv::DefaultValence(v.e);
     return mkIsHydrogenCountImpliedClassic(molecule, atom);

@@ -1,12 +1,12 @@
 #include "chemcore/molutil/mkCoordinateStats.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <string>
 
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkMoleculeDump.h"
 #include "chemcore/objects/mkSet.h"
 #include "hvutil/TextUtil.h"
 
@@ -254,17 +254,5 @@ std::int32_t DigitsNeeded(double x, std::int32_t lower, std::int32_t base) {
 }
 
 std::uint32_t hv::HashBytes(const void* bytes, std::int32_t count, std::uint32_t modulus) {
-    const auto* data = static_cast<const unsigned char*>(bytes);
-    const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
-    std::uint32_t h = 0;
-    std::size_t k = 0;
-    for (; k + 4 <= n; k += 4) {
-        const std::uint32_t word = static_cast<std::uint32_t>(data[k]) | static_cast<std::uint32_t>(data[k + 1]) << 8 |
-                                   static_cast<std::uint32_t>(data[k + 2]) << 16 |
-                                   static_cast<std::uint32_t>(data[k + 3]) << 24;
-        h = std::rotl(h, 5) ^ word;
-    }
-    for (; k < n; ++k)
-        h = std::rotl(h, 13) ^ data[k];
-    return modulus != 0 ? h % modulus : h;
+    return mkByteHash(bytes, count > 0 ? static_cast<std::size_t>(count) : 0, modulus);
 }

@@ -7,21 +7,31 @@
 
 namespace {
 
+// Geometry objects built on geometry objects resolve by recursion; a chain deeper than this (only a
+// damaged or hostile file has one) fails as a cycle does rather than exhaust the stack.
+constexpr int kMaxGeometryDepth = 256;
+
 // Marks one cache entry as being computed for the lifetime of the mark; a second mark on the same entry
 // means the geometry objects refer to each other in a cycle.
 class BusyMark {
 public:
-    BusyMark(std::vector<bool>& busy, int index) : m_busy(busy), m_index(static_cast<std::size_t>(index)) {
-        if (m_busy[m_index]) mkThrowErrorCode(kmkErrRecursing, "geometry object");
+    BusyMark(std::vector<bool>& busy, int index, int& depth)
+        : m_busy(busy), m_index(static_cast<std::size_t>(index)), m_depth(depth) {
+        if (m_busy[m_index] || m_depth >= kMaxGeometryDepth) mkThrowErrorCode(kmkErrRecursing, "geometry object");
         m_busy[m_index] = true;
+        ++m_depth;
     }
-    ~BusyMark() { m_busy[m_index] = false; }
+    ~BusyMark() {
+        m_busy[m_index] = false;
+        --m_depth;
+    }
     BusyMark(const BusyMark&) = delete;
     BusyMark& operator=(const BusyMark&) = delete;
 
 private:
     std::vector<bool>& m_busy;
     std::size_t m_index;
+    int& m_depth;
 };
 
 // The positions of the members of a set that have one.
@@ -180,7 +190,7 @@ const Point3D* mkCoordinateSource_Geom::GetPoint(int index) {
     if (m_cached[kPoint][i]) return &m_points[i];
     Point3D value;
     if (const mkGeom3d* object = GeometryAt(index)) {
-        BusyMark mark(m_busy[kPoint], index);
+        BusyMark mark(m_busy[kPoint], index, m_depth);
         value = mkGeom3dPosition(*object, *this);
     } else {
         const Point3D* p = m_source ? m_source->GetPoint(index) : nullptr;
@@ -202,7 +212,7 @@ const mkLine* mkCoordinateSource_Geom::GetLine(int index) {
     if (object == nullptr) return nullptr;
     mkLine value;
     {
-        BusyMark mark(m_busy[kLine], index);
+        BusyMark mark(m_busy[kLine], index, m_depth);
         value = mkGeom3dLine(*object, *this);
     }
     if (m_lines.size() < static_cast<std::size_t>(m_count)) m_lines.resize(static_cast<std::size_t>(m_count));
@@ -221,7 +231,7 @@ const mkPlane* mkCoordinateSource_Geom::GetPlane(int index, std::vector<Point3D>
         std::vector<Point3D> computedCorners;
         mkPlane value;
         {
-            BusyMark mark(m_busy[kPlane], index);
+            BusyMark mark(m_busy[kPlane], index, m_depth);
             value = mkGeom3dPlane(*object, *this, corners ? &computedCorners : nullptr);
         }
         if (m_planes.size() < static_cast<std::size_t>(m_count))

@@ -83,8 +83,9 @@ public:
 
     int GetCount() const { return m_count; }
 
-    // A geometry object whose position, line or plane depends on itself (directly or through others)
-    // cannot be resolved: such a request throws mkErr2 with code 2020.
+    // A geometry object whose position, line or plane depends on itself (directly or through others), or
+    // that stands at the end of a chain of more than 256 geometry objects, cannot be resolved: such a
+    // request throws mkErr2 with code 2020.
 
 protected:
     std::int32_t m_count;
@@ -98,6 +99,8 @@ private:
     std::vector<bool> m_cached[kCacheCount];
     // Marks of the entries being computed, so that a cycle of geometry objects is detected.
     std::vector<bool> m_busy[kCacheCount];
+    // How many geometry objects are being computed, one inside the other.
+    int m_depth = 0;
     std::vector<Point3D> m_points;
     std::vector<mkLine> m_lines;
     std::vector<mkPlane> m_planes;

@@ -270,7 +270,7 @@ void mkGraphicalStereo::PerceiveDoubleBonds() {
         if (m_nBondsCopy > 0) outside.Fill(m_nBondsCopy);
         for (int g = R.Next(-1); g >= 0; g = R.Next(g)) {
             mkSet excluded = outside.Difference(R);
-            const mkSet K = m_pAlf->GrowBondSphereThroughAtoms(g, S, excluded, 100000);
+            const mkSet K = m_pAlf->GrowBondSphereThroughAtoms(g, S, excluded, kmkGrowWhole);
             R.RemoveAll(K);
             if (K.Count() % 2 == 1) {
                 mkStereo_Planar_Cumulenyl model(&mol, K);

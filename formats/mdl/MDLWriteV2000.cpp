@@ -44,9 +44,7 @@ std::int32_t MassDifference(const MDLAtom& atom) {
     const std::int32_t element = table.LookupSymbol(atom.m_symbol, nullptr, true);
     if (element == 0 || !table.HasElementData(element)) return 0;
     const hv::hvElement& record = table.GetElementByIndex(std::uint32_t(element));
-    const hv::hvIsotope* isotope = hv::hvElement::GetMostAbundantIsotope(&record);
-    const double reference = isotope ? isotope->exactMass : record.mass.GetValue();
-    const double difference = std::round(atom.m_isotope - reference);
+    const double difference = std::round(atom.m_isotope - hv::hvElement::GetMainIsotopeMass(&record));
     return difference < -3 || difference > 4 ? 0 : static_cast<std::int32_t>(difference);
 }
 

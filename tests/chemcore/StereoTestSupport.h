@@ -16,6 +16,7 @@
 #include "chemcore/objects/mkStereoCarry.h"
 #include "chemcore/stereo/mkStereoInputs.h"
 #include "chemcore/stereo/mkStereoInstall.h"
+#include "tests/support/FlaggedDelocalization.h"
 
 class ScopedStereo {
 public:
@@ -23,7 +24,7 @@ public:
         : m_perception(mkGetPerceptionHooks()), m_carry(mkGetStereoCarryHooks()),
           m_nickname(mkGetNicknameStereoHooks()), m_inputs(mkGetStereoInputHooks()) {
         mkInstallStereo();
-        if (flaggedDelocalization) mkGetStereoInputHooks().perceivedDelocalizedBonds = &FlaggedBonds;
+        if (flaggedDelocalization) mkGetStereoInputHooks().perceivedDelocalizedBonds = &FlaggedDelocalizedBonds;
     }
     ~ScopedStereo() {
         mkGetPerceptionHooks() = m_perception;
@@ -33,12 +34,6 @@ public:
     }
     ScopedStereo(const ScopedStereo&) = delete;
     ScopedStereo& operator=(const ScopedStereo&) = delete;
-
-    static void FlaggedBonds(mkMolecule& molecule, mkSet& bonds) {
-        for (int b = 0; b < molecule.GetNB(); ++b)
-            if (const mkBond* bond = molecule.GetBond(b); bond && (bond->BondFlags & kmkBondMstDeloc))
-                bonds.SetMember(b);
-    }
 
 private:
     mkPerceptionHooks m_perception;

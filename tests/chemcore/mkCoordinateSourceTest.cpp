@@ -160,4 +160,23 @@ TEST(mkCoordinateSourceGeom, CycleOfGeometryObjectsFailsInsteadOfRecursing) {
     ExpectPoint(fresh.GetPoint(ok), 2, 2, 2);
 }
 
+TEST(mkCoordinateSourceGeom, LongChainOfGeometryObjectsFailsInsteadOfExhaustingTheStack) {
+    Fixture f;
+    std::vector<int> chain{f.AddCentroid({0})};
+    for (int k = 1; k < 5000; ++k)
+        chain.push_back(f.AddCentroid({chain.back()}));
+    mkCoordinateSource_Geom_Mol source(&f.mol);
+    ExpectPoint(source.GetPoint(chain[200]), 1, 2, 3); // within the depth: resolves
+    mkCoordinateSource_Geom_Mol fresh(&f.mol);
+    try {
+        fresh.GetPoint(chain.back());
+        ADD_FAILURE() << "no error for a chain of " << chain.size();
+    } catch (const mkErr2& e) {
+        ASSERT_NE(e.GetError(), nullptr);
+        EXPECT_EQ(e.GetError()->m_code, kmkErrRecursing);
+    }
+    // Nothing stays marked: a shallow object still resolves in the same source.
+    ExpectPoint(fresh.GetPoint(chain[10]), 1, 2, 3);
+}
+
 } // namespace
