@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/CqvTblElement.h"
-#include "model/HVWDocument.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/PartModel.h"
+#include "model/containers/HVWDocument.h"
+#include "model/containers/PartModel.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/standins/CqvTblElement.h"
 #include "render/GLDispatch.h"
 #include "render/GLModelView.h"
 #include "render/ModelDynView.h"

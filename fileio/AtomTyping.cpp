@@ -6,14 +6,14 @@
 
 #include "fileio/FilterReadWrite.h"
 #include "hvutil/PeriodicTable.h"
-#include "model/Atom.h"
-#include "model/AtomTypeEntry.h"
-#include "model/Bond.h"
-#include "model/ConnectionTable.h"
-#include "model/CqvTblElement.h"
-#include "model/ModelFileRecord.h"
-#include "model/RingPerception.h"
-#include "model/ViewableModel.h"
+#include "model/containers/ConnectionTable.h"
+#include "model/containers/ViewableModel.h"
+#include "model/geometry/RingPerception.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/records/ModelFileRecord.h"
+#include "model/standins/AtomTypeEntry.h"
+#include "model/standins/CqvTblElement.h"
 #include "platform/IndexedStrings.h"
 
 namespace {

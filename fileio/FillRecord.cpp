@@ -4,17 +4,17 @@
 #include <cmath>
 
 #include "fileio/HVWFilter.h"
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/CqvTblElement.h"
-#include "model/ModelFileRecord.h"
-#include "model/ModelFragment.h"
-#include "model/ModelGroup.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/PointGeometry.h"
-#include "model/BioUnit.h"
-#include "model/AtomTypeEntry.h"
-#include "model/ViewableModel.h"
+#include "model/containers/ViewableModel.h"
+#include "model/geometry/PointGeometry.h"
+#include "model/groups/BioUnit.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/records/ModelFileRecord.h"
+#include "model/standins/AtomTypeEntry.h"
+#include "model/standins/CqvTblElement.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/XmlDoc.h"
-#include "model/CqvTblElement.h"
-#include "model/ModelFileRecord.h"
+#include "model/records/ModelFileRecord.h"
+#include "model/standins/CqvTblElement.h"
 #include "platform/IndexedStrings.h"
 
 namespace {

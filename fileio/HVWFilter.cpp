@@ -4,9 +4,9 @@
 #include <new>
 
 #include "compat/text/Text.h"
-#include "fileio/VrtFilter.h"
 #include "fileio/ModelCompound.h"
-#include "model/Compound.h"
+#include "fileio/VrtFilter.h"
+#include "model/records/Compound.h"
 #include "platform/CompoundImage.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/FieldRegistry.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/ModelOutputFilter.h"
+#include "model/records/ModelOutputFilter.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileTypeFilters.h"
 

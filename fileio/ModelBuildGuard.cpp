@@ -1,8 +1,8 @@
 #include "fileio/ModelBuildGuard.h"
 
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/ViewableModel.h"
+#include "model/containers/ViewableModel.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
 
 ModelBuildGuard::ModelBuildGuard(ViewableModel& model)
     : model_(model), atoms_(model.GetNumAtoms()), bonds_(model.GetNumBonds()), compound_(model.GetCompound()) {}

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "model/Compound.h"
+#include "model/records/Compound.h"
 
 class ViewableModel;
 

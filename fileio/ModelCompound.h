@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ViewableModel.h"
+#include "model/containers/ViewableModel.h"
 #include "platform/ErrorCodes.h"
 
 class Atom;

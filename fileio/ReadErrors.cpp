@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "model/ModelFileRecord.h"
+#include "model/records/ModelFileRecord.h"
 #include "platform/IndexedStrings.h"
 #include "platform/StorageRecord.h"
 #include "platform/TextLineReader.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/ConnectionTable.h"
-#include "model/ModelDisplayProperties.h"
-#include "model/ModelGroup.h"
-#include "model/ModelObjectSet.h"
+#include "model/containers/ConnectionTable.h"
+#include "model/containers/ModelObjectSet.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/groups/ModelGroup.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
 #include "platform/ErrorCodes.h"
 #include "xmlmodel/VrxAtom.h"
 #include "xmlmodel/VrxAttachmentPoint.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/Compound.h"
+#include "model/records/Compound.h"
 
 class PLXObject;
 class VrxAtom;

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "exchange/PLXDocument.h"
+#include "exchange/drawing/PLXDocument.h"
 #include "formats/text/CMLDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "model/Compound.h"
-#include "model/ViewableModel.h"
+#include "model/containers/ViewableModel.h"
+#include "model/records/Compound.h"
 #include "platform/FileIO.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "exchange/PLXDocument.h"
+#include "exchange/drawing/PLXDocument.h"
 #include "formats/mdl/TextLineReader.h"
 #include "formats/text/CTText.h"
 

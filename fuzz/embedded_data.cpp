@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fileio/MetafileEmbeddedData.h"
-#include "model/Compound.h"
+#include "model/records/Compound.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

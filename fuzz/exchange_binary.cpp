@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "exchange/PLXBinary.h"
-#include "exchange/PLXDataSink.h"
-#include "exchange/PLXDataSource.h"
-#include "exchange/PLXDocument.h"
-#include "exchange/PLXMLWriter.h"
+#include "exchange/base/PLXBinary.h"
+#include "exchange/base/PLXDataSink.h"
+#include "exchange/base/PLXDataSource.h"
+#include "exchange/drawing/PLXDocument.h"
+#include "exchange/xml/PLXMLWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     PLXMemoryDataSource source(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -4,9 +4,9 @@
 #include <sstream>
 #include <string>
 
-#include "exchange/PLXDocument.h"
-#include "exchange/PLXMLParser.h"
-#include "exchange/PLXMLWriter.h"
+#include "exchange/drawing/PLXDocument.h"
+#include "exchange/xml/PLXMLParser.h"
+#include "exchange/xml/PLXMLWriter.h"
 
 namespace {
 

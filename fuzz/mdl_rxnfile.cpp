@@ -7,7 +7,7 @@
 
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "exchange/PLXDocument.h"
+#include "exchange/drawing/PLXDocument.h"
 #include "formats/FormatCoreHooks.h"
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/MDLMoleculeConversion.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include "model/ApplyStoredTable.h"
-#include "model/Atom.h"
-#include "model/Compound.h"
-#include "model/ESCalcResults.h"
-#include "model/HVWDocument.h"
-#include "model/NameValueCollection.h"
-#include "model/PartModel.h"
+#include "model/containers/HVWDocument.h"
+#include "model/containers/PartModel.h"
+#include "model/objects/Atom.h"
+#include "model/objects/NameValueCollection.h"
+#include "model/records/ApplyStoredTable.h"
+#include "model/records/Compound.h"
+#include "model/records/ESCalcResults.h"
 #include "platform/FieldRegistry.h"
 #include "platform/FileIO.h"
 #include "platform/FourCC.h"

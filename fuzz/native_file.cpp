@@ -6,8 +6,8 @@
 
 #include "fileio/HVWFilter.h"
 #include "fileio/VrtFilter.h"
-#include "model/HVWDocument.h"
-#include "model/ViewableModel.h"
+#include "model/containers/HVWDocument.h"
+#include "model/containers/ViewableModel.h"
 #include "platform/FieldRegistry.h"
 #include "platform/FileIO.h"
 

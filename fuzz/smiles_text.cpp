@@ -5,7 +5,7 @@
 #include <string>
 
 #include "chemcore/objects/mkMolecule.h"
-#include "exchange/PLXDocument.h"
+#include "exchange/drawing/PLXDocument.h"
 #include "formats/FormatCoreHooks.h"
 #include "formats/linear/LinearNotationWriter.h"
 #include "formats/linear/SMILESParser.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "fileio/VrtFilter.h"
-#include "model/HVWDocument.h"
-#include "model/PartModel.h"
-#include "model/ViewableModel.h"
+#include "model/containers/HVWDocument.h"
+#include "model/containers/PartModel.h"
+#include "model/containers/ViewableModel.h"
 #include "platform/FieldRegistry.h"
 #include "platform/FileIO.h"
 

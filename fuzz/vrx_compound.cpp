@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fileio/VrxCompound.h"
-#include "model/Atom.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/ViewableModel.h"
+#include "model/containers/ViewableModel.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
 #include "xmlmodel/VrxMLParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "exchange/PLXDataSink.h"
-#include "exchange/PLXDataSource.h"
-#include "exchange/PLXObjectFactory.h"
+#include "exchange/base/PLXDataSink.h"
+#include "exchange/base/PLXDataSource.h"
+#include "exchange/base/PLXObjectFactory.h"
 #include "xmlmodel/VrxFactory.h"
 #include "xmlmodel/VrxMLParser.h"
 #include "xmlmodel/VrxMLWriter.h"

@@ -3,10 +3,10 @@
 #include <deque>
 
 #include "hvutil/PeriodicTable.h"
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/ModelSelectionState.h"
-#include "model/ViewableModel.h"
+#include "model/containers/ViewableModel.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/objects/ModelSelectionState.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "hvutil/MatrixTemplate3D.h"
 #include "hvutil/Point3D.h"
-#include "model/PortRect.h"
-#include "model/RGBAColor.h"
-#include "model/SurfaceMesh.h"
+#include "model/display/PortRect.h"
+#include "model/display/RGBAColor.h"
+#include "model/display/SurfaceMesh.h"
 
 struct MeshMaterial {
     double opacity = 1.0; // replaces the alpha of every vertex colour

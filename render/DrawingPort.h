@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "compat/gdi/Gdi.h"
-#include "model/PortRect.h"
-#include "model/VrtPort.h"
+#include "model/display/PortRect.h"
+#include "model/display/VrtPort.h"
 #include "platform/ErrorCodes.h"
 #include "render/PortFonts.h"
 

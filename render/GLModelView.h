@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "hvutil/MatrixTemplate3D.h"
-#include "model/ModelObject.h"
-#include "model/ModelView.h"
+#include "model/containers/ModelView.h"
+#include "model/objects/ModelObject.h"
 #include "render/DrawingPort.h"
 
 class Bond;

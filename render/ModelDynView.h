@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "hvutil/MatrixTemplate3D.h"
-#include "model/ModelDisplayProperties.h"
-#include "model/ModelObject.h"
-#include "model/RGBAColor.h"
-#include "model/VrtStaticVector.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/display/RGBAColor.h"
+#include "model/objects/ModelObject.h"
+#include "model/standins/VrtStaticVector.h"
 #include "render/DrawingContext.h"
 
 class Atom;

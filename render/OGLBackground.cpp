@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "compat/imaging/Image.h"
-#include "model/ModelDisplaySettings.h"
+#include "model/display/ModelDisplaySettings.h"
 #include "platform/PreferenceSettings.h"
 #include "render/GLDispatch.h"
 #include "render/ImageHelpers.h"

@@ -15,7 +15,7 @@
 #include "compat/gdi/Gdi.h"
 #include "compat/gl/Wgl.h"
 #include "compat/resources/LastError.h"
-#include "model/ModelDisplaySettings.h"
+#include "model/display/ModelDisplaySettings.h"
 #include "platform/PreferenceSettings.h"
 #include "platform/ShowLastWin32Error.h"
 #include "render/GLDispatch.h"

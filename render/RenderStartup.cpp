@@ -4,8 +4,8 @@
 
 #include "compat/fs/Fs.h"
 #include "compat/imaging/Image.h"
-#include "model/BackgroundPicture.h"
-#include "model/VrtPort.h"
+#include "model/display/BackgroundPicture.h"
+#include "model/display/VrtPort.h"
 #include "render/DrawingPort.h"
 #include "render/PortFonts.h"
 

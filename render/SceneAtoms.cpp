@@ -4,12 +4,12 @@
 #include <array>
 #include <cmath>
 
-#include "model/Atom.h"
-#include "model/BioChainManager.h"
-#include "model/Bond.h"
-#include "model/ModelFragment.h"
-#include "model/ModelGroup.h"
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
+#include "model/groups/BioChainManager.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
 #include "render/GLDispatch.h"
 #include "render/ModelDynView.h"
 #include "render/VectorMath.h"

@@ -6,16 +6,16 @@
 
 #include "compat/gl/Wgl.h"
 #include "compat/text/Text.h"
-#include "model/Atom.h"
-#include "model/HBondManager.h"
-#include "model/MeasurementList.h"
-#include "model/ModelView.h"
-#include "model/PartModel.h"
+#include "model/containers/ModelView.h"
+#include "model/containers/PartModel.h"
+#include "model/geometry/HBondManager.h"
+#include "model/geometry/MeasurementList.h"
+#include "model/objects/Atom.h"
 #include "render/GLDispatch.h"
 #include "render/ModelDynView.h"
-#include "render/VectorMath.h"
 #include "render/OGLContext.h"
 #include "render/PortFonts.h"
+#include "render/VectorMath.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // consecutive trace atoms and drawn as face quads smoothed along the chain.
 #include <cmath>
 
-#include "model/Atom.h"
-#include "model/BioChain.h"
-#include "model/BioUnit.h"
-#include "model/ModelGroup.h"
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
+#include "model/groups/BioChain.h"
+#include "model/groups/BioUnit.h"
+#include "model/groups/ModelGroup.h"
+#include "model/objects/Atom.h"
 #include "render/GLDispatch.h"
 #include "render/ModelDynView.h"
 #include "render/VectorMath.h"

@@ -1,7 +1,7 @@
 // The model's surfaces in their own display list: solid, wire mesh, dots, or translucent triangles collected
 // for the depth-sorted pass of each draw.
-#include "model/ESCalcResults.h"
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
+#include "model/records/ESCalcResults.h"
 #include "render/ModelDynView.h"
 
 void ModelDyn3DObjView::DrawSurfaceMesh(DrawingContext* ctx, const IVeranthSurface& surface, const SurfaceMesh& mesh) {

@@ -4,14 +4,14 @@
 #include <limits>
 #include <vector>
 
-#include "model/Atom.h"
-#include "model/BioChain.h"
-#include "model/BioChainManager.h"
-#include "model/BioUnit.h"
-#include "model/Bond.h"
-#include "model/ModelFragment.h"
-#include "model/ModelGroup.h"
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
+#include "model/groups/BioChain.h"
+#include "model/groups/BioChainManager.h"
+#include "model/groups/BioUnit.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
 #include "render/ModelDynView.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <vector>
 
-#include "model/Atom.h"
-#include "model/CalcSortBuilder.h"
-#include "model/ESCalcResults.h"
-#include "model/PartModel.h"
-#include "model/UndoRedoSystem.h"
-#include "platform/ErrorCodes.h"
 #include "compat/resources/Resources.h"
+#include "model/containers/PartModel.h"
+#include "model/objects/Atom.h"
+#include "model/records/ESCalcResults.h"
+#include "model/standins/CalcSortBuilder.h"
+#include "model/undo/UndoRedoSystem.h"
+#include "platform/ErrorCodes.h"
 #include "render/GLModelView.h"
 #include "render/ModelDynView.h"
 

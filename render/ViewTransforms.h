@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "hvutil/MatrixTemplate3D.h"
-#include "model/ActionMeta.h"
+#include "model/undo/ActionMeta.h"
 
 class ModelDynView;
 class ViewableModel;

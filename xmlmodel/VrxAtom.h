@@ -7,7 +7,7 @@
 #include <string>
 
 #include "hvutil/Point3D.h"
-#include "model/FixedSizePool.h"
+#include "model/objects/FixedSizePool.h"
 #include "xmlmodel/VrxElementNames.h"
 #include "xmlmodel/VrxModelObject.h"
 

@@ -1,8 +1,8 @@
 #include "xmlmodel/VrxBinaryForms.h"
 
-#include "exchange/PLXDataSink.h"
-#include "exchange/PLXDataSource.h"
-#include "exchange/PLXTypes.h"
+#include "exchange/base/PLXDataSink.h"
+#include "exchange/base/PLXDataSource.h"
+#include "exchange/base/PLXTypes.h"
 
 VrxColor GetVrxColor(PLXDataSource& source) {
     VrxColor color;

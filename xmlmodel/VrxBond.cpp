@@ -1,7 +1,7 @@
 #include "xmlmodel/VrxBond.h"
 
-#include "exchange/PLXDataSink.h"
-#include "exchange/PLXDataSource.h"
+#include "exchange/base/PLXDataSink.h"
+#include "exchange/base/PLXDataSource.h"
 #include "xmlmodel/VrxAttributeNames.h"
 
 VERANTH_DEFINE_POOLED_ALLOCATOR(VrxBond)

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "model/ModelDisplayProperties.h"
-#include "model/ModelObject.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/objects/ModelObject.h"
 #include "xmlmodel/VrxModelObject.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "exchange/PLXMLElementTags.h"
+#include "exchange/xml/PLXMLElementTags.h"
 
 namespace VrxTag {
 inline constexpr std::uint16_t VrxML = 0x8000;

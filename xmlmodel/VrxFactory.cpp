@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "exchange/PLXObjectFactory.h"
+#include "exchange/base/PLXObjectFactory.h"
 #include "xmlmodel/VrxElements.h"
 
 std::unique_ptr<PLXObject> VrxCreateStandardObject(std::uint16_t tag, std::uint32_t id) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "model/FixedSizePool.h"
+#include "model/objects/FixedSizePool.h"
 #include "xmlmodel/VrxElementNames.h"
 #include "xmlmodel/VrxModelObject.h"
 

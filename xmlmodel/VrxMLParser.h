@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "exchange/XMLParser.h"
+#include "exchange/xml/XMLParser.h"
 #include "xmlmodel/VrxObject.h"
 
 class VrxMLParser : public XMLParser {

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "exchange/PLXObject.h"
+#include "exchange/base/PLXObject.h"
 #include "hvutil/XmlLineEnd.h"
 #include "platform/FileIO.h"
 

@@ -1,10 +1,10 @@
 #include "xmlmodel/VrxModelObject.h"
 
-#include "exchange/PLXDataSink.h"
-#include "exchange/PLXDataSource.h"
+#include "exchange/base/PLXDataSink.h"
+#include "exchange/base/PLXDataSource.h"
 #include "xmlmodel/VrxAttributeNames.h"
-#include "xmlmodel/VrxElementNames.h"
 #include "xmlmodel/VrxBinaryForms.h"
+#include "xmlmodel/VrxElementNames.h"
 
 void VrxModelObject::ReadAttribute(PLXDataSource& source, std::uint16_t tag, std::uint32_t length) {
     switch (tag) {

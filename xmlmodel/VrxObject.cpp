@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "exchange/PLXDataSink.h"
-#include "exchange/PLXMLWriter.h"
+#include "exchange/base/PLXDataSink.h"
+#include "exchange/xml/PLXMLWriter.h"
 #include "xmlmodel/VrxElementNames.h"
 #include "xmlmodel/VrxModel.h"
-#include "xmlmodel/VrxView.h"
 #include "xmlmodel/VrxValueForms.h"
+#include "xmlmodel/VrxView.h"
 
 void VrxObject::WriteAttributes(PLXDataSink& sink) const {
     for (const auto& [id, attribute] : attributes) {

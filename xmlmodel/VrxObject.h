@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "exchange/PLXObject.h"
+#include "exchange/base/PLXObject.h"
 
 class VrxDocument;
 class VrxModel;

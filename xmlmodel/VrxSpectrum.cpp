@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "exchange/PLXMLWriter.h"
+#include "exchange/xml/PLXMLWriter.h"
 #include "hvutil/TextUtil.h"
 #include "xmlmodel/VrxAttributeNames.h"
 #include "xmlmodel/VrxValueForms.h"

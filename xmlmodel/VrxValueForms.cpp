@@ -6,8 +6,8 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "exchange/PLXMLReading.h"
-#include "exchange/PLXMLWriter.h"
+#include "exchange/xml/PLXMLReading.h"
+#include "exchange/xml/PLXMLWriter.h"
 #include "hvutil/TextUtil.h"
 #include "hvutil/XmlLineEnd.h"
 #include "platform/Encodings.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "exchange/PLXMLValueTable.h"
+#include "exchange/xml/PLXMLValueTable.h"
 
 using VrxValueNameTable = PLXMLValueTable;
 

@@ -1,7 +1,7 @@
 #include "xmlmodel/VrxView.h"
 
-#include "exchange/PLXDataSink.h"
-#include "exchange/PLXDataSource.h"
+#include "exchange/base/PLXDataSink.h"
+#include "exchange/base/PLXDataSource.h"
 #include "xmlmodel/VrxAttributeNames.h"
 #include "xmlmodel/VrxBinaryForms.h"
 

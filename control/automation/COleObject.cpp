@@ -5,11 +5,11 @@
 #include "control/automation/SurfaceAccess.h"
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/module/ModuleCounts.h"
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/ModelGroup.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
 
 using namespace compat::com;
 

@@ -7,11 +7,11 @@
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/ctrl/TypeLibrary.h"
 #include "control/docview/HVWView.h"
-#include "model/Atom.h"
-#include "model/MeasurementList.h"
-#include "model/ModelDisplaySettings.h"
-#include "model/PartModel.h"
-#include "model/PointGeometry.h"
+#include "model/containers/PartModel.h"
+#include "model/display/ModelDisplaySettings.h"
+#include "model/geometry/MeasurementList.h"
+#include "model/geometry/PointGeometry.h"
+#include "model/objects/Atom.h"
 
 using namespace compat::com;
 using veranth::Access;

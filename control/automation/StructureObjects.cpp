@@ -6,12 +6,12 @@
 #include "control/automation/AutomationValues.h"
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/ctrl/TypeLibrary.h"
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/ModelDisplayProperties.h"
-#include "model/ModelGroup.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
 
 using namespace compat::com;
 using veranth::Access;

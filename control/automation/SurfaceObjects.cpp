@@ -8,7 +8,7 @@
 #include "control/automation/SurfaceAccess.h"
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/ctrl/TypeLibrary.h"
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
 
 using namespace compat::com;
 using veranth::Access;

@@ -11,8 +11,8 @@
 #include "control/docview/HVWView.h"
 #include "control/module/ModuleCounts.h"
 #include "control/module/OrpluginApp.h"
-#include "model/ModelDisplaySettings.h"
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
+#include "model/display/ModelDisplaySettings.h"
 #include "platform/Alerts.h"
 #include "platform/PreferenceSettings.h"
 

@@ -5,9 +5,9 @@
 #include "control/automation/Dispatcher.h"
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/ctrl/TypeLibrary.h"
-#include "model/ModelGroup.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
 
 using namespace compat::com;
 using veranth::Access;

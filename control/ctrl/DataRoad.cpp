@@ -12,7 +12,7 @@
 #include "control/docview/DocumentAccess.h"
 #include "control/module/OrpluginApp.h"
 #include "fileio/HVWFilter.h"
-#include "model/ProcessSwitches.h"
+#include "model/containers/ProcessSwitches.h"
 #include "platform/Alerts.h"
 #include "platform/Encodings.h"
 #include "platform/FileIO.h"

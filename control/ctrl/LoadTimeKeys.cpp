@@ -2,8 +2,8 @@
 #include "compat/com/TypeInfo.h"
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/docview/DocumentAccess.h"
-#include "model/ModelDisplaySettings.h"
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
+#include "model/display/ModelDisplaySettings.h"
 
 namespace {
 

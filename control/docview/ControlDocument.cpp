@@ -8,9 +8,9 @@
 #include "control/module/OrpluginApp.h"
 #include "fileio/HVWFilter.h"
 #include "fileio/ModelCompound.h"
-#include "model/ModelDisplayProperties.h"
-#include "model/PartModel.h"
-#include "model/ProcessSwitches.h"
+#include "model/containers/PartModel.h"
+#include "model/containers/ProcessSwitches.h"
+#include "model/display/ModelDisplayProperties.h"
 #include "platform/Alerts.h"
 #include "platform/FileIO.h"
 

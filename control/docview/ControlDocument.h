@@ -12,8 +12,8 @@
 
 #include "compat/com/OleControl.h"
 #include "compat/ui/Window.h"
-#include "model/PortRect.h"
-#include "model/HVWDocument.h"
+#include "model/containers/HVWDocument.h"
+#include "model/display/PortRect.h"
 #include "platform/ErrorCodes.h"
 
 class HVWFilter;

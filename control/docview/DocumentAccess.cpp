@@ -3,12 +3,12 @@
 #include "control/docview/ControlDocument.h"
 #include "control/docview/HVWView.h"
 #include "fileio/HVWFilter.h"
-#include "render/ModelDynView.h"
-#include "model/ModelDisplayProperties.h"
-#include "model/ModelDisplaySettings.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/display/ModelDisplaySettings.h"
+#include "model/groups/ModelGroupHierarchy.h"
 #include "platform/FileIO.h"
+#include "render/ModelDynView.h"
 
 HVWView* DocumentAccess::GetView() const {
     return document_ ? document_->GetView() : nullptr;

@@ -10,9 +10,9 @@
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/docview/ControlDocument.h"
 #include "control/module/OrpluginApp.h"
-#include "model/Atom.h"
-#include "model/ModelSelectionState.h"
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
+#include "model/objects/Atom.h"
+#include "model/objects/ModelSelectionState.h"
 #include "render/ModelDynView.h"
 
 HVWView::~HVWView() {

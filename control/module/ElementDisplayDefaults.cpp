@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "hvutil/PeriodicTable.h"
-#include "model/CqvTblElement.h"
+#include "model/standins/CqvTblElement.h"
 
 namespace {
 

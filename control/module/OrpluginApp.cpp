@@ -10,7 +10,7 @@
 #include "control/view/PartModelView.h"
 #include "fileio/HVWFilter.h"
 #include "hvutil/PeriodicTable.h"
-#include "model/ConnectionTableAtomLabels.h"
+#include "model/containers/ConnectionTableAtomLabels.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/FieldRegistry.h"
 #include "platform/FourCC.h"

@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "exchange/PLXBond.h"
-#include "exchange/PLXDocument.h"
-#include "exchange/PLXFragment.h"
-#include "exchange/PLXNode.h"
-#include "exchange/PLXPage.h"
-#include "exchange/PLXReactionStep.h"
-#include "exchange/PLXText.h"
+#include "exchange/drawing/PLXDocument.h"
+#include "exchange/drawing/PLXPage.h"
+#include "exchange/drawing/PLXReactionStep.h"
+#include "exchange/structure/PLXBond.h"
+#include "exchange/structure/PLXFragment.h"
+#include "exchange/structure/PLXNode.h"
+#include "exchange/structure/PLXText.h"
 #include "formats/linear/LinearGraph.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <sstream>
 
-#include "exchange/PLXDocument.h"
-#include "exchange/PLXPage.h"
-#include "exchange/PLXReactionStep.h"
+#include "exchange/drawing/PLXDocument.h"
+#include "exchange/drawing/PLXPage.h"
+#include "exchange/drawing/PLXReactionStep.h"
 #include "formats/mdl/FixedColumns.h"
 #include "formats/mdl/MDLToPLXConverter.h"
 #include "formats/mdl/TextLineReader.h"

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <memory>
 
-#include "exchange/PLXBond.h"
-#include "exchange/PLXChemicalProperty.h"
-#include "exchange/PLXFragment.h"
-#include "exchange/PLXGraphic.h"
-#include "exchange/PLXNode.h"
-#include "exchange/PLXObjectTag.h"
-#include "exchange/PLXPage.h"
-#include "exchange/PLXText.h"
+#include "exchange/annotation/PLXChemicalProperty.h"
+#include "exchange/annotation/PLXObjectTag.h"
+#include "exchange/drawing/PLXGraphic.h"
+#include "exchange/drawing/PLXPage.h"
+#include "exchange/structure/PLXBond.h"
+#include "exchange/structure/PLXFragment.h"
+#include "exchange/structure/PLXNode.h"
+#include "exchange/structure/PLXText.h"
 #include "formats/mdl/MDLToPLXConverter.h"
 #include "hvutil/TextUtil.h"
 

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "exchange/TextLineEnd.h"
+#include "exchange/base/TextLineEnd.h"
 #include "formats/mdl/MDLAtomNumbers.h"
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/MDLTextOut.h"

@@ -1,5 +1,5 @@
 // The V3000 connection table, the V3000 molfile, the "$CTAB" blocks of R-group members and the RG file.
-#include "exchange/TextLineEnd.h"
+#include "exchange/base/TextLineEnd.h"
 #include "formats/mdl/DateStamp.h"
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/MDLTextOut.h"

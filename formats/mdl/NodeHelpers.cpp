@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "exchange/PLXBond.h"
-#include "exchange/PLXNode.h"
-#include "exchange/PLXText.h"
+#include "exchange/structure/PLXBond.h"
+#include "exchange/structure/PLXNode.h"
+#include "exchange/structure/PLXText.h"
 #include "hvutil/PeriodicTable.h"
 
 std::string GetNodeLabelText(const PLXNode& node) {

@@ -1,6 +1,6 @@
 #include "formats/mdl/SDFile.h"
 
-#include "exchange/TextLineEnd.h"
+#include "exchange/base/TextLineEnd.h"
 #include "formats/mdl/TextLineReader.h"
 #include "formats/sketch/ffTextError.h"
 #include "hvutil/TextUtil.h"

@@ -5,13 +5,13 @@
 #include <sstream>
 #include <vector>
 
-#include "exchange/PLXBond.h"
-#include "exchange/PLXDocument.h"
-#include "exchange/PLXFragment.h"
-#include "exchange/PLXNamedAlternativeGroup.h"
-#include "exchange/PLXNode.h"
-#include "exchange/PLXPage.h"
-#include "exchange/PLXText.h"
+#include "exchange/drawing/PLXDocument.h"
+#include "exchange/drawing/PLXNamedAlternativeGroup.h"
+#include "exchange/drawing/PLXPage.h"
+#include "exchange/structure/PLXBond.h"
+#include "exchange/structure/PLXFragment.h"
+#include "exchange/structure/PLXNode.h"
+#include "exchange/structure/PLXText.h"
 #include "formats/mdl/NodeHelpers.h"
 #include "formats/sketch/ffTextError.h"
 #include "hvutil/DoubleToInt.h"

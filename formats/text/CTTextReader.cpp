@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "exchange/PLXBond.h"
-#include "exchange/PLXDocument.h"
-#include "exchange/PLXNode.h"
-#include "exchange/PLXPage.h"
-#include "exchange/PLXText.h"
+#include "exchange/drawing/PLXDocument.h"
+#include "exchange/drawing/PLXPage.h"
+#include "exchange/structure/PLXBond.h"
+#include "exchange/structure/PLXNode.h"
+#include "exchange/structure/PLXText.h"
 #include "formats/mdl/FixedColumns.h"
 #include "formats/mdl/MDLCoordMapper.h"
 #include "formats/mdl/TextLineReader.h"

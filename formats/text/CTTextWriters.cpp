@@ -1,10 +1,10 @@
 #include <cmath>
 #include <sstream>
 
-#include "exchange/TextLineEnd.h"
+#include "exchange/base/TextLineEnd.h"
 #include "formats/mdl/DateStamp.h"
-#include "hvutil/DoubleToInt.h"
 #include "formats/text/CTText.h"
+#include "hvutil/DoubleToInt.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
 

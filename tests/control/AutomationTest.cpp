@@ -9,10 +9,10 @@
 #include "control/automation/AutomationObjects.h"
 #include "control/automation/SurfaceAccess.h"
 #include "control/docview/HVWView.h"
-#include "model/ModelDisplayProperties.h"
-#include "model/ModelDisplaySettings.h"
-#include "model/ModelGroup.h"
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/display/ModelDisplaySettings.h"
+#include "model/groups/ModelGroup.h"
 
 namespace {
 

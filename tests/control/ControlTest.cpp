@@ -9,9 +9,9 @@
 #include "ControlTestSupport.h"
 #include "control/ctrl/TypeLibrary.h"
 #include "control/docview/HVWView.h"
-#include "model/ModelDisplayProperties.h"
-#include "model/ModelDisplaySettings.h"
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/display/ModelDisplaySettings.h"
 #include "platform/Encodings.h"
 
 namespace {

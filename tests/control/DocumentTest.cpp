@@ -7,7 +7,7 @@
 #include "control/docview/DocumentAccess.h"
 #include "control/docview/HVWView.h"
 #include "fileio/HVWFilter.h"
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "compat/resources/Resources.h"
 #include "control/ctrl/TypeLibrary.h"
 #include "control/module/ModuleCounts.h"
+#include "model/standins/CqvTblElement.h"
 #include "platform/Encodings.h"
 #include "platform/FourCC.h"
-#include "model/CqvTblElement.h"
 #include "render/PortFonts.h"
 
 namespace {

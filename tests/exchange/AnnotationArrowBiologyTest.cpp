@@ -1,13 +1,13 @@
 // Arrows and the biology classes: what new objects write, the conditions and forms of their attributes,
 // names looked up exactly, 3D points, tagged texts and texts written as they stand.
 #include "AnnotationTestSupport.h"
-#include "exchange/PLXArrow.h"
-#include "exchange/PLXBioShape.h"
-#include "exchange/PLXCrossReference.h"
-#include "exchange/PLXPlasmidMap.h"
-#include "exchange/PLXPlasmidMarker.h"
-#include "exchange/PLXPlasmidRegion.h"
-#include "exchange/PLXSequence.h"
+#include "exchange/annotation/PLXArrow.h"
+#include "exchange/annotation/PLXBioShape.h"
+#include "exchange/annotation/PLXCrossReference.h"
+#include "exchange/annotation/PLXPlasmidMap.h"
+#include "exchange/annotation/PLXPlasmidMarker.h"
+#include "exchange/annotation/PLXPlasmidRegion.h"
+#include "exchange/annotation/PLXSequence.h"
 
 using namespace annotest;
 using plxtest::Bytes;

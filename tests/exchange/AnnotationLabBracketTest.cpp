@@ -2,16 +2,16 @@
 // attachments, borders and R-logic items: defaults, the conditions of their attributes, the eight-digit
 // doubles, value types and names, and the lengths the binary reader rejects.
 #include "AnnotationTestSupport.h"
-#include "exchange/PLXBorder.h"
-#include "exchange/PLXBracketAttachment.h"
-#include "exchange/PLXBracketedGroup.h"
-#include "exchange/PLXCrossingBond.h"
-#include "exchange/PLXRLogicItem.h"
-#include "exchange/PLXSGComponent.h"
-#include "exchange/PLXSGDatum.h"
-#include "exchange/PLXSplitter.h"
-#include "exchange/PLXTLCPlate.h"
-#include "exchange/PLXTLCSpot.h"
+#include "exchange/annotation/PLXBorder.h"
+#include "exchange/annotation/PLXBracketAttachment.h"
+#include "exchange/annotation/PLXBracketedGroup.h"
+#include "exchange/annotation/PLXCrossingBond.h"
+#include "exchange/annotation/PLXRLogicItem.h"
+#include "exchange/annotation/PLXSGComponent.h"
+#include "exchange/annotation/PLXSGDatum.h"
+#include "exchange/annotation/PLXSplitter.h"
+#include "exchange/annotation/PLXTLCPlate.h"
+#include "exchange/annotation/PLXTLCSpot.h"
 
 using namespace annotest;
 using plxtest::Bytes;

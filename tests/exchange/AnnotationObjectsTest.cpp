@@ -1,9 +1,9 @@
 // Object tags, chemical properties and annotations: defaults, typed values, switches read from XML, lists and
 // their bad lengths, style runs and non-ASCII texts.
 #include "AnnotationTestSupport.h"
-#include "exchange/PLXAnnotation.h"
-#include "exchange/PLXChemicalProperty.h"
-#include "exchange/PLXObjectTag.h"
+#include "exchange/annotation/PLXAnnotation.h"
+#include "exchange/annotation/PLXChemicalProperty.h"
+#include "exchange/annotation/PLXObjectTag.h"
 
 using namespace annotest;
 using plxtest::Bytes;

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "AnnotationTestSupport.h"
-#include "exchange/PLXSpectrum.h"
+#include "exchange/annotation/PLXSpectrum.h"
 
 using namespace annotest;
 using plxtest::Bytes;

@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "exchange/PLXMLAttributeNames.h"
-#include "exchange/PLXMLElementTags.h"
+#include "exchange/xml/PLXMLAttributeNames.h"
+#include "exchange/xml/PLXMLElementTags.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "ExchangeTestSupport.h"
 #include "compat/fs/Fs.h"
-#include "exchange/PLXGraphicObject.h"
-#include "exchange/PLXObjectFactory.h"
+#include "exchange/base/PLXGraphicObject.h"
+#include "exchange/base/PLXObjectFactory.h"
 #include "platform/FileIO.h"
 #include "tests/support/Budget.h"
 

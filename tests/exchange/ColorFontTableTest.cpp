@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "ExchangeTestSupport.h"
-#include "exchange/PLXColorTable.h"
-#include "exchange/PLXFontTable.h"
+#include "exchange/drawing/PLXColorTable.h"
+#include "exchange/drawing/PLXFontTable.h"
 
 using plxtest::Bytes;
 

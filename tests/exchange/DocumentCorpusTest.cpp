@@ -9,7 +9,7 @@
 #include <string>
 
 #include "StructureTestSupport.h"
-#include "exchange/PLXDocument.h"
+#include "exchange/drawing/PLXDocument.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "ExchangeTestSupport.h"
-#include "exchange/PLXMLParser.h"
-#include "exchange/PLXMLWriter.h"
+#include "exchange/xml/PLXMLParser.h"
+#include "exchange/xml/PLXMLWriter.h"
 
 using plxtest::Bytes;
 

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "DrawingTestSupport.h"
-#include "exchange/PLXConstraint.h"
-#include "exchange/PLXGeometry.h"
-#include "exchange/PLXGroup.h"
-#include "exchange/PLXNamedAlternativeGroup.h"
-#include "exchange/PLXObjectDefinition.h"
-#include "exchange/PLXTemplateGrid.h"
+#include "exchange/drawing/PLXConstraint.h"
+#include "exchange/drawing/PLXGeometry.h"
+#include "exchange/drawing/PLXGroup.h"
+#include "exchange/drawing/PLXNamedAlternativeGroup.h"
+#include "exchange/drawing/PLXObjectDefinition.h"
+#include "exchange/drawing/PLXTemplateGrid.h"
 
 using namespace drawtest;
 using plxtest::Bytes;

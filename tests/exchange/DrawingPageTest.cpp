@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DrawingTestSupport.h"
-#include "exchange/PLXPage.h"
+#include "exchange/drawing/PLXPage.h"
 
 using namespace drawtest;
 using plxtest::Bytes;

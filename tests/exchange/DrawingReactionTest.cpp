@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "DrawingTestSupport.h"
-#include "exchange/PLXReactionScheme.h"
-#include "exchange/PLXReactionStep.h"
+#include "exchange/drawing/PLXReactionScheme.h"
+#include "exchange/drawing/PLXReactionStep.h"
 
 using namespace drawtest;
 using plxtest::Bytes;

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "DrawingTestSupport.h"
-#include "exchange/PLXCurve.h"
-#include "exchange/PLXEmbeddedObject.h"
-#include "exchange/PLXGraphic.h"
+#include "exchange/drawing/PLXCurve.h"
+#include "exchange/drawing/PLXEmbeddedObject.h"
+#include "exchange/drawing/PLXGraphic.h"
 
 using namespace drawtest;
 using plxtest::Bytes;

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "DrawingTestSupport.h"
-#include "exchange/PLXBond.h"
-#include "exchange/PLXFragment.h"
-#include "exchange/PLXNode.h"
-#include "exchange/PLXPage.h"
-#include "exchange/PLXTreeCheck.h"
+#include "exchange/base/PLXTreeCheck.h"
+#include "exchange/drawing/PLXPage.h"
+#include "exchange/structure/PLXBond.h"
+#include "exchange/structure/PLXFragment.h"
+#include "exchange/structure/PLXNode.h"
 
 using namespace drawtest;
 

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "exchange/PLXBinary.h"
-#include "exchange/PLXDataSink.h"
-#include "exchange/PLXDataSource.h"
-#include "exchange/PLXDocument.h"
+#include "exchange/base/PLXBinary.h"
+#include "exchange/base/PLXDataSink.h"
+#include "exchange/base/PLXDataSource.h"
+#include "exchange/drawing/PLXDocument.h"
 
 namespace plxtest {
 

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "ExchangeTestSupport.h"
-#include "exchange/PLXGraphicObject.h"
-#include "exchange/PLXObjectFactory.h"
+#include "exchange/base/PLXGraphicObject.h"
+#include "exchange/base/PLXObjectFactory.h"
 
 using plxtest::Bytes;
 

@@ -6,12 +6,12 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "exchange/PLXDataSink.h"
-#include "exchange/PLXDocument.h"
-#include "exchange/PLXGraphicObject.h"
-#include "exchange/PLXMLElementTags.h"
-#include "exchange/PLXObject.h"
-#include "exchange/PLXObjectFactory.h"
+#include "exchange/base/PLXDataSink.h"
+#include "exchange/base/PLXGraphicObject.h"
+#include "exchange/base/PLXObject.h"
+#include "exchange/base/PLXObjectFactory.h"
+#include "exchange/drawing/PLXDocument.h"
+#include "exchange/xml/PLXMLElementTags.h"
 
 namespace {
 

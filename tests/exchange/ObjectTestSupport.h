@@ -7,9 +7,9 @@
 #include <string>
 
 #include "ExchangeTestSupport.h"
-#include "exchange/PLXMLParser.h"
-#include "exchange/PLXMLWriter.h"
-#include "exchange/PLXObjectFactory.h"
+#include "exchange/base/PLXObjectFactory.h"
+#include "exchange/xml/PLXMLParser.h"
+#include "exchange/xml/PLXMLWriter.h"
 
 namespace plxtest {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "StructureTestSupport.h"
-#include "exchange/PLXBond.h"
-#include "exchange/PLXNode.h"
+#include "exchange/structure/PLXBond.h"
+#include "exchange/structure/PLXNode.h"
 
 using plxtest::Bytes;
 using structtest::Frames;

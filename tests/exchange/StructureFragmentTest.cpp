@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "StructureTestSupport.h"
-#include "exchange/PLXBond.h"
-#include "exchange/PLXFragment.h"
-#include "exchange/PLXNode.h"
-#include "exchange/PLXText.h"
+#include "exchange/structure/PLXBond.h"
+#include "exchange/structure/PLXFragment.h"
+#include "exchange/structure/PLXNode.h"
+#include "exchange/structure/PLXText.h"
 
 using plxtest::Bytes;
 

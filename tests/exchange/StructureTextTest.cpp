@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "StructureTestSupport.h"
-#include "exchange/PLXDocument.h"
-#include "exchange/PLXFontTable.h"
-#include "exchange/PLXMLParser.h"
-#include "exchange/PLXText.h"
+#include "exchange/drawing/PLXDocument.h"
+#include "exchange/drawing/PLXFontTable.h"
+#include "exchange/structure/PLXText.h"
+#include "exchange/xml/PLXMLParser.h"
 
 using plxtest::Bytes;
 using structtest::Frames;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "exchange/PLXDisplayNames.h"
-#include "exchange/PLXMLValueTable.h"
+#include "exchange/base/PLXDisplayNames.h"
+#include "exchange/xml/PLXMLValueTable.h"
 
 namespace {
 

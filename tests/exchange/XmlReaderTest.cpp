@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "exchange/PLXBinary.h"
-#include "exchange/PLXDataSink.h"
-#include "exchange/PLXDataSource.h"
-#include "exchange/PLXDocument.h"
-#include "exchange/PLXGraphicObject.h"
-#include "exchange/PLXMLParser.h"
-#include "exchange/PLXMLReading.h"
-#include "exchange/PLXMLWriter.h"
+#include "exchange/base/PLXBinary.h"
+#include "exchange/base/PLXDataSink.h"
+#include "exchange/base/PLXDataSource.h"
+#include "exchange/base/PLXGraphicObject.h"
+#include "exchange/drawing/PLXDocument.h"
+#include "exchange/xml/PLXMLParser.h"
+#include "exchange/xml/PLXMLReading.h"
+#include "exchange/xml/PLXMLWriter.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <sstream>
 #include <string>
 
-#include "exchange/PLXDocument.h"
-#include "exchange/PLXFontTable.h"
-#include "exchange/PLXMLValueTable.h"
-#include "exchange/PLXMLWriter.h"
-#include "exchange/PLXObject.h"
+#include "exchange/base/PLXObject.h"
+#include "exchange/drawing/PLXDocument.h"
+#include "exchange/drawing/PLXFontTable.h"
+#include "exchange/xml/PLXMLValueTable.h"
+#include "exchange/xml/PLXMLWriter.h"
 #include "hvutil/XmlLineEnd.h"
 
 namespace {

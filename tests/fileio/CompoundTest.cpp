@@ -1,4 +1,4 @@
-#include "model/Compound.h"
+#include "model/records/Compound.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fileio/HVWFilter.h"
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/ViewableModel.h"
+#include "model/containers/ViewableModel.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
 #include "platform/CompoundImage.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileIO.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/Compound.h"
+#include "model/records/Compound.h"
 #include "platform/ErrorCodes.h"
 #include "tests/fileio/FileioTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "model/ModelFileRecord.h"
+#include "model/records/ModelFileRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include "fileio/FilterReadWrite.h"
 #include "hvutil/MatrixTemplate3D.h"
 #include "hvutil/Superposition.h"
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/CqvTblElement.h"
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/standins/CqvTblElement.h"
 #include "platform/ErrorCodes.h"
 #include "tests/fileio/FileioTestSupport.h"
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "fileio/HVWFilter.h"
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/HVWDocument.h"
-#include "model/ModelDisplayProperties.h"
-#include "model/ViewableModel.h"
+#include "model/containers/HVWDocument.h"
+#include "model/containers/ViewableModel.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
 #include "platform/FileIO.h"
 #include "tests/support/FileBytes.h"
 

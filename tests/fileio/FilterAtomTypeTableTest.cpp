@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/ModelFileRecord.h"
+#include "model/records/ModelFileRecord.h"
 #include "platform/ErrorCodes.h"
 #include "tests/fileio/FileioTestSupport.h"
 

@@ -1,10 +1,10 @@
-#include "model/NamedPropertyList.h"
+#include "model/objects/NamedPropertyList.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "model/Compound.h"
+#include "model/records/Compound.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FourCC.h"
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/CqvTblElement.h"
-#include "model/ModelGroup.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/ViewableModel.h"
+#include "model/containers/ViewableModel.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/standins/CqvTblElement.h"
 #include "platform/ErrorCodes.h"
 #include "xmlmodel/VrxMLParser.h"
 

@@ -10,7 +10,8 @@
 
 #include "CoreHooksScope.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "exchange/PLXDocument.h"
+#include "exchange/drawing/PLXDocument.h"
+#include "exchange/structure/PLXNode.h"
 #include "formats/linear/LinearNotationWriter.h"
 #include "formats/linear/SMILESParser.h"
 #include "formats/linear/SMILESReader.h"
@@ -19,7 +20,6 @@
 #include "formats/mdl/SDFile.h"
 #include "formats/text/CMLDocument.h"
 #include "formats/text/InChI.h"
-#include "exchange/PLXNode.h"
 #include <filesystem>
 #include <map>
 

@@ -12,7 +12,7 @@
 #include "CoreHooksScope.h"
 #include "MDLTestSupport.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "exchange/TextLineEnd.h"
+#include "exchange/base/TextLineEnd.h"
 #include "formats/mdl/MDLMoleculeConversion.h"
 #include "formats/mdl/SDFile.h"
 

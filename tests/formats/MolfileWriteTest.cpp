@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MDLTestSupport.h"
-#include "exchange/TextLineEnd.h"
+#include "exchange/base/TextLineEnd.h"
 #include "formats/mdl/MDLV2000Lines.h"
 #include "formats/mdl/MDLV3000Syntax.h"
 #include "formats/sketch/ffTextError.h"

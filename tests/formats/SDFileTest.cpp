@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MDLTestSupport.h"
-#include "exchange/TextLineEnd.h"
+#include "exchange/base/TextLineEnd.h"
 #include "formats/mdl/SDFile.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <memory>
 #include <sstream>
 
-#include "exchange/PLXBond.h"
-#include "exchange/PLXDocument.h"
-#include "exchange/PLXFragment.h"
-#include "exchange/PLXNode.h"
-#include "exchange/PLXPage.h"
-#include "exchange/PLXText.h"
-#include "exchange/TextLineEnd.h"
+#include "exchange/base/TextLineEnd.h"
+#include "exchange/drawing/PLXDocument.h"
+#include "exchange/drawing/PLXPage.h"
+#include "exchange/structure/PLXBond.h"
+#include "exchange/structure/PLXFragment.h"
+#include "exchange/structure/PLXNode.h"
+#include "exchange/structure/PLXText.h"
 #include "formats/linear/SMILESParser.h"
 #include "formats/linear/SMILESReader.h"
 #include "formats/sketch/ffTextError.h"

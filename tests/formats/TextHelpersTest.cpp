@@ -6,9 +6,9 @@
 #include <numbers>
 #include <sstream>
 
-#include "exchange/PLXBond.h"
-#include "exchange/PLXNode.h"
-#include "exchange/PLXText.h"
+#include "exchange/structure/PLXBond.h"
+#include "exchange/structure/PLXNode.h"
+#include "exchange/structure/PLXText.h"
 #include "formats/mdl/DateStamp.h"
 #include "formats/mdl/FixedColumns.h"
 #include "formats/mdl/MDLAtomNumbers.h"

@@ -12,14 +12,14 @@
 #include "fileio/HVWFilter.h"
 #include "fileio/VrtFilter.h"
 #include "host/Host.h"
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/HVWDocument.h"
-#include "model/ViewableModel.h"
+#include "model/containers/HVWDocument.h"
+#include "model/containers/ViewableModel.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
 #include "platform/Encodings.h"
 #include "platform/FileIO.h"
-#include "tests/support/PictureCompare.h"
 #include "tests/host/HostFixture.h"
+#include "tests/support/PictureCompare.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/ApplyStoredTable.h"
+#include "model/records/ApplyStoredTable.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "compat/ui/HeadlessBackend.h"
-#include "model/Atom.h"
-#include "model/Compound.h"
-#include "model/ConnectionTableAtomLabels.h"
-#include "model/MeasurementList.h"
-#include "model/ModelFileRecord.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/ViewableModel.h"
+#include "model/containers/ConnectionTableAtomLabels.h"
+#include "model/containers/ViewableModel.h"
+#include "model/geometry/MeasurementList.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "model/records/Compound.h"
+#include "model/records/ModelFileRecord.h"
 #include "platform/CFieldTypeListMgr.h"
 #include "platform/ColumnLayouts.h"
 #include "platform/FieldDefinition.h"

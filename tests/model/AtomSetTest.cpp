@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/AtomSet.h"
-#include "model/ViewableModel.h"
+#include "model/containers/ViewableModel.h"
+#include "model/objects/AtomSet.h"
 #include "tests/model/ModelCoreTestUtil.h"
 
 using modeltest::Molecule;

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "model/Atom.h"
-#include "model/AtomTypeEntry.h"
-#include "model/Bond.h"
-#include "model/CqvTblElement.h"
-#include "model/GuessFormalCharge.h"
-#include "model/ISubstructure.h"
-#include "model/VrtStaticVector.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/standins/AtomTypeEntry.h"
+#include "model/standins/CqvTblElement.h"
+#include "model/standins/GuessFormalCharge.h"
+#include "model/standins/ISubstructure.h"
+#include "model/standins/VrtStaticVector.h"
 #include "tests/model/ModelCoreTestUtil.h"
 
 using modeltest::Molecule;

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "ModelSetTestModel.h"
-#include "model/BioChain.h"
-#include "model/BioChainManager.h"
-#include "model/ModelFragment.h"
-#include "model/ModelGroup.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/SimpleModel.h"
+#include "model/containers/SimpleModel.h"
+#include "model/groups/BioChain.h"
+#include "model/groups/BioChainManager.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "model/Bond.h"
+#include "model/objects/Bond.h"
 #include "tests/model/ModelCoreTestUtil.h"
 
 using modeltest::Molecule;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "ModelSetTestModel.h"
-#include "model/AtomTypeEntry.h"
-#include "model/ConnectionTableRectification.h"
-#include "model/ModelBuildingServices.h"
+#include "model/containers/ConnectionTableRectification.h"
+#include "model/standins/AtomTypeEntry.h"
+#include "model/standins/ModelBuildingServices.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "ModelSetTestModel.h"
-#include "model/CqvTblElement.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/RingPerception.h"
+#include "model/geometry/RingPerception.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/standins/CqvTblElement.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "model/Atom.h"
-#include "model/ModelDisplayProperties.h"
-#include "model/ModelObject.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/objects/Atom.h"
+#include "model/objects/ModelObject.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "GroupTestModel.h"
-#include "model/ModelFileRecord.h"
-#include "model/ModelObjectSet.h"
+#include "model/containers/ModelObjectSet.h"
+#include "model/records/ModelFileRecord.h"
 
 namespace {
 

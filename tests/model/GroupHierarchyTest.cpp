@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "GroupTestModel.h"
-#include "model/BuildParentHelper.h"
+#include "model/groups/BuildParentHelper.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/ModelFragment.h"
-#include "model/ModelGroup.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/ViewableModel.h"
+#include "model/containers/ViewableModel.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
 
 struct GroupTestModel {
     // A fresh model's fragments are due for perception; run it once so that hand-built trees stay as

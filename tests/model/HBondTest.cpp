@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ModelSetTestModel.h"
-#include "model/HBondManager.h"
-#include "model/ModelFragment.h"
+#include "model/geometry/HBondManager.h"
+#include "model/groups/ModelFragment.h"
 
 namespace {
 

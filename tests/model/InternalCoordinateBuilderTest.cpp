@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "ModelSetTestModel.h"
-#include "model/AtomTypeEntry.h"
-#include "model/CqvTblElement.h"
-#include "model/InternalCoordinateBuilder.h"
-#include "model/PointGeometry.h"
-#include "model/RingPerception.h"
+#include "model/geometry/InternalCoordinateBuilder.h"
+#include "model/geometry/PointGeometry.h"
+#include "model/geometry/RingPerception.h"
+#include "model/standins/AtomTypeEntry.h"
+#include "model/standins/CqvTblElement.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "ModelCoreTestUtil.h"
 #include "ModelSetTestModel.h"
-#include "model/ISubstructure.h"
-#include "model/LabelBuildingHelpers.h"
-#include "model/ModelBuildingServices.h"
+#include "model/standins/ISubstructure.h"
+#include "model/standins/LabelBuildingHelpers.h"
+#include "model/standins/ModelBuildingServices.h"
 
 namespace {
 

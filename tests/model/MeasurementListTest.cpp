@@ -1,4 +1,4 @@
-#include "model/MeasurementList.h"
+#include "model/geometry/MeasurementList.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "compat/ui/HeadlessBackend.h"
-#include "model/Atom.h"
-#include "model/PointGeometry.h"
-#include "model/ViewableModel.h"
+#include "model/containers/ViewableModel.h"
+#include "model/geometry/PointGeometry.h"
+#include "model/objects/Atom.h"
 #include "platform/ErrorCodes.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "model/Atom.h"
-#include "model/Bond.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
 
 namespace modeltest {
 

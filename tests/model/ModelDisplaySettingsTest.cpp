@@ -1,4 +1,4 @@
-#include "model/ModelDisplaySettings.h"
+#include "model/display/ModelDisplaySettings.h"
 
 #include <gtest/gtest.h>
 

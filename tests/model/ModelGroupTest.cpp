@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "model/Atom.h"
-#include "model/ModelFragment.h"
-#include "model/ModelGroup.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/NameValueCollection.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "model/objects/NameValueCollection.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "ModelSetTestModel.h"
-#include "model/ModelFragment.h"
-#include "model/ModelObject.h"
-#include "model/ModelObjectSet.h"
+#include "model/containers/ModelObjectSet.h"
+#include "model/groups/ModelFragment.h"
+#include "model/objects/ModelObject.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/ModelFragment.h"
-#include "model/ModelGroup.h"
-#include "model/ModelObject.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/objects/ModelObject.h"
 #include "tests/model/ModelCoreTestUtil.h"
 
 using modeltest::Molecule;

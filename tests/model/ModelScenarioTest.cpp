@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "GroupTestModel.h"
-#include "model/BioChain.h"
-#include "model/BioChainManager.h"
-#include "model/BioUnit.h"
-#include "model/HBondManager.h"
-#include "model/RingPerception.h"
+#include "model/geometry/HBondManager.h"
+#include "model/geometry/RingPerception.h"
+#include "model/groups/BioChain.h"
+#include "model/groups/BioChainManager.h"
+#include "model/groups/BioUnit.h"
 
 namespace {
 

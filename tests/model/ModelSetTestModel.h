@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/ConnectionTable.h"
-#include "model/ModelDisplaySettings.h"
+#include "model/containers/ConnectionTable.h"
+#include "model/display/ModelDisplaySettings.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
 
 class ModelGroupHierarchy;
 

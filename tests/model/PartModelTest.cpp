@@ -1,4 +1,4 @@
-#include "model/PartModel.h"
+#include "model/containers/PartModel.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "compat/clock/Clock.h"
-#include "model/Atom.h"
-#include "model/Compound.h"
-#include "model/HVWDocument.h"
-#include "model/ModelDisplayProperties.h"
-#include "model/VrtPort.h"
+#include "model/containers/HVWDocument.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/display/VrtPort.h"
+#include "model/objects/Atom.h"
+#include "model/records/Compound.h"
 #include "platform/FileIO.h"
 #include "platform/FourCC.h"
 #include "platform/RegistryTool.h"

@@ -5,9 +5,9 @@
 #include <set>
 #include <vector>
 
-#include "model/AtomTypeEntry.h"
-#include "model/ForceFieldTables.h"
-#include "model/PointGeometry.h"
+#include "model/geometry/PointGeometry.h"
+#include "model/standins/AtomTypeEntry.h"
+#include "model/standins/ForceFieldTables.h"
 #include "tests/model/ModelCoreTestUtil.h"
 
 using modeltest::Molecule;

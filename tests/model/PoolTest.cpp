@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/FixedSizePool.h"
+#include "model/objects/FixedSizePool.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "GroupTestModel.h"
-#include "model/BioChain.h"
-#include "model/BioChainManager.h"
-#include "model/BioUnit.h"
-#include "model/ModelDisplayProperties.h"
-#include "model/ModelFileRecord.h"
-#include "model/ResidueColorLookup.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/groups/BioChain.h"
+#include "model/groups/BioChainManager.h"
+#include "model/groups/BioUnit.h"
+#include "model/records/ModelFileRecord.h"
+#include "model/standins/ResidueColorLookup.h"
 
 namespace {
 

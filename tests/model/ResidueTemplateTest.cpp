@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ResidueTemplate.h"
+#include "model/groups/ResidueTemplate.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ModelSetTestModel.h"
-#include "model/RingPerception.h"
+#include "model/geometry/RingPerception.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "ModelSetTestModel.h"
-#include "model/Atom.h"
-#include "model/BioChain.h"
-#include "model/BioChainManager.h"
-#include "model/BioUnit.h"
-#include "model/ModelFragment.h"
-#include "model/ModelGroup.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/SimpleModel.h"
+#include "model/containers/SimpleModel.h"
+#include "model/groups/BioChain.h"
+#include "model/groups/BioChainManager.h"
+#include "model/groups/BioUnit.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
 
 namespace {
 

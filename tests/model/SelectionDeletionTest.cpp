@@ -1,4 +1,4 @@
-#include "model/SelectionDeletion.h"
+#include "model/containers/SelectionDeletion.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "compat/ui/HeadlessBackend.h"
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/ModelFragment.h"
-#include "model/ModelGroup.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/ViewableModel.h"
+#include "model/containers/ViewableModel.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
 #include "platform/ErrorCodes.h"
 
 namespace {

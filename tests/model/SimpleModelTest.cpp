@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ModelSetTestModel.h"
-#include "model/SimpleModel.h"
+#include "model/containers/SimpleModel.h"
 #include "platform/FileIO.h"
 #include "platform/StorageRecord.h"
 

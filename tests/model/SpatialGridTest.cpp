@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ModelSetTestModel.h"
-#include "model/AtomGrid.h"
+#include "model/geometry/AtomGrid.h"
 
 namespace {
 

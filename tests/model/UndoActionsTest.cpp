@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/ModelDisplayProperties.h"
-#include "model/ModelFragment.h"
-#include "model/ModelGroup.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/ModelView.h"
-#include "model/UndoAddRemoveObject.h"
-#include "model/UndoChangeAtomPos.h"
-#include "model/UndoGroupActions.h"
-#include "model/UndoModifyObject.h"
-#include "model/UndoRedoSystem.h"
-#include "model/UndoViewActions.h"
-#include "model/ViewableModel.h"
+#include "model/containers/ModelView.h"
+#include "model/containers/ViewableModel.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/undo/UndoAddRemoveObject.h"
+#include "model/undo/UndoChangeAtomPos.h"
+#include "model/undo/UndoGroupActions.h"
+#include "model/undo/UndoModifyObject.h"
+#include "model/undo/UndoRedoSystem.h"
+#include "model/undo/UndoViewActions.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/UndoRedoSystem.h"
+#include "model/undo/UndoRedoSystem.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/ViewableModel.h"
+#include "model/containers/ViewableModel.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 
 #include "compat/clock/Clock.h"
 #include "compat/ui/HeadlessBackend.h"
-#include "model/Atom.h"
-#include "model/Bond.h"
-#include "model/HVWStatus.h"
-#include "model/ModelDisplayProperties.h"
-#include "model/ModelGroup.h"
-#include "model/ModelGroupHierarchy.h"
-#include "model/ModelView.h"
-#include "model/PaletteColor.h"
+#include "model/containers/HVWStatus.h"
+#include "model/containers/ModelView.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/display/PaletteColor.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
 #include "platform/ErrorCodes.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "ModelSetTestModel.h"
-#include "model/AtomTypeEntry.h"
-#include "model/CalcSortBuilder.h"
-#include "model/ConnectionTableRectification.h"
-#include "model/InternalCoordinateBuilder.h"
-#include "model/ModelBuildingServices.h"
-#include "model/PointGeometry.h"
+#include "model/containers/ConnectionTableRectification.h"
+#include "model/geometry/InternalCoordinateBuilder.h"
+#include "model/geometry/PointGeometry.h"
+#include "model/standins/AtomTypeEntry.h"
+#include "model/standins/CalcSortBuilder.h"
+#include "model/standins/ModelBuildingServices.h"
 
 namespace {
 

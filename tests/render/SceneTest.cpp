@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/BioChain.h"
-#include "model/BioUnit.h"
-#include "model/MeasurementList.h"
+#include "model/geometry/MeasurementList.h"
+#include "model/groups/BioChain.h"
+#include "model/groups/BioUnit.h"
 #include "render/GLDispatch.h"
 #include "tests/render/RenderTestSupport.h"
 

@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "VrxTestSupport.h"
 #include "compat/fs/Fs.h"
 #include "compat/text/Text.h"
-#include "exchange/PLXDataSink.h"
-#include "exchange/PLXDataSource.h"
-#include "exchange/PLXObjectFactory.h"
+#include "exchange/base/PLXDataSink.h"
+#include "exchange/base/PLXDataSource.h"
+#include "exchange/base/PLXObjectFactory.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileIO.h"
 #include "xmlmodel/VrxAttributeNames.h"
-#include "VrxTestSupport.h"
 
 using namespace vrxtest;
 

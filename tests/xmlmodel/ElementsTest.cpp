@@ -5,8 +5,8 @@
 #include <functional>
 #include <map>
 
-#include "exchange/PLXDataSink.h"
 #include "VrxTestSupport.h"
+#include "exchange/base/PLXDataSink.h"
 #include "xmlmodel/VrxAttributeNames.h"
 
 using namespace vrxtest;

@@ -4,8 +4,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "exchange/PLXObjectFactory.h"
 #include "VrxTestSupport.h"
+#include "exchange/base/PLXObjectFactory.h"
 #include "xmlmodel/VrxAttributeNames.h"
 #include "xmlmodel/VrxElementNames.h"
 

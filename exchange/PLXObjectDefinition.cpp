@@ -1,9 +1,0 @@
-#include "exchange/PLXObjectDefinition.h"
-
-std::string PLXObjectDefinition::XMLElementName() const {
-    return "objectdefinition";
-}
-
-std::unique_ptr<PLXObject> PLXObjectDefinition::Clone() const {
-    return std::make_unique<PLXObjectDefinition>(*this);
-}

@@ -1,9 +1,0 @@
-#include "exchange/PLXRLogic.h"
-
-std::string PLXRLogic::XMLElementName() const {
-    return "rlogic";
-}
-
-std::unique_ptr<PLXObject> PLXRLogic::Clone() const {
-    return std::make_unique<PLXRLogic>(*this);
-}

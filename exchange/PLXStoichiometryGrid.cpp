@@ -1,9 +1,0 @@
-#include "exchange/PLXStoichiometryGrid.h"
-
-std::string PLXStoichiometryGrid::XMLElementName() const {
-    return "stoichiometrygrid";
-}
-
-std::unique_ptr<PLXObject> PLXStoichiometryGrid::Clone() const {
-    return std::make_unique<PLXStoichiometryGrid>(*this);
-}

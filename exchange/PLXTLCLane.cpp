@@ -1,9 +1,0 @@
-#include "exchange/PLXTLCLane.h"
-
-std::string PLXTLCLane::XMLElementName() const {
-    return "tlclane";
-}
-
-std::unique_ptr<PLXObject> PLXTLCLane::Clone() const {
-    return std::make_unique<PLXTLCLane>(*this);
-}

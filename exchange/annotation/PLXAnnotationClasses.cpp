@@ -1,0 +1,84 @@
+#include "exchange/base/PLXStandardClasses.h"
+
+#include "exchange/annotation/PLXAnnotation.h"
+#include "exchange/annotation/PLXArrow.h"
+#include "exchange/annotation/PLXBioShape.h"
+#include "exchange/annotation/PLXBorder.h"
+#include "exchange/annotation/PLXBracketAttachment.h"
+#include "exchange/annotation/PLXBracketedGroup.h"
+#include "exchange/annotation/PLXChemicalProperty.h"
+#include "exchange/annotation/PLXCrossReference.h"
+#include "exchange/annotation/PLXCrossingBond.h"
+#include "exchange/annotation/PLXObjectTag.h"
+#include "exchange/annotation/PLXPlasmidMap.h"
+#include "exchange/annotation/PLXPlasmidMarker.h"
+#include "exchange/annotation/PLXPlasmidRegion.h"
+#include "exchange/annotation/PLXRLogic.h"
+#include "exchange/annotation/PLXRLogicItem.h"
+#include "exchange/annotation/PLXSGComponent.h"
+#include "exchange/annotation/PLXSGDatum.h"
+#include "exchange/annotation/PLXSequence.h"
+#include "exchange/annotation/PLXSpectrum.h"
+#include "exchange/annotation/PLXSplitter.h"
+#include "exchange/annotation/PLXStoichiometryGrid.h"
+#include "exchange/annotation/PLXTLCLane.h"
+#include "exchange/annotation/PLXTLCPlate.h"
+#include "exchange/annotation/PLXTLCSpot.h"
+#include "exchange/annotation/PLXTable.h"
+
+std::unique_ptr<PLXObject> PLXCreateAnnotationObject(std::uint16_t tag, std::uint32_t id) {
+    switch (tag) {
+    case PLXSpectrum::kTag:
+        return std::make_unique<PLXSpectrum>(id);
+    case PLXObjectTag::kTag:
+        return std::make_unique<PLXObjectTag>(id);
+    case PLXSequence::kTag:
+        return std::make_unique<PLXSequence>(id);
+    case PLXCrossReference::kTag:
+        return std::make_unique<PLXCrossReference>(id);
+    case PLXSplitter::kTag:
+        return std::make_unique<PLXSplitter>(id);
+    case PLXTable::kTag:
+        return std::make_unique<PLXTable>(id);
+    case PLXBracketedGroup::kTag:
+        return std::make_unique<PLXBracketedGroup>(id);
+    case PLXBracketAttachment::kTag:
+        return std::make_unique<PLXBracketAttachment>(id);
+    case PLXCrossingBond::kTag:
+        return std::make_unique<PLXCrossingBond>(id);
+    case PLXBorder::kTag:
+        return std::make_unique<PLXBorder>(id);
+    case PLXTLCPlate::kTag:
+        return std::make_unique<PLXTLCPlate>(id);
+    case PLXTLCLane::kTag:
+        return std::make_unique<PLXTLCLane>(id);
+    case PLXTLCSpot::kTag:
+        return std::make_unique<PLXTLCSpot>(id);
+    case PLXChemicalProperty::kTag:
+        return std::make_unique<PLXChemicalProperty>(id);
+    case PLXArrow::kTag:
+        return std::make_unique<PLXArrow>(id);
+    case PLXStoichiometryGrid::kTag:
+        return std::make_unique<PLXStoichiometryGrid>(id);
+    case PLXSGComponent::kTag:
+        return std::make_unique<PLXSGComponent>(id);
+    case PLXSGDatum::kTag:
+        return std::make_unique<PLXSGDatum>(id);
+    case PLXBioShape::kTag:
+        return std::make_unique<PLXBioShape>(id);
+    case PLXPlasmidMap::kTag:
+        return std::make_unique<PLXPlasmidMap>(id);
+    case PLXPlasmidMarker::kTag:
+        return std::make_unique<PLXPlasmidMarker>(id);
+    case PLXPlasmidRegion::kTag:
+        return std::make_unique<PLXPlasmidRegion>(id);
+    case PLXRLogic::kTag:
+        return std::make_unique<PLXRLogic>(id);
+    case PLXRLogicItem::kTag:
+        return std::make_unique<PLXRLogicItem>(id);
+    case PLXAnnotation::kTag:
+        return std::make_unique<PLXAnnotation>(id);
+    default:
+        return nullptr;
+    }
+}

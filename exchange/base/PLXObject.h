@@ -1,0 +1,220 @@
+// The exchange object base: every node of an exchange document tree is a PLXObject. An object has a tag and
+// an ID, owns its children (ordered by tag, then by insertion) and keeps, unchanged, every attribute its
+// class does not understand.
+//
+// Kept attributes come in two kinds:
+// - `attributes` (PLXAttributes): raw values by 16-bit attribute tag, at most one per tag. The binary reader
+//   fills it with unknown tags; the XML reader fills it with attributes whose names map to a tag (a name of
+//   the attribute-name table, or "attrib" + four hexadecimal digits, which names the tag directly). They are
+//   written back in both forms: binary frames, and XML "name" = "|x|" + hex.
+// - `xmlAttributes` (PLXXMLAttributes): XML attributes whose names map to no tag, as (name, value text), in
+//   reading order, duplicates kept. They have no binary form and are written back in XML only.
+// Tag 0 is the binary end mark: no raw attribute ever has tag 0 (the base readers drop it, the writers skip
+// it).
+//
+// Where each part is defined: the base, the binary form, the factory and the document, graphic-object and
+// table classes in PLXObject.cpp, PLXBinary.cpp and their own files; the XML writing functions declared here
+// (PLXObject::XMLWrite, PLXObjectsByTag::XMLWrite, PLXAttributes::XMLWrite, PLXAttribute::XMLWrite,
+// PLXXMLAttributes::XMLWrite) with the XML writer.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "exchange/base/InvalidPLXError.h"
+#include "exchange/base/PLXTypes.h"
+
+class PLXDataSource;
+class PLXDataSink;
+class PLXObject;
+class PLXObjectFactory;
+
+// Object tags of the container kinds that the descendant iterator enters.
+constexpr std::uint16_t kPLXDocumentTag = 0x8000;
+constexpr std::uint16_t kPLXPageTag = 0x8001;
+constexpr std::uint16_t kPLXGroupTag = 0x8002;
+constexpr std::uint16_t kPLXFragmentTag = 0x8003;
+// Bit set in every object tag and in no attribute tag.
+constexpr std::uint16_t kPLXObjectTagBit = 0x8000;
+
+// One kept binary attribute value.
+struct PLXAttribute {
+    std::uint16_t tag = 0;
+    std::string bytes;  // the value, exactly its length
+
+    std::uint32_t Length() const { return static_cast<std::uint32_t>(bytes.size()); }
+    // One blank, the attribute's XML name, ="|x|HEX" and the line break.
+    void XMLWrite(std::ostream& out) const;
+    bool operator==(const PLXAttribute&) const = default;
+};
+
+// Kept binary attributes by tag, ascending.
+class PLXAttributes {
+public:
+    virtual ~PLXAttributes() = default;
+
+    // Inserts, replacing an earlier attribute of the same tag. An attribute of tag 0 is dropped.
+    void Insert(PLXAttribute attribute);
+    // Removes the attribute of `tag`; true when there was one.
+    bool Erase(std::uint16_t tag);
+    const PLXAttribute* Find(std::uint16_t tag) const;
+    bool empty() const { return map_.empty(); }
+    std::size_t size() const { return map_.size(); }
+    auto begin() const { return map_.begin(); }
+    auto end() const { return map_.end(); }
+
+    // Binary frames in ascending tag order (short or long length form).
+    void Write(PLXDataSink& sink) const;
+    // XML attributes in ascending tag order.
+    void XMLWrite(std::ostream& out) const;
+
+    bool operator==(const PLXAttributes& other) const { return map_ == other.map_; }
+
+private:
+    std::map<std::uint16_t, PLXAttribute> map_;
+};
+
+// One kept XML attribute whose name maps to no tag.
+struct PLXXMLAttribute {
+    std::string name;   // as in the XML (UTF-8)
+    std::string value;  // the decoded value text (UTF-8)
+    bool operator==(const PLXXMLAttribute&) const = default;
+};
+
+class PLXXMLAttributes {
+public:
+    void Add(std::string name, std::string value) { list.push_back({std::move(name), std::move(value)}); }
+    bool empty() const { return list.empty(); }
+    // Each as one blank, name="escaped value" and the line break, in reading order.
+    void XMLWrite(std::ostream& out) const;
+    bool operator==(const PLXXMLAttributes&) const = default;
+
+    std::vector<PLXXMLAttribute> list;
+};
+
+// Children by tag, ascending; equal tags in the order added. Owns its children.
+class PLXObjectsByTag : public std::multimap<std::uint16_t, PLXObject*> {
+public:
+    PLXObjectsByTag() = default;
+    PLXObjectsByTag(const PLXObjectsByTag&) = delete;
+    PLXObjectsByTag& operator=(const PLXObjectsByTag&) = delete;
+    virtual ~PLXObjectsByTag();  // deletes every child
+
+    void Write(PLXDataSink& sink) const;
+    void XMLWrite(std::ostream& out) const;
+};
+
+// Children by non-zero ID, ordered by the ID as a signed 32-bit number; the first child of an ID wins.
+using PLXObjectsByID = std::map<std::int32_t, PLXObject*>;
+
+class PLXObject {
+public:
+    PLXObject(std::uint16_t tag, std::uint32_t id);
+    PLXObject(const PLXObject& other);  // deep copy without the parent
+    PLXObject& operator=(const PLXObject&) = delete;
+
+    // ---- Virtual operations, in slot order ----
+
+    // Reads one binary attribute value of exactly `length` bytes from `source`. Base: keeps it raw.
+    virtual void ReadAttribute(PLXDataSource& source, std::uint16_t tag, std::uint32_t length);
+    // Writes the attributes in the binary form. Base: the raw attributes. Overrides call their base first.
+    virtual void WriteAttributes(PLXDataSink& sink) const;
+    // Called once after the object's contents have been read.
+    virtual void FinishReading() {}
+    virtual std::string XMLElementName() const = 0;
+    // Base: the kept attributes (raw ones, then the XML-born ones). Overrides call their base first.
+    virtual void XMLWriteAttributes(std::ostream& out) const;
+    virtual bool XMLHasContent() const { return false; }
+    virtual void XMLWriteContent(std::ostream& /*out*/) const {}
+    virtual void XMLWriteContentAfterChildren(std::ostream& /*out*/) const {}
+    virtual ~PLXObject();
+    virtual std::unique_ptr<PLXObject> Clone() const = 0;
+    virtual std::uint16_t GetTag() const { return tag; }
+    // The text and style run of one XML "s" element directly inside this object's element. Base: ignored.
+    virtual void XMLAddStyledRun(const PLXString& /*run*/) {}
+    // A new rectangle, or null. Base: the union of the children's boxes.
+    virtual std::unique_ptr<PLXRect> BoundingBox() const;
+    // Applies one XML attribute. Base: keeps it raw under `tag` ("|x|" + hex decoded, other values taken as
+    // their bytes); tag 0 is dropped (use KeepXMLAttribute for names without a tag).
+    virtual void XMLReadAttribute(std::uint16_t tag, const std::string& value);
+    // Character data directly inside this object's element. Base: ignored.
+    virtual void XMLCharacterData(std::string_view /*text*/) {}
+
+    // ---- Tree ----
+
+    // Takes ownership; a null child is ignored.
+    void AddChild(PLXObject* child);
+    void AddChild(std::unique_ptr<PLXObject> child) { AddChild(child.release()); }
+    // Removes the child; deletes it when asked, else clears its parent and hands it to the caller.
+    void RemoveChild(PLXObject* child, bool deleteIt);
+    void TransferChild(PLXObject* child, PLXObject* newParent);
+    PLXObject* FindChildByID(std::uint32_t id) const;
+    PLXObject* FindDescendantByID(std::uint32_t id) const;
+    std::pair<PLXObjectsByTag::const_iterator, PLXObjectsByTag::const_iterator>
+    GetChildrenByTag(std::uint16_t tag) const {
+        return children.equal_range(tag);
+    }
+
+    // Keeps an XML attribute whose name maps to no tag (written back in XML only).
+    void KeepXMLAttribute(std::string name, std::string value) {
+        xmlAttributes.Add(std::move(name), std::move(value));
+    }
+
+    std::uint32_t GetID() const { return id; }
+    PLXObject* GetParent() const { return parent; }
+
+    // ---- Binary form ----
+
+    // Tag, ID, attributes, children, end mark.
+    void Write(PLXDataSink& sink) const;
+    // Reads one attribute frame's length and its value (bounded to exactly that length) into the object.
+    void ReadAttributeData(PLXDataSource& source, std::uint16_t tag);
+    // Reads frames until the end mark. `depth` is the nesting depth of this object (the root is 0); objects
+    // nested deeper than kPLXMaxDepth fail.
+    void ReadContents(PLXDataSource& source, PLXObjectFactory& factory, int depth = 0);
+
+    // ---- XML form ----
+    void XMLWrite(std::ostream& out) const;
+
+    // ---- Fields ----
+    std::uint32_t id = 0;
+    std::uint16_t tag = 0;
+    PLXObjectsByTag children;
+    PLXObjectsByID childrenByID;
+    PLXAttributes attributes;
+    PLXXMLAttributes xmlAttributes;
+    PLXObject* parent = nullptr;
+};
+
+// Deepest nesting of objects the binary reader accepts.
+constexpr int kPLXMaxDepth = 1000;
+
+// An object of a tag without a registered class; everything it holds is kept raw.
+class PLXUnknownObject : public PLXObject {
+public:
+    using PLXObject::PLXObject;
+    std::string XMLElementName() const override { return "unknown"; }
+    std::unique_ptr<PLXObject> Clone() const override { return std::make_unique<PLXUnknownObject>(*this); }
+};
+
+// The descendants of one object with one wanted tag (0: every descendant that is not a page, group or
+// fragment). Pages, groups and fragments are entered; the last one found is searched first.
+class PLXTagIterator {
+public:
+    PLXTagIterator(const PLXObject* start, std::uint16_t wantedTag);
+    // The next match, or null at the end.
+    PLXObject* Next();
+
+private:
+    void Advance();
+
+    std::uint16_t wanted_;
+    std::vector<const PLXObject*> stack_;
+    PLXObjectsByTag::const_iterator begin_, end_, current_;
+};

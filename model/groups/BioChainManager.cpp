@@ -1,0 +1,502 @@
+#include "model/groups/BioChainManager.h"
+
+#include <algorithm>
+#include <set>
+
+#include "model/containers/SimpleModel.h"
+#include "model/display/PaletteColor.h"
+#include "model/groups/BioChain.h"
+#include "model/groups/BioUnit.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+
+namespace {
+
+constexpr const char* kChainName = "Chain";
+// Consecutive nucleotides whose P atoms lie further apart (squared, 7.746 A) start a new chain.
+constexpr double kMaxPhosphateDistanceSquared = 60.0;
+// Consecutive residues perceived from bonds whose CA atoms lie further apart (squared, 7 A) split.
+constexpr double kMaxAlphaCarbonDistanceSquared = 49.0;
+
+bool Contains(const std::vector<Atom*>& atoms, const Atom* atom) {
+    return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+}
+
+bool IsBondedToNitrogen(const Atom* atom) {
+    for (int b = 0; b < atom->GetNumBonds(); ++b) {
+        const Atom* other = atom->GetNeighbour(b);
+        if (other && other->IsNitrogen()) return true;
+    }
+    return false;
+}
+
+// First atom of the list whose name text equals the PDB name exactly.
+Atom* FindByName(const std::vector<Atom*>& atoms, const char* name) {
+    for (Atom* atom : atoms)
+        if (atom->nameText == name) return atom;
+    return nullptr;
+}
+
+std::uint8_t ColorByte(float component) {
+    const float scaled = component * 255.0f;
+    if (!(scaled > 0.0f)) return 0;
+    if (scaled >= 255.0f) return 255;
+    return static_cast<std::uint8_t>(scaled);
+}
+
+// Sets a flag for the lifetime of the scope.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+} // namespace
+
+BioChainManager::BioChainManager(SimpleModel* model) : m_model(model) {}
+
+BioChainManager::~BioChainManager() { DeleteChains(); }
+
+void BioChainManager::DeleteChains() {
+    ChainList chains;
+    chains.swap(m_chains);
+    for (BioChain* chain : chains) delete chain;
+}
+
+void BioChainManager::ClearChains() {
+    DeleteChains();
+    // The registrations point at the deleted chains: a later detach would hand them out again.
+    m_chainsByGroup.clear();
+    m_biopolymerGroups.clear();
+}
+
+void BioChainManager::OnStructureChanged() {
+    if (m_building) return; // perception's own group edits
+    ClearChains();
+    m_stale = true;
+}
+
+void BioChainManager::BuildBiopolymers() {
+    if (!m_chains.empty() && !m_stale) return;
+    // (Trace text "Building Secondary Structure ..." goes to the discarding trace hook.)
+    FlagScope building(m_building);
+    m_stale = false;
+    ClearChains();
+    if (BuildChainsFromResidueGroups()) {
+        m_helixCount = 0;
+        std::vector<AminoAcidUnit*> residues;
+        for (BioChain* chain : m_chains) {
+            if (chain->IsNucleicAcid()) continue;
+            for (std::int32_t i = 0; i < chain->GetCount(); ++i)
+                if (auto* unit = dynamic_cast<AminoAcidUnit*>(chain->GetResidue(i))) residues.push_back(unit);
+        }
+        AssignSecondaryStructure(residues);
+    } else {
+        BuildChainsByConnectivity();
+    }
+}
+
+bool BioChainManager::RegisterGroup(ModelGroup* group, const ChainList& chains) {
+    return m_chainsByGroup.emplace(group, chains).second;
+}
+
+bool BioChainManager::DetachGroupChains(ModelGroup* group, ChainList& list, bool& flag) {
+    // The list is the group's stash and owns what it holds; nothing there may be dropped unowned.
+    for (BioChain* chain : list) delete chain;
+    list.clear();
+    auto entry = m_chainsByGroup.find(group);
+    if (entry == m_chainsByGroup.end()) {
+        flag = false;
+        return false;
+    }
+    list = entry->second;
+    m_chainsByGroup.erase(entry);
+    flag = m_biopolymerGroups.erase(group) > 0;
+    const std::set<BioChain*> taken(list.begin(), list.end());
+    m_chains.erase(std::remove_if(m_chains.begin(), m_chains.end(),
+                                  [&taken](BioChain* chain) { return taken.count(chain) != 0; }),
+                   m_chains.end());
+    return true;
+}
+
+bool BioChainManager::ReattachGroupChains(ModelGroup* group, ChainList& list, bool& flag) {
+    // Chains that cannot come back would be lost from every owner: delete them. After a structural
+    // change the stashed chains may point at atoms that are gone, and perception runs again anyway.
+    if (m_chainsByGroup.count(group) != 0 || m_stale) {
+        for (BioChain* chain : list) delete chain;
+        list.clear();
+        flag = false;
+        return false;
+    }
+    if (flag) m_biopolymerGroups.insert(group);
+    RegisterGroup(group, ChainList());
+    ChainList& entry = m_chainsByGroup[group];
+    for (BioChain* chain : list) {
+        entry.push_back(chain);
+        m_chains.push_back(chain);
+    }
+    list.clear();
+    flag = false;
+    return true;
+}
+
+void BioChainManager::CollectSecondaryStructure(std::map<ModelGroup*, char>& out) const {
+    for (const BioChain* chain : m_chains) {
+        for (std::int32_t i = 0; i < chain->GetCount(); ++i) {
+            const BioUnit* unit = chain->GetResidue(i);
+            if (!unit->residueGroup) continue;
+            if (unit->structureFlags & (BioUnit::kHelix310 | BioUnit::kHelixAlpha))
+                out.emplace(unit->residueGroup, 'H');
+            else if (unit->structureFlags & BioUnit::kBridge)
+                out.emplace(unit->residueGroup, 'S');
+        }
+    }
+}
+
+bool BioChainManager::BuildChainsFromResidueGroups() {
+    ModelGroupHierarchy* hierarchy = m_model ? m_model->GetGroupHierarchy() : nullptr;
+    if (!hierarchy) return false;
+    const std::vector<ModelGroup*> groups = hierarchy->GetResidueGroups(nullptr);
+    ModelGroup* previous = nullptr;
+    for (ModelGroup* group : groups) {
+        if (!group) continue;
+        m_chainBreak = false;
+        if (previous) {
+            if (group->FindAncestorByName(kChainName) != previous->FindAncestorByName(kChainName) ||
+                group->FindFlaggedAncestor() != previous->FindFlaggedAncestor())
+                m_chainBreak = true;
+        }
+        if (AddResidueGroup(group)) previous = group;
+    }
+    return !groups.empty();
+}
+
+bool BioChainManager::AddResidueGroup(ModelGroup* group) {
+    if (!group) return false;
+    std::vector<ModelObject*> members;
+    group->CollectMembers(members);
+    std::vector<Atom*> atoms;
+    for (ModelObject* member : members)
+        if (auto* atom = dynamic_cast<Atom*>(member)) atoms.push_back(atom);
+
+    std::string name = group->GetName();
+    StringToUpper(name);
+    const std::int32_t type = GetResidueTypeIndex(name);
+
+    if (IsNucleotideType(type)) {
+        Atom* p = FindByName(atoms, " P  ");
+        Atom* o5 = FindByName(atoms, " O5 ");
+        Atom* c5 = FindByName(atoms, " C5 ");
+        Atom* c4 = FindByName(atoms, " C4 ");
+        if ((!p || !o5 || !c5 || !c4) && !PerceiveNucleotideBackbone(atoms, p, o5, c5, c4)) return false;
+        auto unit = std::make_unique<NucleicAcidUnit>(p, o5, c5, c4, type);
+        unit->residueGroup = group;
+        m_biopolymerGroups.insert(group);
+        AppendNucleotide(std::move(unit));
+        return true;
+    }
+    if (IsAminoAcidType(type)) {
+        Atom* c = FindByName(atoms, " C  ");
+        Atom* ca = FindByName(atoms, " CA ");
+        Atom* n = FindByName(atoms, " N  ");
+        Atom* o = FindByName(atoms, " O  ");
+        if ((!c || !ca || !n || !o) && !PerceiveAminoAcidBackbone(atoms, ca, c, n, o)) return false;
+        auto unit = std::make_unique<AminoAcidUnit>(ca, o, c, n, type);
+        unit->residueGroup = group;
+        m_biopolymerGroups.insert(group);
+        AppendAminoAcid(std::move(unit));
+        return true;
+    }
+    return false;
+}
+
+void BioChainManager::AppendAminoAcid(std::unique_ptr<AminoAcidUnit> unit) {
+    if (!unit) return;
+    BioChain* chain = m_chains.empty() ? nullptr : m_chains.back();
+    if (chain && chain->GetCount() > 0) {
+        const BioUnit* last = chain->GetLast();
+        const Atom* lastC = last->GetAtom(BioUnit::kAtomC);
+        const bool continues = !last->IsNucleotide() && lastC && unit->n && lastC->SharesBondWith(unit->n) &&
+                               !m_chainBreak;
+        if (!continues) chain = nullptr;
+    }
+    if (!chain) chain = NewChain(unit->ca);
+    chain->AddResidue(std::move(unit));
+}
+
+void BioChainManager::AppendNucleotide(std::unique_ptr<NucleicAcidUnit> unit) {
+    if (!unit) return;
+    BioChain* chain = m_chains.empty() ? nullptr : m_chains.back();
+    if (chain && chain->GetCount() > 0) {
+        const BioUnit* last = chain->GetLast();
+        const Atom* lastP = last->GetAtom(BioUnit::kAtomP);
+        const bool continues = last->IsNucleotide() && lastP && unit->p &&
+                               lastP->GetXYZ().SquaredDistanceTo(unit->p->GetXYZ()) <= kMaxPhosphateDistanceSquared &&
+                               !m_chainBreak;
+        if (!continues) chain = nullptr;
+    }
+    if (!chain) chain = NewChain(unit->c4);
+    chain->AddResidue(std::move(unit));
+}
+
+BioChain* BioChainManager::NewChain(Atom* atom) {
+    m_chainBreak = false;
+    m_chains.push_back(new BioChain());
+    BioChain* chain = m_chains.back();
+    chain->chainGroup = atom ? atom->FindAncestorByName(kChainName) : nullptr;
+    ModelGroup* fragment = atom ? atom->GetFragment() : nullptr;
+    chain->ownerGroup = fragment ? fragment : chain->chainGroup;
+    if (chain->ownerGroup) {
+        RegisterGroup(chain->ownerGroup, ChainList());
+        m_chainsByGroup[chain->ownerGroup].push_back(chain);
+    }
+    return chain;
+}
+
+bool BioChainManager::PerceiveAminoAcidBackbone(const std::vector<Atom*>& atoms, Atom*& ca, Atom*& c, Atom*& n,
+                                                Atom*& o) {
+    std::vector<Atom*> carbons, oxygens, nitrogens;
+    for (Atom* atom : atoms) {
+        if (atom->IsCarbon())
+            carbons.push_back(atom);
+        else if (atom->IsOxygen())
+            oxygens.push_back(atom);
+        else if (atom->IsNitrogen())
+            nitrogens.push_back(atom);
+    }
+    if (carbons.size() < 2 || oxygens.empty() || nitrogens.empty()) return false;
+
+    for (Atom* alpha : carbons) {
+        if (alpha->GetNumBonds() <= 1) continue;
+        for (int bn = 0; bn < alpha->GetNumBonds(); ++bn) {
+            Atom* nitrogen = alpha->GetNeighbour(bn);
+            if (!nitrogen || !nitrogen->IsNitrogen() || !Contains(atoms, nitrogen)) continue;
+            for (int bc = 0; bc < alpha->GetNumBonds(); ++bc) {
+                Atom* carbonyl = alpha->GetNeighbour(bc);
+                if (!carbonyl || carbonyl == alpha || !carbonyl->IsCarbon() || !Contains(atoms, carbonyl)) continue;
+                for (int bo = 0; bo < carbonyl->GetNumBonds(); ++bo) {
+                    Atom* oxygen = carbonyl->GetNeighbour(bo);
+                    if (!oxygen || !oxygen->IsOxygen() || !Contains(atoms, oxygen)) continue;
+                    int k = 0, l = 0;
+                    for (int b = 0; b < carbonyl->GetNumBonds(); ++b) {
+                        const Atom* other = carbonyl->GetNeighbour(b);
+                        if (!other) continue;
+                        if (other->IsNitrogen()) ++k;
+                        if (other->IsCarbon()) ++l;
+                    }
+                    if (l != 1) continue;
+                    if (carbons.size() == 3 && oxygens.size() == 2 && k == 0) {
+                        bool otherCarbonOnNitrogen = false;
+                        for (const Atom* other : carbons)
+                            if (other != alpha && other != carbonyl && IsBondedToNitrogen(other))
+                                otherCarbonOnNitrogen = true;
+                        if (otherCarbonOnNitrogen) continue;
+                    }
+                    ca = alpha;
+                    c = carbonyl;
+                    n = nitrogen;
+                    o = oxygen;
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+bool BioChainManager::PerceiveNucleotideBackbone(const std::vector<Atom*>& atoms, Atom*& p, Atom*& o5, Atom*& c5,
+                                                 Atom*& c4) {
+    std::vector<Atom*> carbons, oxygens, phosphorus;
+    for (Atom* atom : atoms) {
+        if (atom->IsCarbon())
+            carbons.push_back(atom);
+        else if (atom->IsOxygen())
+            oxygens.push_back(atom);
+        else if (atom->IsPhosphorus())
+            phosphorus.push_back(atom);
+    }
+    if (oxygens.size() < 5 || carbons.size() < 9 || phosphorus.empty()) return false;
+
+    for (Atom* phosphate : phosphorus) {
+        if (phosphate->GetNumBonds() <= 2) continue;
+        for (int bo = 0; bo < phosphate->GetNumBonds(); ++bo) {
+            Atom* oxygen = phosphate->GetNeighbour(bo);
+            if (!oxygen || !oxygen->IsOxygen() || oxygen->GetNumBonds() <= 1 || !Contains(atoms, oxygen)) continue;
+            for (int bc = 0; bc < oxygen->GetNumBonds(); ++bc) {
+                Atom* carbon = oxygen->GetNeighbour(bc);
+                if (!carbon || carbon == phosphate || !carbon->IsCarbon() || carbon->GetNumBonds() <= 1 ||
+                    !Contains(atoms, carbon))
+                    continue;
+                for (int b4 = 0; b4 < carbon->GetNumBonds(); ++b4) {
+                    Atom* next = carbon->GetNeighbour(b4);
+                    if (!next || !next->IsCarbon()) continue;
+                    p = phosphate;
+                    o5 = oxygen;
+                    c5 = carbon;
+                    c4 = next;
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+void BioChainManager::BuildChainsByConnectivity() {
+    ModelGroupHierarchy* hierarchy = m_model ? m_model->GetGroupHierarchy() : nullptr;
+    std::vector<Atom*> atoms;
+    if (hierarchy) {
+        for (ModelObject* object : hierarchy->GetBackboneAtoms(nullptr))
+            if (auto* atom = dynamic_cast<Atom*>(object)) atoms.push_back(atom);
+    }
+    if (atoms.empty() && m_model) atoms = m_model->GetAtoms();
+
+    m_chains.push_back(new BioChain());
+    std::int32_t made = 0;
+    std::size_t position = 0;
+    while (position < atoms.size() && made < kMaxConnectivityChains) {
+        BioChain* chain = m_chains.back();
+        if (!ScanAminoAcids(chain, position, atoms)) break;
+        if (chain->GetCount() == 0) continue;
+        if (!CreateChainGroup(chain, made)) break;
+        RegisterGroup(chain->chainGroup, ChainList());
+        m_chainsByGroup[chain->chainGroup].push_back(chain);
+        ++made;
+        m_chains.push_back(new BioChain());
+    }
+    // The chain in progress is empty unless its group could not be made; a chain without its group
+    // is of no use to the view and is dropped as well.
+    BioChain* last = m_chains.back();
+    if (last->GetCount() == 0 || !last->chainGroup) {
+        m_chains.pop_back();
+        delete last;
+    }
+    if (!hierarchy || !hierarchy->GetRoot()) return;
+
+    // Remove the "Chain" groups left without children, children before parents.
+    struct Walker {
+        ModelGroupHierarchy* hierarchy;
+        void Walk(ModelGroup* group, int depth) {
+            if (depth > ModelGroupHierarchy::kMaxDepth) return;
+            const std::vector<ModelObject*> children = group->GetChildren();
+            for (ModelObject* child : children) {
+                auto* sub = dynamic_cast<ModelGroup*>(child);
+                if (!sub) continue;
+                Walk(sub, depth + 1);
+                if (sub->GetName() == kChainName && sub->GetChildSet().empty()) hierarchy->DiscardGroup(sub);
+            }
+        }
+    };
+    Walker{hierarchy}.Walk(hierarchy->GetRoot(), 0);
+}
+
+bool BioChainManager::ScanAminoAcids(BioChain* chain, std::size_t& position, const std::vector<Atom*>& atoms) {
+    bool added = false;
+    for (; position < atoms.size(); ++position) {
+        Atom* carbonyl = atoms[position];
+        if (!carbonyl || !carbonyl->IsCarbon() || carbonyl->GetNumBonds() < 3) continue;
+        Atom* oxygen = nullptr;
+        Atom* alpha = nullptr;
+        Atom* nitrogen = nullptr;
+        for (int b = 0; b < carbonyl->GetNumBonds(); ++b) {
+            Atom* other = carbonyl->GetNeighbour(b);
+            if (!other) continue;
+            if (other->IsOxygen()) oxygen = other;
+            if (other->IsCarbon()) {
+                Atom* lastNitrogen = nullptr;
+                for (int bn = 0; bn < other->GetNumBonds(); ++bn) {
+                    Atom* candidate = other->GetNeighbour(bn);
+                    if (candidate && candidate->IsNitrogen()) lastNitrogen = candidate;
+                }
+                if (lastNitrogen) {
+                    alpha = other;
+                    nitrogen = lastNitrogen;
+                }
+            }
+        }
+        if (!oxygen || !alpha || !nitrogen) continue;
+        if (!AddConnectedAminoAcid(chain, alpha, oxygen, carbonyl, nitrogen)) {
+            // The chain is complete; the residue that did not fit starts no chain.
+            ++position;
+            return true;
+        }
+        added = true;
+    }
+    return added;
+}
+
+bool BioChainManager::AddConnectedAminoAcid(BioChain* chain, Atom* ca, Atom* o, Atom* c, Atom* n) {
+    if (!chain) return false;
+    if (const BioUnit* last = chain->GetLast()) {
+        const Atom* lastCA = last->GetAtom(BioUnit::kAtomCA);
+        if (!lastCA || lastCA->GetXYZ().SquaredDistanceTo(ca->GetXYZ()) > kMaxAlphaCarbonDistanceSquared) return false;
+    }
+    chain->AddResidue(std::make_unique<AminoAcidUnit>(ca, o, c, n, kUnknownResidueType));
+    return true;
+}
+
+bool BioChainManager::CreateChainGroup(BioChain* chain, std::int32_t index) {
+    if (!chain) return false;
+    auto* first = dynamic_cast<AminoAcidUnit*>(chain->GetFirst());
+    if (!first || !first->ca) return false;
+    ModelGroupHierarchy* hierarchy = m_model ? m_model->GetGroupHierarchy() : nullptr;
+    if (!hierarchy) return false;
+
+    ModelGroup* group = first->ca->FindAncestorByName(kChainName);
+    if (!group) {
+        ModelFragment* fragment = first->ca->GetFragment();
+        if (!fragment) return false; // nowhere to put the group
+        group = new ModelGroup(hierarchy, nullptr, kChainName, hierarchy->NextChainLabel());
+        const PaletteColor color = GetPaletteColor(static_cast<std::uint32_t>(index));
+        ModelDisplayProperties& display = group->GetOwnDisplayProperties();
+        display.defaultColor = RGBBytes{ColorByte(color.red), ColorByte(color.green), ColorByte(color.blue)};
+        display.SetColor(display.defaultColor.red, display.defaultColor.green, display.defaultColor.blue);
+        fragment->AddChild(group);
+    }
+    chain->chainGroup = group;
+    chain->ownerGroup = nullptr;
+    m_biopolymerGroups.insert(group);
+
+    // Each residue's backbone, its amide hydrogens and everything hanging off CA move into the group.
+    std::vector<Atom*> collected;
+    std::set<const Atom*> seen;
+    auto collect = [&](Atom* atom) {
+        if (atom && seen.insert(atom).second) collected.push_back(atom);
+    };
+    for (std::int32_t i = 0; i < chain->GetCount(); ++i) {
+        auto* unit = dynamic_cast<AminoAcidUnit*>(chain->GetResidue(i));
+        if (!unit) continue;
+        collect(unit->n);
+        collect(unit->c);
+        collect(unit->o);
+        if (unit->n) {
+            for (int b = 0; b < unit->n->GetNumBonds(); ++b) {
+                Atom* other = unit->n->GetNeighbour(b);
+                if (other && other->GetSymbol() == "H") collect(other);
+            }
+        }
+        if (!unit->ca || seen.count(unit->ca)) continue;
+        std::vector<Atom*> stack{unit->ca};
+        collect(unit->ca);
+        while (!stack.empty()) {
+            Atom* atom = stack.back();
+            stack.pop_back();
+            for (int b = 0; b < atom->GetNumBonds(); ++b) {
+                Atom* other = atom->GetNeighbour(b);
+                if (!other || seen.count(other)) continue;
+                collect(other);
+                stack.push_back(other);
+            }
+        }
+    }
+    for (Atom* atom : collected)
+        if (atom->GetParent() != group) hierarchy->MoveObject(atom, group);
+    return true;
+}

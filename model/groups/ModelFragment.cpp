@@ -1,0 +1,44 @@
+#include "model/groups/ModelFragment.h"
+
+#include <vector>
+
+#include "model/objects/Atom.h"
+
+ModelFragment::ModelFragment(ModelGroupHierarchy* hierarchy, const std::string& name, const std::string& label)
+    : ModelGroup(hierarchy, nullptr, name, label, nullptr) {}
+
+ModelFragment::ModelFragment(const ModelFragment& other)
+    : ModelGroup(other), m_firstSerialNumber(other.m_firstSerialNumber) {}
+
+ModelFragment::~ModelFragment() {
+    // Dismantled here, while this is still a fragment: detached atoms tell their old fragment to forget
+    // its cached serial number.
+    if (!m_copyMarker) DismantleForDestruction();
+}
+
+int ModelFragment::Accept(ModelObjectVisitor& visitor) {
+    return visitor.VisitFragment(*this);
+}
+
+ModelFragment& ModelFragment::CopyFrom(const ModelFragment& fragment) {
+    ModelGroup::CopyFrom(fragment);
+    m_firstSerialNumber = fragment.m_firstSerialNumber;
+    return *this;
+}
+
+bool ModelFragment::IsSolvent() const {
+    return FindAncestorByName("Solvent") != nullptr;
+}
+
+std::int32_t ModelFragment::GetFirstSerialNumber() const {
+    if (m_firstSerialNumber == -1) {
+        std::vector<ModelObject*> atoms;
+        const IsAtomF isAtom(true);
+        const_cast<ModelFragment*>(this)->CollectMatching(atoms, isAtom, true, false);
+        for (ModelObject* object : atoms) {
+            const std::int32_t serial = static_cast<Atom*>(object)->GetSerialNumber();
+            if (m_firstSerialNumber == -1 || serial < m_firstSerialNumber) m_firstSerialNumber = serial;
+        }
+    }
+    return m_firstSerialNumber;
+}

@@ -1,0 +1,681 @@
+#include "model/groups/ModelGroupHierarchy.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "model/containers/ViewableModel.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/records/ModelFileRecord.h"
+#include "model/undo/UndoGroupActions.h"
+
+namespace {
+
+const std::vector<Atom*>& NoAtoms() {
+    static const std::vector<Atom*> none;
+    return none;
+}
+
+const std::vector<Atom*>& ModelAtoms(ViewableModel* model) {
+    return model ? model->GetAtoms() : NoAtoms();
+}
+
+std::string DecimalText(std::int64_t value) {
+    return std::to_string(value);
+}
+
+// Frame of the iterative post-order walks: a group and a copy of its child list.
+struct WalkFrame {
+    ModelGroup* group;
+    ModelGroup::ChildList children;
+    std::size_t next = 0;
+};
+
+} // namespace
+
+// ---- construction ------------------------------------------------------------------------------
+
+ModelGroupHierarchy::ModelGroupHierarchy(ViewableModel* model)
+    : m_model(model), m_undo(model ? &model->GetUndoSystem() : nullptr) {
+    m_root = new ModelGroup(this, nullptr, "Root", "", nullptr);
+    m_parking = new ModelGroup(this, nullptr, "Unused", "", nullptr);
+}
+
+ModelGroupHierarchy::~ModelGroupHierarchy() {
+    // The stored undo actions point at this hierarchy's groups (and may own some of them): they go first,
+    // while the tree they refer to still exists.
+    if (m_undo) m_undo->DiscardHistory();
+    TearDownScope scope(*this);
+    DeleteRetiredGroups();
+    delete m_root;
+    m_root = nullptr;
+    m_main = nullptr;
+    delete m_parking;
+    m_parking = nullptr;
+    m_topBackbone = nullptr;
+    DeleteRetiredGroups();
+    m_residueList.clear();
+    m_backboneAtomList.clear();
+}
+
+void ModelGroupHierarchy::DeleteRetiredGroups() {
+    while (!m_retired.empty()) {
+        ModelGroup* group = *m_retired.begin();
+        m_retired.erase(m_retired.begin());
+        ModelGroup* parent = group->GetParent();
+        if (parent && parent->HasChild(group)) continue; // back in the tree: deleted with it
+        delete group;
+    }
+}
+
+void ModelGroupHierarchy::Initialize() {
+    if (m_main) return;
+    m_root->SetPassThrough(true);
+    m_main = new ModelGroup(this, m_root, "Main", "", nullptr);
+    m_main->SetPassThrough(true);
+    m_root->AddChild(m_main);
+    m_topBackbone = new ModelGroup(this, m_parking, "Backbone", "", nullptr);
+    m_parking->AddChild(m_topBackbone);
+}
+
+// ---- membership --------------------------------------------------------------------------------
+
+void ModelGroupHierarchy::Record(std::unique_ptr<ActionMeta> action) {
+    if (m_undo) m_undo->RecordAction(std::move(action));
+}
+
+namespace {
+
+// True when making `object` a child of `parent` would close a loop in the tree.
+bool WouldMakeCycle(ModelObject* object, ModelGroup* parent) {
+    auto* group = dynamic_cast<ModelGroup*>(object);
+    if (!group) return false;
+    if (group == parent) return true;
+    // Only a group with members can be an ancestor of another group.
+    return !group->GetChildSet().empty() && group->IsAncestorOf(parent);
+}
+
+bool IsMemberOf(const ModelObject* object, const ModelGroup* group) {
+    return group && group->HasChild(object);
+}
+
+} // namespace
+
+void ModelGroupHierarchy::AddObject(ModelObject* object, ModelGroup* parent) {
+    if (!object || !parent) return;
+    ModelGroup* current = object->GetParent();
+    if (IsMemberOf(object, current)) {
+        // Still a member elsewhere: a plain add would leave it in two child sets.
+        MoveObject(object, parent);
+        return;
+    }
+    if (WouldMakeCycle(object, parent)) return;
+    if (auto* group = dynamic_cast<ModelGroup*>(object)) m_retired.erase(group);
+    if (IsRecordingUndo())
+        Record(
+            std::make_unique<UndoAddRemoveModelObject>(m_model, object, true, parent, object->CanHaveChildren()));
+    parent->InsertChild(object);
+    AfterMembershipChange(object);
+}
+
+bool ModelGroupHierarchy::RemoveOne(ModelObject* object, ModelGroup* parent) {
+    if (m_model) m_model->RemoveFromSelectionSet(object);
+    bool taken = false;
+    if (IsRecordingUndo()) {
+        const bool isGroup = object->CanHaveChildren();
+        Record(std::make_unique<UndoAddRemoveModelObject>(m_model, object, false, parent, isGroup));
+        taken = isGroup; // the removal action owns a group, never an atom or bond
+    }
+    parent->EraseChild(object);
+    AfterMembershipChange(object);
+    return taken;
+}
+
+bool ModelGroupHierarchy::RemoveSubtree(ModelObject* object, ModelGroup* parent) {
+    if (!object || !parent || !parent->HasChild(object)) return false;
+    auto* top = dynamic_cast<ModelGroup*>(object);
+    if (!top) return RemoveOne(object, parent);
+
+    const bool replaying = m_tearDown == 0 && m_undo && m_undo->IsInUndo();
+    // Leaf first, in child-list order, with an explicit stack so that deep trees cannot exhaust it.
+    std::vector<WalkFrame> stack;
+    stack.push_back(WalkFrame{top, top->GetChildren()});
+    while (!stack.empty()) {
+        WalkFrame& frame = stack.back();
+        if (frame.next < frame.children.size()) {
+            ModelObject* child = frame.children[frame.next++];
+            ModelGroup* owner = frame.group;
+            if (!owner->HasChild(child)) continue;
+            if (auto* childGroup = dynamic_cast<ModelGroup*>(child)) {
+                stack.push_back(WalkFrame{childGroup, childGroup->GetChildren()});
+                continue;
+            }
+            RemoveOne(child, owner);
+            continue;
+        }
+        ModelGroup* done = frame.group;
+        stack.pop_back();
+        if (stack.empty()) return RemoveOne(done, parent);
+        // A nested group that no undo action took is unreachable for the caller: keep it until the
+        // hierarchy goes, so that nothing that still points at it dangles. While commands are replayed
+        // the actions that run next may still take it, so it is left alone then.
+        if (!RemoveOne(done, stack.back().group) && !replaying) Retire(done);
+    }
+    return false;
+}
+
+void ModelGroupHierarchy::RemoveObject(ModelObject* object, ModelGroup* parent) {
+    RemoveSubtree(object, parent);
+}
+
+void ModelGroupHierarchy::DiscardGroup(ModelGroup* group) {
+    if (!group) return;
+    ModelGroup* parent = group->GetParent();
+    if (!IsMemberOf(group, parent)) return;
+    if (!RemoveSubtree(group, parent)) Retire(group);
+}
+
+void ModelGroupHierarchy::MoveObject(ModelObject* object, ModelGroup* newParent) {
+    if (!object || !newParent) return;
+    ModelGroup* oldParent = object->GetParent();
+    if (oldParent == newParent && IsMemberOf(object, newParent)) return;
+    if (!IsMemberOf(object, oldParent)) {
+        AddObject(object, newParent);
+        return;
+    }
+    if (WouldMakeCycle(object, newParent)) return;
+    if (IsRecordingUndo())
+        Record(std::make_unique<UndoTransferModelObject>(m_model, object, oldParent, newParent));
+    oldParent->EraseChild(object);
+    newParent->InsertChild(object);
+    AfterMembershipChange(object);
+}
+
+void ModelGroupHierarchy::AfterMembershipChange(ModelObject* object) {
+    if (m_tearDown > 0) return;
+    auto* atom = dynamic_cast<Atom*>(object);
+    if (atom && m_undo && m_undo->IsRecording()) atom->RefileBondParents();
+}
+
+void ModelGroupHierarchy::UpdateBondParents() {
+    const std::vector<Atom*>& atoms = ModelAtoms(m_model);
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        if (atoms[i]) atoms[i]->RefileBondParents();
+}
+
+// ---- fragments and fixed groups ------------------------------------------------------------------
+
+std::int32_t ModelGroupHierarchy::NextFragmentNumber(const std::vector<ModelFragment*>& fragments) {
+    std::int32_t largest = 0;
+    for (const ModelFragment* fragment : fragments)
+        if (fragment) largest = std::max(largest, ReadLabelNumber(fragment->GetLabel()));
+    return largest == INT32_MAX ? INT32_MAX : largest + 1;
+}
+
+ModelFragment* ModelGroupHierarchy::CreateFragment(const std::string& name, const std::string& label, bool solvent) {
+    std::string fragmentName = name.empty() ? std::string(kFragmentWord) : name;
+    std::string fragmentLabel = label;
+    if (fragmentLabel.empty()) {
+        std::vector<ModelFragment*> fragments;
+        GetFragments(fragments);
+        fragmentLabel = DecimalText(NextFragmentNumber(fragments));
+    }
+    auto* fragment = new ModelFragment(this, fragmentName, fragmentLabel);
+    ModelGroup* parent = solvent ? GetSolventGroup(nullptr) : m_main;
+    if (!parent) parent = m_root;
+    parent->AddChild(fragment);
+    return fragment;
+}
+
+void ModelGroupHierarchy::GetFragments(std::vector<ModelFragment*>& out) {
+    out.clear();
+    if (!m_main) return;
+    std::vector<ModelObject*> found;
+    const IsFragmentF isFragment;
+    m_main->CollectMatching(found, isFragment, false, false);
+    out.reserve(found.size());
+    for (ModelObject* object : found) out.push_back(static_cast<ModelFragment*>(object));
+}
+
+std::int32_t ModelGroupHierarchy::CountFragments() {
+    if (!m_main) return 0;
+    std::vector<ModelFragment*> fragments;
+    GetFragments(fragments);
+    return static_cast<std::int32_t>(fragments.size());
+}
+
+void ModelGroupHierarchy::GetNonSolventFragments(std::vector<ModelFragment*>& out) {
+    std::vector<ModelFragment*> all;
+    GetFragments(all);
+    out.clear();
+    for (ModelFragment* fragment : all)
+        if (!fragment->IsSolvent()) out.push_back(fragment);
+}
+
+void ModelGroupHierarchy::GetSolventFragments(std::vector<ModelFragment*>& out) {
+    std::vector<ModelFragment*> all;
+    GetFragments(all);
+    out.clear();
+    for (ModelFragment* fragment : all)
+        if (fragment->IsSolvent()) out.push_back(fragment);
+}
+
+ModelFragment* ModelGroupHierarchy::GetFirstNonSolventFragment() {
+    if (!m_main) return nullptr;
+    std::vector<ModelFragment*> fragments;
+    GetNonSolventFragments(fragments);
+    return fragments.empty() ? nullptr : fragments.front();
+}
+
+ModelGroup* ModelGroupHierarchy::GetSolventGroup(ModelGroup* group) {
+    if (!group) group = m_main;
+    if (!group) return nullptr;
+    for (ModelObject* child : group->GetChildren()) {
+        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        if (childGroup && childGroup->GetName() == "Solvent") return childGroup;
+    }
+    auto* solvent = new ModelGroup(this, group, "Solvent", "", nullptr);
+    AddObject(solvent, group);
+    return solvent;
+}
+
+void ModelGroupHierarchy::MakeSolventPassThrough() {
+    std::vector<ModelFragment*> fragments;
+    GetSolventFragments(fragments);
+    for (ModelFragment* fragment : fragments) {
+        if (fragment->GetPassThrough()) continue;
+        if (IsRecordingUndo()) Record(std::make_unique<UndoModifyModelFragment>(m_model, fragment));
+        fragment->SetPassThrough(true);
+    }
+}
+
+void ModelGroupHierarchy::PlaceBackboneGroup() {
+    if (!m_main || !m_topBackbone) return;
+    std::vector<ModelObject*> found;
+    const IsBackboneGroupF isBackbone;
+    m_main->CollectMatching(found, isBackbone, false, true);
+    if (!found.empty()) {
+        if (m_topBackbone->GetParent() == m_parking) MoveObject(m_topBackbone, m_root);
+    } else if (m_topBackbone->GetParent() == m_root) {
+        MoveObject(m_topBackbone, m_parking);
+    }
+}
+
+void ModelGroupHierarchy::PruneEmptyGroups(ModelGroup* group) {
+    if (!group) return;
+    std::vector<WalkFrame> stack;
+    stack.push_back(WalkFrame{group, group->GetChildren()});
+    while (!stack.empty()) {
+        WalkFrame& frame = stack.back();
+        if (frame.next < frame.children.size()) {
+            ModelObject* child = frame.children[frame.next++];
+            auto* childGroup = dynamic_cast<ModelGroup*>(child);
+            if (childGroup && frame.group->HasChild(childGroup))
+                stack.push_back(WalkFrame{childGroup, childGroup->GetChildren()});
+            continue;
+        }
+        ModelGroup* done = frame.group;
+        stack.pop_back();
+        if (done->GetChildSet().empty()) DiscardGroup(done);
+    }
+}
+
+void ModelGroupHierarchy::PruneMainGroup() {
+    if (!m_main) return;
+    const ModelGroup::ChildList children(m_main->GetChildren());
+    for (ModelObject* child : children) {
+        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        if (childGroup && m_main->HasChild(childGroup)) PruneEmptyGroups(childGroup);
+    }
+}
+
+void ModelGroupHierarchy::MergeDuplicateGroups(ModelGroup* group) {
+    if (!group) return;
+    struct Frame {
+        ModelGroup* group;
+        ModelGroup::ChildList children;
+        std::set<ModelGroup*> merged;
+        std::size_t next = 0;
+    };
+    // The nested merge of a group that took over others runs before its parent's merged-away groups are
+    // removed, as a recursive walk would do; the stack keeps deep trees off the call stack.
+    std::vector<Frame> stack;
+    stack.push_back(Frame{group, group->GetChildren(), {}});
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next < frame.children.size()) {
+            auto* keep = dynamic_cast<ModelGroup*>(frame.children[frame.next]);
+            const std::size_t from = ++frame.next;
+            if (!keep || frame.merged.count(keep)) continue;
+            bool tookOver = false;
+            for (std::size_t j = from; j < frame.children.size(); ++j) {
+                auto* other = dynamic_cast<ModelGroup*>(frame.children[j]);
+                if (!other || other == keep || frame.merged.count(other)) continue;
+                if (other->GetName() != keep->GetName() || other->GetLabel() != keep->GetLabel()) continue;
+                const ModelGroup::ChildList members(other->GetChildren());
+                for (ModelObject* member : members) MoveObject(member, keep);
+                frame.merged.insert(other);
+                tookOver = true;
+            }
+            if (tookOver) stack.push_back(Frame{keep, keep->GetChildren(), {}});
+            continue;
+        }
+        for (ModelGroup* mergedAway : frame.merged)
+            if (frame.group->HasChild(mergedAway)) DiscardGroup(mergedAway);
+        stack.pop_back();
+    }
+}
+
+ModelGroup* ModelGroupHierarchy::MirrorGroupPath(ModelFragment* newFragment, ModelGroup* group,
+                                                  ModelFragment* oldFragment, MirrorMap& map) {
+    if (group == oldFragment) return newFragment;
+    // The levels from the group up to the old fragment (or to the first level already mirrored).
+    std::vector<ModelGroup*> path;
+    ModelGroup* base = newFragment;
+    for (ModelGroup* level = group; level && level != oldFragment; level = level->GetParent()) {
+        auto found = map.find({level, newFragment});
+        if (found != map.end()) {
+            base = found->second;
+            break;
+        }
+        path.push_back(level);
+    }
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        ModelGroup* level = *it;
+        auto* made = new ModelGroup(this, base, level->GetName(), level->GetLabel(), nullptr);
+        if (level->GetPassThrough()) made->SetPassThrough(true);
+        base->AddChild(made);
+        map[{level, newFragment}] = made;
+        base = made;
+    }
+    return base;
+}
+
+// ---- fragment perception -------------------------------------------------------------------------
+
+std::int32_t ModelGroupHierarchy::FindConnectedComponents(std::vector<std::int32_t>& components,
+                                                          bool followEveryBond) {
+    const std::vector<Atom*>& atoms = ModelAtoms(m_model);
+    components.assign(atoms.size(), -1);
+    std::vector<Atom*> sorted(atoms.begin(), atoms.end());
+    sorted.erase(std::remove(sorted.begin(), sorted.end(), nullptr), sorted.end());
+    std::sort(sorted.begin(), sorted.end(), AtomSerialLess);
+
+    auto slotOf = [&](const Atom* atom) -> std::int64_t {
+        const std::int64_t index = atom->GetIndex();
+        if (index < 0 || index >= static_cast<std::int64_t>(atoms.size()) ||
+            atoms[static_cast<std::size_t>(index)] != atom)
+            return -1;
+        return index;
+    };
+
+    std::int32_t count = 0;
+    std::vector<Atom*> pending;
+    for (Atom* start : sorted) {
+        const std::int64_t startSlot = slotOf(start);
+        if (startSlot < 0 || components[static_cast<std::size_t>(startSlot)] != -1) continue;
+        const std::int32_t number = count++;
+        components[static_cast<std::size_t>(startSlot)] = number;
+        pending.push_back(start);
+        while (!pending.empty()) {
+            Atom* atom = pending.back();
+            pending.pop_back();
+            for (int i = 0; i < atom->GetNumBonds(); ++i) {
+                Bond* bond = atom->GetBond(i);
+                if (!bond || !(followEveryBond || bond->IsRealOrLonePairBond())) continue;
+                Atom* neighbour = bond->GetOtherAtom(atom);
+                if (!neighbour) continue;
+                const std::int64_t slot = slotOf(neighbour);
+                if (slot < 0 || components[static_cast<std::size_t>(slot)] != -1) continue;
+                components[static_cast<std::size_t>(slot)] = number;
+                pending.push_back(neighbour);
+            }
+        }
+    }
+    return count;
+}
+
+std::int32_t ModelGroupHierarchy::IndexAtomFragments(const std::vector<ModelFragment*>& fragments,
+                                                     std::vector<std::int32_t>& out) {
+    std::map<const ModelFragment*, std::int32_t> position;
+    for (std::size_t i = 0; i < fragments.size(); ++i)
+        position.emplace(fragments[i], static_cast<std::int32_t>(i)); // the first listing counts
+    const std::vector<Atom*>& atoms = ModelAtoms(m_model);
+    out.assign(atoms.size(), -1);
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const ModelFragment* fragment = atoms[i] ? atoms[i]->GetFragment() : nullptr;
+        if (!fragment) continue;
+        auto found = position.find(fragment);
+        if (found != position.end()) out[i] = found->second;
+    }
+    return static_cast<std::int32_t>(fragments.size());
+}
+
+void ModelGroupHierarchy::MatchComponentsToFragments(const SharedCounts& shared,
+                                                     const std::vector<ModelFragment*>& oldFragments,
+                                                     std::vector<FragmentComponent>& components) {
+    const std::size_t n = components.size();
+    std::vector<std::int32_t> touches(n, 0);
+    std::vector<std::int32_t> best(n, -1);
+    auto sharedCount = [&](std::size_t component, std::int32_t fragment) -> std::int32_t {
+        if (component >= shared.size()) return 0;
+        auto found = shared[component].find(fragment);
+        return found == shared[component].end() ? 0 : found->second;
+    };
+    for (std::size_t c = 0; c < n && c < shared.size(); ++c) {
+        std::int32_t bestCount = 0;
+        for (const auto& [fragment, count] : shared[c]) { // ascending fragment position
+            if (count <= 0 || fragment < 0 || static_cast<std::size_t>(fragment) >= oldFragments.size()) continue;
+            ++touches[c];
+            if (count > bestCount) {
+                bestCount = count;
+                best[c] = fragment;
+            }
+        }
+    }
+    for (std::size_t c = 0; c < n; ++c) components[c].index = static_cast<std::int32_t>(c);
+    for (std::size_t j = 0; j < n; ++j) {
+        if (components[j].matched) continue;
+        if (best[j] < 0) {
+            components[j].matched = true;
+            continue;
+        }
+        const std::int32_t fragment = best[j];
+        std::size_t keeper = j;
+        std::int32_t keeperCount = -1;
+        for (std::size_t k = j; k < n; ++k) {
+            if (components[k].matched || best[k] != fragment) continue;
+            components[k].oldFragment = oldFragments[static_cast<std::size_t>(fragment)];
+            components[k].matched = true;
+            const std::int32_t count = sharedCount(k, fragment);
+            if (count > keeperCount) {
+                keeperCount = count;
+                keeper = k;
+            }
+        }
+        components[keeper].keeper = true;
+    }
+    for (std::size_t c = 0; c < n; ++c)
+        if (components[c].oldFragment && !components[c].keeper && touches[c] > 1)
+            components[c].oldFragment = nullptr;
+}
+
+void ModelGroupHierarchy::RemoveUnmatchedFragments(const std::vector<FragmentComponent>& components) {
+    std::set<ModelFragment*> kept;
+    for (const FragmentComponent& component : components) {
+        if (component.keeper && component.oldFragment) kept.insert(component.oldFragment);
+        if (component.newFragment) kept.insert(component.newFragment); // made by this run
+    }
+    std::vector<ModelFragment*> fragments;
+    GetNonSolventFragments(fragments);
+    for (ModelFragment* fragment : fragments)
+        if (!kept.count(fragment)) DiscardGroup(fragment);
+}
+
+void ModelGroupHierarchy::NameComponents(std::vector<FragmentComponent>& components) {
+    std::vector<ModelFragment*> kept;
+    for (const FragmentComponent& component : components)
+        if (component.keeper && component.oldFragment) kept.push_back(component.oldFragment);
+    std::int32_t next = NextFragmentNumber(kept);
+
+    // Largest first; equal sizes keep component order (the order of their lowest serial numbers).
+    std::stable_sort(components.begin(), components.end(),
+                     [](const FragmentComponent& a, const FragmentComponent& b) { return a.atomCount > b.atomCount; });
+
+    std::map<ModelFragment*, std::int32_t> pieces;
+    for (FragmentComponent& component : components) {
+        ModelFragment* old = component.oldFragment;
+        if (!old) {
+            component.label = DecimalText(next);
+            if (next < INT32_MAX) ++next;
+            component.name = kFragmentWord;
+        } else if (component.keeper) {
+            component.name = old->GetName();
+            component.label = old->GetLabel();
+        } else {
+            component.name = old->GetName();
+            component.label = old->GetLabel() + "." + DecimalText(++pieces[old]);
+        }
+
+        const bool waterLike = component.IsWaterLike();
+        ModelGroup* target = nullptr;
+        if (old) {
+            ModelGroup* oldParent = old->GetParent();
+            if (oldParent && oldParent != m_main && oldParent != GetSolventGroup(nullptr)) target = oldParent;
+        }
+        if (!target) target = waterLike ? GetSolventGroup(nullptr) : m_main;
+
+        if (component.keeper && old) {
+            if (old->GetParent() != target) MoveObject(old, target);
+            component.newFragment = old;
+        } else {
+            component.newFragment = CreateFragment(component.name, component.label, waterLike);
+        }
+    }
+}
+
+void ModelGroupHierarchy::UpdateFragments() {
+    if (!m_fragmentsDirty) return;
+    if (!m_main) return;
+
+    std::vector<ModelFragment*> oldFragments;
+    GetFragments(oldFragments);
+    std::vector<std::int32_t> atomFragment;
+    IndexAtomFragments(oldFragments, atomFragment);
+
+    std::vector<std::int32_t> atomComponent;
+    const std::int32_t count = FindConnectedComponents(atomComponent, false);
+    std::vector<FragmentComponent> components(static_cast<std::size_t>(count));
+    SharedCounts shared(static_cast<std::size_t>(count));
+
+    const std::vector<Atom*>& atoms = ModelAtoms(m_model);
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const std::int32_t c = atomComponent[i];
+        if (c < 0 || !atoms[i]) continue;
+        FragmentComponent& component = components[static_cast<std::size_t>(c)];
+        ++component.atomCount;
+        if (atomFragment[i] >= 0) ++shared[static_cast<std::size_t>(c)][atomFragment[i]];
+        const std::string& symbol = atoms[i]->GetSymbol();
+        if (symbol != "O" && symbol != "H") component.hasOtherElement = true;
+        if (symbol == "O") component.hasOxygen = true;
+    }
+
+    MatchComponentsToFragments(shared, oldFragments, components);
+    NameComponents(components);
+
+    std::vector<ModelFragment*> fragmentOf(static_cast<std::size_t>(count), nullptr);
+    for (const FragmentComponent& component : components)
+        if (component.index >= 0 && component.index < count)
+            fragmentOf[static_cast<std::size_t>(component.index)] = component.newFragment;
+
+    MirrorMap mirrors;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        Atom* atom = atoms[i];
+        const std::int32_t c = atomComponent[i];
+        if (!atom || c < 0) continue;
+        ModelFragment* target = fragmentOf[static_cast<std::size_t>(c)];
+        if (!target) continue;
+        ModelFragment* current = atom->GetFragment();
+        if (!current) {
+            target->AddChild(atom);
+        } else if (current != target) {
+            ModelGroup* into = MirrorGroupPath(target, atom->GetParent(), current, mirrors);
+            target->MoveChild(atom, into);
+        }
+    }
+
+    // Bonds follow their atoms before empty groups are looked for, as they do inside an open undo command;
+    // otherwise a group that held only a bond of moved atoms would be left behind empty.
+    UpdateBondParents();
+
+    // Fragments that no component kept leave only now, after their atoms moved out through the mirrored
+    // groups, so that residue and chain groups are made again in the fragments that take the atoms.
+    RemoveUnmatchedFragments(components);
+
+    for (const FragmentComponent& component : components)
+        if (component.newFragment) MergeDuplicateGroups(component.newFragment);
+
+    PruneMainGroup();
+    PlaceBackboneGroup();
+    m_fragmentsDirty = false;
+}
+
+// ---- molecules of multi-molecule files -------------------------------------------------------------
+
+void ModelGroupHierarchy::GroupFragmentsByMolecule(const ModelFileRecord& record, std::int32_t firstAtomIndex,
+                                                   std::int32_t /*ignored*/) {
+    const std::vector<std::string>& names = record.moleculeNames;
+    if (names.empty() || (names.size() == 1 && names[0].empty())) return;
+    if (!m_main) return;
+
+    const std::vector<Atom*>& atoms = ModelAtoms(m_model);
+    std::vector<std::vector<ModelFragment*>> perMolecule(names.size());
+    std::set<ModelFragment*> listed;
+    for (std::size_t k = 0; k < record.atomMolecules.size(); ++k) {
+        const std::int64_t index = static_cast<std::int64_t>(firstAtomIndex) + static_cast<std::int64_t>(k);
+        if (index < 0 || index >= static_cast<std::int64_t>(atoms.size())) break;
+        const std::int32_t molecule = record.atomMolecules[k];
+        if (molecule < 0 || static_cast<std::size_t>(molecule) >= names.size()) continue;
+        Atom* atom = atoms[static_cast<std::size_t>(index)];
+        ModelFragment* fragment = atom ? atom->GetFragment() : nullptr;
+        if (fragment && listed.insert(fragment).second)
+            perMolecule[static_cast<std::size_t>(molecule)].push_back(fragment);
+    }
+
+    for (std::size_t b = 0; b < names.size(); ++b) {
+        const std::size_t number = b + 1;
+        std::string label = "M";
+        if (number < 10)
+            label += "00";
+        else if (number < 100)
+            label += "0";
+        label += std::to_string(number);
+
+        std::vector<ModelFragment*>& fragments = perMolecule[b];
+        if (fragments.size() == 1) {
+            fragments[0]->SetName(names[b]);
+            fragments[0]->SetLabel(label);
+            fragments[0]->SetMoleculeFlag(true);
+        } else if (fragments.size() > 1) {
+            auto* group = new ModelGroup(this, m_main, names[b], label, nullptr);
+            m_main->AddChild(group);
+            for (std::size_t k = 0; k < fragments.size(); ++k) {
+                ModelFragment* fragment = fragments[k];
+                fragment->SetName(kFragmentWord);
+                fragment->SetLabel(std::to_string(k + 1));
+                ModelGroup* target = fragment->IsSolvent() ? GetSolventGroup(group) : group;
+                MoveObject(fragment, target);
+            }
+            group->SetMoleculeFlag(true);
+        }
+    }
+
+    const ModelGroup::ChildList children(m_main->GetChildren());
+    for (ModelObject* child : children) {
+        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        if (childGroup && childGroup->GetName() == "Solvent" && childGroup->GetChildSet().empty())
+            DiscardGroup(childGroup);
+    }
+}

@@ -1,0 +1,25 @@
+// Predicates that ask the model.
+#include "model/containers/ModelObjectSet.h"
+#include "model/containers/ViewableModel.h"
+#include "model/objects/Atom.h"
+#include "model/objects/ModelObject.h"
+
+bool IsAtomSelectedF::Test(Atom* atom) const {
+    return atom && m_model && m_model->IsAtomSelected(atom, m_flag != 0);
+}
+
+bool IsAtomVisibleF::Test(Atom* atom) const {
+    return atom && m_model && m_model->IsObjectVisible(atom);
+}
+
+bool GetMkMolAtomF::Test(Atom* atom) const {
+    if (!atom) return false;
+    if (atom->IsLonePair()) {
+        if (!m_includeLonePairs) return false;
+    } else if (atom->IsDummy()) {
+        return false;
+    }
+    if (atom->IsHydrogen() && !m_includeHydrogens) return false;
+    if (m_visibleOnly && !(m_model && m_model->IsAtomVisible(atom))) return false;
+    return true;
+}

@@ -1,0 +1,316 @@
+#include "model/records/ModelFileRecord.h"
+
+#include <cmath>
+#include <functional>
+
+#include "hvutil/PeriodicTable.h"
+#include "model/standins/CqvTblElement.h"
+#include "model/standins/GuessFormalCharge.h"
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool KnownSymbol(const std::string& s) {
+    if (CqvTblElement::FindBySymbol(s)) return true;
+    if (!hv::gPeriodicTable) return false;
+    hv::gPeriodicTable->EnsureLoaded();
+    return hv::gPeriodicTable->GetAtomicNumber(s) > 0;
+}
+
+bool IsAromaticCode(std::uint8_t code) { return code == 4 || code == 5; }
+
+Point3D Unit(const Point3D& v) {
+    const double n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return n > 1e-10 ? Point3D(v.x / n, v.y / n, v.z / n) : Point3D(0, 0, 0);
+}
+double Dot(const Point3D& u, const Point3D& v) { return u.x * v.x + u.y * v.y + u.z * v.z; }
+Point3D Cross(const Point3D& u, const Point3D& v) {
+    return Point3D(u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x);
+}
+Point3D Scale(const Point3D& v, double s) { return Point3D(v.x * s, v.y * s, v.z * s); }
+double Length(const Point3D& v) { return std::sqrt(Dot(v, v)); }
+
+// The dihedral p-a-b-c in degrees.
+double Dihedral(const Point3D& p, const Point3D& a, const Point3D& b, const Point3D& c) {
+    const Point3D b1 = a - p, b2 = b - a, b3 = c - b;
+    const Point3D n1 = Cross(b1, b2), n2 = Cross(b2, b3);
+    const Point3D m = Cross(n1, Unit(b2));
+    return std::atan2(Dot(m, n2), Dot(n1, n2)) * kDegreesPerRadian;
+}
+
+double AngleAt(const Point3D& p, const Point3D& a, const Point3D& b) {
+    const Point3D u = Unit(p - a), v = Unit(b - a);
+    return std::acos(std::max(-1.0, std::min(1.0, Dot(u, v)))) * kDegreesPerRadian;
+}
+
+} // namespace
+
+// --- symbols, charges, bond orders ---
+
+void ModelFileRecord::SymbolsFromTypeTexts(std::int32_t start, std::int32_t end) {
+    if (end < 0 || end > atomCount) end = atomCount;
+    if (start < 0) start = 0;
+    if (symbols.size() < static_cast<std::size_t>(atomCount)) symbols.resize(static_cast<std::size_t>(atomCount));
+    for (std::int32_t i = start; i < end; ++i) {
+        std::string& symbol = symbols[static_cast<std::size_t>(i)];
+        if (!symbol.empty()) continue;
+        std::string text =
+            static_cast<std::size_t>(i) < typeTexts.size() ? typeTexts[static_cast<std::size_t>(i)] : std::string();
+        std::size_t n = 0;
+        while (n < text.size() && IsLetter(text[n])) ++n;
+        text.resize(n);
+        if (!text.empty() && KnownSymbol(text))
+            symbol = text;
+        else if (text == "LP")
+            symbol = "Lp";
+        if (symbol.empty()) symbol = "Du";
+    }
+}
+
+void ModelFileRecord::FormalChargesFromBonds() {
+    const auto n = static_cast<std::size_t>(std::max(atomCount, 0));
+    charges.assign(n, 0.0);
+    std::vector<int> halfUnits(n, 0);
+    auto nonReal = [&](std::int32_t i) {
+        if (i < 0 || static_cast<std::size_t>(i) >= symbols.size()) return false;
+        const std::string& s = symbols[static_cast<std::size_t>(i)];
+        return s == "Du" || s == "Lp";
+    };
+    for (std::int32_t k = 0; k < bondCount; ++k) {
+        if (static_cast<std::size_t>(k) >= bondAtoms1.size() || static_cast<std::size_t>(k) >= bondAtoms2.size()) break;
+        const std::int32_t u = bondAtoms1[static_cast<std::size_t>(k)], v = bondAtoms2[static_cast<std::size_t>(k)];
+        if (u < 0 || v < 0 || u >= atomCount || v >= atomCount || nonReal(u) || nonReal(v)) continue;
+        const std::uint8_t code =
+            static_cast<std::size_t>(k) < bondOrders.size() ? bondOrders[static_cast<std::size_t>(k)] : 1;
+        const int half = IsAromaticCode(code) ? 3 : 2 * code;
+        halfUnits[static_cast<std::size_t>(u)] += half;
+        halfUnits[static_cast<std::size_t>(v)] += half;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string symbol = i < symbols.size() ? symbols[i] : std::string();
+        charges[i] = GuessFormalCharge(symbol, halfUnits[i] / 2);
+    }
+}
+
+void ModelFileRecord::KekulizeBonds() {
+    const auto nAtoms = static_cast<std::size_t>(std::max(atomCount, 0));
+    const std::size_t nBonds = std::min<std::size_t>(
+        {static_cast<std::size_t>(std::max(bondCount, 0)), bondOrders.size(), bondAtoms1.size(), bondAtoms2.size()});
+    std::vector<std::vector<std::size_t>> atomBonds(nAtoms);
+    for (std::size_t k = 0; k < nBonds; ++k) {
+        const std::int32_t u = bondAtoms1[k], v = bondAtoms2[k];
+        if (u < 0 || v < 0 || static_cast<std::size_t>(u) >= nAtoms || static_cast<std::size_t>(v) >= nAtoms) continue;
+        atomBonds[static_cast<std::size_t>(u)].push_back(k);
+        atomBonds[static_cast<std::size_t>(v)].push_back(k);
+    }
+    auto valid = [&](std::size_t k) {
+        const std::int32_t u = bondAtoms1[k], v = bondAtoms2[k];
+        return u >= 0 && v >= 0 && static_cast<std::size_t>(u) < nAtoms && static_cast<std::size_t>(v) < nAtoms;
+    };
+    // The work list is walked iteratively deep (one frame per decided bond) to keep the stack flat on large
+    // aromatic systems.
+    std::function<bool(std::vector<std::size_t>&, std::size_t)> step = [&](std::vector<std::size_t>& list,
+                                                                            std::size_t pos) -> bool {
+        while (pos < list.size() && !IsAromaticCode(bondOrders[list[pos]])) ++pos;
+        if (pos >= list.size()) return true;
+        const std::size_t entryLength = list.size();
+        const std::size_t b = list[pos];
+        bool neighbourDouble = false;
+        int singles[2] = {0, 0};
+        const std::int32_t ends[2] = {bondAtoms1[b], bondAtoms2[b]};
+        for (int e = 0; e < 2; ++e) {
+            for (std::size_t other : atomBonds[static_cast<std::size_t>(ends[e])]) {
+                if (other == b) continue;
+                const std::uint8_t code = bondOrders[other];
+                if (IsAromaticCode(code))
+                    list.push_back(other);
+                else if (code == 1)
+                    ++singles[e];
+                else if (code == 2)
+                    neighbourDouble = true;
+            }
+        }
+        const std::uint8_t saved = bondOrders[b];
+        auto fail = [&]() {
+            bondOrders[b] = saved;
+            list.resize(entryLength);
+            return false;
+        };
+        if (neighbourDouble) {
+            if (singles[0] > 1 || singles[1] > 2) return fail();
+            bondOrders[b] = 1;
+            if (step(list, pos + 1)) return true;
+            return fail();
+        }
+        bondOrders[b] = 2;
+        if (step(list, pos + 1)) return true;
+        bondOrders[b] = 1;
+        if (step(list, pos + 1)) return true;
+        return fail();
+    };
+    for (std::size_t k = 0; k < nBonds; ++k) {
+        if (!IsAromaticCode(bondOrders[k]) || !valid(k)) continue;
+        std::vector<std::size_t> list{k};
+        step(list, 0);
+    }
+}
+
+void ModelFileRecord::BondOrdersFromAtomTypes() {
+    const auto nAtoms = static_cast<std::size_t>(std::max(atomCount, 0));
+    const std::size_t nBonds =
+        std::min<std::size_t>({static_cast<std::size_t>(std::max(bondCount, 0)), bondAtoms1.size(), bondAtoms2.size()});
+    auto count = [&](const std::vector<std::uint8_t>& list, std::size_t i) -> int {
+        return i < list.size() ? list[i] : 0;
+    };
+    std::vector<int> P(nAtoms), T(nAtoms), NT(nAtoms, 0), ND(nAtoms, 0), NP(nAtoms, 0);
+    std::vector<std::vector<std::size_t>> atomBonds(nAtoms);
+    for (std::size_t i = 0; i < nAtoms; ++i) {
+        P[i] = count(delocalizedCounts, i) + 2 * count(doubleCounts, i);
+        T[i] = count(tripleCounts, i);
+    }
+    bondOrders.assign(static_cast<std::size_t>(std::max(bondCount, 0)), 1);
+    std::vector<bool> usable(nBonds, false);
+    for (std::size_t k = 0; k < nBonds; ++k) {
+        const std::int32_t u = bondAtoms1[k], v = bondAtoms2[k];
+        if (u < 0 || v < 0 || static_cast<std::size_t>(u) >= nAtoms || static_cast<std::size_t>(v) >= nAtoms) continue;
+        usable[k] = true;
+        bondOrders[k] = 255;
+        atomBonds[static_cast<std::size_t>(u)].push_back(k);
+        atomBonds[static_cast<std::size_t>(v)].push_back(k);
+        for (auto [x, y] : {std::pair{u, v}, std::pair{v, u}}) {
+            if (T[static_cast<std::size_t>(x)] > 0) ++NT[static_cast<std::size_t>(y)];
+            if (P[static_cast<std::size_t>(x)] > 1) ++ND[static_cast<std::size_t>(y)];
+            if (P[static_cast<std::size_t>(x)] > 0) ++NP[static_cast<std::size_t>(y)];
+        }
+    }
+    auto neighbours = [&](std::size_t x, std::vector<int>& counter) {
+        for (std::size_t k : atomBonds[x]) {
+            const std::int32_t other = bondAtoms1[k] == static_cast<std::int32_t>(x) ? bondAtoms2[k] : bondAtoms1[k];
+            --counter[static_cast<std::size_t>(other)];
+        }
+    };
+    std::function<void(std::size_t, bool, std::int32_t)> assign = [&](std::size_t k, bool strict, std::int32_t from) {
+        const auto u = static_cast<std::size_t>(bondAtoms1[k]), v = static_cast<std::size_t>(bondAtoms2[k]);
+        bool decided = true;
+        if (T[u] > 0 && T[v] > 0) {
+            if (strict && T[u] < NT[u] && T[v] < NT[v]) {
+                decided = false;
+            } else {
+                bondOrders[k] = 3;
+                for (std::size_t x : {u, v})
+                    if (--T[x] == 0) neighbours(x, NT);
+            }
+        } else if (P[u] > 1 && P[v] > 1) {
+            if (strict && P[u] / 2 < ND[u] && P[v] / 2 < ND[v]) {
+                decided = false;
+            } else {
+                bondOrders[k] = 2;
+                for (std::size_t x : {u, v}) {
+                    P[x] -= 2;
+                    if (P[x] < 2) {
+                        neighbours(x, ND);
+                        if (P[x] == 0) neighbours(x, NP);
+                    }
+                }
+            }
+        } else if (P[u] >= 1 && P[v] >= 1) {
+            if (strict && P[u] < NP[u] && P[v] < NP[v]) {
+                decided = false;
+            } else {
+                bondOrders[k] = 4;
+                for (std::size_t x : {u, v}) {
+                    P[x] -= 1;
+                    if (P[x] == 1) neighbours(x, ND);
+                    if (P[x] == 0) neighbours(x, NP);
+                }
+            }
+        } else {
+            bondOrders[k] = 1;
+        }
+        if (!decided) return;
+        for (std::size_t x : {u, v}) {
+            if (static_cast<std::int32_t>(x) == from) continue;
+            for (std::size_t other : atomBonds[x])
+                if (bondOrders[other] == 255) assign(other, strict, static_cast<std::int32_t>(x));
+        }
+    };
+    for (bool strict : {true, false})
+        for (std::size_t k = 0; k < nBonds; ++k)
+            if (usable[k] && bondOrders[k] == 255) assign(k, strict, -1);
+}
+
+// --- positions from internal coordinates ---
+
+Point3D PositionFromZMatrixEntry(const ModelFileRecord& record, const ZMatrixEntry& entry) {
+    auto at = [&](std::int32_t i) -> Point3D {
+        return (i >= 0 && static_cast<std::size_t>(i) < record.positions.size())
+                   ? record.positions[static_cast<std::size_t>(i)]
+                   : Point3D(0, 0, 0);
+    };
+    if (entry.distanceAtom == -2) return Point3D(0, 0, 0);
+    const Point3D a = at(entry.distanceAtom);
+    if (entry.distance < 0.00389) return a;
+    if (entry.angleAtom == -2) return a + Point3D(0, entry.distance, 0);
+    const Point3D b = at(entry.angleAtom);
+    if (entry.thirdAtom == -2) {
+        const Point3D provisional = a + Point3D(0, entry.distance, 0);
+        return PlaceByInternalCoordinates(entry.distance, entry.angle, a, Dihedral(provisional, a, b, a), 0, a, b);
+    }
+    return PlaceByInternalCoordinates(entry.distance, entry.angle, at(entry.thirdAtom), entry.third, entry.kind, a, b);
+}
+
+Point3D PlaceByInternalCoordinates(double distance, double angle, const Point3D& c, double third, std::int32_t kind,
+                                   const Point3D& a, const Point3D& b) {
+    const Point3D ab = b - a;
+    if (Length(ab) <= 1e-10) return a + Point3D(distance, 0, 0);
+    const double theta = angle / kDegreesPerRadian;
+    const Point3D u = Unit(ab);
+    if (std::abs(std::sin(theta)) <= 0.00389) return a + Scale(u, std::cos(theta) > 0 ? distance : -distance);
+
+    const Point3D cb = c - b;
+    const Point3D collinearTest = Cross(Unit(cb), u);
+    const bool collinear = std::abs(collinearTest.x) <= 0.00389 && std::abs(collinearTest.y) <= 0.00389 &&
+                           std::abs(collinearTest.z) <= 0.00389;
+    Point3D perpendicular;
+    if (collinear) {
+        // No plane from C: take any direction perpendicular to A-B; a second angle becomes a dihedral of 0.
+        const Point3D trial = std::abs(u.x) < 0.9 ? Point3D(1, 0, 0) : Point3D(0, 1, 0);
+        perpendicular = Unit(Cross(u, trial));
+        if (kind != 0) {
+            kind = 0;
+            third = 0;
+        }
+    }
+    if (kind == 0) {
+        // Torsion placement about A-B from C (the dihedral p-a-b-c is the dihedral c-b-a-p).
+        const Point3D bc = Scale(u, -1.0);  // from B towards A
+        const Point3D n = collinear ? perpendicular : Unit(Cross(b - c, bc));
+        const Point3D m = Cross(n, bc);
+        const double phi = third / kDegreesPerRadian;
+        const Point3D dir = Scale(bc, -std::cos(theta)) + Scale(m, std::sin(theta) * std::cos(phi)) +
+                            Scale(n, std::sin(theta) * std::sin(phi));
+        return a + Scale(dir, distance);
+    }
+    // Two bond angles at A: towards B (angle) and towards C (third).
+    const Point3D vu = u;
+    const Point3D vv = Unit(c - a);
+    double second = third;
+    const double cab = AngleAt(c, a, b);
+    if (angle + second + cab > 360.0) second = 360.0 - angle - cab;
+    const double cosUV = Dot(vu, vv);
+    const double sin2 = std::max(1e-12, 1.0 - cosUV * cosUV);
+    const double c1 = std::cos(theta), c2 = std::cos(second / kDegreesPerRadian);
+    const double alpha = (c1 - c2 * cosUV) / sin2;
+    const double beta = (c2 - c1 * cosUV) / sin2;
+    const Point3D w = Unit(Cross(vu, vv));
+    Point3D inPlane = Scale(vu, alpha) + Scale(vv, beta);
+    double rest = 1.0 - Dot(inPlane, inPlane);
+    if (rest < 0) rest = 0;
+    double sign = kind > 0 ? 1.0 : -1.0;
+    if (kind != 1 && kind != -1 && kind != 2) sign = -sign;
+    Point3D dir = inPlane + Scale(w, sign * std::sqrt(rest));
+    return a + Scale(Unit(dir), distance);
+}

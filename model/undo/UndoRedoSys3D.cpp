@@ -1,0 +1,14 @@
+#include "model/containers/ViewableModel.h"
+#include "model/undo/UndoRedoSystem.h"
+
+void UndoRedoSys3D::Undo(int n) {
+    InUndoScope scope(m_inUndo);
+    UndoRedoSystem::Undo(n);
+    if (m_model) RefreshModelAfterUndo(m_model);
+}
+
+void UndoRedoSys3D::Redo(int n) {
+    InUndoScope scope(m_inUndo);
+    UndoRedoSystem::Redo(n);
+    if (m_model) RefreshModelAfterUndo(m_model);
+}
