@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "CoreHooksScope.h"
+#include "MDLTestSupport.h"
 #include "chemcore/cip/cipDescriptorAnalysis.h"
+#include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "formats/linear/SMILESToMolecule.h"
+#include "formats/mdl/MDLMoleculeConversion.h"
 #include "tests/chemcore/StereoTestSupport.h"
 #include "tests/support/MoleculeTable.h"
 
@@ -101,6 +104,26 @@ TEST_F(CipValidationTest, DoubleBondsOutsideSmallRings) { ExpectArea("E/Z", 7); 
 TEST_F(CipValidationTest, Rules4And5LowerCaseOnlyForRBeforeS) { ExpectArea("rule 4/5", 12); }
 TEST_F(CipValidationTest, PseudoAsymmetricDoubleBonds) { ExpectArea("e/z", 2); }
 TEST_F(CipValidationTest, AxesReadMOrP) { ExpectArea("M/P", 5); }
+TEST_F(CipValidationTest, AHinderedBiarylAxisIn3DReadsMOrP) {
+    // The fixture script took the helicity from the torsion of the nitro-bearing ring atoms; its mirror image
+    // (z negated) reads the other way.
+    std::ifstream in(moltable::DataFile("cip_biaryl_3d.mol"));
+    std::stringstream text;
+    text << in.rdbuf();
+    const MDLMolFile file = ReadMolText(text.str());
+    std::unique_ptr<mkMolecule> mol(MolFileToMolecule(&file, kmkErrDest_Discard));
+    ASSERT_TRUE(mol);
+    const std::string comment = text.str().substr(text.str().find("axis atom"));
+    const int axis = std::stoi(comment.substr(10));
+    const std::string helicity = comment.substr(comment.find(':') + 2, 1);
+    for (const std::string expected : {helicity, std::string(helicity == "P" ? "M" : "P")}) {
+        mol->InvalidatePerception();
+        cipDescriptorAnalysis analysis(mol.get());
+        EXPECT_EQ(analysis.GetAtomDescriptorText(axis), "(" + expected + ")");
+        for (int a = 0; a < mol->GetNA(); ++a) mol->GetAtom(a)->XYZ().z = -mol->GetAtom(a)->XYZ().z;
+    }
+}
+
 TEST_F(CipValidationTest, NoDoubleBondStereoInRingsUnderEight) { ExpectArea("ring E/Z", 5); }
 
 TEST_F(CipValidationTest, StereoFixtureUnderTheShippedPerception) {

@@ -161,7 +161,29 @@ def expected_of(name, smiles, expected):
     return "mirror"  # a pair whose members must carry opposite labels
 
 
+def biaryl_molfile(path):
+    """6,6'-dinitrobiphenyl-2,2'-dicarboxylic acid in 3D (RDKit embedding, fixed seed), its helicity taken from
+    the torsion between the higher ring neighbours of the axis atoms (those bearing the nitro groups): P when
+    the near one turns clockwise onto the far one. The axis atom and the label make the molfile's title line."""
+    import numpy as np
+    from rdkit.Chem import AllChem
+    mol = Chem.AddHs(Chem.MolFromSmiles("OC(=O)c1cccc([N+](=O)[O-])c1-c1c(C(=O)O)cccc1[N+](=O)[O-]"))
+    AllChem.EmbedMolecule(mol, randomSeed=0xC1B)
+    AllChem.MMFFOptimizeMolecule(mol)
+    conf = mol.GetConformer()
+    _, near, axis1, axis2, far, _ = mol.GetSubstructMatch(Chem.MolFromSmarts("[N+]c:c-c:c[N+]"))
+    at = lambda i: np.array(conf.GetAtomPosition(i))
+    axis = at(axis2) - at(axis1)
+    axis /= np.linalg.norm(axis)
+    flat = lambda v: v - np.dot(v, axis) * axis
+    turn = np.dot(np.cross(flat(at(near) - at(axis1)), flat(at(far) - at(axis2))), axis)
+    mol.SetProp("_Name", f"axis atom {axis1}: {'P' if turn > 0 else 'M'}")
+    with open(path, "w") as out:
+        out.write(Chem.MolToMolBlock(mol))
+
+
 def write(path):
+    biaryl_molfile(path.replace("cip_validation.tsv", "cip_biaryl_3d.mol"))
     with open(path, "w") as out:
         out.write("# The stereo descriptor validation set, written by tools/peers/cip_validation.py with RDKit "
                   f"{Chem.rdBase.rdkitVersion}: area, name, SMILES, the rules' labels, rdCIPLabeler's labels, note.\n")
