@@ -1,5 +1,6 @@
 #include "chemcore/cip/cipDescriptorAnalysis.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -122,6 +123,7 @@ void cipDescriptorAnalysis::Run(bool skipSmallRingBonds) {
         }
     }
     if (dropped) ApplyRuleLevel(1);
+    DeepenTruncatedTies();
     bool isotopes = false;
     for (int a = 0; a < na; ++a)
         if (mol.GetAtom(a) && (mol.GetAtom(a)->m_mass & 0xFFFF) != 0) isotopes = true;
@@ -157,6 +159,7 @@ void cipDescriptorAnalysis::PrepareCandidates(bool all) {
     m_extraHydrogens.assign(static_cast<std::size_t>(na), 0);
     m_ligandAtoms.assign(static_cast<std::size_t>(na), {});
     m_ligandBonds.assign(static_cast<std::size_t>(na), {});
+    m_axial.assign(static_cast<std::size_t>(na), false);
     m_bondParity.assign(static_cast<std::size_t>(nb), 0);
     m_bondModels.assign(static_cast<std::size_t>(nb), nullptr);
     m_bondEnd1.assign(static_cast<std::size_t>(nb), -1);
@@ -225,6 +228,7 @@ void cipDescriptorAnalysis::PrepareCandidates(bool all) {
                         code = kcipNone;
                     } else if (copyLigands(i, parity)) {
                         code = kcipUndetermined;
+                        m_axial[static_cast<std::size_t>(i)] = true;
                     }
                     continue;
                 }
@@ -249,7 +253,10 @@ void cipDescriptorAnalysis::PrepareCandidates(bool all) {
             const int p = m_graphical->GetAtomValue(a1);
             if ((all || p == 1 || p == 2) && InTable(m_atomCodes, a1)) {
                 m_atomParity[static_cast<std::size_t>(a1)] = p;
-                if (copyLigands(a1, p)) m_atomCodes[static_cast<std::size_t>(a1)] = kcipUndetermined;
+                if (copyLigands(a1, p)) {
+                    m_atomCodes[static_cast<std::size_t>(a1)] = kcipUndetermined;
+                    m_axial[static_cast<std::size_t>(a1)] = true;
+                }
             }
             m_bondParity[static_cast<std::size_t>(i)] = 0;
             code = kcipNone;
@@ -284,10 +291,14 @@ void cipDescriptorAnalysis::PrepareCandidates(bool all) {
             continue;
         }
         if (IsCumulatedAtom(mol, *m_adj, a1) || IsCumulatedAtom(mol, *m_adj, a2)) code = kcipNone;
-        if (d1 == 2 && d2 == 2 && code != kcipNone && m_rings) {
-            const mkSet rings = m_rings->GetRingsContaining(i, 0);
-            for (int r = rings.Next(-1); r >= 0; r = rings.Next(r))
-                if (m_rings->GetRingSize(r) < 7) code = kcipSmallRingZ;
+        // A ring of fewer than eight atoms holds its double bond cis: with both ends two-connected in a ring
+        // under seven the bond reads (Z) unranked; otherwise such a bond is no stereo unit.
+        if (code != kcipNone) {
+            const int ring = SmallRingThrough(i);
+            if (d1 == 2 && d2 == 2 && ring > 0 && ring < 7)
+                code = kcipSmallRingZ;
+            else if (ring > 0)
+                code = kcipNone;
         }
         if (code == kcipNone) continue;
         auto* model = new mkStereo_sp2(&mol, i, parity);
@@ -350,7 +361,10 @@ int cipDescriptorAnalysis::DecideAtomDescriptor(hierarchicalDigraph* d) {
     auto undecided = [&] {
         return m_ruleLevel == 5 && !d->TieHasUnspecifiedStereo() ? kcipNone : kcipUndetermined;
     };
+    // A centre whose ligands are told apart only by R before S is pseudo-asymmetric: r or s.
+    ValueRestorer<int> outer(m_rule5Decisions, 0);
     if (!d->HasDistinctBranches()) return undecided();
+    const bool lower = m_rule5Decisions > 0;
     std::vector<int> atoms = d->GetBranchAtoms();
     bool odd = false;
     const std::vector<int>* listed = GetLigandAtoms(d->m_atom);
@@ -369,7 +383,6 @@ int cipDescriptorAnalysis::DecideAtomDescriptor(hierarchicalDigraph* d) {
                 }
     }
     const int p = GetAtomParity(d->m_atom);
-    const bool lower = m_ruleLevel == 5;
     if (p == 1) return odd ? (lower ? kcipLowerS : kcipS) : (lower ? kcipLowerR : kcipR);
     if (p == 2) return odd ? (lower ? kcipLowerR : kcipR) : (lower ? kcipLowerS : kcipS);
     if (m_mode == 0) return undecided();
@@ -381,6 +394,7 @@ int cipDescriptorAnalysis::DecideBondDescriptor(int bond) {
     const mkStereo_sp2* model = GetBondModel(bond);
     if (!model) return kcipUndetermined;
     bool flip = false;
+    ValueRestorer<int> outer(m_rule5Decisions, 0);
     for (int end = 0; end < 2; ++end) {
         const int endAtom = end == 0 ? GetBondEnd1(bond) : GetBondEnd2(bond);
         if (NeighbourCount(endAtom) != 3) continue;
@@ -394,8 +408,9 @@ int cipDescriptorAnalysis::DecideBondDescriptor(int bond) {
         if (c < 0) flip = !flip;
     }
     const int p = GetBondParity(bond);
-    if (p == 1) return flip ? kcipE : kcipZ;
-    if (p == 2) return flip ? kcipZ : kcipE;
+    const int e = m_rule5Decisions > 0 ? kcipLowerE : kcipE, z = m_rule5Decisions > 0 ? kcipLowerZ : kcipZ;
+    if (p == 1) return flip ? e : z;
+    if (p == 2) return flip ? z : e;
     if (m_mode != 0) return flip ? 4 : 5;
     return kcipUndetermined;
 }
@@ -443,13 +458,20 @@ void cipDescriptorAnalysis::DropFinal() {
 // Accessors
 
 std::string cipDescriptorAnalysis::GetAtomDescriptorText(int atom) const {
+    // An axis (allene or hindered biaryl) is described through one of its atoms; its ligands are ranked
+    // as an elongated tetrahedron, whose R is the axis' M (and S its P).
+    const bool axial = IsAxialUnit(atom);
     switch (GetAtomCode(atom)) {
-    case kcipR: return "(R)";
-    case kcipS: return "(S)";
-    case kcipLowerR: return "(r)";
-    case kcipLowerS: return "(s)";
+    case kcipR: return axial ? "(M)" : "(R)";
+    case kcipS: return axial ? "(P)" : "(S)";
+    case kcipLowerR: return axial ? "(m)" : "(r)";
+    case kcipLowerS: return axial ? "(p)" : "(s)";
     default: return "";
     }
+}
+
+bool cipDescriptorAnalysis::IsAxialUnit(int atom) const {
+    return atom >= 0 && static_cast<std::size_t>(atom) < m_axial.size() && m_axial[static_cast<std::size_t>(atom)];
 }
 
 std::string cipDescriptorAnalysis::GetBondDescriptorText(int bond) const {
@@ -457,6 +479,8 @@ std::string cipDescriptorAnalysis::GetBondDescriptorText(int bond) const {
     case kcipE: return "(E)";
     case kcipZ:
     case kcipSmallRingZ: return "(Z)";
+    case kcipLowerE: return "(e)";
+    case kcipLowerZ: return "(z)";
     default: return "";
     }
 }
@@ -573,6 +597,28 @@ void cipDescriptorAnalysis::NeighbourList(int atom, std::vector<int>& atoms, std
     }
 }
 
+int cipDescriptorAnalysis::SmallRingThrough(int bond) const {
+    const mkBond* b = m_molecule->GetBond(bond);
+    if (!b || !m_adj) return 0;
+    // Breadth first from one end to the other without the bond itself, at most six bonds deep.
+    std::vector<int> frontier{b->m_iatm1}, next;
+    std::vector<int> seen{b->m_iatm1};
+    for (int length = 1; length <= 6 && !frontier.empty(); ++length) {
+        next.clear();
+        for (int atom : frontier)
+            for (int k = 0; k < NeighbourCount(atom); ++k) {
+                if (m_adj->GetNeighborBond(atom, k) == bond) continue;
+                const int n = m_adj->GetNeighbor(atom, k);
+                if (n == b->m_iatm2) return length + 1;
+                if (std::find(seen.begin(), seen.end(), n) != seen.end()) continue;
+                seen.push_back(n);
+                next.push_back(n);
+            }
+        frontier.swap(next);
+    }
+    return 0;
+}
+
 int cipDescriptorAnalysis::FindBond(int a, int b) const {
     if (!m_adj || a < 0 || b < 0 || a >= m_adj->GetNumAtoms() || b >= m_adj->GetNumAtoms()) return -1;
     return m_adj->FindBond(a, b);
@@ -593,10 +639,51 @@ int cipDescriptorAnalysis::GetAtomParity(int atom) const {
 bool cipDescriptorAnalysis::GrowthExhausted() {
     if (m_exhausted) return true;
     // The clock is read for every 32nd node: a reading costs more than growing a node.
-    if (m_nextSerial > kMaxNodes || (m_nextSerial % 32 == 0 && m_timeLimit && m_timeLimit->m_limit != 0 &&
-                                     m_timeLimit->IsExpired()))
+    if (m_nextSerial > m_serialLimit || (m_nextSerial % 32 == 0 && m_timeLimit && m_timeLimit->m_limit != 0 &&
+                                         m_timeLimit->IsExpired()))
         m_exhausted = true;
     return m_exhausted;
+}
+
+void cipDescriptorAnalysis::DeepenTruncatedTies() {
+    // A tie that still reaches the cut may be broken by atoms beyond it: such digraphs are grown again,
+    // twice as deep each time, until no tie touches the cut or the limit covers the longest path. A digraph
+    // that outgrows its node budget leaves its centre without a descriptor; ranking the cut-off digraph by
+    // the later rules would give a definite but arbitrary one.
+    const int na = static_cast<int>(m_digraphs.size());
+    const auto deepest = static_cast<std::uint32_t>(na);
+    while (HasUndetermined() && m_depthLimit < deepest) {
+        std::vector<int> cut;
+        for (int a = 0; a < na; ++a) {
+            CheckTime();
+            hierarchicalDigraph* d = m_digraphs[static_cast<std::size_t>(a)];
+            if (d && d->TieTouchesTruncation()) cut.push_back(a);
+        }
+        if (cut.empty()) break;
+        m_depthLimit = std::min(deepest, 2 * m_depthLimit);
+        for (int a : cut) {
+            DropDigraph(a);
+            m_serialLimit = m_nextSerial + kMaxNodes;
+            try {
+                GetDigraph(a);
+            } catch (const hvTimer::Timeout&) {
+                if (m_timeLimit && m_timeLimit->IsExpired()) throw;
+                m_exhausted = false;
+                Unresolvable(a);
+            }
+        }
+        ApplyRuleLevel(1);
+    }
+    m_depthLimit = 15;
+    m_serialLimit = m_nextSerial + kMaxNodes;
+}
+
+void cipDescriptorAnalysis::Unresolvable(int atom) {
+    if (InTable(m_atomCodes, atom) && m_atomCodes[static_cast<std::size_t>(atom)] == kcipUndetermined)
+        m_atomCodes[static_cast<std::size_t>(atom)] = kcipNone;
+    for (std::size_t b = 0; b < m_bondCodes.size(); ++b)
+        if (m_bondCodes[b] == kcipUndetermined && (m_bondEnd1[b] == atom || m_bondEnd2[b] == atom))
+            m_bondCodes[b] = kcipNone;
 }
 
 void cipDescriptorAnalysis::CheckTime() {

@@ -33,6 +33,9 @@ inline constexpr int kcipLowerS = 5;
 inline constexpr int kcipE = 2;
 inline constexpr int kcipZ = 3;
 inline constexpr int kcipSmallRingZ = 6;
+// A double bond whose ends are ranked only by R before S (pseudo-asymmetric).
+inline constexpr int kcipLowerE = 7;
+inline constexpr int kcipLowerZ = 8;
 
 class cipDescriptorAnalysis {
 public:
@@ -42,9 +45,14 @@ public:
     cipDescriptorAnalysis(const cipDescriptorAnalysis&) = delete;
     cipDescriptorAnalysis& operator=(const cipDescriptorAnalysis&) = delete;
 
+    // "(R)", "(S)", "(r)", "(s)" for a centre; "(M)", "(P)", "(m)", "(p)" for an axis described through
+    // the atom.
     std::string GetAtomDescriptorText(int atom) const;
+    // "(E)", "(Z)", or "(e)", "(z)" for a double bond whose ends are ranked only by R before S.
     std::string GetBondDescriptorText(int bond) const;
     int GetAtomCode(int atom) const;
+    // The atom stands for a chirality axis: its code's R and S read as M and P.
+    bool IsAxialUnit(int atom) const;
     int GetBondCode(int bond) const;
     int GetBondParity(int bond) const;
     mkStereo_sp2* GetBondModel(int bond) const;
@@ -69,6 +77,12 @@ public:
     bool DropStereoIndependent();
     void DropFinal();
 
+    // Counts a comparison decided by R before S (the last rule) and returns its result.
+    int CountRule5Decision(int result) {
+        ++m_rule5Decisions;
+        return result;
+    }
+
     // What the digraphs read.
     int NextSerial() { return m_nextSerial++; }
     int GetExtraHydrogens(int atom) const;
@@ -79,6 +93,8 @@ public:
     // The atom's neighbours and the bonds to them, in connection-table order.
     void NeighbourList(int atom, std::vector<int>& atoms, std::vector<int>& bonds) const;
     int FindBond(int a, int b) const;
+    // The size of the smallest ring through the bond when it has fewer than eight atoms, else 0.
+    int SmallRingThrough(int bond) const;
     bool IsRingAtom(int atom) const;
     bool ShareRing(int a, int b) const;
     int GetAtomParity(int atom) const;
@@ -99,6 +115,7 @@ public:
     std::vector<std::int32_t> m_bondParity;
     std::vector<std::vector<std::int32_t>> m_ligandAtoms;
     std::vector<std::vector<std::int32_t>> m_ligandBonds;
+    std::vector<bool> m_axial;
     std::vector<mkStereo_sp2*> m_bondModels;
     std::vector<std::int32_t> m_bondEnd1;
     std::vector<std::int32_t> m_bondEnd2;
@@ -110,13 +127,19 @@ public:
     std::uint32_t m_depthLimit = 3;
     bool m_rerootGuard = false;
     std::uint32_t m_auxCalls = 0;
+    // Comparisons decided by R before S since the current decision began.
+    int m_rule5Decisions = 0;
 
     // Digraph nodes made so far and the most one analysis makes.
     static constexpr std::int32_t kMaxNodes = 400000;
+    std::int32_t m_serialLimit = kMaxNodes;
 
 private:
     void Run(bool skipSmallRingBonds);
     void DropDigraph(int atom);
+    void DeepenTruncatedTies();
+    // A centre (or a double bond at the atom) whose digraph cannot be grown deep enough to rank it.
+    void Unresolvable(int atom);
 
     mkAdj* m_adj = nullptr;
     mkVal* m_val = nullptr;

@@ -450,8 +450,11 @@ int hierarchicalDigraph::CompareReferenceDescriptors(hierarchicalDigraph* other,
         const auto& pb = listsB[s];
         for (std::size_t i = 0; i < std::min(pa.size(), pb.size()); ++i) {
             const int x = pa[i], y = pb[i];
-            if ((x == 2 && y == 3) || (x == 4 && y == 5)) return 1;
-            if ((x == 3 && y == 2) || (x == 5 && y == 4)) return -1;
+            // R before S makes the ranked centre pseudo-asymmetric; r before s does not.
+            if (x == 2 && y == 3) return m_analysis->CountRule5Decision(1);
+            if (x == 3 && y == 2) return m_analysis->CountRule5Decision(-1);
+            if (x == 4 && y == 5) return 1;
+            if (x == 5 && y == 4) return -1;
         }
     }
     return 0;

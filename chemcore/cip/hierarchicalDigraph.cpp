@@ -2,6 +2,7 @@
 #include "chemcore/cip/hierarchicalDigraph.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "chemcore/cip/cipDescriptorAnalysis.h"
@@ -93,8 +94,16 @@ double hierarchicalDigraph::GetRankValue(int atom) const {
     const int mass = a->m_mass & 0xFFFF;
     if (m_ruleLevel != 2 || mass == 0) return static_cast<double>(a->m_type);
     hv::gPeriodicTable->EnsureLoaded();
-    const double standard = hv::gPeriodicTable->GetMass(static_cast<std::uint32_t>(a->m_type)).GetValue();
-    return a->m_type + (mass - standard) / 100.0;
+    const std::uint32_t element = static_cast<std::uint32_t>(a->m_type);
+    const double standard = hv::gPeriodicTable->GetMass(element).GetValue();
+    // A labelled atom weighs its isotope's exact mass and an unlabelled one the standard atomic mass: 16O
+    // (15.9949) ranks below an oxygen of natural composition (15.9994). The mass number stands in for
+    // isotopes the table does not list; the only isotope of a mono-isotopic element ties with it.
+    double exact = mass;
+    for (const hv::hvIsotope& isotope : hv::gPeriodicTable->GetElementByIndex(element).isotopes)
+        if (isotope.massNumber == mass) exact = isotope.exactMass;
+    const double excess = exact - standard;
+    return a->m_type + (std::abs(excess) < 1e-6 ? 0.0 : excess / 100.0);
 }
 
 void hierarchicalDigraph::Grow(Path& path, int throughAtom) {

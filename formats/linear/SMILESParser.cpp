@@ -579,6 +579,8 @@ void SMILESScanner::ResolveChirality() {
                         if (other != b) ligands.push_back(other);
                 while (ligands.size() < 2 * k + 2) ligands.push_back(-1);
             }
+            // The sense of the mark holds for the chain's ends as for the neighbours of a centre.
+            if (mark == 1) std::swap(ligands[2], ligands[3]);
         } else {
             ligands = atom.m_bonds;
             if (mark == 1 && ligands.size() >= 2) std::swap(ligands[ligands.size() - 1], ligands[ligands.size() - 2]);

@@ -122,8 +122,13 @@ struct MoleculeBuildMaps {
             // An entry for the implicit hydrogen or lone pair matches the model's empty slot.
             const int ligand = entry < 0 ? -1 : CoreBondOf(entry);
             if (entry >= 0 && ligand < 0) continue;
-            for (std::size_t i = 0; i < 4; ++i)
-                if (bonds[i] == ligand) swap(i, p);
+            // A cumulated centre may have an empty slot at each end: an empty entry takes the first empty
+            // slot not yet matched, and only that one.
+            for (std::size_t i = entry < 0 ? p : 0; i < 4; ++i)
+                if (bonds[i] == ligand) {
+                    swap(i, p);
+                    break;
+                }
         }
         swap(0, 1);
         return descriptor;

@@ -21,8 +21,6 @@
 
 namespace {
 
-using Difference = std::tuple<std::string, std::string, int, std::string, std::string>; // molecule, kind, index, ours, RDKit's
-
 const std::vector<moltable::Molecule>& Fixture() {
     static const std::vector<moltable::Molecule> tables = moltable::LoadFile(moltable::DataFile("stereo.tsv"));
     return tables;
@@ -32,40 +30,6 @@ const moltable::Molecule& Named(const std::string& name) {
     for (const auto& t : Fixture())
         if (t.name == name) return t;
     throw std::runtime_error("no fixture molecule " + name);
-}
-
-std::set<Difference> ListedDifferences() {
-    std::ifstream in(moltable::DataFile("stereo_differences.txt"));
-    std::set<Difference> listed;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string molecule, kind, index, ours, theirs;
-        std::getline(fields, molecule, '\t');
-        std::getline(fields, kind, '\t');
-        std::getline(fields, index, '\t');
-        std::getline(fields, ours, '\t');
-        std::getline(fields, theirs, '\t');
-        listed.insert({molecule, kind, std::stoi(index), ours, theirs});
-    }
-    return listed;
-}
-
-// Adds the differences of one kind of object to the set; returns the number of labels both give alike.
-int Compare(const std::string& molecule, const std::string& kind, const std::map<int, std::string>& ours,
-            const std::map<int, std::string>& theirs, std::set<Difference>& differences) {
-    int agreed = 0;
-    for (const auto& [i, label] : theirs) {
-        auto it = ours.find(i);
-        const std::string mine = it == ours.end() ? "-" : it->second;
-        if (mine == label)
-            ++agreed;
-        else
-            differences.insert({molecule, kind, i, mine, label});
-    }
-    for (const auto& [i, label] : ours)
-        if (!theirs.count(i)) differences.insert({molecule, kind, i, label, "-"});
-    return agreed;
 }
 
 std::string Swapped(const std::string& label) {
@@ -78,23 +42,8 @@ protected:
 };
 
 TEST_F(cipDescriptorTest, FixtureAgreesWithRdkitWhereverNoListedRuleDiffers) {
-    std::set<Difference> found;
-    int agreed = 0;
-    for (const auto& table : Fixture()) {
-        mkMolecule mol;
-        moltable::Build(table, mol);
-        const Descriptors d = DescriptorsOf(mol);
-        agreed += Compare(table.name, "atom", d.atoms, table.Labels("cip_atoms"), found);
-        agreed += Compare(table.name, "bond", d.bonds, table.Labels("cip_bonds"), found);
-    }
-    const std::set<Difference> listed = ListedDifferences();
-    for (const Difference& d : found)
-        EXPECT_TRUE(listed.count(d)) << "unlisted difference: " << std::get<0>(d) << " " << std::get<1>(d) << " "
-                                     << std::get<2>(d) << " ours " << std::get<3>(d) << " RDKit " << std::get<4>(d);
-    for (const Difference& d : listed)
-        EXPECT_TRUE(found.count(d)) << "listed difference no longer seen: " << std::get<0>(d) << " " << std::get<2>(d);
-    // Nearly every label RDKit gives is given alike: the comparison is not empty.
-    EXPECT_GE(agreed, 680);
+    // The fixture's aromatic bonds stand for the delocalisation perception here, as they do for RDKit.
+    ExpectStereoFixtureAgreesWithRdkit({"stereo_differences.txt"}, 680);
 }
 
 TEST_F(cipDescriptorTest, TextbookMoleculesInTwoAndThreeDimensions) {
@@ -219,6 +168,40 @@ TEST_F(cipDescriptorTest, BondsWithoutStereoUnits) {
     EXPECT_EQ(DescriptorsOf(ring).bonds, (std::map<int, std::string>{{0, "Z"}}));
     ring.GetBond(0)->BondFlags |= kmkBondMstDeloc;
     EXPECT_TRUE(DescriptorsOf(ring).bonds.empty());
+
+    // A ring under eight atoms holds its double bond cis: drawn in 2D, a seven-membered ring's bond, a
+    // six-membered ring's bond with a substituent on it and one at a ring fusion are no E/Z units.
+    auto polygon = [](int n, double start) {
+        std::vector<DrawnAtom> atoms;
+        for (int k = 0; k < n; ++k)
+            atoms.push_back({6, std::cos(start + k * 6.283185307179586 / n), std::sin(start + k * 6.283185307179586 / n), 0});
+        return atoms;
+    };
+    auto ringBonds = [](int n) {
+        std::vector<DrawnBond> bonds{{0, 1, 2}};
+        for (int k = 1; k < n; ++k) bonds.push_back({k, (k + 1) % n, 1});
+        return bonds;
+    };
+    mkMolecule cycloheptene, methylcyclohexene, octalin;
+    BuildDrawing(cycloheptene, polygon(7, 0.3), ringBonds(7));
+    std::vector<DrawnAtom> six = polygon(6, 0.0);
+    six.push_back({6, 2.0, 0.0, 0});
+    std::vector<DrawnBond> sixBonds = ringBonds(6);
+    sixBonds.push_back({0, 6, 1});
+    BuildDrawing(methylcyclohexene, six, sixBonds);
+    // Two six-membered rings sharing the double bond's atoms 0 and 1.
+    std::vector<DrawnAtom> fused = polygon(6, 0.5235987755982988);
+    for (int k = 0; k < 4; ++k) fused.push_back({6, fused[k % 2].x + 1.7 * std::cos(k * 0.8), fused[k % 2].y + 1.7, 0});
+    std::vector<DrawnBond> fusedBonds = ringBonds(6);
+    for (const DrawnBond b : std::vector<DrawnBond>{{0, 6, 1}, {6, 7, 1}, {7, 8, 1}, {8, 9, 1}, {9, 1, 1}})
+        fusedBonds.push_back(b);
+    BuildDrawing(octalin, fused, fusedBonds);
+    for (mkMolecule* mol : {&cycloheptene, &methylcyclohexene, &octalin})
+        EXPECT_TRUE(DescriptorsOf(*mol).bonds.empty()) << mol->GetNA();
+    // Eight ring atoms allow either configuration: the bond is ranked as in a chain.
+    mkMolecule cyclooctene;
+    BuildDrawing(cyclooctene, polygon(8, 0.2), ringBonds(8));
+    EXPECT_EQ(DescriptorsOf(cyclooctene).bonds, (std::map<int, std::string>{{0, "Z"}}));
 
     // A molecule without double bonds has every bond code 1 from the start.
     mkMolecule chain;
@@ -354,7 +337,8 @@ TEST_F(DigraphTest, IsotopesRankOnlyAtRuleLevelTwoAndComparisonsAreMemoised) {
     EXPECT_EQ(ch2.Compare(&chd, 1), -1);
     chd.SetRuleLevel(2);
     ch2.SetRuleLevel(2);
-    EXPECT_NEAR(chd.FindBranch(2)->m_value, 1.0099206, 1e-6);
+    // The deuterium weighs its exact mass (2.0141018) against hydrogen's standard mass (1.00794).
+    EXPECT_NEAR(chd.FindBranch(2)->m_value, 1.0100610, 1e-6);
     EXPECT_EQ(chd.Compare(&ch2, 2), 1);
     EXPECT_EQ(chd.Compare(&chd, 5), 0);
 }

@@ -175,7 +175,9 @@ TEST(SMILESParser, ChiralityLigandLists) {
     } cases[] = {{"[C@@H](F)(Cl)Br", 0, {0, 2, 1, -1}},   {"F[C@@H](Cl)Br", 1, {0, 1, 2, -1}},
                  {"F[C@H](Cl)Br", 1, {0, 2, 1, -1}},      {"N[C@](O)(F)Cl", 1, {0, 1, 3, 2}},
                  {"[C@TH2](F)(Cl)(Br)I", 0, {0, 1, 2, 3}}, {"[C@SP1](F)(Cl)(Br)I", 0, {}},
-                 {"F[C@]", 1, {0}},                         {"FC(O)=[C@]=C(Cl)Br", 3, {0, 1, 4, 5}},
+                 {"F[C@]", 1, {0}},                         {"FC(O)=[C@@]=C(Cl)Br", 3, {0, 1, 4, 5}},
+                 // @ turns the far end's pair as it turns the last two neighbours of a centre.
+                 {"FC(O)=[C@]=C(Cl)Br", 3, {0, 1, 5, 4}},
                  {"C1=[C@]=1", 1, {-1, -1, -1, -1}}};
     for (const auto& c : cases) {
         SMILESParser g(c.text);
