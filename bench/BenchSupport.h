@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,32 @@ bool PeerPythonValues(const std::string& script, Values&... values) {
 inline double PeerPythonSeconds(const std::string& script, int& count) {
   double seconds = -1;
   return PeerPythonValues(script, count, seconds) ? seconds : -1;
+}
+
+// The SD file of the NCI SMILES file of rdkit-data (2D coordinates, the SMILES as a data item), written
+// once by RDKit into the temporary folder; empty when it cannot be written.
+inline std::string NciSdFile() {
+  const char* smiles = "/usr/share/RDKit/Data/NCI/first_5K.smi";
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "veranth_bench_nci5k.sdf";
+  if (std::filesystem::exists(path)) return path.string();
+  const std::string script =
+      "import sys\nfrom rdkit import Chem, RDLogger\nfrom rdkit.Chem import AllChem\nRDLogger.DisableLog('rdApp.*')\n"
+      "w = Chem.SDWriter(sys.argv[2])\n"
+      "for line in open(sys.argv[1]):\n"
+      "    parts = line.split()\n"
+      "    m = Chem.MolFromSmiles(parts[0]) if parts else None\n"
+      "    if m is None: continue\n"
+      "    AllChem.Compute2DCoords(m)\n"
+      "    m.SetProp('_Name', parts[1] if len(parts) > 1 else '')\n"
+      "    m.SetProp('SMILES', parts[0])\n"
+      "    w.write(m)\n"
+      "w.close()\n";
+  const std::filesystem::path scriptPath = std::filesystem::temp_directory_path() / "veranth_bench_nci5k.py";
+  std::ofstream(scriptPath) << script;
+  const std::string command =
+      "/usr/bin/python3 '" + scriptPath.string() + "' '" + smiles + "' '" + path.string() + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  return path.string();
 }
 
 // Prints "label: ours X s, peer Y s (name), ratio R"; a missing peer figure (negative) prints as such.

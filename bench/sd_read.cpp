@@ -2,7 +2,6 @@
 // conversion) beside RDKit's SDMolSupplier with its defaults on the same file. The file is written once
 // by RDKit from the NCI SMILES file of rdkit-data (2D coordinates) into the temporary folder.
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -15,30 +14,6 @@
 #include "formats/mdl/SDFile.h"
 
 namespace {
-const char* kSmiles = "/usr/share/RDKit/Data/NCI/first_5K.smi";
-
-std::string MakeFile() {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "veranth_bench_nci5k.sdf";
-    if (std::filesystem::exists(path)) return path.string();
-    const std::string script =
-        "import sys\nfrom rdkit import Chem, RDLogger\nfrom rdkit.Chem import AllChem\nRDLogger.DisableLog('rdApp.*')\n"
-        "w = Chem.SDWriter(sys.argv[2])\n"
-        "for line in open(sys.argv[1]):\n"
-        "    parts = line.split()\n"
-        "    m = Chem.MolFromSmiles(parts[0]) if parts else None\n"
-        "    if m is None: continue\n"
-        "    AllChem.Compute2DCoords(m)\n"
-        "    m.SetProp('_Name', parts[1] if len(parts) > 1 else '')\n"
-        "    m.SetProp('SMILES', parts[0])\n"
-        "    w.write(m)\n"
-        "w.close()\n";
-    const std::filesystem::path scriptPath = std::filesystem::temp_directory_path() / "veranth_bench_nci5k.py";
-    std::ofstream(scriptPath) << script;
-    const std::string command = "/usr/bin/python3 '" + scriptPath.string() + "' '" + kSmiles + "' '" + path.string() + "'";
-    if (std::system(command.c_str()) != 0) return {};
-    return path.string();
-}
-
 // Seconds that RDKit needs for one pass of SDMolSupplier over the file, measured inside Python; also the
 // number of molecules it read.
 double RDKitSeconds(const std::string& path, int& count) {
@@ -67,7 +42,7 @@ double OurSeconds(const std::string& text, int& count) {
 int main() {
     // The product's path: the conversions with the core's stereo perception, rings and reactions.
     InstallFormatCoreHooks();
-    const std::string path = MakeFile();
+    const std::string path = bench::NciSdFile();
     if (path.empty()) {
         std::printf("sd_read: the SD file could not be written (RDKit, Debian's python3-rdkit and rdkit-data)\n");
         return 0;

@@ -47,6 +47,7 @@ void mkAtom::CopyFrom(const mkAtom& other) {
     AtomFlags = other.AtomFlags;
     m_label = other.m_label;
     m_label2 = other.m_label2;
+    m_mapNumber = other.m_mapNumber;
     m_labelHCount = other.m_labelHCount;
 }
 
@@ -60,6 +61,7 @@ void mkAtom::Reset() {
     AtomFlags = kmkAtomDefaultFlags;
     m_label.clear();
     m_label2.clear();
+    m_mapNumber = 0;
 }
 
 bool mkAtom::IsPlainHydrogen() const {

@@ -10,3 +10,6 @@
 std::string AtomSymbolFromNumber(std::int32_t number);
 // The number of a symbol: the special symbols first (exactly), then the element table; 0 when unknown.
 std::int32_t AtomNumberFromSymbol(std::string_view symbol);
+// An element symbol written in another case ("BR", "cL") in the element table's form ("Br", "Cl"); any
+// other text unchanged.
+std::string UsualAtomSymbol(const std::string& symbol);

@@ -72,7 +72,7 @@ struct MDLAtom {
 struct MDLBond {
     std::int32_t m_number = 0;
     std::int32_t m_atom1 = 0, m_atom2 = 0;
-    std::int32_t m_type = 0;   // 1 single ... 8 any
+    std::int32_t m_type = 0;   // 1 single ... 8 any; 9 dative (V3000 only)
     std::int32_t m_stereo = 0; // V2000 code
     std::int32_t m_topology = 0;
     std::int32_t m_rxnCenter = 0;
@@ -245,7 +245,8 @@ public:
 
     void ReadText(TextLineReader& reader);
     // The whole file: V3000 molfile for version 2, else an RG file when there are R-groups, else a V2000
-    // molfile.
+    // molfile; a table that V2000 cannot hold (more than 999 atoms or bonds, a value too wide for its
+    // column, a dative bond, an atom list of more than five elements) is written as a V3000 molfile.
     std::string WriteText(std::uint32_t options) const;
     // A new document with one page holding the table as a fragment; owned by the caller.
     PLXDocument* ToPLXDocument() const;
@@ -258,6 +259,9 @@ public:
     bool m_has3D = false;
     std::vector<std::vector<MDLConnTab>> m_rgroups; // list n-1: the member tables of R-group n
 };
+
+// The bond type of a coordinate (dative) bond, from the first atom to the second: V3000 only.
+inline constexpr std::int32_t kMDLBondDative = 9;
 
 // Option bits of the V2000 writer.
 inline constexpr std::uint32_t kMDLWriteSGroups = 0x002;

@@ -1,5 +1,6 @@
-// A core molecule or reaction as a molfile object: name, chiral flag, atom and bond records, link nodes
-// and the 3D features of geometry objects and constraints.
+// A core molecule or reaction as a molfile object: name, chiral flag, atom and bond records (with R-group
+// numbers, atom lists, map numbers and atom values), link nodes, "SUP" S-groups of the superatoms written
+// as their groups, and the 3D features of geometry objects and constraints.
 #include <cstdarg>
 #include <map>
 #include <memory>
@@ -8,11 +9,13 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkCoreObjects.h"
+#include "chemcore/objects/mkElementList.h"
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkGeom3d.h"
 #include "chemcore/objects/mkLogger.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkNicknameExpansion.h"
+#include "chemcore/objects/mkNumberTable.h"
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/MDLCoreHooks.h"
 #include "formats/mdl/MDLMoleculeConversion.h"
@@ -60,7 +63,7 @@ std::int32_t MDLBondTypeOfCoreBond(const mkBond& bond) {
     case 2: return 2;
     case 3:
     case 4: return 3;
-    case 5: return 1;
+    case 5: return kMDLBondDative;
     case 6: return 4;
     default: return 8;
     }
@@ -105,10 +108,58 @@ bool HasEmptySlots(const mkMolecule& molecule) {
     return false;
 }
 
-bool HasSuperatoms(const mkMolecule& molecule) {
+int FirstSuperatom(const mkMolecule& molecule) {
     for (int i = 0; i < molecule.GetNA(); ++i)
-        if (const mkAtom* atom = molecule.GetAtom(i); atom && atom->IsSuperatom()) return true;
-    return false;
+        if (const mkAtom* atom = molecule.GetAtom(i); atom && atom->IsSuperatom()) return i;
+    return -1;
+}
+
+// A superatom written as the atoms of its group: the group's atoms (core indices after every expansion)
+// and the superatom's label, which become a "SUP" S-group.
+struct ExpandedGroup {
+    mkSet atoms{0};
+    std::string label;
+};
+
+// Expands every superatom of the molecule (nested ones within their group) and returns the groups in the
+// order they were expanded, their atoms numbered as in the final molecule.
+std::vector<ExpandedGroup> ExpandSuperatoms(mkMolecule& molecule) {
+    std::vector<ExpandedGroup> groups;
+    for (int superatom = FirstSuperatom(molecule); superatom >= 0; superatom = FirstSuperatom(molecule)) {
+        ExpandedGroup group;
+        group.label = molecule.GetAtom(superatom)->m_label;
+        mkNumberTable step;
+        mkExpandNicknameRequest request;
+        request.superatom = superatom;
+        request.atomTable = &step;
+        request.atomSet = &group.atoms;
+        request.expandNested = true;
+        molecule.ExpandNickname(request);
+        for (ExpandedGroup& earlier : groups) earlier.atoms = mkMapSet(earlier.atoms, step, molecule.GetNA());
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+// The R-group number of an "R" atom named after its group ("R1", "R12"), else 0.
+std::int32_t RGroupNumberOfLabel(const mkAtom& atom) {
+    const std::string& label = atom.m_label;
+    if (atom.m_type != 229 || label.size() < 2 || label.size() > 4 || label[0] != 'R') return 0;
+    std::int32_t number = 0;
+    for (std::size_t i = 1; i < label.size(); ++i) {
+        if (label[i] < '0' || label[i] > '9') return 0;
+        number = number * 10 + (label[i] - '0');
+    }
+    return number;
+}
+
+// The elements of a list query as written: a list that allows most elements is written as the elements
+// it leaves out, with the exclusion flag.
+void SetAtomList(const mkQueryAtom& query, MDLAtom& record) {
+    mkSet list(query.m_qTypes);
+    record.m_listExclusive = mkIsLargeElementList(list);
+    const mkSet written = record.m_listExclusive ? mkGetExcludedElements(list) : list;
+    for (int e = written.Next(); e >= 0; e = written.Next(e)) record.m_atomList.push_back(e);
 }
 } // namespace
 
@@ -121,15 +172,18 @@ MDLMolFile MDLMolFile::FromMolecule(const mkMolecule& source) {
         compacted.reset(source.Clone(0));
         compacted->Compact();
     }
-    // A superatom is written as the atoms of its group, expanded on a copy: written as one atom, the group
-    // would be lost. A group that cannot be expanded is written as one atom.
-    if (!source.IsReaction() && HasSuperatoms(compacted ? *compacted : source)) {
+    // A superatom is written as the atoms of its group, expanded on a copy, with a "SUP" S-group that
+    // keeps its label: written as one atom, the group would be lost. A group that cannot be expanded is
+    // written as one atom.
+    std::vector<ExpandedGroup> superatoms;
+    if (!source.IsReaction() && FirstSuperatom(compacted ? *compacted : source) >= 0) {
         std::unique_ptr<mkMolecule> expanded(source.Clone(0));
         try {
             expanded->Compact();
-            mkExpandNestedNicknames(*expanded, 0);
+            superatoms = ExpandSuperatoms(*expanded);
             compacted = std::move(expanded);
         } catch (const std::exception&) {
+            superatoms.clear();
         }
     }
     // The perception caches are filled on request; the molecule's contents are not changed.
@@ -172,7 +226,13 @@ MDLMolFile MDLMolFile::FromMolecule(const mkMolecule& source) {
         record.m_y = atom.m_xyz.y;
         record.m_z = atom.m_xyz.z;
         if (atom.m_xyz.z != 0.0) file.m_has3D = true;
-        record.m_symbol = atom.m_type == 232 ? std::string("R") : symbols.GetSymbol(std::uint32_t(atom.m_type));
+        // Text annotations are written "R" and cutoff atoms "*" (the pseudo-element symbol "[*]" is no
+        // molfile symbol); an "R" atom named after an R-group is the group's "R#" atom.
+        record.m_symbol = atom.m_type == 232   ? std::string("R")
+                          : atom.m_type == 234 ? std::string("*")
+                                               : symbols.GetSymbol(std::uint32_t(atom.m_type));
+        record.m_rgroup = RGroupNumberOfLabel(atom);
+        if (record.m_rgroup != 0) record.m_symbol = "R#";
         record.m_isotope = atom.m_mass & 0xFFFF;
         record.m_charge = atom.m_charge >= kmkQueryChargeMarker ? 0 : atom.m_charge;
         record.m_radical = MDLRadicalOfCore(atom.m_radical);
@@ -184,18 +244,19 @@ MDLMolFile MDLMolFile::FromMolecule(const mkMolecule& source) {
             if (record.m_hCount == 0 && atom.m_labelHCount >= 0)
                 record.m_hCount = atom.m_labelHCount == 0 ? -1 : atom.m_labelHCount;
             record.m_h0 = query.m_qHCountRange.low == 0 && query.m_qHCountRange.high == 0;
-            if (atom.m_type == kmkElemList)
-                for (int e = query.m_qTypes.Next(); e >= 0; e = query.m_qTypes.Next(e)) record.m_atomList.push_back(e);
+            if (atom.m_type == kmkElemList) SetAtomList(query, record);
         }
         record.m_valence = atom.m_valenceOverride == 1 ? 15 : atom.m_valenceOverride > 1 ? atom.m_valenceOverride - 1 : 0;
         record.m_rxnRole = 0;
+        record.m_atomMap = atom.m_mapNumber;
         if (reaction && std::size_t(i) < componentOfAtom.size()) {
             const std::int32_t component = componentOfAtom[std::size_t(i)];
             record.m_rxnRole = component >= 0 && std::size_t(component) < roles.size() ? roles[std::size_t(component)] : 0;
             record.m_rxnComponent = component + 1;
             record.m_atomMap = std::size_t(i) < mapNumbers.size() ? mapNumbers[std::size_t(i)] : 0;
         }
-        record.m_alias = atom.m_label;
+        if (record.m_rgroup == 0) record.m_alias = atom.m_label;
+        record.m_value = atom.m_label2;
         file.m_atoms.push_back(std::move(record));
     }
     file.m_atomCount = static_cast<std::int32_t>(file.m_atoms.size());
@@ -227,6 +288,21 @@ MDLMolFile MDLMolFile::FromMolecule(const mkMolecule& source) {
         file.m_bonds.push_back(std::move(record));
     }
     file.m_bondCount = static_cast<std::int32_t>(file.m_bonds.size());
+
+    // The expanded superatoms: their atoms and the bonds that cross the group's border.
+    for (const ExpandedGroup& expanded : superatoms) {
+        if (expanded.atoms.IsEmpty() || expanded.label.empty()) continue;
+        MDLSGroup group(static_cast<std::int32_t>(file.m_sgroups.size()) + 1, "SUP");
+        group.m_subscript = expanded.label;
+        group.m_class.clear();
+        for (int a = expanded.atoms.Next(); a >= 0; a = expanded.atoms.Next(a))
+            if (a < atoms && atomNumber[std::size_t(a)] != 0) group.m_atoms.push_back(atomNumber[std::size_t(a)]);
+        for (int b = 0; b < molecule.GetNB(); ++b) {
+            const mkBond& bond = *molecule.GetBond(b);
+            if (expanded.atoms.IsMember(bond.m_iatm1) != expanded.atoms.IsMember(bond.m_iatm2)) group.m_bonds.push_back(b + 1);
+        }
+        if (!group.m_atoms.empty()) file.m_sgroups.push_back(std::move(group));
+    }
 
     // Geometry objects become the first 3D features; a reference to one is the atom count plus its
     // position among the features.

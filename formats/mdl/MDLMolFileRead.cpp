@@ -175,14 +175,7 @@ void MDLAtom::ReadV2000(TextLineReader& reader, std::int32_t number, MDLConnTab&
     hv::gPeriodicTable->EnsureLoaded();
     const hv::hvPeriodicTable& table2 = *hv::gPeriodicTable;
     if (line.size() >= 31) m_symbol = TrimBlanks(FixedText(line, 31, 3));
-    if (m_symbol.empty()) {
-        m_symbol = "X";
-    } else if (table2.GetAtomicNumber(m_symbol) == 0 && std::isalpha(static_cast<unsigned char>(m_symbol[0]))) {
-        std::string usual = m_symbol;
-        for (char& c : usual) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        usual[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(usual[0])));
-        if (table2.GetAtomicNumber(usual) != 0) m_symbol = usual;
-    }
+    m_symbol = m_symbol.empty() ? std::string("X") : UsualAtomSymbol(m_symbol);
 
     const std::int32_t difference = ParseFixedInt(line, 34, 2);
     m_isotope = difference;

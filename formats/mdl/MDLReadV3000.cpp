@@ -4,8 +4,10 @@
 #include <istream>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "formats/mdl/FixedColumns.h"
+#include "formats/mdl/MDLAtomNumbers.h"
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/MDLV3000Syntax.h"
 #include "formats/mdl/TextLineReader.h"
@@ -56,6 +58,14 @@ std::optional<std::int64_t> RemainingBytes(std::istream& stream) {
 std::string_view ReadV3000Token(std::string_view text, std::size_t& cursor) {
     while (cursor < text.size() && IsBlank(text[cursor])) ++cursor;
     const std::size_t start = cursor;
+    // A token in double quotes may hold blanks ("NOT [N,O]"); it is given without its quotes.
+    if (cursor < text.size() && text[cursor] == '"') {
+        const std::size_t close = text.find('"', start + 1);
+        if (close != std::string_view::npos) {
+            cursor = close + 1;
+            return text.substr(start + 1, close - start - 1);
+        }
+    }
     while (cursor < text.size() && !IsBlank(text[cursor])) ++cursor;
     return text.substr(start, cursor - start);
 }
@@ -118,6 +128,33 @@ template <class Number> std::vector<Number> ListValues(std::string_view list) {
 std::vector<std::int32_t> ListNumbers(std::string_view list) { return ListValues<int>(list); }
 std::vector<double> ListReals(std::string_view list) { return ListValues<double>(list); }
 
+// The atom type of an atom line: an element or special symbol (in the element table's case), or an atom
+// list "[N,O]" or "NOT [N,O]", which becomes the atom's list with an empty symbol as in a V2000 table.
+void SetAtomType(MDLAtom& atom, std::string_view type) {
+    std::string_view list = type;
+    const bool exclusive = StartsWith(list, "NOT ");
+    if (exclusive) list.remove_prefix(4);
+    while (!list.empty() && IsBlank(list.front())) list.remove_prefix(1);
+    if (list.size() >= 2 && list.front() == '[' && list.back() == ']') {
+        std::vector<std::int32_t> elements;
+        std::size_t start = 1;
+        while (start < list.size()) {
+            std::size_t end = list.find(',', start);
+            if (end == std::string_view::npos) end = list.size() - 1;
+            const std::string symbol = UsualAtomSymbol(hv::Trim(list.substr(start, end - start)));
+            if (const std::int32_t element = AtomNumberFromSymbol(symbol); element != 0) elements.push_back(element);
+            start = end + 1;
+        }
+        if (!elements.empty()) {
+            atom.m_atomList = std::move(elements);
+            atom.m_listExclusive = exclusive;
+            atom.m_symbol.clear();
+            return;
+        }
+    }
+    atom.m_symbol = UsualAtomSymbol(std::string(type));
+}
+
 class V3000Reader {
 public:
     V3000Reader(MDLConnTab& table, TextLineReader& reader) : m_table(table), m_reader(reader) {}
@@ -138,6 +175,8 @@ private:
     TextLineReader& m_reader;
     std::string m_key;
     std::string m_value;
+    // The position of every collection in the table's list by its name.
+    std::unordered_map<std::string, std::size_t> m_collectionIndex;
 };
 
 void V3000Reader::Run() {
@@ -228,7 +267,7 @@ void V3000Reader::Atom(std::string_view text) {
     m_table.CheckAtomNumber(index, m_reader);
     MDLAtom& atom = m_table.AtomByNumber(index);
     atom.m_number = index;
-    atom.m_symbol.assign(ReadV3000Token(text, cursor));
+    SetAtomType(atom, ReadV3000Token(text, cursor));
     atom.m_x = ToDouble(ReadV3000Token(text, cursor));
     atom.m_y = ToDouble(ReadV3000Token(text, cursor));
     atom.m_z = ToDouble(ReadV3000Token(text, cursor));
@@ -288,7 +327,8 @@ void V3000Reader::Bond(std::string_view text) {
     MDLBond& bond = m_table.BondByNumber(index);
     bond.m_number = index;
     bond.m_type = ToInt(ReadV3000Token(text, cursor));
-    if (bond.m_type < 1 || bond.m_type > 8) {
+    // Types 1 to 8 as in V2000; 9 is a coordinate (dative) bond from the first atom to the second.
+    if (bond.m_type < 1 || bond.m_type > kMDLBondDative) {
         Warn("Unrecognized bond type (" + Decimal(bond.m_type) + ") -- converted to a single bond");
         bond.m_type = 1;
     }
@@ -469,14 +509,15 @@ void V3000Reader::Object3D(std::string_view text) {
 void V3000Reader::Collection(std::string_view text) {
     std::size_t cursor = 0;
     const std::string name(ReadV3000Token(text, cursor));
-    MDLCollection* collection = nullptr;
-    for (MDLCollection& existing : m_table.m_collections)
-        if (existing.m_name == name) collection = &existing;
-    if (!collection) {
+    if (m_collectionIndex.empty())
+        for (std::size_t i = 0; i < m_table.m_collections.size(); ++i)
+            m_collectionIndex.emplace(m_table.m_collections[i].m_name, i);
+    const auto [found, added] = m_collectionIndex.emplace(name, m_table.m_collections.size());
+    if (added) {
         m_table.m_collections.emplace_back();
-        collection = &m_table.m_collections.back();
-        collection->m_name = name;
+        m_table.m_collections.back().m_name = name;
     }
+    MDLCollection* collection = &m_table.m_collections[found->second];
     while (ReadV3000KeyValue(text, cursor, m_key, m_value)) {
         if (m_key == "ATOMS")
             MDLCollection::AddNumbers(m_value, collection->m_atomSet);

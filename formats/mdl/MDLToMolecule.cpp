@@ -117,6 +117,10 @@ void MDLToMoleculeConverter::ConvertAtom(const MDLAtom& record, std::int32_t num
     case 221: case 227: case 228: case 230: case 233: case 240: case 243: element = kUnknownElement; break;
     default: break;
     }
+    // An atom list is a list query whatever its symbol says; an R-group atom ("R#") is an "R" atom named
+    // after its group (label "R1"), or a plain "R" atom when the table gives no group.
+    if (!record.m_atomList.empty()) element = kmkElemList;
+    if (symbol == "R#") element = kUnknownElement;
     if (element == 0) {
         std::size_t matched = 0;
         element = hv::gPeriodicTable->LookupSymbol(symbol, &matched, true);
@@ -138,7 +142,7 @@ void MDLToMoleculeConverter::ConvertAtom(const MDLAtom& record, std::int32_t num
             label = symbol;
         }
     }
-    if (element == kUnknownElement && record.m_atomList.empty() && label.empty()) label = symbol;
+    if (element == kUnknownElement && record.m_atomList.empty() && label.empty() && symbol != "R#") label = symbol;
 
     mkAtom* atom;
     if (!record.m_atomList.empty())
@@ -159,6 +163,8 @@ void MDLToMoleculeConverter::ConvertAtom(const MDLAtom& record, std::int32_t num
     if (record.m_charge != 0) m_molecule->GetAtom(index)->m_charge = record.m_charge;
     if (record.m_radical != 0) m_molecule->GetAtom(index)->m_radical = CoreRadicalOfMDL(record.m_radical);
     if (record.m_isotope != 0) m_molecule->GetAtom(index)->m_mass = record.m_isotope;
+    m_molecule->GetAtom(index)->m_mapNumber = record.m_atomMap;
+    m_molecule->GetAtom(index)->m_label2 = record.m_value;
     // -1 says "no hydrogens", which the core holds as a label count of 0.
     if (record.m_hCount != 0) m_molecule->GetAtom(index)->m_labelHCount = record.m_hCount == -1 ? 0 : record.m_hCount;
     if (record.m_valence == 15)
@@ -218,12 +224,16 @@ void MDLToMoleculeConverter::ConvertAtom(const MDLAtom& record, std::int32_t num
 }
 
 void MDLToMoleculeConverter::ConvertBond(const MDLBond& record) {
-    const std::int32_t type = record.m_type >= 1 && record.m_type <= 8 ? record.m_type : 1;
-    const std::int32_t order = type <= 3 ? type : type == 4 ? kmkOrderDeloc : type <= 7 ? kmkOrderList : kmkOrderAny;
+    const std::int32_t type = record.m_type >= 1 && record.m_type <= kMDLBondDative ? record.m_type : 1;
+    const std::int32_t order = type <= 3                ? type
+                               : type == 4              ? kmkOrderDeloc
+                               : type <= 7              ? kmkOrderList
+                               : type == kMDLBondDative ? kmkOrderDative
+                                                        : kmkOrderAny;
     const std::int64_t atoms = m_molecule->GetNA();
     const std::int32_t a1 = AtomIndex(record.m_atom1, atoms), a2 = AtomIndex(record.m_atom2, atoms);
     mkBond* bond;
-    if (type >= 5 || record.m_topology != 0 || !record.m_orderList.empty()) {
+    if ((type >= 5 && type <= 8) || record.m_topology != 0 || !record.m_orderList.empty()) {
         auto* q = new mkQueryBond(a1, a2, order);
         if (order == kmkOrderList) {
             q->m_qOrders = mkSet(0);

@@ -246,6 +246,7 @@ void MDLToPLXConverter::ConvertBond(std::int32_t number) {
     case 6: out.order = 129; break;
     case 7: out.order = 130; break;
     case 8: out.order = -1; break;
+    case kMDLBondDative: out.order = 4096; break;
     default: out.order = 1; break;
     }
     if (bond.m_type == 1)

@@ -5,9 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "formats/sketch/ffTextError.h"
+
 struct MDLSGroup;
 struct MDL3DFeature;
 class MDLConnTab;
+
+// The error of a table that a V2000 connection table cannot hold: more than 999 atoms or bonds, or a value
+// too wide for its column. The molfile writer then writes V3000 instead.
+class MDLV2000LimitError : public ffTextError {
+public:
+    explicit MDLV2000LimitError(const std::string& message) : ffTextError(message, -1, std::string()) {}
+};
 
 // One family of property lines with entries (atom number, value), eight to a line.
 class MDLPropertyList {

@@ -16,11 +16,12 @@ using mdltext::Right;
 namespace {
 // Longest header line written; the lines are fixed at 80 columns.
 constexpr std::size_t kMaxHeaderLine = 80;
+// Elements of an atom list that the atom-list block and "M  ALS" line hold.
+constexpr std::size_t kMaxV2000ListElements = 5;
 
 [[noreturn]] void TooWide(const char* kind, std::size_t number, const std::string& field, const std::string& text) {
-    throw ffTextError(std::string(kind) + " " + std::to_string(number) + ": " + field + " \"" + text +
-                          "\" does not fit its column of a V2000 molfile.",
-                      -1, std::string());
+    throw MDLV2000LimitError(std::string(kind) + " " + std::to_string(number) + ": " + field + " \"" + text +
+                             "\" does not fit its column of a V2000 molfile.");
 }
 
 // The value right-aligned in its width; a value that needs more room stops the write.
@@ -79,7 +80,7 @@ std::string MDLPropertyList::Write(const std::string& lineEnd) const {
 
 std::string MDLConnTab::WriteV2000(std::uint32_t options) const {
     if (m_atoms.size() > 999 || m_bonds.size() > 999)
-        throw ffTextError("This file format can support at most 999 atoms and 999 bonds.", -1, std::string());
+        throw MDLV2000LimitError("This file format can support at most 999 atoms and 999 bonds.");
     hv::gPeriodicTable->EnsureLoaded();
     const std::string lineEnd = TextLineEnd::Get();
     const bool query = options & kMDLWriteQuery;
@@ -107,9 +108,10 @@ std::string MDLConnTab::WriteV2000(std::uint32_t options) const {
         const bool roles = (options & kMDLWriteReactionColumns) && reaction;
         atomBlock += field(roles ? atom.m_rxnRole : 0, "reaction role");
         atomBlock += field(roles ? atom.m_rxnComponent : 0, "reaction component");
-        // A reaction's table carries its atom map whatever the options: without it the map is lost.
+        // A reaction's table, or an atom with a map number, carries the atom map whatever the options:
+        // without it the map is lost.
         const bool map = (options & kMDLWriteMapColumns) || m_componentCount != 0;
-        atomBlock += field(map ? atom.m_atomMap : 0, "atom map");
+        atomBlock += field(map || atom.m_atomMap != 0 ? atom.m_atomMap : 0, "atom map");
         atomBlock += field(map && (atom.m_invRet == 1 || atom.m_invRet == 2) ? atom.m_invRet : 0, "inversion");
         atomBlock += field(map && atom.m_exactChange && query ? 1 : 0, "exact change");
         atomBlock += lineEnd;
@@ -134,7 +136,7 @@ std::string MDLConnTab::WriteV2000(std::uint32_t options) const {
                 std::vector<std::pair<std::int32_t, std::string>> written;
                 for (std::int32_t element : atom.m_atomList) {
                     std::string symbol = AtomSymbolFromNumber(element);
-                    if (!symbol.empty() && written.size() < 5) written.emplace_back(element, std::move(symbol));
+                    if (!symbol.empty() && written.size() < kMaxV2000ListElements) written.emplace_back(element, std::move(symbol));
                 }
                 if (!written.empty()) {
                     const char* flag = atom.m_listExclusive ? " T " : " F ";
@@ -212,11 +214,36 @@ std::string MDLHeaderLine(const std::string& text) {
     return line;
 }
 
+namespace {
+// What a V2000 table writes without an error but cannot hold: a dative bond (a bond type of V3000 only,
+// which peers read as "any" in V2000) and an atom list of more than five elements (cut to five).
+bool NeedsV3000(const MDLConnTab& table) {
+    for (const MDLBond& bond : table.m_bonds)
+        if (bond.m_type == kMDLBondDative) return true;
+    for (const MDLAtom& atom : table.m_atoms)
+        if (atom.m_atomList.size() > kMaxV2000ListElements) return true;
+    return false;
+}
+} // namespace
+
 std::string MDLMolFile::WriteText(std::uint32_t options) const {
     if (m_version == 2) return WriteV3000File(options);
-    if (!m_rgroups.empty()) return WriteRGFile(options);
-    const std::string lineEnd = TextLineEnd::Get();
-    const std::string table = WriteV2000(options);
-    return MDLHeaderLine(m_name) + lineEnd + MDLHeaderLine(m_programLine) + lineEnd + MDLHeaderLine(m_comment) +
-           lineEnd + table;
+    bool v2000 = !NeedsV3000(*this);
+    for (const std::vector<MDLConnTab>& list : m_rgroups)
+        for (const MDLConnTab& member : list) v2000 = v2000 && !NeedsV3000(member);
+    if (v2000) {
+        try {
+            if (!m_rgroups.empty()) return WriteRGFile(options);
+            const std::string lineEnd = TextLineEnd::Get();
+            const std::string table = WriteV2000(options);
+            return MDLHeaderLine(m_name) + lineEnd + MDLHeaderLine(m_programLine) + lineEnd +
+                   MDLHeaderLine(m_comment) + lineEnd + table;
+        } catch (const MDLV2000LimitError&) {
+        }
+    }
+    // What V2000 cannot hold (more than 999 atoms or bonds, a value too wide for its columns, a dative
+    // bond, a long atom list) is written as V3000 rather than failed or changed.
+    MDLMolFile v3000(*this);
+    v3000.SetOutputVersion(2);
+    return v3000.WriteV3000File(options);
 }

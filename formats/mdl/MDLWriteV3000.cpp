@@ -1,6 +1,7 @@
 // The V3000 connection table, the V3000 molfile, the "$CTAB" blocks of R-group members and the RG file.
 #include "exchange/base/TextLineEnd.h"
 #include "formats/mdl/DateStamp.h"
+#include "formats/mdl/MDLAtomNumbers.h"
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/MDLTextOut.h"
 #include "formats/mdl/MDLV2000Lines.h"
@@ -58,8 +59,20 @@ void AppendList(std::string& line, const char* keyword, const std::vector<std::i
     line += ")";
 }
 
+// The atom type: the symbol, or the atom list as "[N,O]" or, for an exclusion list, "NOT [N,O]" in quotes.
+std::string AtomType(const MDLAtom& atom) {
+    if (atom.m_atomList.empty()) return atom.m_symbol;
+    std::string list;
+    for (std::int32_t element : atom.m_atomList) {
+        const std::string symbol = AtomSymbolFromNumber(element);
+        if (!symbol.empty()) list += (list.empty() ? "" : ",") + symbol;
+    }
+    if (list.empty()) return atom.m_symbol.empty() ? std::string("L") : atom.m_symbol;
+    return atom.m_listExclusive ? "\"NOT [" + list + "]\"" : "[" + list + "]";
+}
+
 std::string AtomLine(const MDLAtom& atom) {
-    std::string line = Number(atom.m_number) + " " + atom.m_symbol + " " + Real6(atom.m_x) + " " + Real6(atom.m_y) +
+    std::string line = Number(atom.m_number) + " " + AtomType(atom) + " " + Real6(atom.m_x) + " " + Real6(atom.m_y) +
                        " " + Real6(atom.m_z) + " " + Number(atom.m_atomMap);
     if (atom.m_charge != 0) line += " CHG=" + Number(atom.m_charge);
     if (atom.m_radical != 0) line += " RAD=" + Number(atom.m_radical);

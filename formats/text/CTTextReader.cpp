@@ -262,7 +262,8 @@ void CTTextReader::ReadSMD(TextLineReader& reader) {
                 if (base + atoms >= kCountLimit) reader.Fail(kBadCount);
                 m_atomCount = base + static_cast<std::int32_t>(atoms);
                 m_bondCount += static_cast<std::int32_t>(bonds);
-                m_atoms.reserve(static_cast<std::size_t>(m_atomCount));
+                // The records grow as they are read: room reserved for each structure exactly would copy
+                // every atom read so far once per structure.
                 for (std::int64_t i = 0; i < atoms; ++i) {
                     m_atoms.push_back(ParseSMDAtom(reader));
                     m_atoms.back().m_number = static_cast<std::int32_t>(m_atoms.size());

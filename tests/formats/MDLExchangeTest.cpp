@@ -64,7 +64,7 @@ TEST(MDLExchange, NodesAndBonds) {
     Bond(file, 1, 2, 4);
     Bond(file, 2, 3, 2, 3);
     Bond(file, 3, 4, 1, 4);
-    Bond(file, 4, 5, 9);
+    Bond(file, 4, 5, 10);
     Bond(file, 1, 6, 1, 6);
     Counts(file);
     std::unique_ptr<PLXDocument> document(file.ToPLXDocument());

@@ -73,7 +73,7 @@ TEST(MDLMolecule, BondsFromRecords) {
         int order, gstereo, rxn;
         int query; // -1: the core's validation decides (a wild bond with no other query feature)
     } cases[] = {{1, 1, 0, 1, 1, 0, 0}, {1, 4, 2, 1, 3, 0, 0}, {2, 3, 12, 2, 3, 5, 0}, {4, 0, 15, 6, 0, 4, 0},
-                 {5, 0, 0, 7, 0, 0, 1},  {8, 0, 0, 0, 0, 0, -1}, {9, 6, 0, 1, 2, 0, 0}};
+                 {5, 0, 0, 7, 0, 0, 1},  {8, 0, 0, 0, 0, 0, -1}, {10, 6, 0, 1, 2, 0, 0}};
     for (const Case& c : cases) {
         MDLBond bond;
         bond.m_atom1 = int(file.m_bonds.size()) + 1;

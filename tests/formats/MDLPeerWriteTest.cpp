@@ -17,30 +17,6 @@
 #include "formats/mdl/SDFile.h"
 
 namespace {
-// The SD file of the records of `text` as core molecules written back: V3000 when `version` is 2.
-std::string RewriteSD(const std::string& text, int version) {
-    const TextLineEnd::Scope lineFeeds("\n");
-    std::istringstream in(text);
-    std::ostringstream out;
-    SDFileScanner scanner(in, true);
-    SDRecordWriter writer(out);
-    for (int kind = scanner.Next(); kind != SDFileScanner::kEnd; kind = scanner.Next()) {
-        if (kind == SDFileScanner::kMolfile) {
-            std::unique_ptr<mkMolecule> molecule(MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Discard));
-            EXPECT_TRUE(molecule);
-            if (!molecule) continue;
-            MDLMolFile file = MDLMolFile::FromMolecule(*molecule);
-            file.SetOutputVersion(version);
-            file.m_programLine = "  Veranth 01022512002D";
-            writer.BeginRecord(file.WriteText(kMDLExportOptions));
-        } else if (kind == SDFileScanner::kDataItem) {
-            writer.WriteDataItems(scanner.ItemName(), scanner.ItemValue());
-        }
-    }
-    writer.EndRecord();
-    return out.str();
-}
-
 bool PeersAvailable() {
     return std::system("/usr/bin/python3 -c 'import rdkit' >/dev/null 2>&1") == 0 &&
            std::system("obabel -V >/dev/null 2>&1") == 0;

@@ -2,13 +2,19 @@
 // fixture script wrote beside its files.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "chemcore/objects/mkMolecule.h"
+#include "exchange/base/TextLineEnd.h"
 #include "formats/mdl/MDLConnTab.h"
+#include "formats/mdl/MDLMoleculeConversion.h"
+#include "formats/mdl/SDFile.h"
 #include "formats/mdl/TextLineReader.h"
 
 inline std::string MDLTestData(const std::string& name) { return std::string(VERANTH_TEST_DATA) + "/mdl/" + name; }
@@ -41,6 +47,31 @@ inline void ReadInto(MDLMolFile& file, const std::string& text) {
     std::istringstream in(text);
     TextLineReader reader(in, '\n');
     file.ReadText(reader);
+}
+
+// The SD file of the records of `text` as core molecules written back by the molfile export, one record
+// for each, with their data items and line feeds throughout: V3000 when `version` is 2.
+inline std::string RewriteSD(const std::string& text, int version) {
+    const TextLineEnd::Scope lineFeeds("\n");
+    std::istringstream in(text);
+    std::ostringstream out;
+    SDFileScanner scanner(in, true);
+    SDRecordWriter writer(out);
+    for (int kind = scanner.Next(); kind != SDFileScanner::kEnd; kind = scanner.Next()) {
+        if (kind == SDFileScanner::kMolfile) {
+            std::unique_ptr<mkMolecule> molecule(MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Discard));
+            EXPECT_TRUE(molecule);
+            if (!molecule) continue;
+            MDLMolFile file = MDLMolFile::FromMolecule(*molecule);
+            file.SetOutputVersion(version);
+            file.m_programLine = "  Veranth 01022512002D";
+            writer.BeginRecord(file.WriteText(kMDLExportOptions));
+        } else if (kind == SDFileScanner::kDataItem) {
+            writer.WriteDataItems(scanner.ItemName(), scanner.ItemValue());
+        }
+    }
+    writer.EndRecord();
+    return out.str();
 }
 
 // One record as the peer fixture script describes it.
