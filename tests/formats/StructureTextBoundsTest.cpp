@@ -26,13 +26,31 @@ namespace {
 std::atomic<std::size_t> gAllocatedBytes{0};
 }
 
-void* operator new(std::size_t size) {
+// Every plain, array and nothrow form is replaced, so that no block is ever freed by a form that did not
+// allocate it (a sanitizer's own operator new would otherwise meet this free()).
+namespace {
+void* CountedAllocation(std::size_t size) noexcept {
     gAllocatedBytes += size;
-    if (void* block = std::malloc(size ? size : 1)) return block;
+    return std::malloc(size ? size : 1);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (void* block = CountedAllocation(size)) return block;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) {
+    if (void* block = CountedAllocation(size)) return block;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
 void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace {
 // Whether `work` returns true in a child process that ends by itself within `seconds`.
