@@ -1,8 +1,19 @@
 #include "compat/com/PropertyBag.h"
 
-#include "compat/com/TypeInfo.h"
 
 namespace compat::com {
+
+namespace {
+
+// The key under which SameMemberName's equal names meet: ASCII letters in upper case.
+std::u16string FoldedName(std::u16string_view name) {
+    std::u16string folded(name);
+    for (char16_t& c : folded)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    return folded;
+}
+
+} // namespace
 
 ComPtr<PropertyBag> PropertyBag::Create() {
     return ComPtr<PropertyBag>::Adopt(new PropertyBag);
@@ -26,9 +37,8 @@ ULONG PropertyBag::Release() {
 }
 
 const VARIANT* PropertyBag::Find(std::u16string_view name) const {
-    for (const Entry& e : entries_)
-        if (SameMemberName(e.name, name)) return &e.value;
-    return nullptr;
+    const auto found = index_.find(FoldedName(name));
+    return found == index_.end() ? nullptr : &entries_[found->second].value;
 }
 
 HRESULT PropertyBag::Read(std::u16string_view name, VARIANT& value) {
@@ -44,13 +54,13 @@ HRESULT PropertyBag::Read(std::u16string_view name, VARIANT& value) {
 HRESULT PropertyBag::Write(std::u16string_view name, const VARIANT& value) {
     VARIANT copy;
     if (const HRESULT hr = CopyIndirect(value, copy); Failed(hr)) return hr;
-    for (Entry& e : entries_) {
-        if (SameMemberName(e.name, name)) {
-            e.value = std::move(copy);
-            return S_OK;
-        }
+    std::u16string key = FoldedName(name);
+    if (const auto found = index_.find(key); found != index_.end()) {
+        entries_[found->second].value = std::move(copy);
+        return S_OK;
     }
     entries_.push_back({std::u16string(name), std::move(copy)});
+    index_.emplace(std::move(key), entries_.size() - 1);
     return S_OK;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "compat/com/Unknown.h"
@@ -57,6 +58,9 @@ private:
     ~PropertyBag() override = default;
     ULONG refs_ = 1;
     std::vector<Entry> entries_;
+    // Each name in upper case, as member names compare, to its place in entries_: a page with many keys
+    // costs the same per key as one with few.
+    std::unordered_map<std::u16string, std::size_t> index_;
 };
 
 } // namespace compat::com

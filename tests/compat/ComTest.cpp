@@ -13,6 +13,7 @@
 #include "compat/com/TypeInfo.h"
 #include "compat/com/Variant.h"
 #include "compat/registry/Registry.h"
+#include "tests/support/Budget.h"
 #include "tests/support/ScratchRegistry.h"
 #include "tests/support/StackDispatch.h"
 
@@ -250,6 +251,31 @@ TEST(ComPropertyBag, ReadsByNameWithoutCaseAndConvertsToTheAskedType) {
     EXPECT_EQ(number.intValue, 3) << "unchanged on failure";
     VARIANT missing;
     EXPECT_EQ(bag->Read(u"WIDTH", missing), E_PROPERTY_NOT_FOUND);
+}
+
+// A page may carry any number of keys; writing and reading each one must not cost more as the bag grows.
+// 200,000 distinct names, each written twice (the second in other case) and read back, fit easily within
+// the processor-time limit when each step costs the same; a search through every earlier name takes hours.
+TEST(ComPropertyBag, ManyNamesCostTheSameEachAsFew) {
+    const std::string outcome = testsupport::RunWithin({0, 20}, [] {
+        constexpr int kNames = 200000;
+        const auto name = [](const char16_t* stem, int i) {
+            const std::string digits = std::to_string(i);
+            return stem + std::u16string(digits.begin(), digits.end());
+        };
+        ComPtr<PropertyBag> bag = PropertyBag::Create();
+        for (int i = 0; i < kNames; ++i)
+            if (bag->Write(name(u"key", i), MakeIntVariant(i)) != S_OK) return false;
+        for (int i = 0; i < kNames; ++i)
+            if (bag->Write(name(u"KEY", i), MakeIntVariant(-i)) != S_OK) return false;
+        if (bag->Entries().size() != static_cast<std::size_t>(kNames)) return false;
+        for (int i = 0; i < kNames; i += 7) {
+            VARIANT v;
+            if (bag->Read(name(u"Key", i), v) != S_OK || v.intValue != -i) return false;
+        }
+        return bag->Entries()[5].name == u"key5";
+    });
+    EXPECT_EQ(outcome, "ok");
 }
 
 class ComRegistration : public ScratchRegistryTest {};
