@@ -1,5 +1,6 @@
 #include "fileio/VrtFilter.h"
 
+#include "compat/text/Text.h"
 #include "compat/ui/Dialog.h"
 #include "fileio/ModelCompound.h"
 #include "model/containers/HVWDocument.h"
@@ -22,6 +23,37 @@ bool IsCompoundVersion(std::int16_t v) { return v >= 20563 && v <= 20579; }
 bool IsTableVersion(std::int16_t v) { return v >= 22346 && v <= 22370; }
 
 ViewableModel* ModelOf(HVWDocument& document) { return document.GetModelHolder().model; }
+
+// The tables a compound file's header counts must be there, whole, and name only its own atoms: a file whose
+// counts or tags were changed would otherwise read as a smaller or empty model.
+ErrCode CheckCompoundTables(const Compound& compound) {
+    const std::int32_t atoms = compound.GetAtomCount(), bonds = compound.GetBondCount();
+    if (atoms < 0 || bonds < 0) return ErrEndOfData();
+    std::vector<std::string> symbols;
+    std::vector<Point3D> points;
+    compound.GetSymbols(symbols);
+    compound.GetCartesianCoordinates(points);
+    const auto n = static_cast<std::size_t>(atoms);
+    if (symbols.size() != n || points.size() != n) return ErrEndOfData();
+    std::vector<CompoundBond> records;
+    if (compound.HasChunk(MakeFourCC("bond")) && compound.ReadBonds(MakeFourCC("bond"), records) != 0)
+        return ErrEndOfData();
+    if (records.size() != static_cast<std::size_t>(bonds)) return ErrEndOfData();
+    for (const CompoundBond& b : records)
+        if (b.atom1 < 0 || b.atom2 < 0 || b.atom1 >= atoms || b.atom2 >= atoms || b.atom1 == b.atom2)
+            return ErrEndOfData();
+    return 0;
+}
+
+// A failed read names the file: the format text with the reader's own reason after it.
+ErrCode StoreDamagedFileError(const HVWStorageRecord& stream, ErrCode err) {
+    const std::string named = IndexedStringA(7140, 0) + stream.name + IndexedStringA(7141, 0);
+    const ErrCode code = ResolveErrorCode(err);
+    if (err == kErrStored && GetStoredError().text.find(named) != std::string::npos) return err;
+    const std::string reason =
+        err == kErrStored ? GetStoredError().text : compat::text::Narrow(GetErrorMessage(code));
+    return SetErrorText(code, reason.empty() ? named : named + ": " + reason);
+}
 
 } // namespace
 
@@ -111,11 +143,12 @@ ErrCode ReadVrtFileHeader(HVWStorageRecord& stream) {
 ErrCode ReadVrtFile(HVWDocument& document, HVWStorageRecord& stream) {
     if (ErrCode err = ReadVrtFileHeader(stream)) {
         if (IsErrBadVersion(err)) return StoreBadFormatError(stream);
-        return err;
+        return StoreDamagedFileError(stream, err);
     }
-    if (IsTableVersion(stream.version)) return ReadVrtTableFile(stream, document);
-    if (!IsCompoundVersion(stream.version)) return StoreBadFormatError(stream);
-    return ReadVrtCompoundFile(stream, document);
+    if (!IsTableVersion(stream.version) && !IsCompoundVersion(stream.version)) return StoreBadFormatError(stream);
+    const ErrCode err =
+        IsTableVersion(stream.version) ? ReadVrtTableFile(stream, document) : ReadVrtCompoundFile(stream, document);
+    return err ? StoreDamagedFileError(stream, err) : 0;
 }
 
 ErrCode ReadVrtCompoundFile(HVWStorageRecord& stream, HVWDocument& document) {
@@ -124,6 +157,7 @@ ErrCode ReadVrtCompoundFile(HVWStorageRecord& stream, HVWDocument& document) {
     // The compound is read whole before the document is touched, so a damaged file changes nothing.
     Compound compound;
     if (ErrCode err = compound.Read(stream, left + 6)) return err;
+    if (ErrCode err = CheckCompoundTables(compound)) return err;
     const bool hadModel = ModelOf(document) != nullptr;
     if (!hadModel)
         if (ErrCode err = NewPartModelForView(&document)) return err;

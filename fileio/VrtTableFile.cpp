@@ -370,6 +370,10 @@ ErrCode ReadBody(In& in, ViewableModel& model, TableState& st) {
         TRY(in.Skip(static_cast<std::uint32_t>(length)));
     }
     TRY(in.Skip(4 + 10 + 1));
+    // The file ends with these records; bytes after them mean a changed count shifted what came before.
+    std::int64_t after = 0;
+    TRY(in.Left(after));
+    if (after != 0) return ErrEndOfData();
     return 0;
 }
 

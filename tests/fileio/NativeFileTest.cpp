@@ -216,13 +216,60 @@ TEST_F(NativeFileTest, DamagedFilesFailCleanlyAndLeaveTheModelAsItWas) {
             ASSERT_EQ(Take(*Model()), original) << "cut at " << n;
         }
     }
+}
+
+// Damage that the tables of a file can show is refused with the file's name; a changed byte that leaves
+// every table whole (an element, a coordinate, a setting) reads as a model of the same size.
+TEST_F(NativeFileTest, ChangedBytesAreRefusedNamingTheFileOrReadAWholeModel) {
+    HVWFilter* filter = FindFilterByExtension(*list, u"Vrt", nullptr);
+    const auto refusedNamingTheFile = [&](const std::string& bytes, const std::string& what) {
+        TestDocument d;
+        ResetStoredError();
+        const ErrCode err = OpenBytes(*filter, d, bytes, "changed.vrt");
+        EXPECT_NE(err, 0) << what;
+        EXPECT_NE(GetStoredError().text.find("\"changed.vrt\""), std::string::npos) << what << ": "
+                                                                                     << GetStoredError().text;
+        EXPECT_EQ(d.GetModelHolder().model, nullptr) << what;
+        d.Close();
+    };
+    std::string manyAtoms = sample;
+    manyAtoms[6] = manyAtoms[7] = static_cast<char>(0xFF);
+    refusedNamingTheFile(manyAtoms, "atom count 0xFFFF");
+    for (const char* tag : {"symb", "bmys", "bond", "dnob"}) {
+        std::string renamed = sample;
+        const std::size_t at = renamed.find(tag);
+        if (at == std::string::npos) continue;
+        renamed[at + 1] = 'x';
+        refusedNamingTheFile(renamed, std::string("renamed ") + tag);
+    }
+
+    std::vector<std::string> inputs = {sample, ReadFile(DataPath("native/caffeine_20565.vrt")),
+                                       ReadFile(DataPath("native/caffeine_22360.vrt")),
+                                       ReadFile(DataPath("native/caffeine_22370.vrt"))};
+    std::vector<std::pair<int, int>> sizes;
+    for (const std::string& input : inputs) {
+        TestDocument d;
+        ASSERT_EQ(OpenBytes(*filter, d, input), 0);
+        sizes.emplace_back(d.GetModelHolder().model->GetNumAtoms(), d.GetModelHolder().model->GetNumBonds());
+        d.Close();
+    }
     std::mt19937 random(15);
     for (int round = 0; round < 300; ++round) {
-        std::string damaged = inputs[static_cast<std::size_t>(round) % inputs.size()];
+        const std::size_t which = static_cast<std::size_t>(round) % inputs.size();
+        std::string damaged = inputs[which];
         for (int k = 0; k < 4; ++k)
             damaged[random() % damaged.size()] = static_cast<char>(random() & 0xFF);
         TestDocument d;
-        OpenBytes(*filter, d, damaged, "changed.vrt");
+        ResetStoredError();
+        const ErrCode err = OpenBytes(*filter, d, damaged, "changed.vrt");
+        if (err != 0) {
+            EXPECT_NE(GetStoredError().text.find("\"changed.vrt\""), std::string::npos)
+                << "round " << round << ": " << GetStoredError().text;
+        } else {
+            const ViewableModel* model = d.GetModelHolder().model;
+            ASSERT_NE(model, nullptr) << "round " << round;
+            EXPECT_EQ(std::pair(model->GetNumAtoms(), model->GetNumBonds()), sizes[which]) << "round " << round;
+        }
         d.Close();
     }
 }
