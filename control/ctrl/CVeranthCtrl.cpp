@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "compat/gdi/Gdi.h"
 #include "compat/ui/MessageBox.h"
 #include "compat/ui/Windows.h"
 #include "control/ctrl/TypeLibrary.h"
@@ -15,6 +16,7 @@
 #include "model/display/ModelDisplaySettings.h"
 #include "platform/Alerts.h"
 #include "platform/PreferenceSettings.h"
+#include "render/GLModelView.h"
 
 using namespace compat::com;
 namespace ui = compat::ui;
@@ -252,9 +254,49 @@ bool CVeranthCtrl::OnDraw(MemoryImage& image, const ui::Rect& bounds) {
     if (!GetView() || !document_) return false;
     // Drawing for a container shows no user interface: full-screen mode, when on, is left quietly.
     fullScreen_ = false;
-    // The model fills the bounds (in twips at the image's 96 dots per inch).
-    const PortRect twips{bounds.top * 15, bounds.left * 15, bounds.bottom * 15, bounds.right * 15};
+    // The bounds stand for the control's client area: the view's frame goes where the view lies in it, and
+    // a shown toolbar's strip where the toolbar lies, so neither is stretched over the other.
+    ui::Rect strip, view = bounds;
+    if (const ui::WindowState* state = ui::Windows().Find(window_); state && toolbar_.IsShown()) {
+        const ui::Rect client{0, 0, state->rect.Width(), state->rect.Height()};
+        const ui::Rect rest = toolbar_.CutStrip(client, strip);
+        if (client.Width() > 0 && client.Height() > 0) {
+            const auto place = [&](const ui::Rect& r) {
+                const auto x = [&](int v) {
+                    return bounds.left + static_cast<int>(std::int64_t{v} * bounds.Width() / client.Width());
+                };
+                const auto y = [&](int v) {
+                    return bounds.top + static_cast<int>(std::int64_t{v} * bounds.Height() / client.Height());
+                };
+                return ui::Rect{x(r.left), y(r.top), x(r.right), y(r.bottom)};
+            };
+            view = place(rest);
+            strip = place(strip);
+            DrawToolbarStrip(image, strip);
+        }
+    }
+    // The model fills its rectangle (in twips at the image's 96 dots per inch).
+    const PortRect twips{view.top * 15, view.left * 15, view.bottom * 15, view.right * 15};
     return document_->PrintToDC(image, twips) == 0;
+}
+
+void CVeranthCtrl::DrawToolbarStrip(MemoryImage& image, const ui::Rect& strip) {
+    const int left = std::max(strip.left, 0), top = std::max(strip.top, 0);
+    const int right = std::min(strip.right, image.width), bottom = std::min(strip.bottom, image.height);
+    if (right <= left || bottom <= top ||
+        image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
+        return;
+    // The toolbar's face: the light-to-deeper blue of the control's static picture.
+    compat::gdi::Bitmap face(right - left, bottom - top);
+    {
+        compat::gdi::DeviceContext dc(&face);
+        FillGradientRect(dc, 0, 0, face.Width(), face.Height(), 0x00FFEDE3, 0x00E6B590, true);
+    }
+    for (int y = top; y < bottom; ++y) {
+        const std::uint32_t* row = face.Row(y - top);
+        std::uint32_t* out = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+        for (int x = left; x < right; ++x) out[x] = row[x - left] | 0xFF000000u;
+    }
 }
 
 HRESULT CVeranthCtrl::Draw(MemoryImage& image) {

@@ -180,8 +180,11 @@ public:
     // Offers a command to the view, then the application, then the document.
     bool OnCmdMsg(std::uint32_t id);
     // Draws into a container's image: a copy of the frame last presented on the screen (until the picture
-    // renderer comes); false when there is none yet. Full-screen mode, when on, is left quietly first.
+    // renderer comes) in the view's place and, while the toolbar shows, its strip in the toolbar's place;
+    // false when there is no frame yet. Full-screen mode, when on, is left quietly first.
     bool OnDraw(compat::com::MemoryImage& image, const compat::ui::Rect& bounds);
+    // Paints the toolbar's face over the strip's pixels of the image (clipped to the image).
+    static void DrawToolbarStrip(compat::com::MemoryImage& image, const compat::ui::Rect& strip);
 
     // --- persistence ---
     void DoPropExchange(compat::com::IPropertyBag& bag, bool loading);

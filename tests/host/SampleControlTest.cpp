@@ -9,6 +9,7 @@
 #include "compat/clock/Clock.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/Timers.h"
+#include "fileio/FilterReadWrite.h"
 #include "fileio/HVWFilter.h"
 #include "fileio/VrtFilter.h"
 #include "host/Host.h"
@@ -117,6 +118,55 @@ TEST_F(SampleControl, AScriptedSession) {
     ASSERT_GT(Base64Decode(text, bytes, false), 0);
     EXPECT_EQ(ModelSummary(bytes), ModelSummary(ReadAll(kPages + "caffeine.vrt")));
     EXPECT_NE(ModelSummary(bytes), "(unread)");
+}
+
+// The toolbar shows by default, along the bottom: the container's picture has the view's frame above the
+// toolbar's strip, each at its own size, so a lone atom's sphere stays round.
+TEST_F(SampleControl, ThePictureWithTheToolbarKeepsTheFrameUnstretched) {
+    std::string bytes;
+    {
+        HVWDocument document;
+        VrtFilter filter(45);
+        ASSERT_EQ(CreateEmptyModel(document), 0);
+        document.GetModelHolder().model->CreateAtom()->SetSymbol("C");
+        ASSERT_EQ(WriteDocumentToString(document, filter, bytes), 0);
+        document.Close();
+    }
+    std::string b64;
+    Base64Encode(bytes, b64, false, 72);
+    std::ofstream(dir_ + "/atom.b64") << b64;
+    const std::string picture = dir_ + "/toolbar.png";
+    ASSERT_EQ(Run(kPages + "session.html",
+                  {"Data(\"chemical/x-veranth\")=@" + dir_ + "/atom.b64", "Display.DisplayMode=5",
+                   "Settings.BackgroundColor=0", "ShowToolbar", "--snapshot", picture}),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("ShowToolbar = 4"), std::string::npos) << out.str();
+    compat::gdi::Bitmap shot;
+    ASSERT_TRUE(picturecompare::LoadPng(picture, shot));
+    ASSERT_EQ(shot.Width(), 400);
+    ASSERT_EQ(shot.Height(), 400);
+    constexpr int kStrip = 26;
+    // The sphere's extent over the view's part of the picture: as high as it is wide.
+    int left = shot.Width(), right = -1, top = shot.Height(), bottom = -1;
+    for (int y = 0; y < shot.Height() - kStrip; ++y)
+        for (int x = 0; x < shot.Width(); ++x) {
+            const compat::gdi::Color p = shot.GetPixel(x, y);
+            if (compat::gdi::RedOf(p) + compat::gdi::GreenOf(p) + compat::gdi::BlueOf(p) < 40) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(right - left, 40) << "a sphere is drawn";
+    EXPECT_LE(std::abs((right - left) - (bottom - top)), 2)
+        << "width " << right - left + 1 << ", height " << bottom - top + 1;
+    EXPECT_NEAR((top + bottom) / 2.0, (shot.Height() - kStrip) / 2.0, 3) << "centred in the view's part";
+    // The strip is the toolbar's face, light blue at its top to deeper blue at its bottom.
+    for (auto [y, r, g, b] : {std::tuple{shot.Height() - kStrip, 227, 237, 255}, std::tuple{shot.Height() - 1, 144, 181, 230}}) {
+        const compat::gdi::Color p = shot.GetPixel(200, y);
+        EXPECT_NEAR(compat::gdi::RedOf(p), r, 8) << "row " << y;
+        EXPECT_NEAR(compat::gdi::GreenOf(p), g, 8) << "row " << y;
+        EXPECT_NEAR(compat::gdi::BlueOf(p), b, 8) << "row " << y;
+    }
 }
 
 TEST_F(SampleControl, PageKeysReachTheControl) {
