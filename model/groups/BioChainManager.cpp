@@ -1,6 +1,7 @@
 #include "model/groups/BioChainManager.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "model/containers/SimpleModel.h"
@@ -44,6 +45,18 @@ std::uint8_t ColorByte(float component) {
     if (!(scaled > 0.0f)) return 0;
     if (scaled >= 255.0f) return 255;
     return static_cast<std::uint8_t>(scaled);
+}
+
+// Whether some residue of the chain is bonded to the next one through its C and the next one's N: a chain
+// of amino acids perceived from bonds alone needs that link to be a polymer and not one motif of a small
+// molecule.
+bool HasPeptideLink(const BioChain& chain) {
+    for (std::int32_t i = 0; i + 1 < chain.GetCount(); ++i) {
+        const Atom* c = chain.GetResidue(i)->GetAtom(BioUnit::kAtomC);
+        const Atom* n = chain.GetResidue(i + 1)->GetAtom(BioUnit::kAtomN);
+        if (c && n && c->SharesBondWith(n)) return true;
+    }
+    return false;
 }
 
 // Sets a flag for the lifetime of the scope.
@@ -90,6 +103,7 @@ void BioChainManager::BuildBiopolymers() {
     m_stale = false;
     ClearChains();
     if (BuildChainsFromResidueGroups()) {
+        DropSingleResidueChains();
         m_helixCount = 0;
         std::vector<AminoAcidUnit*> residues;
         for (BioChain* chain : m_chains) {
@@ -176,6 +190,26 @@ bool BioChainManager::BuildChainsFromResidueGroups() {
         if (AddResidueGroup(group)) previous = group;
     }
     return !groups.empty();
+}
+
+void BioChainManager::DropSingleResidueChains() {
+    // A lone residue is no polymer: its atoms are drawn as every atom outside chains is.
+    ChainList kept;
+    for (BioChain* chain : m_chains) {
+        if (chain->GetCount() >= 2) {
+            kept.push_back(chain);
+            continue;
+        }
+        for (std::int32_t i = 0; i < chain->GetCount(); ++i)
+            if (ModelGroup* group = chain->GetResidue(i)->residueGroup) m_biopolymerGroups.erase(group);
+        for (auto entry = m_chainsByGroup.begin(); entry != m_chainsByGroup.end();) {
+            ChainList& list = entry->second;
+            list.erase(std::remove(list.begin(), list.end(), chain), list.end());
+            entry = list.empty() ? m_chainsByGroup.erase(entry) : std::next(entry);
+        }
+        delete chain;
+    }
+    m_chains.swap(kept);
 }
 
 bool BioChainManager::AddResidueGroup(ModelGroup* group) {
@@ -365,6 +399,11 @@ void BioChainManager::BuildChainsByConnectivity() {
         BioChain* chain = m_chains.back();
         if (!ScanAminoAcids(chain, position, atoms)) break;
         if (chain->GetCount() == 0) continue;
+        // Fewer than two linked residues make no chain: its atoms and their groups stay as they are.
+        if (chain->GetCount() < 2 || !HasPeptideLink(*chain)) {
+            chain->DeleteResidues();
+            continue;
+        }
         if (!CreateChainGroup(chain, made)) break;
         RegisterGroup(chain->chainGroup, ChainList());
         m_chainsByGroup[chain->chainGroup].push_back(chain);

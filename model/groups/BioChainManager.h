@@ -58,6 +58,8 @@ public:
 
     // Perception steps.
     bool BuildChainsFromResidueGroups();
+    // Deletes the chains of fewer than two residues with their registrations.
+    void DropSingleResidueChains();
     bool AddResidueGroup(ModelGroup* group);
     void AppendAminoAcid(std::unique_ptr<AminoAcidUnit> unit);
     void AppendNucleotide(std::unique_ptr<NucleicAcidUnit> unit);

@@ -169,6 +169,44 @@ TEST_F(SampleControl, ThePictureWithTheToolbarKeepsTheFrameUnstretched) {
     }
 }
 
+// Caffeine holds no biopolymer: in the chain modes and coloured by chain every atom is drawn as atoms
+// outside chains are (ball and stick, by element), and no display mode changes the model's groups.
+TEST_F(SampleControl, ChainModesOnASmallMoleculeDrawEveryAtomAndKeepTheGroups) {
+    std::string b64;
+    Base64Encode(ReadAll(kPages + "caffeine.vrt"), b64, false, 72);
+    std::ofstream(dir_ + "/caffeine.b64") << b64;
+    auto shot = [&](const char* name) { return dir_ + "/" + name + ".png"; };
+    // The groups as the page sees them: the fragment, its subgroups and the atoms directly in it.
+    const std::vector<std::string> groups = {"Groups.Count", "Groups.Item(0).Groups.Count",
+                                             "Groups.Item(0).Atoms.Count", "Atoms.Item(10).ParentGroup.Name"};
+    std::vector<std::string> steps = {"ShowToolbar=0", "Data(\"chemical/x-veranth\")=@" + dir_ + "/caffeine.b64",
+                                      "Display.DisplayMode=3", "--snapshot", shot("ball_stick")};
+    const std::vector<std::pair<std::vector<std::string>, const char*>> modes = {
+        {{"Display.DisplayMode=6"}, "ribbons"},
+        {{"Display.DisplayMode=7"}, "cartoons"},
+        {{"Display.DisplayMode=3", "Settings.ColorBy=4"}, "by_chain"},
+        {{"Settings.ColorBy=1"}, "back"}};
+    steps.insert(steps.end(), groups.begin(), groups.end());
+    for (const auto& [change, name] : modes) {
+        steps.insert(steps.end(), change.begin(), change.end());
+        steps.push_back("--snapshot");
+        steps.push_back(shot(name));
+        steps.insert(steps.end(), groups.begin(), groups.end());
+    }
+    ASSERT_EQ(Run(kPages + "session.html", steps), 0) << err.str();
+    std::istringstream lines(out.str());
+    std::vector<std::string> seen;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Groups.", 0) == 0 || line.rfind("Atoms.", 0) == 0) seen.push_back(line);
+    ASSERT_EQ(seen.size(), groups.size() * (modes.size() + 1)) << out.str();
+    EXPECT_EQ(seen[1], "Groups.Item(0).Groups.Count = 0");
+    EXPECT_EQ(seen[2], "Groups.Item(0).Atoms.Count = 24");
+    for (std::size_t i = groups.size(); i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], seen[i % groups.size()]) << "the groups stay as they were";
+    for (const char* name : {"ribbons", "cartoons", "by_chain", "back"})
+        picturecompare::ExpectPngMatches(shot(name), shot("ball_stick"), 0.5);
+}
+
 TEST_F(SampleControl, PageKeysReachTheControl) {
     struct Case {
         const char* page;

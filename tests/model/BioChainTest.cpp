@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -124,13 +125,17 @@ TEST(BioChainTest, PeptideChainsFromResidueGroups) {
         const char* name;
         std::vector<Residue> residues;
         std::vector<std::int32_t> chainSizes;
+        std::size_t firstInChains = 0; // residues before it stand alone and make no chain
     };
     const std::vector<Case> cases = {
         {"one bonded peptide", {{"ALA"}, {"GLY"}, {"SER"}}, {3}},
-        {"missing peptide bond splits", {{"ALA"}, {"GLY", false}, {"SER"}}, {1, 2}},
+        {"missing peptide bond splits", {{"ALA"}, {"GLY"}, {"SER", false}, {"ALA"}}, {2, 2}},
+        {"a lone residue is no chain", {{"ALA"}, {"GLY", false}, {"SER"}}, {2}, 1},
         {"water and unknown residues are no residues", {{"ALA"}, {"HOH"}, {"GLY"}, {"UNK"}}, {2}},
         {"bonds show the backbone without PDB names", {{"ALA"}, {"gly", true, false}, {"SER"}}, {3}},
-        {"different chain groups split", {{"ALA", true, true, "A"}, {"GLY", true, true, "A"}, {"SER", true, true, "B"}}, {2, 1}},
+        {"different chain groups split",
+         {{"ALA", true, true, "A"}, {"GLY", true, true, "A"}, {"SER", true, true, "B"}, {"ALA", true, true, "B"}},
+         {2, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,8 +145,10 @@ TEST(BioChainTest, PeptideChainsFromResidueGroups) {
         m.Chains().BuildBiopolymers();
         EXPECT_EQ(m.ChainSizes(), c.chainSizes);
 
+        for (std::size_t k = 0; k < c.firstInChains; ++k)
+            EXPECT_EQ(m.Chains().GetBiopolymerGroups().count(m.tree.residues[k]), 0u) << "lone residue " << k;
         // Every accepted residue points at its own backbone atoms and group, in residue order.
-        std::size_t next = 0;
+        std::size_t next = c.firstInChains;
         for (BioChain* chain : m.Chains().GetChains()) {
             EXPECT_FALSE(chain->IsNucleicAcid());
             EXPECT_EQ(chain->ownerGroup, fragment);
@@ -217,7 +224,7 @@ TEST(BioChainTest, NucleicAcidChains) {
     };
     const std::vector<Case> cases = {
         {"phosphates 6 A apart", {0, 6, 12}, true, {3}},
-        {"8 A gap splits", {0, 6, 14}, true, {2, 1}},
+        {"8 A gap splits, and the lone nucleotide is no chain", {0, 6, 14}, true, {2}},
         {"backbone found from bonds", {0, 6}, false, {2}},
     };
     for (const Case& c : cases) {
@@ -250,7 +257,8 @@ TEST(BioChainTest, NucleicAcidChains) {
         // Nucleotides start with both helix flags, so the secondary-structure list marks their groups "H".
         std::map<ModelGroup*, char> structure;
         m.Chains().CollectSecondaryStructure(structure);
-        EXPECT_EQ(structure.size(), c.phosphateX.size());
+        EXPECT_EQ(static_cast<std::int32_t>(structure.size()),
+                  std::accumulate(c.chainSizes.begin(), c.chainSizes.end(), 0));
         for (const auto& [group, code] : structure) EXPECT_EQ(code, 'H');
     }
 }
@@ -347,6 +355,33 @@ TEST(BioChainTest, PerceivesOnceDetachesAndReattaches) {
     EXPECT_EQ(m.ChainSizes(), (std::vector<std::int32_t>{2, 2}));
 }
 
+// A C(=O)-C-N motif of a small molecule, or two that no peptide bond joins, is no chain: perception from
+// bonds leaves the model's groups as they were.
+TEST(BioChainTest, MotifsWithoutALinkedNeighbourMakeNoChain) {
+    const std::vector<std::pair<const char*, std::vector<Residue>>> cases = {
+        {"one motif", {{"ALA"}}},
+        {"two motifs without a peptide bond", {{"ALA"}, {"GLY", false}}},
+    };
+    for (const auto& [name, residues] : cases) {
+        SCOPED_TRACE(name);
+        BioModel m;
+        ModelFragment* fragment = m.Fragment();
+        BuildPeptide(m, fragment, residues);
+        m.tree.residues.clear();
+        std::vector<ModelObject*> parents;
+        for (ModelObject* child : std::vector<ModelObject*>(fragment->GetChildren()))
+            if (auto* g = dynamic_cast<ModelGroup*>(child)) g->SetName("X");
+        for (Atom* atom : m.model.GetAtoms()) parents.push_back(atom->GetParent());
+        const std::size_t children = fragment->GetChildren().size();
+
+        m.Chains().BuildBiopolymers();
+        EXPECT_TRUE(m.ChainSizes().empty());
+        EXPECT_TRUE(m.Chains().GetBiopolymerGroups().empty());
+        EXPECT_EQ(fragment->GetChildren().size(), children) << "no group made";
+        for (std::size_t i = 0; i < parents.size(); ++i) EXPECT_EQ(m.model.GetAtoms()[i]->GetParent(), parents[i]) << i;
+    }
+}
+
 // Chains hold plain pointers to residue atoms: removing an atom drops them, and the next perception no
 // longer sees the atom.
 TEST(BioChainTest, RemovingAnAtomDropsTheChains) {
@@ -364,8 +399,10 @@ TEST(BioChainTest, RemovingAnAtomDropsTheChains) {
     EXPECT_TRUE(chains.GetBiopolymerGroups().empty());
 
     chains.BuildBiopolymers();
-    // The middle residue lost its CA and is no residue any more; the other two are no longer joined.
-    EXPECT_EQ(m.ChainSizes(), (std::vector<std::int32_t>{1, 1}));
+    // The middle residue lost its CA and is no residue any more; the other two are no longer joined, and a
+    // lone residue is no chain.
+    EXPECT_TRUE(m.ChainSizes().empty());
+    EXPECT_TRUE(chains.GetBiopolymerGroups().empty());
     std::map<ModelGroup*, char> structure;
     chains.CollectSecondaryStructure(structure);
     EXPECT_TRUE(structure.empty());
