@@ -660,8 +660,6 @@ namespace {
 // Texts longer than this are refused before the library sees them: the library handles fewer than 1024
 // atoms, whose InChI stays far below it, and its layer parsing slows badly on megabyte layers.
 constexpr std::size_t kMaxInChIText = 64 * 1024;
-// A child still working after this long is stopped.
-constexpr int kChildDeadlineMs = 20000;
 
 // A refusal of the text itself, before any library call; empty when the text may be read.
 std::string CheckInChIText(const std::string& text) {
@@ -738,7 +736,8 @@ bool RunLibraryInChild(const std::function<bool(std::string& out)>& work, std::s
     std::string bytes;
     char buffer[65536];
     bool timedOut = false, broken = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildDeadlineMs);
+    const int limit = InChIReadingDeadlineMs();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -764,7 +763,7 @@ bool RunLibraryInChild(const std::function<bool(std::string& out)>& work, std::s
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (timedOut) {
-        reason = "InChI reading took longer than " + std::to_string(kChildDeadlineMs / 1000) + " s and was stopped";
+        reason = "InChI reading took longer than " + std::to_string(limit) + " ms and was stopped";
         return false;
     }
     if (broken) {
@@ -792,6 +791,11 @@ void SetReason(std::string* out, const std::string& reason) {
 }
 
 } // namespace
+
+int& InChIReadingDeadlineMs() {
+    static int deadline = 20000;
+    return deadline;
+}
 
 // The key is a hash of the text's layers, linear in the text: the size cap bounds it, and it runs here.
 std::string InChIKeyFromInChI(const std::string& inchi, std::string* reason) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <sstream>
+
+#include <sys/wait.h>
 
 #include "exchange/base/TextLineEnd.h"
 #include "exchange/drawing/PLXDocument.h"
@@ -266,6 +269,15 @@ TEST(InChI, ReadingFailuresKeepTheirReason) {
         ASSERT_TRUE(document) << text << ": " << reason;
         EXPECT_EQ(All<PLXNode>(*document, kPLXNodeTag)[0]->isotope, isotope) << text;
     }
+    // A child past its deadline is killed and reaped: no child of this process is left.
+    const int deadline = InChIReadingDeadlineMs();
+    InChIReadingDeadlineMs() = 0;
+    std::string stopped;
+    EXPECT_FALSE(std::unique_ptr<PLXDocument>(InChIToPLXDocument("InChI=1S/CH4/h1H4", &stopped)));
+    InChIReadingDeadlineMs() = deadline;
+    EXPECT_EQ(stopped, "InChI reading took longer than 0 ms and was stopped");
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
     std::string reason;
     EXPECT_EQ(InChIKeyFromInChI("InChI=1S/CH4/h1H4" + std::string(70000, 'x'), &reason), "");
     EXPECT_EQ(reason, "InChI text of 70017 bytes is longer than the 65536 bytes read");
