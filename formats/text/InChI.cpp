@@ -233,6 +233,13 @@ private:
         // dozen of them.
         if (node.numHydrogens != 0xFFFF && node.numHydrogens > kMaxNeighbours)
             RefuseCrowdedAtom(label.c_str(), "hydrogens");
+        // The library keeps an isotope as a small shift from its reference mass and wraps larger ones into
+        // another isotope.
+        if (node.isotope != 0 && !isotopeSymbol) {
+            const long shift = static_cast<long>(node.isotope) - LibraryReferenceMass(node.element);
+            if (shift < kMinIsotopeShift || shift > kMaxIsotopeShift)
+                Refuse("Isotope " + std::to_string(node.isotope) + label + " is outside the masses InChI holds");
+        }
         inchi_Atom atom;
         std::memset(&atom, 0, sizeof atom);
         atom.charge = static_cast<S_CHAR>(node.charge >> 24);

@@ -297,7 +297,11 @@ TEST(InChI, RefusalsAndEmptyInput) {
                  {"C~C", "Unrecognized bond type"},
                  // More implicit hydrogens than the library's atom holds (it would read past its buffers).
                  {"[VH44]", "Atom 'V' has more than 20 hydrogens"},
-                 {"[CH21]", "Atom 'C' has more than 20 hydrogens"}};
+                 {"[CH21]", "Atom 'C' has more than 20 hydrogens"},
+                 // Mass shifts the library would wrap into another isotope (carbon's reference is 12).
+                 {"[139C]", "Isotope 139C is outside the masses InChI holds"},
+                 {"[300C]", "Isotope 300C is outside the masses InChI holds"},
+                 {"[78Pb]", "Isotope 78Pb is outside the masses InChI holds"}};
     for (const auto& c : cases) {
         auto d = FromSMILES(c.smiles);
         try {
@@ -309,6 +313,8 @@ TEST(InChI, RefusalsAndEmptyInput) {
         }
     }
     EXPECT_FALSE(PLXDocumentToInChI(*FromSMILES("[FeH20]")).empty());
+    EXPECT_EQ(PLXDocumentToInChI(*FromSMILES("[138C]")), "InChI=1S/C/i1+126");
+    EXPECT_EQ(PLXDocumentToInChI(*FromSMILES("[79Pb]")), "InChI=1S/Pb/i1-128");
     // Twenty bonds at one atom are accepted, the twenty-first is refused.
     auto d = FromSMILES("C");
     PLXFragment* fragment = All<PLXFragment>(*d, kPLXFragmentTag)[0];
