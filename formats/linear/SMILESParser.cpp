@@ -556,27 +556,52 @@ void SMILESScanner::ResolveChirality() {
         return a.m_bonds.size() == 2 && m_graph.m_bonds[static_cast<std::size_t>(a.m_bonds[0])].m_code == kLinearDouble &&
                m_graph.m_bonds[static_cast<std::size_t>(a.m_bonds[1])].m_code == kLinearDouble;
     };
+    // The end of a cumulated chain, walked from a centre along one of its bonds: the first atom that is no
+    // centre and the bond that reaches it, or -1 as the atom when the chain closes into a ring of centres.
+    // Each walk leaves its result on every bond it crossed, in the direction it crossed it, so a chain of
+    // marked centres is walked once in each direction and not once per centre.
+    struct ChainEnd {
+        int atom = -2;
+        int bond = -1;
+    };
+    std::map<std::pair<int, int>, ChainEnd> ends; // (bond, atom it leads to)
+    auto chainEnd = [&](int index, int b) {
+        std::vector<std::pair<int, int>> crossed;
+        int d = OtherAtom(m_graph.m_bonds[static_cast<std::size_t>(b)], index);
+        ChainEnd end;
+        for (std::size_t steps = 0;; ++steps) {
+            if (auto known = ends.find({b, d}); known != ends.end()) {
+                end = known->second;
+                break;
+            }
+            crossed.push_back({b, d});
+            if (d == index || steps >= atomCount) {
+                end = {-1, b};
+                break;
+            }
+            const LinearGraphAtom& da = m_graph.m_atoms[static_cast<std::size_t>(d)];
+            if (!isCumuleneCentre(da)) {
+                end = {d, b};
+                break;
+            }
+            const int next = da.m_bonds[0] == b ? da.m_bonds[1] : da.m_bonds[0];
+            d = OtherAtom(m_graph.m_bonds[static_cast<std::size_t>(next)], d);
+            b = next;
+        }
+        for (const auto& key : crossed) ends[key] = end;
+        return end;
+    };
     for (const auto& [index, mark] : m_marks) {
         if (index < 0 || static_cast<std::size_t>(index) >= atomCount) continue;
         LinearGraphAtom& atom = m_graph.m_atoms[static_cast<std::size_t>(index)];
         std::vector<int> ligands;
         if (isCumuleneCentre(atom)) {
             for (std::size_t k = 0; k < 2; ++k) {
-                int b = atom.m_bonds[k];
-                int d = OtherAtom(m_graph.m_bonds[static_cast<std::size_t>(b)], index);
-                // A ring made only of cumulated double bonds comes back to the centre: the walk stops there,
-                // and within the atom count in any case.
-                for (std::size_t steps = 0; steps < atomCount && d != index &&
-                                            isCumuleneCentre(m_graph.m_atoms[static_cast<std::size_t>(d)]);
-                     ++steps) {
-                    const LinearGraphAtom& da = m_graph.m_atoms[static_cast<std::size_t>(d)];
-                    const int next = da.m_bonds[0] == b ? da.m_bonds[1] : da.m_bonds[0];
-                    d = OtherAtom(m_graph.m_bonds[static_cast<std::size_t>(next)], d);
-                    b = next;
-                }
-                if (d != index)
-                    for (int other : m_graph.m_atoms[static_cast<std::size_t>(d)].m_bonds)
-                        if (other != b) ligands.push_back(other);
+                // A ring made only of cumulated double bonds comes back to the centre: no ligands there.
+                const ChainEnd end = chainEnd(index, atom.m_bonds[k]);
+                if (end.atom >= 0)
+                    for (int other : m_graph.m_atoms[static_cast<std::size_t>(end.atom)].m_bonds)
+                        if (other != end.bond) ligands.push_back(other);
                 while (ligands.size() < 2 * k + 2) ligands.push_back(-1);
             }
             // The sense of the mark holds for the chain's ends as for the neighbours of a centre.
@@ -601,7 +626,24 @@ void SMILESScanner::ResolveDoubleBonds() {
         const int y = bonds[d].m_atom2;
         const std::vector<int>& xBonds = m_graph.m_atoms[static_cast<std::size_t>(x)].m_bonds;
         const std::vector<int>& yBonds = m_graph.m_atoms[static_cast<std::size_t>(y)].m_bonds;
-        if (xBonds.size() < 2 || xBonds.size() > 3 || yBonds.size() < 2 || yBonds.size() > 3) continue;
+        // An end without a neighbour of its own ("C/C(=N)/C") or a cumulated end ("F/C=C=C=C/F") gives
+        // the bond no configuration; the marks at its other end are then legal and say nothing.
+        auto bare = [&](const std::vector<int>& ends) {
+            if (ends.size() < 2) return true;
+            for (int e : ends)
+                if (e != static_cast<int>(d) && bondAt(e).m_code == kLinearDouble) return true;
+            return false;
+        };
+        const bool xBare = bare(xBonds), yBare = bare(yBonds);
+        if (xBare || yBare) {
+            for (int e : xBare ? yBonds : xBonds)
+                if (isDirection(bondAt(e).m_code)) used.insert(e);
+            if (xBare && yBare)
+                for (int e : xBonds)
+                    if (isDirection(bondAt(e).m_code)) used.insert(e);
+            continue;
+        }
+        if (xBonds.size() > 3 || yBonds.size() > 3) continue;
         std::vector<int> list;
         std::vector<std::size_t> a, b;
         for (int e : xBonds) {
@@ -626,18 +668,20 @@ void SMILESScanner::ResolveDoubleBonds() {
         const LinearGraphBond& p = bondAt(list[b[0]]);
         const int m = OtherAtom(p, y);
         const bool yFlag = (m < y && !p.m_ringClosure) || (m > y && p.m_ringClosure);
+        // Two marked bonds at one end must put their far atoms on opposite sides. A mark is read from the
+        // bond's first atom, a ring closure's from the atom that closes it (its second).
+        auto above = [](const LinearGraphBond& e, int end) {
+            const bool away = (e.m_ringClosure ? e.m_atom2 : e.m_atom1) == end;
+            return (e.m_code == kLinearUp) == away;
+        };
         if (a.size() == 2) {
             const LinearGraphBond& r = bondAt(list[a[1]]);
-            if (q.m_atom1 == r.m_atom1) {
-                if (q.m_code == r.m_code) throw ffSMILESError("bad double bond configuration");
-            } else if (q.m_atom2 != r.m_atom2 && xFlag != (q.m_code != r.m_code)) {
-                throw ffSMILESError("bad double bond configuration");
-            }
+            if (above(q, x) == above(r, x)) throw ffSMILESError("bad double bond configuration");
             used.insert(r.m_index);
         }
         if (b.size() == 2) {
             const LinearGraphBond& s = bondAt(list[b[1]]);
-            if (yFlag != (p.m_code == s.m_code)) throw ffSMILESError("bad double bond configuration");
+            if (above(p, y) == above(s, y)) throw ffSMILESError("bad double bond configuration");
             used.insert(s.m_index);
         }
         used.insert(q.m_index);

@@ -97,6 +97,21 @@ struct MoleculeBuildMaps {
         default: break;
         }
         bondMap[static_cast<std::size_t>(b.m_index)] = molecule.GetNB();
+        // Order lists and ring or chain topologies are query bonds: a plain bond cannot hold them, and the
+        // molecule becomes a query.
+        if (order == kmkOrderList || b.m_code == kLinearAnyRing || b.m_topology != 0) {
+            auto* query = new mkQueryBond(CoreAtomOf(b.m_atom1), CoreAtomOf(b.m_atom2), order);
+            if (order == kmkOrderList) {
+                query->m_qOrders = mkSet(0);
+                query->m_qOrders.SetMember(b.m_code == kLinearDoubleOrAromatic ? kmkOrderDouble : kmkOrderSingle);
+                query->m_qOrders.SetMember(b.m_code == kLinearSingleOrDouble ? kmkOrderDouble : kmkOrderDeloc);
+            }
+            if (b.m_code == kLinearAnyRing) query->m_qBondTopology = kmkTopologyRing;
+            else if (b.m_topology == 1) query->m_qBondTopology = kmkTopologyRing;
+            else if (b.m_topology == 2) query->m_qBondTopology = kmkTopologyChain;
+            molecule.AppendBond(query);
+            return;
+        }
         molecule.AppendBond(mkNewBond(CoreAtomOf(b.m_atom1), CoreAtomOf(b.m_atom2), order));
     }
 

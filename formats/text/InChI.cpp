@@ -3,19 +3,28 @@
 #include <inchi_api.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "chemcore/mapper/hvTimeout.h"
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/perception/mkDekek.h"
 #include "exchange/annotation/PLXBracketedGroup.h"
 #include "exchange/base/PLXBinary.h"
 #include "exchange/base/PLXDataSink.h"
@@ -36,6 +45,11 @@ namespace {
 constexpr int kMaxNeighbours = MAXVAL;
 // The library keeps atom numbers in 16 bits and takes fewer than 1024 atoms.
 constexpr std::size_t kMaxAtoms = 1023;
+// Processor time the bond-order solver may take over the aromatic bonds of one structure.
+constexpr std::uint32_t kKekuleLimitMs = 5000;
+// The isotope shifts the library reads back unchanged; others come back as some other isotope.
+constexpr long kMinIsotopeShift = -128;
+constexpr long kMaxIsotopeShift = 126;
 
 [[noreturn]] void Refuse(const std::string& message) { throw ffTextError(message, -1, std::string()); }
 
@@ -80,6 +94,7 @@ public:
             m_input.stereo0D = m_stereo.data();
             m_input.num_stereo0D = static_cast<AT_NUM>(m_stereo.size());
         }
+        Kekulize();
         m_called = true;
         GetINCHI(&m_input, &m_output);
         if (m_output.szInChI) return m_output.szInChI;
@@ -89,6 +104,63 @@ public:
     }
 
 private:
+    // The library takes no aromatic bonds: the core's bond-order solver gives them single and double
+    // orders, keeping charges and radicals as drawn. Systems it cannot solve stay aromatic, and the
+    // library's refusal of them is passed on.
+    void Kekulize() {
+        std::vector<std::pair<int, int>> aromatic; // atom, slot
+        for (std::size_t a = 0; a < m_atoms.size(); ++a)
+            for (int k = 0; k < m_atoms[a].num_bonds; ++k)
+                if (m_atoms[a].bond_type[k] == INCHI_BOND_TYPE_ALTERN && m_atoms[a].neighbor[k] > static_cast<AT_NUM>(a))
+                    aromatic.push_back({static_cast<int>(a), k});
+        if (aromatic.empty()) return;
+        const hv::hvPeriodicTable& table = *hv::gPeriodicTable;
+        mkMolecule molecule;
+        for (const inchi_Atom& atom : m_atoms) {
+            const std::string name = atom.elname;
+            const bool isotopeSymbol = name == "D" || name == "T";
+            mkAtom* core = mkNewAtom(isotopeSymbol ? 1 : table.GetAtomicNumber(name), atom.x, atom.y, atom.z);
+            core->m_charge = atom.charge;
+            core->m_radical = atom.radical;
+            if (atom.num_iso_H[0] >= 0) core->m_labelHCount = atom.num_iso_H[0];
+            molecule.AppendAtom(core);
+        }
+        for (std::size_t a = 0; a < m_atoms.size(); ++a)
+            for (int k = 0; k < m_atoms[a].num_bonds; ++k) {
+                const int other = m_atoms[a].neighbor[k];
+                if (other <= static_cast<int>(a)) continue;
+                const int type = m_atoms[a].bond_type[k];
+                const int order = type == INCHI_BOND_TYPE_ALTERN ? kmkOrderDeloc : type;
+                molecule.AppendBond(mkNewBond(static_cast<int>(a), other, order));
+            }
+        hvTimeout limit(kKekuleLimitMs, false, hvTimer::kProcessTime);
+        mkDekekRequest request(molecule, kmkDekek_Default | kmkDekek_UseIncomingLabelH, &limit, false);
+        try {
+            mkDekekulize(request);
+        } catch (const std::exception&) {
+            return;
+        }
+        // The core molecule's bonds stand in the order they were appended: by first atom, then slot.
+        int b = 0;
+        for (std::size_t a = 0; a < m_atoms.size(); ++a)
+            for (int k = 0; k < m_atoms[a].num_bonds; ++k) {
+                const int other = m_atoms[a].neighbor[k];
+                if (other <= static_cast<int>(a)) continue;
+                const mkBond* bond = molecule.GetBond(b++);
+                if (m_atoms[a].bond_type[k] != INCHI_BOND_TYPE_ALTERN || !bond) continue;
+                if (bond->m_order != kmkOrderSingle && bond->m_order != kmkOrderDouble) continue;
+                SetBondType(static_cast<int>(a), k, bond->m_order);
+            }
+    }
+
+    void SetBondType(int a, int slot, int type) {
+        inchi_Atom& A = m_atoms[static_cast<std::size_t>(a)];
+        A.bond_type[slot] = static_cast<S_CHAR>(type);
+        inchi_Atom& B = m_atoms[static_cast<std::size_t>(A.neighbor[slot])];
+        for (int k = 0; k < B.num_bonds; ++k)
+            if (B.neighbor[k] == a) B.bond_type[k] = static_cast<S_CHAR>(type);
+    }
+
     void Build(const PLXDocument& document) {
         const PLXPage* page = nullptr;
         for (auto [it, end] = document.GetChildrenByTag(PLXPage::kTag); it != end; ++it) {
@@ -161,6 +233,13 @@ private:
         // dozen of them.
         if (node.numHydrogens != 0xFFFF && node.numHydrogens > kMaxNeighbours)
             RefuseCrowdedAtom(label.c_str(), "hydrogens");
+        // The library keeps an isotope as a small shift from its reference mass and wraps larger ones into
+        // another isotope.
+        if (node.isotope != 0 && !isotopeSymbol) {
+            const long shift = static_cast<long>(node.isotope) - LibraryReferenceMass(node.element);
+            if (shift < kMinIsotopeShift || shift > kMaxIsotopeShift)
+                Refuse("Isotope " + std::to_string(node.isotope) + label + " is outside the masses InChI holds");
+        }
         inchi_Atom atom;
         std::memset(&atom, 0, sizeof atom);
         atom.charge = static_cast<S_CHAR>(node.charge >> 24);
@@ -385,14 +464,8 @@ std::string PLXDocumentToInChI(const PLXDocument& document) {
     return builder.Generate();
 }
 
-std::string InChIKeyFromInChI(const std::string& inchi) {
-    char key[32] = {0}, extra1[72] = {0}, extra2[72] = {0};
-    if (GetINCHIKeyFromINCHI(inchi.c_str(), 0, 0, key, extra1, extra2) != INCHIKEY_OK) return {};
-    return key;
-}
-
 // The structure of an InChI text, read by the library in this process.
-static PLXDocument* ReadInChIStructure(const std::string& text) {
+static PLXDocument* ReadInChIStructure(const std::string& text, std::string& message) {
     const hv::hvPeriodicTable& table = *hv::gPeriodicTable;
     std::vector<char> inchi(text.begin(), text.end());
     inchi.push_back('\0');
@@ -402,10 +475,19 @@ static PLXDocument* ReadInChIStructure(const std::string& text) {
     input.szOptions = options;
     StructOutput result;
     const int code = GetStructFromINCHI(&input, &result.out);
-    if (code != 0 && code != 1) return nullptr;
+    if (code != 0 && code != 1) {
+        std::string detail = result.out.szMessage ? result.out.szMessage : "";
+        detail.erase(0, detail.find_first_not_of(' '));
+        message = "the InChI library makes no structure of this text (code " + std::to_string(code) + ")" +
+                  (detail.empty() ? std::string() : ": " + detail);
+        return nullptr;
+    }
     const inchi_OutputStruct& out = result.out;
     const int n = out.num_atoms;
-    if (n < 0 || (n > 0 && !out.atom)) return nullptr;
+    if (n < 0 || (n > 0 && !out.atom)) {
+        message = "the InChI library gives no atoms for this text";
+        return nullptr;
+    }
 
     auto document = std::make_unique<PLXDocument>(0);
     auto ownedPage = std::make_unique<PLXPage>(0);
@@ -436,7 +518,7 @@ static PLXDocument* ReadInChIStructure(const std::string& text) {
         nd.element = static_cast<std::uint16_t>(table.GetAtomicNumber(name));
         nd.nodeType = 1;
         // Shifted masses are measured from the library's reference, absolute ones stand as they are.
-        if (atom.isotopic_mass > ISOTOPIC_SHIFT_FLAG - 100)
+        if (atom.isotopic_mass >= ISOTOPIC_SHIFT_FLAG + kMinIsotopeShift)
             nd.isotope = static_cast<std::int16_t>(atom.isotopic_mass - ISOTOPIC_SHIFT_FLAG + LibraryReferenceMass(nd.element));
         else if (atom.isotopic_mass > 0)
             nd.isotope = static_cast<std::int16_t>(atom.isotopic_mass);
@@ -580,61 +662,193 @@ static PLXDocument* ReadInChIStructure(const std::string& text) {
     return document.release();
 }
 
-// The library can overrun its heap on malformed InChI text, so the text is read in a child process that
-// hands the structure back in the binary exchange form; a child that crashes or fails reads as no structure.
-PLXDocument* InChIToPLXDocument(const std::string& text) {
-    hv::gPeriodicTable->EnsureLoaded();
+namespace {
+
+// Texts longer than this are refused before the library sees them: the library handles fewer than 1024
+// atoms, whose InChI stays far below it, and its layer parsing slows badly on megabyte layers.
+constexpr std::size_t kMaxInChIText = 64 * 1024;
+
+// A refusal of the text itself, before any library call; empty when the text may be read.
+std::string CheckInChIText(const std::string& text) {
+    if (text.size() > kMaxInChIText)
+        return "InChI text of " + std::to_string(text.size()) + " bytes is longer than the " +
+               std::to_string(kMaxInChIText) + " bytes read";
+    // Isotope layers: "/i" up to the next layer, atom numbers each with a signed mass shift or an
+    // isotopic hydrogen count.
+    for (std::size_t at = text.find("/i"); at != std::string::npos; at = text.find("/i", at + 2)) {
+        const std::size_t layerEnd = std::min(text.find('/', at + 2), text.size());
+        for (std::size_t k = at + 2; k < layerEnd; ++k) {
+            if (text[k] != '+' && text[k] != '-') continue;
+            std::size_t digits = k + 1;
+            long shift = 0;
+            // Saturating: any number of digits stays a long.
+            while (digits < layerEnd && text[digits] >= '0' && text[digits] <= '9')
+                shift = std::min(shift * 10 + (text[digits++] - '0'), 100000L);
+            if (digits == k + 1) continue;
+            if (text[k] == '-') shift = -shift;
+            if (shift < kMinIsotopeShift || shift > kMaxIsotopeShift)
+                return "InChI isotope shift " + text.substr(k, digits - k) + " is outside the range read (" +
+                       std::to_string(kMinIsotopeShift) + " to +" + std::to_string(kMaxIsotopeShift) + ")";
+            k = digits - 1;
+        }
+    }
+    return {};
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Runs the work in a child process and gives back what it wrote. The library can overrun its heap or run
+// for minutes on malformed text, so it never runs in this process: the child's answer is one status byte,
+// 'K' with the result or 'E' with a reason, and a child that crashes, fails or passes the deadline (then it
+// is killed) gives a reason of its own. The child is reaped on every way out.
+bool RunLibraryInChild(const std::function<bool(std::string& out)>& work, std::string& result, std::string& reason) {
     int channel[2];
-    if (pipe(channel) != 0) return nullptr;
+    if (pipe(channel) != 0) {
+        reason = std::string("InChI reading could not start: ") + std::strerror(errno);
+        return false;
+    }
     const pid_t child = fork();
     if (child < 0) {
+        reason = std::string("InChI reading could not start: ") + std::strerror(errno);
         close(channel[0]);
         close(channel[1]);
-        return nullptr;
+        return false;
     }
     if (child == 0) {
         close(channel[0]);
-        // What the library or a sanitizer prints as the child fails is expected: the caller sees no structure.
+        // What the library or a sanitizer prints as the child fails is expected: the reason goes back.
         if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) dup2(quiet, STDERR_FILENO);
-        int status = 2;
+        std::string out;
+        bool ok = false;
         try {
-            std::unique_ptr<PLXDocument> document(ReadInChIStructure(text));
-            if (document) {
-                PLXStringDataSink sink;
-                WritePLXDocument(document.get(), sink);
-                status = 0;
-                for (std::size_t done = 0; done < sink.data.size();) {
-                    const ssize_t n = write(channel[1], sink.data.data() + done, sink.data.size() - done);
-                    if (n < 0 && errno == EINTR) continue;
-                    if (n <= 0) {
-                        status = 3;
-                        break;
-                    }
-                    done += static_cast<std::size_t>(n);
-                }
-            }
+            ok = work(out);
+        } catch (const std::exception& e) {
+            out = e.what();
         } catch (...) {
-            status = 3;
+            out = "InChI reading failed";
         }
-        _exit(status);
+        const char status = ok ? 'K' : 'E';
+        const bool written = WriteAll(channel[1], &status, 1) && WriteAll(channel[1], out.data(), out.size());
+        _exit(written ? 0 : 3);
     }
     close(channel[1]);
     std::string bytes;
     char buffer[65536];
+    bool timedOut = false, broken = false;
+    const int limit = InChIReadingDeadlineMs();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
     for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd wait{channel[0], POLLIN, 0};
+        const int ready = poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready < 0 && errno != EINTR) {
+            broken = true;
+            break;
+        }
+        if (ready <= 0) continue;
         const ssize_t n = read(channel[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     close(channel[0]);
+    // Past the deadline the child is killed; otherwise it closed its end of the pipe as it exited.
+    if (timedOut || broken) kill(child, SIGKILL);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return nullptr;
+    if (timedOut) {
+        reason = "InChI reading took longer than " + std::to_string(limit) + " ms and was stopped";
+        return false;
+    }
+    if (broken) {
+        reason = "InChI reading failed while waiting for its result";
+        return false;
+    }
+    if (WIFSIGNALED(status)) {
+        reason = "the InChI library failed on this text (signal " + std::to_string(WTERMSIG(status)) + ")";
+        return false;
+    }
+    if (bytes.empty() || (bytes[0] != 'K' && bytes[0] != 'E') || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        reason = "the InChI library failed on this text";
+        return false;
+    }
+    if (bytes[0] == 'E') {
+        reason = bytes.size() > 1 ? bytes.substr(1) : "the InChI library failed on this text";
+        return false;
+    }
+    result = bytes.substr(1);
+    return true;
+}
+
+void SetReason(std::string* out, const std::string& reason) {
+    if (out) *out = reason;
+}
+
+} // namespace
+
+int& InChIReadingDeadlineMs() {
+    static int deadline = 20000;
+    return deadline;
+}
+
+// The key is a hash of the text's layers, linear in the text: the size cap bounds it, and it runs here.
+std::string InChIKeyFromInChI(const std::string& inchi, std::string* reason) {
+    if (inchi.size() > kMaxInChIText) {
+        SetReason(reason, CheckInChIText(inchi));
+        return {};
+    }
+    char key[32] = {0}, extra1[72] = {0}, extra2[72] = {0};
+    if (const int code = GetINCHIKeyFromINCHI(inchi.c_str(), 0, 0, key, extra1, extra2); code != INCHIKEY_OK) {
+        SetReason(reason, "the InChI library gives no key for this text (code " + std::to_string(code) + ")");
+        return {};
+    }
+    return key;
+}
+
+PLXDocument* InChIToPLXDocument(const std::string& text, std::string* reason) {
+    hv::gPeriodicTable->EnsureLoaded();
+    if (const std::string refusal = CheckInChIText(text); !refusal.empty()) {
+        SetReason(reason, refusal);
+        return nullptr;
+    }
+    std::string bytes, why;
+    const bool ok = RunLibraryInChild(
+        [&text](std::string& out) {
+            std::string message;
+            std::unique_ptr<PLXDocument> document(ReadInChIStructure(text, message));
+            if (!document) {
+                out = message;
+                return false;
+            }
+            PLXStringDataSink sink;
+            WritePLXDocument(document.get(), sink);
+            out = std::move(sink.data);
+            return true;
+        },
+        bytes, why);
+    if (!ok) {
+        SetReason(reason, why);
+        return nullptr;
+    }
     PLXMemoryDataSource source(bytes);
     std::unique_ptr<PLXDocument> document = ReadPLXDocument(source, false);
-    if (!document) return nullptr;
+    if (!document) {
+        SetReason(reason, "the structure read from the InChI text could not be passed back");
+        return nullptr;
+    }
     // The binary form keeps a bond's atoms by their ids; the structure stands on the page, not in a fragment
     // that would join them on reading.
     auto [pages, pagesEnd] = document->GetChildrenByTag(kPLXPageTag);
@@ -644,7 +858,10 @@ PLXDocument* InChIToPLXDocument(const std::string& text) {
             auto* bond = dynamic_cast<PLXBond*>(it->second);
             auto* from = bond ? dynamic_cast<PLXNode*>(p->second->FindChildByID(bond->beginNodeID)) : nullptr;
             auto* to = bond ? dynamic_cast<PLXNode*>(p->second->FindChildByID(bond->endNodeID)) : nullptr;
-            if (!from || !to) return nullptr;
+            if (!from || !to) {
+                SetReason(reason, "the structure read from the InChI text could not be passed back");
+                return nullptr;
+            }
             bond->Connect(from, to);
         }
     }

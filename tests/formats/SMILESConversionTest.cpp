@@ -159,6 +159,42 @@ TEST(SMILESToCore, AtomsAndBonds) {
     EXPECT_EQ(padded->GetBond(0)->m_order, kmkOrderDouble);
 }
 
+TEST(SMILESToCore, QueryBondsMakeAQueryMolecule) {
+    // Order lists and ring or chain topologies become query bonds of a valid molecule; "any" alone stays a
+    // plain bond.
+    const struct {
+        const char* text;
+        int order;
+        std::vector<int> orders;
+        int topology;
+    } cases[] = {{"C-,=C", kmkOrderList, {kmkOrderSingle, kmkOrderDouble}, kmkTopologyNone},
+                 {"C=,-C", kmkOrderList, {kmkOrderSingle, kmkOrderDouble}, kmkTopologyNone},
+                 {"C-,:C", kmkOrderList, {kmkOrderSingle, kmkOrderDeloc}, kmkTopologyNone},
+                 {"C=,:C", kmkOrderList, {kmkOrderDouble, kmkOrderDeloc}, kmkTopologyNone},
+                 {"C@C", kmkOrderAny, {}, kmkTopologyRing},
+                 {"C-;@C", kmkOrderSingle, {}, kmkTopologyRing},
+                 {"C-;!@C", kmkOrderSingle, {}, kmkTopologyChain}};
+    for (const auto& c : cases) {
+        mkErr* error = nullptr;
+        std::unique_ptr<mkMolecule> m(Read(c.text, 0, mkHolderDest(error)));
+        if (error) ADD_FAILURE() << c.text << ": " << error->m_message;
+        mkDeleteError(&error);
+        ASSERT_TRUE(m) << c.text;
+        ASSERT_EQ(m->GetNB(), 1) << c.text;
+        const mkBond* bond = m->GetBond(0);
+        ASSERT_TRUE(bond->IsQuery()) << c.text;
+        EXPECT_EQ(bond->m_order, c.order) << c.text;
+        const mkQueryBond* query = static_cast<const mkQueryBond*>(bond);
+        std::vector<int> orders;
+        for (int o = query->m_qOrders.Next(); o >= 0; o = query->m_qOrders.Next(o)) orders.push_back(o);
+        EXPECT_EQ(orders, c.orders) << c.text;
+        EXPECT_EQ(query->m_qBondTopology, c.topology) << c.text;
+    }
+    std::unique_ptr<mkMolecule> any(Read("C~C"));
+    ASSERT_TRUE(any);
+    EXPECT_EQ(any->GetBond(0)->m_order, kmkOrderAny);
+}
+
 TEST(SMILESToCore, StructureHookReplacesTheMolecule) {
     mkStructureHook = [](mkMolecule*, int operation, const mkSet*, const mkSet*, double*, void*) -> mkMolecule* {
         if (operation != 3) return nullptr;

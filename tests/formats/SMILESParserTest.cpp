@@ -144,9 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"C>>C>C", "exactly two reaction separators required in SMIRKS strings", 4},
                     ErrorCase{"F/C=CF", "bad double bond configuration", -1},
                     ErrorCase{"F/C(O)N", "bad double bond configuration", -1},
-                    ErrorCase{"F/C=C", "bad double bond configuration", -1},
                     ErrorCase{"F/C(\\O)=C/F", "bad double bond configuration", -1},
-                    ErrorCase{"C(/F)(/O)=C/F", "bad double bond configuration", -1}));
+                    ErrorCase{"C(/F)(/O)=C/F", "bad double bond configuration", -1},
+                    // A ring-closure mark that puts the ring atom on the side of the other ligand.
+                    ErrorCase{"F\\C1=C\\CCCCCCCC\\1", "bad double bond configuration", -1}));
 
 TEST(SMILESParser, DoubleBondLigandLists) {
     const struct {
@@ -165,6 +166,32 @@ TEST(SMILESParser, DoubleBondLigandLists) {
     }
     SMILESParser conjugated("F/C=C/C=C/F");
     EXPECT_EQ(conjugated.m_bonds[1].m_ligands, (std::vector<int>{0, -1, 2, -1}));
+}
+
+TEST(SMILESParser, MarksThatConfigureNothingAreLegal) {
+    // Marks beside a double bond whose other end has no neighbour of its own, or that ends a cumulated
+    // chain, say nothing: the text reads and the bond has no ligand list. A mark at a ring-closure digit
+    // configures the ring's double bond.
+    const struct {
+        const char* text;
+        int bond;
+        std::vector<int> ligands;
+    } cases[] = {{"C/C(=N)/C", 1, {}},
+                 {"N/C(=N)/N", 1, {}},
+                 {"F/C=C", 1, {}},
+                 {"F/C=C=C=C/F", 2, {}},
+                 {"F/C=C=C/F", 1, {}},
+                 {"F\\C\\1=C\\CCCCCCCC1", 1, {0, 10, 2, -1}},
+                 {"F\\C1=C\\CCCCCCCC/1", 1, {0, 10, 2, -1}},
+                 {"F/C1=C/CCCCCCCC\\1", 1, {0, 10, 2, -1}}};
+    for (const auto& c : cases) {
+        try {
+            SMILESParser g(c.text);
+            EXPECT_EQ(g.m_bonds[static_cast<std::size_t>(c.bond)].m_ligands, c.ligands) << c.text;
+        } catch (const ffSMILESError& e) {
+            ADD_FAILURE() << c.text << ": " << e.what();
+        }
+    }
 }
 
 TEST(SMILESParser, ChiralityLigandLists) {

@@ -1,5 +1,6 @@
-// Structure texts of hostile size: a V3000 table with tens of thousands of collection lines and an SMD file
-// with thousands of structures are read within a generous limit and give the results their parts give.
+// Structure texts of hostile size: a V3000 table with tens of thousands of collection lines, an SMD file
+// with thousands of structures and a SMILES chain of marked cumulated centres are read within a generous
+// limit and give the results their parts give; InChI texts of megabyte layers are refused at once.
 // Each read runs in a child process that is ended when it passes the limit; the SMD read is also held to
 // a bound on the memory it asks for, which grows with the text.
 #include <gtest/gtest.h>
@@ -19,7 +20,10 @@
 
 #include "MDLTestSupport.h"
 #include "exchange/base/TextLineEnd.h"
+#include "exchange/drawing/PLXDocument.h"
+#include "formats/linear/SMILESParser.h"
 #include "formats/text/CTText.h"
+#include "formats/text/InChI.h"
 
 // Every byte asked of operator new in this program, so that a test can bound what a step allocates.
 namespace {
@@ -154,5 +158,36 @@ TEST(StructureTextBounds, ManySMDStructures) {
     const std::size_t before = gAllocatedBytes;
     EXPECT_TRUE(SMDRead(text, structures));
     EXPECT_LT(gAllocatedBytes - before, 32 * text.size());
+}
+TEST(StructureTextBounds, LongChainOfMarkedCumulatedCentres) {
+    // "FC=[C@]=[C@]=...=CCl": every centre's ligands are the bonds at the chain's two ends, each end's
+    // implicit hydrogen as -1, the far pair turned by "@". About 300 KB.
+    const int centres = 50000;
+    std::string text = "FC";
+    for (int i = 0; i < centres; ++i) text += "=[C@]";
+    text += "=CCl";
+    EXPECT_TRUE(FinishesWithin(kLimitSeconds, [&] {
+        SMILESParser graph(text);
+        const std::vector<int> ends{0, -1, -1, static_cast<int>(graph.m_bonds.size()) - 1};
+        for (int i = 2; i < centres + 2; i += 997)
+            if (graph.m_atoms[static_cast<std::size_t>(i)].m_stereoLigands != ends) return false;
+        return true;
+    }));
+}
+
+TEST(StructureTextBounds, LongInChILayersAreRefusedWithTheirReason) {
+    // A 1.25 MB connection layer and an 887 KB isotope layer: the library would take many seconds on them.
+    std::string connections = "InChI=1S/C200000H400002/c1-2";
+    for (int i = 3; connections.size() < 1250000; ++i) connections += "-" + std::to_string(i);
+    std::string isotopes = "InChI=1S/CH4/h1H4/i1+1";
+    while (isotopes.size() < 887000) isotopes += ",1+1";
+    for (const std::string* text : {&connections, &isotopes}) {
+        EXPECT_TRUE(FinishesWithin(kLimitSeconds, [&] {
+            std::string reason;
+            std::unique_ptr<PLXDocument> document(InChIToPLXDocument(*text, &reason));
+            return !document && reason.find("longer than the 65536 bytes read") != std::string::npos &&
+                   InChIKeyFromInChI(*text).empty();
+        }));
+    }
 }
 } // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <sstream>
+
+#include <sys/wait.h>
 
 #include "exchange/base/TextLineEnd.h"
 #include "exchange/drawing/PLXDocument.h"
@@ -217,6 +221,70 @@ TEST(InChI, ExactStrings) {
     EXPECT_EQ(InChIKeyFromInChI("InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3"), "LFQSCWFLJHTTHZ-UHFFFAOYSA-N");
 }
 
+TEST(InChI, AromaticInputIsWrittenFromItsKekuleStructure) {
+    // Aromatic bonds reach the library as the core's single and double bonds; the strings are Open Babel's
+    // of the same texts, mobile-hydrogen groups included.
+    const struct {
+        const char* smiles;
+        const char* inchi;
+    } cases[] = {{"c1cc[nH]c1", "InChI=1S/C4H5N/c1-2-4-5-3-1/h1-5H"},
+                 {"c1ccc2[nH]ccc2c1", "InChI=1S/C8H7N/c1-2-4-8-7(3-1)5-6-9-8/h1-6,9H"},
+                 {"c1cn[nH]c1", "InChI=1S/C3H4N2/c1-2-4-5-3-1/h1-3H,(H,4,5)"},
+                 {"O=c1cc[nH]cc1", "InChI=1S/C5H5NO/c7-5-1-3-6-4-2-5/h1-4H,(H,6,7)"},
+                 {"N=c1nn[nH][nH]1", "InChI=1S/CH3N5/c2-1-3-5-6-4-1/h(H3,2,3,4,5,6)"},
+                 {"O=c1[nH]c2ccccc2c(=O)[nH]1", "InChI=1S/C8H6N2O2/c11-7-5-3-1-2-4-6(5)9-8(12)10-7/h1-4H,(H2,9,10,11,12)"},
+                 {"Cn1cnc2c1c(=O)n(C)c(=O)n2C", "InChI=1S/C8H10N4O2/c1-10-4-9-6-5(10)7(13)12(3)8(14)11(6)2/h4H,1-3H3"},
+                 {"c1ccc2ccccc2c1", "InChI=1S/C10H8/c1-2-6-10-8-4-3-7-9(10)5-1/h1-8H"},
+                 {"[O-][n+]1ccccc1", "InChI=1S/C5H5NO/c7-6-4-2-1-3-5-6/h1-5H"}};
+    for (const auto& c : cases) {
+        try {
+            EXPECT_EQ(PLXDocumentToInChI(*FromSMILES(c.smiles)), c.inchi) << c.smiles;
+        } catch (const ffTextError& e) {
+            ADD_FAILURE() << c.smiles << ": " << e.what();
+        }
+    }
+}
+
+TEST(InChI, ReadingFailuresKeepTheirReason) {
+    const struct {
+        std::string text;
+        const char* reason;
+    } cases[] = {{"InChI=1S/CH4/h1H4/i1+200", "InChI isotope shift +200 is outside the range read (-128 to +126)"},
+                 {"InChI=1S/CH4/h1H4/i1+127", "InChI isotope shift +127 is outside the range read (-128 to +126)"},
+                 {"InChI=1S/CH4/h1H4/i1-129", "InChI isotope shift -129 is outside the range read (-128 to +126)"},
+                 {"InChI=1S/C2H6/c1-2/h1-2H3/i1+1,2+99999999999", "InChI isotope shift +99999999999 is outside the range read (-128 to +126)"},
+                 {"InChI=1S/CH4/h1H4" + std::string(70000, 'x'), "InChI text of 70017 bytes is longer than the 65536 bytes read"},
+                 {"InChI=1S/garbage", "the InChI library makes no structure of this text"}};
+    for (const auto& c : cases) {
+        std::string reason;
+        std::unique_ptr<PLXDocument> document(InChIToPLXDocument(c.text, &reason));
+        EXPECT_FALSE(document) << c.text.substr(0, 60);
+        EXPECT_EQ(reason.substr(0, std::strlen(c.reason)), c.reason) << c.text.substr(0, 60);
+    }
+    // The edges of the range read back as the isotopes they name (carbon: 12, lead: 207).
+    for (const auto& [text, isotope] : std::vector<std::pair<const char*, int>>{
+             {"InChI=1S/CH4/h1H4/i1+126", 138}, {"InChI=1S/Pb/i1-128", 79}, {"InChI=1S/CH4/h1H4/i1+1", 13}}) {
+        std::string reason;
+        std::unique_ptr<PLXDocument> document(InChIToPLXDocument(text, &reason));
+        ASSERT_TRUE(document) << text << ": " << reason;
+        EXPECT_EQ(All<PLXNode>(*document, kPLXNodeTag)[0]->isotope, isotope) << text;
+    }
+    // A child past its deadline is killed and reaped: no child of this process is left.
+    const int deadline = InChIReadingDeadlineMs();
+    InChIReadingDeadlineMs() = 0;
+    std::string stopped;
+    EXPECT_FALSE(std::unique_ptr<PLXDocument>(InChIToPLXDocument("InChI=1S/CH4/h1H4", &stopped)));
+    InChIReadingDeadlineMs() = deadline;
+    EXPECT_EQ(stopped, "InChI reading took longer than 0 ms and was stopped");
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    std::string reason;
+    EXPECT_EQ(InChIKeyFromInChI("InChI=1S/CH4/h1H4" + std::string(70000, 'x'), &reason), "");
+    EXPECT_EQ(reason, "InChI text of 70017 bytes is longer than the 65536 bytes read");
+    EXPECT_EQ(InChIKeyFromInChI("garbage", &reason), "");
+    EXPECT_EQ(reason.rfind("the InChI library gives no key for this text", 0), 0u) << reason;
+}
+
 TEST(InChI, RefusalsAndEmptyInput) {
     PLXDocument noPage;
     EXPECT_EQ(PLXDocumentToInChI(noPage), "");
@@ -229,7 +297,11 @@ TEST(InChI, RefusalsAndEmptyInput) {
                  {"C~C", "Unrecognized bond type"},
                  // More implicit hydrogens than the library's atom holds (it would read past its buffers).
                  {"[VH44]", "Atom 'V' has more than 20 hydrogens"},
-                 {"[CH21]", "Atom 'C' has more than 20 hydrogens"}};
+                 {"[CH21]", "Atom 'C' has more than 20 hydrogens"},
+                 // Mass shifts the library would wrap into another isotope (carbon's reference is 12).
+                 {"[139C]", "Isotope 139C is outside the masses InChI holds"},
+                 {"[300C]", "Isotope 300C is outside the masses InChI holds"},
+                 {"[78Pb]", "Isotope 78Pb is outside the masses InChI holds"}};
     for (const auto& c : cases) {
         auto d = FromSMILES(c.smiles);
         try {
@@ -241,6 +313,8 @@ TEST(InChI, RefusalsAndEmptyInput) {
         }
     }
     EXPECT_FALSE(PLXDocumentToInChI(*FromSMILES("[FeH20]")).empty());
+    EXPECT_EQ(PLXDocumentToInChI(*FromSMILES("[138C]")), "InChI=1S/C/i1+126");
+    EXPECT_EQ(PLXDocumentToInChI(*FromSMILES("[79Pb]")), "InChI=1S/Pb/i1-128");
     // Twenty bonds at one atom are accepted, the twenty-first is refused.
     auto d = FromSMILES("C");
     PLXFragment* fragment = All<PLXFragment>(*d, kPLXFragmentTag)[0];
