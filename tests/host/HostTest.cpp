@@ -128,6 +128,20 @@ TEST_F(Host, BadInputIsReportedWithThePageAndTheItem) {
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/no/such/folder"));
 }
 
+TEST_F(Host, ACrowdedPageIsRefusedWithTheElement) {
+    // An <object> with 10^5 attributes: the host says which element on which line, and shows nothing.
+    std::string html = "<html><body>\n<object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\"";
+    for (int i = 0; i < 100000; ++i)
+        html += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    html += "><param name=\"SRC\" value=\"caffeine.tsv\"></object></body></html>";
+    const std::string page = dir_ + "/crowded.html";
+    std::ofstream(page) << html;
+    EXPECT_EQ(RunPath(page, {"Atoms.Count"}), 1);
+    EXPECT_NE(err.str().find("crowded.html: line 2: <object> has more than 256 attributes"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.str(), "");
+}
+
 TEST_F(Host, UnregisteredModulesAndModulesThatAreNone) {
     std::ostringstream e;
     EXPECT_EQ(host::RegisterModule(VERANTH_TABLE_CONTROL, false, e), 0);
