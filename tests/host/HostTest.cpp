@@ -10,7 +10,10 @@
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/Timers.h"
 #include "host/Host.h"
+#include "compat/text/Text.h"
 #include "platform/Encodings.h"
+#include "platform/RegistryTool.h"
+#include "tests/support/Budget.h"
 #include "tests/host/HostFixture.h"
 
 namespace {
@@ -140,6 +143,18 @@ TEST_F(Host, ACrowdedPageIsRefusedWithTheElement) {
     EXPECT_NE(err.str().find("crowded.html: line 2: <object> has more than 256 attributes"), std::string::npos)
         << err.str();
     EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(Host, APreferenceSectionOfManyValuesReadsQuickly) {
+    // 64,000 stray values in the control's preference section of the user's hive.
+    std::string text = "[" + compat::text::ToUtf8(RegistryTool(true).GetProductKeyPath()) + "\\Preference]\n";
+    for (int i = 0; i < 64000; ++i)
+        text += "\"Stray" + std::to_string(i) + "\" dword 0x1\n";
+    std::ofstream(dir_ + "/HKCU.reg.txt", std::ios::app) << text;
+    const std::string outcome = testsupport::RunWithin({0, 20}, [&] {
+        return Run("keys.html", {"Atoms.Count"}) == 0 && out.str() == "Atoms.Count = 24\n";
+    });
+    EXPECT_EQ(outcome, "ok");
 }
 
 TEST_F(Host, UnregisteredModulesAndModulesThatAreNone) {
