@@ -130,6 +130,34 @@ inline std::string NciSdFile() {
   return path.string();
 }
 
+// The best times of two sides doing the same work, measured in `rounds` rounds whose order alternates
+// (ours first, then the peer first, ...), so that neither side always runs on a warmer machine. Each pass
+// returns its seconds, negative when it could not run; a side that never ran keeps a negative best.
+template <class Ours, class Peer>
+void Alternate(int rounds, Ours&& ours, Peer&& peer, double& ourBest, double& peerBest) {
+  ourBest = peerBest = -1;
+  auto keep = [](double& best, double seconds) {
+    if (seconds >= 0 && (best < 0 || seconds < best)) best = seconds;
+  };
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2 == 0) {
+      keep(ourBest, ours());
+      keep(peerBest, peer());
+    } else {
+      keep(peerBest, peer());
+      keep(ourBest, ours());
+    }
+  }
+}
+
+// The seconds of one call of pass().
+template <class Pass>
+double TimeOf(Pass&& pass) {
+  const double start = Now();
+  pass();
+  return Now() - start;
+}
+
 // Prints "label: ours X s, peer Y s (name), ratio R"; a missing peer figure (negative) prints as such.
 inline void Report(const char* label, double ours, double peer, const char* peerName) {
   if (peer > 0)

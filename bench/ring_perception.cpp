@@ -2,7 +2,8 @@
 // use), measured two ways. From scratch: ours perceives each molecule's rings anew, its connection table
 // included; RDKit's rings are reset first (SanitizeMol with no operations, not timed), so GetSymmSSSR
 // finds them anew. Already perceived: ours answers from the rings it keeps, RDKit's GetSymmSSSR from the
-// rings that reading the molecules perceived. Run RDKit with Debian's /usr/bin/python3.
+// rings that reading the molecules perceived. The sides alternate from round to round. Run RDKit with
+// Debian's /usr/bin/python3.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -39,15 +40,15 @@ print(len(mols), fresh, best(False))
 )";
 
 // RDKit's best rounds in seconds from scratch and already perceived; false when the peer could not run.
-bool PeerSeconds(int& count, double& fresh, double& cached) {
+bool PeerSeconds(int& count, double& fresh, double& cached, int rounds) {
     char script[2048];
-    std::snprintf(script, sizeof script, kPeerScript, VERANTH_SOURCE_DIR, kRounds);
+    std::snprintf(script, sizeof script, kPeerScript, VERANTH_SOURCE_DIR, rounds);
     return bench::PeerPythonValues(script, count, fresh, cached);
 }
 
 // Our best round in seconds; with fresh, every molecule's caches are dropped first.
-double OurSeconds(const std::vector<std::unique_ptr<mkMolecule>>& molecules, bool fresh, long& rings) {
-    return bench::BestOf(kRounds, [&] {
+double OurSeconds(const std::vector<std::unique_ptr<mkMolecule>>& molecules, bool fresh, long& rings, int rounds) {
+    return bench::BestOf(rounds, [&] {
         rings = 0;
         for (auto& mol : molecules) {
             if (fresh) mol->InvalidatePerception();
@@ -60,15 +61,28 @@ double OurSeconds(const std::vector<std::unique_ptr<mkMolecule>>& molecules, boo
 
 int main() {
     const std::vector<std::unique_ptr<mkMolecule>> molecules = moltable::BuildAll("ring_data.tsv");
-    long rings = 0;
-    const double fresh = OurSeconds(molecules, true, rings);
-    long cachedRings = 0;
-    const double cached = OurSeconds(molecules, false, cachedRings);
+    long rings = 0, cachedRings = 0;
     int peerCount = 0;
-    double peerFresh = -1, peerCached = -1;
-    if (!PeerSeconds(peerCount, peerFresh, peerCached)) peerFresh = peerCached = -1;
-    std::printf("%zu molecules (RDKit read %d), %ld perceived rings, best of %d rounds\n", molecules.size(), peerCount,
-                rings, kRounds);
+    double fresh = -1, cached = -1, peerFresh = -1, peerCached = -1;
+    // Round by round, the sides alternate; one pass of each kind per side and round.
+    for (int round = 0; round < kRounds; ++round) {
+        auto ours = [&] {
+            const double f = OurSeconds(molecules, true, rings, 1);
+            const double c = OurSeconds(molecules, false, cachedRings, 1);
+            if (fresh < 0 || f < fresh) fresh = f;
+            if (cached < 0 || c < cached) cached = c;
+        };
+        auto peer = [&] {
+            double f = -1, c = -1;
+            if (!PeerSeconds(peerCount, f, c, 1)) return;
+            if (peerFresh < 0 || f < peerFresh) peerFresh = f;
+            if (peerCached < 0 || c < peerCached) peerCached = c;
+        };
+        if (round % 2 == 0) ours(), peer();
+        else peer(), ours();
+    }
+    std::printf("%zu molecules (RDKit read %d), %ld perceived rings, best of %d rounds, sides alternating\n",
+                molecules.size(), peerCount, rings, kRounds);
     bench::Report("ring perception from scratch", fresh, peerFresh, "RDKit GetSymmSSSR");
     bench::Report("rings already perceived", cached, peerCached, "RDKit GetSymmSSSR");
     return rings == cachedRings ? 0 : 1;

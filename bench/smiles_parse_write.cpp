@@ -1,7 +1,16 @@
-// Parsing and writing the few thousand SMILES of the NCI file of rdkit-data: our parser into core molecules
-// (and into the bare graph) and our writer beside RDKit's MolFromSmiles and MolToSmiles, measured inside
-// Python, and Open Babel's "obabel -ismi ... -osmi" over the whole file (parse and write together).
+// Parsing and writing the few thousand SMILES of the NCI file of rdkit-data beside RDKit (timed inside
+// Python, without its start-up) and Open Babel, each comparison giving both sides the same work:
+//   parse only           our parser into core molecules, against MolFromSmiles(sanitize=False);
+//   parse and perceive   the same followed by our ring perception and aromatic rings on every molecule,
+//                        against MolFromSmiles with its default sanitisation (rings, aromaticity, valences);
+//   write                our writer over the molecules read, against MolToSmiles over RDKit's;
+//   parse and write      ours, against "obabel -ismi ... -osmi" less the same command's run over an empty
+//                        file (its start-up and plug-in loading).
+// The tokeniser alone (the graph without molecules) is printed without a peer: no peer offers that step.
+// The sides alternate round by round and each prints what it did.
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -9,6 +18,8 @@
 
 #include "BenchSupport.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/perception/mkPercep.h"
+#include "chemcore/perception/mkRingInfo.h"
 #include "formats/FormatCoreHooks.h"
 #include "formats/linear/LinearNotationWriter.h"
 #include "formats/linear/SMILESParser.h"
@@ -17,29 +28,71 @@
 namespace {
 const char* kSmiles = "/usr/share/RDKit/Data/NCI/first_5K.smi";
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 4;
 
+struct Tally {
+    std::int64_t molecules = 0, atoms = 0, rings = 0, aromaticRings = 0, characters = 0;
+};
+
+// One pass of RDKit: parse (sanitised or not), then write what it read.
 const char* kPeerScript = R"(
 import time
 from rdkit import Chem, RDLogger
 RDLogger.DisableLog('rdApp.*')
 texts = [l.split()[0] for l in open("%s") if l.split()]
-parse = write = 1e9
-for _ in range(%d):
-    t = time.perf_counter(); mols = [Chem.MolFromSmiles(s) for s in texts]
-    parse = min(parse, time.perf_counter() - t)
-    mols = [m for m in mols if m]
-    t = time.perf_counter(); out = [Chem.MolToSmiles(m) for m in mols]
-    write = min(write, time.perf_counter() - t)
-print(parse, write, len(mols))
+sanitize = %s
+t = time.perf_counter(); mols = [Chem.MolFromSmiles(s, sanitize=sanitize) for s in texts]
+parse = time.perf_counter() - t
+mols = [m for m in mols if m]
+for m in mols: m.UpdatePropertyCache(strict=False)
+t = time.perf_counter(); out = [Chem.MolToSmiles(m) for m in mols]
+write = time.perf_counter() - t
+atoms = sum(m.GetNumAtoms() for m in mols)
+rings = sum(m.GetRingInfo().NumRings() for m in mols) if sanitize else 0
+arom = sum(1 for m in mols for r in m.GetRingInfo().BondRings() if all(m.GetBondWithIdx(b).GetIsAromatic() for b in r)) if sanitize else 0
+print(parse, write, len(mols), atoms, rings, arom, sum(len(s) for s in out))
 )";
 
-// RDKit's best passes for parsing and for writing, and the molecules it read.
-bool RDKitSeconds(double& parse, double& write, int& count) {
-    char script[2048];
-    std::snprintf(script, sizeof script, kPeerScript, kSmiles, kRounds);
-    return bench::PeerPythonValues(script, parse, write, count) && count > 0;
+bool RDKitPass(bool sanitize, double& parse, double& write, Tally& t) {
+    char script[4096];
+    std::snprintf(script, sizeof script, kPeerScript, kSmiles, sanitize ? "True" : "False");
+    return bench::PeerPythonValues(script, parse, write, t.molecules, t.atoms, t.rings, t.aromaticRings,
+                                   t.characters);
 }
+
+double OurParse(const std::vector<std::string>& texts, bool perceive,
+                std::vector<std::unique_ptr<mkMolecule>>& molecules, Tally& t) {
+    t = Tally();
+    molecules.clear();
+    return bench::TimeOf([&] {
+        for (const std::string& text : texts) {
+            mkMolecule* m = SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Discard);
+            if (!m) continue;
+            molecules.emplace_back(m);
+            ++t.molecules;
+            t.atoms += m->GetNA();
+            if (!perceive) continue;
+            t.rings += m->GetRingInfo()->GetPerceivedRingCount();
+            t.aromaticRings += m->GetPercep()->GetAromaticRings(kmkRingsPerceived).Count();
+        }
+    });
+}
+
+double OurWrite(const std::vector<std::unique_ptr<mkMolecule>>& molecules, Tally& t) {
+    t.characters = 0;
+    return bench::TimeOf([&] {
+        for (const auto& m : molecules)
+            t.characters += static_cast<std::int64_t>(MoleculeToSMILES(m.get(), 0, kmkErrDest_Discard).size());
+    });
+}
+
+void Print(const char* side, const Tally& t) {
+    std::printf("  %-6s %lld molecules, %lld atoms, %lld rings, %lld aromatic rings, %lld characters written\n",
+                side, static_cast<long long>(t.molecules), static_cast<long long>(t.atoms),
+                static_cast<long long>(t.rings), static_cast<long long>(t.aromaticRings),
+                static_cast<long long>(t.characters));
+}
+
 } // namespace
 
 int main() {
@@ -53,38 +106,70 @@ int main() {
     std::vector<std::string> texts;
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) texts.push_back(line.substr(0, line.find_first_of(" \t")));
+    std::printf("%zu texts, %d rounds, sides alternating\n", texts.size(), kRounds);
 
     std::vector<std::unique_ptr<mkMolecule>> molecules;
-    const double parse = bench::BestOf(kRounds, [&] {
-        molecules.clear();
-        for (const std::string& text : texts)
-            if (mkMolecule* m = SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Discard)) molecules.emplace_back(m);
-    });
-    std::size_t graphAtoms = 0;
+    for (const bool perceive : {false, true}) {
+        Tally ours, theirs;
+        double parse = -1, write = -1, rdParse = -1, rdWrite = -1;
+        bench::Alternate(
+            kRounds,
+            [&] {
+                const double p = OurParse(texts, perceive, molecules, ours);
+                const double w = OurWrite(molecules, ours);
+                if (write < 0 || w < write) write = w;
+                return p;
+            },
+            [&] {
+                double p = -1, w = -1;
+                if (!RDKitPass(perceive, p, w, theirs)) return -1.0;
+                if (rdWrite < 0 || w < rdWrite) rdWrite = w;
+                return p;
+            },
+            parse, rdParse);
+        bench::Report(perceive ? "parse and perceive" : "parse only", parse, rdParse,
+                      perceive ? "RDKit sanitised" : "RDKit unsanitised");
+        bench::Report(perceive ? "write (molecules perceived)" : "write", write, rdWrite, "RDKit MolToSmiles");
+        Print("ours", ours);
+        Print("RDKit", theirs);
+    }
+
+    std::int64_t graphAtoms = 0;
     const double graphOnly = bench::BestOf(kRounds, [&] {
         graphAtoms = 0;
         for (const std::string& text : texts) {
             try {
-                graphAtoms += SMILESParser(text).m_atoms.size();
+                graphAtoms += static_cast<std::int64_t>(SMILESParser(text).m_atoms.size());
             } catch (const std::exception&) {
             }
         }
     });
-    std::size_t characters = 0;
-    const double write = bench::BestOf(kRounds, [&] {
-        characters = 0;
-        for (const auto& m : molecules) characters += MoleculeToSMILES(m.get(), 0, kmkErrDest_Discard).size();
-    });
-    std::printf("%zu texts, %zu read into molecules (%zu graph atoms), %zu characters written\n", texts.size(),
-                molecules.size(), graphAtoms, characters);
+    bench::Report("tokenise into the graph only", graphOnly, -1, "(no peer step)");
+    std::printf("  ours   %lld graph atoms\n", static_cast<long long>(graphAtoms));
 
-    double rdParse = -1, rdWrite = -1;
-    int rdCount = 0;
-    if (!RDKitSeconds(rdParse, rdWrite, rdCount)) rdParse = rdWrite = -1;
-    bench::Report("parse SMILES into molecules", parse, rdParse, "RDKit");
-    bench::Report("parse SMILES into the graph only", graphOnly, rdParse, "RDKit");
-    bench::Report("write SMILES", write, rdWrite, "RDKit");
-    const double babel = bench::TimeCommand(std::string("obabel -ismi '") + kSmiles + "' -osmi -O /dev/null -e >/dev/null 2>&1");
-    bench::Report("parse and write (Open Babel: whole run)", parse + write, babel, "Open Babel");
+    // Open Babel as a process: its run over the file less its run over an empty file.
+    const std::filesystem::path empty = std::filesystem::temp_directory_path() / "veranth_bench_empty.smi";
+    std::ofstream(empty).close();
+    const std::string obabel = "obabel -ismi '%s' -osmi -O /dev/null -e >/dev/null 2>&1";
+    auto command = [&](const std::string& file) {
+        char c[1024];
+        std::snprintf(c, sizeof c, obabel.c_str(), file.c_str());
+        return std::string(c);
+    };
+    double ourBoth = -1, babelBoth = -1;
+    bench::Alternate(
+        kRounds,
+        [&] {
+            Tally t;
+            return OurParse(texts, false, molecules, t) + OurWrite(molecules, t);
+        },
+        [&] {
+            const double whole = bench::TimeCommand(command(kSmiles));
+            const double startUp = bench::TimeCommand(command(empty.string()));
+            return whole < 0 || startUp < 0 ? -1.0 : whole - startUp;
+        },
+        ourBoth, babelBoth);
+    bench::Report("parse and write", ourBoth, babelBoth, "Open Babel (less start-up)");
+    std::filesystem::remove(empty);
     return 0;
 }

@@ -74,31 +74,29 @@ int main() {
     const double save = bench::Now() - start;
     document.reset();
 
-    // The best of three reads, each from the file.
-    double read = 1e30;
+    // The best of three reads, each from the file; ours and xmllint's alternate from round to round.
+    double read = -1;
     std::size_t elements = 0;
-    for (int run = 0; run < 3; ++run) {
-        start = bench::Now();
-        std::ifstream in(path, std::ios::binary);
-        VrxMLReadFailure failure;
-        std::unique_ptr<VrxObject> root = ReadVrxMLDocument(in, &failure);
-        const double elapsed = bench::Now() - start;
-        if (!root) {
-            std::fprintf(stderr, "%s\n", failure.message.c_str());
-            return 1;
-        }
-        elements = root->children.begin()->second->children.size();
-        read = std::min(read, elapsed);
-    }
-    double lint = 1e30;
-    for (int run = 0; run < 3; ++run) {
-        const double elapsed = bench::TimeCommand("xmllint --noout '" + path + "' 2>/dev/null");
-        if (elapsed < 0) {
-            lint = -1;
-            break;
-        }
-        lint = std::min(lint, elapsed);
-    }
+    bool failed = false;
+    double lint = -1;
+    bench::Alternate(
+        3,
+        [&] {
+            const double begin = bench::Now();
+            std::ifstream in(path, std::ios::binary);
+            VrxMLReadFailure failure;
+            std::unique_ptr<VrxObject> root = ReadVrxMLDocument(in, &failure);
+            const double elapsed = bench::Now() - begin;
+            if (!root) {
+                std::fprintf(stderr, "%s\n", failure.message.c_str());
+                failed = true;
+                return -1.0;
+            }
+            elements = root->children.begin()->second->children.size();
+            return elapsed;
+        },
+        [&] { return bench::TimeCommand("xmllint --noout '" + path + "' 2>/dev/null"); }, read, lint);
+    if (failed) return 1;
     std::remove(path.c_str());
 
     std::printf("document of %d atoms and %d bonds: %.1f MB of text, %zu fragments\n", kAtoms, kAtoms,

@@ -11,8 +11,73 @@
 namespace host {
 namespace {
 
-constexpr std::size_t kMaxPageBytes = 64u << 20;
+// A page that hosts the control is small: a few elements with a few attributes each and <param> values
+// that may carry a structure. The HTML parser compares each attribute of an element with all before it, so
+// the attributes per element are capped before it runs.
+constexpr std::size_t kMaxPageBytes = 16u << 20;
 constexpr int kMaxDepth = 2000;
+constexpr std::size_t kMaxAttributes = 256;
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Finds a start tag with more than kMaxAttributes attributes, splitting tags as an HTML tokeniser does;
+// comments are skipped. On finding one, `error` names its line and element.
+bool FindCrowdedTag(std::string_view bytes, std::string& error) {
+    const std::size_t n = bytes.size();
+    int line = 1;
+    auto advance = [&](std::size_t& i) {
+        if (bytes[i] == '\n') ++line;
+        ++i;
+    };
+    for (std::size_t i = 0; i < n;) {
+        if (bytes.compare(i, 4, "<!--") == 0) {
+            const std::size_t end = bytes.find("-->", i + 4);
+            const std::size_t stop = end == std::string_view::npos ? n : end + 3;
+            while (i < stop) advance(i);
+            continue;
+        }
+        if (bytes[i] != '<' || i + 1 >= n || !IsLetter(bytes[i + 1])) {
+            advance(i);
+            continue;
+        }
+        const int tagLine = line;
+        std::size_t j = i + 1;
+        while (j < n && !IsSpace(bytes[j]) && bytes[j] != '>' && bytes[j] != '/') ++j;
+        const std::string_view element = bytes.substr(i + 1, j - i - 1);
+        i = j;
+        std::size_t count = 0;
+        while (i < n && bytes[i] != '>') {
+            if (IsSpace(bytes[i]) || bytes[i] == '/') {
+                advance(i);
+                continue;
+            }
+            while (i < n && !IsSpace(bytes[i]) && bytes[i] != '=' && bytes[i] != '>') advance(i);
+            if (++count > kMaxAttributes) {
+                error = "line " + std::to_string(tagLine) + ": <" + std::string(element.substr(0, 40)) +
+                        "> has more than " + std::to_string(kMaxAttributes) + " attributes";
+                return true;
+            }
+            while (i < n && IsSpace(bytes[i])) advance(i);
+            if (i >= n || bytes[i] != '=') continue;
+            advance(i);
+            while (i < n && IsSpace(bytes[i])) advance(i);
+            if (i < n && (bytes[i] == '"' || bytes[i] == '\'')) {
+                const char quote = bytes[i];
+                advance(i);
+                while (i < n && bytes[i] != quote) advance(i);
+                if (i < n) advance(i);
+            } else {
+                while (i < n && !IsSpace(bytes[i]) && bytes[i] != '>') advance(i);
+            }
+        }
+    }
+    return false;
+}
 
 std::u16string Text(const xmlChar* text) {
     return text ? compat::text::FromUtf8(reinterpret_cast<const char*>(text)) : std::u16string();
@@ -129,6 +194,7 @@ bool ReadPage(std::string_view bytes, const std::u16string& pageUrl, Page& page,
         error = "the page is empty";
         return false;
     }
+    if (FindCrowdedTag(bytes, error)) return false;
     const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                         HTML_PARSE_NOBLANKS | HTML_PARSE_COMPACT;
     std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()),

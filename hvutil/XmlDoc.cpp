@@ -12,7 +12,11 @@
 
 namespace {
 
-constexpr std::size_t kLoadBlock = 8192;
+// The stream is read in blocks that start at 8 KB and double up to 16 MB. The parser scans a token that spans
+// blocks again from its start each time a block arrives, so with growing blocks a long token (a large
+// attribute value) costs a few passes over its length instead of one per 8 KB.
+constexpr std::size_t kFirstLoadBlock = 8192;
+constexpr std::size_t kLargestLoadBlock = std::size_t{16} << 20;
 
 const std::string& EmptyString() {
     static const std::string empty;
@@ -265,7 +269,7 @@ void CXmlDoc::Clear() {
 bool CXmlDoc::Load(std::istream& in) {
     CXmlParser parser(*this);
     if (!in.eof()) {
-        std::vector<char> block(kLoadBlock);
+        std::vector<char> block(kFirstLoadBlock);
         bool isFinal = false;
         while (!isFinal) {
             in.read(block.data(), static_cast<std::streamsize>(block.size()));
@@ -284,6 +288,7 @@ bool CXmlDoc::Load(std::istream& in) {
                 Clear();
                 return false;
             }
+            if (n == block.size() && block.size() < kLargestLoadBlock) block.resize(block.size() * 2);
         }
     }
     if (parser.GetDepth() != 0 || parser.HasOpenNodes() || !m_root) {

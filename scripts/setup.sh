@@ -23,6 +23,8 @@ PACKAGES=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libe
 # Peers and tools the tests use as independent oracles, and the display server of the GUI tests.
 PACKAGES+=(python3 python3-rdkit rdkit-data python3-networkx python3-gemmi openbabel imagemagick libjpeg-turbo-progs
   xmlstarlet python3-pyftpdlib iso-codes shared-mime-info xvfb xauth dbus dbus-x11 xdg-utils)
+# A software-rendering peer for the scene benchmark.
+PACKAGES+=(pymol)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -30,6 +30,38 @@ bool IsInfoHeaderSize(std::uint32_t size) {
     return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
+// Whether RLE8 or RLE4 data describes the whole picture: it ends with the end-of-bitmap code, or its runs
+// reach the top row. Data that stops before is a cut-off file, not a picture whose rest is blank. Walks the
+// codes only, without touching pixels.
+bool RleReachesEnd(const std::uint8_t* data, std::uint64_t size, bool four, std::int64_t width,
+                   std::int64_t height) {
+    std::int64_t x = 0, y = 0;
+    std::uint64_t i = 0;
+    while (i + 1 < size && y < height) {
+        const std::uint8_t count = data[i], value = data[i + 1];
+        i += 2;
+        if (count > 0) {
+            x += count;
+        } else if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            return true;
+        } else if (value == 2) {
+            if (i + 1 >= size) return false;
+            x += data[i];
+            y += data[i + 1];
+            i += 2;
+        } else {
+            const std::uint64_t bytes = four ? (value + 1u) / 2 : value;
+            if (bytes > size - i) return false;
+            x += value;
+            i += (bytes + 1) & ~std::uint64_t{1};
+        }
+    }
+    return y >= height || (y == height - 1 && x >= width);
+}
+
 } // namespace
 
 bool DescribeDib(const std::uint8_t* dib, std::size_t size, DibLayout& out, std::string& error,
@@ -120,6 +152,9 @@ bool DescribeDib(const std::uint8_t* dib, std::size_t size, DibLayout& out, std:
     }
     if (needBits && d.imageBytes > size - d.bitsOffset)
         return Fail(error, "the bitmap's pixels are cut short");
+    if (needBits && (d.compression == BI_RLE8 || d.compression == BI_RLE4) &&
+        !RleReachesEnd(dib + d.bitsOffset, d.imageBytes, d.compression == BI_RLE4, d.width, d.height))
+        return Fail(error, "the bitmap's compressed pixels end before the picture does");
     out = d;
     return true;
 }

@@ -47,8 +47,8 @@ struct DibLayout {
 std::uint32_t DibColorCount(bool core, int bitCount, std::uint32_t colorsUsed);
 
 // Reads and checks the header of the packed DIB at `dib` (`size` bytes). With `needBits` the pixels must be
-// present too. False with a message in `error` for a header of another size, a bad size, bit count,
-// compression or colour count, or parts beyond `size`.
+// present too (compressed pixels up to the end of the picture). False with a message in `error` for a
+// header of another size, a bad size, bit count, compression or colour count, or parts beyond `size`.
 bool DescribeDib(const std::uint8_t* dib, std::size_t size, DibLayout& out, std::string& error,
                  bool needBits = true);
 

@@ -22,6 +22,10 @@ bool SizeAllowed(std::int64_t w, std::int64_t h) {
     return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
 }
 
+std::uint32_t ReadBe32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
 void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(v & 0xFF);
     out.push_back((v >> 8) & 0xFF);
@@ -323,12 +327,28 @@ bool Image::EncodeBmp(std::vector<std::uint8_t>& out) const {
 
 // ---- PNG ----
 
+namespace {
+
+// Deflate packs at most 1032 bytes into one, so the filtered rows of a PNG (a filter byte and the packed
+// samples per row, more for an interlaced picture) need at least that share of the file. The header has
+// been checked by the library.
+bool PngDataCanHold(const std::uint8_t* data, std::size_t size) {
+    if (size < 33) return false;
+    const std::uint64_t width = ReadBe32(data + 16), height = ReadBe32(data + 20);
+    const unsigned depth = data[24], colourType = data[25];
+    const unsigned channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const std::uint64_t rowBytes = 1 + (width * channels * depth + 7) / 8;
+    return rowBytes * height <= std::uint64_t{size} * 1032;
+}
+
+} // namespace
+
 bool Image::DecodePng(const std::uint8_t* data, std::size_t size) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data, size)) return false;
-    if (!SizeAllowed(image.width, image.height)) {
+    if (!SizeAllowed(image.width, image.height) || !PngDataCanHold(data, size)) {
         png_image_free(&image);
         return false;
     }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace compat::jpeg {
 namespace {
@@ -23,6 +25,7 @@ struct ErrorTrap {
     jpeg_progress_mgr progress;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX] = {};
+    bool decoding = false; // the pixels are being read
 };
 
 void OnError(j_common_ptr info) {
@@ -31,7 +34,17 @@ void OnError(j_common_ptr info) {
     std::longjmp(trap->jump, 1);
 }
 
-void OnWarning(j_common_ptr, int) {}
+// Warnings are dropped, but for the end of the data while rows of a scan are still to come: the library
+// would fill the rest of the picture from nothing. (The data may end within the last row of a scan: the
+// decoder reads some bytes ahead, and a file may lack only its end marker.)
+void OnWarning(j_common_ptr info, int level) {
+    ErrorTrap* trap = reinterpret_cast<ErrorTrap*>(info->err);
+    if (level >= 0 || info->err->msg_code != JWRN_JPEG_EOF || !trap->decoding || !info->is_decompressor) return;
+    const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    if (d->input_iMCU_row + 1 >= d->total_iMCU_rows) return;
+    std::snprintf(trap->message, sizeof trap->message, "the picture's data ends before its last row");
+    std::longjmp(trap->jump, 1);
+}
 
 // The library's error manager, reporting through the trap: fatal errors jump, warnings are dropped.
 jpeg_error_mgr* TrapErrors(ErrorTrap& trap) {
@@ -79,6 +92,21 @@ bool SizeAllowed(const jpeg_decompress_struct& info, std::string& error) {
     return true;
 }
 
+// Huffman codes are at least one bit long, and every 8 x 8 block of every component carries at least one
+// code, so a picture needs at least a bit per block of its smallest component. (Arithmetic coding can take
+// less.)
+bool DataCanHold(const jpeg_decompress_struct& info, std::size_t size, std::string& error) {
+    if (info.arith_code || info.num_components <= 0) return true;
+    std::uint64_t blocks = UINT64_MAX;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks = std::min<std::uint64_t>(
+            blocks, std::uint64_t{info.comp_info[c].width_in_blocks} * info.comp_info[c].height_in_blocks);
+    if (blocks / 8 <= size) return true;
+    error = "the picture of " + std::to_string(info.image_width) + " x " + std::to_string(info.image_height) +
+            " pixels cannot be held in " + std::to_string(size) + " bytes";
+    return false;
+}
+
 // Reads the header, and with `bgr` the whole picture too.
 bool Decode(const std::uint8_t* data, std::size_t size, Header& header, std::uint8_t* bgr,
             std::size_t bufferSize, std::string& error) {
@@ -98,7 +126,7 @@ bool Decode(const std::uint8_t* data, std::size_t size, Header& header, std::uin
     Prepare(*d, data, size);
     jpeg_decompress_struct& info = d->info;
     jpeg_read_header(&info, TRUE);
-    if (!SizeAllowed(info, error)) {
+    if (!SizeAllowed(info, error) || !DataCanHold(info, size, error)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -118,6 +146,7 @@ bool Decode(const std::uint8_t* data, std::size_t size, Header& header, std::uin
     // library delivers as blue, green, red.
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    d->trap.decoding = true;
     jpeg_start_decompress(&info);
     const bool inverted = info.saw_Adobe_marker;
     d->row.resize(static_cast<std::size_t>(info.output_width) * info.output_components);

@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -227,7 +228,13 @@ struct ValueRec {
 
 struct KeyRec {
     std::u16string path;
-    std::vector<ValueRec> values;  // in the order they were created
+    std::vector<ValueRec> values;                 // in the order they were created
+    std::map<std::u16string, std::size_t> index;  // folded value name -> position in `values`
+
+    const ValueRec* Find(std::u16string_view name) const {
+        auto it = index.find(Fold(name));
+        return it == index.end() ? nullptr : &values[it->second];
+    }
 };
 
 // Keys by folded path. Only the keys named in the file or created are stored; their parents exist through
@@ -264,11 +271,10 @@ bool FindKey(const HiveData& hive, const std::u16string& path, FoundKey& found) 
 }
 
 void PutValue(KeyRec& key, std::u16string_view name, Value value) {
-    for (ValueRec& v : key.values) {
-        if (SameName(v.name, name)) {
-            v.value = std::move(value);
-            return;
-        }
+    auto [it, inserted] = key.index.try_emplace(Fold(name), key.values.size());
+    if (!inserted) {
+        key.values[it->second].value = std::move(value);
+        return;
     }
     key.values.push_back({std::u16string(name), std::move(value)});
 }
@@ -501,9 +507,9 @@ struct FileStamp {
 };
 
 // The last text read from each hive file and what it parsed into. An access whose file holds the same text
-// takes the parsed hive instead of parsing it again. A file whose stamp is unchanged and was last modified
-// some seconds before it was read is not even read again: any later write gives it a later modification
-// time, and setting the times back changes its status-change time. Guarded by gMutex.
+// takes the parsed hive instead of parsing it again. A file whose stamp is unchanged and had last changed
+// some time before it was read (see SettledAt) is not even read again: any later write gives it a later
+// modification time, and setting the times back changes its status-change time. Guarded by gMutex.
 struct CachedHive {
     std::string file;
     std::string text;
@@ -518,12 +524,21 @@ CachedHive& CacheOf(Hive which) {
     return gCache[which == Hive::CurrentUser ? 0 : 1];
 }
 
-// Seconds by which a file's times must precede its reading for its stamp alone to tell it apart from any
-// later version (file times are taken from a coarse clock).
+// How long a file's times must precede its reading for its stamp alone to tell it apart from any later
+// version. File times come from a coarse clock: on a file system that keeps nanoseconds (a modification
+// time with digits below the millisecond) that clock ticks at least every 10 ms, so a tenth of a second is
+// ample; times kept in whole seconds or coarser need some seconds.
+constexpr long kSettleNanosFine = 100'000'000;
 constexpr time_t kSettleSeconds = 2;
 
 bool SettledAt(const FileStamp& stamp, const timespec& readAt) {
-    return stamp.modified.tv_sec + kSettleSeconds < readAt.tv_sec;
+    // The status-change time follows every write and every setting of the times, so the later of the two
+    // times is when the file last changed.
+    auto nanos = [](const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; };
+    const long long changed = std::max(nanos(stamp.modified), nanos(stamp.changed));
+    const bool fine = stamp.modified.tv_nsec % 1'000'000 != 0 || stamp.changed.tv_nsec % 1'000'000 != 0;
+    if (!fine) return changed / 1'000'000'000LL + kSettleSeconds < readAt.tv_sec;
+    return changed + kSettleNanosFine < nanos(readAt);
 }
 
 // The contents of a hive file; a missing file is an empty hive. The result stays valid until the next call.
@@ -745,11 +760,9 @@ Status QueryValue(const Key& key, std::u16string_view name, Value& value) {
     if (Status s = LoadHive(key.hive, data); s != kOk) return s;
     FoundKey found;
     if (!FindKey(*data, key.path, found)) return Fail(kNotFound, "no registry key " + Narrow8(key.path));
-    for (const ValueRec& v : found.rec ? found.rec->values : std::vector<ValueRec>()) {
-        if (SameName(v.name, name)) {
-            value = v.value;
-            return Succeed();
-        }
+    if (const ValueRec* v = found.rec ? found.rec->Find(name) : nullptr) {
+        value = v->value;
+        return Succeed();
     }
     return Fail(kNotFound, "no registry value \"" + Narrow8(name) + "\" in " + Narrow8(key.path));
 }

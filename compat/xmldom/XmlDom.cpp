@@ -439,10 +439,61 @@ void UnlinkToOrphan(xmlNodePtr n) {
     StateOf(n->doc).Orphan(n, kNodeKind);
 }
 
+// Whether every element and attribute of the subtree at `root` names the declaration that is in scope for
+// its prefix, so that the writer binds each name as it stands. One walk, with the declarations in scope
+// kept by prefix.
+bool NamespacesInScope(xmlNodePtr root) {
+    std::unordered_map<std::string, std::vector<xmlNsPtr>> scope;
+    auto prefixOf = [](xmlNsPtr ns) { return ns->prefix ? std::string(reinterpret_cast<const char*>(ns->prefix)) : std::string(); };
+    auto push = [&](xmlNodePtr e) {
+        for (xmlNsPtr ns = e->nsDef; ns; ns = ns->next)
+            scope[prefixOf(ns)].push_back(ns);
+    };
+    auto pop = [&](xmlNodePtr e) {
+        for (xmlNsPtr ns = e->nsDef; ns; ns = ns->next)
+            scope[prefixOf(ns)].pop_back();
+    };
+    auto bound = [&](xmlNsPtr ns) {
+        if (!ns) return true;
+        const std::string prefix = prefixOf(ns);
+        if (prefix == "xml") return true;
+        auto it = scope.find(prefix);
+        return it != scope.end() && !it->second.empty() && it->second.back() == ns;
+    };
+    std::vector<xmlNodePtr> ancestors;
+    for (xmlNodePtr a = root->parent; a && a->type == XML_ELEMENT_NODE; a = a->parent)
+        ancestors.push_back(a);
+    for (auto a = ancestors.rbegin(); a != ancestors.rend(); ++a)
+        push(*a);
+    // Depth first without recursion: an element is entered, its children walked, then it is left.
+    xmlNodePtr n = root;
+    while (n) {
+        if (n->type == XML_ELEMENT_NODE) {
+            push(n);
+            if (!bound(n->ns)) return false;
+            for (xmlAttrPtr a = n->properties; a; a = a->next)
+                if (!bound(a->ns)) return false;
+            if (n->children) {
+                n = n->children;
+                continue;
+            }
+            pop(n);
+        }
+        while (n != root && !n->next) {
+            n = n->parent;
+            pop(n);
+        }
+        if (n == root) break;
+        n = n->next;
+    }
+    return true;
+}
+
 // Moved elements may name namespaces declared where they were; before a subtree is written, every name is
-// bound to a declaration in scope (adding declarations where none is).
+// bound to a declaration in scope (adding declarations where none is). The library's pass compares each
+// declaration with all others, so it runs only when some name is not bound already.
 void ReconcileNamespaces(xmlNodePtr n) {
-    if (n && n->type == XML_ELEMENT_NODE) xmlDOMWrapReconcileNamespaces(nullptr, n, 0);
+    if (n && n->type == XML_ELEMENT_NODE && !NamespacesInScope(n)) xmlDOMWrapReconcileNamespaces(nullptr, n, 0);
 }
 
 // Points the handle records of a subtree at `state` after it moved between documents.
@@ -636,6 +687,76 @@ ParseError MakeParseError(const ErrorCapture::First& c, const std::string& bytes
 
 constexpr std::size_t kChunk = 1 << 20;
 
+// The parser compares each attribute of an element with all before it and appends each to the end of the
+// element's list, so an element of very many attributes costs their square. Attributes other than
+// namespace declarations are capped per element.
+constexpr long kMaxAttributesPerElement = 10000;
+
+// Finds a start tag of more attributes than the cap in text of an ASCII-based encoding, skipping comments,
+// CDATA sections, processing instructions and declarations. An attribute is counted at its "=" outside quoted
+// values.
+bool FindCrowdedElement(const std::string& bytes, ErrorCapture::First& found) {
+    const std::size_t n = bytes.size();
+    int line = 1;
+    std::size_t lineStart = 0, counted = 0;
+    // Moves to `to` (at most the end), counting the lines passed.
+    auto moveTo = [&](std::size_t to) {
+        to = std::min(to, n);
+        for (; counted < to; ++counted)
+            if (bytes[counted] == '\n') ++line, lineStart = counted + 1;
+        return to;
+    };
+    auto past = [&](std::size_t from, const char* end) {
+        const std::size_t e = bytes.find(end, from);
+        return moveTo(e == std::string::npos ? n : e + std::strlen(end));
+    };
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t i = 0;
+    while ((i = bytes.find('<', i)) != std::string::npos) {
+        moveTo(i);
+        if (bytes.compare(i, 4, "<!--") == 0) {
+            i = past(i + 4, "-->");
+            continue;
+        }
+        if (bytes.compare(i, 9, "<![CDATA[") == 0) {
+            i = past(i + 9, "]]>");
+            continue;
+        }
+        if (bytes.compare(i, 2, "<?") == 0) {
+            i = past(i + 2, "?>");
+            continue;
+        }
+        if (i + 1 < n && (bytes[i + 1] == '!' || bytes[i + 1] == '/')) {
+            ++i;
+            continue;
+        }
+        std::size_t nameEnd = i + 1;
+        while (nameEnd < n && !space(bytes[nameEnd]) && bytes[nameEnd] != '/' && bytes[nameEnd] != '>') ++nameEnd;
+        long count = 0;
+        std::size_t k = nameEnd;
+        for (; k < n && bytes[k] != '>'; ++k) {
+            if (bytes[k] == '"' || bytes[k] == '\'') {
+                k = std::min(bytes.find(bytes[k], k + 1), n - 1);
+                continue;
+            }
+            if (bytes[k] != '=') continue;
+            std::size_t nameStart = k;
+            while (nameStart > nameEnd && space(bytes[nameStart - 1])) --nameStart;
+            while (nameStart > nameEnd && !space(bytes[nameStart - 1])) --nameStart;
+            if (bytes.compare(nameStart, 5, "xmlns") == 0 || ++count <= kMaxAttributesPerElement) continue;
+            found.have = true;
+            found.code = XML_ERR_INTERNAL_ERROR; // as the library reports its own limits
+            found.line = line;
+            found.column = static_cast<int>(i - lineStart + 1);
+            found.message = "The element '" + bytes.substr(i + 1, std::min<std::size_t>(nameEnd - i - 1, 100)) +
+                            "' has more than " + std::to_string(kMaxAttributesPerElement) + " attributes.";
+            return true;
+        }
+        i = k;
+    }
+    return false;
+}
+
 // Parses `bytes` into a new libxml2 document of `state`; null with `state.error` set on failure.
 xmlDocPtr ParseBytes(DocState& state, const std::string& bytes, const std::string& url, bool fromText,
                      const Progress& progress) {
@@ -647,6 +768,11 @@ xmlDocPtr ParseBytes(DocState& state, const std::string& bytes, const std::strin
     if (state.resolve || state.validate) options |= XML_PARSE_DTDLOAD | XML_PARSE_DTDVALID;
     if (fromText) options |= XML_PARSE_IGNORE_ENC;
 
+    ErrorCapture::First crowded;
+    if (FindCrowdedElement(bytes, crowded)) {
+        state.error = MakeParseError(crowded, bytes, url);
+        return nullptr;
+    }
     const std::size_t first = std::min<std::size_t>(bytes.size(), 4);
     xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(nullptr, nullptr, bytes.data(), static_cast<int>(first),
                                                     url.empty() ? nullptr : url.c_str());

@@ -334,6 +334,33 @@ TEST_F(RegistryStore, UnchangedHiveIsNotParsedOnEveryAccess) {
     EXPECT_EQ(v.data, (std::vector<std::uint8_t>{2, 0, 0, 0}));
 }
 
+TEST_F(RegistryStore, KeyWithManyValuesReadsInLinearTime) {
+    // 64,000 values in one key, the last name given twice in another case: the later line replaces the
+    // value and keeps its place; the values are written back in the order they were first named.
+    constexpr int kValues = 64000;
+    std::string text = "[Software\\Many]\n";
+    for (int i = 0; i < kValues; ++i)
+        text += "\"Value" + std::to_string(i) + "\" dword 0x" + std::to_string(i % 10) + "\n";
+    text += "\"VALUE63999\" dword 0x7\n";
+    WriteFile(UserFile(), text);
+    const std::string outcome = testsupport::RunWithin({0, 10}, [&] {
+        reg::Value v;
+        if (Get(reg::Hive::CurrentUser, u"Software\\Many", u"value63999", v) != reg::kOk || v.data[0] != 7)
+            return false;
+        if (Get(reg::Hive::CurrentUser, u"Software\\Many", u"Value12345", v) != reg::kOk || v.data[0] != 5)
+            return false;
+        reg::Key key;
+        if (reg::OpenKey(reg::Hive::CurrentUser, u"Software\\Many", true, key) != reg::kOk) return false;
+        for (char16_t c = u'a'; c <= u'z'; ++c)
+            if (Put(key, std::u16string(u"Added") + c, reg::kTypeDword, {1, 0, 0, 0}) != reg::kOk) return false;
+        const std::string written = ReadFile(UserFile());
+        return written.find("\"Value0\" dword") < written.find("\"Value63999\" dword 0x00000007") &&
+               written.find("\"Value63999\"") < written.find("\"Addedz\"") &&
+               written.find("VALUE63999") == std::string::npos;
+    });
+    EXPECT_EQ(outcome, "ok");
+}
+
 TEST_F(RegistryStore, LastErrorMessageIsACopy) {
     static_assert(!std::is_reference_v<decltype(reg::LastErrorMessage())>);
     reg::Key key;

@@ -12,6 +12,7 @@
 #include "compat/fs/Fs.h"
 #include "compat/text/Text.h"
 #include "../support/FileBytes.h"
+#include "tests/support/Budget.h"
 
 namespace dom = compat::xmldom;
 using compat::text::FromUtf8;
@@ -347,3 +348,57 @@ TEST_F(XmlDom, PseudoAttributesOfInstructionData) {
 }
 
 } // namespace
+
+namespace {
+
+// An element <r> with `count` attributes made from `pattern` (the index twice), around a child <c/>.
+std::string Crowded(const char* pattern, int count, const std::string& before = "") {
+    std::string xml = before + "<r";
+    char buf[64];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(buf, sizeof buf, pattern, i, i);
+        xml += buf;
+    }
+    return xml + "><c/></r>";
+}
+
+TEST(XmlDomGrowth, ManyDeclarationsAndAttributesCostLittle) {
+    namespace dom = compat::xmldom;
+    // 4 x 10^4 namespace declarations, and 10^4 plain attributes, on one element: loaded, listed and written
+    // back unchanged.
+    struct Case {
+        const char* what;
+        const char* pattern;
+        int count;
+    };
+    const Case cases[] = {{"declarations", " xmlns:p%d=\"urn:x:%d\"", 40000}, {"attributes", " a%d=\"%d\"", 10000}};
+    for (const Case& c : cases) {
+        const std::string xml = Crowded(c.pattern, c.count);
+        const std::string outcome = testsupport::RunWithin({0, 20}, [&] {
+            dom::Document doc = dom::Document::Create();
+            if (!doc.loadXML(compat::text::FromUtf8(xml))) return false;
+            dom::Node root = doc.documentElement();
+            dom::NamedNodeMap attributes = root.attributes();
+            if (attributes.length() != c.count) return false;
+            char last[64];
+            std::snprintf(last, sizeof last, c.pattern, c.count - 1, c.count - 1);
+            if (compat::text::FromUtf8(std::string(last + 1)) != attributes.item(c.count - 1).xml()) return false;
+            return compat::text::ToUtf8(root.xml()) == xml && compat::text::ToUtf8(doc.xml()) == xml + "\n";
+        });
+        EXPECT_EQ(outcome, "ok") << c.what;
+    }
+    // 10^5 plain attributes are refused at once, naming the element and its line; declarations do not count.
+    const std::string hostile = Crowded(" a%d='%d'", 100000, "<!-- <x" + Crowded(" b%d=\"%d\"", 10001) + " -->\n");
+    const std::string outcome = testsupport::RunWithin({0, 10}, [&] {
+        dom::Document doc = dom::Document::Create();
+        if (doc.loadXML(compat::text::FromUtf8(hostile))) return false;
+        const dom::ParseError e = doc.parseError();
+        return e.line == 2 && e.linepos == 1 &&
+               compat::text::ToUtf8(e.reason) == "The element 'r' has more than 10000 attributes.";
+    });
+    EXPECT_EQ(outcome, "ok");
+    dom::Document doc = dom::Document::Create();
+    EXPECT_TRUE(doc.loadXML(compat::text::FromUtf8(Crowded(" xmlns:p%d='urn:%d'", 10001, "<?pi <y a='1' ?>"))));
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "compat/gdi/Dib.h"
+#include "tests/support/Budget.h"
 
 using namespace compat::gdi;
 
@@ -133,6 +134,46 @@ TEST(Dib, TwentyFourBitsRoundTripWithPaddedRows) {
     EXPECT_EQ(dc.StretchDIBits({0, 0, 10, 6}, {0, 0, 5, 3}, dib.data(), dib.size()), 3);
     EXPECT_EQ(target.GetPixel(9, 5), b.GetPixel(4, 2));
     EXPECT_EQ(dc.StretchDIBits({0, 0, 10, 6}, {0, 0, 5, 3}, dib.data(), dib.size() - 1), 0);
+}
+
+TEST(Dib, CompressedPixelsMustReachTheEndOfThePicture) {
+    const std::vector<std::uint8_t> palette = Palette({MakeColor(255, 255, 255), MakeColor(255, 0, 0)});
+    // 16384 x 4096 pixels claimed by 1.5 KB of runs that stop after a few rows: refused from the codes
+    // alone, before any pixel memory.
+    std::vector<std::uint8_t> runs;
+    for (int row = 0; row < 6; ++row) {
+        for (int k = 0; k < 64; ++k)
+            runs.insert(runs.end(), {255, 1});
+        runs.insert(runs.end(), {0, 0});
+    }
+    const std::vector<std::uint8_t> hostile = Dib(40, 16384, 4096, 8, BI_RLE8, 2, palette + runs);
+    const std::string outcome = testsupport::RunWithin({32u << 20, 10}, [&] {
+        Bitmap out;
+        std::string error;
+        return !DecodeDib(hostile.data(), hostile.size(), out, error) &&
+               error == "the bitmap's compressed pixels end before the picture does";
+    });
+    EXPECT_EQ(outcome, "ok");
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> runs;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"end of bitmap", {2, 1, 0, 1}, true},
+        {"a delta past the top", {0, 2, 0, 5}, true},
+        {"the top row filled without an end", {4, 1, 0, 0, 4, 1}, true},
+        {"the top row short", {4, 1, 0, 0, 3, 1}, false},
+        {"the bottom row only", {4, 1, 0, 0}, false},
+        {"an absolute run cut short", {0, 0, 0, 4, 1, 1}, false},
+        {"a delta cut short", {0, 2, 1}, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> dib = Dib(40, 4, 2, 8, BI_RLE8, 2, palette + c.runs);
+        DibLayout d;
+        std::string error;
+        EXPECT_EQ(DescribeDib(dib.data(), dib.size(), d, error), c.complete) << c.what << ": " << error;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "compat/jpeg/Jpeg.h"
+#include "tests/support/Budget.h"
 
 namespace {
 
@@ -64,6 +65,44 @@ TEST(Jpeg, FailuresComeBackAsMessages) {
     EXPECT_FALSE(compat::jpeg::WriteImage(nullptr, 4, 4, 90, out, error));
     const std::vector<std::uint8_t> pixel(3, 0);
     EXPECT_FALSE(compat::jpeg::WriteImage(pixel.data(), 0, 1, 90, out, error));
+}
+
+TEST(Jpeg, PicturesTheDataCannotHoldAreRefused) {
+    // The cjpeg fixtures made to claim 8192 x 8192 pixels: refused before anything is decoded.
+    for (const char* name : {"baseline.jpg", "progressive.jpg", "grey.jpg"}) {
+        std::vector<std::uint8_t> claim = ReadBytes(std::string(VERANTH_TEST_DATA "/slatepen/") + name);
+        ASSERT_FALSE(claim.empty()) << name;
+        for (std::size_t i = 0; i + 9 < claim.size(); ++i)
+            if (claim[i] == 0xFF && (claim[i + 1] == 0xC0 || claim[i + 1] == 0xC2)) {
+                claim[i + 5] = claim[i + 7] = 0x20;
+                claim[i + 6] = claim[i + 8] = 0x00;
+                break;
+            }
+        const std::string outcome = testsupport::RunWithin({64u << 20, 10}, [&] {
+            std::string error;
+            compat::jpeg::Header header;
+            return !compat::jpeg::ReadHeader(claim.data(), claim.size(), header, error) &&
+                   error.find("8192 x 8192 pixels cannot be held in") != std::string::npos;
+        });
+        EXPECT_EQ(outcome, "ok") << name;
+    }
+    // A picture of 512 x 512 pixels of noise cut in half is refused where its data ends, not filled from
+    // nothing; whole it reads, and without its end marker too.
+    constexpr int kSide = 512;
+    std::vector<std::uint8_t> noise(kSide * kSide * 3);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& b : noise)
+        b = static_cast<std::uint8_t>((state = state * 1103515245 + 12345) >> 24);
+    std::vector<std::uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(compat::jpeg::WriteImage(noise.data(), kSide, kSide, 90, file, error)) << error;
+    std::vector<std::uint8_t> pixels(noise.size());
+    EXPECT_FALSE(compat::jpeg::ReadImage(file.data(), file.size() / 2, pixels.data(), pixels.size(), error));
+    EXPECT_EQ(error, "the picture's data ends before its last row");
+    EXPECT_TRUE(compat::jpeg::ReadImage(file.data(), file.size(), pixels.data(), pixels.size(), error)) << error;
+    const std::vector<std::uint8_t> whole = pixels;
+    EXPECT_TRUE(compat::jpeg::ReadImage(file.data(), file.size() - 2, pixels.data(), pixels.size(), error)) << error;
+    EXPECT_EQ(pixels, whole);
 }
 
 } // namespace

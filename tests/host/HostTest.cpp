@@ -10,7 +10,9 @@
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/Timers.h"
 #include "host/Host.h"
+#include "compat/text/Text.h"
 #include "platform/Encodings.h"
+#include "platform/RegistryTool.h"
 #include "tests/host/HostFixture.h"
 
 namespace {
@@ -126,6 +128,31 @@ TEST_F(Host, BadInputIsReportedWithThePageAndTheItem) {
               "Atoms.Count = 24\nDisplay.DisplayMode = 3\nSettings.BackgroundEffect = 10\nDemoSpeed = 1\n")
         << "bad keys change nothing";
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/no/such/folder"));
+}
+
+TEST_F(Host, ACrowdedPageIsRefusedWithTheElement) {
+    // An <object> with 10^5 attributes: the host says which element on which line, and shows nothing.
+    std::string html = "<html><body>\n<object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\"";
+    for (int i = 0; i < 100000; ++i)
+        html += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    html += "><param name=\"SRC\" value=\"caffeine.tsv\"></object></body></html>";
+    const std::string page = dir_ + "/crowded.html";
+    std::ofstream(page) << html;
+    EXPECT_EQ(RunPath(page, {"Atoms.Count"}), 1);
+    EXPECT_NE(err.str().find("crowded.html: line 2: <object> has more than 256 attributes"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(Host, APreferenceSectionOfManyValuesReadsQuickly) {
+    // 64,000 stray values in the control's preference section of the user's hive.
+    std::string text = "[" + compat::text::ToUtf8(RegistryTool(true).GetProductKeyPath()) + "\\Preference]\n";
+    for (int i = 0; i < 64000; ++i)
+        text += "\"Stray" + std::to_string(i) + "\" dword 0x1\n";
+    std::ofstream(dir_ + "/HKCU.reg.txt", std::ios::app) << text;
+    // In this process: a fork would not take the host's threads along.
+    ASSERT_EQ(Run("keys.html", {"Atoms.Count"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "Atoms.Count = 24\n");
 }
 
 TEST_F(Host, UnregisteredModulesAndModulesThatAreNone) {

@@ -95,6 +95,49 @@ TEST(PageReader, BrokenMarkupStillGivesTheObject) {
     EXPECT_EQ(page.object.params.back().name, u"DISPLAYMODE");
 }
 
+// An <object> whose start tag holds `count` attributes, then one <param>.
+std::string CrowdedPage(int count, const std::string& before = "") {
+    std::string html = before + "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\"";
+    for (int i = 0; i < count; ++i)
+        html += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+    return html + "><param name=\"SRC\" value=\"x.tsv\"></object></body></html>";
+}
+
+TEST(PageReader, CrowdedStartTagsAreRefusedBeforeParsing) {
+    // 10^5 attributes (1.3 MB): refused at once, naming the line and the element. (In this process: the
+    // host tests' threads would not survive a fork.)
+    {
+        Page page;
+        std::string error;
+        EXPECT_FALSE(ReadPage(CrowdedPage(100000, "<p>\n</p>\n"), kPageUrl, page, error));
+        EXPECT_EQ(error, "line 3: <object> has more than 256 attributes");
+    }
+    struct Case {
+        const char* what;
+        std::string html;
+    };
+    const Case readable[] = {
+        {"as many attributes as a page may give", CrowdedPage(254)},
+        {"a crowded tag inside a comment", "<!-- <b" + std::string(3000, ' ') + CrowdedPage(300).substr(6) + " -->" +
+                                               CrowdedPage(3)},
+        {"attribute values holding what looks like tags",
+         CrowdedPage(2, "<div title='" + std::string(400, '<') + "a b c d'></div>")},
+    };
+    for (const Case& c : readable) {
+        Page page;
+        std::string error;
+        ASSERT_TRUE(ReadPage(c.html, kPageUrl, page, error)) << c.what << ": " << error;
+        ASSERT_EQ(page.object.params.size(), 1u) << c.what;
+        EXPECT_EQ(page.object.params[0].value, u"x.tsv") << c.what;
+    }
+    Page page;
+    std::string error;
+    EXPECT_FALSE(ReadPage(CrowdedPage(257), kPageUrl, page, error));
+    EXPECT_EQ(error, "line 1: <object> has more than 256 attributes");
+    EXPECT_FALSE(ReadPage(std::string(16u << 20, ' ') + CrowdedPage(1), kPageUrl, page, error));
+    EXPECT_EQ(error, "the page is larger than 16 MB");
+}
+
 TEST(PageReader, FileAddressesOfPaths) {
     EXPECT_EQ(FileUrlOfPath("/home/ann/My Pages/a#1.html"), u"file:///home/ann/My%20Pages/a%231.html");
     EXPECT_EQ(FileUrlOfPath("/x/caf\xC3\xA9.html"), u"file:///x/caf%C3%A9.html");

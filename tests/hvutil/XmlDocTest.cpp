@@ -9,6 +9,7 @@
 #include "hvutil/XmlEscape.h"
 #include "hvutil/XmlLineEnd.h"
 #include "hvutil/XmlParser.h"
+#include "tests/support/Budget.h"
 
 namespace {
 
@@ -328,6 +329,20 @@ TEST_F(XmlDocTest, LargeDocumentLoadsAcrossBlocks) {
     EXPECT_EQ(items[999]->GetAttribute("n"), "999");
     EXPECT_EQ(items[567]->GetText(), "&567");
     EXPECT_EQ(doc.GetRoot()->FindChild("long")->GetText(), longText);
+}
+
+TEST_F(XmlDocTest, LongTokensLoadInLinearTime) {
+    // An 8 MB attribute value and an 8 MB run of text with a character reference in its middle: each token
+    // spans many blocks of the stream, and both arrive whole.
+    const std::string big(8u << 20, 'v');
+    const std::string xml = "<r a=\"" + big + "\"><t>" + big + "&amp;" + big + "</t></r>";
+    const std::string outcome = testsupport::RunWithin({1u << 30, 10}, [&] {
+        CXmlDoc doc;
+        if (!LoadText(doc, xml)) return false;
+        const CXmlNode* root = doc.GetRoot();
+        return root->GetAttribute("a") == big && root->FindChild("t")->GetText() == big + "&" + big;
+    });
+    EXPECT_EQ(outcome, "ok");
 }
 
 TEST_F(XmlDocTest, DeepTreeIsWrittenAndFreedWithoutRecursion) {

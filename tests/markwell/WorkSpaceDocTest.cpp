@@ -66,6 +66,17 @@ TEST_F(Document, OpenReportsMalformedAndMissingFiles) {
     EXPECT_EQ(LastBox().rfind("Failed to open document.\n", 0), 0u);
 }
 
+TEST_F(Document, OpenRefusesAnElementOfTooManyAttributesAtOnce) {
+    // 10^5 plain attributes on one element: the parser's cost would grow as their square.
+    std::string crowded = "<r>\n<e";
+    for (int i = 0; i < 100000; ++i)
+        crowded += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    WorkSpaceDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(U(Write("crowded.xml", crowded + "/>\n</r>"))));
+    EXPECT_NE(LastBox().find("The element 'e' has more than 10000 attributes."), std::string::npos) << LastBox();
+    EXPECT_NE(LastBox().find("DOM Line:\t 2\n"), std::string::npos);
+}
+
 TEST_F(Document, TitlesShowTheFullPathOnlyWhenSetToOne) {
     const std::u16string path = U(folder + "/t.xml");
     for (int setting : {0, 1, 2}) {

@@ -95,6 +95,34 @@ TEST(ImageCodec, RejectsDamagedAndOversizedInput) {
     EXPECT_EQ(Image::FormatFromExtension("tga"), compat::imaging::kFormatUnknown);
 }
 
+TEST(ImageCodec, PngSizesTheDataCannotHoldAreRefused) {
+    // 65 bytes claiming 65535 x 1024 pixels: more than deflate can pack into the file, refused before any
+    // pixel memory. A real picture cut short is refused too; whole it reads.
+    static const std::uint8_t kClaim[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
+        0x00, 0xff, 0xff, 0x00, 0x00, 0x04, 0x00, 0x08, 0x02, 0x00, 0x00, 0x00, 0xbb, 0xda, 0x8b, 0xe8, 0x00,
+        0x00, 0x00, 0x14, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0xed, 0xc1, 0x81, 0x00, 0x00, 0x00, 0x00, 0xc3,
+        0xa0, 0xf9, 0x53, 0x5f, 0xe1, 0x00, 0x55, 0x01, 0x00, 0x00, 0x35, 0x33, 0x4e, 0x23};
+    // In this process: the renderer's threads would not survive a fork.
+    {
+        Image image;
+        EXPECT_FALSE(image.Decode(kClaim, sizeof kClaim, compat::imaging::kFormatUnknown));
+        EXPECT_FALSE(image.IsValid());
+    }
+    Image noise;
+    ASSERT_TRUE(noise.Create(300, 200, 24));
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            noise.SetPixelColor(x, y, RGBQuad{static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(x ^ y),
+                                              static_cast<std::uint8_t>(x * y), 255});
+    std::vector<std::uint8_t> png;
+    ASSERT_TRUE(noise.Encode(png, compat::imaging::kFormatPng));
+    Image back;
+    EXPECT_FALSE(back.Decode(png.data(), png.size() / 2, compat::imaging::kFormatPng));
+    ASSERT_TRUE(back.Decode(png.data(), png.size(), compat::imaging::kFormatPng));
+    EXPECT_EQ(back.GetPixelColor(299, 199), noise.GetPixelColor(299, 199));
+}
+
 TEST(ImageHelpers, TransparencyAndContentBounds) {
     Image image;
     image.Create(10, 8, 24);

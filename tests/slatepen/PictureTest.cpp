@@ -197,6 +197,31 @@ TEST_F(PictureCommands, BadPicturesAreRefusedWithTheirNameAndTheDrawingStays) {
         compat::gdi::WriteLe32(b.data() + at, v);
         return b;
     };
+    // The frame of a JPEG made to claim `side` x `side` pixels.
+    auto sideBytes = [](std::vector<std::uint8_t> b, std::uint8_t frame, int side) {
+        for (std::size_t i = 0; i + 9 < b.size(); ++i)
+            if (b[i] == 0xFF && b[i + 1] == frame) {
+                b[i + 5] = b[i + 7] = static_cast<std::uint8_t>(side >> 8);
+                b[i + 6] = b[i + 8] = static_cast<std::uint8_t>(side & 0xFF);
+                break;
+            }
+        return b;
+    };
+    std::vector<std::uint8_t> noise;
+    {
+        std::vector<std::uint8_t> bgr(256 * 256 * 3);
+        std::uint32_t state = 7;
+        for (std::uint8_t& b : bgr)
+            b = static_cast<std::uint8_t>((state = state * 1103515245 + 12345) >> 24);
+        std::string error;
+        ASSERT_TRUE(compat::jpeg::WriteImage(bgr.data(), 256, 256, 90, noise, error)) << error;
+    }
+    // The RLE8 fixture claiming 4096 x 4096 pixels, its runs stopping after its seven rows: without its
+    // end-of-bitmap code and with no size of its own for the compressed pixels.
+    std::vector<std::uint8_t> rleCut = with(with(with(ReadBytes(kData + "rle8.bmp"), 18, 4096), 22, 4096), 34, 0);
+    ASSERT_EQ(rleCut[rleCut.size() - 2], 0);
+    ASSERT_EQ(rleCut.back(), 1);
+    rleCut.resize(rleCut.size() - 2);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -217,6 +242,10 @@ TEST_F(PictureCommands, BadPicturesAreRefusedWithTheirNameAndTheDrawingStays) {
          "not a BMP"},
         {"garbage.jpg", std::vector<std::uint8_t>(200, 0x42), "JPEG"},
         {"header.jpg", std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + 20), ""},
+        {"claims.jpg", sideBytes(jpeg, 0xC0, 0x2000), "8192 x 8192 pixels cannot be held in 793 bytes"},
+        {"cut.jpg", std::vector<std::uint8_t>(noise.begin(), noise.begin() + noise.size() / 2),
+         "ends before its last row"},
+        {"cut_rle.bmp", rleCut, "compressed pixels end before the picture does"},
         {"missing.jpg", {}, "does not exist"},
     };
     for (const Case& c : cases) {
