@@ -204,7 +204,7 @@ int CVeranthCtrl::OnCreate(ui::WindowHandle parent, const ui::Rect& rect) {
     document_->CreateView(window_, 0, 0, rect.Width(), rect.Height());
 
     const bool loaded =
-        (!dataUrl.empty() && LoadFromURL(dataUrl)) || (!source.empty() && LoadFromURL(source));
+        (!dataUrl.empty() && LoadFromURL(dataUrl, !source.empty())) || (!source.empty() && LoadFromURL(source));
     int answer = -1;
     if (loaded) {
         answer = 0;

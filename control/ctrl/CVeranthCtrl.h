@@ -148,7 +148,9 @@ public:
     void Redraw();
 
     // --- the data road ---
-    bool LoadFromURL(std::u16string_view url);
+    // Loads the address into the model; a failure to read it is shown unless `quiet` (a load-time address
+    // that another may replace).
+    bool LoadFromURL(std::u16string_view url, bool quiet = false);
     std::u16string SaveDataURL(std::u16string_view body);
     std::u16string FetchPDBEntry(std::u16string_view entry);
     bool FetchPDBFile(std::string_view productName, std::string_view version, std::string_view id,
