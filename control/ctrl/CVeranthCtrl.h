@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compat/com/ConnectionPoint.h"
 #include "compat/com/IDispatch.h"
@@ -187,6 +188,8 @@ public:
 
     // --- persistence ---
     void DoPropExchange(compat::com::IPropertyBag& bag, bool loading);
+    // The names of the page keys (the <param>s the control reads), in the order it saves them.
+    static std::vector<std::u16string_view> PageKeys();
 
     // --- stored properties, with their defaults ---
     std::u16string dataUrl;                   // "DATAURL"
