@@ -398,7 +398,8 @@ ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u
         if (ErrCode err = ReadBytes(stream, text, static_cast<std::uint32_t>(std::min<std::int64_t>(size, 0x7FFFFFFF))))
             return err;
     if (!gImporter)
-        return SetErrorText(ErrNotImplemented(), "reading structure text needs the structure-text importer, which is not installed");
+        return SetErrorText(ErrNotImplemented(),
+                            "reading structure text needs the structure-text importer, which is not installed");
     bool added = false;
     if (ErrCode err = gImporter(model, text, mime, redraw, added)) return err;
     return added ? 0 : 1;

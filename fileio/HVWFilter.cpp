@@ -85,7 +85,8 @@ public:
     // The structure text formats hand their whole text to the chemistry core's readers.
     ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override {
         if (!core_) return HVWFilter::ReadModel(model, stream, options);
-        return detectFormat ? ReadModelThroughCore(model, stream) : ReadModelThroughCoreAs(model, stream, GetMimeType(0));
+        return detectFormat ? ReadModelThroughCore(model, stream)
+                            : ReadModelThroughCoreAs(model, stream, GetMimeType(0));
     }
     bool IsBinaryFormat() const override { return binary_; }
     bool ReservedFlagA() const override { return reservedA_; }

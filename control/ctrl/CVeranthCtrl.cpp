@@ -307,7 +307,7 @@ namespace {
 
 // The page keys, in the order the control saves them: texts, whole numbers, real numbers, then the keys of
 // fixed choices.
-constexpr const char16_t* kTextKeys[] = {u"DATAURL",    u"SRC",         u"MIMETYPE",    u"BACKGROUNDCOLOR",
+constexpr const char16_t* kTextKeys[] = {u"DATAURL", u"SRC", u"MIMETYPE", u"BACKGROUNDCOLOR",
                                          u"BACKGROUNDEFFECT", u"ROTATIONBAR", u"TOOLBAR", u"CONTEXTMENU",
                                          u"FITTOWINDOW", u"DISPLAYMODE", u"LIGANDMODE", u"ROTATION"};
 constexpr const char16_t* kShortKeys[] = {u"WIDTH", u"HEIGHT"};
@@ -318,8 +318,8 @@ constexpr const char16_t* kChoiceKeys[] = {u"VIEWONLY", u"DEMOMODE", u"DEMOAXIS"
 
 std::vector<std::u16string_view> CVeranthCtrl::PageKeys() {
     std::vector<std::u16string_view> keys;
-    for (const auto& table : {std::span<const char16_t* const>(kTextKeys), std::span<const char16_t* const>(kShortKeys),
-                              std::span<const char16_t* const>(kDoubleKeys), std::span<const char16_t* const>(kChoiceKeys)})
+    using Keys = std::span<const char16_t* const>;
+    for (const Keys table : {Keys(kTextKeys), Keys(kShortKeys), Keys(kDoubleKeys), Keys(kChoiceKeys)})
         keys.insert(keys.end(), table.begin(), table.end());
     return keys;
 }
@@ -329,9 +329,9 @@ void CVeranthCtrl::DoPropExchange(IPropertyBag& bag, bool loading) {
         const char16_t* name;
         std::u16string* field;
     };
-    std::u16string* const textFields[] = {&dataUrl,          &source,         &mimeType,       &backgroundColorText,
+    std::u16string* const textFields[] = {&dataUrl, &source, &mimeType, &backgroundColorText,
                                           &backgroundEffectText, &rotationBarText, &toolbarText, &contextMenuText,
-                                          &fitToWindowText,  &displayModeText, &ligandModeText, &rotationText};
+                                          &fitToWindowText, &displayModeText, &ligandModeText, &rotationText};
     static_assert(std::size(textFields) == std::size(kTextKeys));
     std::vector<TextKey> texts;
     for (std::size_t i = 0; i < std::size(kTextKeys); ++i) texts.push_back({kTextKeys[i], textFields[i]});

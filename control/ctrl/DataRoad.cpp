@@ -27,7 +27,12 @@ CVeranthCtrl::Downloader gDownloader;
 CVeranthCtrl::PdbFetcher gPdbFetcher;
 
 constexpr char16_t kCannotDownload[] = u"Cannot download file";
-constexpr char16_t kCannotRead[] = u"Cannot read the data";
+
+// Why the data of an address or a Data put could not be read: the item, then the reader's reason.
+void ShowCannotRead(compat::ui::WindowHandle window, std::u16string_view item, std::u16string_view reason) {
+    ShowMessageBox(window, u"Cannot read the data\n" + std::u16string(item) + u": " + std::u16string(reason), u"",
+                   compat::ui::MB_OK, 0);
+}
 
 bool DefaultDownload(const std::string& url, std::u16string& localPath) {
     CGetNetFile get("GET", url, "", 0);
@@ -77,9 +82,7 @@ void CVeranthCtrl::SetPdbFetcher(PdbFetcher fetcher) {
 bool CVeranthCtrl::LoadFromURL(std::u16string_view url, bool quiet) {
     if (url.empty() || !document_) return false;
     auto cannotRead = [&](std::u16string_view item, std::u16string_view reason) {
-        if (!quiet)
-            ShowMessageBox(window_, std::u16string(kCannotRead) + u"\n" + std::u16string(item) + u": " + std::u16string(reason),
-                           u"", compat::ui::MB_OK, 0);
+        if (!quiet) ShowCannotRead(window_, item, reason);
         return false;
     };
     const UrlDecision decision = ResolveDataUrl(url, GetBaseUrl());
@@ -208,8 +211,7 @@ void CVeranthCtrl::PutData(std::u16string_view mime, const VARIANT& value) {
     }
     ErrCode error = 0;
     if (!DocumentAccess(document_.get()).ReadData(bytes, mime, false, &error) && error)
-        ShowMessageBox(window_, std::u16string(kCannotRead) + u"\n" + std::u16string(mime) + u": " + GetErrorMessage(error),
-                       u"", compat::ui::MB_OK, 0);
+        ShowCannotRead(window_, mime, GetErrorMessage(error));
     AutoRedrawIfNeeded();
 }
 

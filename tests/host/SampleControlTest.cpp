@@ -174,8 +174,12 @@ TEST_F(SampleControl, StructureTextReachesTheCoreReaders) {
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"ethanol_src.html", {}, {"the control says: Cannot read the data", "ethanol.mol: the molfile was read (3 atoms, 2 bonds), " + converter}},
-        {"truncated_src.html", {}, {"truncated.mol\" was saved in a format unrecognized", "the molfile reader stopped at line 7: "}},
+        {"ethanol_src.html",
+         {},
+         {"the control says: Cannot read the data", "ethanol.mol: the molfile was read (3 atoms, 2 bonds), " + converter}},
+        {"truncated_src.html",
+         {},
+         {"truncated.mol\" was saved in a format unrecognized", "the molfile reader stopped at line 7: "}},
         {"vrt_keys.html",
          {"Data(\"chemical/x-daylight-smiles\")=\"CN1C=NC2=C1C(=O)N(C(=O)N2C)C caffeine\"", "Atoms.Count"},
          {"chemical/x-daylight-smiles: the SMILES was read (14 atoms, 15 bonds), " + converter}},
