@@ -150,7 +150,11 @@ TEST_F(SampleControl, BadInputIsReportedWithThePageAndTheItem) {
     };
     const Case cases[] = {
         {"vrt_not_a_model.html", {}, 1, "<param name=\"SRC\" value=\"not_a_model.vrt\">: the page's data did not load"},
+        {"vrt_not_a_model.html", {}, 1,
+         "the control says: Cannot read the data\nnot_a_model.vrt: the file \"not_a_model.vrt\" was saved in a format "
+         "unrecognized"},
         {"missing_src.html", {}, 1, "the page's data did not load"},
+        {"missing_src.html", {}, 1, "the control says: Cannot read the data\nno-such-file.tsv: the file does not exist"},
         {"foreign_src.html", {}, 1, "the control says: Cannot download file"},
         {"pdbid.html", {}, 1, "data:PDBID=../x\">: the page's data did not load"},
         {"vrt_keys.html", {"SetControlParameter _PluginParameter PRINT=1 12345", "Atoms.Count"}, 0, ""},
