@@ -314,6 +314,18 @@ ErrCode BuildModelFromRecord(ViewableModel& model, const BuildingOptions& option
 
 // --- the read path ---
 
+namespace {
+
+// The bad-format message of a failed read, with the reason the reader stored (its field, item and line).
+ErrCode StoreReadFailure(const HVWStorageRecord& stream, ErrCode err) {
+    const std::string reason = err == kErrStored ? GetStoredError().text : std::string();
+    const ErrCode stored = StoreBadFormatError(stream);
+    if (reason.empty()) return stored;
+    return SetErrorText(kErrCodeBadVersion, GetStoredError().text + ": " + reason);
+}
+
+} // namespace
+
 ErrCode EnsureDocumentModel(HVWDocument& document, ViewableModel*& model) {
     model = document.GetModelHolder().model;
     if (model) return 0;
@@ -333,7 +345,12 @@ ErrCode HVWFilter::OpenStream(HVWDocument& document, HVWStorageRecord& stream) {
     ViewableModel* model = nullptr;
     if (ErrCode err = EnsureDocumentModel(document, model)) return err;
     BuildingOptions options = model->GetBuildingOptions();
-    if (ReadModel(*model, stream, &options) != 0) return StoreBadFormatError(stream);
+    if (const ErrCode err = ReadModel(*model, stream, &options)) {
+        // A read that needs a step this build lacks says so as it stands; every other failure is the
+        // bad-format message, followed by the reader's own reason when it gave one.
+        if (err == kErrStored && IsErrNotImplemented(err)) return err;
+        return StoreReadFailure(stream, err);
+    }
     const std::string_view name = GetClassName();
     if (name == "PDBFilter" || name == "CIFFilter" || name == "SYBYLMol2Filter") {
         if (ModelGroupHierarchy* hierarchy = model->GetGroupHierarchy()) {
@@ -381,7 +398,8 @@ ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u
         if (ErrCode err = ReadBytes(stream, text, static_cast<std::uint32_t>(std::min<std::int64_t>(size, 0x7FFFFFFF))))
             return err;
     if (!gImporter)
-        return SetErrorText(kErrCodeCustomMessage, "no structure reader for this kind of data is part of this build");
+        return SetErrorText(ErrNotImplemented(),
+                            "reading structure text needs the structure-text importer, which is not installed");
     bool added = false;
     if (ErrCode err = gImporter(model, text, mime, redraw, added)) return err;
     return added ? 0 : 1;

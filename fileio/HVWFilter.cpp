@@ -4,8 +4,10 @@
 #include <new>
 
 #include "compat/text/Text.h"
+#include "fileio/FilterReadWrite.h"
 #include "fileio/ModelCompound.h"
 #include "fileio/VrtFilter.h"
+#include "model/containers/ViewableModel.h"
 #include "model/records/Compound.h"
 #include "platform/CompoundImage.h"
 #include "platform/DecimalSeparator.h"
@@ -76,6 +78,15 @@ public:
                   n == "WMFFilter" || n == "AVIFilter";
         reservedA_ = n == "SDFilter" || n == "SYBYLMol2Filter";
         reservedB_ = n == "VrxMLFilter";
+        core_ = n == "MDLFilter(1)" || n == "MDLFilter(2)" || n == "SDFilter" || n == "SMILESFilter" ||
+                n == "CMLFilter" || n == "InChIFilter";
+    }
+    bool CanRead() const override { return core_; }
+    // The structure text formats hand their whole text to the chemistry core's readers.
+    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override {
+        if (!core_) return HVWFilter::ReadModel(model, stream, options);
+        return detectFormat ? ReadModelThroughCore(model, stream)
+                            : ReadModelThroughCoreAs(model, stream, GetMimeType(0));
     }
     bool IsBinaryFormat() const override { return binary_; }
     bool ReservedFlagA() const override { return reservedA_; }
@@ -84,7 +95,7 @@ public:
 
 private:
     const char* className_;
-    bool binary_ = false, reservedA_ = false, reservedB_ = false;
+    bool binary_ = false, reservedA_ = false, reservedB_ = false, core_ = false;
 };
 
 std::uint32_t Code(const char (&s)[5]) { return MakeFourCC(s); }

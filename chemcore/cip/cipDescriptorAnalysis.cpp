@@ -5,18 +5,17 @@
 #include <memory>
 
 #include "chemcore/cip/hierarchicalDigraph.h"
+#include "chemcore/mkCoreInstall.h"
 #include "chemcore/mapper/hvTimeout.h"
 #include "chemcore/objects/mkAdj.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkGlobals.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/objects/mkVal.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "chemcore/stereo/mkGraphicalStereo.h"
 #include "chemcore/stereo/mkStereoInputs.h"
-#include "chemcore/stereo/mkStereoInstall.h"
 #include "chemcore/stereo/mkStereoModels.h"
 #include "chemcore/stereo/mkStereoUtil.h"
 #include "hvutil/PeriodicTable.h"
@@ -76,9 +75,9 @@ void cipDescriptorAnalysis::Run(bool skipSmallRingBonds) {
     m_adj = mol.GetAdj(kmkErrDest_Throw, kmkErrDest_Discard);
     m_val = mol.GetVal();
     m_rings = mol.GetRingInfo();
-    // The analysis reads the drawing through the molecule's graphical stereo; a process that did not install
-    // the stereo builders at start-up gets them now.
-    if (!mkGetPerceptionHooks().buildGraphicalStereo) mkInstallStereo();
+    // The analysis reads the drawing through the molecule's graphical stereo and the perception's
+    // delocalised bonds; a process that did not install the core at start-up gets it now.
+    mkInstallCore();
     m_graphical = mol.GetGraphicalStereo();
     m_delocalized = mkStereoDelocalizedBonds(mol);
     if (!m_adj || !m_val || !m_graphical) {

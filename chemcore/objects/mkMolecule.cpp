@@ -280,6 +280,7 @@ bool mkMolecule::HasPercep() const {
 mkSymmetry* mkMolecule::GetSymmetry(std::int32_t modes, int level) {
     mkPercep* percep = GetPercep();
     auto get = mkGetPerceptionHooks().getSymmetry;
+    mkRequireHook(get != nullptr, "symmetry perception");
     if (!percep || !get) return nullptr;
     return get(*percep, modes, static_cast<std::uint16_t>(level));
 }
@@ -287,7 +288,9 @@ mkSymmetry* mkMolecule::GetSymmetry(std::int32_t modes, int level) {
 mkGraphicalStereo* mkMolecule::GetGraphicalStereo() {
     if (m_graphicalStereo) return m_graphicalStereo;
     mkPercep* percep = GetPercep();
-    if (auto build = mkGetPerceptionHooks().buildGraphicalStereo) m_graphicalStereo = build(*this, percep);
+    auto build = mkGetPerceptionHooks().buildGraphicalStereo;
+    mkRequireHook(build != nullptr, "graphical stereo builder");
+    if (build) m_graphicalStereo = build(*this, percep);
     return m_graphicalStereo;
 }
 
@@ -296,6 +299,7 @@ mkStereo* mkMolecule::GetStereo() {
     if (m_stereoBuilding) mkThrowErrorCode(kmkErrRecursing, "stereo");
     ValueRestorer<bool> mark(m_stereoBuilding, true);
     GetGraphicalStereo();
+    mkRequireHook(mkGetPerceptionHooks().buildStereo != nullptr, "stereo perception");
     if (auto build = mkGetPerceptionHooks().buildStereo) {
         mkStereo* stereo = build(*this);
         // A builder that edited the molecule dropped the caches; the result still describes this molecule.
@@ -307,6 +311,7 @@ mkStereo* mkMolecule::GetStereo() {
 
 mkTautomerAnalysis* mkMolecule::GetTautomerAnalysis(bool) {
     if (!m_tautomers) {
+        mkRequireHook(mkGetPerceptionHooks().buildTautomerAnalysis != nullptr, "tautomer analysis");
         if (auto build = mkGetPerceptionHooks().buildTautomerAnalysis) m_tautomers = build(*this);
     }
     return m_tautomers;
@@ -314,6 +319,7 @@ mkTautomerAnalysis* mkMolecule::GetTautomerAnalysis(bool) {
 
 mkRGroupTable* mkMolecule::GetRGroupTable() {
     if (!m_rgroups) {
+        mkRequireHook(mkGetPerceptionHooks().newRGroupTable != nullptr, "R-group tables");
         if (auto make = mkGetPerceptionHooks().newRGroupTable) m_rgroups = make();
     }
     return m_rgroups;

@@ -52,3 +52,11 @@ struct mkPerceptionHooks {
 
 // The process-wide builders (installed at start-up; tests may install and reset them).
 mkPerceptionHooks& mkGetPerceptionHooks();
+
+// Whether a hook asked for and not installed is an error. The product's start-up sets it once it has
+// installed the core, so that a forgotten hook cannot answer "not perceived" or "nothing mapped" there;
+// the core's own tests leave it clear to exercise the neutral answers.
+void mkSetHooksRequired(bool required);
+bool mkHooksRequired();
+// Throws a core error naming the hook when hooks are required and `installed` is false.
+void mkRequireHook(bool installed, const char* name);

@@ -4,6 +4,7 @@
 
 #include "chemcore/objects/mkCoreObjects.h"
 #include "chemcore/objects/mkReaction.h"
+#include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/objects/mkReactionHooks.h"
 
 namespace {
@@ -234,6 +235,7 @@ void mkResetReactionHooks() {
 
 void mkMapReactionAtoms(mkReaction& reaction, hvTimeout* limit, int version, int options) {
     auto map = mkGetReactionHooks().mapAtoms;
+    mkRequireHook(map && map != &mkMapNoReactionAtoms, "reaction atom mapper");
     (map ? map : &mkMapNoReactionAtoms)(reaction, limit, version, options);
 }
 

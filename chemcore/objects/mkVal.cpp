@@ -585,6 +585,7 @@ mkPercep* mkVal::GetPercep() {
     // A request from inside the build cannot be satisfied by waiting: the build runs on this thread.
     if (m_busy) mkThrowErrorCode(kmkErrRecursing, "perception");
     auto build = mkGetPerceptionHooks().buildPercep;
+    mkRequireHook(build != nullptr, "delocalisation perception");
     if (!build) return nullptr;
     ValueRestorer<bool> busy(m_busy, true);
     m_percep = build(*m_adj);

@@ -2,6 +2,7 @@
 
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/perception/mkRingInfo.h"
 
 mkStereoInputHooks& mkGetStereoInputHooks() {
@@ -11,7 +12,9 @@ mkStereoInputHooks& mkGetStereoInputHooks() {
 
 mkSet mkStereoPerceivedDelocalizedBonds(mkMolecule& molecule) {
     mkSet bonds(molecule.GetNB());
-    if (auto get = mkGetStereoInputHooks().perceivedDelocalizedBonds) get(molecule, bonds);
+    auto get = mkGetStereoInputHooks().perceivedDelocalizedBonds;
+    mkRequireHook(get != nullptr, "delocalised bonds of the perception");
+    if (get) get(molecule, bonds);
     return bonds;
 }
 
@@ -31,6 +34,7 @@ mkStereoSymmetry mkStereoGetSymmetry(mkMolecule& molecule) {
     symmetry.incapableAtoms.ResetSize(na);
     symmetry.incapableBonds.ResetSize(molecule.GetNB());
     auto get = mkGetStereoInputHooks().symmetry;
+    mkRequireHook(get != nullptr, "symmetry of the perception");
     if (get && get(molecule, symmetry)) {
         if (symmetry.classes.size() < static_cast<std::size_t>(na)) symmetry.classes.resize(static_cast<std::size_t>(na), -1);
         return symmetry;

@@ -1,8 +1,11 @@
 #include "control/ctrl/CVeranthCtrl.h"
 
 #include <cmath>
+#include <iterator>
 #include <map>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "compat/gdi/Gdi.h"
 #include "compat/ui/MessageBox.h"
@@ -206,7 +209,7 @@ int CVeranthCtrl::OnCreate(ui::WindowHandle parent, const ui::Rect& rect) {
     document_->CreateView(window_, 0, 0, rect.Width(), rect.Height());
 
     const bool loaded =
-        (!dataUrl.empty() && LoadFromURL(dataUrl)) || (!source.empty() && LoadFromURL(source));
+        (!dataUrl.empty() && LoadFromURL(dataUrl, !source.empty())) || (!source.empty() && LoadFromURL(source));
     int answer = -1;
     if (loaded) {
         answer = 0;
@@ -342,33 +345,48 @@ HRESULT CVeranthCtrl::FindConnectionPoint(const IID& iid, IConnectionPoint** out
 
 // --- persistence ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The page keys, in the order the control saves them: texts, whole numbers, real numbers, then the keys of
+// fixed choices.
+constexpr const char16_t* kTextKeys[] = {u"DATAURL", u"SRC", u"MIMETYPE", u"BACKGROUNDCOLOR",
+                                         u"BACKGROUNDEFFECT", u"ROTATIONBAR", u"TOOLBAR", u"CONTEXTMENU",
+                                         u"FITTOWINDOW", u"DISPLAYMODE", u"LIGANDMODE", u"ROTATION"};
+constexpr const char16_t* kShortKeys[] = {u"WIDTH", u"HEIGHT"};
+constexpr const char16_t* kDoubleKeys[] = {u"DEMOSPEED", u"ROCKAMPLITUDE"};
+constexpr const char16_t* kChoiceKeys[] = {u"VIEWONLY", u"DEMOMODE", u"DEMOAXIS"};
+
+} // namespace
+
+std::vector<std::u16string_view> CVeranthCtrl::PageKeys() {
+    std::vector<std::u16string_view> keys;
+    using Keys = std::span<const char16_t* const>;
+    for (const Keys table : {Keys(kTextKeys), Keys(kShortKeys), Keys(kDoubleKeys), Keys(kChoiceKeys)})
+        keys.insert(keys.end(), table.begin(), table.end());
+    return keys;
+}
+
 void CVeranthCtrl::DoPropExchange(IPropertyBag& bag, bool loading) {
     struct TextKey {
         const char16_t* name;
         std::u16string* field;
     };
-    const TextKey texts[] = {{u"DATAURL", &dataUrl},
-                             {u"SRC", &source},
-                             {u"MIMETYPE", &mimeType},
-                             {u"BACKGROUNDCOLOR", &backgroundColorText},
-                             {u"BACKGROUNDEFFECT", &backgroundEffectText},
-                             {u"ROTATIONBAR", &rotationBarText},
-                             {u"TOOLBAR", &toolbarText},
-                             {u"CONTEXTMENU", &contextMenuText},
-                             {u"FITTOWINDOW", &fitToWindowText},
-                             {u"DISPLAYMODE", &displayModeText},
-                             {u"LIGANDMODE", &ligandModeText},
-                             {u"ROTATION", &rotationText}};
+    std::u16string* const textFields[] = {&dataUrl, &source, &mimeType, &backgroundColorText,
+                                          &backgroundEffectText, &rotationBarText, &toolbarText, &contextMenuText,
+                                          &fitToWindowText, &displayModeText, &ligandModeText, &rotationText};
+    static_assert(std::size(textFields) == std::size(kTextKeys));
+    std::vector<TextKey> texts;
+    for (std::size_t i = 0; i < std::size(kTextKeys); ++i) texts.push_back({kTextKeys[i], textFields[i]});
     struct ShortKey {
         const char16_t* name;
         std::int16_t* field;
     };
-    const ShortKey shorts[] = {{u"WIDTH", &width}, {u"HEIGHT", &height}};
+    const ShortKey shorts[] = {{kShortKeys[0], &width}, {kShortKeys[1], &height}};
     struct DoubleKey {
         const char16_t* name;
         double* field;
     };
-    const DoubleKey doubles[] = {{u"DEMOSPEED", &demoSpeed}, {u"ROCKAMPLITUDE", &rockAmplitude}};
+    const DoubleKey doubles[] = {{kDoubleKeys[0], &demoSpeed}, {kDoubleKeys[1], &rockAmplitude}};
 
     if (!loading) {
         bag.Write(u"_Version", MakeIntVariant(kPropertyVersion));
@@ -378,11 +396,11 @@ void CVeranthCtrl::DoPropExchange(IPropertyBag& bag, bool loading) {
             bag.Write(k.name, MakeIntVariant(*k.field));
         for (const DoubleKey& k : doubles)
             bag.Write(k.name, MakeDoubleVariant(*k.field));
-        bag.Write(u"VIEWONLY", MakeTextVariant(viewOnlyText));
-        bag.Write(u"DEMOMODE", MakeTextVariant(demoMode == 1   ? u"Spin"
+        bag.Write(kChoiceKeys[0], MakeTextVariant(viewOnlyText));
+        bag.Write(kChoiceKeys[1], MakeTextVariant(demoMode == 1   ? u"Spin"
                                                : demoMode == 2 ? u"Rock"
                                                                : u"Static"));
-        bag.Write(u"DEMOAXIS", MakeTextVariant(demoAxis == 0 ? u"X" : demoAxis == 2 ? u"Z" : u"Y"));
+        bag.Write(kChoiceKeys[2], MakeTextVariant(demoAxis == 0 ? u"X" : demoAxis == 2 ? u"Z" : u"Y"));
         return;
     }
     auto readText = [&](const char16_t* name, std::u16string& field) {
@@ -401,10 +419,10 @@ void CVeranthCtrl::DoPropExchange(IPropertyBag& bag, bool loading) {
         VARIANT v = MakeDoubleVariant(0);
         if (Succeeded(bag.Read(k.name, v)) && std::isfinite(v.doubleValue)) *k.field = v.doubleValue;
     }
-    readText(u"VIEWONLY", viewOnlyText);
+    readText(kChoiceKeys[0], viewOnlyText);
     std::u16string mode, axis;
-    readText(u"DEMOMODE", mode);
-    readText(u"DEMOAXIS", axis);
+    readText(kChoiceKeys[1], mode);
+    readText(kChoiceKeys[2], axis);
     auto same = [](const std::u16string& a, std::u16string_view b) { return SameMemberName(a, b); };
     demoMode = same(mode, u"Spin") ? 1 : same(mode, u"Rock") ? 2 : 0;
     demoAxis = same(axis, u"X") ? 0 : same(axis, u"Z") ? 2 : 1;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compat/com/ConnectionPoint.h"
 #include "compat/com/IDispatch.h"
@@ -148,7 +149,9 @@ public:
     void Redraw();
 
     // --- the data road ---
-    bool LoadFromURL(std::u16string_view url);
+    // Loads the address into the model; a failure to read it is shown unless `quiet` (a load-time address
+    // that another may replace).
+    bool LoadFromURL(std::u16string_view url, bool quiet = false);
     std::u16string SaveDataURL(std::u16string_view body);
     std::u16string FetchPDBEntry(std::u16string_view entry);
     bool FetchPDBFile(std::string_view productName, std::string_view version, std::string_view id,
@@ -188,6 +191,8 @@ public:
 
     // --- persistence ---
     void DoPropExchange(compat::com::IPropertyBag& bag, bool loading);
+    // The names of the page keys (the <param>s the control reads), in the order it saves them.
+    static std::vector<std::u16string_view> PageKeys();
 
     // --- stored properties, with their defaults ---
     std::u16string dataUrl;                   // "DATAURL"

@@ -28,6 +28,12 @@ CVeranthCtrl::PdbFetcher gPdbFetcher;
 
 constexpr char16_t kCannotDownload[] = u"Cannot download file";
 
+// Why the data of an address or a Data put could not be read: the item, then the reader's reason.
+void ShowCannotRead(compat::ui::WindowHandle window, std::u16string_view item, std::u16string_view reason) {
+    ShowMessageBox(window, u"Cannot read the data\n" + std::u16string(item) + u": " + std::u16string(reason), u"",
+                   compat::ui::MB_OK, 0);
+}
+
 bool DefaultDownload(const std::string& url, std::u16string& localPath) {
     CGetNetFile get("GET", url, "", 0);
     std::u16string target;
@@ -73,8 +79,12 @@ void CVeranthCtrl::SetPdbFetcher(PdbFetcher fetcher) {
     gPdbFetcher = std::move(fetcher);
 }
 
-bool CVeranthCtrl::LoadFromURL(std::u16string_view url) {
+bool CVeranthCtrl::LoadFromURL(std::u16string_view url, bool quiet) {
     if (url.empty() || !document_) return false;
+    auto cannotRead = [&](std::u16string_view item, std::u16string_view reason) {
+        if (!quiet) ShowCannotRead(window_, item, reason);
+        return false;
+    };
     const UrlDecision decision = ResolveDataUrl(url, GetBaseUrl());
     std::u16string path;
     std::u16string keptUrl;
@@ -88,6 +98,8 @@ bool CVeranthCtrl::LoadFromURL(std::u16string_view url) {
         if (!(gDownloader ? gDownloader : DefaultDownload)(decision.webUrl, path)) {
             ShowMessageBox(window_, kCannotDownload, u"", compat::ui::MB_OK, 0);
             path.clear();
+        } else if (!gDownloader) {
+            document_->AdoptCacheFile(path); // a downloader the host installed keeps its own files
         }
         keptUrl = compat::text::FromUtf8(decision.webUrl);
         break;
@@ -97,10 +109,19 @@ bool CVeranthCtrl::LoadFromURL(std::u16string_view url) {
         break;
     case UrlDecision::Kind::Data:
         path = SaveDataURL(decision.dataBody);
+        if (path.empty()) {
+            std::u16string entry;
+            return cannotRead(u"data:", IsPdbEntryBody(decision.dataBody, entry)
+                                            ? u"the protein-databank entry could not be fetched"
+                                            : u"the data names no format this control reads, or it cannot be decoded");
+        }
         break;
     }
-    if (path.empty() || !FileExists(path)) return false;
-    return document_->OpenFileWithType(path, mimeType, keptUrl);
+    if (path.empty()) return false;
+    const std::u16string shownUrl = decision.kind == UrlDecision::Kind::Data ? std::u16string(u"data:") : keptUrl;
+    if (!FileExists(path)) return cannotRead(shownUrl, u"the file does not exist");
+    if (document_->OpenFileWithType(path, mimeType, keptUrl)) return true;
+    return cannotRead(shownUrl, document_->GetReadFailure());
 }
 
 std::u16string CVeranthCtrl::SaveDataURL(std::u16string_view body) {
@@ -115,6 +136,7 @@ std::u16string CVeranthCtrl::SaveDataURL(std::u16string_view body) {
         compat::fs::DeleteFile(path);
         return {};
     }
+    if (document_) document_->AdoptCacheFile(path);
     return path;
 }
 
@@ -187,7 +209,9 @@ void CVeranthCtrl::PutData(std::u16string_view mime, const VARIANT& value) {
             bytes += static_cast<char>(b);
         }
     }
-    DocumentAccess(document_.get()).ReadData(bytes, mime, false);
+    ErrCode error = 0;
+    if (!DocumentAccess(document_.get()).ReadData(bytes, mime, false, &error) && error)
+        ShowCannotRead(window_, mime, GetErrorMessage(error));
     AutoRedrawIfNeeded();
 }
 

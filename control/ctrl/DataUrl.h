@@ -12,8 +12,9 @@ bool IsPdbEntryBody(std::u16string_view body, std::u16string& entry);
 // must be exactly four ASCII letters or digits, as the entry's file name is made from it. Empty otherwise.
 std::u16string PdbIdentifierOf(std::u16string_view entry);
 
-// Decodes inline data. A "," at positions 1 to 99 ends a MIME type, which a filter must know (it goes to
-// `mimeType`); without one the data is the whole body and `mimeType` (the control's field) must name a
-// filter. The text becomes 8-bit in the ANSI code page (no %-escapes are decoded) and, for a binary format,
-// is decoded from base64. False when no filter fits or the data cannot be decoded.
+// Decodes inline data. A "," at positions 1 to 99 ends the media type: a MIME type, which a filter must
+// know (it goes to `mimeType`), and parameters after ";", of which "base64" marks base64 data. Without a
+// comma, or with an empty type, the data is the rest and `mimeType` (the control's field) must name a
+// filter. The text becomes 8-bit in the ANSI code page (no %-escapes are decoded) and is decoded from base64
+// when marked so or for a binary format. False when no filter fits or the data cannot be decoded.
 bool DecodeDataBody(std::u16string_view body, std::u16string& mimeType, std::string& bytes);

@@ -75,6 +75,7 @@ ControlDocument::~ControlDocument() {
     if (ViewableModel* model = GetModelHolder().model) model->SetAttachedView(nullptr);
     Close(); // the close hook deletes the model
     view_.reset();
+    for (const std::u16string& path : cacheFiles_) compat::fs::DeleteFile(path);
 }
 
 PartModel* ControlDocument::GetModel() const {
@@ -174,8 +175,11 @@ bool ControlDocument::ReadFile(std::u16string_view path, std::u16string_view mim
 bool ControlDocument::OpenFileWithType(std::u16string_view path, std::u16string_view mimeType,
                                        std::u16string_view url) {
     pendingViewData_ = std::make_unique<HVWViewData>();
-    const bool read = ReadFile(path, mimeType, url, true);
+    ErrCode error = 0;
+    const bool read = ReadFile(path, mimeType, url, true, &error);
     pendingViewData_.reset(); // a failed read leaves none behind for the next load
+    // Why it failed, in the filter's words, taken before anything else can replace a stored message.
+    readFailure_ = read ? std::u16string() : GetErrorMessage(error);
     return read;
 }
 

@@ -62,6 +62,11 @@ public:
                   bool refresh, ErrCode* error = nullptr);
     // ReadFile with fresh pending view data and a refresh.
     bool OpenFileWithType(std::u16string_view path, std::u16string_view mimeType, std::u16string_view url);
+    // The message of the last OpenFileWithType that failed (the filter's, with the reader's reason); empty
+    // after one that read.
+    const std::u16string& GetReadFailure() const { return readFailure_; }
+    // A file the control made for a load (inline data, a download); it is deleted when the document closes.
+    void AdoptCacheFile(std::u16string path) { cacheFiles_.push_back(std::move(path)); }
     // Empties the model (measurements, derived data, atoms, bonds, selection, display defaults, undo
     // history); false without a model.
     bool ClearModel();
@@ -122,6 +127,8 @@ private:
     std::unique_ptr<HVWViewData> pendingViewData_;
     std::u16string title_;
     std::u16string pathName_;
+    std::u16string readFailure_;
+    std::vector<std::u16string> cacheFiles_;
     std::int32_t number_ = 0;
     bool viewOnly_ = false;
     std::uint64_t modelEpoch_ = 0;

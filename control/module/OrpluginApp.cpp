@@ -7,6 +7,7 @@
 #include "compat/resources/Resources.h"
 #include "compat/ui/Timers.h"
 #include "control/module/ElementDisplayDefaults.h"
+#include "control/module/ModuleServices.h"
 #include "control/view/PartModelView.h"
 #include "fileio/HVWFilter.h"
 #include "hvutil/PeriodicTable.h"
@@ -62,6 +63,7 @@ ErrCode VrtStartup(void* instance) {
     // Whatever the platform reports, the hover region, the filter list and the font tables are built.
     state.hoverRegion = HoverRegion();
     state.hoverRegionMade = true;
+    InstallModuleServices();
     if (const ErrCode err = InitFilterModule()) return err;
     state.filterListBuilt = true;
     if (const ErrCode err = StartRendering()) return err;

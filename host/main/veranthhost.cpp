@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "host/Host.h"
+#include "host/main/HelpText.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        std::cerr
-            << "usage: veranthhost [--register LIB | --unregister LIB]... [PAGE.html [STEP...]]\n"
-               "steps: Name.Path=value, Name.Path, \"Method arg ...\", --wait MS, --snapshot FILE.png\n";
+        (args.empty() ? std::cerr : std::cout) << HostHelpText();
         return args.empty() ? 2 : 0;
     }
     std::size_t i = 0;

@@ -16,3 +16,4 @@ std::unique_ptr<ModelConvertor> MoleculeImportBridge::MakeConvertor(mkMolecule&,
 void SetMoleculeImportBridge(MoleculeImportBridge* bridge) { gBridge = bridge; }
 
 MoleculeImportBridge& GetMoleculeImportBridge() { return gBridge ? *gBridge : gDefaultBridge; }
+bool MoleculeImportBridgeInstalled() { return gBridge != nullptr; }

@@ -38,3 +38,5 @@ public:
 // null restores the default.
 void SetMoleculeImportBridge(MoleculeImportBridge* bridge);
 MoleculeImportBridge& GetMoleculeImportBridge();
+// Whether a bridge is registered: without one no core molecule can reach a model.
+bool MoleculeImportBridgeInstalled();

@@ -147,14 +147,18 @@ TEST_F(Control, AnAddressThatDoesNotLoadLeavesAnEmptyRedModel) {
         const char* what;
         std::u16string src;
         bool refused;
+        const char* reason;
     };
-    const Case cases[] = {{"missing file", u"missing.tbl", false},
-                          {"outside the page's folder", u"../outside.tbl", true},
-                          {"absolute path", u"/etc/passwd", true},
-                          {"foreign scheme", u"ftp://example.org/x.tbl", true},
-                          {"web address that fails", u"http://example.invalid/x.tbl", false},
-                          {"inline data of an unknown type", u"data:text/nothing,abc", false},
-                          {"protein-databank entry that is no identifier", u"data:PDBID=../x", false}};
+    // What the control says: a refused or failed download names the download, any other failure the reason.
+    const Case cases[] = {{"missing file", u"missing.tbl", false, "missing.tbl: the file does not exist"},
+                          {"outside the page's folder", u"../outside.tbl", true, nullptr},
+                          {"absolute path", u"/etc/passwd", true, nullptr},
+                          {"foreign scheme", u"ftp://example.org/x.tbl", true, nullptr},
+                          {"web address that fails", u"http://example.invalid/x.tbl", false, nullptr},
+                          {"inline data of an unknown type", u"data:text/nothing,abc", false,
+                           "data:: the data names no format this control reads"},
+                          {"protein-databank entry that is no identifier", u"data:PDBID=../x", false,
+                           "data:: the protein-databank entry could not be fetched"}};
     bool fetched = false;
     CVeranthCtrl::SetPdbFetcher([&](std::string_view, const std::u16string&) { return fetched = true; });
     CVeranthCtrl::SetDownloader([](const std::string&, std::u16string&) { return false; });
@@ -168,11 +172,14 @@ TEST_F(Control, AnAddressThatDoesNotLoadLeavesAnEmptyRedModel) {
         EXPECT_EQ(Background(*control), 0x0000FFu) << c.what << ": red";
         const std::vector<std::u16string> messages = Messages();
         const bool downloads = c.src.starts_with(u"http") || c.refused;
-        ASSERT_EQ(messages.size(), downloads ? 1u : 0u) << c.what;
+        ASSERT_EQ(messages.size(), 1u) << c.what;
         if (downloads) {
             EXPECT_TRUE(messages[0].starts_with(u"Cannot download file")) << c.what;
             EXPECT_EQ(messages[0].find(c.src) != std::u16string::npos, c.refused)
                 << c.what << ": names the address";
+        } else {
+            const std::string shown = compat::text::ToUtf8(messages[0]);
+            EXPECT_EQ(shown.rfind(std::string("Cannot read the data\n") + c.reason, 0), 0u) << c.what << ": " << shown;
         }
     }
     EXPECT_FALSE(fetched) << "no identifier, no fetch";

@@ -6,6 +6,7 @@
 #include "ControlTestSupport.h"
 #include "control/ctrl/DataUrl.h"
 #include "control/ctrl/UrlPolicy.h"
+#include "compat/text/Text.h"
 
 namespace {
 
@@ -108,6 +109,29 @@ TEST_F(DataBody, MimeTypeBeforeACommaOrFromTheField) {
     mime.clear();
     ASSERT_TRUE(DecodeDataBody(u"chemical/x-test-table,caf\u00e9 %41", mime, bytes));
     EXPECT_EQ(bytes, "caf\xE9 %41") << "8-bit in the ANSI code page, no escapes decoded";
+
+    // The standard form: parameters after ";", of which "base64" marks encoded data of any format.
+    struct Case {
+        const char16_t* body;
+        const char16_t* field;
+        const char* bytes; // null: refused
+    };
+    const Case cases[] = {
+        {u"chemical/x-test-binary;base64,VlRCMWF0b21z", u"", "VTB1atoms"},
+        {u"chemical/x-test-table;base64,YXRvbXMgMCBib25kcyAw", u"", "atoms 0 bonds 0"},
+        {u"chemical/x-test-table;charset=utf-8;BASE64,YXRvbXMgMCBib25kcyAw", u"", "atoms 0 bonds 0"},
+        {u"chemical/x-test-table;charset=utf-8,atoms 0", u"", "atoms 0"},
+        {u";base64,YXRvbXMgMCBib25kcyAw", controltest::kTextMime, "atoms 0 bonds 0"},
+        {u"chemical/x-test-table;base64,*not base64*", u"", nullptr},
+        {u"text/unknown;base64,YXRvbXM=", u"", nullptr},
+    };
+    for (const Case& c : cases) {
+        mime = c.field;
+        bytes.clear();
+        const bool decoded = DecodeDataBody(c.body, mime, bytes);
+        EXPECT_EQ(decoded, c.bytes != nullptr) << compat::text::ToUtf8(c.body);
+        if (c.bytes) EXPECT_EQ(bytes, c.bytes) << compat::text::ToUtf8(c.body);
+    }
 }
 
 } // namespace

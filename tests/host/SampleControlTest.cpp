@@ -2,6 +2,7 @@
 // picture against the rendering reference, a scripted session with its pictures, page keys and bad input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -237,7 +238,11 @@ TEST_F(SampleControl, BadInputIsReportedWithThePageAndTheItem) {
     };
     const Case cases[] = {
         {"vrt_not_a_model.html", {}, 1, "<param name=\"SRC\" value=\"not_a_model.vrt\">: the page's data did not load"},
+        {"vrt_not_a_model.html", {}, 1,
+         "the control says: Cannot read the data\nnot_a_model.vrt: the file \"not_a_model.vrt\" was saved in a format "
+         "unrecognized"},
         {"missing_src.html", {}, 1, "the page's data did not load"},
+        {"missing_src.html", {}, 1, "the control says: Cannot read the data\nno-such-file.tsv: the file does not exist"},
         {"foreign_src.html", {}, 1, "the control says: Cannot download file"},
         {"pdbid.html", {}, 1, "data:PDBID=../x\">: the page's data did not load"},
         {"vrt_keys.html", {"SetControlParameter _PluginParameter PRINT=1 12345", "Atoms.Count"}, 0, ""},
@@ -247,6 +252,60 @@ TEST_F(SampleControl, BadInputIsReportedWithThePageAndTheItem) {
         EXPECT_NE(err.str().find(c.message), std::string::npos) << c.page << ": wanted \"" << c.message
                                                                 << "\" in\n" << err.str();
     }
+}
+
+// Structure text reaches the chemistry core's readers from a page's SRC and from the Data property; until
+// core molecules can be moved into the model, a read that succeeded says which step is missing, and one that
+// failed gives the reader's own message and line.
+TEST_F(SampleControl, StructureTextReachesTheCoreReaders) {
+    const std::string converter =
+        "but moving a core molecule into the model (the core-molecule converter) is not part of this build yet";
+    struct Case {
+        const char* page;
+        std::vector<std::string> steps;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"ethanol_src.html",
+         {},
+         {"the control says: Cannot read the data", "ethanol.mol: the molfile was read (3 atoms, 2 bonds), " + converter}},
+        {"truncated_src.html",
+         {},
+         {"truncated.mol\" was saved in a format unrecognized", "the molfile reader stopped at line 7: "}},
+        {"vrt_keys.html",
+         {"Data(\"chemical/x-daylight-smiles\")=\"CN1C=NC2=C1C(=O)N(C(=O)N2C)C caffeine\"", "Atoms.Count"},
+         {"chemical/x-daylight-smiles: the SMILES was read (14 atoms, 15 bonds), " + converter}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(kPages + c.page, c.steps), 1) << c.page << "\n" << err.str();
+        for (const std::string& message : c.messages)
+            EXPECT_NE(err.str().find(message), std::string::npos) << c.page << ": wanted \"" << message << "\" in\n"
+                                                                   << err.str();
+    }
+}
+
+// A data: address in the standard form ("data:<MIME>;base64,<data>") of the native format loads, and the
+// file the control made for it is gone when the control closes.
+TEST_F(SampleControl, AStandardDataAddressLoadsAndLeavesNoCacheFile) {
+    std::string b64;
+    Base64Encode(ReadAll(kPages + "caffeine.vrt"), b64, false, 0);
+    const std::string page = dir_ + "/inline.html";
+    std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" width=\"320\" "
+                           "height=\"240\">\n<param name=\"DATAURL\" value=\"data:chemical/x-veranth;base64,"
+                        << b64 << "\">\n</object></body></html>\n";
+    const char* saved = std::getenv("TMPDIR");
+    const std::string before = saved ? saved : "";
+    ::setenv("TMPDIR", dir_.c_str(), 1); // the control's cache folder goes below the test's folder
+    const int status = Run(page, {"Atoms.Count"});
+    if (saved)
+        ::setenv("TMPDIR", before.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    ASSERT_EQ(status, 0) << err.str();
+    EXPECT_EQ(out.str(), "Atoms.Count = 24\n");
+    const std::filesystem::path cache = dir_ + "/veranth-inetcache";
+    ASSERT_TRUE(std::filesystem::is_directory(cache)) << "the data went through the cache folder";
+    EXPECT_TRUE(std::filesystem::is_empty(cache)) << "the control removes the files it made";
 }
 
 } // namespace

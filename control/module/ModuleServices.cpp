@@ -1,0 +1,15 @@
+#include "control/module/ModuleServices.h"
+
+#include "chemcore/mkCoreInstall.h"
+#include "chemcore/objects/mkPerceptionHooks.h"
+#include "control/module/StructureTextImport.h"
+#include "fileio/FilterReadWrite.h"
+#include "formats/FormatCoreHooks.h"
+
+void InstallModuleServices() {
+    // Each step installs only what is missing, so a second start-up changes nothing.
+    mkInstallCore();
+    InstallFormatCoreHooks();
+    SetStructureTextImporter(&ImportStructureText);
+    mkSetHooksRequired(true);
+}

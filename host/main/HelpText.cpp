@@ -1,0 +1,63 @@
+#include "host/main/HelpText.h"
+
+#include "compat/com/TypeInfo.h"
+#include "compat/text/Text.h"
+#include "control/ctrl/CVeranthCtrl.h"
+#include "control/ctrl/TypeLibrary.h"
+
+namespace {
+
+using namespace compat::com;
+
+// Lines of at most about 100 characters, each item followed by ", " except the last.
+void AppendWrapped(std::string& out, const std::string& indent, const std::vector<std::string>& items) {
+    std::string line = indent;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string item = items[i] + (i + 1 < items.size() ? "," : "");
+        if (line.size() > indent.size() && line.size() + 1 + item.size() > 100) {
+            out += line + "\n";
+            line = indent;
+        }
+        if (line.size() > indent.size()) line += " ";
+        line += item;
+    }
+    if (line.size() > indent.size()) out += line + "\n";
+}
+
+std::string MemberText(const MemberInfo& member) {
+    std::string text = compat::text::ToUtf8(member.name);
+    if (!member.params.empty()) {
+        text += member.kind == MemberKind::Method ? " " : "(";
+        for (std::size_t i = 0; i < member.params.size(); ++i) {
+            if (i > 0) text += member.kind == MemberKind::Method ? " " : ", ";
+            const std::string name = compat::text::ToUtf8(member.params[i].name);
+            text += member.params[i].optional ? "[" + name + "]" : name;
+        }
+        if (member.kind == MemberKind::Property) text += ")";
+    }
+    if (member.kind == MemberKind::Property && member.readOnly) text += " (read-only)";
+    return text;
+}
+
+} // namespace
+
+std::string HostHelpText() {
+    std::string out = "usage: veranthhost [--register LIB | --unregister LIB]... [PAGE.html [STEP...]]\n"
+                      "steps: Name.Path=value (a put), Name.Path (a get, printed), \"Method arg ...\" (a call),\n"
+                      "       --wait MS, --snapshot FILE.png\n"
+                      "values: numbers, true/false, \"text\" or @file (the file's text)\n\n"
+                      "page keys (<param name=...> of the control's <object>):\n";
+    std::vector<std::string> keys;
+    for (std::u16string_view key : CVeranthCtrl::PageKeys()) keys.push_back(compat::text::ToUtf8(key));
+    AppendWrapped(out, "  ", keys);
+    out += "\nscriptable members, by interface (the control is IVeranthCtl; its object properties lead to the "
+           "others):\n";
+    for (const InterfaceInfo* info : veranth::VeranthTypeLibrary().interfaces) {
+        if (info == &veranth::kIVeranthEvents) continue; // events are sent, not called
+        std::vector<std::string> members;
+        for (const MemberInfo& member : info->members) members.push_back(MemberText(member));
+        out += "  " + compat::text::ToUtf8(info->name) + ":\n";
+        AppendWrapped(out, "    ", members);
+    }
+    return out;
+}
