@@ -119,6 +119,7 @@ protected:
         return {bar.left, bar.top};
     }
     bool Shown() { return app->frame->window->IsShown(); }
+    void ExpectBarsFollowTheFrame();
     CCanvasWnd& Canvas() { return *app->frame->canvas; }
 
     Display* display = nullptr;
@@ -226,6 +227,45 @@ TEST_F(SlatepenWindows, TemporaryExitAndAltOne) {
     // Alt+1 while it is shown only brings it to the front.
     Key(XK_1, true);
     EXPECT_TRUE(Shown());
+}
+
+// True when most of a window's rectangle on the screen shows the window rather than the desktop under it.
+bool OnScreen(Display* d, const ui::Rect& r, const compat::gdi::Bitmap& desktop) {
+    const compat::gdi::Bitmap screen = RootImage(d);
+    long inside = 0, changed = 0;
+    for (int y = std::max(0, r.top); y < std::min(r.bottom, screen.Height()); ++y)
+        for (int x = std::max(0, r.left); x < std::min(r.right, screen.Width()); ++x) {
+            ++inside;
+            changed += screen.GetPixel(x, y) != desktop.GetPixel(x, y);
+        }
+    return inside > 0 && changed * 2 > inside;
+}
+
+// The drawing toolbar and the palette above the frozen screen at start and after Alt+1, and hidden with the
+// frame on the temporary exit that keeps the picture.
+void SlatepenWindows::ExpectBarsFollowTheFrame() {
+    Display* d = display;
+    const compat::gdi::Bitmap& desktop = before;
+    CMainFrame& f = *app->frame;
+    auto barsOnScreen = [&] {
+        return OnScreen(d, f.drawBarWindow->GetRect(), desktop) && OnScreen(d, f.paletteWindow->GetRect(), desktop);
+    };
+    EXPECT_TRUE(WaitFor(barsOnScreen)) << "the bars are not in front at start";
+    Boxes().answers.push_back({ui::IDYES});
+    const ui::Rect bar = f.drawBarWindow->GetRect();
+    const ui::Point exit = ToolButton(cmd::kTemporaryExit);
+    Click(exit.x, exit.y);
+    ASSERT_TRUE(WaitFor([&] { return !f.window->IsShown(); }));
+    EXPECT_FALSE(f.drawBarWindow->IsShown());
+    EXPECT_FALSE(f.paletteWindow->IsShown());
+    EXPECT_TRUE(WaitFor([&] { return !OnScreen(d, bar, desktop); })) << "the toolbar floats over the desktop";
+    Key(XK_1, true);
+    ASSERT_TRUE(WaitFor([&] { return f.window->IsShown(); }));
+    EXPECT_TRUE(WaitFor(barsOnScreen)) << "the bars are not in front after Alt+1";
+}
+
+TEST_F(SlatepenWindows, BarsStandAboveTheFrameAndHideWithIt) {
+    ExpectBarsFollowTheFrame();
 }
 
 TEST_F(SlatepenWindows, F12Ends) {
