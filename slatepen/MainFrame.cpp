@@ -445,6 +445,8 @@ void CMainFrame::ToggleToolBars() {
     paletteWindow->SetRect({bar.left - 2, top, bar.left - 2 + palette.Width(), top + palette.Height()});
     paletteWindow->Show(true);
     drawBarWindow->Show(true);
+    // A window manager may place newly shown windows under the active one.
+    RaiseBars();
     PaintDrawBar();
 }
 

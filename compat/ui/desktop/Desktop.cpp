@@ -670,6 +670,7 @@ namespace {
 class WxFrame : public Wx<Frame> {
 public:
     using Wx<Frame>::Wx;
+    bool screen = false;  // over the whole screen, with its bars above it
     wxTopLevelWindow* Top() const { return dynamic_cast<wxTopLevelWindow*>(native_); }
     void Activate() override {
         if (auto* t = Top()) {
@@ -836,11 +837,19 @@ Frame* WxToolkit::CreateFrame(Widget* owner, const std::u16string& title, const 
     wxFrame* native = nullptr;
     if (style == FrameStyle::Screen) {
         const wxSize screen = wxGetDisplaySize();
-        native = new wxFrame(nullptr, wxID_ANY, W(title), wxPoint(0, 0), screen, wxBORDER_NONE | wxSTAY_ON_TOP);
+        native = new wxFrame(nullptr, wxID_ANY, W(title), wxPoint(0, 0), screen, wxBORDER_NONE);
+        w->screen = true;
     } else {
         wxWindow* parent = owner ? NativeOf(owner) : nullptr;
+        // The bars of a screen frame stay on top, and neither the frame nor its bars' tie to it does: a
+        // window manager keeps a tied window in its owner's layer and gives it the place below the active
+        // window, so that the bars would start, and stay, behind the frame.
+        auto* screenOwner = dynamic_cast<WxFrame*>(owner);
+        const long layer = screenOwner && screenOwner->screen ? wxSTAY_ON_TOP
+                           : parent                          ? wxFRAME_FLOAT_ON_PARENT
+                                                             : 0;
         native = new wxFrame(parent, wxID_ANY, W(title), Pos(rect), wxDefaultSize,
-                             wxCAPTION | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR | (parent ? wxFRAME_FLOAT_ON_PARENT : 0));
+                             wxCAPTION | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR | layer);
         native->SetClientSize(Sz(rect));
         native->Move(Pos(rect));
     }
