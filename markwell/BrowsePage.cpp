@@ -1,6 +1,7 @@
 #include "markwell/BrowsePage.h"
 
 #include "compat/fs/Fs.h"
+#include "compat/text/Text.h"
 #include "markwell/Messages.h"
 #include "markwell/Resources.h"
 
@@ -15,8 +16,13 @@ BrowsePage::BrowsePage(ui::Panel* panel, WorkSpaceDoc* doc, PageContext context)
     : SheetPage(panel, doc, std::move(context)) {}
 
 BrowsePage::~BrowsePage() {
+    DropCopy();
+}
+
+void BrowsePage::DropCopy() {
     if (!lastCopy_.empty()) compat::fs::DeleteFile(lastCopy_);
-    if (!untitledCopy_.empty() && untitledCopy_ != lastCopy_) compat::fs::DeleteFile(untitledCopy_);
+    lastCopy_.clear();
+    copyOf_.clear();
 }
 
 void BrowsePage::OnInitDialog() {
@@ -40,19 +46,30 @@ void BrowsePage::OnKickIdle() {
 
 void BrowsePage::Refresh() {
     if (!doc_ || !browser_ || WorkSpaceDoc::Dragging()) return;
-    // The copy lies beside the document, so that style sheets named relative to it are found; a document
-    // without a file yet gets its copy in the temporary folder.
-    std::u16string copy;
-    if (!doc_->PathName().empty()) {
-        copy = doc_->PathName() + u"~";
-    } else {
-        std::u16string base;
-        if (untitledCopy_.empty() && MakeTempFileName(base) == 0) {
-            compat::fs::DeleteFile(base);
-            untitledCopy_ = base + u".xml";
+    // The copy lies beside the document, so that style sheets named relative to it are found, under a
+    // fresh hidden name of its own (never a file of the user's, such as an editor's "name.xml~"); a
+    // document without a file yet, or in a folder that takes no new file, gets its copy in the
+    // temporary folder.
+    const std::u16string& path = doc_->PathName();
+    if (lastCopy_.empty() || copyOf_ != path) {
+        DropCopy();
+        std::u16string made;
+        compat::fs::File file;
+        const std::size_t slash = path.rfind(u'/');
+        if (slash != std::u16string::npos &&
+            compat::fs::CreateUniqueFile(path.substr(0, slash), u"." + path.substr(slash + 1) + u"~", file, made) == 0) {
+            file.Close();
+            lastCopy_ = compat::text::FromUtf8(compat::fs::ToNativePath(made));
+        } else {
+            std::u16string base;
+            if (MakeTempFileName(base) == 0) {
+                compat::fs::DeleteFile(base);
+                lastCopy_ = base + u".xml";
+            }
         }
-        copy = untitledCopy_;
+        copyOf_ = path;
     }
+    const std::u16string copy = lastCopy_;
     if (copy.empty()) return;
     try {
         doc_->GetDom().save(copy);
@@ -62,7 +79,6 @@ void BrowsePage::Refresh() {
     }
     browser_->SetSilent(true);
     browser_->Navigate(copy);
-    lastCopy_ = copy;
 }
 
 } // namespace markwell

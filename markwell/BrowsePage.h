@@ -1,4 +1,4 @@
-// The "Browse" page: the document as the browser renders it, from a copy saved beside the document.
+// The "Browse" page: the document as the browser renders it, from a private copy saved beside the document.
 #pragma once
 
 #include <string>
@@ -21,9 +21,12 @@ public:
 
 private:
     void OnInitDialog() override;
+    // Deletes the copy, if any.
+    void DropCopy();
     compat::ui::WebView* browser_ = nullptr;
-    std::u16string lastCopy_;
-    std::u16string untitledCopy_;
+    std::u16string lastCopy_;  // the copy the browser shows
+    std::u16string copyOf_;    // the document path the copy was made for
+
 };
 
 } // namespace markwell

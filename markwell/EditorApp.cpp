@@ -1,6 +1,7 @@
 #include "markwell/EditorApp.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "compat/fs/Folders.h"
 #include "compat/fs/Process.h"
@@ -20,6 +21,15 @@ namespace {
 constexpr char16_t kRecentSection[] = u"Recent File List";
 constexpr int kSplashTimerPeriod = 1000;
 constexpr int kSplashTickLimit = 5;
+
+// A path as the program keeps it: absolute, so that it names the same file from any working folder.
+std::u16string AbsolutePath(const std::u16string& path) {
+    if (path.empty() || path.front() == u'/') return path;
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(compat::text::ToUtf8(path), error);
+    if (error) return path;
+    return compat::text::FromUtf8(full.lexically_normal().string());
+}
 
 } // namespace
 
@@ -337,6 +347,11 @@ WorkSpaceDoc* EditorApp::NewDocument() {
 }
 
 WorkSpaceDoc* EditorApp::OpenDocumentFile(const std::u16string& path) {
+    return OpenFile(path, true);
+}
+
+WorkSpaceDoc* EditorApp::OpenFile(const std::u16string& given, bool remember) {
+    const std::u16string path = AbsolutePath(given);
     for (const OpenDocument& d : documents_)
         if (!d.doc->PathName().empty() && d.doc->PathName() == path) {
             d.window->Frame()->Activate();
@@ -345,7 +360,7 @@ WorkSpaceDoc* EditorApp::OpenDocumentFile(const std::u16string& path) {
     auto doc = std::make_unique<WorkSpaceDoc>();
     if (!doc->OnOpenDocument(path)) return nullptr;
     doc->SetPathName(path);
-    recent_.Add(path);
+    if (remember) recent_.Add(path);
     WorkSpaceDoc* raw = AddWindow(std::move(doc));
     ShowMenus();
     return raw;
@@ -399,7 +414,13 @@ bool EditorApp::CloseDocument(WorkSpaceDoc& doc) {
     documents_.erase(it);
     closing.window.reset();
     closing.doc.reset();
-    if (documents_.empty()) ShowMenus();
+    if (documents_.empty()) {
+        ShowMenus();
+    } else if (ChildFrame* next = ActiveWindow()) {
+        // The keyboard goes on to the document that comes to the front, so that its keys keep working.
+        next->Frame()->Activate();
+        next->Elements()->Tree()->SetFocus();
+    }
     return true;
 }
 
@@ -416,7 +437,9 @@ void EditorApp::OpenFtp() {
                       p = compat::text::ToUtf8(password);
     FtpFileDialog files(s, u, p, 21);
     if (files.Run(frame_) != ui::IDOK) return;
-    if (WorkSpaceDoc* doc = OpenDocumentFile(files.LocalPath())) doc->SetFtpOrigin(s, u, p, files.RemotePath(), 21);
+    // The local copy is no file of the user's: reopened from the recent list it would have lost its server,
+    // and saving it would not reach the server.
+    if (WorkSpaceDoc* doc = OpenFile(files.LocalPath(), false)) doc->SetFtpOrigin(s, u, p, files.RemotePath(), 21);
 }
 
 } // namespace markwell

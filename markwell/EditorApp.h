@@ -80,6 +80,8 @@ private:
         std::unique_ptr<ChildFrame> window;
     };
     WorkSpaceDoc* AddWindow(std::unique_ptr<WorkSpaceDoc> doc);
+    // Opens a file, or activates its window; `remember` puts it in the recent-file list.
+    WorkSpaceDoc* OpenFile(const std::u16string& path, bool remember);
     void ShowMenus();
     void ToggleBrowser();
     void ShowSplash();

@@ -73,6 +73,9 @@ const std::map<int, const char*>& StringTable() {
 ui::MenuItem Item(int id, const char* text, const char* image = "") {
     return {ui::MenuKind::Normal, id, compat::text::FromUtf8(text), image, {}};
 }
+ui::MenuItem Check(int id, const char* text) {
+    return {ui::MenuKind::Check, id, compat::text::FromUtf8(text), {}, {}};
+}
 ui::MenuItem Radio(int id, const char* text) {
     return {ui::MenuKind::Radio, id, compat::text::FromUtf8(text), {}, {}};
 }
@@ -108,13 +111,14 @@ std::vector<ui::MenuItem> TreeEditItems(bool withEdit) {
 ui::MenuBarSpec DocumentMenu() {
     return {{
         Popup("文件(&F)", {Item(cmd::kNew, "新建\tCtrl+N"), Item(cmd::kOpen, "打开...\tCtrl+O"),
-                           Item(cmd::kOpenFtp, "打开 FTP..."), Item(cmd::kSave, "保存\tCtrl+S"),
+                           Item(cmd::kOpenFtp, "打开 FTP..."), Item(cmd::kClose, "关闭\tCtrl+W"),
+                           Item(cmd::kSave, "保存\tCtrl+S"),
                            Item(cmd::kSaveAs, "另存为..."), Separator(), Item(cmd::kPrint, "打印...\tCtrl+P"),
                            Item(cmd::kPrintPreview, "打印预览"), Item(cmd::kPrintSetup, "打印设置..."), Separator(),
                            Item(cmd::kSettings, "设置..."), Separator(), Item(cmd::kMru1, "最近文档"), Separator(),
                            Item(cmd::kExit, "退出")}),
         Popup("编辑", TreeEditItems(false)),
-        Popup("查看(&V)", {Item(cmd::kToolBar, "工具栏"), Item(cmd::kStatusBar, "状态栏")}),
+        Popup("查看(&V)", {Check(cmd::kToolBar, "工具栏"), Check(cmd::kStatusBar, "状态栏")}),
         Popup("工具(&T)", {Item(cmd::kCheckSource, "转换")}),
         Popup("窗口(&W)", {Item(cmd::kCascade, "层叠"), Item(cmd::kTileHorizontal, "平铺"),
                            Item(cmd::kArrange, "排列图标"), Item(cmd::kSplit, "拆分")}),
@@ -128,7 +132,7 @@ ui::MenuBarSpec DefaultMenu() {
                            Item(cmd::kOpenFtp, "打开 FTP..."), Separator(), Item(cmd::kPrintSetup, "P&rint Setup..."),
                            Item(cmd::kSettings, "Settings..."), Separator(), Item(cmd::kMru1, "Recent File"),
                            Separator(), Item(cmd::kExit, "退出")}),
-        Popup("&View", {Item(cmd::kToolBar, "&Toolbar"), Item(cmd::kStatusBar, "&Status Bar")}),
+        Popup("&View", {Check(cmd::kToolBar, "&Toolbar"), Check(cmd::kStatusBar, "&Status Bar")}),
         Popup("&Help", {Item(cmd::kAbout, "&About MarkwellPro...")}),
     }};
 }
@@ -197,6 +201,11 @@ std::vector<ui::Accelerator> LoadAccelerators(int id) {
         {true, false, false, 'A', cmd::kSelectAll},    {false, false, false, ui::kKeyF1 + 5, cmd::kNextPane},
         {false, true, false, ui::kKeyF1 + 5, cmd::kPrevPane},
     };
+    if (id == kDocumentMenu) {
+        // A document window closes by the keys of other desktop programs' tabs.
+        table.push_back({true, false, false, 'W', cmd::kClose});
+        table.push_back({true, false, false, ui::kKeyF1 + 3, cmd::kClose});
+    }
     if (id == kDocumentMenu) {
         table.push_back({true, false, false, 'F', cmd::kFind});
         table.push_back({true, false, false, 'H', cmd::kReplace});

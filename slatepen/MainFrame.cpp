@@ -402,6 +402,7 @@ void CMainFrame::OnHotKey(int id) {
         window->Show(true);
         window->Maximize();
         window->Activate();
+        ShowBarsWithFrame();
         RaiseBars();
         Present();
     });
@@ -444,19 +445,32 @@ void CMainFrame::ToggleToolBars() {
     paletteWindow->SetRect({bar.left - 2, top, bar.left - 2 + palette.Width(), top + palette.Height()});
     paletteWindow->Show(true);
     drawBarWindow->Show(true);
+    // A window manager may place newly shown windows under the active one.
+    RaiseBars();
     PaintDrawBar();
 }
 
 void CMainFrame::ShowFontBar(bool show) {
     if (!fontBar) return;
+    fontBarWanted_ = show;
     fontBar->Show(show);
     if (show) fontBar->Raise();
 }
 
 void CMainFrame::ShowFrame() {
     window->Show(true);
+    ShowBarsWithFrame();
     RaiseBars();
     Present();
+}
+
+// The bars belong to the frame: hidden with it, they come back with it as they were.
+void CMainFrame::ShowBarsWithFrame() {
+    if (!barsHidden) {
+        drawBarWindow->Show(true);
+        paletteWindow->Show(true);
+    }
+    if (fontBar && fontBarWanted_) fontBar->Show(true);
 }
 
 // The bars float above the frame, also where no window manager keeps them there.
@@ -467,6 +481,8 @@ void CMainFrame::RaiseBars() {
 
 void CMainFrame::HideFrame() {
     window->Show(false);
+    for (ui::Frame* bar : {drawBarWindow, paletteWindow, fontBar})
+        if (bar) bar->Show(false);
 }
 
 void CMainFrame::MinimizeFrame() {

@@ -96,6 +96,7 @@ public:
     std::unique_ptr<CPaletteBar> paletteBar;
     CFontNameCombo fontNames;
     bool barsHidden = true;
+    bool fontBarWanted_ = false;  // the font bar is to show whenever the frame does
     bool recaptureOnHotKey = false;
     Rect barRect;
     bool hotKeyRegistered = false;
@@ -118,6 +119,7 @@ public:
 private:
     void PaintDrawBar();
     void Present();
+    void ShowBarsWithFrame();
     void RaiseBars();
     void OnDrawBarMouse(const compat::ui::MouseInput& input);
     void OnCanvasMouse(const compat::ui::MouseInput& input);

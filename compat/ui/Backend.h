@@ -1,3 +1,6 @@
+// Serves the code written against window handles, dialog templates and message boxes (the platform layer,
+// the control and the compat/ui services beneath them); programs that build their windows from widgets use
+// compat/ui/Toolkit.h instead.
 // The user-interface backend: what shows dialogs and message boxes and knows the windows. The headless
 // backend (compat/ui/HeadlessBackend.h) is the default; a desktop backend can be installed in its place.
 #pragma once

@@ -1,3 +1,5 @@
+// Serves the programs that build their windows from widgets (markwell and slatepen); code written against
+// window handles and dialog templates uses compat/ui/Backend.h instead.
 // The widget toolkit of the current backend: makes frames, dialogs and controls, and gives the services
 // around them (timers, the event loop, the system clipboard, common dialogs, popup menus, printing, the
 // cursor). The headless toolkit (compat/ui/HeadlessToolkit.h) is the default; the desktop backend installs

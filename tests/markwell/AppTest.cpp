@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "AppFixture.h"
 #include "markwell/FileBrowserBar.h"
 
@@ -144,6 +146,53 @@ TEST_F(AppTest, ClosingAModifiedDocumentAsksAndCanBeCancelled) {
     EXPECT_TRUE(app->Documents().empty());
     EXPECT_EQ(app->Frame()->FindMenu(mw::kEditCaption), -1); // back to the default menu
     EXPECT_EQ(app->Recent().Items().front(), U(path));
+}
+
+TEST_F(AppTest, TheCloseCommandClosesOneDocumentFromTheFileMenuAndItsKeys) {
+    const std::string path = Write("one.xml", "<one/>");
+    Start(path);
+    app->NewDocument();
+    ASSERT_EQ(app->Documents().size(), 2u);
+    // The File menu has it, and Ctrl+W and Ctrl+F4 are its keys.
+    const auto& file = app->Frame()->Menus().popups.front().items;
+    EXPECT_NE(std::find_if(file.begin(), file.end(), [](const ui::MenuItem& i) { return i.id == cmd::kClose; }),
+              file.end());
+    for (const int key : {int('W'), ui::kKeyF1 + 3}) {
+        const auto& keys = app->Frame()->Accelerators();
+        EXPECT_NE(std::find_if(keys.begin(), keys.end(), [&](const ui::Accelerator& a) {
+                      return a.ctrl && !a.shift && !a.alt && a.key == key && a.command == cmd::kClose;
+                  }),
+                  keys.end())
+            << key;
+    }
+    ASSERT_TRUE(State(cmd::kClose) && State(cmd::kClose)->enabled);
+    ASSERT_TRUE(Command(cmd::kClose));
+    ASSERT_EQ(app->Documents().size(), 1u);
+    EXPECT_EQ(Doc().PathName(), U(path)); // the other document stays
+    // A modified one asks first; Cancel keeps it.
+    Doc().SetModifiedFlag(true);
+    boxes().answers.push_back({ui::IDCANCEL});
+    Command(cmd::kClose);
+    EXPECT_EQ(LastBox(), "Save changes to " + path + "?");
+    EXPECT_EQ(app->Documents().size(), 1u);
+}
+
+TEST_F(AppTest, RecentFilesHoldAbsolutePathsOfFilesNamedRelatively) {
+    std::filesystem::create_directory(folder + "/sub");
+    Write("sub/rel.xml", "<rel/>");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    Start("sub/../sub/rel.xml");
+    std::filesystem::current_path(before);
+    const std::u16string absolute = U(folder + "/sub/rel.xml");
+    EXPECT_EQ(Doc().PathName(), absolute);
+    ASSERT_FALSE(app->Recent().Items().empty());
+    EXPECT_EQ(app->Recent().Items().front(), absolute);
+    // Reopened from the list in another working folder, it is the same file.
+    app->CloseAll();
+    ASSERT_TRUE(Command(cmd::kMru1));
+    EXPECT_EQ(Doc().PathName(), absolute);
+    EXPECT_EQ(app->Recent().Items().front(), absolute);
 }
 
 TEST_F(AppTest, SavingANewDocumentAsksForAName) {

@@ -241,6 +241,8 @@ TEST_F(FtpDialogTest, OpenFtpOpensTheFileAndSavePutsItBack) {
     EXPECT_EQ(Root(), u"<t/>");
     EXPECT_TRUE(Doc().Ftp().fromFtp);
     EXPECT_EQ(Doc().Ftp().remotePath, "/top.xml");
+    // The local copy is not offered as a file of the user's: reopened from there it would save locally only.
+    for (const std::u16string& recent : app->Recent().Items()) EXPECT_NE(recent, Doc().PathName());
     Doc().GetDom().documentElement().setAttribute(u"edited", u"1");
     Doc().SetModifiedFlag(true);
     ASSERT_TRUE(Command(cmd::kSave));

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "AppFixture.h"
 #include "markwell/Layout.h"
 #include "markwell/SourcePrinter.h"
@@ -238,19 +240,38 @@ TEST_F(SourcePageTest, FindAndReplace) {
     EXPECT_EQ(LastBox(), "cannot find \"missing\"");
 }
 
-TEST_F(AppTest, BrowsePageShowsACopyBesideTheDocument) {
+// The names in a folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(AppTest, BrowsePageShowsAPrivateCopyBesideTheDocumentAndLeavesTheUsersBackupAlone) {
     const std::string path = Write("b.xml", "<r/>");
+    Write("b.xml~", "the user's own backup\n"); // an editor's usual backup name
     Start(path);
     ShowPage(1);
     mw::BrowsePage* page = Window()->Form()->Browse();
-    EXPECT_EQ(page->Browser()->Location(), U(path + "~"));
+    const std::string copy = N(page->Browser()->Location());
+    EXPECT_EQ(std::filesystem::path(copy).parent_path(), std::filesystem::path(path).parent_path());
+    EXPECT_EQ(std::filesystem::path(copy).filename().string().rfind(".b.xml~", 0), 0u) << copy; // hidden
     EXPECT_TRUE(page->Browser()->Silent());
-    EXPECT_EQ(ReadFileBytes(path + "~"), "<r/>\n");
+    EXPECT_EQ(ReadFileBytes(copy), "<r/>\n");
     const int navigations = page->Browser()->Navigations();
     Tree()->SelectItem(Find(u"r")); // not modified: no new rendering
     EXPECT_EQ(page->Browser()->Navigations(), navigations);
+    // An edit renders again, into the same copy.
+    Doc().GetDom().documentElement().setAttribute(u"a", u"1");
+    Doc().SetModifiedFlag(true);
+    page->OnKickIdle();
+    EXPECT_EQ(N(page->Browser()->Location()), copy);
+    EXPECT_EQ(ReadFileBytes(copy), "<r a=\"1\"/>\n");
+    boxes().answers.push_back({ui::IDNO});
     app->CloseDocument(Doc());
-    EXPECT_FALSE(std::filesystem::exists(path + "~"));
+    EXPECT_EQ(ReadFileBytes(path + "~"), "the user's own backup\n");
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"b.xml", "b.xml~", "run", "tmp"})); // the copy is gone
 }
 
 TEST_F(AppTest, PrintingCutsTheTextIntoNumberedLinesUnderAHeader) {

@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdio>
 #include <regex>
+#include <dlfcn.h>
 
 #include "../markwell/AppFixture.h"
+#include "markwell/FileBrowserBar.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/desktop/Controls.h"
 #include "compat/ui/desktop/Desktop.h"
@@ -63,6 +65,7 @@ protected:
         app->Frame()->SetRect({0, 0, 1200, 900});
         Pump(400);
     }
+    wxFrame* Native() { return static_cast<wxFrame*>(dynamic_cast<desk::Wx<ui::MdiParentFrame>*>(app->Frame())->Native()); }
     wxTreeCtrl* WxTree() { return dynamic_cast<desk::WxTreeView*>(Tree())->Tree(); }
     wxTreeItemId Id(ui::TreeItem item) { return dynamic_cast<desk::WxTreeView*>(Tree())->Show(item); }
     // Clicks an item of the element tree with the mouse.
@@ -268,8 +271,125 @@ TEST_F(EditorWindows, BrowsePageRendersACopyBesideTheDocument) {
     Pump(500);
     mw::BrowsePage* page = Window()->Form()->Browse();
     ASSERT_TRUE(page->Initialised());
-    EXPECT_EQ(page->LastCopy(), U(file + "~"));
-    EXPECT_NE(ReadFileBytes(file + "~").find("<page>hello</page>"), std::string::npos);
+    const std::string copy = N(page->LastCopy());
+    EXPECT_EQ(std::filesystem::path(copy).parent_path(), std::filesystem::path(file).parent_path());
+    EXPECT_NE(ReadFileBytes(copy).find("<page>hello</page>"), std::string::npos);
+}
+
+// Turns the toolkit's assertions into failures of the running test.
+class AssertionsFail {
+public:
+    AssertionsFail() {
+        previous_ = wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                                          const wxString& msg) {
+            ADD_FAILURE() << "assertion at " << file.ToStdString() << ":" << line << " in " << func.ToStdString()
+                          << ": " << cond.ToStdString() << " " << msg.ToStdString();
+        });
+    }
+    ~AssertionsFail() { wxSetAssertHandler(previous_); }
+
+private:
+    wxAssertHandler_t previous_;
+};
+
+TEST_F(EditorWindows, EveryMenuOpensWithoutAnAssertionAndTheViewMenuShowsTheBars) {
+    AssertionsFail failing;
+    for (const bool withDocument : {true, false}) {
+        if (!app) StartOn(Write("menus.xml", "<m/>"));
+        else {
+            app->CloseAll();
+            Pump(300);
+        }
+        wxMenuBar* bar = Native()->GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->FindMenu(wxString::FromUTF8("编辑")) != wxNOT_FOUND, withDocument);
+        // The first menu opens from F10, the others one after another with the right arrow.
+        Keys(WXK_F10, wxMOD_NONE);
+        wxUIActionSimulator sim;
+        for (std::size_t i = 1; i < bar->GetMenuCount(); ++i) {
+            sim.Char(WXK_RIGHT);
+            Pump(250);
+        }
+        sim.Char(WXK_ESCAPE);
+        sim.Char(WXK_ESCAPE);
+        Pump(200);
+        for (std::size_t i = 0; i < bar->GetMenuCount(); ++i) bar->GetMenu(i)->UpdateUI(Native());
+        // Both bars are shown, and the View menu says so.
+        const wxMenu* view = bar->GetMenu(withDocument ? 2 : 1);
+        ASSERT_EQ(view->GetMenuItemCount(), 2u);
+        for (const wxMenuItem* item : view->GetMenuItems()) {
+            EXPECT_TRUE(item->IsCheckable()) << item->GetItemLabelText();
+            EXPECT_TRUE(item->IsChecked()) << item->GetItemLabelText();
+        }
+    }
+}
+
+// The screen rectangle of a tool bar's button as the toolkit's drawing library lays it out (the bar's
+// own estimate assumes buttons of the picture's size).
+wxRect ToolButtonRect(wxToolBar* bar, int position) {
+    using NthItem = void* (*)(void*, int);
+    using Allocation = void (*)(void*, int*);
+    using Children = void* (*)(void*);
+    static const auto nth = reinterpret_cast<NthItem>(::dlsym(RTLD_DEFAULT, "gtk_toolbar_get_nth_item"));
+    static const auto allocation = reinterpret_cast<Allocation>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+    static const auto children = reinterpret_cast<Children>(::dlsym(RTLD_DEFAULT, "gtk_container_get_children"));
+    if (!nth || !allocation || !children) return {};
+    // The bar's native window holds the tool bar itself.
+    struct List { void* data; List* next; List* prev; };
+    void* toolbar = bar->GetHandle();
+    if (auto* first = static_cast<List*>(children(toolbar))) toolbar = first->data;
+    void* item = nth(toolbar, position);
+    if (!item) return {};
+    int a[4] = {};
+    allocation(item, a);
+    const wxPoint origin = bar->GetScreenPosition();
+    return {origin.x + a[0], origin.y + a[1], a[2], a[3]};
+}
+
+TEST_F(EditorWindows, MainToolBarButtonsRunTheirCommands) {
+    StartOn(Write("tools.xml", "<t/>"));
+    wxToolBar* bar = Native()->GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    auto clickTool = [&](int command) {
+        const auto& tools = app->Frame()->GetToolBar()->Tools();
+        const auto at = std::find_if(tools.begin(), tools.end(), [&](const ui::ToolSpec& t) { return t.id == command; });
+        ASSERT_NE(at, tools.end());
+        const wxRect r = ToolButtonRect(bar, static_cast<int>(at - tools.begin()));
+        ASSERT_FALSE(r.IsEmpty()) << "no layout of the tool bar's buttons";
+        ClickAt(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+        Pump(300);
+    };
+    clickTool(cmd::kNew);
+    EXPECT_TRUE(WaitFor([&] { return app->Documents().size() == 2; })) << "New made no document";
+    EXPECT_EQ(Doc().Title(), u"new.xml");
+    const int browserTool = bar->GetToolByPos(static_cast<int>(bar->GetToolsCount()) - 1)->GetId();
+    clickTool(cmd::kToggleFileBrowser);
+    EXPECT_TRUE(WaitFor([&] { return app->Browser()->Pane()->IsShown(); })) << "the File Browser stays hidden";
+    EXPECT_TRUE(bar->GetToolState(browserTool));
+    clickTool(cmd::kToggleFileBrowser);
+    EXPECT_TRUE(WaitFor([&] { return !app->Browser()->Pane()->IsShown(); }));
+    EXPECT_FALSE(bar->GetToolState(browserTool));
+}
+
+TEST_F(EditorWindows, CtrlWClosesOneDocumentAndAsksForAModifiedOne) {
+    const std::string file = Write("first.xml", "<f/>");
+    StartOn(file);
+    app->NewDocument();
+    Pump(300);
+    ASSERT_EQ(app->Documents().size(), 2u);
+    Keys('w', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitFor([&] { return app->Documents().size() == 1; }));
+    EXPECT_EQ(Doc().PathName(), U(file));
+    Doc().SetModifiedFlag(true);
+    Boxes().answers.push_back({ui::IDCANCEL});
+    wxUIActionSimulator().Char('w', wxMOD_CONTROL); // where the keyboard is left after the close
+    Pump(400);
+    ASSERT_FALSE(Boxes().messageBoxes.empty()) << "the keys of the document left in front do nothing";
+    EXPECT_EQ(N(Boxes().messageBoxes.back().request.text), "Save changes to " + file + "?");
+    EXPECT_EQ(app->Documents().size(), 1u);
+    Boxes().answers.push_back({ui::IDNO});
+    Keys('w', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitFor([&] { return app->Documents().empty(); }));
 }
 
 TEST_F(EditorWindows, PrintPreviewShowsTheNumberedSource) {

@@ -8,6 +8,11 @@
 #include <cstdio>
 #include <functional>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "compat/fs/Process.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/desktop/Desktop.h"
 #include "tests/support/WindowTestSupport.h"
@@ -50,10 +55,17 @@ protected:
     void SetUp() override {
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
-        // A desktop to capture: coloured blocks over the whole screen.
-        Block(0, 0, DisplayWidth(display, 0), DisplayHeight(display, 0), 0x336699);
-        Block(40, 400, 300, 200, 0xFFCC00);
-        Block(600, 500, 200, 150, 0x00AA44);
+        // A desktop to capture: coloured blocks over the whole screen. Blocks that no window manager
+        // manages would stand above every window it manages: with one, the desktop is the root's colour.
+        if (rootOnly) {
+            XSetWindowBackground(display, DefaultRootWindow(display), 0x336699);
+            XClearWindow(display, DefaultRootWindow(display));
+            XSync(display, False);
+        } else {
+            Block(0, 0, DisplayWidth(display, 0), DisplayHeight(display, 0), 0x336699);
+            Block(40, 400, 300, 200, 0xFFCC00);
+            Block(600, 500, 200, 150, 0x00AA44);
+        }
         before = RootImage(display);
         std::string error;
         ASSERT_TRUE(services.Open(error)) << error;
@@ -119,6 +131,8 @@ protected:
         return {bar.left, bar.top};
     }
     bool Shown() { return app->frame->window->IsShown(); }
+    void ExpectBarsFollowTheFrame();
+    bool rootOnly = false;  // the desktop is the root window's colour alone
     CCanvasWnd& Canvas() { return *app->frame->canvas; }
 
     Display* display = nullptr;
@@ -226,6 +240,89 @@ TEST_F(SlatepenWindows, TemporaryExitAndAltOne) {
     // Alt+1 while it is shown only brings it to the front.
     Key(XK_1, true);
     EXPECT_TRUE(Shown());
+}
+
+// True when most of a window's rectangle on the screen shows the window rather than the desktop under it.
+bool OnScreen(Display* d, const ui::Rect& r, const compat::gdi::Bitmap& desktop) {
+    const compat::gdi::Bitmap screen = RootImage(d);
+    long inside = 0, changed = 0;
+    for (int y = std::max(0, r.top); y < std::min(r.bottom, screen.Height()); ++y)
+        for (int x = std::max(0, r.left); x < std::min(r.right, screen.Width()); ++x) {
+            ++inside;
+            changed += screen.GetPixel(x, y) != desktop.GetPixel(x, y);
+        }
+    return inside > 0 && changed * 2 > inside;
+}
+
+// The drawing toolbar and the palette above the frozen screen at start and after Alt+1, and hidden with the
+// frame on the temporary exit that keeps the picture.
+void SlatepenWindows::ExpectBarsFollowTheFrame() {
+    Display* d = display;
+    const compat::gdi::Bitmap& desktop = before;
+    CMainFrame& f = *app->frame;
+    auto barsOnScreen = [&] {
+        return OnScreen(d, f.drawBarWindow->GetRect(), desktop) && OnScreen(d, f.paletteWindow->GetRect(), desktop);
+    };
+    EXPECT_TRUE(WaitFor(barsOnScreen)) << "the bars are not in front at start";
+    Boxes().answers.push_back({ui::IDYES});
+    const ui::Rect bar = f.drawBarWindow->GetRect();
+    const ui::Point exit = ToolButton(cmd::kTemporaryExit);
+    Click(exit.x, exit.y);
+    ASSERT_TRUE(WaitFor([&] { return !f.window->IsShown(); }));
+    EXPECT_FALSE(f.drawBarWindow->IsShown());
+    EXPECT_FALSE(f.paletteWindow->IsShown());
+    EXPECT_TRUE(WaitFor([&] { return !OnScreen(d, bar, desktop); })) << "the toolbar floats over the desktop";
+    Key(XK_1, true);
+    ASSERT_TRUE(WaitFor([&] { return f.window->IsShown(); }));
+    EXPECT_TRUE(WaitFor(barsOnScreen)) << "the bars are not in front after Alt+1";
+}
+
+TEST_F(SlatepenWindows, BarsStandAboveTheFrameAndHideWithIt) {
+    ExpectBarsFollowTheFrame();
+}
+
+// The same under a window manager (openbox, started on the test's display; skipped without it).
+class SlatepenUnderAWindowManager : public SlatepenWindows {
+protected:
+    void SetUp() override {
+        const std::string openbox = compat::fs::FindProgram("openbox");
+        if (openbox.empty()) GTEST_SKIP() << "openbox is not installed";
+        Display* d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        manager = ::fork();
+        if (manager == 0) {
+            ::execl(openbox.c_str(), "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // The manager is up once it names its window on the root.
+        const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+        const bool up = WaitFor([&] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format, &count,
+                               &after, &data);
+            if (data) XFree(data);
+            return count > 0;
+        }, 20000);
+        XCloseDisplay(d);
+        ASSERT_TRUE(up) << "openbox did not start";
+        rootOnly = true;
+        SlatepenWindows::SetUp();
+    }
+    void TearDown() override {
+        if (display) SlatepenWindows::TearDown(); // not when skipped before the display was opened
+        if (manager > 0) {
+            ::kill(manager, SIGTERM);
+            ::waitpid(manager, nullptr, 0);
+        }
+    }
+    pid_t manager = -1;
+};
+
+TEST_F(SlatepenUnderAWindowManager, BarsStandAboveTheFrameAndHideWithIt) {
+    ExpectBarsFollowTheFrame();
 }
 
 TEST_F(SlatepenWindows, F12Ends) {

@@ -279,8 +279,8 @@ public:
     std::u16string GetText() const override { return ItemText(Selection()); }
 };
 
-// Local files shown by the browser: by path, with the type their name gives once a trailing "~" (of a
-// copy) is set aside, so that a copy "a.xml~" shows as XML.
+// Local files shown by the browser: by path, with the type their name gives once the mark of a copy is set
+// aside, so that the copies "a.xml~" and ".a.xml~5f3c.tmp" show as XML.
 class LocalFileHandler : public wxWebViewHandler {
 public:
     LocalFileHandler() : wxWebViewHandler("localfile") {}
@@ -292,6 +292,7 @@ public:
             return nullptr;
         }
         wxString name = path;
+        if (name.EndsWith(".tmp") && name.AfterLast('/').Contains("~")) name = name.BeforeLast('~');
         while (name.EndsWith("~")) name.RemoveLast();
         wxString mime = "application/octet-stream";
         const wxString ext = name.AfterLast('.').Lower();
@@ -507,10 +508,17 @@ void BindFrameEvents(Base* frame, wxFrame* native) {
     }));
     native->Bind(wxEVT_UPDATE_UI, WhileAlive<wxUpdateUIEvent>(frame, [frame](wxUpdateUIEvent& e) {
         wxObject* o = e.GetEventObject();
-        if (!dynamic_cast<wxMenu*>(o) && !dynamic_cast<wxToolBar*>(o)) return e.Skip();
+        // Menu items and tools only: the tool bar asks for its own window too, which is no command (and
+        // would be disabled with all its tools).
+        auto* menu = dynamic_cast<wxMenu*>(o);
+        auto* bar = dynamic_cast<wxToolBar*>(o);
+        const wxMenuItem* item = menu ? menu->FindItem(e.GetId()) : nullptr;
+        const wxToolBarToolBase* tool = bar ? bar->FindById(e.GetId()) : nullptr;
+        if (!item && !tool) return e.Skip();
         const std::optional<CommandState> s = frame->UpdateCommand(CommandOf(e.GetId()));
         e.Enable(s && s->enabled);
-        if (s) e.Check(s->checked);
+        // Only items that can show a check take one; the toolkit refuses it on a plain item.
+        if (s && ((item && item->IsCheckable()) || (tool && tool->CanBeToggled()))) e.Check(s->checked);
     }));
     native->Bind(wxEVT_CLOSE_WINDOW, WhileAlive<wxCloseEvent>(frame, [frame](wxCloseEvent& e) {
         if (e.CanVeto()) e.Veto();
@@ -662,6 +670,7 @@ namespace {
 class WxFrame : public Wx<Frame> {
 public:
     using Wx<Frame>::Wx;
+    bool screen = false;  // over the whole screen, with its bars above it
     wxTopLevelWindow* Top() const { return dynamic_cast<wxTopLevelWindow*>(native_); }
     void Activate() override {
         if (auto* t = Top()) {
@@ -828,11 +837,19 @@ Frame* WxToolkit::CreateFrame(Widget* owner, const std::u16string& title, const 
     wxFrame* native = nullptr;
     if (style == FrameStyle::Screen) {
         const wxSize screen = wxGetDisplaySize();
-        native = new wxFrame(nullptr, wxID_ANY, W(title), wxPoint(0, 0), screen, wxBORDER_NONE | wxSTAY_ON_TOP);
+        native = new wxFrame(nullptr, wxID_ANY, W(title), wxPoint(0, 0), screen, wxBORDER_NONE);
+        w->screen = true;
     } else {
         wxWindow* parent = owner ? NativeOf(owner) : nullptr;
+        // The bars of a screen frame stay on top, and neither the frame nor its bars' tie to it does: a
+        // window manager keeps a tied window in its owner's layer and gives it the place below the active
+        // window, so that the bars would start, and stay, behind the frame.
+        auto* screenOwner = dynamic_cast<WxFrame*>(owner);
+        const long layer = screenOwner && screenOwner->screen ? wxSTAY_ON_TOP
+                           : parent                          ? wxFRAME_FLOAT_ON_PARENT
+                                                             : 0;
         native = new wxFrame(parent, wxID_ANY, W(title), Pos(rect), wxDefaultSize,
-                             wxCAPTION | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR | (parent ? wxFRAME_FLOAT_ON_PARENT : 0));
+                             wxCAPTION | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR | layer);
         native->SetClientSize(Sz(rect));
         native->Move(Pos(rect));
     }
