@@ -46,8 +46,8 @@ bool mkExpandAllNicknames(mkMolecule& molecule, mkNumberTable* atomTable, mkNumb
 // The structure clean-up a higher layer may install (none until then): called with the molecule, a request
 // code, the atoms to clean and the bonds at them, a value (0.0 in) and the caller data; it returns a
 // molecule whose contents replace the molecule's (deleted afterwards), or null to keep it as it is.
-using mkCleanupHook = mkMolecule* (*)(mkMolecule& molecule, int request, const mkSet& atoms, const mkSet& bonds,
-                                      double* value, void* callerData);
+using mkCleanupHook = mkMolecule* (*)(mkMolecule& molecule, int request, const mkSet& atoms,
+                                      const mkSet& bonds, double* value, void* callerData);
 mkCleanupHook& mkGetCleanupHook();
 // Asks the installed clean-up (request 3) to tidy the atoms; nothing happens without one.
 void mkRequestCleanup(mkMolecule& molecule, const mkSet& atoms, void* callerData);
