@@ -7,9 +7,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "tests/support/MoleculeTable.h"
 
@@ -57,9 +61,71 @@ double OurSeconds(const std::vector<std::unique_ptr<mkMolecule>>& molecules, boo
     });
 }
 
+// Dense graphs: complete graphs and a lattice of valence 8 (a 12 x 12 x 12 grid, each atom bonded along
+// x, y, z and the body diagonal), as bond lists the peer script rebuilds.
+struct DenseGraph {
+    std::string name;
+    int atoms = 0;
+    std::vector<std::pair<int, int>> bonds;
+};
+
+std::vector<DenseGraph> DenseGraphs() {
+    std::vector<DenseGraph> out;
+    for (const int n : {22, 30}) {
+        DenseGraph g{"complete graph K" + std::to_string(n), n, {}};
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j)
+                g.bonds.emplace_back(i, j);
+        out.push_back(g);
+    }
+    const int k = 12;
+    DenseGraph lattice{"valence-8 lattice of 1728 atoms", k * k * k, {}};
+    auto at = [k](int x, int y, int z) { return (x * k + y) * k + z; };
+    for (int x = 0; x < k; ++x)
+        for (int y = 0; y < k; ++y)
+            for (int z = 0; z < k; ++z) {
+                if (x + 1 < k) lattice.bonds.emplace_back(at(x, y, z), at(x + 1, y, z));
+                if (y + 1 < k) lattice.bonds.emplace_back(at(x, y, z), at(x, y + 1, z));
+                if (z + 1 < k) lattice.bonds.emplace_back(at(x, y, z), at(x, y, z + 1));
+                if (x + 1 < k && y + 1 < k && z + 1 < k)
+                    lattice.bonds.emplace_back(at(x, y, z), at(x + 1, y + 1, z + 1));
+            }
+    out.push_back(lattice);
+    return out;
+}
+
+// Our perception of each dense graph once (it may end at the search's time limit, marked failed) beside
+// RDKit's GetSymmSSSR of the same graph.
+void DenseGraphFigures() {
+    for (const DenseGraph& g : DenseGraphs()) {
+        mkMolecule mol;
+        for (int i = 0; i < g.atoms; ++i)
+            mol.AppendAtom(mkNewAtom(6, i, 0, 0));
+        for (const auto& [a, b] : g.bonds)
+            mol.AppendBond(mkNewBond(a, b, 1));
+        const double start = bench::Now();
+        const mkRingInfo* rings = mol.GetRingInfo();
+        const double ours = bench::Now() - start;
+        std::string script = "import time\nfrom rdkit import Chem\nm = Chem.RWMol()\n";
+        script += "for _ in range(" + std::to_string(g.atoms) + "): m.AddAtom(Chem.Atom(6))\n";
+        script += "for a, b in [";
+        for (const auto& [a, b] : g.bonds)
+            script += "(" + std::to_string(a) + "," + std::to_string(b) + "),";
+        script += "]: m.AddBond(a, b, Chem.BondType.SINGLE)\n";
+        script += "m.UpdatePropertyCache(strict=False)\nstart = time.perf_counter()\n";
+        script += "n = len(Chem.GetSymmSSSR(m))\nprint(n, time.perf_counter() - start)\n";
+        int peerRings = 0;
+        const double peer = bench::PeerPythonSeconds(script, peerRings);
+        std::printf("%s: %d rings%s (RDKit %d)\n", g.name.c_str(), rings->GetRingCount(),
+                    rings->PerceptionFailed() ? ", perception failed" : "", peerRings);
+        bench::Report(("ring perception of the " + g.name).c_str(), ours, peer, "RDKit GetSymmSSSR");
+    }
+}
+
 } // namespace
 
 int main() {
+    DenseGraphFigures();
     const std::vector<std::unique_ptr<mkMolecule>> molecules = moltable::BuildAll("ring_data.tsv");
     long rings = 0, cachedRings = 0;
     int peerCount = 0;

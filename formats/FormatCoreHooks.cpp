@@ -10,6 +10,7 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkReaction.h"
 #include "chemcore/objects/mkNumberTable.h"
+#include "chemcore/objects/mkPerceptionHooks.h"
 #include "chemcore/objects/mkSetArray.h"
 #include "chemcore/objects/mkSuperatom.h"
 #include "chemcore/perception/mkPercep.h"
@@ -20,6 +21,7 @@
 #include "chemcore/stereo/mkStereoInstall.h"
 #include "chemcore/stereo/mkStereoModels.h"
 #include "formats/linear/LinearCoreHooks.h"
+#include "formats/linear/LinearNotationWriter.h"
 #include "formats/mdl/MDLCoreHooks.h"
 
 namespace {
@@ -243,6 +245,16 @@ bool DelocalizedBonds(mkMolecule& molecule, mkSet& delocalized, mkSet& aromaticR
     return true;
 }
 
+// The SMILES text of the core's dumps (the structure dump's line, R-group members); empty when it cannot be
+// written.
+void DumpSmiles(std::string& out, mkMolecule& molecule, int, int options) {
+    try {
+        out = MoleculeToSMILES(&molecule, options, kmkErrDest_Discard);
+    } catch (...) {
+        out.clear();
+    }
+}
+
 } // namespace
 
 void InstallFormatCoreHooks() {
@@ -264,4 +276,5 @@ void InstallFormatCoreHooks() {
     linear.doubleBondModel = DoubleBondModel;
     linear.normalizeDoubleBond = NormalizeDoubleBond;
     linear.delocalizedBonds = DelocalizedBonds;
+    mkGetPerceptionHooks().moleculeToSmiles = DumpSmiles;
 }

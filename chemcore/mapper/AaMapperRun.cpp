@@ -22,11 +22,12 @@ namespace AaMapper_Impl {
 void ReactionSide::Build(mkReaction& reaction, int side) {
     m_molecule.Clear();
     const std::uint8_t bit = side == 0 ? kRxnReactant : kRxnProduct;
-    mkSet atoms(reaction.GetNA());
+    mkSet components(reaction.NComponents());
     for (int k = 0; k < reaction.NComponents(); ++k) {
         const std::uint8_t role = reaction.GetRole(k);
-        if ((role & bit) && !((role & kRxnReactant) && (role & kRxnProduct))) atoms.UniteWith(reaction.GetComponentAtoms(k));
+        if ((role & bit) && !((role & kRxnReactant) && (role & kRxnProduct))) components.SetMember(k);
     }
+    const mkSet atoms = reaction.GetComponentsAtoms(components);
     mkNumberTable table;
     m_molecule.mkMolecule::AddFragment(reaction, 0, &table, nullptr, &atoms, 0, -1);
     m_reactionToSide.assign(table.begin(), table.end());
@@ -236,12 +237,8 @@ void AaMapper::ReadKnownPartialMap() {
     m_knownPairs.clear();
     m_knownSidePairs.clear();
     mkReaction& rxn = *m_reaction;
-    mkSet reactantAtoms(rxn.GetNA()), productAtoms(rxn.GetNA());
-    const mkSet leading = rxn.GetLeadingComponents(), trailing = rxn.GetTrailingComponents();
-    for (int k = leading.Next(-1); k >= 0; k = leading.Next(k))
-        reactantAtoms.UniteWith(rxn.GetComponentAtoms(k));
-    for (int k = trailing.Next(-1); k >= 0; k = trailing.Next(k))
-        productAtoms.UniteWith(rxn.GetComponentAtoms(k));
+    const mkSet reactantAtoms = rxn.GetComponentsAtoms(rxn.GetLeadingComponents());
+    const mkSet productAtoms = rxn.GetComponentsAtoms(rxn.GetTrailingComponents());
     for (int a = 0; a < rxn.GetNA(); ++a) {
         const int o = rxn.GetMappedAtom(a);
         if (o < 0 || o < a) continue;
@@ -324,12 +321,8 @@ const std::vector<AtomPair>& AaMapper::GetResultPairs() {
 void AaMapper::WriteToReaction(mkReaction& reaction) {
     // Each pair becomes the only partners of its two atoms.
     for (const auto& [r, p] : GetResultPairs()) {
-        for (int atom : {r, p}) {
-            const mkSet partners = reaction.GetMappedAtoms(atom);
-            for (int q = partners.Next(-1); q >= 0; q = partners.Next(q))
-                reaction.UnlinkAtoms(atom, q);
-        }
-        reaction.LinkAtoms(r, p);
+        reaction.SetMapPartner(r, p);
+        reaction.SetMapPartner(p, r);
     }
     reaction.ClearStepRecords();
 }

@@ -1,6 +1,6 @@
 // Atom and bond selections over a core molecule: metals, cumulated centres, connected pieces of a set and
 // the atoms that carry attachment lists. Each returns a new set (or fills the caller's outputs) and
-// changes nothing. (Hydrogen selections: mkHydrogenSelections.h; fragment parts: mkSelectFragmentParts.)
+// changes nothing. (Hydrogen selections: mkHydrogenSelections.h; fragment parts: mkSelectAtomsAndBonds.)
 #pragma once
 
 #include <utility>

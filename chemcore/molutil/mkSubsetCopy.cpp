@@ -1,8 +1,10 @@
 #include "chemcore/molutil/mkSubsetCopy.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "chemcore/objects/mkAdj.h"
+#include "chemcore/objects/mkAlf.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkLogger.h"
@@ -174,8 +176,26 @@ int mkContractToNickname(mkMolecule& molecule, const mkSet& group, mkNumberTable
     return n;
 }
 
+mkCleanupHook& mkGetCleanupHook() {
+    static mkCleanupHook hook = nullptr;
+    return hook;
+}
+
+void mkRequestCleanup(mkMolecule& molecule, const mkSet& atoms, void* callerData) {
+    const mkCleanupHook hook = mkGetCleanupHook();
+    if (!hook) return;
+    double value = 0.0;
+    const mkSet bonds = molecule.GetAlf()->GetAtomBonds(atoms);
+    std::unique_ptr<mkMolecule> result(hook(molecule, 3, atoms, bonds, &value, callerData));
+    if (result) molecule.Swap(*result);
+}
+
 bool mkExpandAllNicknames(mkMolecule& molecule, mkNumberTable* atomTable, mkNumberTable* bondTable, mkSet* newAtoms,
-                          mkSet* newBonds, std::vector<mkNicknameExpansion>* expansions) {
+                          mkSet* newBonds, std::vector<mkNicknameExpansion>* expansions, bool cleanup,
+                          void* callerData) {
+    // The atoms to clean up afterwards, in the final numbering; only collected when a clean-up exists.
+    const bool collect = cleanup && mkGetCleanupHook();
+    mkSet collected;
     mkNumberTable localAtomTable;
     if (expansions && !atomTable) atomTable = &localAtomTable;
     mkSet localNewAtoms;
@@ -223,6 +243,10 @@ bool mkExpandAllNicknames(mkMolecule& molecule, mkNumberTable* atomTable, mkNumb
             *newAtoms = mkMapSet(*newAtoms, stepAtoms, molecule.GetNA());
             newAtoms->UniteWith(stepNewAtoms);
         }
+        if (collect) {
+            collected = mkMapSet(collected, stepAtoms, molecule.GetNA());
+            collected.UniteWith(stepNewAtoms);
+        }
         if (newBonds) {
             *newBonds = mkMapSet(*newBonds, stepBonds, molecule.GetNB());
             newBonds->UniteWith(stepNewBonds);
@@ -241,5 +265,6 @@ bool mkExpandAllNicknames(mkMolecule& molecule, mkNumberTable* atomTable, mkNumb
         }
         expanded = true;
     }
+    if (collect && !collected.IsEmpty()) mkRequestCleanup(molecule, collected, callerData);
     return expanded;
 }

@@ -37,8 +37,20 @@ std::unique_ptr<mkMolecule> mkCopyAtomsToNewMolecule(mkMolecule& source, const m
 int mkContractToNickname(mkMolecule& molecule, const mkSet& group, mkNumberTable* atomTable);
 // Expands every superatom, lowest number first and nested ones within; the tables and sets follow every
 // step. True when at least one nickname was expanded.
+// With cleanup, the atoms the expansions brought in are handed to the structure clean-up afterwards
+// (mkRequestCleanup with the caller data).
 bool mkExpandAllNicknames(mkMolecule& molecule, mkNumberTable* atomTable, mkNumberTable* bondTable, mkSet* newAtoms,
-                          mkSet* newBonds, std::vector<mkNicknameExpansion>* expansions);
+                          mkSet* newBonds, std::vector<mkNicknameExpansion>* expansions, bool cleanup = false,
+                          void* callerData = nullptr);
+
+// The structure clean-up a higher layer may install (none until then): called with the molecule, a request
+// code, the atoms to clean and the bonds at them, a value (0.0 in) and the caller data; it returns a
+// molecule whose contents replace the molecule's (deleted afterwards), or null to keep it as it is.
+using mkCleanupHook = mkMolecule* (*)(mkMolecule& molecule, int request, const mkSet& atoms,
+                                      const mkSet& bonds, double* value, void* callerData);
+mkCleanupHook& mkGetCleanupHook();
+// Asks the installed clean-up (request 3) to tidy the atoms; nothing happens without one.
+void mkRequestCleanup(mkMolecule& molecule, const mkSet& atoms, void* callerData);
 
 // table[k] becomes next[table[k]] (-1 when outside next).
 void mkComposeRenumbering(mkNumberTable& table, const mkNumberTable& next);

@@ -66,7 +66,7 @@ double mkBondLength(const mkMolecule& molecule, int b, bool threeD, mkCoordinate
     return std::sqrt(mkBondLengthSquared(molecule, b, threeD, source));
 }
 
-double mkMeanNearestDistance(const mkMolecule& molecule, const mkSet* atoms, bool,
+double mkMeanNeighborSpacing(const mkMolecule& molecule, const mkSet* atoms, bool,
                              mkCoordinateSource* source) {
     std::vector<int> members;
     for (int i = 0; i < molecule.GetNA(); ++i)

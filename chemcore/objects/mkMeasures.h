@@ -21,7 +21,7 @@ double mkBondLength(const mkMolecule& molecule, int bond, bool threeD, mkCoordin
 // For more than one atom of the set (every atom when null): the sum, over every atom but the highest, of
 // its distance to the nearest atom of higher number in the set, divided by the number of atoms - 1;
 // otherwise kmkNoLength.
-double mkMeanNearestDistance(const mkMolecule& molecule, const mkSet* atoms, bool threeD,
+double mkMeanNeighborSpacing(const mkMolecule& molecule, const mkSet* atoms, bool threeD,
                              mkCoordinateSource* source);
 // The box of the atoms of the set (every atom when null) as minimum y, minimum x, maximum y, maximum x,
 // minimum z, maximum z; all 0 for an empty set. Delocalised-system dummies add nothing, geometry objects

@@ -245,6 +245,6 @@ mkBond* mkNewBond(std::int32_t atom1, std::int32_t atom2, std::int32_t order);
 
 // Replaces the query atom in slot i by a plain atom with its atom members (element 221 becomes 6, the
 // query charges 4094 and 4095 become 0); returns the atom now in the slot.
-mkAtom* mkDemoteQueryAtom(mkMolecule& molecule, int i);
+mkAtom* mkReplaceQueryAtomByPlainAtom(mkMolecule& molecule, int i);
 // The occupied atom slots (of the subset when given) and the bonds whose two atoms are among them.
-void mkSelectFragmentParts(const mkMolecule& molecule, const mkSet* subset, mkSet& atoms, mkSet& bonds);
+void mkSelectAtomsAndBonds(const mkMolecule& molecule, const mkSet* subset, mkSet& atoms, mkSet& bonds);

@@ -253,7 +253,7 @@ mkQueryBond* mkMolecule::MakeQueryBond(int i) {
     return query;
 }
 
-mkAtom* mkDemoteQueryAtom(mkMolecule& molecule, int i) {
+mkAtom* mkReplaceQueryAtomByPlainAtom(mkMolecule& molecule, int i) {
     mkAtom* atom = molecule.GetAtom(i);
     if (!atom || !atom->IsQuery()) return atom;
     auto* plain = new mkAtom();

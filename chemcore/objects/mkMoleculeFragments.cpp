@@ -33,7 +33,7 @@ mkRGroupOps& mkGetRGroupOps() {
     return ops;
 }
 
-void mkSelectFragmentParts(const mkMolecule& molecule, const mkSet* subset, mkSet& atoms, mkSet& bonds) {
+void mkSelectAtomsAndBonds(const mkMolecule& molecule, const mkSet* subset, mkSet& atoms, mkSet& bonds) {
     atoms.ResetSize(molecule.GetNA());
     bonds.ResetSize(molecule.GetNB());
     for (int i = 0; i < molecule.GetNA(); ++i)
@@ -59,7 +59,7 @@ void mkMolecule::AddFragment(mkMolecule& source, int mode, mkNumberTable* atomTa
     bondsOut.assign(static_cast<std::size_t>(source.GetNB()), -1);
 
     mkSet addAtoms, addBonds;
-    mkSelectFragmentParts(source, subset, addAtoms, addBonds);
+    mkSelectAtomsAndBonds(source, subset, addAtoms, addBonds);
     if (addAtoms.IsEmpty()) return;
 
     if ((GetNA() == 0 || (MolFlags & kmkMolChiral)) && ((MolFlags ^ source.MolFlags) & kmkMolChiral))

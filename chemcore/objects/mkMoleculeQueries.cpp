@@ -199,7 +199,7 @@ double mkMolecule::MedianBondLength(const mkSet* bonds, bool threeD, mkCoordinat
         if ((bonds && !bonds->IsMember(b)) || !SoundBond(*this, b)) continue;
         squares.push_back(mkBondLengthSquared(*this, b, threeD, source));
     }
-    if (squares.empty()) return mkMeanNearestDistance(*this, nullptr, threeD, source);
+    if (squares.empty()) return mkMeanNeighborSpacing(*this, nullptr, threeD, source);
     auto middle = squares.begin() + static_cast<std::ptrdiff_t>(squares.size() / 2);
     std::nth_element(squares.begin(), middle, squares.end());
     const double median = std::sqrt(*middle);

@@ -255,6 +255,13 @@ mkSet mkReaction::GetSideBonds(int side) const {
     return bonds;
 }
 
+mkSet mkReaction::GetComponentsAtoms(const mkSet& components) const {
+    mkSet atoms(GetNA());
+    for (int k = components.Next(-1); k >= 0 && k < NComponents(); k = components.Next(k))
+        atoms.UniteWith(GetComponentAtoms(k));
+    return atoms;
+}
+
 mkSet mkReaction::GetLeadingComponents() const {
     const int n = NComponents();
     mkSet members(n);

@@ -137,6 +137,8 @@ public:
     mkSet GetTrailingComponents() const;
     int FindComponent(int atom) const;
     const mkSet& GetComponentAtoms(int k) const { return m_frags[static_cast<std::uint32_t>(k)]; }
+    // The atoms of every component whose number is in the set.
+    mkSet GetComponentsAtoms(const mkSet& components) const;
     void IndexComponentAtoms(int k);
     void RebuildComponentIndex();
     int LookupReactionAtom(int k, int local) const;
@@ -179,6 +181,9 @@ public:
     int GetMappedAtom(int atom) const override;
     void LinkAtoms(int p, int q);
     void UnlinkAtoms(int p, int q);
+    // Makes the partner the atom's only map partner: the atom leaves every former partner's set too, so
+    // the map stays symmetric; bad arguments change nothing.
+    void SetMapPartner(int atom, int partner);
     // Maps two atoms to each other and to every earlier partner of either; bad arguments change nothing.
     void MapAtoms(int i, int j);
     void ResetMapAndCenter();

@@ -18,6 +18,10 @@ void mkReaction::AddComponent(mkMolecule& molecule, int mode, mkNumberTable* ato
         mkCoreLog().Warnf("Rxn component is empty");
         return;
     }
+    if (NComponents() >= kmkMaxRxnComponents) {
+        mkCoreLog().Warnf("Rxn has too many components (at most %d)", kmkMaxRxnComponents);
+        return;
+    }
     // The name is taken before the atoms move: a take-over leaves the molecule cleared.
     const std::string name = molecule.m_name;
     mkNumberTable localAtoms;

@@ -32,6 +32,14 @@ void mkReaction::UnlinkAtoms(int p, int q) {
     m_amap[static_cast<std::uint32_t>(q)].SetMember(p, false);
 }
 
+void mkReaction::SetMapPartner(int atom, int partner) {
+    if (atom == partner || !InMap(m_amap, atom) || !InMap(m_amap, partner)) return;
+    const mkSet former = m_amap[static_cast<std::uint32_t>(atom)];
+    for (int q = former.Next(-1); q >= 0; q = former.Next(q))
+        UnlinkAtoms(atom, q);
+    LinkAtoms(atom, partner);
+}
+
 void mkReaction::MapAtoms(int i, int j) {
     const int n = GetNA();
     if (i < 0 || j < 0 || i >= n || j >= n || i == j || !InMap(m_amap, i) || !InMap(m_amap, j)) return;

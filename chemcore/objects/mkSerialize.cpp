@@ -415,7 +415,9 @@ void mkMolecule::Serialize(hvArchive& archive) {
 
 void mkReaction::Serialize(hvArchive& archive) {
     if (archive.IsWriting()) {
-        Check(m_involvedAs.size() <= 0xFF);
+        // A reading refuses more components than a reaction may hold, so none is stored either.
+        if (m_involvedAs.size() > static_cast<std::size_t>(kmkMaxRxnComponents))
+            throw std::runtime_error("Bad mol format (too many components)");
         mkMolecule::Serialize(archive);
         mkSerializeSetArray(archive, m_frags);
         mkSerializeByteVector(archive, m_involvedAs);

@@ -294,7 +294,7 @@ bool mkQueryAtom::Validate(mkValidationContext& context, int number) {
     } else if (!queryProperties) {
         mkMolecule* molecule = context.molecule;
         if (context.repair && molecule && number >= 0) {
-            mkDemoteQueryAtom(*molecule, number); // destroys this atom
+            mkReplaceQueryAtomByPlainAtom(*molecule, number); // destroys this atom
             context.SetPatched();
         }
         return Problem(context, new mkErr(kmkErrQueryAtomNoProperties, number));

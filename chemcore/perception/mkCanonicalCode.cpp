@@ -22,6 +22,17 @@ std::string Base64(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
+// More tie-break choices than this are not all tried.
+constexpr std::size_t kTieBreakLeafLimit = 256;
+
+// Whether the code of the symmetry's atoms and bonds writes stereo sections.
+bool HasStereoSections(mkMolecule& molecule, mkSymmetry& symmetry) {
+    const std::int32_t modes = symmetry.GetModes();
+    mkStereoView view(molecule);
+    return (!(modes & kmkEquivAtomStereo) && view.GetStereoAtoms().Intersects(symmetry.GetAtoms())) ||
+           (!(modes & kmkEquivBondStereo) && view.GetStereoBonds().Intersects(symmetry.GetBonds()));
+}
+
 } // namespace
 
 char mkCodeVersionCharacter(std::uint16_t version) {
@@ -220,8 +231,36 @@ mkCanonicalCode::mkCanonicalCode(mkMolecule* molecule, std::int32_t modes, const
         if (c.m_kind < -16 || c.m_kind > -9) return;
     mkSymmetry& symmetry = *order.GetSymmetry();
     std::vector<std::int32_t> atomOrder(order.m_atomOrder.begin(), order.m_atomOrder.end());
-    Build(symmetry.GetMolecule(), symmetry.GetLevel(), directives & ~0xF0, symmetry.GetModes(), &symmetry.GetAtoms(),
-          &symmetry.GetBonds(), &atomOrder, &order.m_bondOrder, atomClasses);
+    auto build = [&](mkSerCt& code) {
+        code.Build(symmetry.GetMolecule(), symmetry.GetLevel(), directives & ~0xF0, symmetry.GetModes(),
+                   &symmetry.GetAtoms(), &symmetry.GetBonds(), &atomOrder, &order.m_bondOrder, atomClasses);
+    };
+    build(*this);
+    if (!HasStereoSections(*molecule, symmetry)) return;
+    // Stereo descriptors are written against the numbering, and refinement does not tell apart every pair
+    // of atoms that only stereo tells apart (the methyls cis and trans to both hydroxyls of a ring diol): the
+    // first member of a tied cell would give a code that follows the input order. Every member is tried
+    // instead and the smallest code kept; past a bound on the choices the first member stays.
+    std::vector<mkSymmPartition> leaves;
+    symmetry.GetTieBreakLeaves(leaves, kTieBreakLeafLimit);
+    if (leaves.size() < 2) return;
+    std::vector<std::int32_t> bestAtoms = atomOrder, bestBonds = order.m_bondOrder;
+    std::vector<std::uint8_t> best = m_serCt;
+    for (const mkSymmPartition& leaf : leaves) {
+        order.OrderFrom(leaf);
+        atomOrder.assign(order.m_atomOrder.begin(), order.m_atomOrder.end());
+        mkSerCt candidate;
+        build(candidate);
+        if (candidate.m_serCt < best) {
+            best = candidate.m_serCt;
+            bestAtoms = atomOrder;
+            bestBonds = order.m_bondOrder;
+        }
+    }
+    if (best == m_serCt) return;
+    atomOrder = bestAtoms;
+    order.m_bondOrder = bestBonds;
+    build(*this);
 }
 
 const std::string& mkCanonicalCode::GetText() {

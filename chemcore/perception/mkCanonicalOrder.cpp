@@ -32,7 +32,11 @@ bool mkCanonicalOrder::Compute() {
         return false;
     }
     m_computed = true;
+    OrderFrom(partition);
+    return true;
+}
 
+void mkCanonicalOrder::OrderFrom(const mkSymmPartition& partition) {
     const int nA = m_molecule->GetNA(), nB = m_molecule->GetNB();
     m_atomRank.assign(static_cast<std::size_t>(nA), -1);
     int free = partition.ClassCount();
@@ -72,5 +76,4 @@ bool mkCanonicalOrder::Compute() {
     int next = static_cast<int>(m_bondOrder.size());
     for (int e = 0; e < nB; ++e)
         if (m_bondRank[static_cast<std::size_t>(e)] < 0) m_bondRank[static_cast<std::size_t>(e)] = next++;
-    return true;
 }

@@ -15,6 +15,7 @@ class mkMolecule;
 class mkPercep;
 class mkSet;
 class mkSymmetry;
+class mkSymmPartition;
 class mkVal;
 
 class mkCanonicalOrder : public mkObject {
@@ -29,6 +30,8 @@ public:
     // Computes the orders once; false when the symmetry perception failed (a later call tries again).
     bool Compute();
     mkSymmetry* GetSymmetry() const { return m_symmetry.get(); }
+    // The orders and ranks of a discrete partition of the symmetry's atoms.
+    void OrderFrom(const mkSymmPartition& partition);
 
     std::vector<std::uint32_t> m_atomOrder;
     std::vector<std::int32_t> m_bondOrder;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "chemcore/formula/mkFormula.h"
 #include "chemcore/objects/mkAdj.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
@@ -70,6 +71,12 @@ const mkSet* DelocalisedBonds(mkPercep& percep) {
     return &percep.m_bsDelocalized;
 }
 
+// The Hill formula text of the dump's formula line.
+std::string FormulaText(mkMolecule& molecule, int flags) {
+    mkFormula formula(molecule, true);
+    return formula.GetText(flags);
+}
+
 } // namespace
 
 void mkInstallPerception() {
@@ -81,6 +88,7 @@ void mkInstallPerception() {
     hooks.buildTautomerAnalysis = &BuildTautomerAnalysis;
     hooks.deleteTautomerAnalysis = &DeleteTautomerAnalysis;
     hooks.rebindTautomerAnalysis = &RebindTautomerAnalysis;
+    hooks.formulaText = &FormulaText;
     mkGetReactionHooks().delocalisedBonds = &DelocalisedBonds;
     mkStereoInputHooks& stereo = mkGetStereoInputHooks();
     stereo.perceivedDelocalizedBonds = &PerceivedDelocalizedBonds;

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "chemcore/mapper/hvTimeout.h"
 #include "chemcore/objects/mkAdj.h"
 #include "chemcore/objects/mkAlf.h"
 #include "chemcore/objects/mkBond.h"
@@ -17,6 +18,8 @@ namespace {
 
 // Cyclomatic number above which a fragment goes to the path search.
 constexpr int kLargestSmallSystem = 9;
+// Processor time the ring search of one ring system may take before the perception gives up on it.
+constexpr std::uint32_t kRingSearchMilliseconds = 5000;
 
 // Removes member i and moves every member above it down by one.
 void RemoveAndClose(mkSet& set, int i) {
@@ -84,17 +87,34 @@ int mkRingInfo::BondCount() const {
 // Perception
 
 void mkRingInfo::Perceive() {
-    FindRings(1, nullptr);
-    if (m_rings.empty()) return;
-    BuildRingBlocks();
-    PruneMacrocycleAlternatives();
-    SortAllRings(1);
-    ComputeCompositions();
-    AnalyseOverlaps();
-    m_perceivedRings.ResetSize(GetRingCount());
-    m_perceivedRings.Fill();
-    m_allRings.UniteWith(m_perceivedRings);
-    FindClusters();
+    // A dense graph (a complete graph, a lattice of high valence) can hold more rings than any search or
+    // set can; the search then stops at its time limit or its table size, and every later step on what
+    // it found may fail too. The result is marked failed; no error leaves the perception.
+    try {
+        hvTimeout limit(kRingSearchMilliseconds);
+        FindRings(1, &limit);
+        if (m_rings.empty()) return;
+        // The analyses below grow with the square of the ring count; a failed search may have collected
+        // tens of thousands of rings, which keep only their basic sets.
+        if (m_perceptionFailed) {
+            m_perceivedRings.ResetSize(GetRingCount());
+            m_perceivedRings.Fill();
+            m_allRings.UniteWith(m_perceivedRings);
+            return;
+        }
+        BuildRingBlocks();
+        PruneMacrocycleAlternatives();
+        SortAllRings(1);
+        ComputeCompositions();
+        AnalyseOverlaps();
+        m_perceivedRings.ResetSize(GetRingCount());
+        m_perceivedRings.Fill();
+        m_allRings.UniteWith(m_perceivedRings);
+        FindClusters();
+    } catch (const std::exception& error) {
+        mkCoreLog().Printf("Ring perception error: %s", error.what());
+        m_perceptionFailed = true;
+    }
 }
 
 void mkRingInfo::FindRings(int mode, hvTimeout* timeout) {
@@ -123,18 +143,32 @@ void mkRingInfo::FindRings(int mode, hvTimeout* timeout) {
                 if (GetRingCount() > first) own.SetRange(first, GetRingCount() - 1);
                 ImproveBasis(own);
             } else if (effective == 3) {
+                bool stopped = false;
                 try {
                     search.Run(atoms, bonds, timeout);
                 } catch (const std::exception& error) {
                     const std::string text = std::string("Ring perception error: ") + error.what();
                     mkCoreLog().Printf("%s", text.c_str());
+                    m_perceptionFailed = stopped = true;
+                }
+                // A search stopped by its time limit has not found every ring of the system.
+                if (!stopped && search.GetRingsCounted() < c) {
+                    mkCoreLog().Printf("Ring perception error: the ring search ran out of time");
                     m_perceptionFailed = true;
                 }
-                for (const mkSet& ringBonds : search.GetRings())
-                    AddRing(new mkRing(m_alf->GetBondAtoms(ringBonds), ringBonds));
-                mkSet extra(search.GetExtraRings());
-                extra.Shift(first, 0);
-                m_extraRings.UniteWith(extra);
+                // The rings found so far stay; their sets may outgrow the set size limit the search had
+                // lifted.
+                try {
+                    for (const mkSet& ringBonds : search.GetRings())
+                        AddRing(new mkRing(m_alf->GetBondAtoms(ringBonds), ringBonds));
+                    mkSet extra(search.GetExtraRings());
+                    extra.Shift(first, 0);
+                    m_extraRings.UniteWith(extra);
+                } catch (const std::exception& error) {
+                    const std::string text = std::string("Ring perception error: ") + error.what();
+                    mkCoreLog().Printf("%s", text.c_str());
+                    m_perceptionFailed = true;
+                }
             }
         }
         m_lastRing[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(GetRingCount() - 1);

@@ -13,6 +13,8 @@ namespace {
 constexpr int kChainSteps = 100000;
 // Paths in the table before the time limit is consulted.
 constexpr std::size_t kPathsBeforeClock = 800;
+// Steps of a collision pass between two readings of the clock.
+constexpr unsigned kCallsPerClockReading = 64;
 
 bool LessBySet(const mkSet& a, const mkSet& b) {
     return mkSetCompare(a, b) < 0;
@@ -85,6 +87,9 @@ void mkRingSearch::Run(const mkSet& atoms, const mkSet& bonds, hvTimeout* timeou
     m_target = bonds.Count() + 1 - atoms.Count();
     if (m_target <= 0) return;
     if (timeout) timeout->Restart();
+    m_timeout = timeout;
+    m_expired = false;
+    m_sinceClock = 0;
     m_liveAtoms = atoms;
     m_liveBonds = bonds;
     if (!m_fresh) Reset(false);
@@ -129,7 +134,7 @@ void mkRingSearch::Run(const mkSet& atoms, const mkSet& bonds, hvTimeout* timeou
         GrowPaths();
         FindAtomCollisions();
         FindBondCollisions();
-        if (m_ringsCounted >= m_target) break;
+        if (m_ringsCounted >= m_target || m_expired) break;
         if (timeout && m_paths.size() >= kPathsBeforeClock && !timeout->Check()) break;
     }
     if (m_exchangeSeen) ReclassifyExtraRings();
@@ -268,9 +273,9 @@ void mkRingSearch::ScanPass(bool byBond, int pass) {
     });
     mkSet dropped(m_slotsInUse);
     const std::size_t m = m_paths.size();
-    for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t i = 0; i < m && !Expired(); ++i) {
         if (!m_paths[i]) continue;
-        for (std::size_t j = i + 1; j < m; ++j) {
+        for (std::size_t j = i + 1; j < m && !m_expired; ++j) {
             const Path* s = m_paths[i];
             const Path* p = m_paths[j];
             if (!p) continue;
@@ -345,7 +350,16 @@ void mkRingSearch::MeetOnBond(const Path& s, const Path& p, int pass, mkSet& dro
 // ---------------------------------------------------------------------------------------------------------
 // Acceptance
 
+bool mkRingSearch::Expired() {
+    if (m_expired || !m_timeout || m_paths.size() < kPathsBeforeClock) return m_expired;
+    if (++m_sinceClock < kCallsPerClockReading) return false;
+    m_sinceClock = 0;
+    m_expired = !m_timeout->Check();
+    return m_expired;
+}
+
 void mkRingSearch::TryRing(const Path& s, const Path& p) {
+    if (Expired()) return;
     const mkSet candidate = s.bonds.Union(p.bonds);
     if (HasRing(candidate)) return;
     int largest = -1;

@@ -102,11 +102,17 @@ private:
     // One collision pass: the paths sorted by where they meet (end atom or last bond), then every pair that
     // meets handled by MeetOnAtom or MeetOnBond.
     void ScanPass(bool byBond, int pass);
+    // Whether the time limit has run out, read every few calls once the path table is large: dense graphs
+    // spend long inside one round of the search.
+    bool Expired();
     void MeetOnAtom(const Path& s, const Path& p, int pass, mkSet& dropped, int i, int j);
     void MeetOnBond(const Path& s, const Path& p, int pass, mkSet& dropped, int i, int j);
 
     mkAdj* m_adj;
     mkAlf* m_alf;
+    hvTimeout* m_timeout = nullptr;
+    bool m_expired = false;
+    unsigned m_sinceClock = 0;
     int m_atomCount;
     int m_bondCount;
     std::vector<mkSet> m_rings;

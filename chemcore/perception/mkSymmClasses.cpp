@@ -7,17 +7,18 @@
 
 namespace {
 
-// Puts the saved partition back when the scope ends, also by an exception.
-class PartitionGuard {
+// Puts the saved value (a partition, a neighbour table) back when the scope ends, also by an exception.
+template <class T>
+class RestoreGuard {
 public:
-    PartitionGuard(mkSymmPartition& partition) : m_partition(partition), m_saved(partition) {}
-    ~PartitionGuard() { m_partition = m_saved; }
-    PartitionGuard(const PartitionGuard&) = delete;
-    PartitionGuard& operator=(const PartitionGuard&) = delete;
+    RestoreGuard(T& value) : m_value(value), m_saved(value) {}
+    ~RestoreGuard() { m_value = m_saved; }
+    RestoreGuard(const RestoreGuard&) = delete;
+    RestoreGuard& operator=(const RestoreGuard&) = delete;
 
 private:
-    mkSymmPartition& m_partition;
-    mkSymmPartition m_saved;
+    T& m_value;
+    T m_saved;
 };
 
 } // namespace
@@ -78,9 +79,17 @@ void mkSymm_Imp::BuildClasses() {
     }
 }
 
-void mkSymm_Imp::GetCanonicalPartition(mkSymmPartition& out) {
-    const int n = m_asAtoms.Count();
-    PartitionGuard guard(m_partition);
+mkSet mkSymm_Imp::StartTieBreak() {
+    mkSet S = m_asCentresPending;
+    // The published classes end with one member of each cell of partner-marked atoms picked in input
+    // order; a canonical order may not depend on that, so it starts before the pick and only separates
+    // the marked atoms from the others.
+    if (m_unpickedPartition.Size() > 0) {
+        m_partition = m_unpickedPartition;
+        m_neighbors = m_unpickedNeighbors;
+        S = m_unpickedCentres;
+        if (!m_asPartnerMarked.IsEmpty()) m_partition.RefineBySet(m_asPartnerMarked);
+    }
     if (m_alf->GetNumFragments() > 1) {
         int iterator = 0, first = 0, end = 0;
         mkSet R;
@@ -94,18 +103,60 @@ void mkSymm_Imp::GetCanonicalPartition(mkSymmPartition& out) {
             }
         }
     }
-    mkSet S = m_asCentresPending;
-    while (m_partition.ClassCount() < n) {
+    return S;
+}
+
+int mkSymm_Imp::TieBreakCell(int& start, int& size) {
+    if (m_partition.ClassCount() >= m_asAtoms.Count()) return -1;
+    int count = 0;
+    std::vector<int> sizes, starts;
+    m_partition.GetCells(count, sizes, starts);
+    int chosen = 0;
+    for (int c = 0; c < count; ++c)
+        if (sizes[static_cast<std::size_t>(c)] >= sizes[static_cast<std::size_t>(chosen)]) chosen = c;
+    start = starts[static_cast<std::size_t>(chosen)];
+    size = sizes[static_cast<std::size_t>(chosen)];
+    return size > 1 ? chosen : -1;
+}
+
+void mkSymm_Imp::GetCanonicalPartition(mkSymmPartition& out) {
+    RestoreGuard<mkSymmPartition> guard(m_partition);
+    RestoreGuard<mkSymmNeighborTable> neighborGuard(m_neighbors);
+    mkSet S = StartTieBreak();
+    int start = 0, size = 0;
+    while (TieBreakCell(start, size) >= 0) {
         RefineWithCentres(S, true, false);
-        if (m_partition.ClassCount() >= n) break;
-        int count = 0;
-        std::vector<int> sizes, starts;
-        m_partition.GetCells(count, sizes, starts);
-        int chosen = 0;
-        for (int c = 0; c < count; ++c)
-            if (sizes[static_cast<std::size_t>(c)] >= sizes[static_cast<std::size_t>(chosen)]) chosen = c;
-        const int p = starts[static_cast<std::size_t>(chosen)];
-        m_partition.Split(p, p);
+        if (TieBreakCell(start, size) < 0) break;
+        m_partition.Split(start, start);
     }
     out = m_partition;
+}
+
+void mkSymm_Imp::GetTieBreakLeaves(std::vector<mkSymmPartition>& leaves, std::size_t limit) {
+    leaves.clear();
+    RestoreGuard<mkSymmPartition> guard(m_partition);
+    RestoreGuard<mkSymmNeighborTable> neighborGuard(m_neighbors);
+    bool overflow = false;
+    auto visit = [&](auto& self, mkSet S) -> void {
+        int start = 0, size = 0;
+        if (TieBreakCell(start, size) >= 0) RefineWithCentres(S, true, false);
+        if (TieBreakCell(start, size) < 0) {
+            if (leaves.size() >= limit)
+                overflow = true;
+            else
+                leaves.push_back(m_partition);
+            return;
+        }
+        const mkSymmPartition partition = m_partition;
+        const mkSymmNeighborTable neighbors = m_neighbors;
+        for (int k = 0; k < size && !overflow; ++k) {
+            m_partition = partition;
+            m_neighbors = neighbors;
+            m_partition.SwapPositions(start, start + k);
+            m_partition.Split(start, start);
+            self(self, S);
+        }
+    };
+    visit(visit, StartTieBreak());
+    if (overflow) leaves.clear();
 }

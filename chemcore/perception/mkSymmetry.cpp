@@ -90,6 +90,12 @@ void mkSymm_Imp::RunStages(bool stopEarly) {
     // Centres found not stereogenic take no part in the final refinement: their position marks would
     // split the equal ligands that made them non-stereogenic.
     m_asCentresPending.RemoveAll(m_asNonStereo);
+    m_unpickedPartition = m_partition;
+    m_unpickedNeighbors = m_neighbors;
+    m_unpickedCentres = m_asCentresPending;
+    m_asPartnerMarked.ResetSize(m_atomCount);
+    for (std::size_t a = 0; a < values.size(); ++a)
+        if (values[a] != -1) m_asPartnerMarked.SetMember(static_cast<int>(a));
     SplitByPartners(values);
     RefineWithCentres(m_asCentresPending, true, false);
     m_savedPartition = m_partition;

@@ -84,6 +84,9 @@ public:
 
     void RunStages(bool stopEarly);
     void GetCanonicalPartition(mkSymmPartition& out);
+    // Every discrete partition the tie-break can reach, trying each member of each chosen cell; empty when
+    // there would be more than `limit`.
+    void GetTieBreakLeaves(std::vector<mkSymmPartition>& leaves, std::size_t limit);
 
     // Invariant stages.
     void SelectSubsets(const mkSet& atoms, const mkSet& bonds);
@@ -149,8 +152,19 @@ public:
     std::int32_t m_atomCount;
     std::int32_t m_bondCount;
     mkSymmNeighborTable m_neighbors;
+    // The state before the last stage picked one member of each cell of partner-marked atoms (an order-
+    // dependent pick): the canonical tie-break starts from here, with the marked atoms as a plain split.
+    mkSymmPartition m_unpickedPartition;
+    mkSymmNeighborTable m_unpickedNeighbors;
+    mkSet m_unpickedCentres;
+    mkSet m_asPartnerMarked;
 
 private:
+    // The start of the tie-break: the partition and centres it begins from (the guards of the caller put
+    // the working state back).
+    mkSet StartTieBreak();
+    // The cell the tie-break splits next: the largest, the last of equal ones; -1 when discrete.
+    int TieBreakCell(int& start, int& size);
     // The double-bond model's ligands in `m_asAtoms`, one set per end, atoms in both removed from both.
     void DoubleBondLigandSets(int bond, mkSet& e1, mkSet& e2);
 };
@@ -178,6 +192,9 @@ public:
     mkSet& GetNonStereoAtoms() { return m_imp->m_asNonStereo; }
     mkSet& GetNonStereoBonds() { return m_imp->m_bsNonStereo; }
     void GetCanonicalPartition(mkSymmPartition& out) { m_imp->GetCanonicalPartition(out); }
+    void GetTieBreakLeaves(std::vector<mkSymmPartition>& leaves, std::size_t limit) {
+        m_imp->GetTieBreakLeaves(leaves, limit);
+    }
     void SetMolecule(mkMolecule* molecule) { m_imp->m_molecule = molecule; }
     mkSymm_Imp& Imp() { return *m_imp; }
 

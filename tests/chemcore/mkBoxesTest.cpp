@@ -155,7 +155,7 @@ TEST(mkBoxes, CentroidsSpacingScaleChecksAndNewPositions) {
     mkMolecule line;
     BuildMolecule(line, {6, 6, 6}, {});
     line.GetAtom(2)->XYZ() = Point3D(3, 0, 0);
-    EXPECT_DOUBLE_EQ(mkMeanNearestDistance(line, nullptr, true, nullptr), 1.5);
+    EXPECT_DOUBLE_EQ(mkMeanNeighborSpacing(line, nullptr, true, nullptr), 1.5);
     ExpectPoint(mkCentroidOfAtoms(line, SetOf({0, 2})), 1.5, 0, 0);
     ExpectPoint(mkCentroidOfAtoms(line, mkSet(4)), 0, 0, 0);
     EXPECT_EQ(mkCheckAngstromScale(line, nullptr, nullptr), 0);

@@ -286,7 +286,7 @@ TEST(mkMoleculeEdit, QueryObjectsKeepTheMembers) {
 
     query->m_type = kmkElemList;
     query->m_charge = 4095;
-    mkAtom* plain = mkDemoteQueryAtom(mol, 0);
+    mkAtom* plain = mkReplaceQueryAtomByPlainAtom(mol, 0);
     EXPECT_FALSE(plain->IsQuery());
     EXPECT_EQ(plain->m_type, 6);
     EXPECT_EQ(plain->m_charge, 0);

@@ -114,7 +114,7 @@ TEST(mkMoleculeQueries, BondLengthStatistics) {
     EXPECT_EQ(atoms.MeanBondLength(nullptr), kmkNoLength);
     EXPECT_DOUBLE_EQ(atoms.MedianBondLength(nullptr), 1.5);
     const mkSet one = SetOf({3});
-    EXPECT_EQ(mkMeanNearestDistance(atoms, &one, true, nullptr), kmkNoLength);
+    EXPECT_EQ(mkMeanNeighborSpacing(atoms, &one, true, nullptr), kmkNoLength);
 }
 
 TEST(mkMoleculeQueries, ScaleAndBoundingBox) {

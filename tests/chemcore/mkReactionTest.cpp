@@ -306,6 +306,27 @@ TEST_F(mkReactionLogTest, ReactionsAndEmptyMoleculesAreRefused) {
     ExpectInvariants(r, "after refusals");
 }
 
+// A reaction holds at most 100 components: the next one is refused with a log line and the reaction stays
+// as it was, whichever way the component comes.
+TEST_F(mkReactionLogTest, ComponentsPastTheLimitAreRefused) {
+    mkReaction r;
+    mkMolecule mol;
+    for (int k = 0; k < kmkMaxRxnComponents; ++k) {
+        Chain(mol, 1, "");
+        r.AppendMolecule(mol, 0);
+    }
+    ASSERT_EQ(r.NComponents(), kmkMaxRxnComponents);
+    EXPECT_EQ(log.str(), "");
+    Chain(mol, 2, "ethane");
+    r.AppendMolecule(mol, 0);
+    r.AddFragment(mol, 0, nullptr, nullptr, nullptr, 0, -1);
+    EXPECT_EQ(log.str(), "$>Rxn has too many components (at most 100)\n$>Rxn has too many components (at most 100)\n");
+    EXPECT_EQ(r.NComponents(), kmkMaxRxnComponents);
+    EXPECT_EQ(r.GetNA(), kmkMaxRxnComponents);
+    EXPECT_EQ(r.m_name.find("ethane"), std::string::npos);
+    ExpectInvariants(r, "after the refusal");
+}
+
 TEST(mkReaction, FragmentsAddProductsOrGrowTheirComponent) {
     mkReaction r;
     BuildScheme(r, {1});
@@ -506,6 +527,31 @@ TEST(mkReaction, MappingJoinsEarlierPartners) {
         EXPECT_EQ(sets, c.sets);
         EXPECT_TRUE(SetMembers(r.GetMappedAtoms(3)).empty());
     }
+}
+
+// A new map partner replaces every former one, on both sides of each former link, so the map stays
+// symmetric; the component helper unites the atoms of the components asked for.
+TEST(mkReaction, MapPartnerReplacesFormerPartnersAndComponentsUniteTheirAtoms) {
+    mkReaction r;
+    BuildScheme(r, {1, 5, 5, 5, 2, 6, 6, 6});
+    r.MapAtoms(0, 5);
+    r.MapAtoms(1, 5);
+    r.SetMapPartner(0, 6);
+    EXPECT_EQ(SetMembers(r.GetMappedAtoms(0)), (Ints{6}));
+    EXPECT_EQ(SetMembers(r.GetMappedAtoms(6)), (Ints{0}));
+    EXPECT_EQ(SetMembers(r.GetMappedAtoms(5)), (Ints{1}));
+    EXPECT_EQ(SetMembers(r.GetMappedAtoms(1)), (Ints{5}));
+    for (const auto& [atom, partner] : std::vector<std::pair<int, int>>{{0, 0}, {-1, 2}, {2, 8}})
+        r.SetMapPartner(atom, partner);
+    EXPECT_EQ(SetMembers(r.GetMappedAtoms(0)), (Ints{6}));
+    ExpectInvariants(r, "after new partners");
+
+    mkSet components(r.NComponents());
+    EXPECT_TRUE(r.GetComponentsAtoms(components).IsEmpty());
+    components.SetMember(1);
+    components.SetMember(6);
+    EXPECT_EQ(SetMembers(r.GetComponentsAtoms(components)), (Ints{1, 6}));
+    EXPECT_EQ(SetMembers(r.GetComponentsAtoms(r.GetLeadingComponents())), (Ints{0, 1, 2, 3}));
 }
 
 TEST(mkReaction, MappedAtomOnTheOtherSide) {

@@ -1,6 +1,7 @@
 // The path search for large ring systems: failures inside the search (too many paths, an expiring or a
-// throwing time limit) keep the rings found so far and the later fragments, and the set size limit always
-// comes back; the single-ring shortcut and the compaction of the path table.
+// throwing time limit, a dense graph) mark the perception failed, keep the rings found so far and the later
+// fragments, and the set size limit always comes back; the single-ring shortcut and the compaction of the
+// path table.
 #include "chemcore/perception/mkRingSearch.h"
 
 #include <gtest/gtest.h>
@@ -75,19 +76,46 @@ TEST_F(mkRingSearchTest, TooManyPathsFailsTheSystemButNotTheMolecule) {
 }
 
 
-TEST_F(mkRingSearchTest, ExpiredTimeLimitEndsTheSearchQuietlyUnlessItThrows) {
+// A search stopped by its time limit has not found every ring: the perception is marked failed, with the
+// reason in the log, and the later fragment is still searched.
+TEST_F(mkRingSearchTest, ExpiredTimeLimitFailsTheSystemButNotTheMolecule) {
     TickingCpuSource ticking(10);
     compat::clock::ScopedSource scope(ticking);
     mkMolecule mol;
     BuildCubicGraphAndBenzene(mol, 1000);
     for (const bool throws : {false, true}) {
+        log.str("");
         mkRingInfo rings(mol.GetAdj());
         hvTimeout limit(5, throws, hvTimer::kProcessTime);
         rings.FindRings(3, &limit);
-        EXPECT_EQ(rings.PerceptionFailed(), throws);
-        EXPECT_EQ(log.str().find("Ring perception error: timeout") != std::string::npos, throws) << log.str();
+        EXPECT_TRUE(rings.PerceptionFailed());
+        const char* reason =
+            throws ? "Ring perception error: timeout" : "Ring perception error: the ring search ran out of time";
+        EXPECT_NE(log.str().find(reason), std::string::npos) << log.str();
         EXPECT_EQ(mkSet::s_maxSize, 20000u);
         EXPECT_EQ(LastFragmentRings(rings), 1);
+    }
+}
+
+// Dense graphs hold more rings than the search can collect: the ring result of the molecule is asked for
+// through its getter, which returns a result marked failed within the default time limit (here on a clock
+// that ticks with every reading) and never throws; the set size limit comes back.
+TEST_F(mkRingSearchTest, DenseGraphsFailThePerceptionWithoutThrowing) {
+    TickingCpuSource ticking(10);
+    compat::clock::ScopedSource scope(ticking);
+    for (const int n : {22, 30}) {
+        SCOPED_TRACE(n);
+        mkMolecule complete;
+        for (int i = 0; i < n; ++i)
+            complete.AppendAtom(mkNewAtom(6, i, 0, 0));
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j)
+                complete.AppendBond(mkNewBond(i, j, 1));
+        mkRingInfo* rings = nullptr;
+        EXPECT_NO_THROW(rings = complete.GetRingInfo());
+        ASSERT_NE(rings, nullptr);
+        EXPECT_TRUE(rings->PerceptionFailed());
+        EXPECT_EQ(mkSet::s_maxSize, 20000u);
     }
 }
 

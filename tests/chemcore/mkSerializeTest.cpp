@@ -256,11 +256,23 @@ TEST(mkSerializeLimits, CountsAndValuesBeyondTheirFieldsAreRefused) {
     EXPECT_EQ(StoreError(atoms), "");
 }
 
-TEST(mkSerializeLimits, ReactionWithMoreThan255ComponentsIsRefused) {
-    mkReaction r;
-    BuildSampleReaction(r);
-    mkReactionTestAccess::Roles(r).resize(256, 1);
-    EXPECT_EQ(StoreError(r), "Serialization overflow");
+// A reaction stores only what a load accepts: up to 100 components round-trip, one more is refused.
+TEST(mkSerializeLimits, ReactionWithMoreThan100ComponentsIsRefused) {
+    for (const int n : {100, 101, 256}) {
+        SCOPED_TRACE(n);
+        std::vector<std::uint8_t> roles(static_cast<std::size_t>(n), kRxnProduct);
+        roles[0] = kRxnReactant;
+        mkReaction r;
+        BuildScheme(r, roles);
+        ASSERT_EQ(r.NComponents(), n);
+        if (n > kmkMaxRxnComponents) {
+            EXPECT_EQ(StoreError(r), "Bad mol format (too many components)");
+            continue;
+        }
+        mkReaction back;
+        EXPECT_EQ(LoadError(back, StoreObject(r)), "");
+        EXPECT_EQ(back.NComponents(), n);
+    }
 }
 
 TEST(mkSerializeLoad, BadRecordsFailTheLoadNamingTheRecordAndLeaveTheMoleculeEmpty) {

@@ -82,6 +82,58 @@ TEST(mkSubsetCopy, ContractsAGroupAndExpandsItAgain) {
     EXPECT_FALSE(mkExpandAllNicknames(mol, &table, nullptr, nullptr, nullptr, &expansions));
 }
 
+// The clean-up of expanded nicknames: without a clean-up installed nothing is asked; with one, it gets
+// request 3, the atoms the expansion brought in, the bonds at them and the caller data, and a molecule it
+// returns replaces the contents.
+TEST(mkSubsetCopy, ExpansionRequestsACleanupOfTheNewAtoms) {
+    struct Seen {
+        int calls = 0, request = -1;
+        std::vector<int> atoms, bonds;
+        double value = -1;
+    };
+    static Seen seen;
+    seen = Seen{};
+    mkCleanupHook& hook = mkGetCleanupHook();
+    ValueRestorer<mkCleanupHook> restore(hook, nullptr);
+    auto build = [](mkMolecule& mol) {
+        BuildMolecule(mol, {6, 6, 6, 8}, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}});
+        mkContractToNickname(mol, SetOf({2, 3}), nullptr);
+        mol.DeleteAtomsAndBonds(SetOf({2, 3}), SetOf({2}, 3), false, true);
+    };
+    mkMolecule mol;
+    build(mol);
+    int data = 7;
+    EXPECT_TRUE(mkExpandAllNicknames(mol, nullptr, nullptr, nullptr, nullptr, nullptr, true, &data));
+    EXPECT_EQ(mol.GetNA(), 4);
+
+    hook = [](mkMolecule& m, int request, const mkSet& atoms, const mkSet& bonds, double* value,
+              void* callerData) -> mkMolecule* {
+        ++seen.calls;
+        seen.request = request;
+        seen.atoms = SetMembers(atoms);
+        seen.bonds = SetMembers(bonds);
+        seen.value = *value;
+        EXPECT_EQ(*static_cast<int*>(callerData), 7);
+        auto* tidy = new mkMolecule;
+        tidy->AddFragment(m, 0, nullptr, nullptr, nullptr, 0, -1);
+        tidy->m_name = "tidied";
+        return tidy;
+    };
+    mkMolecule plain;
+    build(plain);
+    mkExpandAllNicknames(plain, nullptr, nullptr, nullptr, nullptr, nullptr, false, &data);
+    EXPECT_EQ(seen.calls, 0);
+    build(mol);
+    EXPECT_TRUE(mkExpandAllNicknames(mol, nullptr, nullptr, nullptr, nullptr, nullptr, true, &data));
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.request, 3);
+    EXPECT_EQ(seen.atoms, (std::vector<int>{2, 3}));
+    EXPECT_EQ(seen.bonds, (std::vector<int>{1, 2}));
+    EXPECT_EQ(seen.value, 0.0);
+    EXPECT_EQ(mol.m_name, "tidied");
+    EXPECT_EQ(mol.GetNA(), 4);
+}
+
 TEST(mkSubsetCopy, RefusesGroupsJoinedTwiceAndLabelsSingleAtoms) {
     // A ring closing through the group: C0 is bonded to both C1 and C2 of the group.
     mkMolecule ring;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -22,7 +23,9 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkReaction.h"
+#include "chemcore/objects/mkOutput.h"
 #include "chemcore/objects/mkSuperatom.h"
+#include "chemcore/rgroup/mkRGroup.h"
 #include "formats/linear/LinearNotationWriter.h"
 #include "formats/linear/SMILESToMolecule.h"
 #include "formats/mdl/MDLConnTab.h"
@@ -117,6 +120,34 @@ std::map<int, std::string> ChainBonds(mkMolecule& molecule, const std::map<int, 
     for (const auto& [bond, label] : bonds)
         if (!InSmallRing(molecule, bond)) out[bond] = label;
     return out;
+}
+
+// The core's dumps take their SMILES and formula from the installed writers: the structure dump of a
+// molecule with stereo perceived opens with its formula and SMILES line, and an R-group value's link line
+// ends in the value's SMILES.
+TEST(FormatCoreHooks, DumpsWriteFormulaAndSmiles) {
+    const CoreHooksScope hooks;
+    auto molecule = FromSmiles("C[C@H](O)CC");
+    ASSERT_TRUE(molecule);
+    molecule->GetStereo();
+    std::stringstream text;
+    mkCoreOutput().Attach(text.rdbuf());
+    molecule->Dump(1, 5);
+    mkCoreOutput().Attach(std::cerr.rdbuf());
+    EXPECT_NE(text.str().find("{MF= C4H10O }{smiles= " + MoleculeToSMILES(molecule.get(), kSMILESInputOrder,
+                                                                          kmkErrDest_Discard) + " }\n"),
+              std::string::npos)
+        << text.str();
+
+    mkMolecule inner;
+    for (int z : {kmkElemConnectionPoint, 6, 8})
+        inner.AppendAtom(mkNewAtom(z, inner.GetNA(), 0, 0));
+    inner.AppendBond(mkNewBond(0, 1, 1));
+    inner.AppendBond(mkNewBond(1, 2, 1));
+    mkSuperatom value(inner, -1, true);
+    value.AddLink({-1, 0, 1});
+    const std::string link = mkRGroup::FormatLink(value, value.GetLink(0));
+    EXPECT_TRUE(link.ends_with("CO")) << link;
 }
 
 TEST(FormatCoreHooks, StereoKeptThroughMolfileAndSmiles) {

@@ -1,0 +1,45 @@
+// The canonical code of molecules read from SMILES does not depend on the order of their atoms and bonds:
+// stereo molecules whose equal-looking atoms only stereo tells apart, metal chelates whose unspecified
+// double bonds mark many equal ligand atoms, and two SMILES of one molecule.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "CoreHooksScope.h"
+#include "tests/support/CanonicalStability.h"
+
+using canonicaltest::CodesUnderRenumbering;
+
+TEST(CanonicalCodeOrder, OneCodeUnderThirtyOrderings) {
+    const CoreHooksScope hooks;
+    std::mt19937 rng(30);
+    const char* cases[] = {
+        // A ring diol: the gem-dimethyl groups hold one methyl cis and one trans to each hydroxyl.
+        "O[C@@H]1C(C)(C)[C@H](O)C1(C)C",
+        "O[C@@H]1C(C)(C)[C@@H](O)C1(C)C",
+        // Metal acetylacetonates of the NCI set (first_5K.smi lines 4596, 4599, 4600, 4604, 4606).
+        "CC1=[O+][Al]23([O+]=C(C)C1)([O+]=C(C)CC(=[O+]2)C)[O+]=C(C)CC(=[O+]3)C",
+        "CC1=[O+][Co]23([O+]=C(C)C1)([O+]=C(C)CC(=[O+]2)C)[O+]=C(C)CC(=[O+]3)C",
+        "CC1=[O+][Cr]23([O+]=C(C)C1)([O+]=C(C)CC(=[O+]2)C)[O+]=C(C)CC(=[O+]3)C",
+        "CC1=[O+][Th]234([O+]=C(C)C1)([O+]=C(C)CC(=[O+]2)C)([O+]=C(C)CC(=[O+]3)C)[O+]=C(C)CC(=[O+]4)C",
+        "CC1=[O+][Zr]234([O+]=C(C)C1)([O+]=C(C)CC(=[O+]2)C)([O+]=C(C)CC(=[O+]3)C)[O+]=C(C)CC(=[O+]4)C",
+        // A bis-enamine of trans-cyclohexane-1,2-diamine (stereo_smiles.smi, line 1213).
+        "CC1=NN(c2ccccc2)C(=S)/C1=C(\\N[C@H]1CCCC[C@H]1N/C(=C1\\C(=S)N(c2ccccc2)N=C1C)c1ccccc1)c1ccccc1",
+    };
+    for (const char* smiles : cases) {
+        SCOPED_TRACE(smiles);
+        EXPECT_EQ(CodesUnderRenumbering(smiles, 30, rng).size(), 1u);
+    }
+}
+
+// Two SMILES of one molecule share the code; the other diastereomer has another.
+TEST(CanonicalCodeOrder, OneMoleculeOneCode) {
+    const CoreHooksScope hooks;
+    std::mt19937 rng(2);
+    const auto one = CodesUnderRenumbering("O[C@@H]1C(C)(C)[C@H](O)C1(C)C", 0, rng);
+    const auto same = CodesUnderRenumbering("C1([C@H](O)C(C)(C)[C@@H]1O)(C)C", 0, rng);
+    const auto other = CodesUnderRenumbering("O[C@@H]1C(C)(C)[C@@H](O)C1(C)C", 0, rng);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one, same);
+    EXPECT_NE(one, other);
+}
