@@ -66,6 +66,10 @@ std::vector<int> mkExchangeSortOrder(const std::vector<int>& ranks, int rankCoun
         const int first = start[U(r)], m = start[U(r) + 1] - first;
         if (m == 0) continue;
         const int lowerTotal = first;
+        if (m == 1) {
+            result[U(first)] = byRank[U(first)];
+            continue;
+        }
         insertAt.assign(U(m), 0);
         long long head = 0;
         for (int j = 0; j < m; ++j) {
@@ -75,6 +79,21 @@ std::vector<int> mkExchangeSortOrder(const std::vector<int>& ranks, int rankCoun
             head = (head + 1) % (j + 1);
         }
         head = (head + lowerTotal - lowerBefore[U(byRank[U(first + m - 1)])]) % m;
+        slot.assign(U(m), 0);
+        if (m <= 32) {
+            // Few items: the insertions done as they come.
+            int size = 0;
+            for (int j = 0; j < m; ++j) {
+                const int at = insertAt[U(j)];
+                for (int k = size; k > at; --k)
+                    slot[U(k)] = slot[U(k - 1)];
+                slot[U(at)] = byRank[U(first + j)];
+                ++size;
+            }
+            for (int k = 0; k < m; ++k)
+                result[U(first + k)] = slot[U((head + k) % m)];
+            continue;
+        }
         // Physical slots: the j-th insertion went to the insertAt[j]-th slot of those the later ones left free.
         int top = 1;
         while (top * 2 <= m)
@@ -84,7 +103,6 @@ std::vector<int> mkExchangeSortOrder(const std::vector<int>& ranks, int rankCoun
             ++slotTree[U(k)];
             if (k + (k & -k) <= m) slotTree[U(k + (k & -k))] += slotTree[U(k)];
         }
-        slot.assign(U(m), 0);
         for (int j = m - 1; j >= 0; --j) {
             int pos = 0, left = insertAt[U(j)];
             for (int step = top; step > 0; step /= 2)
@@ -133,17 +151,18 @@ void mkSymmPartition::Init(const std::vector<std::uint64_t>& invariants, const m
                 if (InvariantLess(invariants[U(m_order[U(j)])], invariants[U(m_order[U(i)])], signedOrder))
                     std::swap(m_order[U(i)], m_order[U(j)]);
     } else {
-        std::vector<std::uint64_t> values(U(n));
+        std::vector<std::pair<std::uint64_t, int>> sorted(U(n));
         for (int i = 0; i < n; ++i)
-            values[U(i)] = invariants[U(m_order[U(i)])];
-        std::vector<std::uint64_t> distinct = values;
-        std::sort(distinct.begin(), distinct.end());
-        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+            sorted[U(i)] = {invariants[U(m_order[U(i)])], i};
+        std::sort(sorted.begin(), sorted.end());
         std::vector<int> ranks(U(n));
-        for (int i = 0; i < n; ++i)
-            ranks[U(i)] = static_cast<int>(std::lower_bound(distinct.begin(), distinct.end(), values[U(i)]) - distinct.begin());
+        int rank = 0;
+        for (int i = 0; i < n; ++i) {
+            if (i > 0 && sorted[U(i)].first != sorted[U(i - 1)].first) ++rank;
+            ranks[U(sorted[U(i)].second)] = rank;
+        }
         const std::vector<int> order = m_order;
-        const std::vector<int> permutation = mkExchangeSortOrder(ranks, static_cast<int>(distinct.size()));
+        const std::vector<int> permutation = mkExchangeSortOrder(ranks, rank + 1);
         for (int i = 0; i < n; ++i)
             m_order[U(i)] = order[U(permutation[U(i)])];
     }
