@@ -17,14 +17,15 @@
 namespace {
 
 TEST(LargeStructureWrite, ChainOfMarkedCentresAsSmilesAndMolfile) {
-    InstallFormatCoreHooks();
     std::string text = "C";
     for (int i = 0; i < 2500; ++i)
         text += "[C@@H](F)";
     text += "C";
     testsupport::Budget budget;
     budget.cpuSeconds = 30;
+    // The format hooks go in in the child only, so that the tests after this one see none installed.
     EXPECT_EQ(testsupport::RunWithin(budget, [&] {
+                  InstallFormatCoreHooks();
                   std::unique_ptr<mkMolecule> mol(SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Discard));
                   if (!mol || mol->GetNA() != 5002) return false;
                   const std::string smiles = MoleculeToSMILES(mol.get(), 0, kmkErrDest_Discard);
