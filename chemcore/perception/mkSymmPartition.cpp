@@ -31,6 +31,95 @@ std::size_t U(int i) {
 
 } // namespace
 
+// The exchange sort, for i ascending and then j > i, swaps items i and j when item j has the lower rank, so
+// the first item of the lowest rank left moves to i and the lower records met on the way each move one
+// record on. Items of one rank therefore end in the order a queue gets when the items are visited in
+// place order: an item of that rank joins the back, and every item of a lower rank met while the queue
+// holds any moves the queue's front to its back. The queue is kept as a circular array with a head; the
+// joins are insertions before the head, placed at the end by counting free slots backwards.
+std::vector<int> mkExchangeSortOrder(const std::vector<int>& ranks, int rankCount) {
+    const int n = static_cast<int>(ranks.size());
+    std::vector<int> result(U(n));
+    if (n == 0) return result;
+    std::vector<int> start(U(rankCount) + 1, 0);
+    for (int r : ranks)
+        ++start[U(r) + 1];
+    for (int r = 0; r < rankCount; ++r)
+        start[U(r) + 1] += start[U(r)];
+    // Items of lower rank met before each item, from a count tree over the ranks.
+    std::vector<int> tree(U(rankCount) + 1, 0);
+    std::vector<int> lowerBefore(U(n));
+    std::vector<int> byRank(U(n));
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int i = 0; i < n; ++i) {
+        const int r = ranks[U(i)];
+        int lower = 0;
+        for (int k = r; k > 0; k -= k & -k)
+            lower += tree[U(k)];
+        lowerBefore[U(i)] = lower;
+        for (int k = r + 1; k <= rankCount; k += k & -k)
+            ++tree[U(k)];
+        byRank[U(fill[U(r)]++)] = i;
+    }
+    std::vector<int> insertAt, slotTree, slot;
+    for (int r = 0; r < rankCount; ++r) {
+        const int first = start[U(r)], m = start[U(r) + 1] - first;
+        if (m == 0) continue;
+        const int lowerTotal = first;
+        if (m == 1) {
+            result[U(first)] = byRank[U(first)];
+            continue;
+        }
+        insertAt.assign(U(m), 0);
+        long long head = 0;
+        for (int j = 0; j < m; ++j) {
+            const int item = byRank[U(first + j)];
+            if (j > 0) head = (head + lowerBefore[U(item)] - lowerBefore[U(byRank[U(first + j - 1)])]) % j;
+            insertAt[U(j)] = static_cast<int>(head);
+            head = (head + 1) % (j + 1);
+        }
+        head = (head + lowerTotal - lowerBefore[U(byRank[U(first + m - 1)])]) % m;
+        slot.assign(U(m), 0);
+        if (m <= 32) {
+            // Few items: the insertions done as they come.
+            int size = 0;
+            for (int j = 0; j < m; ++j) {
+                const int at = insertAt[U(j)];
+                for (int k = size; k > at; --k)
+                    slot[U(k)] = slot[U(k - 1)];
+                slot[U(at)] = byRank[U(first + j)];
+                ++size;
+            }
+            for (int k = 0; k < m; ++k)
+                result[U(first + k)] = slot[U((head + k) % m)];
+            continue;
+        }
+        // Physical slots: the j-th insertion went to the insertAt[j]-th slot of those the later ones left free.
+        int top = 1;
+        while (top * 2 <= m)
+            top *= 2;
+        slotTree.assign(U(m) + 1, 0);
+        for (int k = 1; k <= m; ++k) {
+            ++slotTree[U(k)];
+            if (k + (k & -k) <= m) slotTree[U(k + (k & -k))] += slotTree[U(k)];
+        }
+        for (int j = m - 1; j >= 0; --j) {
+            int pos = 0, left = insertAt[U(j)];
+            for (int step = top; step > 0; step /= 2)
+                if (pos + step <= m && slotTree[U(pos + step)] <= left) {
+                    pos += step;
+                    left -= slotTree[U(pos)];
+                }
+            slot[U(pos)] = byRank[U(first + j)];
+            for (int k = pos + 1; k <= m; k += k & -k)
+                --slotTree[U(k)];
+        }
+        for (int k = 0; k < m; ++k)
+            result[U(first + k)] = slot[U((head + k) % m)];
+    }
+    return result;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Partition
 
@@ -55,10 +144,28 @@ void mkSymmPartition::Init(const std::vector<std::uint64_t>& invariants, const m
         for (int i = 0; i < n; ++i)
             m_order[U(i)] = i;
     }
-    for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            if (InvariantLess(invariants[U(m_order[U(j)])], invariants[U(m_order[U(i)])], signedOrder))
-                std::swap(m_order[U(i)], m_order[U(j)]);
+    if (signedOrder) {
+        // The wrapped comparison is no strict order, so only the exchange sort itself gives its result.
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j)
+                if (InvariantLess(invariants[U(m_order[U(j)])], invariants[U(m_order[U(i)])], signedOrder))
+                    std::swap(m_order[U(i)], m_order[U(j)]);
+    } else {
+        std::vector<std::pair<std::uint64_t, int>> sorted(U(n));
+        for (int i = 0; i < n; ++i)
+            sorted[U(i)] = {invariants[U(m_order[U(i)])], i};
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<int> ranks(U(n));
+        int rank = 0;
+        for (int i = 0; i < n; ++i) {
+            if (i > 0 && sorted[U(i)].first != sorted[U(i - 1)].first) ++rank;
+            ranks[U(sorted[U(i)].second)] = rank;
+        }
+        const std::vector<int> order = m_order;
+        const std::vector<int> permutation = mkExchangeSortOrder(ranks, rank + 1);
+        for (int i = 0; i < n; ++i)
+            m_order[U(i)] = order[U(permutation[U(i)])];
+    }
     for (int i = 0; i < n; ++i) {
         if (i == 0 || invariants[U(m_order[U(i)])] != invariants[U(m_order[U(i - 1)])]) ++m_classCount;
         m_classOf[U(m_order[U(i)])] = m_classCount;
@@ -562,6 +669,36 @@ int mkSymmRefiner::Compare(int mode, int x, int y) {
 
 bool mkSymmRefiner::SortCellDescending(int mode, int first, int last) {
     mkSymmPartition& part = *m_partition;
+    const int n = last - first + 1;
+    bool ordered = mode == 1;
+    if (!ordered) {
+        // Ring signature differences are a strict order while no signature reaches 2^30.
+        ordered = true;
+        for (int p = first; p <= last && ordered; ++p)
+            ordered = RingSignature(part.AtomAt(p)) < (1 << 30);
+    }
+    if (ordered && n > 8) {
+        // The exchange sort below with the greater entries ranked first, through its fast equivalent.
+        std::vector<int> atoms(U(n));
+        for (int p = first; p <= last; ++p)
+            atoms[U(p - first)] = part.AtomAt(p);
+        std::vector<int> byOrder(U(n));
+        for (int i = 0; i < n; ++i)
+            byOrder[U(i)] = i;
+        std::stable_sort(byOrder.begin(), byOrder.end(),
+                         [&](int x, int y) { return Compare(mode, atoms[U(x)], atoms[U(y)]) > 0; });
+        std::vector<int> ranks(U(n));
+        int rank = 0;
+        for (int k = 0; k < n; ++k) {
+            if (k > 0 && Compare(mode, atoms[U(byOrder[U(k - 1)])], atoms[U(byOrder[U(k)])]) != 0) ++rank;
+            ranks[U(byOrder[U(k)])] = rank;
+        }
+        if (rank == 0) return false;
+        const std::vector<int> permutation = mkExchangeSortOrder(ranks, rank + 1);
+        for (int k = 0; k < n; ++k)
+            part.m_order[U(first + k)] = atoms[U(permutation[U(k)])];
+        return true;
+    }
     bool differs = false;
     for (int a = first; a < last; ++a) {
         int b = part.AtomAt(a);

@@ -16,6 +16,12 @@ class mkMolecule;
 void mkSymmSubsets(const mkMolecule& molecule, const mkSet* atoms, const mkSet* bonds, mkSet& atomsOut,
                    mkSet& bondsOut);
 
+// The permutation the exchange sort (for each i, then each j > i: swap items i and j when item j ranks lower)
+// gives items of the given ranks (0 to rankCount - 1): the item positions in sorted order, found in
+// O(n log n). Items of one rank keep the order that sort leaves them in, which the canonical numbering
+// rests on.
+std::vector<int> mkExchangeSortOrder(const std::vector<int>& ranks, int rankCount);
+
 class mkSymmPartition {
 public:
     // Rebuilds the classes from per-atom 64-bit invariants (members null: every index takes part).

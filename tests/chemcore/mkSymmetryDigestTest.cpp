@@ -1,0 +1,108 @@
+// The symmetry classes, canonical ranks and canonical codes of a sample set (the perception tables and a
+// few generated chains and rings) against digests stored from an earlier build: a faster refinement must
+// give every molecule exactly the classes, ranks and codes it gave before.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PerceptionTestSupport.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/perception/mkCanonicalCode.h"
+#include "chemcore/perception/mkCanonicalOrder.h"
+#include "chemcore/perception/mkSymmetry.h"
+#include "tests/support/MiniSmiles.h"
+
+namespace {
+
+class Digest {
+public:
+    void Add(std::int64_t value) {
+        for (int i = 0; i < 8; ++i) {
+            m_hash ^= static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i));
+            m_hash *= 1099511628211ull;
+        }
+    }
+    void Add(const std::string& text) {
+        Add(static_cast<std::int64_t>(text.size()));
+        for (char c : text) Add(static_cast<std::int64_t>(static_cast<unsigned char>(c)));
+    }
+    std::uint64_t Value() const { return m_hash; }
+
+private:
+    std::uint64_t m_hash = 1469598103934665603ull;
+};
+
+// Classes under two equivalence modes and three levels, the canonical ranks and the code text.
+std::uint64_t MoleculeDigest(mkMolecule& mol) {
+    Digest d;
+    for (std::int32_t modes : {0, kmkEquivAtomStereo | kmkEquivBondStereo})
+        for (int level : {12, 13, 14}) {
+            mol.InvalidatePerception();
+            mkSymmetry* s = mol.GetSymmetry(modes, static_cast<std::uint16_t>(level));
+            d.Add(s && s->IsPerceived() ? 1 : 0);
+            if (!s || !s->IsPerceived()) continue;
+            for (int a = 0; a < mol.GetNA(); ++a) d.Add(s->GetAtomClass(a));
+        }
+    mol.InvalidatePerception();
+    mkCanonicalOrder order(&mol, 0, nullptr, nullptr, 0, true);
+    d.Add(order.m_computed ? 1 : 0);
+    for (std::int32_t r : order.m_atomRank) d.Add(r);
+    for (std::int32_t r : order.m_bondRank) d.Add(r);
+    mol.InvalidatePerception();
+    mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
+    d.Add(code.GetText());
+    return d.Value();
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
+    std::vector<std::pair<std::string, std::uint64_t>> out;
+    for (const char* file : {"perception.tsv", "ring_data.tsv", "stereo.tsv"})
+    {
+        int index = 0;
+        for (const moltable::Molecule& table : moltable::LoadFile(moltable::DataFile(file))) {
+            mkMolecule mol;
+            perceptiontest::Build(table, mol);
+            out.emplace_back(std::string(file) + " " + std::to_string(index++) + " " + table.name, MoleculeDigest(mol));
+        }
+    }
+    const std::vector<std::string> generated = {
+        std::string(150, 'C'), "C1" + std::string(119, 'C') + "1", "N" + std::string(80, 'C') + "O",
+        "CC(C)" + std::string(60, 'C') + "C(C)C", "c1ccc2cc3ccccc3cc2c1"};
+    for (const std::string& smiles : generated) {
+        mkMolecule mol = minismiles::Molecule(smiles);
+        out.emplace_back("generated " + smiles, MoleculeDigest(mol));
+    }
+    return out;
+}
+
+TEST(mkSymmetryDigestTest, SampleSetKeepsItsClassesRanksAndCodes) {
+    ScopedPerception perception;
+    if (std::getenv("DUMP_DIGESTS"))
+        for (const auto& [name, digest] : SampleDigests()) std::printf("%s\t%016llx\n", name.c_str(), (unsigned long long)digest);
+    std::ifstream in(std::string(VERANTH_TEST_DATA) + "/molecules/symmetry_digests.txt");
+    ASSERT_TRUE(in) << "missing symmetry_digests.txt";
+    std::map<std::string, std::uint64_t> stored;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t tab = line.rfind('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+        stored[line.substr(0, tab)] = std::stoull(line.substr(tab + 1), nullptr, 16);
+    }
+    const auto digests = SampleDigests();
+    ASSERT_EQ(digests.size(), stored.size());
+    int differ = 0;
+    for (const auto& [name, digest] : digests) {
+        auto it = stored.find(name);
+        ASSERT_NE(it, stored.end()) << name;
+        if (it->second != digest && ++differ <= 10) ADD_FAILURE() << name << " differs";
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+} // namespace
