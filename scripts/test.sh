@@ -5,13 +5,25 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${VERANTH_JOBS:-$(nproc)}
-start=$SECONDS phases=()
-# Ends a phase: prints and keeps its duration.
+# Keeps in $cpu the processor time of the commands run so far, in seconds (user and system, of the finished
+# children); `times` runs in this shell, as a subshell would count only its own children.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+cpu_seconds() {
+  times >"$times_file"
+  cpu=$(awk 'NR == 2 { split($1 " " $2, t, /[ms ]+/); printf "%d", t[1] * 60 + t[2] + t[3] * 60 + t[4] }' "$times_file")
+}
+cpu_seconds
+start=$SECONDS start_cpu=$cpu phases=()
+# Ends a phase: prints and keeps its duration, and the processor time it took (on a busy machine the
+# processor time divided by the cores is what the phase takes on a quiet one).
 phase() {
-  local took=$((SECONDS - start))
-  phases+=("$(printf '%-16s %3dm%02ds' "$1" $((took / 60)) $((took % 60)))")
+  cpu_seconds
+  local took=$((SECONDS - start)) used=$((cpu - start_cpu))
+  phases+=("$(printf '%-16s %3dm%02ds  (processor %3dm%02ds)' "$1" $((took / 60)) $((took % 60)) $((used / 60)) \
+    $((used % 60)))")
   echo "time: ${phases[-1]}"
-  start=$SECONDS
+  start=$SECONDS start_cpu=$cpu
 }
 "$root/scripts/setup.sh"
 phase setup
