@@ -30,11 +30,12 @@ function(veranth_tests module)
   target_compile_definitions(${module}_tests PRIVATE VERANTH_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${module}_tests
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${module}
+    PROPERTIES LABELS ${module} ENVIRONMENT "${VERANTH_TEST_ENVIRONMENT}"
     DISCOVERY_TIMEOUT 60)
   # The sanitizer pass runs the test binaries of the modules that read outside input.
   if("input" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY VERANTH_INPUT_TEST_BINARIES $<TARGET_FILE:${module}_tests>)
+    add_dependencies(input_checks ${module}_tests)
   endif()
 endfunction()
 

@@ -7,5 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 mkdir -p "$root/build/samples"
+# The registration and the control's settings go to a registry folder of the build, not the user's own.
+export VERANTH_REGISTRY_DIR=${VERANTH_REGISTRY_DIR:-$root/build/registry}
 exec "$root/build/host/veranthhost" --register "$root/build/control/libveranthctl.so" "$root/samples/index.html" \
   "$@" --wait 100 --snapshot "$root/build/samples/index.png"

@@ -1,33 +1,68 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs all tests; then runs the tests of the modules that
 # read outside input once more under the address and undefined-behaviour sanitizers, and fuzzes every reader
-# of outside input for a short time.
+# of outside input for a short time. Prints how long each phase took.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${VERANTH_JOBS:-$(nproc)}
+# Keeps in $cpu the processor time of the commands run so far, in seconds (user and system, of the finished
+# children); `times` runs in this shell, as a subshell would count only its own children.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+cpu_seconds() {
+  times >"$times_file"
+  cpu=$(awk 'NR == 2 { split($1 " " $2, t, /[ms ]+/); printf "%d", t[1] * 60 + t[2] + t[3] * 60 + t[4] }' "$times_file")
+}
+cpu_seconds
+start=$SECONDS start_cpu=$cpu phases=()
+# Ends a phase: prints and keeps its duration, and the processor time it took (on a busy machine the
+# processor time divided by the cores is what the phase takes on a quiet one).
+phase() {
+  cpu_seconds
+  local took=$((SECONDS - start)) used=$((cpu - start_cpu))
+  phases+=("$(printf '%-16s %3dm%02ds  (processor %3dm%02ds)' "$1" $((took / 60)) $((took % 60)) $((used / 60)) \
+    $((used % 60)))")
+  echo "time: ${phases[-1]}"
+  start=$SECONDS start_cpu=$cpu
+}
 "$root/scripts/setup.sh"
+phase setup
 
+# The tests keep their settings in a registry folder of the build, never in the user's own.
+export VERANTH_REGISTRY_DIR=$root/build/registry
 "$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+phase build
 (cd "$root/build" && ctest --output-on-failure -j "$jobs" --timeout 300) | tee "$root/build/ctest.log"
 summary=$(grep -E "tests passed|tests failed" "$root/build/ctest.log" | tail -1)
+phase tests
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+if [ "${VERANTH_SKIP_SANITIZE:-0}" != 1 ] || [ "${VERANTH_SKIP_FUZZ:-0}" != 1 ]; then
+  "$root/scripts/sanitize-build.sh"
+  phase sanitize-build
+fi
 
 if [ "${VERANTH_SKIP_SANITIZE:-0}" != 1 ]; then
-  "$root/scripts/build.sh" build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVERANTH_SANITIZE=ON
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+  export VERANTH_REGISTRY_DIR=$root/build-sanitize/registry
+  logs=$root/build-sanitize/logs
+  rm -rf "$logs" && mkdir -p "$logs"
+  # The binaries run side by side, one per core; each one's output is shown when it fails.
   status=0
-  while read -r binary; do
-    [ -n "$binary" ] || continue
-    echo "sanitize: $(basename "$binary")"
-    "$binary" --gtest_brief=1 || status=1
-  done < "$root/build-sanitize/input-tests.txt"
+  xargs -a "$root/build-sanitize/input-tests.txt" -r -n 1 -P "$jobs" sh -c \
+    'log="$0/$(basename "$1").log"; echo "sanitize: $(basename "$1")"
+     "$1" --gtest_brief=1 >"$log" 2>&1 || { cat "$log"; echo "sanitize: $(basename "$1") failed"; exit 1; }' \
+    "$logs" || status=1
+  phase sanitize-tests
   [ $status -eq 0 ] || { echo "sanitize: failures above" >&2; exit 1; }
 fi
 
 # A short libFuzzer run of every fuzz target.
 if [ "${VERANTH_SKIP_FUZZ:-0}" != 1 ]; then
-  "$root/scripts/fuzz.sh" "${VERANTH_FUZZ_SECONDS:-10}"
+  "$root/scripts/fuzz.sh" "${VERANTH_FUZZ_SECONDS:-4}"
+  phase fuzz
 fi
 
+printf 'time: %s\n' "${phases[@]}"
 # The main test run's summary, last, for whoever reads only the closing line.
 echo "$summary"

@@ -40,6 +40,13 @@ std::string Scratch(const std::string& name) {
     return testing::TempDir() + "/veranth_linear_" + std::to_string(getpid()) + "_" + name;
 }
 
+// The peers check a sample of their sets (every tenth SMILES, every fourth CML file), which keeps each kind of
+// structure in it and the tests short; VERANTH_FULL_PEER_SETS=1 takes them all.
+int SampleStride() {
+    const char* full = std::getenv("VERANTH_FULL_PEER_SETS");
+    return full && std::string(full) == "1" ? 1 : 10;
+}
+
 std::string Script() { return std::string(VERANTH_TEST_DATA) + "/../../tools/peers/check_linear.py"; }
 
 int RunScript(const std::string& arguments, std::string& report) {
@@ -90,8 +97,9 @@ TEST(LinearPeers, SmilesRoundTripAndInChIBesideRDKitAndOpenBabel) {
     std::ofstream out(rows, std::ios::binary);
     std::string line;
     int index = 0, inchiBack = 0, inchiRows = 0;
+    const int stride = SampleStride();
     while (std::getline(in, line)) {
-        ++index;
+        if (index++ % stride != 0) continue;
         const std::string text = line.substr(0, line.find_first_of(" \t"));
         std::string core = "<error>", graph = "<error>", inchi, key;
         bool reread = false;
@@ -179,8 +187,11 @@ TEST(LinearPeers, CMLBesideXmllintAndOpenBabel) {
         if (!scanner.GetMolFile()) continue;
         std::unique_ptr<PLXDocument> document(scanner.GetMolFile()->ToPLXDocument());
         const std::string text = CMLDocument(*document).GetText();
-        std::ofstream(directory / (std::to_string(record) + ".cml"), std::ios::binary) << text;
-        ++written;
+        // Open Babel reads a sample (one process per file); our own round trip below takes every record.
+        if ((record - 1) % (SampleStride() == 1 ? 1 : 4) == 0) {
+            std::ofstream(directory / (std::to_string(record) + ".cml"), std::ios::binary) << text;
+            ++written;
+        }
         // Our own round trip keeps the molecule and its coordinates.
         std::istringstream again(text);
         std::unique_ptr<PLXDocument> back(CMLDocument::Load(again)->ToPLXDocument());

@@ -11,6 +11,7 @@
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/MessageBox.h"
 #include "platform/RegistryTool.h"
+#include "tests/support/RunRegistry.h"
 
 namespace res = compat::res;
 namespace ui = compat::ui;
@@ -220,7 +221,7 @@ protected:
         setenv("VERANTH_REGISTRY_DIR", folder_.c_str(), 1);
     }
     void TearDown() override {
-        unsetenv("VERANTH_REGISTRY_DIR");
+        testsupport::RestoreRunRegistry();
         std::filesystem::remove_all(folder_);
         Alerts::TearDown();
     }

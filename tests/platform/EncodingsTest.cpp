@@ -69,7 +69,7 @@ TEST(EncodingsUnicode, UnpairedSurrogatesAreRejected) {
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ThrownText([&] { UTF16ToUTF8(text); }), "Invalid UTF16 text");
+        EXPECT_EQ(ThrownText([&text = text] { UTF16ToUTF8(text); }), "Invalid UTF16 text");
     }
 }
 
@@ -87,7 +87,7 @@ TEST(EncodingsUnicode, InvalidUtf8IsRejected) {
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ThrownText([&] { UTF8ToUTF16(text); }), "Invalid UTF-8 text");
+        EXPECT_EQ(ThrownText([&text = text] { UTF8ToUTF16(text); }), "Invalid UTF-8 text");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "compat/resources/Resources.h"
 #include "compat/text/Text.h"
 #include "platform/FileTypeFilters.h"
+#include "tests/support/RunRegistry.h"
 
 namespace fs = compat::fs;
 namespace stdfs = std::filesystem;
@@ -42,7 +43,7 @@ protected:
         fs::FailWritesAfter(-1);
         SetFileTypeFilterList(nullptr);
         SetFolderBrowser({});
-        ::unsetenv("VERANTH_REGISTRY_DIR");
+        testsupport::RestoreRunRegistry();
         stdfs::remove_all(dir_);
     }
     std::u16string W(const std::string& name) const { return fs::FromNativePath(dir_ + "/" + name); }

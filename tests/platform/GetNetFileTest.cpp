@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/support/Budget.h"
+#include "tests/support/RunRegistry.h"
 
 namespace {
 
@@ -375,7 +376,7 @@ protected:
         setenv("VERANTH_REGISTRY_DIR", (dir_ + "/registry").c_str(), 1);
     }
     void TearDown() override {
-        unsetenv("VERANTH_REGISTRY_DIR");
+        testsupport::RestoreRunRegistry();
         GetNetFileTest::TearDown();
     }
     void SetText(const std::u16string& name, const std::string& value) {

@@ -3,6 +3,7 @@
 #include "SlatepenTestSupport.h"
 #include "compat/ui/HeadlessToolkit.h"
 #include "slatepen/MainFrame.h"
+#include "tests/support/RunRegistry.h"
 
 namespace slatepen::testing {
 namespace {
@@ -52,7 +53,7 @@ protected:
         kit().Reset();
         compat::ui::ResetTimers();
         compat::ui::Headless().Reset();
-        ::unsetenv("VERANTH_REGISTRY_DIR");
+        testsupport::RestoreRunRegistry();
         std::error_code ec;
         std::filesystem::remove_all(registry, ec);
     }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include "tests/support/RunRegistry.h"
 
 class ScratchRegistryTest : public ::testing::Test {
 protected:
@@ -19,7 +20,7 @@ protected:
         ::setenv("VERANTH_REGISTRY_DIR", dir_.c_str(), 1);
     }
     void TearDown() override {
-        ::unsetenv("VERANTH_REGISTRY_DIR");
+        testsupport::RestoreRunRegistry();
         std::error_code ec;
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(dir_, ec);
