@@ -43,6 +43,9 @@ TEST(mkCoreInstallTest, AMissingHookIsNamedWhenHooksAreRequired) {
         std::function<void()> remove;
         std::function<void()> ask;
     };
+    // The molecule goes while the core is installed, so that what it cached is deleted by its own hooks.
+    ScopedCoreHooks outer;
+    mkInstallCore();
     mkMolecule mol;
     DrawKekuleBenzene(mol);
     mkReaction reaction;

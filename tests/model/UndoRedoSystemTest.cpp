@@ -213,8 +213,8 @@ TEST_F(UndoRedoSystemTest, MergeCollapsesRepeatedCommandsOfTheSameName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        World w;  // outlives the system, whose redo actions refer to it until the system goes
         UndoRedoSystem local;
-        World w;
         for (std::size_t i = 0; i < c.commands.size(); ++i) {
             local.BeginCommand(c.commands[i].first);
             local.RecordAction(std::make_unique<SetSlot>(w, "angle"));

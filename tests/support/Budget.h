@@ -58,7 +58,10 @@ std::string RunWithin(const Budget& budget, Work&& work) {
             ::setrlimit(RLIMIT_AS, &as);
         }
         if (budget.cpuSeconds) {
-            const rlimit cpu{budget.cpuSeconds, budget.cpuSeconds + 1};
+            // The sanitizer's checks slow every step by a like factor: the limit grows with them, and still
+            // tells growth out of bounds from the work's own.
+            const rlim_t seconds = budget.cpuSeconds * (kUnderAddressSanitizer ? 4u : 1u);
+            const rlimit cpu{seconds, seconds + 1};
             ::setrlimit(RLIMIT_CPU, &cpu);
         }
         int code = 4;
