@@ -8,10 +8,6 @@ namespace compat::ui::desktop {
 
 namespace {
 
-int WinId(int id) {
-    return id > 0 && id < 0x7FFF ? id : wxID_ANY;
-}
-
 wxFont ToWxFont(const FontSpec& f) {
     int points = 10;
     if (f.height != 0) {

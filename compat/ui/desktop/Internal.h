@@ -2,12 +2,17 @@
 #pragma once
 
 #include <wx/wx.h>
+#include <wx/cmndata.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "compat/text/Text.h"
+#include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/Toolkit.h"
 
 namespace compat::ui::desktop {
@@ -29,8 +34,95 @@ inline Rect OurRect(const wxRect& r) {
 wxBitmap ImageByName(const std::string& name, int size);
 wxImageList* MakeImageList(const std::vector<std::string>& names, int size);
 
-class WxToolkit;
+// The toolkit: the backend's sources each make some of its widgets and services.
+class WxToolkit : public Toolkit {
+public:
+    ~WxToolkit() override = default;
+
+    MdiParentFrame* CreateMdiParentFrame(const std::u16string& title, Size size) override;
+    MdiChildFrame* CreateMdiChildFrame(MdiParentFrame* parent, const std::u16string& title) override;
+    DialogWindow* CreateDialog(Widget* owner, const std::u16string& caption, Size clientSize, bool resizable) override;
+    FindReplaceDialog* CreateFindReplaceDialog(Widget* owner, bool replace) override;
+    Panel* CreatePopupWindow(Widget* owner, Size size) override;
+    Panel* CreatePanel(Widget* parent, int id, const Rect& rect) override;
+    Label* CreateLabel(Widget* parent, int id, const std::u16string& text, const Rect& rect) override;
+    ImageView* CreateImageView(Widget* parent, int id, const Rect& rect) override;
+    Button* CreateButton(Widget* parent, int id, const std::u16string& text, const Rect& rect, bool isDefault) override;
+    CheckBox* CreateCheckBox(Widget* parent, int id, const std::u16string& text, const Rect& rect) override;
+    TextEdit* CreateTextEdit(Widget* parent, int id, const Rect& rect, TextEditStyle style) override;
+    ComboBox* CreateComboBox(Widget* parent, int id, const Rect& rect) override;
+    TreeView* CreateTreeView(Widget* parent, int id, const Rect& rect, bool editLabels) override;
+    ListView* CreateListView(Widget* parent, int id, const Rect& rect, bool editLabels, bool singleSelection) override;
+    WebView* CreateWebView(Widget* parent, int id, const Rect& rect) override;
+    Notebook* CreateNotebook(Widget* parent, int id, const Rect& rect, bool tabsAtBottom) override;
+    Splitter* CreateSplitter(Widget* parent, int id) override;
+    ToolBar* CreateToolBar(Widget* parent, int id, const Rect& rect) override;
+    std::unique_ptr<Timer> CreateTimer() override;
+    Frame* CreateFrame(Widget* owner, const std::u16string& title, const Rect& rect, FrameStyle style) override;
+    DrawingArea* CreateDrawingArea(Widget* parent, int id, const Rect& rect) override;
+    Slider* CreateSlider(Widget* parent, int id, const Rect& rect) override;
+    PaintedComboBox* CreatePaintedComboBox(Widget* parent, int id, const Rect& rect) override;
+    bool ChooseColour(Widget* owner, std::uint32_t& colour) override;
+    Size ScreenSize() const override;
+    ToolBar* CreateFrameToolBar(Frame* frame) override;
+    StatusBar* CreateFrameStatusBar(Frame* frame, int panes) override;
+    DockPane* CreateFrameDockPane(MdiParentFrame* frame, const std::u16string& title, Size size) override;
+    Size DialogBaseUnits() const override;
+    int Run() override;
+    void Quit(int code) override;
+    void PumpEvents() override;
+    void Post(std::function<void()> action) override;
+    Point CursorPosition() const override;
+    void SetCursor(CursorShape shape) override;
+    Widget* WidgetAt(Point screen) const override;
+    Clipboard& SystemClipboard() override;
+    std::optional<std::u16string> ChooseFile(Widget* owner, const FileChooserSpec& spec) override;
+    bool ChooseFont(Widget* owner, FontSpec& font) override;
+    int PopupMenu(Widget* owner, const MenuItem& popup, Point screen, const UpdateHandler& update) override;
+    bool Print(Widget* owner, PrintJob& job, PrintMode mode, const std::u16string& title) override;
+    void PrintSetup(Widget* owner) override;
+
+    template <class T>
+    T* Own(std::unique_ptr<T> w, Widget* parent) {
+        return Adopt(std::move(w), parent);
+    }
+    // The native window that children of `widget` are made in (the desktop itself for null).
+    wxWindow* NativeOf(Widget* widget) const;
+
+    std::unordered_map<wxWindow*, Widget*> windows;
+    std::unordered_map<Widget*, wxWindow*> natives;
+    wxPrintData printData;
+    int exitCode = 0;
+    mutable Size baseUnits;
+};
+
+// The toolkit while it runs, else null.
+extern WxToolkit* gKit;
 WxToolkit& Kit();
+
+// The headless backend with real message boxes.
+class DesktopBackend : public HeadlessBackend {
+public:
+    MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request) override;
+};
+
+// Menu and tool ids of the toolkit for commands, and back.
+int WxId(int command);
+int CommandOf(int id);
+// The key of a key event as an accelerator names it; 0 for keys no accelerator takes.
+int KeyOf(const wxKeyEvent& e);
+
+// Window ids of the toolkit stay below 0x7FFF; a widget keeps its own id in any case.
+inline int WinId(int id) {
+    return id > 0 && id < 0x7FFF ? id : wxID_ANY;
+}
+
+inline wxPoint Pos(const Rect& r) {
+    return {r.left, r.top};
+}
+inline wxSize Sz(const Rect& r) {
+    return {std::max(1, r.Width()), std::max(1, r.Height())};
+}
 
 // Maps native windows to their widgets.
 void Register(wxWindow* window, Widget* widget);
