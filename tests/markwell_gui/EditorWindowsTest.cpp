@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <regex>
 #include <dlfcn.h>
+#include <libintl.h>
 
 #include "../markwell/AppFixture.h"
 #include "markwell/FileBrowserBar.h"
@@ -442,6 +443,20 @@ TEST_F(EditorWindows, TheFindDialogOffersOnlyTheChoicesTheSearchHonours) {
         dialog->Close();
         Pump(300);
     }
+}
+
+TEST_F(EditorWindows, StockButtonsFollowTheProgramsLanguage) {
+    // The toolkit's own labels: wx's stock texts and the GTK stock buttons of the message boxes.
+    const auto yes = [] { return std::string(wxGetStockLabel(wxID_YES).utf8_str()) + "|" + ::dgettext("gtk30", "_Yes"); };
+    EXPECT_EQ(yes(), "&Yes|_Yes");
+    if (!desk::UseLanguage("zh_CN")) GTEST_SKIP() << "no zh_CN.UTF-8 locale (scripts/setup.sh makes it)";
+    const std::string chinese = yes();
+    const std::string no = std::string(wxGetStockLabel(wxID_NO).utf8_str()), cancel = std::string(wxGetStockLabel(wxID_CANCEL).utf8_str());
+    desk::UseLanguage(nullptr);
+    EXPECT_EQ(chinese, "是(&Y)|是(_Y)");
+    EXPECT_EQ(no, "否(&N)");
+    EXPECT_EQ(cancel, "取消(&C)");
+    EXPECT_EQ(yes(), "&Yes|_Yes"); // back to the language of before
 }
 
 } // namespace
