@@ -106,12 +106,16 @@ ChildFrame::ChildFrame(MainWindow& main, WorkSpaceDoc& doc) : main_(main), doc_(
     splitter_->SetPanes(elements_->Tree(), form_->Panel(), 200);
     frame_->onActivate = [this](bool active) {
         if (!active) main_.RebuildEditMenu(kElementTreeMenu);
+        else main_.UpdateFrameTitle();
     };
     frame_->onClose = [this] {
         main_.OnCloseRequest(doc_);
         return false; // the main window destroys the frame when the document closes
     };
-    doc.onTitleChanged = [this](const std::u16string& t) { frame_->SetText(t); };
+    doc.onTitleChanged = [this](const std::u16string& t) {
+        frame_->SetText(t);
+        main_.UpdateFrameTitle();
+    };
 }
 
 ChildFrame::~ChildFrame() {

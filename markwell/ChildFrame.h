@@ -28,6 +28,8 @@ public:
     virtual bool OnDocumentCommand(WorkSpaceDoc& doc, int id, CommandContext& ctx) = 0;
     // The document window asks to close (its frame's close button): the main window decides.
     virtual void OnCloseRequest(WorkSpaceDoc& doc) = 0;
+    // A document window came to the front or its document's title changed: the main window's title follows.
+    virtual void UpdateFrameTitle() = 0;
 };
 
 class FormView : public DocView, public CommandTarget {

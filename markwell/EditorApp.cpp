@@ -144,6 +144,7 @@ void EditorApp::ExitInstance() {
         splash_->Destroy();
         splash_ = nullptr;
     }
+    exiting_ = true;
     documents_.clear();
     browser_.reset();
     if (frame_) {
@@ -218,6 +219,13 @@ void EditorApp::RebuildEditMenu(int menuId) {
     AddMenuImages(items, {kMainToolBar, kNodeToolBar, kFtpToolBar});
     frame_->SetMenuItems(index, items);
     editMenu_ = menuId;
+}
+
+void EditorApp::UpdateFrameTitle() {
+    if (!frame_ || exiting_) return;
+    std::u16string title = LoadString(57344);
+    if (ChildFrame* active = ActiveWindow()) title += u" - " + active->Doc().Title();
+    frame_->SetText(title);
 }
 
 void EditorApp::OnParentNotify(int wParam, int lParam) {
@@ -337,6 +345,7 @@ WorkSpaceDoc* EditorApp::AddWindow(std::unique_ptr<WorkSpaceDoc> doc) {
     documents_.back().window = std::make_unique<ChildFrame>(*this, *raw);
     if (first) ShowMenus();
     documents_.back().window->OnInitialUpdate();
+    UpdateFrameTitle();
     return raw;
 }
 
@@ -421,6 +430,7 @@ bool EditorApp::CloseDocument(WorkSpaceDoc& doc) {
         next->Frame()->Activate();
         next->Elements()->Tree()->SetFocus();
     }
+    UpdateFrameTitle();
     return true;
 }
 

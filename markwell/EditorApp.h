@@ -47,6 +47,8 @@ public:
     void OnParentNotify(int wParam, int lParam) override;
     bool OnDocumentCommand(WorkSpaceDoc& doc, int id, CommandContext& ctx) override;
     void OnCloseRequest(WorkSpaceDoc& doc) override;
+    // "MarkwellPro - " and the active document's title, or the program's name alone without documents.
+    void UpdateFrameTitle() override;
 
     // Commands of the application and the main frame.
     bool OnCmdMsg(int id, CommandContext& ctx) override;
@@ -97,6 +99,7 @@ private:
     compat::ui::Panel* splash_ = nullptr;
     std::unique_ptr<compat::ui::Timer> splashTimer_;
     int splashTicks_ = 0;
+    bool exiting_ = false; // the windows go one by one: no title updates meanwhile
 };
 
 } // namespace markwell

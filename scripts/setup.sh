@@ -19,7 +19,8 @@ can_be_root() { [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null; }
 PACKAGES=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libexpat1-dev locales clang libclang-rt-14-dev
   libcurl4-openssl-dev libxml2-dev libxml2-utils zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libopenjp2-7-dev libgif-dev
   libinchi-dev libosmesa6-dev libglu1-mesa-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-wqy-zenhei
-  libfreetype-dev libfontconfig-dev libx11-dev libxext-dev libxtst-dev libwxgtk3.2-dev libwxgtk-webview3.2-dev)
+  libfreetype-dev libfontconfig-dev libx11-dev libxext-dev libxtst-dev libwxgtk3.2-dev libwxgtk-webview3.2-dev
+  wx3.2-i18n)
 # Peers and tools the tests use as independent oracles, and the display server of the GUI tests.
 PACKAGES+=(python3 python3-rdkit rdkit-data python3-networkx python3-gemmi openbabel imagemagick libjpeg-turbo-progs
   xmlstarlet python3-pyftpdlib iso-codes shared-mime-info xvfb xauth dbus dbus-x11 xdg-utils openbox)
@@ -44,12 +45,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# A comma-decimal locale lets the tests prove that number handling ignores the process locale.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  if can_be_root && [ -f /usr/share/i18n/locales/de_DE ]; then
-    as_root localedef -i de_DE -f UTF-8 de_DE.UTF-8 ||
-      echo "setup: could not generate de_DE.UTF-8; locale tests will skip" >&2
+# Makes a UTF-8 locale when it is missing: make_locale NAME WHAT-FAILS-WITHOUT-IT.
+make_locale() {
+  locale -a 2>/dev/null | grep -qi "^$1\\.utf-\\?8\$" && return 0
+  if can_be_root && [ -f "/usr/share/i18n/locales/$1" ]; then
+    as_root localedef -i "$1" -f UTF-8 "$1.UTF-8" || echo "setup: could not generate $1.UTF-8; $2" >&2
   else
-    echo "setup: no de_DE.UTF-8 locale; the comma-decimal locale tests will skip" >&2
+    echo "setup: no $1.UTF-8 locale; $2" >&2
   fi
-fi
+}
+# The desktop programs speak Chinese: the toolkit's buttons follow them through this locale (and the
+# toolkit's catalogs of wx3.2-i18n).
+make_locale zh_CN "message-box buttons stay English"
+# A comma-decimal locale lets the tests prove that number handling ignores the process locale.
+make_locale de_DE "the comma-decimal locale tests will skip"

@@ -206,6 +206,34 @@ TEST_F(AppTest, SavingANewDocumentAsksForAName) {
     EXPECT_EQ(Doc().Title(), u"named.xml");
 }
 
+TEST_F(AppTest, TheMainWindowTitleNamesTheActiveDocumentAndFollowsSaveAs) {
+    const std::string path = Write("first.xml", "<first/>");
+    Start(path);
+    markwell::ChildFrame* first = Window();
+    EXPECT_EQ(app->Frame()->GetText(), u"MarkwellPro - first.xml");
+    app->NewDocument();
+    EXPECT_EQ(app->Frame()->GetText(), u"MarkwellPro - new.xml");
+    first->Frame()->Activate();
+    EXPECT_EQ(app->Frame()->GetText(), u"MarkwellPro - first.xml");
+    // Save As renames the document window and the main window at once; with the full-path setting on, both
+    // show the new path.
+    kit().fileAnswers.push_back(U(folder + "/second.xml"));
+    ASSERT_TRUE(Command(cmd::kSaveAs));
+    EXPECT_EQ(first->Frame()->GetText(), u"second.xml");
+    EXPECT_EQ(app->Frame()->GetText(), u"MarkwellPro - second.xml");
+    markwell::WriteProfileInt(markwell::kSettingsSection, markwell::kDisplayFullPath, 1);
+    kit().fileAnswers.push_back(U(folder + "/third.xml"));
+    ASSERT_TRUE(Command(cmd::kSaveAs));
+    EXPECT_EQ(first->Frame()->GetText(), U(folder + "/third.xml"));
+    EXPECT_EQ(app->Frame()->GetText(), U("MarkwellPro - " + folder + "/third.xml"));
+    // Closing the active document names the one that comes to the front; without documents the program's name
+    // stands alone.
+    ASSERT_TRUE(Command(cmd::kClose));
+    EXPECT_EQ(app->Frame()->GetText(), u"MarkwellPro - new.xml");
+    ASSERT_TRUE(app->CloseAll());
+    EXPECT_EQ(app->Frame()->GetText(), u"MarkwellPro");
+}
+
 class DragTest : public AppTest {};
 
 TEST_F(DragTest, ElementsMoveWithinAndBetweenDocuments) {

@@ -2,7 +2,9 @@
 // the mouse and the keyboard, and the saved bytes checked against xmllint and xmlstarlet.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/checkbox.h>
 #include <wx/evtloop.h>
+#include <wx/fdrepdlg.h>
 #include <wx/print.h>
 #include <wx/uiaction.h>
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <regex>
 #include <dlfcn.h>
+#include <libintl.h>
 
 #include "../markwell/AppFixture.h"
 #include "markwell/FileBrowserBar.h"
@@ -408,6 +411,52 @@ TEST_F(EditorWindows, PrintPreviewShowsTheNumberedSource) {
     closer.StartOnce(1500);
     ASSERT_TRUE(app->Route(cmd::kPrintPreview));
     EXPECT_GE(pages, 2); // 200 lines do not fit on one page
+}
+
+// The check boxes a window and its descendants offer (enabled), by label.
+void CheckBoxLabels(wxWindow* w, std::vector<std::string>& labels) {
+    if (auto* box = dynamic_cast<wxCheckBox*>(w); box && box->IsEnabled()) labels.push_back(box->GetLabel().ToStdString());
+    for (wxWindow* c : w->GetChildren()) CheckBoxLabels(c, labels);
+}
+
+TEST_F(EditorWindows, TheFindDialogOffersOnlyTheChoicesTheSearchHonours) {
+    StartOn(Write("find.xml", "<r>word words</r>"));
+    Window()->Form()->Sheet()->SetActivePage(2);
+    Pump(300);
+    auto* edit = dynamic_cast<desk::WxTextEdit*>(Window()->Form()->Source()->Editor()->Edit());
+    ASSERT_NE(edit, nullptr);
+    const wxRect r = edit->Native()->GetScreenRect();
+    ClickAt(r.GetPosition() + wxPoint(20, 10));
+    for (const bool replace : {false, true}) {
+        Keys(replace ? 'h' : 'f', wxMOD_CONTROL);
+        wxFindReplaceDialog* dialog = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            for (wxWindow* w : wxTopLevelWindows)
+                if ((dialog = dynamic_cast<wxFindReplaceDialog*>(w)) && dialog->IsShown()) return true;
+            return false;
+        })) << replace;
+        std::vector<std::string> labels;
+        CheckBoxLabels(dialog, labels);
+        // Match case is honoured; a whole-word choice would be ignored by the search, so it is not offered (the
+        // toolkit's dialog greys it out). Labels follow the program's language, so the boxes are counted.
+        EXPECT_EQ(labels.size(), 1u) << replace << ::testing::PrintToString(labels);
+        dialog->Close();
+        Pump(300);
+    }
+}
+
+TEST_F(EditorWindows, StockButtonsFollowTheProgramsLanguage) {
+    // The toolkit's own labels: wx's stock texts and the GTK stock buttons of the message boxes.
+    const auto yes = [] { return std::string(wxGetStockLabel(wxID_YES).utf8_str()) + "|" + ::dgettext("gtk30", "_Yes"); };
+    EXPECT_EQ(yes(), "&Yes|_Yes");
+    if (!desk::UseLanguage("zh_CN")) GTEST_SKIP() << "no zh_CN.UTF-8 locale (scripts/setup.sh makes it)";
+    const std::string chinese = yes();
+    const std::string no = std::string(wxGetStockLabel(wxID_NO).utf8_str()), cancel = std::string(wxGetStockLabel(wxID_CANCEL).utf8_str());
+    desk::UseLanguage(nullptr);
+    EXPECT_EQ(chinese, "是(&Y)|是(_Y)");
+    EXPECT_EQ(no, "否(&N)");
+    EXPECT_EQ(cancel, "取消(&C)");
+    EXPECT_EQ(yes(), "&Yes|_Yes"); // back to the language of before
 }
 
 } // namespace

@@ -214,6 +214,37 @@ TEST_F(SlatepenWindows, TextTypedIntoTheBoxWhileTheFontBarStaysInFront) {
     EXPECT_TRUE(WaitFor(fontBarOnScreen)) << "and so does committing it";
 }
 
+TEST_F(SlatepenWindows, TheTextBoxShowsItsTextInThePenColour) {
+    const ui::Point text = ToolButton(cmd::kText);
+    Click(text.x, text.y);
+    ASSERT_EQ(Canvas().tool, cmd::kText);
+    const Color green = compat::gdi::MakeColor(0, 200, 0);
+    Current().fgColor = green;
+    Canvas().ApplyAndRecord(Apply::Pen);
+    MoveTo(200, 650);
+    Button(true);
+    MoveTo(400, 700);
+    MoveTo(700, 800);
+    Button(false);
+    Pump(800);
+    for (KeySym k : {XK_w, XK_w, XK_w, XK_w, XK_w, XK_w})
+        Key(k);
+    Pump(300);
+    ASSERT_EQ(app->frame->textEdit->GetText(), u"wwwwww");
+    // The letters typed show in the pen colour before they are committed.
+    EXPECT_TRUE(WaitFor([&] {
+        const ui::Rect box = app->frame->textEdit->GetRect();
+        const compat::gdi::Bitmap screen = RootImage(display);
+        long inPen = 0;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x) {
+                const Color c = screen.GetPixel(x, y);
+                inPen += (c & 0xFF) < 60 && ((c >> 8) & 0xFF) > 140 && ((c >> 16) & 0xFF) < 60; // 0x00BBGGRR
+            }
+        return inPen > 15; // six small letters make some 40
+    })) << "typed text in the pen colour";
+}
+
 TEST_F(SlatepenWindows, TemporaryExitAndAltOne) {
     // "No": the picture is given up; Alt+1 captures the screen as it is then.
     Boxes().answers.push_back({ui::IDNO});

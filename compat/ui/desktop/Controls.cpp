@@ -243,8 +243,16 @@ void WxTextEdit::Clear() {
 
 void WxTextEdit::SetColours(std::uint32_t text, std::uint32_t background) {
     TextEdit::SetColours(text, background);
-    if (!text_) return;
     auto colour = [](std::uint32_t c) { return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+    if (stc_) {
+        // The styled editor draws in its default style (which a later font change keeps), caret included.
+        stc_->StyleSetForeground(wxSTC_STYLE_DEFAULT, colour(text));
+        stc_->StyleSetBackground(wxSTC_STYLE_DEFAULT, colour(background));
+        stc_->StyleClearAll();
+        stc_->SetCaretForeground(colour(text));
+        return;
+    }
+    if (!text_) return;
     text_->SetForegroundColour(colour(text));
     text_->SetBackgroundColour(colour(background));
     text_->Refresh();

@@ -286,8 +286,10 @@ DialogWindow* WxToolkit::CreateDialog(Widget* owner, const std::u16string& capti
 FindReplaceDialog* WxToolkit::CreateFindReplaceDialog(Widget* owner, bool replace) {
     auto w = std::make_unique<WxFindReplace>(*this, owner, replace);
     wxWindow* parent = owner ? wxGetTopLevelParent(NativeOf(owner)) : wxTheApp->GetTopWindow();
+    // The editors search by case and direction only: the whole-word choice, which nothing would honour, is
+    // greyed out.
     auto* native = new wxFindReplaceDialog(parent, &w->data, replace ? "Replace" : "Find",
-                                           replace ? wxFR_REPLACEDIALOG : 0);
+                                           (replace ? wxFR_REPLACEDIALOG : 0) | wxFR_NOWHOLEWORD);
     w->Attach(native);
     native->Bind(wxEVT_DESTROY, [keep = w->owned](wxWindowDestroyEvent& e) { e.Skip(); });
     auto* d = w.get();
