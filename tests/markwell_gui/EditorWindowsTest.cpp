@@ -2,6 +2,7 @@
 // the mouse and the keyboard, and the saved bytes checked against xmllint and xmlstarlet.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/aui/aui.h>
 #include <wx/checkbox.h>
 #include <wx/evtloop.h>
 #include <wx/fdrepdlg.h>
@@ -392,6 +393,39 @@ TEST_F(EditorWindows, CtrlWClosesOneDocumentAndAsksForAModifiedOne) {
     EXPECT_EQ(app->Documents().size(), 1u);
     Boxes().answers.push_back({ui::IDNO});
     Keys('w', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitFor([&] { return app->Documents().empty(); }));
+}
+
+// The close button of a document's tab, driven through the tab row's close event (the button is drawn by the
+// tab control, with no window of its own to click).
+TEST_F(EditorWindows, ATabsCloseClosesItsDocumentAndAsksForAModifiedOne) {
+    const std::string file = Write("tabbed.xml", "<t/>");
+    StartOn(file);
+    app->NewDocument();
+    Pump(300);
+    ASSERT_EQ(app->Documents().size(), 2u);
+    wxAuiNotebook* tabs = static_cast<wxAuiMDIParentFrame*>(Native())->GetNotebook();
+    ASSERT_EQ(tabs->GetPageCount(), 2u);
+    const auto closeTab = [&] {
+        wxAuiNotebookEvent e(wxEVT_AUINOTEBOOK_PAGE_CLOSE, tabs->GetId());
+        e.SetSelection(tabs->GetSelection());
+        e.SetEventObject(tabs);
+        tabs->GetEventHandler()->ProcessEvent(e);
+        Pump(400);
+    };
+    closeTab();
+    ASSERT_TRUE(WaitFor([&] { return app->Documents().size() == 1; }));
+    EXPECT_EQ(Doc().PathName(), U(file));
+    EXPECT_EQ(tabs->GetPageCount(), 1u);
+    Doc().SetModifiedFlag(true);
+    Boxes().answers.push_back({ui::IDCANCEL});
+    closeTab();
+    ASSERT_FALSE(Boxes().messageBoxes.empty()) << "a modified document's tab closed without asking";
+    EXPECT_EQ(N(Boxes().messageBoxes.back().request.text), "Save changes to " + file + "?");
+    EXPECT_EQ(app->Documents().size(), 1u); // cancelled: the document and its tab stay
+    EXPECT_EQ(tabs->GetPageCount(), 1u);
+    Boxes().answers.push_back({ui::IDNO});
+    closeTab();
     EXPECT_TRUE(WaitFor([&] { return app->Documents().empty(); }));
 }
 

@@ -222,9 +222,13 @@ Frame* WxToolkit::CreateFrame(Widget* owner, const std::u16string& title, const 
 
 MdiParentFrame* WxToolkit::CreateMdiParentFrame(const std::u16string& title, Size size) {
     auto w = std::make_unique<WxMdiParentFrame>(*this, nullptr, 0);
-    auto* native = new wxMDIParentFrame(nullptr, wxID_ANY, W(title), wxDefaultPosition, wxSize(size.width, size.height),
-                                        wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU);
+    // The documents sit in tabs that carry a close button; the toolkit's closing of a tab closes its
+    // document's frame, as the window's close command does. Tabs move along the row but are not split off.
+    auto* native = new wxAuiMDIParentFrame(nullptr, wxID_ANY, W(title), wxDefaultPosition,
+                                           wxSize(size.width, size.height), wxDEFAULT_FRAME_STYLE | wxFRAME_NO_WINDOW_MENU);
     native->SetExtraStyle(native->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
+    native->GetNotebook()->SetWindowStyleFlag(wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS |
+                                              wxAUI_NB_CLOSE_ON_ACTIVE_TAB | wxNO_BORDER);
     w->Attach(native);
     w->aui.SetManagedWindow(native);
     w->aui.AddPane(native->GetClientWindow(), wxAuiPaneInfo().CenterPane().Name("documents"));
@@ -246,7 +250,7 @@ MdiParentFrame* WxToolkit::CreateMdiParentFrame(const std::u16string& title, Siz
 
 MdiChildFrame* WxToolkit::CreateMdiChildFrame(MdiParentFrame* parent, const std::u16string& title) {
     auto w = std::make_unique<WxMdiChildFrame>(*this, parent, 0);
-    auto* native = new wxMDIChildFrame(static_cast<wxMDIParentFrame*>(NativeOf(parent)), wxID_ANY, W(title));
+    auto* native = new wxAuiMDIChildFrame(static_cast<wxAuiMDIParentFrame*>(NativeOf(parent)), wxID_ANY, W(title));
     w->Attach(native);
     auto* frame = w.get();
     native->Bind(wxEVT_ACTIVATE, [frame, alive = std::weak_ptr<bool>(w->Alive())](wxActivateEvent& e) {

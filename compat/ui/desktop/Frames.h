@@ -3,6 +3,7 @@
 #pragma once
 
 #include <wx/aui/aui.h>
+#include <wx/aui/tabmdi.h>
 
 #include "compat/ui/desktop/Internal.h"
 
@@ -19,7 +20,7 @@ class WxMdiParentFrame : public Wx<MdiParentFrame> {
 public:
     using Wx<MdiParentFrame>::Wx;
     ~WxMdiParentFrame() override { aui.UnInit(); }
-    wxMDIParentFrame* FrameNative() const { return static_cast<wxMDIParentFrame*>(native_); }
+    wxAuiMDIParentFrame* FrameNative() const { return static_cast<wxAuiMDIParentFrame*>(native_); }
     void SetMenuBar(const MenuBarSpec& menus) override {
         MdiParentFrame::SetMenuBar(menus);
         auto* bar = new wxMenuBar;
@@ -67,7 +68,7 @@ public:
 class WxMdiChildFrame : public Wx<MdiChildFrame> {
 public:
     using Wx<MdiChildFrame>::Wx;
-    wxMDIChildFrame* FrameNative() const { return static_cast<wxMDIChildFrame*>(native_); }
+    wxAuiMDIChildFrame* FrameNative() const { return static_cast<wxAuiMDIChildFrame*>(native_); }
     void Activate() override {
         MdiChildFrame::Activate();
         FrameNative()->Activate();
