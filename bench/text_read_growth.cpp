@@ -12,6 +12,7 @@
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/TextLineReader.h"
 #include "formats/text/CTText.h"
+#include "tests/support/SmdSample.h"
 
 namespace {
 constexpr int kRounds = 3;
@@ -26,29 +27,7 @@ std::string CollectionsText(int lines) {
     return text + "M  V30 END COLLECTION\nM  V30 END CTAB\nM  END\n";
 }
 
-std::string SMDText(int structures) {
-    const TextLineEnd::Scope lineFeeds("\n");
-    std::string text;
-    for (int s = 0; s < structures; ++s) {
-        CTTextReader record("s" + std::to_string(s + 1), false, "HV Veranth Pro");
-        CTAtomRecord atom;
-        atom.m_symbol = "C";
-        atom.m_number = 1;
-        record.m_atoms.push_back(atom);
-        atom.m_symbol = "O";
-        atom.m_number = 2;
-        atom.m_x = 1.5;
-        record.m_atoms.push_back(atom);
-        CTBondRecord bond;
-        bond.m_number = 1;
-        bond.m_atom1 = 1;
-        bond.m_atom2 = 2;
-        bond.m_order = 1;
-        record.m_bonds.push_back(bond);
-        text += WriteSMDText(record);
-    }
-    return text;
-}
+using smdsample::SMDText;
 
 // RDKit's seconds for one MolFromMolBlock of the text, and the stereo groups it read.
 double PeerSeconds(const std::string& text, int& groups) {

@@ -23,6 +23,7 @@
 #include "exchange/drawing/PLXDocument.h"
 #include "formats/linear/SMILESParser.h"
 #include "formats/text/CTText.h"
+#include "tests/support/SmdSample.h"
 #include "formats/text/InChI.h"
 
 // Every byte asked of operator new in this program, so that a test can bound what a step allocates.
@@ -110,29 +111,7 @@ TEST(StructureTextBounds, ManyV3000Collections) {
     EXPECT_TRUE(FinishesWithin(kLimitSeconds, [&] { return CollectionsRead(text, lines, lines); }));
 }
 
-// An SMD file of `structures` structures of two atoms joined by a bond, atom k (from 0) at x = k / 1000.
-std::string SMDText(int structures) {
-    const TextLineEnd::Scope lineFeeds("\n");
-    std::string text;
-    for (int s = 0; s < structures; ++s) {
-        CTTextReader record("s" + std::to_string(s + 1), false, "HV Veranth Pro");
-        for (int a = 0; a < 2; ++a) {
-            CTAtomRecord atom;
-            atom.m_number = a + 1;
-            atom.m_symbol = a == 0 ? "C" : "O";
-            atom.m_x = (2 * s + a) / 1000.0;
-            record.m_atoms.push_back(atom);
-        }
-        CTBondRecord bond;
-        bond.m_number = 1;
-        bond.m_atom1 = 1;
-        bond.m_atom2 = 2;
-        bond.m_order = 1;
-        record.m_bonds.push_back(bond);
-        text += WriteSMDText(record);
-    }
-    return text;
-}
+using smdsample::SMDText;
 
 bool SMDRead(const std::string& text, int structures) {
     std::istringstream in(text);
