@@ -1,0 +1,451 @@
+#!/usr/bin/python3
+"""Writes the control's force-field data files in data/ from the values this script carries.
+
+    tools/forcefield/make_tables.py            rewrite every table in data/
+    tools/forcefield/make_tables.py --check    compare data/ with what would be written (exit 1 on a difference)
+    tools/forcefield/make_tables.py --out DIR  write into DIR instead
+
+Nothing is downloaded: every value stands in this file; data/SOURCES.md names where they were published.
+The output depends on nothing but this file, so running it twice gives identical bytes.
+
+Each table is an XML table: root "XmlTable" version="1", a "data_dict" with one "column" per label (the
+label as attribute), and a "row_data" with one "row" per record holding one child element per label, named
+by the label, whose text is the cell. UTF-8, line feeds. Before a table is written, every row is checked:
+it has every column, numbers parse, keys are type numbers joined by "-", colours are "#RRGGBB", geometry
+and bond-order names are the reader's, and type names a row refers to exist in its table.
+"""
+import argparse
+import os
+import re
+import sys
+from xml.etree import ElementTree
+from xml.sax.saxutils import escape
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATA_DIR = os.path.normpath(os.path.join(HERE, "..", "..", "data"))
+
+
+# ---------------------------------------------------------------------------------------------------------
+# The table form and its checks
+
+
+GEOMETRY_NAMES = ["0 Ligand", "1 Ligand", "Linear", "Bent", "Trigonal planar", "Trigonal pyramidal",
+                  "Square planar", "Tetrahedral", "Trigonal bipyramidal", "Square pyramidal", "5 Ligands",
+                  "Octahedral", "6 Ligands", "7 Ligands", "8 Ligands", "9 Ligands", "10 Ligands"]
+ORDER_NAMES = ["Single", "Double", "Triple", "Delocalized"]
+
+REAL = re.compile(r"^-?\d+(\.\d+)?([eE]-?\d+)?$")
+INTEGER = re.compile(r"^-?\d+$")
+COLOUR = re.compile(r"^#[0-9A-F]{6}$")
+KEY_FORMS = {n: re.compile(r"^\d+" + r"-\d+" * (n - 1) + "$") for n in (1, 2, 3, 4)}
+LABEL = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+
+
+class Table:
+    """One table file: its name, its columns as (label, kind) and its rows as lists of cell texts.
+
+    Kinds: "text", "name" (not empty), "real", "int", "key1" to "key4" (type numbers joined by "-"),
+    "colour", "geometry", "order" (a bond-order name or empty), "typeref" (a Name of this table or empty).
+    """
+
+    def __init__(self, file_name, columns, rows):
+        self.file_name = file_name
+        self.columns = columns
+        self.rows = [[str(cell) for cell in row] for row in rows]
+
+    def labels(self):
+        return [label for label, _ in self.columns]
+
+    def validate(self):
+        problems = []
+        for label, _ in self.columns:
+            if not LABEL.match(label):
+                problems.append("column label %r is no element name" % label)
+        names = set()
+        if "Name" in self.labels():
+            index = self.labels().index("Name")
+            names = {row[index] for row in self.rows if len(row) > index}
+        seen_names = set()
+        for number, row in enumerate(self.rows):
+            where = "%s row %d" % (self.file_name, number)
+            if len(row) != len(self.columns):
+                problems.append("%s has %d cells for %d columns" % (where, len(row), len(self.columns)))
+                continue
+            for (label, kind), cell in zip(self.columns, row):
+                bad = check_cell(kind, cell, names)
+                if bad:
+                    problems.append("%s column %s: %r %s" % (where, label, cell, bad))
+            if "Name" in self.labels():
+                name = row[self.labels().index("Name")].lower()
+                if name in seen_names:
+                    problems.append("%s repeats the name %r (names are compared without case)" % (where, name))
+                seen_names.add(name)
+        return problems
+
+    def render(self):
+        lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<XmlTable version="1">', "  <data_dict>"]
+        for label in self.labels():
+            lines.append('    <column label="%s"/>' % label)
+        lines.append("  </data_dict>")
+        lines.append("  <row_data>")
+        for row in self.rows:
+            cells = "".join(("<%s>%s</%s>" % (label, escape(cell), label)) if cell else "<%s/>" % label
+                            for label, cell in zip(self.labels(), row))
+            lines.append("    <row>%s</row>" % cells)
+        lines.append("  </row_data>")
+        lines.append("</XmlTable>")
+        return ("\n".join(lines) + "\n").encode("utf-8")
+
+
+def check_cell(kind, cell, names):
+    """None when the cell fits its kind, else what is wrong."""
+    if kind == "text":
+        return None
+    if kind == "name":
+        return None if cell and cell == cell.strip() else "is no name"
+    if kind == "real":
+        return None if REAL.match(cell) else "is no number"
+    if kind == "int":
+        return None if INTEGER.match(cell) else "is no integer"
+    if kind.startswith("key"):
+        n = int(kind[3:])
+        if not KEY_FORMS[n].match(cell):
+            return "is no key of %d type numbers" % n
+        if any(int(part) > 255 for part in cell.split("-")):
+            return "holds a type number above 255"
+        return None
+    if kind == "colour":
+        return None if COLOUR.match(cell) else "is no #RRGGBB colour"
+    if kind == "geometry":
+        return None if cell in GEOMETRY_NAMES else "is no geometry name"
+    if kind == "order":
+        return None if cell == "" or cell in ORDER_NAMES else "is no bond-order name"
+    if kind == "typeref":
+        return None if cell == "" or cell in names else "names no type of the table"
+    return "has the unknown kind %r" % kind
+
+
+def check_document(table, data):
+    """Reads the written bytes back as XML and checks the form a reader of the format expects."""
+    root = ElementTree.fromstring(data)
+    problems = []
+    if root.tag != "XmlTable" or root.get("version") != "1":
+        problems.append("%s: root is not XmlTable version 1" % table.file_name)
+    labels = [c.get("label") for c in root.findall("data_dict/column")]
+    if labels != table.labels():
+        problems.append("%s: the columns read back differ" % table.file_name)
+    rows = root.findall("row_data/row")
+    if len(rows) != len(table.rows):
+        problems.append("%s: %d rows read back for %d" % (table.file_name, len(rows), len(table.rows)))
+    for number, (row, cells) in enumerate(zip(rows, table.rows)):
+        if [child.tag for child in row] != labels:
+            problems.append("%s row %d: the cells are not one per column" % (table.file_name, number))
+        elif [child.text or "" for child in row] != cells:
+            problems.append("%s row %d: the cell texts read back differ" % (table.file_name, number))
+    return problems
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Elements
+
+
+# Symbols of elements 1 to 109.
+SYMBOLS = """H He Li Be B C N O F Ne Na Mg Al Si P S Cl Ar K Ca Sc Ti V Cr Mn Fe Co Ni Cu Zn Ga Ge As Se Br Kr
+Rb Sr Y Zr Nb Mo Tc Ru Rh Pd Ag Cd In Sn Sb Te I Xe Cs Ba La Ce Pr Nd Pm Sm Eu Gd Tb Dy Ho Er Tm Yb Lu Hf Ta W
+Re Os Ir Pt Au Hg Tl Pb Bi Po At Rn Fr Ra Ac Th Pa U Np Pu Am Cm Bk Cf Es Fm Md No Lr Rf Db Sg Bh Hs Mt""".split()
+
+# Single-bond covalent radii in picometres. Elements 1 to 96: Cordero et al., Dalton Trans. 2008, 2832
+# (carbon: its sp3 value; Mn, Fe, Co: the low-spin values). Elements 97 to 109, which that table does not
+# cover: Pyykko and Atsumi, Chem. Eur. J. 2009, 15, 186.
+COVALENT_RADII_PM = [
+    31, 28, 128, 96, 84, 76, 71, 66, 57, 58,            # H - Ne
+    166, 141, 121, 111, 107, 105, 102, 106,             # Na - Ar
+    203, 176, 170, 160, 153, 139, 139, 132, 126, 124,   # K - Ni
+    132, 122, 122, 120, 119, 120, 120, 116,             # Cu - Kr
+    220, 195, 190, 175, 164, 154, 147, 146, 142, 139,   # Rb - Pd
+    145, 144, 142, 139, 139, 138, 139, 140,             # Ag - Xe
+    244, 215, 207, 204, 203, 201, 199, 198, 198, 196,   # Cs - Gd
+    194, 192, 192, 189, 190, 187, 187, 175, 170, 162,   # Tb - W
+    151, 144, 141, 136, 136, 132, 145, 146, 148, 140,   # Re - Po
+    150, 150, 260, 221, 215, 206, 200, 196, 190, 187,   # At - Pu
+    180, 169,                                           # Am, Cm
+    168, 168, 165, 167, 173, 176, 161, 157, 149, 143,   # Bk - Sg
+    141, 134, 129,                                      # Bh - Mt
+]
+
+# Display colours 0xRRGGBB of elements 1 to 109: the colours the control has drawn atoms with.
+ELEMENT_COLOURS = [
+    0xFFFFFF, 0xD9FFFF, 0xCC80FF, 0xC2FF00, 0xFFB5B5, 0x909090, 0x3050F8, 0xFF0D0D, 0x90E050, 0xB3E3F5,
+    0xAB5CF2, 0x8AFF00, 0xBFA6A6, 0xF0C8A0, 0xFF8000, 0xFFFF30, 0x1FF01F, 0x80D1E3, 0x8F40D4, 0x3DFF00,
+    0xE6E6E6, 0xBFC2C7, 0xA6A6AB, 0x8A99C7, 0x9C7AC7, 0xE06633, 0xF090A0, 0x50D050, 0xC88033, 0x7D80B0,
+    0xC28F8F, 0x668F8F, 0xBD80E3, 0xFFA100, 0xA62929, 0x5CB8D1, 0x702EB0, 0x00FF00, 0x94FFFF, 0x94E0E0,
+    0x73C2C9, 0x54B5B5, 0x3B9E9E, 0x248F8F, 0x0A7D8C, 0x006985, 0xC0C0C0, 0xFFD98F, 0xA67573, 0x668080,
+    0x9E63B5, 0xD47A00, 0x940094, 0x429EB0, 0x57178F, 0x00C900, 0x70D4FF, 0xFFFFC7, 0xD9FFC7, 0xC7FFC7,
+    0xA3FFC7, 0x8FFFC7, 0x61FFC7, 0x45FFC7, 0x30FFC7, 0x1FFFC7, 0x00FF9C, 0x00E675, 0x00D452, 0x00BF38,
+    0x00AB24, 0x4DC2FF, 0x4DA6FF, 0x2194D6, 0x267DAB, 0x266696, 0x175487, 0xD0D0E0, 0xFFD123, 0xB8B8D0,
+    0xA6544D, 0x575961, 0x9E4FB5, 0xAB5C00, 0x754F45, 0x428296, 0x420066, 0x007D00, 0x70ABFA, 0x00BAFF,
+    0x00A1FF, 0x008FFF, 0x0080FF, 0x006BFF, 0x545CF2, 0x785CE3, 0x8A4FE3, 0xA136D4, 0xB31FD4, 0xB31FBA,
+    0xB30DA6, 0xBD0D87, 0xC70066, 0xCC0059, 0xD1004F, 0xD90045, 0xE00038, 0xE6002E, 0xEB0026,
+]
+
+# The three symbols that are no elements: deuterium (hydrogen of mass 2, hydrogen's radius), the dummy atom
+# and the lone pair. The control has drawn them grey (the colour of a symbol it has no element row for) and
+# given them the radius 1.0 it takes for an unknown symbol; deuterium takes hydrogen's radius.
+EXTRA_ELEMENTS = [("D", 31, 0x7F7F7F, 1), ("Du", 100, 0x7F7F7F, 0), ("Lp", 100, 0x7F7F7F, 0)]
+
+
+def angstrom(pm):
+    return "%.2f" % (pm / 100.0)
+
+
+def elements_table():
+    assert len(SYMBOLS) == len(COVALENT_RADII_PM) == len(ELEMENT_COLOURS) == 109
+    rows = [[symbol, angstrom(radius), "#%06X" % colour, number]
+            for number, (symbol, radius, colour) in enumerate(zip(SYMBOLS, COVALENT_RADII_PM, ELEMENT_COLOURS), 1)]
+    rows += [[symbol, angstrom(radius), "#%06X" % colour, number] for symbol, radius, colour, number in EXTRA_ELEMENTS]
+    return Table("Elements.xml", [("Symbol", "name"), ("Cov_Rad", "real"), ("Color", "colour"),
+                                  ("Atomic_Number", "int")], rows)
+
+
+# ---------------------------------------------------------------------------------------------------------
+# The MM2 set: atom types
+
+
+# The MM2(91) atom types this set carries: number -> (symbol, name, ligands, charge). The ligand count is
+# the type's valence in the set's atom list; the charge is the one the type stands for.
+MM2_TYPES = {
+    1: ("C", "C Alkane", 4, 0), 2: ("C", "C Alkene", 3, 0), 3: ("C", "C Carbonyl", 3, 0),
+    4: ("C", "C Alkyne", 2, 0), 5: ("H", "H", 1, 0), 6: ("O", "O Alcohol", 2, 0),
+    7: ("O", "O Carbonyl", 1, 0), 8: ("N", "N Amine", 3, 0), 9: ("N", "N Imine", 2, 0),
+    10: ("N", "N Nitrile", 1, 0), 11: ("F", "F", 1, 0), 12: ("Cl", "Cl", 1, 0), 13: ("Br", "Br", 1, 0),
+    14: ("I", "I", 1, 0), 15: ("S", "S Thioether", 2, 0), 16: ("S", "S Sulfonium", 3, 1),
+    17: ("S", "S Sulfoxide", 3, 0), 18: ("S", "S Sulfone", 4, 0), 19: ("Si", "Si", 4, 0),
+    20: ("Lp", "Lp", 1, 0), 21: ("H", "H Alcohol", 1, 0), 22: ("C", "C Cyclopropane", 4, 0),
+    23: ("H", "H Amine", 1, 0), 24: ("H", "H Carboxyl", 1, 0), 25: ("P", "P Phosphine", 3, 0),
+    26: ("B", "B Trigonal", 3, 0), 27: ("B", "B Tetrahedral", 4, -1), 28: ("H", "H Amide", 1, 0),
+    29: ("C", "C Radical", 3, 0), 30: ("C", "C Carbocation", 3, 1), 36: ("D", "D", 1, 0),
+    37: ("N", "N Pyridine", 2, 0), 38: ("C", "C Cyclopropene", 3, 0), 39: ("N", "N Ammonium", 4, 1),
+    40: ("N", "N Pyrrole", 3, 0), 41: ("O", "O Furan", 2, 0), 42: ("S", "S Thiophene", 2, 0),
+    43: ("N", "N Azoxy", 3, 0), 44: ("H", "H Thiol", 1, 0), 45: ("N", "N Azide Center", 2, 1),
+    46: ("N", "N Nitro", 3, 1), 47: ("O", "O Carboxylate", 1, -0.5), 48: ("H", "H Ammonium", 1, 0),
+    49: ("O", "O Epoxy", 2, 0), 50: ("C", "C Benzene", 3, 0),
+}
+
+# Van der Waals parameters of the MM2 set by type: radius (half the minimum-energy distance, angstrom),
+# well depth (kcal/mol), and the reduction factor of the hydrogens on carbon (0: none).
+MM2_VDW = {
+    1: (1.900, 0.044, 0), 2: (1.940, 0.044, 0), 3: (1.940, 0.044, 0), 4: (1.940, 0.044, 0),
+    5: (1.500, 0.047, 0.915), 6: (1.740, 0.050, 0), 7: (1.740, 0.066, 0), 8: (1.820, 0.055, 0),
+    9: (1.820, 0.055, 0), 10: (1.820, 0.055, 0), 11: (1.650, 0.078, 0), 12: (2.030, 0.240, 0),
+    13: (2.180, 0.320, 0), 14: (2.320, 0.424, 0), 15: (2.110, 0.202, 0), 16: (2.110, 0.202, 0),
+    17: (2.110, 0.202, 0), 18: (2.110, 0.202, 0), 19: (2.250, 0.140, 0), 20: (1.200, 0.016, 0),
+    21: (1.200, 0.036, 0), 22: (1.900, 0.044, 0), 23: (1.200, 0.034, 0), 24: (1.200, 0.036, 0),
+    25: (2.180, 0.168, 0), 26: (1.980, 0.034, 0), 27: (1.980, 0.034, 0), 28: (1.200, 0.034, 0),
+    29: (1.940, 0.044, 0), 30: (1.940, 0.044, 0), 36: (1.500, 0.047, 0.915), 37: (1.820, 0.055, 0),
+    38: (1.940, 0.044, 0), 39: (1.820, 0.055, 0), 40: (1.820, 0.055, 0), 41: (1.740, 0.050, 0),
+    42: (2.110, 0.202, 0), 43: (1.820, 0.055, 0), 44: (1.200, 0.036, 0), 45: (1.820, 0.055, 0),
+    46: (1.820, 0.055, 0), 47: (1.740, 0.066, 0), 48: (1.200, 0.034, 0), 49: (1.740, 0.050, 0),
+    50: (1.940, 0.044, 0),
+}
+
+# Masses of the set's atom list (the most abundant isotope) and the non-bonding electron pairs of the type.
+MM2_MASS = {"C": 12.000, "H": 1.008, "D": 2.014, "O": 15.995, "N": 14.003, "F": 18.998, "Cl": 34.969,
+            "Br": 78.918, "I": 126.900, "S": 31.972, "Si": 27.977, "Lp": 0.000, "P": 30.994, "B": 11.009}
+MM2_LONE_PAIRS = {6: 2, 7: 2, 8: 1, 9: 1, 10: 1, 11: 3, 12: 3, 13: 3, 14: 3, 15: 2, 16: 1, 17: 1, 18: 0,
+                  25: 1, 37: 1, 40: 0, 41: 2, 42: 2, 43: 0, 45: 0, 46: 0, 47: 3, 49: 2}
+
+# Geometry names by ligand count for the plain MM2 list; the building table names its own.
+GEOMETRY_BY_LIGANDS = {1: "1 Ligand", 2: "Bent", 3: "Trigonal planar", 4: "Tetrahedral"}
+MM2_GEOMETRY = {4: "Linear", 8: "Trigonal pyramidal", 10: "1 Ligand", 16: "Trigonal pyramidal",
+                17: "Trigonal pyramidal", 25: "Trigonal pyramidal", 45: "Linear"}
+
+ATOM_TYPE_COLUMNS = [("Name", "name"), ("Symbol", "name"), ("VDW", "real"), ("Text__", "int"),
+                     ("Charge", "real"), ("Max_Ring", "int"), ("Rectification_Type", "typeref"),
+                     ("Geometry", "geometry"), ("Double", "int"), ("Triple", "int"), ("Delocalized", "int"),
+                     ("Bound_to_Order", "order"), ("Bound_to_Type", "typeref")]
+
+
+def real(value, digits=3):
+    text = "%.*f" % (digits, value)
+    return "0" if float(text) == 0 else text
+
+
+def charge_text(value):
+    return "%g" % value if value else "0"
+
+
+def mm2_atom_types_table():
+    rows = []
+    for number in sorted(MM2_TYPES):
+        symbol, name, ligands, charge = MM2_TYPES[number]
+        geometry = MM2_GEOMETRY.get(number, GEOMETRY_BY_LIGANDS[ligands])
+        rows.append([name, symbol, real(MM2_VDW[number][0]), number, charge_text(charge), 0, "", geometry,
+                     0, 0, 0, "", ""])
+    return Table("MM2 Atom Types.xml", ATOM_TYPE_COLUMNS, rows)
+
+
+# The building atom types: the MM2 types as the rule-based typer tells them apart, by element, charge,
+# ring size, counts of double, triple and delocalised bonds, and a partner type with its bond order.
+# Fields: name, MM2 type number, charge, Max_Ring, rectification type, geometry, double, triple,
+# delocalised, bound-to order, bound-to type. The typer tries the entries of an element from the most
+# demanding, so entries of equal demand never fit the same atom.
+BUILDING_TYPES = [
+    # Carbon
+    ("C Alkane", 1, 0, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
+    ("C Cyclopropane", 22, 0, 3, "H", "Tetrahedral", 0, 0, 0, "", ""),
+    ("C Cyclobutane", 1, 0, 4, "H", "Tetrahedral", 0, 0, 0, "", ""),
+    ("C Alkene", 2, 0, 0, "H", "Trigonal planar", 1, 0, 0, "", ""),
+    ("C Cyclopropene", 38, 0, 3, "H", "Trigonal planar", 1, 0, 0, "", ""),
+    ("C Carbonyl", 3, 0, 0, "H", "Trigonal planar", 1, 0, 0, "Double", "O Carbonyl"),
+    ("C Carboxylate", 3, 0, 0, "H", "Trigonal planar", 0, 0, 2, "Delocalized", "O Carboxylate"),
+    ("C Alkyne", 4, 0, 0, "H", "Linear", 0, 1, 0, "", ""),
+    ("C Allene", 4, 0, 0, "", "Linear", 2, 0, 0, "Double", "C Alkene"),
+    ("C Carbocation", 30, 1, 0, "H", "Trigonal planar", 0, 0, 0, "", ""),
+    ("C Benzene", 50, 0, 0, "H", "Trigonal planar", 0, 0, 2, "", ""),
+    # Hydrogen and deuterium
+    ("H", 5, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
+    ("H Alcohol", 21, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "O Alcohol"),
+    ("H Carboxyl", 24, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "O Carboxyl"),
+    ("H Amine", 23, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "N Amine"),
+    ("H Amide", 28, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "N Amide"),
+    ("H Ammonium", 48, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "N Ammonium"),
+    ("H Thiol", 44, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "S Thiol"),
+    ("D", 36, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
+    # Oxygen
+    ("O Alcohol", 6, 0, 0, "H Alcohol", "Bent", 0, 0, 0, "Single", "H Alcohol"),
+    ("O Carboxyl", 6, 0, 0, "H Carboxyl", "Bent", 0, 0, 0, "Single", "C Carbonyl"),
+    ("O Ether", 6, 0, 0, "H Alcohol", "Bent", 0, 0, 0, "", ""),
+    ("O Epoxy", 49, 0, 3, "H Alcohol", "Bent", 0, 0, 0, "", ""),
+    ("O Carbonyl", 7, 0, 0, "", "1 Ligand", 1, 0, 0, "", ""),
+    ("O Carboxylate", 47, -0.5, 0, "", "1 Ligand", 0, 0, 1, "", ""),
+    ("O Furan", 41, 0, 0, "", "Bent", 0, 0, 2, "", ""),
+    # Nitrogen
+    ("N Amine", 8, 0, 0, "H Amine", "Trigonal pyramidal", 0, 0, 0, "", ""),
+    ("N Amide", 9, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Carbonyl"),
+    ("N Imine", 9, 0, 0, "H Amine", "Bent", 1, 0, 0, "", ""),
+    ("N Nitrile", 10, 0, 0, "", "1 Ligand", 0, 1, 0, "", ""),
+    ("N Pyridine", 37, 0, 0, "", "Bent", 0, 0, 2, "", ""),
+    ("N Pyrrole", 40, 0, 0, "H Amine", "Trigonal planar", 0, 0, 2, "Single", "H Amine"),
+    ("N Ammonium", 39, 1, 0, "H Ammonium", "Tetrahedral", 0, 0, 0, "", ""),
+    ("N Nitro", 46, 1, 0, "", "Trigonal planar", 0, 0, 2, "", ""),
+    ("N Nitro Kekule", 46, 1, 0, "", "Trigonal planar", 1, 0, 0, "Double", "O Carbonyl"),
+    # Halogens
+    ("F", 11, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
+    ("Cl", 12, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
+    ("Br", 13, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
+    ("I", 14, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
+    # Sulfur
+    ("S Thiol", 15, 0, 0, "H Thiol", "Bent", 0, 0, 0, "Single", "H Thiol"),
+    ("S Thioether", 15, 0, 0, "H Thiol", "Bent", 0, 0, 0, "", ""),
+    ("S Sulfonium", 16, 1, 0, "H", "Trigonal pyramidal", 0, 0, 0, "", ""),
+    ("S Sulfoxide", 17, 0, 0, "", "Trigonal pyramidal", 1, 0, 0, "Double", "O Carbonyl"),
+    ("S Sulfone", 18, 0, 0, "", "Tetrahedral", 2, 0, 0, "Double", "O Carbonyl"),
+    ("S Thiophene", 42, 0, 0, "", "Bent", 0, 0, 2, "", ""),
+    # Other elements of the set
+    ("Si", 19, 0, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
+    ("P Phosphine", 25, 0, 0, "H", "Trigonal pyramidal", 0, 0, 0, "", ""),
+    ("B Trigonal", 26, 0, 0, "H", "Trigonal planar", 0, 0, 0, "", ""),
+    ("B Tetrahedral", 27, -1, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
+    # Symbols that are no elements
+    ("Lp", 20, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
+    ("Du", 0, 0, 0, "", "0 Ligand", 0, 0, 0, "", ""),
+]
+
+
+def building_atom_types_table():
+    rows = []
+    for name, number, charge, max_ring, rect, geometry, double, triple, deloc, order, bound in BUILDING_TYPES:
+        if number:
+            symbol = MM2_TYPES[number][0]
+            vdw = real(MM2_VDW[number][0])
+        else:
+            symbol, vdw = "Du", "0"
+        rows.append([name, symbol, vdw, number, charge_text(charge), max_ring, rect, geometry, double, triple,
+                     deloc, order, bound])
+    return Table("Veranth Building Atom Types.xml", ATOM_TYPE_COLUMNS, rows)
+
+
+def check_building_types(table):
+    """Entries of one element whose typer score is equal must not fit the same atom: they must differ in
+    charge, ring size, an exact bond count or the partner they need, or ask for more double and triple
+    bonds together than four valences hold (the typer's order among equal scores is not fixed)."""
+    by_name = {row[0]: row for row in table.rows}
+
+    def score(row):
+        value = 20 * (int(row[8]) + int(row[9]) + int(row[10]))
+        if row[12]:
+            value += 10 if by_name[row[12]][1] in ("H", "D") else 15
+        return value + (1 if int(row[5]) > 0 else 0)
+
+    problems = []
+    by_symbol = {}
+    for row in table.rows:
+        by_symbol.setdefault(row[1], []).append(row)
+    for rows in by_symbol.values():
+        for i, a in enumerate(rows):
+            for b in rows[i + 1:]:
+                if score(a) != score(b):
+                    continue
+                differs = (a[4] != b[4] or a[5] != b[5] or a[12] != b[12] or
+                           any(a[k] != b[k] and "0" not in (a[k], b[k]) for k in (8, 9)) or
+                           (a[10] != b[10] and "1" in (a[10], b[10])) or
+                           2 * max(int(a[8]), int(b[8])) + 3 * max(int(a[9]), int(b[9])) > 4)
+                if not differs:
+                    problems.append("%s: %r and %r score alike and fit the same atoms" % (table.file_name, a[0], b[0]))
+    return problems
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Writing and checking
+
+
+def all_tables():
+    return [elements_table(), mm2_atom_types_table(), building_atom_types_table()]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--check", action="store_true", help="compare the files with what would be written")
+    parser.add_argument("--out", default=DATA_DIR, help="the folder to write (default: data/)")
+    args = parser.parse_args()
+
+    tables = all_tables()
+    problems = []
+    for table in tables:
+        problems += table.validate()
+        if table.file_name == "Veranth Building Atom Types.xml":
+            problems += check_building_types(table)
+        problems += check_document(table, table.render())
+    if problems:
+        for problem in problems:
+            print(problem, file=sys.stderr)
+        return 2
+
+    if args.check:
+        stale = []
+        for table in tables:
+            path = os.path.join(args.out, table.file_name)
+            try:
+                with open(path, "rb") as f:
+                    if f.read() == table.render():
+                        continue
+            except OSError:
+                pass
+            stale.append(table.file_name)
+        for name in stale:
+            print("%s differs from what %s writes" % (os.path.join(args.out, name), os.path.basename(__file__)),
+                  file=sys.stderr)
+        if not stale:
+            print("%d tables in %s are as this script writes them" % (len(tables), args.out))
+        return 1 if stale else 0
+
+    os.makedirs(args.out, exist_ok=True)
+    for table in tables:
+        with open(os.path.join(args.out, table.file_name), "wb") as f:
+            f.write(table.render())
+    print("wrote %d tables to %s" % (len(tables), args.out))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
