@@ -216,7 +216,7 @@ def elements_table():
 MM2_TYPES = {
     1: ("C", "C Alkane", 4, 0), 2: ("C", "C Alkene", 3, 0), 3: ("C", "C Carbonyl", 3, 0),
     4: ("C", "C Alkyne", 2, 0), 5: ("H", "H", 1, 0), 6: ("O", "O Alcohol", 2, 0),
-    7: ("O", "O Carbonyl", 1, 0), 8: ("N", "N Amine", 3, 0), 9: ("N", "N Imine", 2, 0),
+    7: ("O", "O Carbonyl", 1, 0), 8: ("N", "N Amine", 3, 0), 9: ("N", "N Amide", 3, 0),
     10: ("N", "N Nitrile", 1, 0), 11: ("F", "F", 1, 0), 12: ("Cl", "Cl", 1, 0), 13: ("Br", "Br", 1, 0),
     14: ("I", "I", 1, 0), 15: ("S", "S Thioether", 2, 0), 16: ("S", "S Sulfonium", 3, 1),
     17: ("S", "S Sulfoxide", 3, 0), 18: ("S", "S Sulfone", 4, 0), 19: ("Si", "Si", 4, 0),
@@ -322,7 +322,7 @@ BUILDING_TYPES = [
     # Nitrogen
     ("N Amine", 8, 0, 0, "H Amine", "Trigonal pyramidal", 0, 0, 0, "", ""),
     ("N Amide", 9, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Carbonyl"),
-    ("N Imine", 9, 0, 0, "H Amine", "Bent", 1, 0, 0, "", ""),
+    ("N Imine", 37, 0, 0, "H Amine", "Bent", 1, 0, 0, "", ""),
     ("N Nitrile", 10, 0, 0, "", "1 Ligand", 0, 1, 0, "", ""),
     ("N Pyridine", 37, 0, 0, "", "Bent", 0, 0, 2, "", ""),
     ("N Pyrrole", 40, 0, 0, "H Amine", "Trigonal planar", 0, 0, 2, "Single", "H Amine"),
@@ -396,11 +396,147 @@ def check_building_types(table):
 
 
 # ---------------------------------------------------------------------------------------------------------
+# The MM2 set: parameters
+#
+# Keys are the type numbers as the set lists them, joined by "-"; angles have the centre in the middle.
+# Only parameters the set publishes for the types above stand here; what the set holds beyond them is left
+# out (data/SOURCES.md lists what is covered). QUALITY grades every row taken from the published set.
+
+QUALITY = 4
+
+# Bond stretching: force constant (mdyn/A), natural length (A), bond dipole (debye; 0: none carried).
+MM2_BONDS = [
+    ("1-1", 4.400, 1.523, 0), ("1-2", 4.400, 1.497, 0), ("1-4", 4.400, 1.470, 0), ("1-5", 4.600, 1.113, 0),
+    ("1-6", 5.360, 1.402, 0), ("1-8", 5.100, 1.438, 0), ("1-11", 5.100, 1.392, 0), ("1-12", 3.230, 1.791, 0),
+    ("1-13", 2.890, 1.944, 0), ("1-14", 2.130, 2.166, 0), ("1-15", 3.213, 1.815, 0), ("2-2", 9.600, 1.337, 0),
+    ("2-5", 4.600, 1.101, 0), ("3-5", 4.600, 1.118, 0), ("3-7", 10.800, 1.208, 0), ("6-20", 4.600, 0.600, 0),
+    ("6-21", 7.630, 0.942, 0), ("6-24", 7.630, 0.972, 0), ("7-20", 4.600, 0.600, 0), ("8-20", 6.100, 0.600, 0),
+    ("8-23", 6.100, 1.015, 0), ("15-20", 4.600, 0.600, 0),
+]
+
+# Angle bending: force constant (mdyn A/rad2) and the natural angle (degrees) of the angle whose centre
+# carries two further heavy atoms (XR2); the natural angles for one (XRH) or two (XH2) hydrogens on the
+# centre are not carried here (0: none).
+MM2_ANGLES = [
+    ("1-1-1", 0.450, 109.50), ("1-1-5", 0.360, 109.39), ("5-1-5", 0.320, 109.40), ("1-1-6", 0.700, 107.50),
+    ("1-6-1", 0.770, 106.80), ("1-3-7", 0.460, 122.50),
+]
+
+# Torsions: V1, V2, V3 (kcal/mol).
+MM2_TORSIONS = [
+    ("1-1-1-1", 0.200, 0.270, 0.093), ("1-1-1-5", 0.000, 0.000, 0.267), ("5-1-1-5", 0.000, 0.000, 0.237),
+    ("1-1-6-1", 0.400, 0.520, 0.467), ("5-2-2-5", 0.000, 15.000, 0.000), ("1-2-2-5", 0.000, 15.000, 0.000),
+]
+
+# Atoms of conjugated pi systems: pi electrons, ionisation potential and repulsion integral (eV).
+MM2_PI_ATOMS = [(2, 1, 11.160, 11.130), (3, 1, 11.160, 11.130)]
+
+# Out-of-plane bending of the bond from a trigonal centre (first type) to a neighbour: force constant.
+MM2_OUT_OF_PLANE = [("2-1", 0.050), ("2-2", 0.050), ("2-5", 0.050)]
+
+# The set's global constants.
+MM2_CONSTANTS = [
+    ("Bond stretching unit", "71.94"), ("Cubic stretching constant", "-2.0"),
+    ("Angle bending unit", "0.02191418"), ("Sextic bending constant", "0.00000007"),
+    ("Stretch-bend unit", "2.51118"), ("Out-of-plane bending unit", "0.02191418"), ("Torsion unit", "0.5"),
+    ("Buckingham A", "290000.0"), ("Buckingham B", "12.50"), ("Buckingham C", "2.25"),
+    ("Van der Waals 1-4 scale", "1.0"), ("Dielectric constant", "1.5"),
+]
+
+
+def bond_stretching_table():
+    return Table("Bond Stretching Parameters.xml",
+                 [("Bond_Type", "key2"), ("KS", "real"), ("Length", "real"), ("Bond_Dpl", "real"), ("Quality", "int")],
+                 [[key, real(ks), real(length), real(dipole), QUALITY] for key, ks, length, dipole in MM2_BONDS])
+
+
+ANGLE_COLUMNS = [("Angle_Type", "key3"), ("KB", "real"), ("_XR2_", "real"), ("_XH2_", "real"), ("_XRH_", "real"),
+                 ("Quality", "int")]
+TORSION_COLUMNS = [("Dihedral_Type", "key4"), ("V1", "real"), ("V2", "real"), ("V3", "real"), ("Quality", "int")]
+
+
+def angle_table(file_name, angles):
+    return Table(file_name, ANGLE_COLUMNS,
+                 [[key, real(kb), real(theta, 2), "0", "0", QUALITY] for key, kb, theta in angles])
+
+
+def torsion_table(file_name, torsions):
+    return Table(file_name, TORSION_COLUMNS,
+                 [[key, real(v1), real(v2), real(v3), QUALITY] for key, v1, v2, v3 in torsions])
+
+
+def conjugated_atoms_table():
+    return Table("Conjugated Pisystem Atoms.xml",
+                 [("Text_Number", "key1"), ("Electron", "real"), ("Ionization", "real"), ("Repulsion", "real"),
+                  ("Quality", "int")],
+                 [[number, electrons, real(ionisation), real(repulsion), QUALITY]
+                  for number, electrons, ionisation, repulsion in MM2_PI_ATOMS])
+
+
+def conjugated_bonds_table():
+    return Table("Conjugated Pisystem Bonds.xml",
+                 [("Bond_Type", "key2"), ("d_Force", "real"), ("d_Length", "real"), ("Quality", "int")], [])
+
+
+def vdw_interactions_table():
+    return Table("VDW Interactions.xml",
+                 [("Atom_Types", "key2"), ("R_", "real"), ("Eps", "real"), ("Quality", "int")], [])
+
+
+def mm2_atom_type_parameters_table():
+    rows = []
+    for number in sorted(MM2_TYPES):
+        radius, eps, reduction = MM2_VDW[number]
+        rows.append([number, real(radius), real(eps), real(reduction), real(MM2_MASS[MM2_TYPES[number][0]]),
+                     MM2_LONE_PAIRS.get(number, 0), QUALITY])
+    return Table("MM2 Atom Type Parameters.xml",
+                 [("Text_Number", "int"), ("R_", "real"), ("Eps", "real"), ("Reduct", "real"),
+                  ("Atomic_Weight", "real"), ("Lone_Pairs", "int"), ("Quality", "int")], rows)
+
+
+def out_of_plane_table():
+    return Table("Out-of-Plane Bending Parameters.xml",
+                 [("Bond_Type", "key2"), ("Force_Constant", "real"), ("Quality", "int")],
+                 [[key, real(k), QUALITY] for key, k in MM2_OUT_OF_PLANE])
+
+
+def electronegativity_table():
+    return Table("Electronegativity Adjustments.xml",
+                 [("Angle_Type", "key3"), ("d_Bond_Length", "real"), ("Quality", "int")], [])
+
+
+def mm2_constants_table():
+    return Table("MM2 Constants.xml", [("Description", "name"), ("Value", "real"), ("Quality", "int")],
+                 [[description, value, QUALITY] for description, value in MM2_CONSTANTS])
+
+
+def check_parameter_types(tables):
+    """Every type number a parameter key names is a type of the MM2 atom list."""
+    problems = []
+    key_columns = ("Bond_Type", "Angle_Type", "Dihedral_Type", "Atom_Types", "Text_Number")
+    for table in tables:
+        for label in key_columns:
+            if label not in table.labels():
+                continue
+            index = table.labels().index(label)
+            for row in table.rows:
+                unknown = [n for n in row[index].split("-") if int(n) not in MM2_TYPES]
+                if unknown:
+                    problems.append("%s: %s names types the set does not list" % (table.file_name, row[index]))
+    return problems
+
+
+# ---------------------------------------------------------------------------------------------------------
 # Writing and checking
 
 
 def all_tables():
-    return [elements_table(), mm2_atom_types_table(), building_atom_types_table()]
+    return [elements_table(), mm2_atom_types_table(), building_atom_types_table(), bond_stretching_table(),
+            angle_table("Angle Bending Parameters.xml", MM2_ANGLES), angle_table("3-Membered Ring Angles.xml", []),
+            angle_table("4-Membered Ring Angles.xml", []), torsion_table("Torsional Parameters.xml", MM2_TORSIONS),
+            torsion_table("4-Membered Ring Torsionals.xml", []), conjugated_atoms_table(), conjugated_bonds_table(),
+            vdw_interactions_table(), mm2_atom_type_parameters_table(), out_of_plane_table(),
+            electronegativity_table(), mm2_constants_table()]
 
 
 def main():
@@ -416,6 +552,7 @@ def main():
         if table.file_name == "Veranth Building Atom Types.xml":
             problems += check_building_types(table)
         problems += check_document(table, table.render())
+    problems += check_parameter_types(tables)
     if problems:
         for problem in problems:
             print(problem, file=sys.stderr)
