@@ -23,7 +23,7 @@
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "model/standins/CqvTblElement.h"
+#include "forcefield/params/ParameterSet.h"
 #include "render/GLDispatch.h"
 #include "render/GLModelView.h"
 #include "render/ModelDynView.h"
@@ -122,10 +122,8 @@ int main() {
         return 1;
     }
     StartRendering();
-    CqvTblElement::SetRecord({"C", MakeColorRef(144, 144, 144), 0.77});
-    CqvTblElement::SetRecord({"N", MakeColorRef(48, 80, 248), 0.70});
-    CqvTblElement::SetRecord({"O", MakeColorRef(255, 13, 13), 0.66});
-    CqvTblElement::SetRecord({"H", MakeColorRef(255, 255, 255), 0.32});
+    // The control's element table, from the data folder of the sources.
+    CqvParamters::Initialize(VERANTH_SOURCE_DIR "/data", false, nullptr);
     HVWDocument document;
     if (NewPartModelForView(&document) != 0) return 1;
     auto* model = static_cast<PartModel*>(document.GetModelHolder().model);

@@ -27,7 +27,8 @@ function(veranth_tests module)
   endif()
   add_executable(${module}_tests ${srcs})
   target_link_libraries(${module}_tests PRIVATE ${module} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${module}_tests PRIVATE VERANTH_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  target_compile_definitions(${module}_tests PRIVATE VERANTH_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    VERANTH_DATA_FOLDER="${VERANTH_DATA_FOLDER}")
   gtest_discover_tests(${module}_tests
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${module} ENVIRONMENT "${VERANTH_TEST_ENVIRONMENT}"

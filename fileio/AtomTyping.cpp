@@ -12,8 +12,7 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/ModelFileRecord.h"
-#include "model/standins/AtomTypeEntry.h"
-#include "model/standins/CqvTblElement.h"
+#include "forcefield/params/ParameterSet.h"
 #include "platform/IndexedStrings.h"
 
 namespace {
@@ -22,15 +21,15 @@ constexpr double kDegrees = 57.29577951308232;
 
 std::vector<const AtomTypeEntry*> TypesOf(const std::string& symbol) {
     std::vector<const AtomTypeEntry*> out;
-    for (const AtomTypeEntry* e : CqvTblAtomType::GetBuildingTable().GetEntries())
-        if (e && e->symbol == symbol) out.push_back(e);
+    if (gBuildingAtomTypeTable)
+        LookupOrReport([&] { return gBuildingAtomTypeTable->FindAllBySymbol(symbol, out); }, 0);
     return out;
 }
 
 int RealNeighbourCount(const Atom* atom) { return atom->CountRealNeighbours(); }
 
 bool KnownElement(const std::string& s) {
-    if (CqvTblElement::FindBySymbol(s)) return true;
+    if (FindElementRecord(s)) return true;
     if (s == "Du" || s == "Lp") return true;
     if (!hv::gPeriodicTable) return false;
     hv::gPeriodicTable->EnsureLoaded();
@@ -42,7 +41,7 @@ double BondRatio(const Bond* bond) {
     const Atom* b = bond->GetSecondAtom();
     const Point3D d = a->GetXYZ() - b->GetXYZ();
     const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    return length / (CqvTblElement::GetCovRad(b->GetSymbol()) + CqvTblElement::GetCovRad(a->GetSymbol()));
+    return length / (ElementCovalentRadius(b->GetSymbol()) + ElementCovalentRadius(a->GetSymbol()));
 }
 
 void SetOrder(Bond* bond, int order, std::int32_t type) {
@@ -66,7 +65,7 @@ int ModelFileAtomTypeSetter::MaxDoubledValence(const std::string& symbol) const 
     if (symbol == "C") return 8;
     int best = 0;
     for (const AtomTypeEntry* t : TypesOf(symbol))
-        best = std::max(best, 2 * t->GetNumLigands() + static_cast<int>(2 * std::abs(t->charge) + t->GetPiBondWeight()));
+        best = std::max(best, 2 * t->GetNumLigands() + static_cast<int>(2 * std::abs(t->Charge) + t->GetPiBondWeight()));
     return best;
 }
 
@@ -77,7 +76,7 @@ int ModelFileAtomTypeSetter::DoubledValenceCapacity(const std::string& symbol, i
     if (symbol == "C") return 8;
     int best = -1;
     for (const AtomTypeEntry* t : TypesOf(symbol)) {
-        const int v = 2 * t->GetNumLigands() + t->GetPiBondWeight() - static_cast<int>(2 * t->charge);
+        const int v = 2 * t->GetNumLigands() + t->GetPiBondWeight() - static_cast<int>(2 * t->Charge);
         if (v > lowerBound && (best < 0 || v < best)) best = v;
     }
     return best < 0 ? lowerBound : best;
@@ -190,7 +189,7 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
             if (atom->GetBond(b)->GetBondType() != kBondNotReal) ++others;
         bool fits = false;
         for (const AtomTypeEntry* t : TypesOf(atom->GetSymbol()))
-            if (t->delocalizedCount == 1 && t->GetNumLigands() >= others) fits = true;
+            if (t->Delocalized == 1 && t->GetNumLigands() >= others) fits = true;
         if (!fits)
             for (Bond* b : own) byRatio(b);
     }
@@ -203,14 +202,14 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
 }
 
 bool ModelFileAtomTypeSetter::MatchesAtom(const Atom* atom, int wanted, const AtomTypeEntry& type, bool strict) const {
-    if (type.symbol != atom->GetSymbol()) return false;
+    if (type.Symbol != atom->GetSymbol()) return false;
     const auto i = static_cast<std::size_t>(atom->GetIndex());
     const int n = i < neighbourCount.size() ? neighbourCount[i] : RealNeighbourCount(atom);
-    if (type.geometry != 0) {
+    if (type.Geometry != 0) {
         if (!record.geometries.empty()) {
             const std::int32_t r = atom->GetIndex() - firstAtom;
             if (r >= 0 && static_cast<std::size_t>(r) < record.geometries.size() &&
-                record.geometries[static_cast<std::size_t>(r)] != type.geometry)
+                record.geometries[static_cast<std::size_t>(r)] != type.Geometry)
                 return false;
         } else if (type.GetNumLigands() < n) {
             return false;
@@ -218,14 +217,14 @@ bool ModelFileAtomTypeSetter::MatchesAtom(const Atom* atom, int wanted, const At
     }
     if (strict) {
         if (HasBondInformation() && type.GetPiBondWeight() != wanted) return false;
-        if ((atom->GetIndex() < firstAtom || !record.charges.empty()) && atom->GetPartialCharge() != type.charge)
+        if ((atom->GetIndex() < firstAtom || !record.charges.empty()) && atom->GetPartialCharge() != type.Charge)
             return false;
-        if (type.doubleCount + type.tripleCount + type.delocalizedCount > n) return false;
+        if (type.Double + type.Triple + type.Delocalized > n) return false;
     }
     if (i < capacity.size() && capacity[i] < type.GetPiBondWeight() + 2 * n) return false;
     if (!HasBondInformation() && i < meanAngle.size()) {
         const double angle = meanAngle[i];
-        if (n == 2 && ((angle < 150 && type.geometry == 2) || (angle < 112 && type.GetIdealBondAngle() == 120.0)))
+        if (n == 2 && ((angle < 150 && type.Geometry == 2) || (angle < 112 && type.GetIdealBondAngle() == 120.0)))
             return false;
         if (n == 3 && angle > 116 && type.GetIdealBondAngle() == 109.5) return false;
     }
@@ -240,9 +239,9 @@ bool ModelFileAtomTypeSetter::IsBetterType(const Atom*, const AtomTypeEntry& c, 
         const int dc = std::abs(c.GetPiBondWeight() - wanted), db = std::abs(best->GetPiBondWeight() - wanted);
         if (dc != db) return dc < db;
     }
-    if (std::abs(c.charge) != std::abs(best->charge)) return std::abs(c.charge) < std::abs(best->charge);
-    const int mc = c.doubleCount + c.tripleCount + c.delocalizedCount;
-    const int mb = best->doubleCount + best->tripleCount + best->delocalizedCount;
+    if (std::abs(c.Charge) != std::abs(best->Charge)) return std::abs(c.Charge) < std::abs(best->Charge);
+    const int mc = c.Double + c.Triple + c.Delocalized;
+    const int mb = best->Double + best->Triple + best->Delocalized;
     if (mc != mb) return mc > mb;
     if (c.GetNumLigands() != best->GetNumLigands()) return c.GetNumLigands() < best->GetNumLigands();
     tie = true;

@@ -13,8 +13,7 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/ModelFileRecord.h"
-#include "model/standins/AtomTypeEntry.h"
-#include "model/standins/CqvTblElement.h"
+#include "forcefield/params/ParameterSet.h"
 
 namespace {
 
@@ -328,11 +327,11 @@ ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
         if (!record.geometries.empty()) record.geometries[i] = atom->GetAtomType() ? atom->GetTypeGeometry() : 0;
         if (!record.doubleCounts.empty()) {
             const AtomTypeEntry* t = atom->GetAtomType();
-            record.doubleCounts[i] = static_cast<std::uint8_t>(t ? t->doubleCount : 0);
-            record.tripleCounts[i] = static_cast<std::uint8_t>(t ? t->tripleCount : 0);
-            record.delocalizedCounts[i] = static_cast<std::uint8_t>(t ? t->delocalizedCount : 0);
+            record.doubleCounts[i] = static_cast<std::uint8_t>(t ? t->Double : 0);
+            record.tripleCounts[i] = static_cast<std::uint8_t>(t ? t->Triple : 0);
+            record.delocalizedCounts[i] = static_cast<std::uint8_t>(t ? t->Delocalized : 0);
         }
-        if (!record.covalentRadii.empty()) record.covalentRadii[i] = CqvTblElement::GetCovRad(atom->GetSymbol());
+        if (!record.covalentRadii.empty()) record.covalentRadii[i] = ElementCovalentRadius(atom->GetSymbol());
     }
     if (!record.atomDummyLinkFlags.empty()) {
         record.atomDummyLinkFlags.assign(nAtoms, false);

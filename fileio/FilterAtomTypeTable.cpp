@@ -7,7 +7,7 @@
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/XmlDoc.h"
 #include "model/records/ModelFileRecord.h"
-#include "model/standins/CqvTblElement.h"
+#include "forcefield/params/ParameterSet.h"
 #include "platform/IndexedStrings.h"
 
 namespace {
@@ -60,7 +60,7 @@ double Real(const std::string& cell) {
 }
 
 bool KnownElement(const std::string& symbol) {
-    if (CqvTblElement::FindBySymbol(symbol)) return true;
+    if (FindElementRecord(symbol)) return true;
     if (!hv::gPeriodicTable) return false;
     hv::gPeriodicTable->EnsureLoaded();
     return hv::gPeriodicTable->GetAtomicNumber(symbol) > 0;

@@ -23,7 +23,7 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/ModelFileRecord.h"
-#include "model/standins/CqvTblElement.h"
+#include "forcefield/params/ParameterSet.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/FileIO.h"
 #include "platform/FourCC.h"
@@ -48,7 +48,7 @@ private:
 };
 
 bool IsKnownElement(const std::string& symbol) {
-    if (CqvTblElement::FindBySymbol(symbol)) return true;
+    if (FindElementRecord(symbol)) return true;
     if (!hv::gPeriodicTable) return false;
     hv::gPeriodicTable->EnsureLoaded();
     return hv::gPeriodicTable->GetAtomicNumber(symbol) > 0;
@@ -142,7 +142,7 @@ ErrCode BondByProximity(ConnectionTable& model, std::int32_t tolerancePercent) {
     std::vector<double> radius(atoms.size());
     double largest = 0;
     for (std::size_t i = 0; i < atoms.size(); ++i) {
-        radius[i] = CqvTblElement::GetCovRad(atoms[i]->GetSymbol());
+        radius[i] = ElementCovalentRadius(atoms[i]->GetSymbol());
         largest = std::max(largest, radius[i]);
     }
     const double edge = std::max(2 * f * largest, 1e-3);

@@ -5,13 +5,17 @@
 #include <algorithm>
 
 #include "compat/resources/Resources.h"
+#include "compat/ui/MessageBox.h"
 #include "compat/ui/Timers.h"
-#include "control/module/ElementDisplayDefaults.h"
 #include "control/module/ModuleServices.h"
 #include "control/view/PartModelView.h"
+#include "compat/text/Text.h"
 #include "fileio/HVWFilter.h"
+#include "forcefield/params/ModelLibrary.h"
+#include "forcefield/params/ParameterSet.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ConnectionTableAtomLabels.h"
+#include "platform/Alerts.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/FieldRegistry.h"
 #include "platform/FourCC.h"
@@ -42,7 +46,16 @@ void ReadOsVersion(ModuleState& state) {
     }
 }
 
+void ShowTableFailure(const std::string& message) {
+    ShowMessageBox(GetModuleState().mainWindow, compat::text::Widen(message), u"", compat::ui::MB_OK, 0);
+}
+
 } // namespace
+
+void StartModelLibrary() {
+    SetTableFailureReporter(&ShowTableFailure);
+    InitModelLibrary();
+}
 
 StartupHooks& GetStartupHooks() {
     static StartupHooks hooks;
@@ -118,7 +131,6 @@ bool OrpluginApp::InitControlModule() {
     InitFieldTables();
     RegisterModelColumnServices();
     if (const StartupHooks& hooks = GetStartupHooks(); hooks.initModelLibrary) hooks.initModelLibrary();
-    InstallElementDisplayDefaults();
     modelLibraryReady_ = true;
     return true;
 }

@@ -14,13 +14,15 @@
 #include "control/docview/ControlDocument.h"
 #include "platform/ErrorCodes.h"
 
-// What start-up asks of the modules that are not part of the control yet: the model library's force-field
-// tables (they register it before the first control starts). Without it the model draws with the element
-// display defaults.
+// The model library's start-up as the control runs it: the force-field parameter set of the data folder,
+// with every table that cannot be read shown to the user once.
+void StartModelLibrary();
+
+// What start-up runs beyond the control's own steps (tests put their own in its place).
 struct StartupHooks {
     // The model library's one-time work beyond the periodic table and the field tables: data folder,
-    // force-field parameter tables, display preferences.
-    void (*initModelLibrary)() = nullptr;
+    // force-field parameter tables.
+    void (*initModelLibrary)() = &StartModelLibrary;
 };
 StartupHooks& GetStartupHooks();
 

@@ -15,9 +15,8 @@
 #include "model/objects/Atom.h"
 #include "model/objects/AtomSet.h"
 #include "model/objects/Bond.h"
-#include "model/standins/AtomTypeEntry.h"
+#include "forcefield/params/ParameterSet.h"
 #include "model/standins/CalcSortBuilder.h"
-#include "model/standins/CqvTblElement.h"
 #include "model/standins/ModelConvertor.h"
 #include "model/standins/ModelPerception.h"
 
@@ -54,14 +53,14 @@ void ApplyAtomTypeProperties(Atom& atom) {
         atom.typePiWeight = 0;
         return;
     }
-    atom.SetSymbol(type->symbol);
-    atom.typeNumber = type->typeNumber;
-    atom.SetPartialCharge(type->charge);
+    atom.SetSymbol(type->Symbol);
+    atom.typeNumber = type->TypeNumber;
+    atom.SetPartialCharge(type->Charge);
     atom.typePiWeight = type->GetPiBondWeight();
-    if (const CqvElementRecord* record = CqvTblElement::FindBySymbol(atom.GetSymbol())) {
-        atom.elementColor.red = static_cast<std::uint8_t>(record->color & 0xFF);
-        atom.elementColor.green = static_cast<std::uint8_t>((record->color >> 8) & 0xFF);
-        atom.elementColor.blue = static_cast<std::uint8_t>((record->color >> 16) & 0xFF);
+    if (const CqvTblElement::Record* record = FindElementRecord(atom.GetSymbol())) {
+        atom.elementColor.red = static_cast<std::uint8_t>(record->Color & 0xFF);
+        atom.elementColor.green = static_cast<std::uint8_t>((record->Color >> 8) & 0xFF);
+        atom.elementColor.blue = static_cast<std::uint8_t>((record->Color >> 16) & 0xFF);
     }
 }
 
@@ -422,10 +421,10 @@ void ConnectionTable::UpdateAtomTypeColors(bool force) {
     m_stateFlags = static_cast<std::uint8_t>(m_stateFlags & ~kRecolourFlag);
     for (Atom* atom : m_atoms) {
         SetCachedAtomRadius(*atom, atom->GetTypeRadius());
-        if (const CqvElementRecord* record = CqvTblElement::FindBySymbol(atom->GetSymbol())) {
-            atom->elementColor.red = static_cast<std::uint8_t>(record->color & 0xFF);
-            atom->elementColor.green = static_cast<std::uint8_t>((record->color >> 8) & 0xFF);
-            atom->elementColor.blue = static_cast<std::uint8_t>((record->color >> 16) & 0xFF);
+        if (const CqvTblElement::Record* record = FindElementRecord(atom->GetSymbol())) {
+            atom->elementColor.red = static_cast<std::uint8_t>(record->Color & 0xFF);
+            atom->elementColor.green = static_cast<std::uint8_t>((record->Color >> 8) & 0xFF);
+            atom->elementColor.blue = static_cast<std::uint8_t>((record->Color >> 16) & 0xFF);
         } else {
             atom->elementColor = RGBBytes{127, 127, 127};
         }

@@ -12,7 +12,7 @@
 #include "model/groups/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "model/standins/AtomTypeEntry.h"
+#include "forcefield/params/ParameterSet.h"
 #include "model/standins/ModelBuildingServices.h"
 #include "platform/ErrorCodes.h"
 
@@ -111,7 +111,7 @@ void ConnectionTable::RectifyAtom(Atom*& atom) {
         for (int i = 0; i < atom->GetNumBonds(); ++i) {
             if (!atom->GetBond(i)->IsRealBond()) continue;
             Atom* neighbour = atom->GetNeighbour(i);
-            if (!neighbour || neighbour == atom || neighbour->GetSymbol() != rectification->symbol ||
+            if (!neighbour || neighbour == atom || neighbour->GetSymbol() != rectification->Symbol ||
                 neighbour->CountRealBonds() != 1 || neighbour->GetAtomType() == rectification) {
                 continue;
             }

@@ -13,9 +13,8 @@
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "model/standins/AtomTypeEntry.h"
+#include "forcefield/params/ParameterSet.h"
 #include "model/standins/CalcSortBuilder.h"
-#include "model/standins/CqvTblElement.h"
 #include "model/standins/ModelBuildingServices.h"
 
 namespace {
@@ -59,7 +58,7 @@ double InternalCoordinateBuilder::GetMeasurementTarget(const Atom* a1, const Ato
 }
 
 double InternalCoordinateBuilder::StandardBondLength(const Atom* a1, const Atom* a2) const {
-    double length = CqvTblElement::GetCovRad(a1->GetSymbol()) + CqvTblElement::GetCovRad(a2->GetSymbol());
+    double length = ElementCovalentRadius(a1->GetSymbol()) + ElementCovalentRadius(a2->GetSymbol());
     if (const Bond* bond = FindBondBetween(a1, a2)) {
         switch (bond->GetBondType()) {
             case kBondDouble: length *= 0.86; break;

@@ -6,7 +6,7 @@
 #include "model/containers/ConnectionTable.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "model/standins/ForceFieldTables.h"
+#include "forcefield/params/ParameterSet.h"
 
 namespace {
 
@@ -303,25 +303,35 @@ int SmallRingSize(const Atom* a, const Atom* b, const Atom* c, const Atom* d) {
     return 0;
 }
 
+// A value the parameter files mark as not set.
+constexpr double kUnsetParameter = -181.0;
+
+// The tables answer null when they are missing or cannot be read (the failure is reported once).
 const BondStretchRecord* FindBondStretchParameters(const Atom* a, const Atom* b) {
-    return CqvTblBondStretch::Get().FindParameters(a->typeNumber, b->typeNumber);
+    if (!gBondStretchTable) return nullptr;
+    return LookupOrReport([&] { return gBondStretchTable->FindParameters(a->typeNumber, b->typeNumber); },
+                          static_cast<const BondStretchRecord*>(nullptr));
 }
 
 const AngleBendRecord* FindAngleBendParameters(const Atom* a, const Atom* b, const Atom* c) {
     const int ring = SmallRingSize(a, b, c);
-    const CqvTblAngleBend& table = ring == 3   ? CqvTblAngleBend::GetThreeRing()
-                                   : ring == 4 ? CqvTblAngleBend::GetFourRing()
-                                               : CqvTblAngleBend::Get();
-    return table.FindParameters(a->typeNumber, b->typeNumber, c->typeNumber);
+    CqvTblAngleBend* table = ring == 3 ? gRing3AngleTable : ring == 4 ? gRing4AngleTable : gAngleBendTable;
+    if (!table) return nullptr;
+    return LookupOrReport([&] { return table->FindParameters(a->typeNumber, b->typeNumber, c->typeNumber); },
+                          static_cast<const AngleBendRecord*>(nullptr));
 }
 
-const ElectronegativityRecord* FindElectronegativityAdjustment(const Atom* a, const Atom* b, const Atom* c) {
-    return CqvTblElectronegativity::Get().FindParameters(a->typeNumber, b->typeNumber, c->typeNumber);
+const ElectronRecord* FindElectronegativityAdjustment(const Atom* a, const Atom* b, const Atom* c) {
+    if (!gElectronTable) return nullptr;
+    return LookupOrReport([&] { return gElectronTable->FindParameters(a->typeNumber, b->typeNumber, c->typeNumber); },
+                          static_cast<const ElectronRecord*>(nullptr));
 }
 
-const ConjugatedBondRecord* FindConjugatedBondParameters(const Bond* bond) {
-    if (!bond || !bond->GetAtom1() || !bond->GetAtom2()) return nullptr;
-    return CqvTblConjugatedBonds::Get().FindParameters(bond->GetAtom1()->typeNumber, bond->GetAtom2()->typeNumber);
+const ConjBondsRecord* FindConjugatedBondParameters(const Bond* bond) {
+    if (!bond || !bond->GetAtom1() || !bond->GetAtom2() || !gConjBondsTable) return nullptr;
+    return LookupOrReport(
+        [&] { return gConjBondsTable->FindParameters(bond->GetAtom1()->typeNumber, bond->GetAtom2()->typeNumber); },
+        static_cast<const ConjBondsRecord*>(nullptr));
 }
 
 int HydrogenClassOfAngle(const Atom* a, const Atom* b, const Atom* c) {
@@ -347,37 +357,40 @@ double ForceFieldIdealValue(const BondOrderValueFunction& bondOrderValue, const 
     if (a3 && !a4) {
         const AngleBendRecord* record = FindAngleBendParameters(a1, a2, a3);
         if (!record) return fallback;
+        // The record's three building angles in file order, picked by the hydrogen class; 0 and -181 both
+        // mean that no angle is given.
+        const double values[3] = {record->XR2, record->XH2, record->XRH};
         int k = HydrogenClassOfAngle(a1, a2, a3);
-        if (k == 2 || (k == 1 && record->values[1] == kNoParameter)) k = record->values[1] != kNoParameter ? 2 : 0;
-        const double value = record->values[k];
-        if (value == kNoParameter || value == 0.0 || value == 181.0) return fallback;
-        if (kindOut) *kindOut = static_cast<std::int16_t>(record->kind);
+        if (k == 2 || (k == 1 && IsNoBuildingAngle(values[1]))) k = !IsNoBuildingAngle(values[1]) ? 2 : 0;
+        const double value = values[k];
+        if (IsNoBuildingAngle(value) || value == 181.0) return fallback;
+        if (kindOut) *kindOut = static_cast<std::int16_t>(record->Quality);
         return value;
     }
     if (a3) return fallback; // four atoms
 
     double x = fallback;
     if (const BondStretchRecord* record = FindBondStretchParameters(a1, a2)) {
-        if (record->length != kNoParameter && record->length > 0.0) {
-            x = record->length;
-            if (kindOut) *kindOut = static_cast<std::int16_t>(record->kind);
+        if (!IsNoBondLength(record->Length) && record->Length > 0.0) {
+            x = record->Length;
+            if (kindOut) *kindOut = static_cast<std::int16_t>(record->Quality);
         }
     }
     const Bond* bond = BondBetween(a1, a2, [](const Bond*) { return true; });
     if (!bond) return x;
 
-    if (const ConjugatedBondRecord* conjugated = FindConjugatedBondParameters(bond)) {
+    if (const ConjBondsRecord* conjugated = FindConjugatedBondParameters(bond)) {
         const double order = bondOrderValue ? bondOrderValue(bond) : 1.0;
         const double b = (bond->GetBondType() == kBondTriple ? 3.0 : 2.0) - order;
-        x = conjugated->value != kNoParameter ? x + b * conjugated->value : x + 0.125 * x * b;
+        x = conjugated->DLength != kUnsetParameter ? x + b * conjugated->DLength : x + 0.125 * x * b;
     }
     auto adjust = [&x, bond](const Atom* self, const Atom* partner) {
         for (Bond* other : self->GetBondList()) {
             if (other == bond || !other->IsShownBond()) continue;
             const Atom* n = other->GetOtherAtom(self);
             if (!n) continue;
-            const ElectronegativityRecord* record = FindElectronegativityAdjustment(partner, self, n);
-            if (record && record->correction != kNoParameter) x += record->correction;
+            const ElectronRecord* record = FindElectronegativityAdjustment(partner, self, n);
+            if (record && record->DBondLength != kUnsetParameter) x += record->DBondLength;
         }
     };
     adjust(a1, a2);

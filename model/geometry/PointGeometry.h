@@ -47,15 +47,15 @@ void RemeasureAcrossSet(const std::vector<Atom*>& atoms, const std::set<Atom*>& 
 // Force-field ideal values.
 struct BondStretchRecord;
 struct AngleBendRecord;
-struct ElectronegativityRecord;
-struct ConjugatedBondRecord;
+struct ElectronRecord;
+struct ConjBondsRecord;
 
 // 3 or 4 for a small ring closed by shown bonds, else 0 (see the .cpp).
 int SmallRingSize(const Atom* a, const Atom* b, const Atom* c, const Atom* d = nullptr);
 const BondStretchRecord* FindBondStretchParameters(const Atom* a, const Atom* b);
 const AngleBendRecord* FindAngleBendParameters(const Atom* a, const Atom* b, const Atom* c);
-const ElectronegativityRecord* FindElectronegativityAdjustment(const Atom* a, const Atom* b, const Atom* c);
-const ConjugatedBondRecord* FindConjugatedBondParameters(const Bond* bond);
+const ElectronRecord* FindElectronegativityAdjustment(const Atom* a, const Atom* b, const Atom* c);
+const ConjBondsRecord* FindConjugatedBondParameters(const Bond* bond);
 // 0, 1 or 2: which of an angle record's values applies.
 int HydrogenClassOfAngle(const Atom* a, const Atom* b, const Atom* c);
 // Numeric bond order that the length corrections use; the connection table's GetBondOrderValue.

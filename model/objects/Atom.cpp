@@ -7,8 +7,7 @@
 #include "model/groups/ModelFragment.h"
 #include "model/groups/ModelGroup.h"
 #include "model/objects/Bond.h"
-#include "model/standins/AtomTypeEntry.h"
-#include "model/standins/CqvTblElement.h"
+#include "forcefield/params/ParameterSet.h"
 #include "model/standins/GuessFormalCharge.h"
 #include "model/standins/ISubstructure.h"
 
@@ -93,9 +92,9 @@ Atom::~Atom() {
 
 void Atom::SetSymbol(const std::string& symbol) {
     m_symbol = symbol;
-    if (const CqvElementRecord* record = CqvTblElement::FindBySymbol(symbol)) {
-        const std::uint8_t r = record->color & 0xFF, g = (record->color >> 8) & 0xFF,
-                           b = (record->color >> 16) & 0xFF;
+    if (const CqvTblElement::Record* record = FindElementRecord(symbol)) {
+        const std::uint8_t r = record->Color & 0xFF, g = (record->Color >> 8) & 0xFF,
+                           b = (record->Color >> 16) & 0xFF;
         m_displayProperties.SetColor(r, g, b);
         m_displayProperties.defaultColor = RGBBytes{r, g, b};
     }
@@ -302,7 +301,7 @@ void Atom::SetAtomType(const AtomTypeEntry* entry) {
         m_atomType = nullptr;
         return;
     }
-    if (CqvTblAtomType::GetBuildingTable().HoldsEntry(entry)) m_atomType = entry;
+    if (gBuildingAtomTypeTable && gBuildingAtomTypeTable->HoldsEntry(entry)) m_atomType = entry;
 }
 
 int Atom::GetTypeLigandCount() const {
@@ -310,7 +309,7 @@ int Atom::GetTypeLigandCount() const {
 }
 
 int Atom::GetTypeGeometry() const {
-    return m_atomType ? m_atomType->geometry : 0;
+    return m_atomType ? m_atomType->Geometry : 0;
 }
 
 int Atom::GetTypePiBondWeight() const {
@@ -322,23 +321,23 @@ double Atom::GetTypeIdealBondAngle() const {
 }
 
 double Atom::GetTypeCharge() const {
-    return m_atomType ? m_atomType->charge : 0.0;
+    return m_atomType ? m_atomType->Charge : 0.0;
 }
 
 int Atom::GetTypeNumber() const {
-    return m_atomType ? m_atomType->typeNumber : 0;
+    return m_atomType ? m_atomType->TypeNumber : 0;
 }
 
 int Atom::GetTypeBoundToOrder() const {
-    return m_atomType ? m_atomType->boundToOrder : 1;
+    return m_atomType ? m_atomType->BoundToOrder : 1;
 }
 
 const AtomTypeEntry* Atom::GetRectificationType() const {
-    return m_atomType ? m_atomType->rectificationType : nullptr;
+    return m_atomType ? m_atomType->RectificationType : nullptr;
 }
 
 bool Atom::HasTypeCommonGeometry() const {
-    return m_atomType && m_atomType->IsCommonGeometry();
+    return m_atomType && m_atomType->IsSimpleGeometry();
 }
 
 bool Atom::HasTypePolyhedralGeometry() const {
@@ -350,17 +349,17 @@ bool Atom::HasTypePlanarGeometry() const {
 }
 
 double Atom::GetTypeRadius() const {
-    if (m_atomType) return m_atomType->vdwRadius;
-    return CqvTblElement::GetCovRad(m_symbol) * 1.72430698;
+    if (m_atomType) return m_atomType->VDW;
+    return ElementCovalentRadius(m_symbol) * 1.72430698;
 }
 
 bool Atom::HasFreeValenceFor(const AtomTypeEntry* entry) const {
     if (!entry) return false;
-    return entry->geometry == 0 || CountRealBonds() < entry->GetNumLigands();
+    return entry->Geometry == 0 || CountRealBonds() < entry->GetNumLigands();
 }
 
 bool Atom::CanBeRectified() const {
-    return m_atomType && m_atomType->rectificationType && m_atomType->geometry != 0 && IsRealAtom();
+    return m_atomType && m_atomType->RectificationType && m_atomType->Geometry != 0 && IsRealAtom();
 }
 
 bool Atom::IsRectificationAtom() const {
@@ -376,7 +375,7 @@ bool Atom::IsRectificationAtom() const {
     if (rectifyingMark) return true;
     if (!m_atomType) return false;
     const Atom* neighbour = only->GetOtherAtom(this);
-    return neighbour && neighbour->m_atomType && neighbour->m_atomType->rectificationType == m_atomType;
+    return neighbour && neighbour->m_atomType && neighbour->m_atomType->RectificationType == m_atomType;
 }
 
 // --- charges and names ---

@@ -53,8 +53,9 @@ public:
     Atom* GetAngleAtom() const override { return m_angleAtom; }
     void SetDihedralAtom(VrtAtom* atom) override;
     Atom* GetDihedralAtom() const override { return m_dihedralAtom; }
-    void SetDihedralKind(std::int16_t kind) override { m_dihedralKind = kind; }
-    std::int16_t GetDihedralKind() const override { return m_dihedralKind; }
+    // Kept in 16 bits, read back sign-extended.
+    void SetDihedralKind(std::int32_t kind) override { m_dihedralKind = static_cast<std::int16_t>(kind); }
+    std::int32_t GetDihedralKind() const override { return m_dihedralKind; }
     void SetZMatrixAngle(double degrees) override { m_angle = degrees; }
     double GetZMatrixAngle() const override { return m_angle; }
     void SetZMatrixDihedral(double degrees) override { m_dihedral = degrees; }

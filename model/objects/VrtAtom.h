@@ -1,5 +1,6 @@
-// The atom interface that the force-field and structure-building code works on; the model's Atom
-// implements it.
+// The atom interface that the force-field and structure-building code works on; the model's Atom, the
+// converter's atoms and the environment patterns' atoms implement it. Its 32 operations keep their order;
+// nothing is deleted through it, so it has no virtual destructor.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +13,6 @@ class VrtBond;
 
 class VrtAtom {
 public:
-    virtual ~VrtAtom() = default;
-
     virtual void SetSymbol(const std::string& symbol) = 0;
     virtual const std::string& GetSymbol() const = 0;
     virtual int GetNumBonds() const = 0;
@@ -30,8 +29,8 @@ public:
     virtual void SetDihedralAtom(VrtAtom* atom) = 0;
     virtual VrtAtom* GetDihedralAtom() const = 0;
     // 0: the third value is a dihedral; otherwise a second bond angle whose low byte's sign gives the side.
-    virtual void SetDihedralKind(std::int16_t kind) = 0;
-    virtual std::int16_t GetDihedralKind() const = 0;
+    virtual void SetDihedralKind(std::int32_t kind) = 0;
+    virtual std::int32_t GetDihedralKind() const = 0;
     virtual void SetZMatrixAngle(double degrees) = 0;
     virtual double GetZMatrixAngle() const = 0;
     virtual void SetZMatrixDihedral(double degrees) = 0;
@@ -52,4 +51,7 @@ public:
     virtual double GetPartialCharge() const = 0;
     virtual void SetSerialNumber(std::int32_t serial) = 0;
     virtual std::int32_t GetSerialNumber() const = 0;
+
+protected:
+    ~VrtAtom() = default;
 };

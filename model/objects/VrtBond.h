@@ -1,13 +1,12 @@
-// The bond interface that the force-field and structure-building code works on; the model's Bond
-// implements it.
+// The bond interface that the force-field and structure-building code works on; the model's Bond, the
+// converter's bonds and the environment patterns' bonds implement it. Its 12 operations keep their order;
+// nothing is deleted through it, so it has no virtual destructor.
 #pragma once
 
 class VrtAtom;
 
 class VrtBond {
 public:
-    virtual ~VrtBond() = default;
-
     virtual void SetAtom1(VrtAtom* atom) = 0;
     virtual void SetAtom2(VrtAtom* atom) = 0;
     virtual VrtAtom* GetFirstAtom() const = 0; // same as GetAtom1
@@ -21,4 +20,7 @@ public:
     virtual int GetOrder() const = 0;
     virtual void SetDelocalized(bool delocalized) = 0;
     virtual bool IsDelocalized() const = 0;
+
+protected:
+    ~VrtBond() = default;
 };

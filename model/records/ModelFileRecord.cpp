@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "hvutil/PeriodicTable.h"
-#include "model/standins/CqvTblElement.h"
+#include "forcefield/params/ParameterSet.h"
 #include "model/standins/GuessFormalCharge.h"
 
 namespace {
@@ -14,7 +14,7 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool KnownSymbol(const std::string& s) {
-    if (CqvTblElement::FindBySymbol(s)) return true;
+    if (FindElementRecord(s)) return true;
     if (!hv::gPeriodicTable) return false;
     hv::gPeriodicTable->EnsureLoaded();
     return hv::gPeriodicTable->GetAtomicNumber(s) > 0;

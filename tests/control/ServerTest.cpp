@@ -9,7 +9,8 @@
 #include "compat/resources/Resources.h"
 #include "control/ctrl/TypeLibrary.h"
 #include "control/module/ModuleCounts.h"
-#include "model/standins/CqvTblElement.h"
+#include "forcefield/params/ParameterSet.h"
+#include "model/objects/Atom.h"
 #include "platform/Encodings.h"
 #include "platform/FourCC.h"
 #include "render/PortFonts.h"
@@ -100,13 +101,6 @@ TEST_F(Server, StartUpBuildsWhatWaitsAndTheModelLibraryStartsOncePerRun) {
     Embed();
     Embed();
     EXPECT_EQ(gLibraryStarts, 1) << "a second control does not start the model library again";
-    // Without force-field tables the model draws elements in their display colours and covalent radii.
-    const CqvElementRecord* nitrogen = CqvTblElement::FindBySymbol("N");
-    ASSERT_NE(nitrogen, nullptr);
-    EXPECT_EQ(nitrogen->color, MakeColorRef(48, 80, 248));
-    EXPECT_DOUBLE_EQ(nitrogen->covalentRadius, 0.71);
-    ASSERT_NE(CqvTblElement::FindBySymbol("Mt"), nullptr) << "up to element 109";
-    EXPECT_EQ(CqvTblElement::FindBySymbol("Ds"), nullptr);
     EXPECT_EQ(app.GetOpenDocuments().size(), documents + 2) << "each control's document joins the list";
     EXPECT_EQ(app.GetRegistryKey(), u"Halvorne\\Veranth ActiveX Control\\11.0");
     EXPECT_NE(app.GetMainMenu(), nullptr);
@@ -116,6 +110,25 @@ TEST_F(Server, StartUpBuildsWhatWaitsAndTheModelLibraryStartsOncePerRun) {
     Embed();
     EXPECT_EQ(gLibraryStarts, 2) << "after the exit the next control starts it again";
     GetStartupHooks() = saved;
+}
+
+// The control's own start-up makes the parameter set of the data folder beside the program, and the model
+// draws with the element table's colours and radii.
+TEST_F(Server, StartUpFindsTheDataFolderBesideTheProgram) {
+    OrpluginApp& app = OrpluginApp::Get();
+    ASSERT_TRUE(app.EnsureInitialized());
+    Embed();
+    ASSERT_NE(gElementTable, nullptr);
+    EXPECT_NE(gElementTable->GetFileName().find("Vrt Items"), std::string::npos) << gElementTable->GetFileName();
+    const CqvTblElement::Record* nitrogen = FindElementRecord("N");
+    ASSERT_NE(nitrogen, nullptr);
+    EXPECT_EQ(nitrogen->Color, static_cast<std::int32_t>(MakeColorRef(48, 80, 248)));
+    EXPECT_DOUBLE_EQ(nitrogen->CovRad, 0.71);
+    EXPECT_NE(FindElementRecord("Mt"), nullptr) << "up to element 109";
+    EXPECT_EQ(FindElementRecord("Ds"), nullptr);
+    Atom atom;
+    atom.SetSymbol("O");
+    EXPECT_EQ(atom.GetDisplayProperties().color, (RGBBytes{255, 13, 13}));
 }
 
 TEST_F(Server, FillPatternsStopAtTheFirstMissingId) {

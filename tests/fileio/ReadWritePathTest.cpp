@@ -16,7 +16,8 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/ModelFileRecord.h"
-#include "model/standins/CqvTblElement.h"
+#include "forcefield/params/ParameterSet.h"
+#include "tests/support/ScopedParameterTables.h"
 #include "platform/CompoundImage.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/ErrorCodes.h"
@@ -354,8 +355,8 @@ TEST(ReadErrorTest, WordsSymbolsAndSerialNumbers) {
 // Bond orders from bond lengths on the CCCBDB experimental geometries, with covalent radii C 0.77 Å and
 // H 0.32 Å in the element table.
 TEST_F(ReadWritePathTest, BondOrdersFromDistancesOnSmallHydrocarbons) {
-    CqvTblElement::SetRecord({"C", 0, 0.77});
-    CqvTblElement::SetRecord({"H", 0, 0.32});
+    ScopedParameterTables tables;
+    tables.InstallElements({{"C", "0.77", "#000000", "6"}, {"H", "0.32", "#000000", "1"}});
     struct Case {
         const char* name;
         std::vector<std::string> symbols;
@@ -412,7 +413,6 @@ TEST_F(ReadWritePathTest, BondOrdersFromDistancesOnSmallHydrocarbons) {
             EXPECT_EQ(m.GetBond(static_cast<int>(k))->GetBondType(), c.types[k]) << c.name << " bond " << k;
         d.Close();
     }
-    CqvTblElement::Clear();
 }
 
 TEST_F(ReadWritePathTest, UnknownElementsStopTypingWithTheirSymbol) {

@@ -12,7 +12,8 @@
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "model/standins/CqvTblElement.h"
+#include "forcefield/params/ParameterSet.h"
+#include "tests/support/ScopedParameterTables.h"
 #include "platform/ErrorCodes.h"
 #include "xmlmodel/VrxMLParser.h"
 
@@ -70,12 +71,13 @@ TEST(VrxCompoundTest, AnswersFromTheFirstModelInSerialOrder) {
 
     // Into a set that already holds one atom: the bond between serials 2 and 9 joins atoms 1 and 3.
     // Element colours come with the symbols, unless the element gives its own.
-    CqvTblElement::SetRecord({"C", 0x000000FF, 0.77});
-    CqvTblElement::SetRecord({"O", 0x0000FF00, 0.66});
     ViewableModel model;
-    model.CreateAtom()->SetSymbol("H");
-    ASSERT_EQ(c.CreateAtoms(model, Point3D(10, 0, 0)), 0);
-    CqvTblElement::Clear();
+    {
+        ScopedParameterTables tables;
+        tables.InstallElements({{"C", "0.77", "#FF0000", "6"}, {"O", "0.66", "#00FF00", "8"}});
+        model.CreateAtom()->SetSymbol("H");
+        ASSERT_EQ(c.CreateAtoms(model, Point3D(10, 0, 0)), 0);
+    }
     ASSERT_EQ(c.CreateBonds(model, 1), 0);
     ASSERT_EQ(model.GetNumAtoms(), 4);
     const Atom* carbon = model.GetAtom(2);

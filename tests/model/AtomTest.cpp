@@ -5,8 +5,8 @@
 
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "model/standins/AtomTypeEntry.h"
-#include "model/standins/CqvTblElement.h"
+#include "forcefield/params/ParameterSet.h"
+#include "tests/support/ScopedParameterTables.h"
 #include "model/standins/GuessFormalCharge.h"
 #include "model/standins/ISubstructure.h"
 #include "model/standins/VrtStaticVector.h"
@@ -272,7 +272,8 @@ TEST(Atom, ValenceSumPassedToTheChargeRules) {
 }
 
 TEST(Atom, SymbolSetsElementColourOnlyWhenKnown) {
-    CqvTblElement::SetRecord({"Zq", 0x00332211u, 1.5});
+    ScopedParameterTables tables;
+    tables.InstallElements({{"Zq", "1.5", "#112233", "0"}});
     Atom known;
     known.SetSymbol("Zq");
     EXPECT_EQ(known.GetDisplayProperties().color, (RGBBytes{0x11, 0x22, 0x33}));
@@ -283,32 +284,31 @@ TEST(Atom, SymbolSetsElementColourOnlyWhenKnown) {
     EXPECT_EQ(known.GetSymbol(), "Xx");
     EXPECT_EQ(known.GetDisplayProperties().color, (RGBBytes{0x11, 0x22, 0x33}));
     EXPECT_DOUBLE_EQ(known.GetTypeRadius(), 1.72430698);
-    CqvTblElement::Clear();
 }
 
 TEST(Atom, AtomTypeIsTakenOnlyFromTheBuildingTable) {
-    AtomTypeEntry listed, unlisted;
-    listed.geometry = kGeometryTetrahedral;
-    listed.vdwRadius = 1.9;
-    CqvTblAtomType::GetBuildingTable().AddEntry(&listed);
+    AtomTypeEntry type = TestAtomType("C Alkane", "C", kGeometryTetrahedral);
+    type.VDW = 1.9;
+    ScopedParameterTables tables;
+    const AtomTypeEntry* listed = tables.InstallBuildingTypes({type}).GetEntries()[0];
+    const AtomTypeEntry* unlisted = &type;
 
     Atom atom;
     EXPECT_EQ(atom.GetTypeBoundToOrder(), 1); // neutral answers without a type
     EXPECT_EQ(atom.GetTypeLigandCount(), 0);
     EXPECT_EQ(atom.GetRectificationType(), nullptr);
-    atom.SetAtomType(&unlisted);
+    atom.SetAtomType(unlisted);
     EXPECT_EQ(atom.GetAtomType(), nullptr);
-    atom.SetAtomType(&listed);
-    EXPECT_EQ(atom.GetAtomType(), &listed);
+    atom.SetAtomType(listed);
+    EXPECT_EQ(atom.GetAtomType(), listed);
     EXPECT_EQ(atom.GetTypeLigandCount(), 4);
     EXPECT_EQ(atom.GetTypeIdealBondAngle(), 109.5);
     EXPECT_EQ(atom.GetTypeRadius(), 1.9);
     EXPECT_TRUE(atom.HasTypeCommonGeometry());
-    atom.SetAtomType(&unlisted); // ignored, the type stays
-    EXPECT_EQ(atom.GetAtomType(), &listed);
+    atom.SetAtomType(unlisted); // ignored, the type stays
+    EXPECT_EQ(atom.GetAtomType(), listed);
     atom.SetAtomType(nullptr);
     EXPECT_EQ(atom.GetAtomType(), nullptr);
-    CqvTblAtomType::GetBuildingTable().ClearEntries();
 }
 
 TEST(Atom, AtomTypeEntryGeometryTables) {
@@ -326,31 +326,29 @@ TEST(Atom, AtomTypeEntryGeometryTables) {
     };
     for (const Case& c : cases) {
         AtomTypeEntry e;
-        e.geometry = c.geometry;
+        e.Geometry = c.geometry;
         EXPECT_EQ(e.GetNumLigands(), c.ligands) << c.geometry;
         EXPECT_EQ(e.GetIdealBondAngle(), c.angle) << c.geometry;
         EXPECT_EQ(e.IsPolyhedralGeometry(), c.polyhedral) << c.geometry;
-        EXPECT_EQ(e.IsCommonGeometry(), c.common) << c.geometry;
+        EXPECT_EQ(e.IsSimpleGeometry(), c.common) << c.geometry;
         EXPECT_EQ(e.IsPlanarGeometry(), c.planar) << c.geometry;
     }
     // Bent follows the pi weight: above 3 linear, below 2 tetrahedral, else trigonal.
-    AtomTypeEntry bent;
-    bent.geometry = kGeometryBent;
+    AtomTypeEntry bent = TestAtomType("O Ether", "O", kGeometryBent);
     EXPECT_EQ(bent.GetIdealBondAngle(), 109.5);
-    bent.doubleCount = 1;
+    bent.Double = 1;
     EXPECT_EQ(bent.GetPiBondWeight(), 2);
     EXPECT_EQ(bent.GetIdealBondAngle(), 120.0);
-    bent.tripleCount = 1;
+    bent.Triple = 1;
     EXPECT_EQ(bent.GetIdealBondAngle(), 180.0);
 }
 
 TEST(Atom, RectificationAtomNeedsExactlyOneRealBond) {
-    AtomTypeEntry hydrogenType, carbonType;
-    carbonType.rectificationType = &hydrogenType;
-    carbonType.geometry = kGeometryTetrahedral;
-    auto& table = CqvTblAtomType::GetBuildingTable();
-    table.AddEntry(&hydrogenType);
-    table.AddEntry(&carbonType);
+    ScopedParameterTables tables;
+    CqvTblAtomType& types = tables.InstallBuildingTypes(
+        {TestAtomType("H", "H", kGeometryOneLigand), TestAtomType("C", "C", kGeometryTetrahedral)}, {{1, "H"}});
+    const AtomTypeEntry* hydrogenType = types.GetEntries()[0];
+    const AtomTypeEntry* carbonType = types.GetEntries()[1];
 
     Molecule m;
     Atom* c = m.Add("C");
@@ -360,18 +358,17 @@ TEST(Atom, RectificationAtomNeedsExactlyOneRealBond) {
     h->rectifyingMark = 1;
     EXPECT_TRUE(h->IsRectificationAtom());
     h->rectifyingMark = 0;
-    h->SetAtomType(&hydrogenType);
-    c->SetAtomType(&carbonType);
+    h->SetAtomType(hydrogenType);
+    c->SetAtomType(carbonType);
     EXPECT_TRUE(h->IsRectificationAtom()); // the neighbour's rectification type is this type
     EXPECT_TRUE(c->CanBeRectified());
-    EXPECT_TRUE(c->HasFreeValenceFor(&carbonType));
+    EXPECT_TRUE(c->HasFreeValenceFor(carbonType));
 
     m.Join(h, m.Add("C")); // two real bonds
     h->rectifyingMark = 1;
     EXPECT_FALSE(h->IsRectificationAtom());
     m.Join(h, m.Add("Lp")); // a bond to a lone pair is not real and does not count
     EXPECT_FALSE(h->IsRectificationAtom());
-    table.ClearEntries();
 }
 
 TEST(Atom, NeighbourCountsAndMultiplicity) {

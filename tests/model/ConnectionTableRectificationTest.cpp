@@ -5,7 +5,8 @@
 
 #include "ModelSetTestModel.h"
 #include "model/containers/ConnectionTableRectification.h"
-#include "model/standins/AtomTypeEntry.h"
+#include "forcefield/params/ParameterSet.h"
+#include "tests/support/ScopedParameterTables.h"
 #include "model/standins/ModelBuildingServices.h"
 
 namespace {
@@ -19,30 +20,27 @@ public:
 class RectificationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        hydrogen.symbol = "H";
-        hydrogen.geometry = kGeometryOneLigand;
-        carbon.symbol = "C";
-        carbon.geometry = kGeometryTetrahedral;
-        carbon.rectificationType = &hydrogen;
-        CqvTblAtomType::GetBuildingTable().AddEntry(&hydrogen);
-        CqvTblAtomType::GetBuildingTable().AddEntry(&carbon);
+        CqvTblAtomType& types = tables.InstallBuildingTypes(
+            {TestAtomType("H", "H", kGeometryOneLigand), TestAtomType("C", "C", kGeometryTetrahedral)}, {{1, "H"}});
+        hydrogen = types.GetEntries()[0];
+        carbon = types.GetEntries()[1];
     }
-    void TearDown() override { CqvTblAtomType::GetBuildingTable().ClearEntries(); }
     // A carbon with `count` hydrogens of the rectification type.
     Atom* Methane(int count) {
         Atom* c = model.Add("C", 1);
-        c->SetAtomType(&carbon);
+        c->SetAtomType(carbon);
         for (int i = 0; i < count; ++i) {
             Atom* h = model.Add("H", i + 2);
-            h->SetAtomType(&hydrogen);
+            h->SetAtomType(hydrogen);
             model.CreateBond(c, h);
         }
         return c;
     }
 
     StatusModel model;
-    AtomTypeEntry hydrogen;
-    AtomTypeEntry carbon;
+    ScopedParameterTables tables;
+    AtomTypeEntry* hydrogen = nullptr;
+    AtomTypeEntry* carbon = nullptr;
 };
 
 TEST_F(RectificationTest, TrimRemovesOnlyTheHydrogensBeyondTheLigandCount) {
@@ -70,7 +68,7 @@ TEST_F(RectificationTest, TrimRemovesOnlyTheHydrogensBeyondTheLigandCount) {
 TEST_F(RectificationTest, RemoveRectifiersAndLonePairsKeepOtherNeighbours) {
     Atom* centre = Methane(2);
     Atom* methyl = model.Add("C", 10);
-    methyl->SetAtomType(&carbon);
+    methyl->SetAtomType(carbon);
     model.CreateBond(centre, methyl);
     Atom* lonePair = model.Add("Lp", 11);
     model.CreateBond(centre, lonePair);
@@ -86,13 +84,13 @@ TEST_F(RectificationTest, RemoveRectifiersAndLonePairsKeepOtherNeighbours) {
 
 TEST_F(RectificationTest, RectifyRetypesTerminalAtomsOfTheRectificationElement) {
     Atom* centre = model.Add("C", 1);
-    centre->SetAtomType(&carbon);
+    centre->SetAtomType(carbon);
     Atom* h = model.Add("H", 2);
     model.CreateBond(centre, h);
     Atom* other = model.Add("C", 3);
     model.CreateBond(centre, other);
     model.RectifyAtom(centre);
-    EXPECT_EQ(h->GetAtomType(), &hydrogen);
+    EXPECT_EQ(h->GetAtomType(), hydrogen);
     EXPECT_EQ(h->rectificationFlag, 1);
     EXPECT_EQ(other->GetAtomType(), nullptr);
 }
@@ -115,15 +113,15 @@ TEST_F(RectificationTest, AnAtomThatCannotBePlacedFailsTheSelectionRectification
 
 TEST_F(RectificationTest, AddBondedAtomStartsAFragmentlessModelAndPlacesBondedAtoms) {
     Atom* first = nullptr;
-    ASSERT_EQ(model.AddBondedAtom(nullptr, &carbon, 0, true, 0, &first, nullptr), 0);
+    ASSERT_EQ(model.AddBondedAtom(nullptr, carbon, 0, true, 0, &first, nullptr), 0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetDistanceAtom(), nullptr);
     EXPECT_EQ(first->GetSerialNumber(), 1);
     Atom* second = nullptr;
-    ASSERT_EQ(model.AddBondedAtom(first, &hydrogen, 0, false, 0, &second, nullptr), 0);
+    ASSERT_EQ(model.AddBondedAtom(first, hydrogen, 0, false, 0, &second, nullptr), 0);
     EXPECT_EQ(second->GetSymbol(), "H");
     EXPECT_NE(FindBondBetween(first, second), nullptr);
-    EXPECT_EQ(model.AddBondedAtom(first, &hydrogen, 0, false, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(model.AddBondedAtom(first, hydrogen, 0, false, 0, nullptr, nullptr), 0);
 }
 
 TEST_F(RectificationTest, ProgressLinesNeedTheirStringList) {

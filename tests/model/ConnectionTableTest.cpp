@@ -5,7 +5,8 @@
 #include "ModelSetTestModel.h"
 #include "model/geometry/RingPerception.h"
 #include "model/groups/ModelGroupHierarchy.h"
-#include "model/standins/CqvTblElement.h"
+#include "forcefield/params/ParameterSet.h"
+#include "tests/support/ScopedParameterTables.h"
 
 namespace {
 
@@ -186,7 +187,8 @@ TEST(ConnectionTableTest, BondOrderValuesAndCodes) {
 }
 
 TEST(ConnectionTableTest, AtomTypeColoursRunWhenForcedOrFlagged) {
-    CqvTblElement::SetRecord({"C", 0x00302010, 0.77});
+    ScopedParameterTables tables;
+    tables.InstallElements({{"C", "0.77", "#102030", "6"}});
     TestTable model;
     model.Build({"C", "Xx"}, {});
     model.UpdateAtomTypeColors(false);
@@ -203,7 +205,6 @@ TEST(ConnectionTableTest, AtomTypeColoursRunWhenForcedOrFlagged) {
     model.UpdateAtomTypeColors(false);
     EXPECT_EQ(model.GetAtom(1)->elementColor, (RGBBytes{127, 127, 127}));
     EXPECT_EQ(model.m_stateFlags & ConnectionTable::kRecolourFlag, 0);
-    CqvTblElement::Clear();
 }
 
 TEST(ConnectionTableTest, OutputOrderArraysAreInversePermutationsAndFollowEdits) {

@@ -7,27 +7,21 @@
 #include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/geometry/PointGeometry.h"
 #include "model/geometry/RingPerception.h"
-#include "model/standins/AtomTypeEntry.h"
-#include "model/standins/CqvTblElement.h"
+#include "forcefield/params/ParameterSet.h"
+#include "tests/support/ScopedParameterTables.h"
 
 namespace {
 
 class InternalCoordinateBuilderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CqvTblElement::SetRecord({"C", 0, 0.77});
-        CqvTblElement::SetRecord({"H", 0, 0.32});
-        trigonal.symbol = "C";
-        trigonal.geometry = kGeometryTrigonalPlanar;
-        trigonal.doubleCount = 1;
-        tetrahedral.symbol = "C";
-        tetrahedral.geometry = kGeometryTetrahedral;
-        CqvTblAtomType::GetBuildingTable().AddEntry(&trigonal);
-        CqvTblAtomType::GetBuildingTable().AddEntry(&tetrahedral);
-    }
-    void TearDown() override {
-        CqvTblElement::Clear();
-        CqvTblAtomType::GetBuildingTable().ClearEntries();
+        tables.InstallElements({{"C", "0.77", "#000000", "6"}, {"H", "0.32", "#000000", "1"}});
+        AtomTypeEntry planar = TestAtomType("C Alkene", "C", kGeometryTrigonalPlanar);
+        planar.Double = 1;
+        CqvTblAtomType& types =
+            tables.InstallBuildingTypes({planar, TestAtomType("C Alkane", "C", kGeometryTetrahedral)});
+        trigonal = types.GetEntries()[0];
+        tetrahedral = types.GetEntries()[1];
     }
 
     // Four carbons in a chain 0-1-2-3 with a middle bond of the given type, in a plane, dihedral `degrees`.
@@ -39,12 +33,13 @@ protected:
         model.GetAtom(1)->SetXYZ(0, 0, 0);
         model.GetAtom(2)->SetXYZ(1.5, 0, 0);
         model.GetAtom(3)->SetXYZ(0.5, std::cos(r), std::sin(r));
-        for (int i = 0; i < 4; ++i) model.GetAtom(i)->SetAtomType(&trigonal);
+        for (int i = 0; i < 4; ++i) model.GetAtom(i)->SetAtomType(trigonal);
     }
 
     TestTable model;
-    AtomTypeEntry trigonal;
-    AtomTypeEntry tetrahedral;
+    ScopedParameterTables tables;
+    AtomTypeEntry* trigonal = nullptr;
+    AtomTypeEntry* tetrahedral = nullptr;
 };
 
 TEST_F(InternalCoordinateBuilderTest, StandardBondLengthScalesByBondType) {
@@ -103,14 +98,14 @@ TEST_F(InternalCoordinateBuilderTest, DihedralInsideAFiveRingIsZero) {
 
 TEST_F(InternalCoordinateBuilderTest, StandardAngleRules) {
     model.Build({"C", "C", "C"}, {{0, 1}, {1, 2}});
-    for (int i = 0; i < 3; ++i) model.GetAtom(i)->SetAtomType(&tetrahedral);
+    for (int i = 0; i < 3; ++i) model.GetAtom(i)->SetAtomType(tetrahedral);
     model.GetAtom(0)->SetXYZ(1, 0, 0);
     model.GetAtom(2)->SetXYZ(0, 1, 0);
     Atom* a = model.GetAtom(0);
     Atom* v = model.GetAtom(1);
     Atom* c = model.GetAtom(2);
     InternalCoordinateBuilder builder(model);
-    EXPECT_NEAR(builder.StandardAngle(a, v, c, true), tetrahedral.GetIdealBondAngle(), 1e-9);
+    EXPECT_NEAR(builder.StandardAngle(a, v, c, true), tetrahedral->GetIdealBondAngle(), 1e-9);
 
     // A measurement target wins over the type's angle.
     MeasurementRecord record;
@@ -128,7 +123,7 @@ TEST_F(InternalCoordinateBuilderTest, StandardAngleRules) {
     // A three-membered ring gives 60 whatever the types.
     model.CreateBond(a, c);
     EXPECT_EQ(builder.StandardAngle(a, v, c, false), 60.0);
-    for (int i = 0; i < 3; ++i) model.GetAtom(i)->SetAtomType(&tetrahedral);
+    for (int i = 0; i < 3; ++i) model.GetAtom(i)->SetAtomType(tetrahedral);
     EXPECT_EQ(builder.StandardAngle(a, v, c, true), 60.0);
 }
 
@@ -151,7 +146,7 @@ TEST_F(InternalCoordinateBuilderTest, DistanceTargetAndItsAbsence) {
 
 TEST_F(InternalCoordinateBuilderTest, MovingToStandardGeometryRecordsTheMoveAndStaysFinite) {
     model.Build({"C", "C"}, {{0, 1}});
-    for (int i = 0; i < 2; ++i) model.GetAtom(i)->SetAtomType(&tetrahedral);
+    for (int i = 0; i < 2; ++i) model.GetAtom(i)->SetAtomType(tetrahedral);
     Atom* a = model.GetAtom(1);
     a->SetDistanceAtom(model.GetAtom(0));
     a->SetXYZ(3.0, 0, 0);
@@ -168,8 +163,8 @@ TEST_F(InternalCoordinateBuilderTest, MovingToStandardGeometryRecordsTheMoveAndS
     b->SetDistanceAtom(model.GetAtom(2));
     b->SetAngleAtom(model.GetAtom(1));
     b->SetDihedralAtom(model.GetAtom(0));
-    b->SetAtomType(&tetrahedral);
-    model.GetAtom(2)->SetAtomType(&tetrahedral);
+    b->SetAtomType(tetrahedral);
+    model.GetAtom(2)->SetAtomType(tetrahedral);
     b->selectedMark = 1;
     builder.MoveAtomToInternalCoordinates(b);
     EXPECT_TRUE(std::isfinite(b->GetXYZ().x) && std::isfinite(b->GetXYZ().y) && std::isfinite(b->GetXYZ().z));

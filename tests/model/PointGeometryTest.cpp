@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "model/geometry/PointGeometry.h"
-#include "model/standins/AtomTypeEntry.h"
-#include "model/standins/ForceFieldTables.h"
+#include "forcefield/params/ParameterSet.h"
+#include "tests/support/ScopedParameterTables.h"
 #include "tests/model/ModelCoreTestUtil.h"
 
 using modeltest::Molecule;
@@ -278,8 +278,15 @@ TEST(PointGeometry, RemeasureAcrossSetTouchesOnlyCrossingValues) {
     EXPECT_EQ(moved, std::vector<Atom*>{h});
 }
 
+namespace {
+
+const std::vector<std::string> kStretchColumns = {"Bond_Type", "KS", "Length", "Bond_Dpl", "Quality"};
+const std::vector<std::string> kAngleColumns = {"Angle_Type", "KB", "_XR2_", "_XH2_", "_XRH_", "Quality"};
+
+} // namespace
+
 TEST(PointGeometry, ForceFieldIdealLengths) {
-    ClearForceFieldTables();
+    ScopedParameterTables tables;
     Molecule m;
     Atom* a = m.Add("C");
     Atom* b = m.Add("O");
@@ -289,12 +296,15 @@ TEST(PointGeometry, ForceFieldIdealLengths) {
     far->typeNumber = 8;
     std::int16_t kind = 0;
 
-    // No record, no bond: the fallback unchanged.
+    // No table, no record, no bond: the fallback unchanged.
     EXPECT_EQ(ForceFieldIdealValue(BondOrderValueFunction(), a, far, nullptr, nullptr, 1.23, &kind), 1.23);
     EXPECT_EQ(kind, 1);
     EXPECT_EQ(ForceFieldIdealValue(BondOrderValueFunction(), a, b, far, far, 1.23, &kind), 1.23); // four atoms
 
-    CqvTblBondStretch::Get().records.push_back({7, 1, 1.21, 5});
+    // A length of 0 gives none; the row keyed in the other order is found all the same.
+    tables.Install(gBondStretchTable, TableXml(kStretchColumns, {{"7-8", "5", "0", "0", "3"}, {"7-1", "5", "1.21", "0", "5"}}));
+    EXPECT_EQ(ForceFieldIdealValue(BondOrderValueFunction(), b, far, nullptr, nullptr, 1.4, &kind), 1.4);
+    EXPECT_EQ(kind, 1);
     EXPECT_EQ(ForceFieldIdealValue(BondOrderValueFunction(), a, b, nullptr, nullptr, 1.4, &kind), 1.21);
     EXPECT_EQ(kind, 5);
 
@@ -302,39 +312,43 @@ TEST(PointGeometry, ForceFieldIdealLengths) {
     Bond* ab = m.Join(a, b, 2);
     m.Join(a, far);
     auto order = [ab](const Bond* bond) { return bond == ab ? 1.5 : 1.0; };
-    CqvTblConjugatedBonds::Get().records.push_back({1, 7, 0.1});
-    CqvTblElectronegativity::Get().records.push_back({7, 1, 8, -0.02});
+    const std::vector<std::string> conjugated = {"Bond_Type", "d_Force", "d_Length", "Quality"};
+    tables.Install(gConjBondsTable, TableXml(conjugated, {{"1-7", "0", "0.1", "0"}}));
+    tables.Install(gElectronTable, TableXml({"Angle_Type", "d_Bond_Length", "Quality"}, {{"8-1-7", "-0.02", "0"}}));
     EXPECT_NEAR(ForceFieldIdealValue(order, a, b, nullptr, nullptr, 1.4, &kind), 1.21 + 0.5 * 0.1 - 0.02, 1e-12);
 
     // A conjugation record without value: x + 0.125 x b.
-    CqvTblConjugatedBonds::Get().records[0].value = kNoParameter;
+    tables.Install(gConjBondsTable, TableXml(conjugated, {{"1-7", "0", "-181", "0"}}));
     EXPECT_NEAR(ForceFieldIdealValue(order, a, b, nullptr, nullptr, 1.4, &kind), 1.21 * (1 + 0.125 * 0.5) - 0.02,
                 1e-12);
-    ClearForceFieldTables();
 }
 
 TEST(PointGeometry, ForceFieldIdealAnglesPickTheHydrogenClass) {
-    AtomTypeEntry tetrahedral;
-    tetrahedral.geometry = kGeometryTetrahedral;
-    CqvTblAtomType::GetBuildingTable().AddEntry(&tetrahedral);
+    ScopedParameterTables tables;
+    const AtomTypeEntry* tetrahedral =
+        tables.InstallBuildingTypes({TestAtomType("C Alkane", "C", kGeometryTetrahedral)}).GetEntries()[0];
     struct Case {
         const char* name;
         int heavyNeighbours; // besides a and c, none are rectifiers
-        double second;
+        const char* first;
+        const char* second;
         double expected;
     };
     // b has a, c and the extra neighbours as real bonds and a tetrahedral type (4 ligands):
     // 2 extra -> n + l - r = 0 -> class 0; 1 extra -> n + l = r + 1 -> class 2; 0 extra -> class 1.
+    // A building angle of 0 or -181 is no angle.
     const std::vector<Case> cases = {
-        {"class 0", 2, 111.0, 100.0},
-        {"class 2 with second value", 1, 111.0, 122.0},
-        {"class 2 without second value", 1, kNoParameter, 100.0},
-        {"class 1", 0, 111.0, 111.0},
-        {"class 1 without second value", 0, kNoParameter, 100.0},
+        {"class 0", 2, "100", "111", 100.0},
+        {"class 0 with 0 for none", 2, "0", "111", 90.0},
+        {"class 0 with -181 for none", 2, "-181", "111", 90.0},
+        {"class 2 with second value", 1, "100", "111", 122.0},
+        {"class 2 without second value", 1, "100", "-181", 100.0},
+        {"class 1", 0, "100", "111", 111.0},
+        {"class 1 without second value", 0, "100", "-181", 100.0},
+        {"class 1 with 0 for the second", 0, "100", "0", 100.0},
     };
     for (const Case& k : cases) {
-        ClearForceFieldTables();
-        CqvTblAngleBend::Get().records.push_back({2, 3, 4, {100.0, k.second, 122.0}, 9});
+        tables.Install(gAngleBendTable, TableXml(kAngleColumns, {{"2-3-4", "0", k.first, k.second, "122", "9"}}));
         Molecule m;
         Atom* a = m.Add("C", {1, 0, 0});
         Atom* b = m.Add("C");
@@ -342,17 +356,17 @@ TEST(PointGeometry, ForceFieldIdealAnglesPickTheHydrogenClass) {
         a->typeNumber = 2;
         b->typeNumber = 3;
         c->typeNumber = 4;
-        b->SetAtomType(&tetrahedral);
+        b->SetAtomType(tetrahedral);
         m.Join(a, b);
         m.Join(b, c);
         for (int i = 0; i < k.heavyNeighbours; ++i) m.Join(b, m.Add("C"));
         std::int16_t kind = 0;
-        EXPECT_EQ(ForceFieldIdealValue(BondOrderValueFunction(), a, b, c, nullptr, 90.0, &kind), k.expected) << k.name;
-        EXPECT_EQ(kind, 9) << k.name;
+        const double expected = k.expected;
+        EXPECT_EQ(ForceFieldIdealValue(BondOrderValueFunction(), a, b, c, nullptr, 90.0, &kind), expected) << k.name;
+        EXPECT_EQ(kind, expected == 90.0 ? 1 : 9) << k.name;
     }
     // A three-membered ring takes its own table: nothing there gives the fallback.
-    ClearForceFieldTables();
-    CqvTblAngleBend::Get().records.push_back({2, 3, 4, {100.0, 111.0, 122.0}, 9});
+    tables.Install(gRing3AngleTable, TableXml(kAngleColumns, {}));
     Molecule ring;
     Atom* a = ring.Add("C");
     Atom* b = ring.Add("C");
@@ -365,6 +379,4 @@ TEST(PointGeometry, ForceFieldIdealAnglesPickTheHydrogenClass) {
     ring.Join(c, a);
     EXPECT_EQ(SmallRingSize(a, b, c), 3);
     EXPECT_EQ(ForceFieldIdealValue(BondOrderValueFunction(), a, b, c, nullptr, 60.0, nullptr), 60.0);
-    ClearForceFieldTables();
-    CqvTblAtomType::GetBuildingTable().ClearEntries();
 }

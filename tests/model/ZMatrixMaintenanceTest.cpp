@@ -7,7 +7,8 @@
 #include "model/containers/ConnectionTableRectification.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/geometry/PointGeometry.h"
-#include "model/standins/AtomTypeEntry.h"
+#include "forcefield/params/ParameterSet.h"
+#include "tests/support/ScopedParameterTables.h"
 #include "model/standins/CalcSortBuilder.h"
 #include "model/standins/ModelBuildingServices.h"
 
@@ -18,20 +19,17 @@ namespace {
 class ZMatrixMaintenanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        hydrogen.symbol = "H";
-        hydrogen.geometry = kGeometryOneLigand;
-        carbon.symbol = "C";
-        carbon.geometry = kGeometryTetrahedral;
-        carbon.rectificationType = &hydrogen;
-        CqvTblAtomType::GetBuildingTable().AddEntry(&hydrogen);
-        CqvTblAtomType::GetBuildingTable().AddEntry(&carbon);
+        CqvTblAtomType& types = tables.InstallBuildingTypes(
+            {TestAtomType("H", "H", kGeometryOneLigand), TestAtomType("C", "C", kGeometryTetrahedral)}, {{1, "H"}});
+        hydrogen = types.GetEntries()[0];
+        carbon = types.GetEntries()[1];
         model.Build({"C", "C", "C", "H", "H", "H"}, {{0, 1}, {1, 2}, {2, 3}, {2, 4}, {2, 5}});
         const Point3D at[] = {{-1.0, 1.2, 0}, {0, 0, 0},        {1.5, 0, 0},
                               {2.0, 1.0, 0},  {2.0, -0.5, 0.9}, {2.0, -0.5, 0.8}};
         for (int i = 0; i < 6; ++i) {
             Atom* atom = model.GetAtom(i);
             atom->SetXYZ(at[i]);
-            atom->SetAtomType(i < 3 ? &carbon : &hydrogen);
+            atom->SetAtomType(i < 3 ? carbon : hydrogen);
         }
         for (int i = 3; i < 6; ++i) {
             Atom* h = model.GetAtom(i);
@@ -41,12 +39,12 @@ protected:
             h->SetZMatrixDistance(AtomDistance(h, model.GetAtom(2)));
         }
     }
-    void TearDown() override { CqvTblAtomType::GetBuildingTable().ClearEntries(); }
     Atom* A(int i) { return model.GetAtom(i); }
 
     TestTable model;
-    AtomTypeEntry hydrogen;
-    AtomTypeEntry carbon;
+    ScopedParameterTables tables;
+    AtomTypeEntry* hydrogen = nullptr;
+    AtomTypeEntry* carbon = nullptr;
 };
 
 TEST_F(ZMatrixMaintenanceTest, RegularizedHydrogensTakeHeavyReferencesAndDistinctSides) {
@@ -79,9 +77,9 @@ TEST_F(ZMatrixMaintenanceTest, RegularizedHydrogensTakeHeavyReferencesAndDistinc
 TEST_F(ZMatrixMaintenanceTest, NothingIsRegularizedWithoutARectificationTypeOrAStandardPair) {
     const Point3D before = A(5)->GetXYZ();
     InternalCoordinateBuilder builder(model);
-    carbon.rectificationType = nullptr;
+    carbon->RectificationType = nullptr;
     builder.RegularizeNeighbours(A(2), false);
-    carbon.rectificationType = &hydrogen;
+    carbon->RectificationType = hydrogen;
     // Without types no pair of neighbours has a standard geometry around Cc.
     A(3)->SetAtomType(nullptr);
     A(4)->SetAtomType(nullptr);

@@ -93,8 +93,7 @@ TEST_F(PickingTest, ScreenRectanglesOfAtomsAndBonds) {
 
 TEST_F(PickingTest, OneCarbonInSpaceFillingIsADiscOfItsRadiusInItsColour) {
     Scene scene(200);
-    rendertest::InstallElements();
-    CqvTblElement::SetRecord({"C", MakeColorRef(200, 60, 30), 0.77});
+    rendertest::InstallElements("#C83C1E");
     Atom* carbon = scene.AddAtom("C", {0.7, -0.4, 0});
     scene.Finish();
     scene.SetMode(3);

@@ -21,12 +21,13 @@
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "model/standins/CqvTblElement.h"
+#include "forcefield/params/ParameterSet.h"
 #include "render/DrawingPort.h"
 #include "render/GLDispatch.h"
 #include "render/GLModelView.h"
 #include "render/ModelDynView.h"
 #include "render/RenderStartup.h"
+#include "tests/support/ScopedParameterTables.h"
 #include "tests/support/ScratchRegistry.h"
 
 namespace rendertest {
@@ -37,12 +38,13 @@ inline double Number(const std::string& text) {
     return v;
 }
 
-// Colours (0x00BBGGRR) and covalent radii of the elements of the fixtures.
-inline void InstallElements() {
-    CqvTblElement::SetRecord({"C", MakeColorRef(144, 144, 144), 0.77});
-    CqvTblElement::SetRecord({"N", MakeColorRef(48, 80, 248), 0.70});
-    CqvTblElement::SetRecord({"O", MakeColorRef(255, 13, 13), 0.66});
-    CqvTblElement::SetRecord({"H", MakeColorRef(255, 255, 255), 0.32});
+// Colours and covalent radii of the elements of the fixtures, for the rest of the test program.
+inline void InstallElements(const std::string& carbonColour = "#909090") {
+    static ScopedParameterTables tables;
+    tables.InstallElements({{"C", "0.77", carbonColour, "6"},
+                            {"N", "0.70", "#3050F8", "7"},
+                            {"O", "0.66", "#FF0D0D", "8"},
+                            {"H", "0.32", "#FFFFFF", "1"}});
 }
 
 struct TableAtom {

@@ -1,0 +1,26 @@
+#include "forcefield/params/ModelLibrary.h"
+
+#include "compat/text/Text.h"
+#include "forcefield/params/ParameterSet.h"
+#include "platform/PreferenceSettings.h"
+
+namespace {
+
+bool gStarted = false;
+
+} // namespace
+
+void InitModelLibrary() {
+    if (gStarted) return;
+    gStarted = true;
+    // The folder comes from the settings or the program's own folder; asking the user has no place in a
+    // control that starts inside a page.
+    const std::string folder = compat::text::Narrow(GetItemsFolder(false));
+    CqvParamters::Initialize(folder, false, nullptr);
+}
+
+void ResetModelLibrary() {
+    gStarted = false;
+    DestroyParameterSet();
+    ForgetReportedTableFailures();
+}
