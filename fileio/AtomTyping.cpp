@@ -215,6 +215,8 @@ bool ModelFileAtomTypeSetter::MatchesAtom(const Atom* atom, int wanted, const At
             return false;
         }
     }
+    // A ring limit asks for a ring atom whose smallest ring is no larger.
+    if (type.MaxRing != 0 && (atom->GetRingSize() == 0 || atom->GetRingSize() > type.MaxRing)) return false;
     if (strict) {
         if (HasBondInformation() && type.GetPiBondWeight() != wanted) return false;
         if ((atom->GetIndex() < firstAtom || !record.charges.empty()) && atom->GetPartialCharge() != type.Charge)
@@ -240,6 +242,10 @@ bool ModelFileAtomTypeSetter::IsBetterType(const Atom*, const AtomTypeEntry& c, 
         if (dc != db) return dc < db;
     }
     if (std::abs(c.Charge) != std::abs(best->Charge)) return std::abs(c.Charge) < std::abs(best->Charge);
+    // A type with a ring limit beats one without; of two limits the smaller wins (read as 16-bit values).
+    const std::int16_t rc = static_cast<std::int16_t>(c.MaxRing), rb = static_cast<std::int16_t>(best->MaxRing);
+    if ((rc != 0) != (rb != 0)) return rc != 0;
+    if (rc != rb) return rc < rb;
     const int mc = c.Double + c.Triple + c.Delocalized;
     const int mb = best->Double + best->Triple + best->Delocalized;
     if (mc != mb) return mc > mb;

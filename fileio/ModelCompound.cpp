@@ -6,6 +6,7 @@
 #include <set>
 
 #include "fileio/ModelBuildGuard.h"
+#include "forcefield/params/ParameterSet.h"
 #include "model/containers/ModelView.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/groups/ModelGroup.h"
@@ -837,6 +838,29 @@ ErrCode ReadCompoundViewSettings(const Compound& c, ViewableModel& model, bool p
 
 // --- building a model from a compound ---
 
+namespace {
+
+// The force-field types the compound names for its atoms ('pATN'), looked up by name in the building
+// atom-type table; a name the table lacks leaves its atom untyped.
+ErrCode ApplyStoredAtomTypes(ViewableModel& model, const Compound& compound, std::int32_t firstNew) {
+    if (!compound.HasAtomTypeNames() || !gBuildingAtomTypeTable) return 0;
+    std::vector<std::string> names;
+    if (ErrCode err = compound.GetAtomTypeNames(names)) return err;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Atom* atom = firstNew + static_cast<std::int64_t>(i) < model.GetNumAtoms()
+                         ? model.GetAtom(firstNew + static_cast<std::int32_t>(i))
+                         : nullptr;
+        if (!atom || names[i].empty()) continue;
+        const AtomTypeEntry* type = LookupOrReport([&] { return gBuildingAtomTypeTable->FindByName(names[i]); },
+                                                   static_cast<const AtomTypeEntry*>(nullptr));
+        if (type) model.SetAtomTypeAndApply(atom, type);
+    }
+    model.UpdateRectificationFlags();
+    return 0;
+}
+
+} // namespace
+
 ErrCode BuildModelFromCompound(ViewableModel& model, const Compound& compound) {
     ModelBuildGuard guard(model);
     const std::int32_t a0 = model.GetNumAtoms();
@@ -850,6 +874,7 @@ ErrCode BuildModelFromCompound(ViewableModel& model, const Compound& compound) {
         atom->SetSerialNumber(static_cast<std::size_t>(i) < serials.size() ? serials[static_cast<std::size_t>(i)]
                                                                             : a0 + i + 1);
     }
+    if (ErrCode err = ApplyStoredAtomTypes(model, compound, a0)) return err;
     std::vector<InternalCoordinateRecord> zm;
     if (compound.GetInternalCoordinates(zm) == 0) {
         auto ref = [&](std::int32_t p) -> Atom* {

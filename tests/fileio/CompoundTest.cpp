@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fileio/HVWFilter.h"
+#include "fileio/ModelCompound.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
@@ -14,6 +15,7 @@
 #include "platform/FileIO.h"
 #include "platform/FourCC.h"
 #include "tests/fileio/FileioTestSupport.h"
+#include "tests/support/ScopedParameterTables.h"
 
 namespace {
 
@@ -200,6 +202,34 @@ TEST(CompoundTest, MergeKeepsOwnChunksAndOtherVersionsRegister) {
     EXPECT_EQ(ReadCompoundStream(*io.GetStorage(), static_cast<std::int64_t>(old.size()), serial), 0);
     EXPECT_EQ(CompoundImage::FromData(serial).GetFormula(), "C8H10N4O2");
     ShutdownFilterModule();
+}
+
+// The force-field type names a native model stores ('pATN') give their atoms the building table's types by
+// name, whatever the case; a name the table lacks leaves its atom untyped.
+TEST(CompoundTest, StoredAtomTypeNamesTypeTheirAtomsByName) {
+    ScopedParameterTables tables;
+    AtomTypeEntry carbonyl = TestAtomType("C Carbonyl", "C", kGeometryTrigonalPlanar);
+    carbonyl.Double = 1;
+    carbonyl.TypeNumber = 3;
+    const CqvTblAtomType& types =
+        tables.InstallBuildingTypes({TestAtomType("O Carbonyl", "O", kGeometryOneLigand), carbonyl});
+    auto entry = [](const std::string& name, std::vector<int> atoms) {
+        std::string s = LE32(static_cast<std::int32_t>(name.size())) + name + LE32(static_cast<std::int32_t>(atoms.size()));
+        for (int a : atoms) s += LE16(a);
+        return s;
+    };
+    Compound c;
+    c.SetAtomCount(3);
+    c.PutSymbols({"C", "O", "C"});
+    c.SetChunkData(T("cart"), Cart({0, 0, 0, 1.2, 0, 0, -1.5, 0, 0}));
+    c.SetChunkData(T("pATN"), LE32(3) + entry("c carbonyl", {0}) + entry("O Carbonyl", {1, 7}) + entry("C Unknown", {2}));
+    ViewableModel model;
+    ASSERT_EQ(BuildModelFromCompound(model, c), 0);
+    ASSERT_EQ(model.GetNumAtoms(), 3);
+    EXPECT_EQ(model.GetAtom(0)->GetAtomType(), types.GetEntries()[1]);
+    EXPECT_EQ(model.GetAtom(0)->typeNumber, 3) << "the type's properties come with it";
+    EXPECT_EQ(model.GetAtom(1)->GetAtomType(), types.GetEntries()[0]);
+    EXPECT_EQ(model.GetAtom(2)->GetAtomType(), nullptr);
 }
 
 } // namespace

@@ -51,9 +51,9 @@ TEST(FilterAtomTypeTableTest, MissingTypesAreReportedAndFallBackToTheirLetters) 
 
     // A table without the expected columns, or no file at all, holds no rows.
     FilterAtomTypeTable shortTable(fileiotest::DataPath("fileio/filter_types_short.xml"));
-    EXPECT_FALSE(shortTable.EnsureLoaded());
+    EXPECT_FALSE(shortTable.LoadTypes());
     FilterAtomTypeTable none(fileiotest::DataPath("fileio/absent.xml"));
-    EXPECT_FALSE(none.EnsureLoaded());
+    EXPECT_FALSE(none.LoadTypes());
 }
 
 } // namespace

@@ -429,6 +429,32 @@ TEST_F(ReadWritePathTest, UnknownElementsStopTypingWithTheirSymbol) {
     EXPECT_EQ(setter.capacity[0], 0);
 }
 
+// A type with a ring limit fits only ring atoms whose smallest ring is no larger, and beats a type without one.
+TEST_F(ReadWritePathTest, RingLimitsOfTypesFitSmallRingsAndWinOverNoLimit) {
+    Atom* a = model->CreateAtom();
+    a->SetSymbol("C");
+    ModelFileRecord none;
+    ModelFileAtomTypeSetter setter(*model, none);
+    AtomTypeEntry open = TestAtomType("C Alkane", "C", 0), ring4 = open, ring6 = open;
+    ring4.MaxRing = 4;
+    ring6.MaxRing = 6;
+    struct Case {
+        int ringSize;
+        bool open, ring4, ring6;
+    };
+    for (const Case& c : {Case{0, true, false, false}, Case{4, true, true, true}, Case{5, true, false, true}}) {
+        a->SetRingSize(c.ringSize);
+        EXPECT_EQ(setter.MatchesAtom(a, 0, open, false), c.open) << c.ringSize;
+        EXPECT_EQ(setter.MatchesAtom(a, 0, ring4, false), c.ring4) << c.ringSize;
+        EXPECT_EQ(setter.MatchesAtom(a, 0, ring6, false), c.ring6) << c.ringSize;
+    }
+    bool tie = false;
+    EXPECT_TRUE(setter.IsBetterType(a, ring6, &open, 0, tie));
+    EXPECT_FALSE(setter.IsBetterType(a, open, &ring6, 0, tie));
+    EXPECT_TRUE(setter.IsBetterType(a, ring4, &ring6, 0, tie));
+    EXPECT_FALSE(tie);
+}
+
 // Fractional to Cartesian coordinates in a triclinic cell, against gemmi's orthogonalisation.
 TEST(UnitCellTest, FractionalPositionsAsGemmiPlacesThem) {
     UnitCell cell;
