@@ -19,10 +19,8 @@ constexpr std::uint64_t kLargestTableFile = std::uint64_t{64} << 20;
 // Shows the wait cursor while it lives and puts the earlier one back.
 class WaitCursor {
 public:
-    WaitCursor() : previous_(SetCursorById(kWaitCursor)) {}
-    ~WaitCursor() {
-        if (previous_ != compat::ui::kNoCursor) compat::ui::Screen().SetCursor(previous_);
-    }
+    WaitCursor() : previous_(compat::ui::Screen().Cursor()) { SetCursorById(kWaitCursor); }
+    ~WaitCursor() { compat::ui::Screen().SetCursor(previous_); }
 
 private:
     compat::ui::CursorHandle previous_;

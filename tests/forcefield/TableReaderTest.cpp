@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "compat/ui/Display.h"
 #include "forcefield/params/IqvReader.h"
 #include "tests/support/ScopedParameterTables.h"
 #include "tests/support/ScratchRegistry.h"
@@ -29,7 +30,9 @@ public:
         rows.push_back(cells);
         return true;
     }
+    void OnBeginLoad() override { cursorWhileLoading = compat::ui::Screen().Cursor(); }
     void OnEndLoad() override { ++ends; }
+    compat::ui::CursorHandle cursorWhileLoading = compat::ui::kNoCursor;
     std::vector<std::vector<std::string>> rows;
     int cleared = -1;
     int ends = 0;
@@ -60,8 +63,12 @@ TEST_F(TableReader, BothLabelFormsGiveTheSameColumnsAndCellsGoByName) {
         EXPECT_EQ(table.cleared, 2);
     }
     PairTable table(Write("t.xml", kVersion1));
+    const compat::ui::CursorHandle before = compat::ui::Screen().Cursor();
     table.EnsureLoaded();
     EXPECT_EQ(table.rows[1][1], " b2 ") << "cell texts keep their blanks";
+    ASSERT_NE(compat::ui::Screen().LoadCursor(false, 32514), compat::ui::kNoCursor);
+    EXPECT_EQ(table.cursorWhileLoading, compat::ui::Screen().LoadCursor(false, 32514)) << "the wait cursor";
+    EXPECT_EQ(compat::ui::Screen().Cursor(), before) << "and the earlier cursor after";
 
     // Loaded once: a later load without force does nothing.
     EXPECT_EQ(table.Load(false, dir_ + "/other.xml"), 0);
