@@ -288,9 +288,12 @@ def mm2_atom_types_table():
 # ring size, counts of double, triple and delocalised bonds, and a partner type with its bond order.
 # Fields: name, MM2 type number, charge, Max_Ring, rectification type, geometry, double, triple,
 # delocalised, bound-to order, bound-to type. The typer tries the entries of an element from the most
-# demanding, so entries of equal demand never fit the same atom.
+# demanding, so entries of equal demand never fit the same uncharged atom. A charged atom whose partial
+# charge is 0 also fits the uncharged entries (the formal charge is only an alternative), so each charged
+# entry stands before the uncharged entry it ties with.
 BUILDING_TYPES = [
     # Carbon
+    ("C Carbocation", 30, 1, 0, "H", "Trigonal planar", 0, 0, 0, "", ""),
     ("C Alkane", 1, 0, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
     ("C Cyclopropane", 22, 0, 3, "H", "Tetrahedral", 0, 0, 0, "", ""),
     ("C Cyclobutane", 1, 0, 4, "H", "Tetrahedral", 0, 0, 0, "", ""),
@@ -300,7 +303,6 @@ BUILDING_TYPES = [
     ("C Carboxylate", 3, 0, 0, "H", "Trigonal planar", 0, 0, 2, "Delocalized", "O Carboxylate"),
     ("C Alkyne", 4, 0, 0, "H", "Linear", 0, 1, 0, "", ""),
     ("C Allene", 4, 0, 0, "", "Linear", 2, 0, 0, "Double", "C Alkene"),
-    ("C Carbocation", 30, 1, 0, "H", "Trigonal planar", 0, 0, 0, "", ""),
     ("C Benzene", 50, 0, 0, "H", "Trigonal planar", 0, 0, 2, "", ""),
     # Hydrogen and deuterium
     ("H", 5, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
@@ -320,14 +322,14 @@ BUILDING_TYPES = [
     ("O Carboxylate", 47, -0.5, 0, "", "1 Ligand", 0, 0, 1, "", ""),
     ("O Furan", 41, 0, 0, "", "Bent", 0, 0, 2, "", ""),
     # Nitrogen
+    ("N Ammonium", 39, 1, 0, "H Ammonium", "Tetrahedral", 0, 0, 0, "", ""),
     ("N Amine", 8, 0, 0, "H Amine", "Trigonal pyramidal", 0, 0, 0, "", ""),
     ("N Amide", 9, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Carbonyl"),
     ("N Imine", 37, 0, 0, "H Amine", "Bent", 1, 0, 0, "", ""),
     ("N Nitrile", 10, 0, 0, "", "1 Ligand", 0, 1, 0, "", ""),
     ("N Pyridine", 37, 0, 0, "", "Bent", 0, 0, 2, "", ""),
     ("N Pyrrole", 40, 0, 0, "H Amine", "Trigonal planar", 0, 0, 2, "Single", "H Amine"),
-    ("N Ammonium", 39, 1, 0, "H Ammonium", "Tetrahedral", 0, 0, 0, "", ""),
-    ("N Nitro", 46, 1, 0, "", "Trigonal planar", 0, 0, 2, "", ""),
+    ("N Nitro", 46, 1, 0, "", "Trigonal planar", 0, 0, 2, "Delocalized", "O Carboxylate"),
     ("N Nitro Kekule", 46, 1, 0, "", "Trigonal planar", 1, 0, 0, "Double", "O Carbonyl"),
     # Halogens
     ("F", 11, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
@@ -335,17 +337,17 @@ BUILDING_TYPES = [
     ("Br", 13, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     ("I", 14, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     # Sulfur
+    ("S Sulfonium", 16, 1, 0, "H", "Trigonal pyramidal", 0, 0, 0, "", ""),
     ("S Thiol", 15, 0, 0, "H Thiol", "Bent", 0, 0, 0, "Single", "H Thiol"),
     ("S Thioether", 15, 0, 0, "H Thiol", "Bent", 0, 0, 0, "", ""),
-    ("S Sulfonium", 16, 1, 0, "H", "Trigonal pyramidal", 0, 0, 0, "", ""),
     ("S Sulfoxide", 17, 0, 0, "", "Trigonal pyramidal", 1, 0, 0, "Double", "O Carbonyl"),
     ("S Sulfone", 18, 0, 0, "", "Tetrahedral", 2, 0, 0, "Double", "O Carbonyl"),
     ("S Thiophene", 42, 0, 0, "", "Bent", 0, 0, 2, "", ""),
     # Other elements of the set
     ("Si", 19, 0, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
     ("P Phosphine", 25, 0, 0, "H", "Trigonal pyramidal", 0, 0, 0, "", ""),
-    ("B Trigonal", 26, 0, 0, "H", "Trigonal planar", 0, 0, 0, "", ""),
     ("B Tetrahedral", 27, -1, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
+    ("B Trigonal", 26, 0, 0, "H", "Trigonal planar", 0, 0, 0, "", ""),
     # Symbols that are no elements
     ("Lp", 20, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     ("Du", 0, 0, 0, "", "0 Ligand", 0, 0, 0, "", ""),
