@@ -529,6 +529,184 @@ def check_parameter_types(tables):
 
 
 # ---------------------------------------------------------------------------------------------------------
+# Substructures and references
+#
+# Each substructure is a stored model: the group's atoms with their hydrogens, in a geometry that RDKit
+# embeds (ETKDG, fixed seed) and relaxes (MMFF94) with the attachment capped by a methyl group, which is
+# then removed. The attaching atom comes first and stands at the origin, the bond to the rest of the model
+# pointing along -x. Bonds are written in Kekule form; a charged atom carries its charge.
+
+SUBSTRUCTURE_SEED = 20261216
+
+# Colours of the groups by kind.
+ALKYL, ARYL, ACYL, OXY, NITROGEN, HALO, SULFUR, SILYL = ("#A0A0A0", "#C87C2E", "#E04040", "#F07070",
+                                                        "#4060E0", "#40B040", "#D0B000", "#B08060")
+
+# Name, SMILES with the attachment as "*" (written first), colour.
+SUBSTRUCTURES = [
+    ("Me", "*C", ALKYL), ("Et", "*CC", ALKYL), ("Pr", "*CCC", ALKYL), ("iPr", "*C(C)C", ALKYL),
+    ("Bu", "*CCCC", ALKYL), ("iBu", "*CC(C)C", ALKYL), ("sBu", "*C(C)CC", ALKYL), ("tBu", "*C(C)(C)C", ALKYL),
+    ("Cy", "*C1CCCCC1", ALKYL), ("Vinyl", "*C=C", ALKYL), ("Allyl", "*CC=C", ALKYL), ("Ethynyl", "*C#C", ALKYL),
+    ("Ph", "*c1ccccc1", ARYL), ("Bn", "*Cc1ccccc1", ARYL), ("Tol", "*c1ccc(C)cc1", ARYL),
+    ("Mes", "*c1c(C)cc(C)cc1C", ARYL), ("Py", "*c1ccccn1", ARYL),
+    ("Ac", "*C(C)=O", ACYL), ("Bz", "*C(=O)c1ccccc1", ACYL), ("Piv", "*C(=O)C(C)(C)C", ACYL),
+    ("CHO", "*C=O", ACYL), ("COOH", "*C(=O)O", ACYL), ("COOMe", "*C(=O)OC", ACYL), ("CO2Et", "*C(=O)OCC", ACYL),
+    ("CONH2", "*C(N)=O", ACYL), ("COCl", "*C(Cl)=O", ACYL), ("Boc", "*C(=O)OC(C)(C)C", ACYL),
+    ("Cbz", "*C(=O)OCc1ccccc1", ACYL),
+    ("OMe", "*OC", OXY), ("OEt", "*OCC", OXY), ("OAc", "*OC(C)=O", OXY), ("OPh", "*Oc1ccccc1", OXY),
+    ("CN", "*C#N", NITROGEN), ("NO2", "*[N+](=O)[O-]", NITROGEN), ("NMe2", "*N(C)C", NITROGEN),
+    ("NHAc", "*NC(C)=O", NITROGEN),
+    ("CF3", "*C(F)(F)F", HALO), ("CCl3", "*C(Cl)(Cl)Cl", HALO),
+    ("SMe", "*SC", SULFUR), ("SO3H", "*S(=O)(=O)O", SULFUR), ("Ms", "*S(C)(=O)=O", SULFUR),
+    ("Ts", "*S(=O)(=O)c1ccc(C)cc1", SULFUR), ("Tf", "*S(=O)(=O)C(F)(F)F", SULFUR),
+    ("TMS", "*[Si](C)(C)C", SILYL),
+]
+
+# Model bond codes by order: (type code, stored order).
+BOND_CODES = {1: (0, 1), 2: (13, 2), 3: (14, 3)}
+
+
+def coordinate(value):
+    text = ("%.4f" % value).rstrip("0").rstrip(".")
+    return "0" if text in ("", "-0") else text
+
+
+def substructure_atoms(smiles):
+    """The group's atoms as (symbol, position, charge) and bonds as (index, index, order)."""
+    import numpy
+    from rdkit import Chem
+    from rdkit.Chem import AllChem
+
+    mol = Chem.RWMol(Chem.MolFromSmiles(smiles))
+    cap = [a.GetIdx() for a in mol.GetAtoms() if a.GetAtomicNum() == 0]
+    assert len(cap) == 1 and cap[0] == 0, smiles
+    mol.GetAtomWithIdx(0).SetAtomicNum(6)
+    mol = Chem.AddHs(mol.GetMol())
+    params = AllChem.ETKDGv3()
+    params.randomSeed = SUBSTRUCTURE_SEED
+    if AllChem.EmbedMolecule(mol, params) != 0:
+        raise RuntimeError("RDKit cannot embed %s" % smiles)
+    AllChem.MMFFOptimizeMolecule(mol, maxIters=5000)
+    Chem.Kekulize(mol, clearAromaticFlags=True)
+
+    removed = {0} | {n.GetIdx() for n in mol.GetAtomWithIdx(0).GetNeighbors() if n.GetAtomicNum() == 1}
+    kept = [a.GetIdx() for a in mol.GetAtoms() if a.GetIdx() not in removed and a.GetAtomicNum() > 1]
+    kept += [a.GetIdx() for a in mol.GetAtoms() if a.GetIdx() not in removed and a.GetAtomicNum() == 1]
+    attach = kept[0]
+    positions = mol.GetConformer().GetPositions()
+    origin = positions[attach]
+    direction = positions[0] - origin
+    rotation = rotation_onto(direction / numpy.linalg.norm(direction), numpy.array([-1.0, 0.0, 0.0]))
+    index = {old: new for new, old in enumerate(kept)}
+    atoms = [(mol.GetAtomWithIdx(i).GetSymbol(), rotation.dot(positions[i] - origin),
+              mol.GetAtomWithIdx(i).GetFormalCharge()) for i in kept]
+    bonds = []
+    for bond in mol.GetBonds():
+        a, b = bond.GetBeginAtomIdx(), bond.GetEndAtomIdx()
+        if a in index and b in index:
+            bonds.append((min(index[a], index[b]), max(index[a], index[b]), int(bond.GetBondTypeAsDouble())))
+    bonds.sort()
+    return atoms, bonds
+
+
+def rotation_onto(u, v):
+    """The rotation matrix that turns the unit vector u onto the unit vector v."""
+    import numpy
+    axis = numpy.cross(u, v)
+    s, c = numpy.linalg.norm(axis), float(numpy.dot(u, v))
+    if s < 1e-12:
+        if c > 0:
+            return numpy.identity(3)
+        other = numpy.array([0.0, 1.0, 0.0]) if abs(u[1]) < 0.9 else numpy.array([0.0, 0.0, 1.0])
+        axis = numpy.cross(u, other)
+        axis /= numpy.linalg.norm(axis)
+        return 2.0 * numpy.outer(axis, axis) - numpy.identity(3)
+    k = numpy.array([[0, -axis[2], axis[1]], [axis[2], 0, -axis[0]], [-axis[1], axis[0], 0]]) / s
+    return numpy.identity(3) + s * k + (1 - c) * k.dot(k)
+
+
+def substructure_document(atoms, bonds):
+    """The stored model: an XML model document of one substructure model, with line feeds."""
+    lines = ['<?xml version="1.0" encoding="UTF-8" ?>', "<VrxML", ' version="11.0"', "><model", ' id="1"',
+             ' isSubstructure="yes"']
+    next_id = 2
+    atom_ids = []
+    for symbol, position, charge in atoms:
+        atom_ids.append(next_id)
+        lines += ["><atom" if len(atom_ids) == 1 else "/><atom", ' id="%d"' % next_id, ' symbol="%s"' % symbol,
+                  ' cartCoords="%s"' % " ".join(coordinate(c) for c in position)]
+        if charge:
+            lines.append(' charge="%d"' % charge)
+        next_id += 1
+    for a, b, order in bonds:
+        type_code, stored = BOND_CODES[order]
+        lines += ["/><bond", ' id="%d"' % next_id, ' bondAtom1="%d"' % atom_ids[a], ' bondAtom2="%d"' % atom_ids[b],
+                  ' bondOrderType="%d"' % type_code, ' bondOrder="%d"' % stored]
+        next_id += 1
+    lines += ["/><attachmentPoint", ' id="%d"' % next_id, ' attAtom="%d"' % atom_ids[0], ' attBondOrder="1"',
+              "/></model></VrxML>"]
+    return "\n".join(lines) + "\n"
+
+
+def substructures_table():
+    rows = []
+    for name, smiles, colour in SUBSTRUCTURES:
+        atoms, bonds = substructure_atoms(smiles)
+        check_substructure_structure(name, smiles, atoms, bonds)
+        rows.append([name, substructure_document(atoms, bonds), colour])
+    return Table("Substructures.xml", [("Name", "name"), ("Model", "text"), ("Color", "colour")], rows)
+
+
+def check_substructure_structure(name, smiles, atoms, bonds):
+    """The stored atoms and bonds, with a hydrogen on the attachment, are the molecule of the SMILES, and no
+    bond is far from its usual length."""
+    import numpy
+    from rdkit import Chem
+
+    mol = Chem.RWMol()
+    for symbol, _, charge in atoms:
+        atom = Chem.Atom(symbol)
+        atom.SetFormalCharge(charge)
+        atom.SetNoImplicit(True)
+        mol.AddAtom(atom)
+    kinds = {1: Chem.BondType.SINGLE, 2: Chem.BondType.DOUBLE, 3: Chem.BondType.TRIPLE}
+    for a, b, order in bonds:
+        mol.AddBond(a, b, kinds[order])
+    cap = mol.AddAtom(Chem.Atom(1))
+    mol.AddBond(0, cap, Chem.BondType.SINGLE)
+    Chem.SanitizeMol(mol)
+    expected = Chem.MolToSmiles(Chem.MolFromSmiles(smiles.replace("*", "[H]", 1)))
+    if Chem.MolToSmiles(Chem.RemoveHs(mol)) != expected:
+        raise RuntimeError("the stored model of %s is not %s" % (name, smiles))
+    for a, b, _ in bonds:
+        length = numpy.linalg.norm(atoms[a][1] - atoms[b][1])
+        if not 0.9 < length < 2.0:
+            raise RuntimeError("%s: a bond of %.2f A between atoms %d and %d" % (name, length, a, b))
+
+
+def check_substructures(table):
+    """Each stored model reads as XML, holds one substructure model whose bonds and attachment point name
+    its atoms, and the names differ also without regard to case."""
+    problems = []
+    for name, model, _ in table.rows:
+        root = ElementTree.fromstring(model.encode("utf-8"))
+        models = root.findall("model")
+        if root.tag != "VrxML" or len(models) != 1 or models[0].get("isSubstructure") != "yes":
+            problems.append("Substructures.xml %s: not one substructure model" % name)
+            continue
+        ids = {atom.get("id") for atom in models[0].findall("atom")}
+        refs = [b.get(k) for b in models[0].findall("bond") for k in ("bondAtom1", "bondAtom2")]
+        refs += [p.get("attAtom") for p in models[0].findall("attachmentPoint")]
+        if not ids or any(ref not in ids for ref in refs):
+            problems.append("Substructures.xml %s: a bond or attachment names no atom" % name)
+    return problems
+
+
+def references_table():
+    return Table("References.xml", [], [])
+
+
+# ---------------------------------------------------------------------------------------------------------
 # Writing and checking
 
 
@@ -538,7 +716,15 @@ def all_tables():
             angle_table("4-Membered Ring Angles.xml", []), torsion_table("Torsional Parameters.xml", MM2_TORSIONS),
             torsion_table("4-Membered Ring Torsionals.xml", []), conjugated_atoms_table(), conjugated_bonds_table(),
             vdw_interactions_table(), mm2_atom_type_parameters_table(), out_of_plane_table(),
-            electronegativity_table(), mm2_constants_table()]
+            electronegativity_table(), mm2_constants_table(), references_table()]
+
+
+def rdkit_available():
+    try:
+        import rdkit  # noqa: F401
+        return True
+    except ImportError:
+        return False
 
 
 def main():
@@ -548,11 +734,20 @@ def main():
     args = parser.parse_args()
 
     tables = all_tables()
+    if rdkit_available():
+        tables.append(substructures_table())
+    elif args.check:
+        print("Substructures.xml not compared: its geometry needs Debian's python3-rdkit", file=sys.stderr)
+    else:
+        print("Substructures.xml needs Debian's python3-rdkit", file=sys.stderr)
+        return 2
     problems = []
     for table in tables:
         problems += table.validate()
         if table.file_name == "Veranth Building Atom Types.xml":
             problems += check_building_types(table)
+        if table.file_name == "Substructures.xml":
+            problems += check_substructures(table)
         problems += check_document(table, table.render())
     problems += check_parameter_types(tables)
     if problems:
