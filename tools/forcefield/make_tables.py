@@ -348,6 +348,7 @@ BUILDING_TYPES = [
     # Other elements of the set
     ("Si", 19, 0, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
     ("P Phosphine", 25, 0, 0, "H", "Trigonal pyramidal", 0, 0, 0, "", ""),
+    ("P Phosphate", 25, 0, 0, "H", "Tetrahedral", 1, 0, 0, "Double", "O Carbonyl"),
     ("B Tetrahedral", 27, -1, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
     ("B Trigonal", 26, 0, 0, "H", "Trigonal planar", 0, 0, 0, "", ""),
     # Symbols that are no elements
