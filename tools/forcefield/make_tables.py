@@ -290,43 +290,45 @@ def mm2_atom_types_table():
 # delocalised, bound-to order, bound-to type. The typer tries the entries of an element from the most
 # demanding, so entries of equal demand never fit the same uncharged atom. A charged atom whose partial
 # charge is 0 also fits the uncharged entries (the formal charge is only an alternative), so each charged
-# entry stands before the uncharged entry it ties with.
+# entry stands before the uncharged entry it ties with. The typer of files without bonds or types tells
+# entries apart only by pi-bond weight, charge, number of multiple bonds and ligands, and of entries alike
+# in these it keeps the last: so the plain entry (no partner, no ring size) closes each such group.
 BUILDING_TYPES = [
     # Carbon
     ("C Carbocation", 30, 1, 0, "H", "Trigonal planar", 0, 0, 0, "", ""),
-    ("C Alkane", 1, 0, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
     ("C Cyclopropane", 22, 0, 3, "H", "Tetrahedral", 0, 0, 0, "", ""),
     ("C Cyclobutane", 1, 0, 4, "H", "Tetrahedral", 0, 0, 0, "", ""),
-    ("C Alkene", 2, 0, 0, "H", "Trigonal planar", 1, 0, 0, "", ""),
+    ("C Alkane", 1, 0, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
     ("C Cyclopropene", 38, 0, 3, "H", "Trigonal planar", 1, 0, 0, "", ""),
     ("C Carbonyl", 3, 0, 0, "H", "Trigonal planar", 1, 0, 0, "Double", "O Carbonyl"),
     ("C Imine", 2, 0, 0, "H", "Trigonal planar", 1, 0, 0, "Double", "N Imine"),
+    ("C Alkene", 2, 0, 0, "H", "Trigonal planar", 1, 0, 0, "", ""),
     ("C Carboxylate", 3, 0, 0, "H", "Trigonal planar", 0, 0, 2, "Delocalized", "O Carboxylate"),
+    ("C Benzene", 50, 0, 0, "H", "Trigonal planar", 0, 0, 2, "", ""),
     ("C Alkyne", 4, 0, 0, "H", "Linear", 0, 1, 0, "", ""),
     ("C Allene", 4, 0, 0, "", "Linear", 2, 0, 0, "Double", "C Alkene"),
-    ("C Benzene", 50, 0, 0, "H", "Trigonal planar", 0, 0, 2, "", ""),
     # Hydrogen and deuterium
-    ("H", 5, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     ("H Alcohol", 21, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "O Alcohol"),
     ("H Carboxyl", 24, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "O Carboxyl"),
     ("H Amine", 23, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "N Amine"),
     ("H Amide", 28, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "N Amide"),
     ("H Ammonium", 48, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "N Ammonium"),
     ("H Thiol", 44, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "S Thiol"),
+    ("H", 5, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     ("D", 36, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     # Oxygen
     ("O Alcohol", 6, 0, 0, "H Alcohol", "Bent", 0, 0, 0, "Single", "H Alcohol"),
     ("O Carboxyl", 6, 0, 0, "H Carboxyl", "Bent", 0, 0, 0, "Single", "C Carbonyl"),
-    ("O Ether", 6, 0, 0, "H Alcohol", "Bent", 0, 0, 0, "", ""),
     ("O Epoxy", 49, 0, 3, "H Alcohol", "Bent", 0, 0, 0, "", ""),
+    ("O Ether", 6, 0, 0, "H Alcohol", "Bent", 0, 0, 0, "", ""),
     ("O Carbonyl", 7, 0, 0, "", "1 Ligand", 1, 0, 0, "", ""),
     ("O Carboxylate", 47, -0.5, 0, "", "1 Ligand", 0, 0, 1, "", ""),
     ("O Furan", 41, 0, 0, "", "Bent", 0, 0, 2, "", ""),
     # Nitrogen
     ("N Ammonium", 39, 1, 0, "H Ammonium", "Tetrahedral", 0, 0, 0, "", ""),
-    ("N Amine", 8, 0, 0, "H Amine", "Trigonal pyramidal", 0, 0, 0, "", ""),
-    ("N Amide", 9, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Carbonyl"),
     ("N Guanidine", 9, 0, 0, "H Amine", "Trigonal planar", 0, 0, 0, "Single", "C Imine"),
+    ("N Amide", 9, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Carbonyl"),
+    ("N Amine", 8, 0, 0, "H Amine", "Trigonal pyramidal", 0, 0, 0, "", ""),
     ("N Imine", 37, 0, 0, "H Amine", "Bent", 1, 0, 0, "", ""),
     ("N Nitrile", 10, 0, 0, "", "1 Ligand", 0, 1, 0, "", ""),
     ("N Pyridine", 37, 0, 0, "", "Bent", 0, 0, 2, "", ""),
@@ -397,7 +399,20 @@ def check_building_types(table):
                            2 * max(int(a[8]), int(b[8])) + 3 * max(int(a[9]), int(b[9])) > 4)
                 if not differs:
                     problems.append("%s: %r and %r score alike and fit the same atoms" % (table.file_name, a[0], b[0]))
-    return problems
+    return problems + check_file_typer_order(table)
+
+
+def check_file_typer_order(table):
+    """Among entries of one element alike in pi-bond weight, charge size, number of multiple bonds and
+    ligand count, the last one is plain: it needs no partner and no ring size."""
+    ligands = {name: count for count, name in zip([0, 1, 2, 2, 3, 3, 4, 4, 5, 5, 5, 6, 6, 7, 8, 9, 10], GEOMETRY_NAMES)}
+    groups = {}
+    for row in table.rows:
+        double, triple, deloc = int(row[8]), int(row[9]), int(row[10])
+        group = (row[1], deloc + 2 * double + 4 * triple, abs(float(row[4])), double + triple + deloc, ligands[row[7]])
+        groups.setdefault(group, []).append(row)
+    return ["%s: %r closes the entries alike for the file typer but is not plain" % (table.file_name, rows[-1][0])
+            for rows in groups.values() if len(rows) > 1 and (rows[-1][12] or int(rows[-1][5]))]
 
 
 # ---------------------------------------------------------------------------------------------------------
