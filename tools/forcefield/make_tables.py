@@ -6,7 +6,9 @@
     tools/forcefield/make_tables.py --out DIR  write into DIR instead
 
 Nothing is downloaded: every value stands in this file; data/SOURCES.md names where they were published.
-The output depends on nothing but this file, so running it twice gives identical bytes.
+Run it with Debian's python3: the geometry of the substructures comes from its RDKit (python3-rdkit) with a
+fixed seed. The output depends on nothing but this file and that RDKit, so running it twice gives
+identical bytes. Without RDKit the check mode compares every table but "Substructures.xml".
 
 Each table is an XML table: root "XmlTable" version="1", a "data_dict" with one "column" per label (the
 label as attribute), and a "row_data" with one "row" per record holding one child element per label, named
