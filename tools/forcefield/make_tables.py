@@ -6,7 +6,9 @@
     tools/forcefield/make_tables.py --out DIR  write into DIR instead
 
 Nothing is downloaded: every value stands in this file; data/SOURCES.md names where they were published.
-The output depends on nothing but this file, so running it twice gives identical bytes.
+Run it with Debian's python3: the geometry of the substructures comes from its RDKit (python3-rdkit) with a
+fixed seed. The output depends on nothing but this file and that RDKit, so running it twice gives
+identical bytes. Without RDKit the check mode compares every table but "Substructures.xml".
 
 Each table is an XML table: root "XmlTable" version="1", a "data_dict" with one "column" per label (the
 label as attribute), and a "row_data" with one "row" per record holding one child element per label, named
@@ -288,46 +290,60 @@ def mm2_atom_types_table():
 # ring size, counts of double, triple and delocalised bonds, and a partner type with its bond order.
 # Fields: name, MM2 type number, charge, Max_Ring, rectification type, geometry, double, triple,
 # delocalised, bound-to order, bound-to type. The typer tries the entries of an element from the most
-# demanding, so entries of equal demand never fit the same atom.
+# demanding, so entries of equal demand never fit the same uncharged atom. A charged atom whose partial
+# charge is 0 also fits the uncharged entries (the formal charge is only an alternative), so each charged
+# entry stands before the uncharged entry it ties with. The typer of files without bonds or types tells
+# entries apart only by pi-bond weight, charge, number of multiple bonds and ligands, and of entries alike
+# in these it keeps the last: so the plain entry (no partner, no ring size) closes each such group.
 BUILDING_TYPES = [
     # Carbon
-    ("C Alkane", 1, 0, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
+    ("C Carbocation", 30, 1, 0, "H", "Trigonal planar", 0, 0, 0, "", ""),
     ("C Cyclopropane", 22, 0, 3, "H", "Tetrahedral", 0, 0, 0, "", ""),
     ("C Cyclobutane", 1, 0, 4, "H", "Tetrahedral", 0, 0, 0, "", ""),
-    ("C Alkene", 2, 0, 0, "H", "Trigonal planar", 1, 0, 0, "", ""),
+    ("C Alkane", 1, 0, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
     ("C Cyclopropene", 38, 0, 3, "H", "Trigonal planar", 1, 0, 0, "", ""),
     ("C Carbonyl", 3, 0, 0, "H", "Trigonal planar", 1, 0, 0, "Double", "O Carbonyl"),
+    ("C Imine", 2, 0, 0, "H", "Trigonal planar", 1, 0, 0, "Double", "N Imine"),
+    ("C Alkene", 2, 0, 0, "H", "Trigonal planar", 1, 0, 0, "", ""),
     ("C Carboxylate", 3, 0, 0, "H", "Trigonal planar", 0, 0, 2, "Delocalized", "O Carboxylate"),
+    ("C Benzene", 50, 0, 0, "H", "Trigonal planar", 0, 0, 2, "", ""),
     ("C Alkyne", 4, 0, 0, "H", "Linear", 0, 1, 0, "", ""),
     ("C Allene", 4, 0, 0, "", "Linear", 2, 0, 0, "Double", "C Alkene"),
-    ("C Carbocation", 30, 1, 0, "H", "Trigonal planar", 0, 0, 0, "", ""),
-    ("C Benzene", 50, 0, 0, "H", "Trigonal planar", 0, 0, 2, "", ""),
     # Hydrogen and deuterium
-    ("H", 5, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     ("H Alcohol", 21, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "O Alcohol"),
     ("H Carboxyl", 24, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "O Carboxyl"),
     ("H Amine", 23, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "N Amine"),
     ("H Amide", 28, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "N Amide"),
+    ("H Phenol", 21, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "O Phenol"),
     ("H Ammonium", 48, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "N Ammonium"),
     ("H Thiol", 44, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "S Thiol"),
+    ("H", 5, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     ("D", 36, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     # Oxygen
     ("O Alcohol", 6, 0, 0, "H Alcohol", "Bent", 0, 0, 0, "Single", "H Alcohol"),
     ("O Carboxyl", 6, 0, 0, "H Carboxyl", "Bent", 0, 0, 0, "Single", "C Carbonyl"),
-    ("O Ether", 6, 0, 0, "H Alcohol", "Bent", 0, 0, 0, "", ""),
+    ("O Phenol", 6, 0, 0, "H Phenol", "Bent", 0, 0, 0, "Single", "C Benzene"),
     ("O Epoxy", 49, 0, 3, "H Alcohol", "Bent", 0, 0, 0, "", ""),
+    ("O Ether", 6, 0, 0, "H Alcohol", "Bent", 0, 0, 0, "", ""),
+    ("O Sulfone", 7, 0, 0, "", "1 Ligand", 1, 0, 0, "Double", "S Sulfone"),
+    ("O Sulfoxide", 7, 0, 0, "", "1 Ligand", 1, 0, 0, "Double", "S Sulfoxide"),
+    ("O Phosphoryl", 7, 0, 0, "", "1 Ligand", 1, 0, 0, "Double", "P Phosphate"),
     ("O Carbonyl", 7, 0, 0, "", "1 Ligand", 1, 0, 0, "", ""),
     ("O Carboxylate", 47, -0.5, 0, "", "1 Ligand", 0, 0, 1, "", ""),
     ("O Furan", 41, 0, 0, "", "Bent", 0, 0, 2, "", ""),
     # Nitrogen
-    ("N Amine", 8, 0, 0, "H Amine", "Trigonal pyramidal", 0, 0, 0, "", ""),
+    ("N Ammonium", 39, 1, 0, "H Ammonium", "Tetrahedral", 0, 0, 0, "", ""),
+    ("N Guanidine", 9, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Imine"),
     ("N Amide", 9, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Carbonyl"),
+    ("N Sulfonamide", 8, 0, 0, "H Amide", "Trigonal pyramidal", 0, 0, 0, "Single", "S Sulfone"),
+    ("N Aniline", 40, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Benzene"),
+    ("N Enamine", 40, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Alkene"),
+    ("N Amine", 8, 0, 0, "H Amine", "Trigonal pyramidal", 0, 0, 0, "", ""),
     ("N Imine", 37, 0, 0, "H Amine", "Bent", 1, 0, 0, "", ""),
     ("N Nitrile", 10, 0, 0, "", "1 Ligand", 0, 1, 0, "", ""),
     ("N Pyridine", 37, 0, 0, "", "Bent", 0, 0, 2, "", ""),
-    ("N Pyrrole", 40, 0, 0, "H Amine", "Trigonal planar", 0, 0, 2, "Single", "H Amine"),
-    ("N Ammonium", 39, 1, 0, "H Ammonium", "Tetrahedral", 0, 0, 0, "", ""),
-    ("N Nitro", 46, 1, 0, "", "Trigonal planar", 0, 0, 2, "", ""),
+    ("N Pyrrole", 40, 0, 0, "H Amide", "Trigonal planar", 0, 0, 2, "Single", "H Amide"),
+    ("N Nitro", 46, 1, 0, "", "Trigonal planar", 0, 0, 2, "Delocalized", "O Carboxylate"),
     ("N Nitro Kekule", 46, 1, 0, "", "Trigonal planar", 1, 0, 0, "Double", "O Carbonyl"),
     # Halogens
     ("F", 11, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
@@ -335,17 +351,18 @@ BUILDING_TYPES = [
     ("Br", 13, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     ("I", 14, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     # Sulfur
+    ("S Sulfonium", 16, 1, 0, "H", "Trigonal pyramidal", 0, 0, 0, "", ""),
     ("S Thiol", 15, 0, 0, "H Thiol", "Bent", 0, 0, 0, "Single", "H Thiol"),
     ("S Thioether", 15, 0, 0, "H Thiol", "Bent", 0, 0, 0, "", ""),
-    ("S Sulfonium", 16, 1, 0, "H", "Trigonal pyramidal", 0, 0, 0, "", ""),
-    ("S Sulfoxide", 17, 0, 0, "", "Trigonal pyramidal", 1, 0, 0, "Double", "O Carbonyl"),
-    ("S Sulfone", 18, 0, 0, "", "Tetrahedral", 2, 0, 0, "Double", "O Carbonyl"),
+    ("S Sulfoxide", 17, 0, 0, "", "Trigonal pyramidal", 1, 0, 0, "Double", "O Sulfoxide"),
+    ("S Sulfone", 18, 0, 0, "", "Tetrahedral", 2, 0, 0, "Double", "O Sulfone"),
     ("S Thiophene", 42, 0, 0, "", "Bent", 0, 0, 2, "", ""),
     # Other elements of the set
     ("Si", 19, 0, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
     ("P Phosphine", 25, 0, 0, "H", "Trigonal pyramidal", 0, 0, 0, "", ""),
-    ("B Trigonal", 26, 0, 0, "H", "Trigonal planar", 0, 0, 0, "", ""),
+    ("P Phosphate", 25, 0, 0, "H", "Tetrahedral", 1, 0, 0, "Double", "O Phosphoryl"),
     ("B Tetrahedral", 27, -1, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
+    ("B Trigonal", 26, 0, 0, "H", "Trigonal planar", 0, 0, 0, "", ""),
     # Symbols that are no elements
     ("Lp", 20, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     ("Du", 0, 0, 0, "", "0 Ligand", 0, 0, 0, "", ""),
@@ -392,7 +409,20 @@ def check_building_types(table):
                            2 * max(int(a[8]), int(b[8])) + 3 * max(int(a[9]), int(b[9])) > 4)
                 if not differs:
                     problems.append("%s: %r and %r score alike and fit the same atoms" % (table.file_name, a[0], b[0]))
-    return problems
+    return problems + check_file_typer_order(table)
+
+
+def check_file_typer_order(table):
+    """Among entries of one element alike in pi-bond weight, charge size, number of multiple bonds and
+    ligand count, the last one is plain: it needs no partner and no ring size."""
+    ligands = {name: count for count, name in zip([0, 1, 2, 2, 3, 3, 4, 4, 5, 5, 5, 6, 6, 7, 8, 9, 10], GEOMETRY_NAMES)}
+    groups = {}
+    for row in table.rows:
+        double, triple, deloc = int(row[8]), int(row[9]), int(row[10])
+        group = (row[1], deloc + 2 * double + 4 * triple, abs(float(row[4])), double + triple + deloc, ligands[row[7]])
+        groups.setdefault(group, []).append(row)
+    return ["%s: %r closes the entries alike for the file typer but is not plain" % (table.file_name, rows[-1][0])
+            for rows in groups.values() if len(rows) > 1 and (rows[-1][12] or int(rows[-1][5]))]
 
 
 # ---------------------------------------------------------------------------------------------------------
@@ -410,8 +440,7 @@ MM2_BONDS = [
     ("1-6", 5.360, 1.402, 0), ("1-8", 5.100, 1.438, 0), ("1-11", 5.100, 1.392, 0), ("1-12", 3.230, 1.791, 0),
     ("1-13", 2.890, 1.944, 0), ("1-14", 2.130, 2.166, 0), ("1-15", 3.213, 1.815, 0), ("2-2", 9.600, 1.337, 0),
     ("2-5", 4.600, 1.101, 0), ("3-5", 4.600, 1.118, 0), ("3-7", 10.800, 1.208, 0), ("6-20", 4.600, 0.600, 0),
-    ("6-21", 7.630, 0.942, 0), ("6-24", 7.630, 0.972, 0), ("7-20", 4.600, 0.600, 0), ("8-20", 6.100, 0.600, 0),
-    ("8-23", 6.100, 1.015, 0), ("15-20", 4.600, 0.600, 0),
+    ("6-21", 7.630, 0.942, 0), ("6-24", 7.630, 0.972, 0), ("8-20", 6.100, 0.600, 0), ("8-23", 6.100, 1.015, 0),
 ]
 
 # Angle bending: force constant (mdyn A/rad2) and the natural angle (degrees) of the angle whose centre
@@ -527,6 +556,184 @@ def check_parameter_types(tables):
 
 
 # ---------------------------------------------------------------------------------------------------------
+# Substructures and references
+#
+# Each substructure is a stored model: the group's atoms with their hydrogens, in a geometry that RDKit
+# embeds (ETKDG, fixed seed) and relaxes (MMFF94) with the attachment capped by a methyl group, which is
+# then removed. The attaching atom comes first and stands at the origin, the bond to the rest of the model
+# pointing along -x. Bonds are written in Kekule form; a charged atom carries its charge.
+
+SUBSTRUCTURE_SEED = 20261216
+
+# Colours of the groups by kind.
+ALKYL, ARYL, ACYL, OXY, NITROGEN, HALO, SULFUR, SILYL = ("#A0A0A0", "#C87C2E", "#E04040", "#F07070",
+                                                        "#4060E0", "#40B040", "#D0B000", "#B08060")
+
+# Name, SMILES with the attachment as "*" (written first), colour.
+SUBSTRUCTURES = [
+    ("Me", "*C", ALKYL), ("Et", "*CC", ALKYL), ("Pr", "*CCC", ALKYL), ("iPr", "*C(C)C", ALKYL),
+    ("Bu", "*CCCC", ALKYL), ("iBu", "*CC(C)C", ALKYL), ("sBu", "*C(C)CC", ALKYL), ("tBu", "*C(C)(C)C", ALKYL),
+    ("Cy", "*C1CCCCC1", ALKYL), ("Vinyl", "*C=C", ALKYL), ("Allyl", "*CC=C", ALKYL), ("Ethynyl", "*C#C", ALKYL),
+    ("Ph", "*c1ccccc1", ARYL), ("Bn", "*Cc1ccccc1", ARYL), ("Tol", "*c1ccc(C)cc1", ARYL),
+    ("Mes", "*c1c(C)cc(C)cc1C", ARYL), ("Py", "*c1ccccn1", ARYL),
+    ("Ac", "*C(C)=O", ACYL), ("Bz", "*C(=O)c1ccccc1", ACYL), ("Piv", "*C(=O)C(C)(C)C", ACYL),
+    ("CHO", "*C=O", ACYL), ("COOH", "*C(=O)O", ACYL), ("COOMe", "*C(=O)OC", ACYL), ("CO2Et", "*C(=O)OCC", ACYL),
+    ("CONH2", "*C(N)=O", ACYL), ("COCl", "*C(Cl)=O", ACYL), ("Boc", "*C(=O)OC(C)(C)C", ACYL),
+    ("Cbz", "*C(=O)OCc1ccccc1", ACYL),
+    ("OMe", "*OC", OXY), ("OEt", "*OCC", OXY), ("OAc", "*OC(C)=O", OXY), ("OPh", "*Oc1ccccc1", OXY),
+    ("CN", "*C#N", NITROGEN), ("NO2", "*[N+](=O)[O-]", NITROGEN), ("NMe2", "*N(C)C", NITROGEN),
+    ("NHAc", "*NC(C)=O", NITROGEN),
+    ("CF3", "*C(F)(F)F", HALO), ("CCl3", "*C(Cl)(Cl)Cl", HALO),
+    ("SMe", "*SC", SULFUR), ("SO3H", "*S(=O)(=O)O", SULFUR), ("Ms", "*S(C)(=O)=O", SULFUR),
+    ("Ts", "*S(=O)(=O)c1ccc(C)cc1", SULFUR), ("Tf", "*S(=O)(=O)C(F)(F)F", SULFUR),
+    ("TMS", "*[Si](C)(C)C", SILYL),
+]
+
+# Model bond codes by order: (type code, stored order).
+BOND_CODES = {1: (0, 1), 2: (13, 2), 3: (14, 3)}
+
+
+def coordinate(value):
+    text = ("%.4f" % value).rstrip("0").rstrip(".")
+    return "0" if text in ("", "-0") else text
+
+
+def substructure_atoms(smiles):
+    """The group's atoms as (symbol, position, charge) and bonds as (index, index, order)."""
+    import numpy
+    from rdkit import Chem
+    from rdkit.Chem import AllChem
+
+    mol = Chem.RWMol(Chem.MolFromSmiles(smiles))
+    cap = [a.GetIdx() for a in mol.GetAtoms() if a.GetAtomicNum() == 0]
+    assert len(cap) == 1 and cap[0] == 0, smiles
+    mol.GetAtomWithIdx(0).SetAtomicNum(6)
+    mol = Chem.AddHs(mol.GetMol())
+    params = AllChem.ETKDGv3()
+    params.randomSeed = SUBSTRUCTURE_SEED
+    if AllChem.EmbedMolecule(mol, params) != 0:
+        raise RuntimeError("RDKit cannot embed %s" % smiles)
+    AllChem.MMFFOptimizeMolecule(mol, maxIters=5000)
+    Chem.Kekulize(mol, clearAromaticFlags=True)
+
+    removed = {0} | {n.GetIdx() for n in mol.GetAtomWithIdx(0).GetNeighbors() if n.GetAtomicNum() == 1}
+    kept = [a.GetIdx() for a in mol.GetAtoms() if a.GetIdx() not in removed and a.GetAtomicNum() > 1]
+    kept += [a.GetIdx() for a in mol.GetAtoms() if a.GetIdx() not in removed and a.GetAtomicNum() == 1]
+    attach = kept[0]
+    positions = mol.GetConformer().GetPositions()
+    origin = positions[attach]
+    direction = positions[0] - origin
+    rotation = rotation_onto(direction / numpy.linalg.norm(direction), numpy.array([-1.0, 0.0, 0.0]))
+    index = {old: new for new, old in enumerate(kept)}
+    atoms = [(mol.GetAtomWithIdx(i).GetSymbol(), rotation.dot(positions[i] - origin),
+              mol.GetAtomWithIdx(i).GetFormalCharge()) for i in kept]
+    bonds = []
+    for bond in mol.GetBonds():
+        a, b = bond.GetBeginAtomIdx(), bond.GetEndAtomIdx()
+        if a in index and b in index:
+            bonds.append((min(index[a], index[b]), max(index[a], index[b]), int(bond.GetBondTypeAsDouble())))
+    bonds.sort()
+    return atoms, bonds
+
+
+def rotation_onto(u, v):
+    """The rotation matrix that turns the unit vector u onto the unit vector v."""
+    import numpy
+    axis = numpy.cross(u, v)
+    s, c = numpy.linalg.norm(axis), float(numpy.dot(u, v))
+    if s < 1e-12:
+        if c > 0:
+            return numpy.identity(3)
+        other = numpy.array([0.0, 1.0, 0.0]) if abs(u[1]) < 0.9 else numpy.array([0.0, 0.0, 1.0])
+        axis = numpy.cross(u, other)
+        axis /= numpy.linalg.norm(axis)
+        return 2.0 * numpy.outer(axis, axis) - numpy.identity(3)
+    k = numpy.array([[0, -axis[2], axis[1]], [axis[2], 0, -axis[0]], [-axis[1], axis[0], 0]]) / s
+    return numpy.identity(3) + s * k + (1 - c) * k.dot(k)
+
+
+def substructure_document(atoms, bonds):
+    """The stored model: an XML model document of one substructure model, with line feeds."""
+    lines = ['<?xml version="1.0" encoding="UTF-8" ?>', "<VrxML", ' version="11.0"', "><model", ' id="1"',
+             ' isSubstructure="yes"']
+    next_id = 2
+    atom_ids = []
+    for symbol, position, charge in atoms:
+        atom_ids.append(next_id)
+        lines += ["><atom" if len(atom_ids) == 1 else "/><atom", ' id="%d"' % next_id, ' symbol="%s"' % symbol,
+                  ' cartCoords="%s"' % " ".join(coordinate(c) for c in position)]
+        if charge:
+            lines.append(' charge="%d"' % charge)
+        next_id += 1
+    for a, b, order in bonds:
+        type_code, stored = BOND_CODES[order]
+        lines += ["/><bond", ' id="%d"' % next_id, ' bondAtom1="%d"' % atom_ids[a], ' bondAtom2="%d"' % atom_ids[b],
+                  ' bondOrderType="%d"' % type_code, ' bondOrder="%d"' % stored]
+        next_id += 1
+    lines += ["/><attachmentPoint", ' id="%d"' % next_id, ' attAtom="%d"' % atom_ids[0], ' attBondOrder="1"',
+              "/></model></VrxML>"]
+    return "\n".join(lines) + "\n"
+
+
+def substructures_table():
+    rows = []
+    for name, smiles, colour in SUBSTRUCTURES:
+        atoms, bonds = substructure_atoms(smiles)
+        check_substructure_structure(name, smiles, atoms, bonds)
+        rows.append([name, substructure_document(atoms, bonds), colour])
+    return Table("Substructures.xml", [("Name", "name"), ("Model", "text"), ("Color", "colour")], rows)
+
+
+def check_substructure_structure(name, smiles, atoms, bonds):
+    """The stored atoms and bonds, with a hydrogen on the attachment, are the molecule of the SMILES, and no
+    bond is far from its usual length."""
+    import numpy
+    from rdkit import Chem
+
+    mol = Chem.RWMol()
+    for symbol, _, charge in atoms:
+        atom = Chem.Atom(symbol)
+        atom.SetFormalCharge(charge)
+        atom.SetNoImplicit(True)
+        mol.AddAtom(atom)
+    kinds = {1: Chem.BondType.SINGLE, 2: Chem.BondType.DOUBLE, 3: Chem.BondType.TRIPLE}
+    for a, b, order in bonds:
+        mol.AddBond(a, b, kinds[order])
+    cap = mol.AddAtom(Chem.Atom(1))
+    mol.AddBond(0, cap, Chem.BondType.SINGLE)
+    Chem.SanitizeMol(mol)
+    expected = Chem.MolToSmiles(Chem.MolFromSmiles(smiles.replace("*", "[H]", 1)))
+    if Chem.MolToSmiles(Chem.RemoveHs(mol)) != expected:
+        raise RuntimeError("the stored model of %s is not %s" % (name, smiles))
+    for a, b, _ in bonds:
+        length = numpy.linalg.norm(atoms[a][1] - atoms[b][1])
+        if not 0.9 < length < 2.0:
+            raise RuntimeError("%s: a bond of %.2f A between atoms %d and %d" % (name, length, a, b))
+
+
+def check_substructures(table):
+    """Each stored model reads as XML, holds one substructure model whose bonds and attachment point name
+    its atoms, and the names differ also without regard to case."""
+    problems = []
+    for name, model, _ in table.rows:
+        root = ElementTree.fromstring(model.encode("utf-8"))
+        models = root.findall("model")
+        if root.tag != "VrxML" or len(models) != 1 or models[0].get("isSubstructure") != "yes":
+            problems.append("Substructures.xml %s: not one substructure model" % name)
+            continue
+        ids = {atom.get("id") for atom in models[0].findall("atom")}
+        refs = [b.get(k) for b in models[0].findall("bond") for k in ("bondAtom1", "bondAtom2")]
+        refs += [p.get("attAtom") for p in models[0].findall("attachmentPoint")]
+        if not ids or any(ref not in ids for ref in refs):
+            problems.append("Substructures.xml %s: a bond or attachment names no atom" % name)
+    return problems
+
+
+def references_table():
+    return Table("References.xml", [], [])
+
+
+# ---------------------------------------------------------------------------------------------------------
 # Writing and checking
 
 
@@ -536,7 +743,15 @@ def all_tables():
             angle_table("4-Membered Ring Angles.xml", []), torsion_table("Torsional Parameters.xml", MM2_TORSIONS),
             torsion_table("4-Membered Ring Torsionals.xml", []), conjugated_atoms_table(), conjugated_bonds_table(),
             vdw_interactions_table(), mm2_atom_type_parameters_table(), out_of_plane_table(),
-            electronegativity_table(), mm2_constants_table()]
+            electronegativity_table(), mm2_constants_table(), references_table()]
+
+
+def rdkit_available():
+    try:
+        import rdkit  # noqa: F401
+        return True
+    except ImportError:
+        return False
 
 
 def main():
@@ -546,11 +761,20 @@ def main():
     args = parser.parse_args()
 
     tables = all_tables()
+    if rdkit_available():
+        tables.append(substructures_table())
+    elif args.check:
+        print("Substructures.xml not compared: its geometry needs Debian's python3-rdkit", file=sys.stderr)
+    else:
+        print("Substructures.xml needs Debian's python3-rdkit", file=sys.stderr)
+        return 2
     problems = []
     for table in tables:
         problems += table.validate()
         if table.file_name == "Veranth Building Atom Types.xml":
             problems += check_building_types(table)
+        if table.file_name == "Substructures.xml":
+            problems += check_substructures(table)
         problems += check_document(table, table.render())
     problems += check_parameter_types(tables)
     if problems:
