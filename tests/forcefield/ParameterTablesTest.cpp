@@ -32,7 +32,8 @@ TEST(AtomTypeTable, RowsBecomeEntriesAndNamesResolveAfterTheLastRow) {
          {"H", "H", "1.5", "5", "0", "0", "", "1 Ligand", "0", "0", "0", "Single", "H"},
          {"h", "H", "1", "99", "0", "0", "", "tetrahedral", "0", "0", "0", "single", ""},
          {"C Cyclobutane", "C", "1.9", "1", "0", "4", "Self", "Tetrahedral", "0", "0", "0", "", ""},
-         {"Self", "C", "0", "0", "0", "0", "Self", "", "0", "0", "0", "", ""}}));
+         {"Self", "C", "0", "0", "0", "0", "Self", "", "0", "0", "0", "", ""},
+         {"Bad", "N", "wide", "x7", "-", "ring", "", "Linear", "two", "", "1e0", "", ""}}));
     const AtomTypeEntry* carbonyl = table->FindByName("c CARBONYL");
     ASSERT_NE(carbonyl, nullptr) << "names compare without case";
     EXPECT_EQ(carbonyl->Symbol, "C");
@@ -57,6 +58,12 @@ TEST(AtomTypeTable, RowsBecomeEntriesAndNamesResolveAfterTheLastRow) {
     EXPECT_EQ(lower->BoundToOrder, 0);
     EXPECT_EQ(table->FindByName("C Cyclobutane")->MaxRing, 4);
     EXPECT_EQ(table->FindByName("C Cyclobutane")->RectificationType, table->FindByName("Self"));
+    const AtomTypeEntry* bad = table->FindByName("Bad");
+    ASSERT_NE(bad, nullptr) << "no row is rejected";
+    EXPECT_EQ(bad->VDW + bad->Charge, 0.0) << "cells without a number read 0";
+    EXPECT_EQ(bad->TypeNumber + bad->MaxRing + bad->Double, 0);
+    EXPECT_EQ(bad->Delocalized, 1) << "an integer cell stops at the first character that does not fit";
+    EXPECT_EQ(bad->Geometry, kGeometryLinear);
 
     std::vector<const AtomTypeEntry*> found;
     EXPECT_EQ(table->FindAllBySymbol("C", found), 3);

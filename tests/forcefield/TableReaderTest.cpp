@@ -118,6 +118,15 @@ TEST_F(TableReader, OtherRootsRetryAMissingColumnLoadsNothingForGoodAndARefusedR
         Write("t.xml", kVersion1);
         EXPECT_EQ(table.EnsureLoaded(), 0) << "not read again";
     }
+    // A version that is 0 or no number looks for label elements: attribute labels then count for nothing.
+    for (const char* version : {"0", "x", "-1"}) {
+        const std::string text = "<XmlTable version=\"" + std::string(version) +
+                                 "\"><data_dict><column label=\"A\"/><column label=\"B\"/></data_dict>"
+                                 "<row_data><row><A>a</A><B>b</B></row></row_data></XmlTable>";
+        PairTable table(Write("t.xml", text));
+        EXPECT_EQ(table.EnsureLoaded(), 0) << version;
+        EXPECT_TRUE(table.rows.empty()) << version;
+    }
     // A version-1 column without its label attribute has an empty label.
     PairTable unlabelled(Write("t.xml", "<XmlTable version=\"1\"><data_dict><column/><column label=\"B\"/>"
                                         "</data_dict><row_data><row><A>a</A></row></row_data></XmlTable>"));
