@@ -31,6 +31,11 @@ std::set<std::string>& ReportedFailures() {
     return reported;
 }
 
+// The parameter set goes when the process ends.
+struct ParameterSetAtExit {
+    ~ParameterSetAtExit() { DestroyParameterSet(); }
+} gParameterSetAtExit;
+
 template <class Table>
 void Create(Table*& pointer, const std::string& base, const char* file, std::vector<IqvReader*>& tables) {
     pointer = new Table(base + file);
