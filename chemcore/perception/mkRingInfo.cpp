@@ -2,7 +2,10 @@
 // upkeep of the ring list.
 #include "chemcore/perception/mkRingInfo.h"
 
+#include <algorithm>
 #include <exception>
+#include <numeric>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -13,6 +16,7 @@
 #include "chemcore/objects/mkLogger.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkRingSearch.h"
+#include "chemcore/perception/mkSymmPartition.h"
 
 namespace {
 
@@ -88,33 +92,84 @@ int mkRingInfo::BondCount() const {
 
 void mkRingInfo::Perceive() {
     // A dense graph (a complete graph, a lattice of high valence) can hold more rings than any search or
-    // set can; the search then stops at its time limit or its table size, and every later step on what
-    // it found may fail too. The result is marked failed; no error leaves the perception.
+    // set can; the search then stops at its time limit or its table size, and the analyses after it have
+    // a time limit of their own. Either way the result is marked failed and keeps only the rings found;
+    // no error leaves the perception.
     try {
-        hvTimeout limit(kRingSearchMilliseconds);
-        FindRings(1, &limit);
+        hvTimeout searchLimit(kRingSearchMilliseconds);
+        FindRings(1, &searchLimit);
         if (m_rings.empty()) return;
-        // The analyses below grow with the square of the ring count; a failed search may have collected
-        // tens of thousands of rings, which keep only their basic sets.
-        if (m_perceptionFailed) {
+        if (!m_perceptionFailed) {
+            hvTimeout analysisLimit(kRingSearchMilliseconds);
+            const ValueRestorer<hvTimeout*> limit(m_analysisLimit, &analysisLimit);
+            BuildRingBlocks();
+            PruneMacrocycleAlternatives();
+            SortAllRings(1);
+            ComputeCompositions();
+            AnalyseOverlaps();
             m_perceivedRings.ResetSize(GetRingCount());
             m_perceivedRings.Fill();
             m_allRings.UniteWith(m_perceivedRings);
+            FindClusters();
             return;
         }
-        BuildRingBlocks();
-        PruneMacrocycleAlternatives();
-        SortAllRings(1);
-        ComputeCompositions();
-        AnalyseOverlaps();
-        m_perceivedRings.ResetSize(GetRingCount());
-        m_perceivedRings.Fill();
-        m_allRings.UniteWith(m_perceivedRings);
-        FindClusters();
     } catch (const std::exception& error) {
         mkCoreLog().Printf("Ring perception error: %s", error.what());
         m_perceptionFailed = true;
     }
+    try {
+        KeepRingsOnly();
+    } catch (const std::exception& error) {
+        // More rings than a ring-number set may hold: nothing of them can be kept.
+        mkCoreLog().Printf("Ring perception error: %s", error.what());
+        for (mkRing* ring : m_rings)
+            delete ring;
+        m_rings.clear();
+        KeepRingsOnly();
+    }
+}
+
+void mkRingInfo::KeepRingsOnly() {
+    const int count = GetRingCount();
+    m_extraRings.Resize(count);
+    m_basisRings = m_extraRings.Complement();
+    m_ringBlocks.clear();
+    m_blockOfRing.assign(static_cast<std::size_t>(count), -1);
+    for (std::size_t j = 0; j < m_firstRing.size(); ++j) {
+        const int first = m_firstRing[j], last = m_lastRing[j];
+        if (count == 0 || last < first) continue;
+        m_ringBlocks.emplace_back(count);
+        m_ringBlocks.back().SetRange(first, last);
+        for (int r = first; r <= last; ++r)
+            m_blockOfRing[static_cast<std::size_t>(r)] = GetBlockCount() - 1;
+    }
+    if (count == 0) {
+        m_firstRing.clear();
+        m_lastRing.clear();
+        m_ringAtoms.ResetSize(AtomCount());
+        m_ringBonds.ResetSize(BondCount());
+    }
+    m_ringCompositions.assign(static_cast<std::size_t>(count), mkSet());
+    for (mkSet* atoms : {&m_spiroAtoms, &m_bridgeheadAtoms})
+        atoms->ResetSize(AtomCount());
+    for (mkSet* bonds : {&m_fusionBonds, &m_bridgeBonds, &m_crowdedFusionBonds})
+        bonds->ResetSize(BondCount());
+    for (mkSet* set : {&m_bridgedRings, &m_junctionAtoms, &m_congestedRings, &m_clusterRings, &m_cageRings,
+                       &m_excludedRings, &m_macrocycles, &m_envelopeRings})
+        set->ResetSize(static_cast<int>(mkSet::s_defaultSize));
+    m_clusters.Resize(0, count);
+    m_cages.Resize(0, count);
+    m_macrocycleRecords.clear();
+    m_candidateRings.clear();
+    m_neighbourCache.clear();
+    m_perceivedRings.ResetSize(count);
+    m_perceivedRings.Fill();
+    m_allRings = m_perceivedRings;
+}
+
+void mkRingInfo::CountAnalysisStep() const {
+    if (!m_analysisLimit || ++m_analysisSteps % 256 != 0) return;
+    if (!m_analysisLimit->Check()) throw std::runtime_error("the ring analyses ran out of time");
 }
 
 void mkRingInfo::FindRings(int mode, hvTimeout* timeout) {
@@ -157,13 +212,20 @@ void mkRingInfo::FindRings(int mode, hvTimeout* timeout) {
                     m_perceptionFailed = true;
                 }
                 // The rings found so far stay; their sets may outgrow the set size limit the search had
-                // lifted.
+                // lifted. A stopped search may hold more equal-size alternatives than ring-number sets
+                // can count: then only its counted rings stay.
                 try {
-                    for (const mkSet& ringBonds : search.GetRings())
-                        AddRing(new mkRing(m_alf->GetBondAtoms(ringBonds), ringBonds));
-                    mkSet extra(search.GetExtraRings());
-                    extra.Shift(first, 0);
-                    m_extraRings.UniteWith(extra);
+                    const std::vector<mkSet>& found = search.GetRings();
+                    const mkSet& extras = search.GetExtraRings();
+                    const bool countedOnly = GetRingCount() + found.size() > mkSet::s_maxSize;
+                    for (std::size_t k = 0; k < found.size(); ++k)
+                        if (!countedOnly || !extras.IsMember(static_cast<int>(k)))
+                            AddRing(new mkRing(m_alf->GetBondAtoms(found[k]), found[k]));
+                    if (!countedOnly) {
+                        mkSet extra(extras);
+                        extra.Shift(first, 0);
+                        m_extraRings.UniteWith(extra);
+                    }
                 } catch (const std::exception& error) {
                     const std::string text = std::string("Ring perception error: ") + error.what();
                     mkCoreLog().Printf("%s", text.c_str());
@@ -377,9 +439,39 @@ bool mkRingInfo::ComesBefore(int b, int a, int mode) const {
 }
 
 void mkRingInfo::SortRings(int first, int last, int mode) {
-    for (int a = first; a < last; ++a)
-        for (int b = a + 1; b <= last; ++b)
-            if (ComesBefore(b, a, mode)) SwapRings(a, b);
+    // The order of the exchange sort (for each position, each later one swapped in when its ring comes
+    // first), found from the rings' ranks under the mode's key instead of by comparing every pair.
+    if (last <= first) return;
+    const int n = last - first + 1;
+    std::vector<int> byKey(static_cast<std::size_t>(n));
+    std::iota(byKey.begin(), byKey.end(), first);
+    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) {
+        CountAnalysisStep();
+        return ComesBefore(a, b, mode);
+    });
+    std::vector<int> ranks(static_cast<std::size_t>(n));
+    int rank = 0;
+    for (int k = 0; k < n; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        if (k > 0 && ComesBefore(byKey[slot - 1], byKey[slot], mode)) ++rank;
+        ranks[static_cast<std::size_t>(byKey[slot] - first)] = rank;
+    }
+    ApplyRingOrder(first, mkExchangeSortOrder(ranks, rank + 1));
+}
+
+void mkRingInfo::ApplyRingOrder(int first, const std::vector<int>& order) {
+    const std::size_t n = order.size();
+    std::vector<int> ringAt(n), placeOf(n);
+    std::iota(ringAt.begin(), ringAt.end(), 0);
+    std::iota(placeOf.begin(), placeOf.end(), 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto from = static_cast<std::size_t>(placeOf[static_cast<std::size_t>(order[k])]);
+        if (from == k) continue;
+        SwapRings(first + static_cast<int>(k), first + static_cast<int>(from));
+        std::swap(ringAt[k], ringAt[from]);
+        placeOf[static_cast<std::size_t>(ringAt[k])] = static_cast<int>(k);
+        placeOf[static_cast<std::size_t>(ringAt[from])] = static_cast<int>(from);
+    }
 }
 
 void mkRingInfo::SortAllRings(int mode) {

@@ -19,6 +19,7 @@
 
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkRingInfo.h"
+#include "tests/support/DenseGraphs.h"
 #include "tests/support/MiniSmiles.h"
 #include "tests/support/MoleculeTable.h"
 
@@ -107,29 +108,6 @@ void AddDigests(Digests& out, const std::string& name, mkMolecule& mol) {
     out.emplace_back(name + " search", Fnv(RingText(searched)));
 }
 
-void BuildGraph(mkMolecule& mol, int atoms, const std::vector<std::pair<int, int>>& bonds) {
-    for (int i = 0; i < atoms; ++i)
-        mol.AppendAtom(mkNewAtom(6, i, 0, 0));
-    for (const auto& [a, b] : bonds)
-        mol.AppendBond(mkNewBond(a, b, 1));
-}
-
-// A k x k x m grid, each atom bonded along x, y, z and, with diagonals, the body diagonal.
-std::vector<std::pair<int, int>> LatticeBonds(int k, int m, bool diagonals) {
-    std::vector<std::pair<int, int>> bonds;
-    auto at = [&](int x, int y, int z) { return (x * k + y) * m + z; };
-    for (int x = 0; x < k; ++x)
-        for (int y = 0; y < k; ++y)
-            for (int z = 0; z < m; ++z) {
-                if (x + 1 < k) bonds.emplace_back(at(x, y, z), at(x + 1, y, z));
-                if (y + 1 < k) bonds.emplace_back(at(x, y, z), at(x, y + 1, z));
-                if (z + 1 < m) bonds.emplace_back(at(x, y, z), at(x, y, z + 1));
-                if (diagonals && x + 1 < k && y + 1 < k && z + 1 < m)
-                    bonds.emplace_back(at(x, y, z), at(x + 1, y + 1, z + 1));
-            }
-    return bonds;
-}
-
 Digests SampleDigests() {
     Digests out;
     for (const char* file : {"ring_data.tsv", "named.tsv", "perception.tsv", "stereo.tsv"}) {
@@ -154,19 +132,16 @@ Digests SampleDigests() {
         AddDigests(out, "first_5K.smi " + std::to_string(line), mol);
     }
     for (int n = 4; n <= 14; ++n) {
-        std::vector<std::pair<int, int>> bonds;
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j) bonds.emplace_back(i, j);
         mkMolecule mol;
-        BuildGraph(mol, n, bonds);
+        densegraphs::Build(densegraphs::Complete(n), mol);
         AddDigests(out, "complete graph " + std::to_string(n), mol);
     }
     for (const auto& [k, m, diagonals] : std::vector<std::tuple<int, int, bool>>{
              {3, 3, true}, {4, 4, true}, {5, 3, true}, {6, 3, true}, {4, 4, false}, {6, 5, false}}) {
+        const densegraphs::Graph lattice = densegraphs::Lattice(k, m, diagonals);
         mkMolecule mol;
-        BuildGraph(mol, k * k * m, LatticeBonds(k, m, diagonals));
-        AddDigests(out, "lattice " + std::to_string(k) + "x" + std::to_string(k) + "x" + std::to_string(m) +
-                            (diagonals ? " with diagonals" : ""), mol);
+        densegraphs::Build(lattice, mol);
+        AddDigests(out, lattice.name, mol);
     }
     return out;
 }
