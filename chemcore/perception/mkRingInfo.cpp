@@ -221,11 +221,8 @@ void mkRingInfo::FindRings(int mode, hvTimeout* timeout) {
                     for (std::size_t k = 0; k < found.size(); ++k)
                         if (!countedOnly || !extras.IsMember(static_cast<int>(k)))
                             AddRing(new mkRing(m_alf->GetBondAtoms(found[k]), found[k]));
-                    if (!countedOnly) {
-                        mkSet extra(extras);
-                        extra.Shift(first, 0);
-                        m_extraRings.UniteWith(extra);
-                    }
+                    if (!countedOnly)
+                        for (int k = extras.Next(-1); k >= 0; k = extras.Next(k)) m_extraRings.SetMember(first + k);
                 } catch (const std::exception& error) {
                     const std::string text = std::string("Ring perception error: ") + error.what();
                     mkCoreLog().Printf("%s", text.c_str());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -116,6 +117,10 @@ private:
     int m_atomCount;
     int m_bondCount;
     std::vector<mkSet> m_rings;
+    // Positions of the rings in the ring list by a hash of their bonds, so that a candidate is compared
+    // only with the rings that may equal it.
+    std::unordered_multimap<std::uint64_t, int> m_ringIndex;
+    void IndexRing(int position, bool add);
     mkSet m_ringAtomUnion;
     mkSet m_ringBondUnion;
     mkSet m_extraRings;

@@ -254,7 +254,9 @@ void mkRingInfo::AnalyseOverlaps() {
         const mkBond* bond = molecule.GetBond(e);
         m_junctionAtoms.SetMember(bond->m_iatm1);
         m_junctionAtoms.SetMember(bond->m_iatm2);
-        m_congestedRings.UniteWith(GetRingsContaining(e, kmkRingsBasis));
+        if (static_cast<std::size_t>(e) < byBond.size())
+            for (const int r : byBond[static_cast<std::size_t>(e)])
+                if (m_basisRings.IsMember(r)) m_congestedRings.SetMember(r);
     }
     if (m_fusionBonds.IsEqual(m_ringBonds)) m_junctionAtoms = m_ringAtoms;
 }

@@ -2,8 +2,8 @@
 // throwing time limit, a dense graph) mark the perception failed, keep the rings found so far and the later
 // fragments, and the set size limit always comes back; the single-ring shortcut and the compaction of the
 // path table. The analyses after the search honour a time limit of their own, a failed result stays
-// usable, and dense graphs end within a generous processor-time budget: a lattice of valence 8 is perceived
-// whole, a complete graph of 30 atoms is marked failed, neither throws.
+// usable, and dense graphs (a lattice of valence 8, a complete graph of 30 atoms) are perceived whole within
+// a generous processor-time budget.
 #include "chemcore/perception/mkRingSearch.h"
 
 #include <gtest/gtest.h>
@@ -217,8 +217,9 @@ TEST_F(mkRingSearchTest, AnalysesAfterTheSearchStopAtTheirTimeLimitAndKeepTheRin
 }
 
 // On the real clock, in a child under a processor-time budget far above what either needs: the lattice of
-// 1,728 atoms (4,356 independent rings; its analyses once took minutes) is perceived whole, K30 ends at the
-// search's limit, marked failed.
+// 1,728 atoms (4,356 independent rings; its analyses once took minutes) and K30 (once marked failed at the
+// search's limit) are perceived whole: every four-ring of the lattice and every triangle of K30. Under the
+// address sanitizer K30 may still reach the search's limit and be marked failed.
 TEST_F(mkRingSearchTest, DenseGraphsEndWithinAGenerousBudget) {
     const std::string outcome = testsupport::RunWithin({0, 40}, [] {
         const densegraphs::Graph lattice = densegraphs::Lattice(12, 12, true);
@@ -229,10 +230,13 @@ TEST_F(mkRingSearchTest, DenseGraphsEndWithinAGenerousBudget) {
         for (int r = 0; r < rings.GetRingCount(); ++r)
             if (rings.GetRingSize(r) != 4) return false;
         if (rings.GetBlockCount() != 1 || rings.m_cages.Count() != 1) return false;
+        const densegraphs::Graph k30 = densegraphs::Complete(30);
         mkMolecule complete;
-        densegraphs::Build(densegraphs::Complete(30), complete);
-        mkRingInfo* failed = complete.GetRingInfo();
-        return failed && failed->PerceptionFailed();
+        densegraphs::Build(k30, complete);
+        mkRingInfo& triangles = *complete.GetRingInfo();
+        if (triangles.PerceptionFailed()) return testsupport::kUnderAddressSanitizer;
+        return triangles.m_basisRings.Count() == densegraphs::RingCount(k30) && triangles.GetRingCount() == 30 * 29 * 28 / 6 &&
+               triangles.GetRingSize(triangles.GetRingCount() - 1) == 3;
     });
     EXPECT_EQ(outcome, "ok");
 }
