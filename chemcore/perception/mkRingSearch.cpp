@@ -90,7 +90,11 @@ void mkRingSearch::Reset(bool keepBasis) {
     m_ringBondUnion.ResetSize(m_bondCount);
     m_paths.clear();
     m_slotsInUse = 0;
-    if (!keepBasis) m_basis.Clear();
+    if (!keepBasis) {
+        m_basis.Clear();
+        m_ringOfLabel.clear();
+        m_labelOfRing.clear();
+    }
 }
 
 void mkRingSearch::Run(const mkSet& atoms, const mkSet& bonds, hvTimeout* timeout) {
@@ -399,14 +403,36 @@ void mkRingSearch::TryRing(const Path& s, const Path& p) {
     PruneLongChain(atoms, candidate);
 }
 
+int mkRingSearch::NewLabel(int ring) {
+    const int label = static_cast<int>(m_ringOfLabel.size());
+    m_ringOfLabel.push_back(ring);
+    m_labelOfRing[ring] = label;
+    return label;
+}
+
+mkSet mkRingSearch::RingsOfLabels(const mkSet& labels) const {
+    mkSet rings;
+    for (int l = labels.Next(-1); l >= 0; l = labels.Next(l))
+        rings.SetMember(m_ringOfLabel[static_cast<std::size_t>(l)]);
+    return rings;
+}
+
 int mkRingSearch::TestAgainstBasis(const mkSet& candidate, int& largest) {
     const int id = static_cast<int>(m_rings.size());
-    mkSet combination;
-    if (m_basis.InsertWithCombination(id, candidate, combination)) return 0;
-    const int r = ClassifyCombination(candidate.Count(), combination, largest);
+    const int label = static_cast<int>(m_ringOfLabel.size());
+    mkSet labels;
+    if (m_basis.InsertWithCombination(label, candidate, labels)) {
+        NewLabel(id);
+        return 0;
+    }
+    const int r = ClassifyCombination(candidate.Count(), RingsOfLabels(labels), largest);
     if (r == 3 || r == 4) return r;
-    m_basis.ReplaceInput(largest, m_rings[static_cast<std::size_t>(largest)]);
-    m_basis.Insert(r == 1 ? largest : id, candidate);
+    // The beaten ring leaves the basis; the candidate enters it in that ring's place (1) or as the ring
+    // appended next (2).
+    const int beaten = m_labelOfRing.at(largest);
+    m_basis.ReplaceInput(beaten, m_rings[static_cast<std::size_t>(largest)]);
+    m_labelOfRing.erase(largest);
+    m_basis.Insert(NewLabel(r == 1 ? largest : id), candidate);
     return r;
 }
 
@@ -476,10 +502,10 @@ void mkRingSearch::ReclassifyExtraRings() {
     mkSet gone;
     for (int h = m_extraRings.Next(-1); h >= 0; h = m_extraRings.Next(h)) {
         const mkSet& ring = m_rings[static_cast<std::size_t>(h)];
-        mkSet combination;
+        mkSet labels;
         int ignored = -1;
-        m_basis.IsInSpan(ring, &combination);
-        if (ClassifyCombination(ring.Count(), combination, ignored) != 3) gone.SetMember(h);
+        m_basis.IsInSpan(ring, &labels);
+        if (ClassifyCombination(ring.Count(), RingsOfLabels(labels), ignored) != 3) gone.SetMember(h);
     }
     if (gone.IsEmpty()) return;
     mkSet keep;
