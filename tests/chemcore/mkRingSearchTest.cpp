@@ -219,17 +219,22 @@ TEST_F(mkRingSearchTest, AnalysesAfterTheSearchStopAtTheirTimeLimitAndKeepTheRin
 // On the real clock, in a child under a processor-time budget far above what either needs: the lattice of
 // 1,728 atoms (4,356 independent rings; its analyses once took minutes) and K30 (once marked failed at the
 // search's limit) are perceived whole: every four-ring of the lattice and every triangle of K30. Under the
-// address sanitizer K30 may still reach the search's limit and be marked failed.
+// address sanitizer, whose checks slow every step, either may reach a time limit and be marked failed; it
+// must still end within the budget.
 TEST_F(mkRingSearchTest, DenseGraphsEndWithinAGenerousBudget) {
     const std::string outcome = testsupport::RunWithin({0, 40}, [] {
         const densegraphs::Graph lattice = densegraphs::Lattice(12, 12, true);
         mkMolecule mol;
         densegraphs::Build(lattice, mol);
         mkRingInfo& rings = *mol.GetRingInfo();
-        if (rings.PerceptionFailed() || rings.m_basisRings.Count() != densegraphs::RingCount(lattice)) return false;
-        for (int r = 0; r < rings.GetRingCount(); ++r)
-            if (rings.GetRingSize(r) != 4) return false;
-        if (rings.GetBlockCount() != 1 || rings.m_cages.Count() != 1) return false;
+        if (rings.PerceptionFailed()) {
+            if (!testsupport::kUnderAddressSanitizer) return false;
+        } else {
+            if (rings.m_basisRings.Count() != densegraphs::RingCount(lattice)) return false;
+            for (int r = 0; r < rings.GetRingCount(); ++r)
+                if (rings.GetRingSize(r) != 4) return false;
+            if (rings.GetBlockCount() != 1 || rings.m_cages.Count() != 1) return false;
+        }
         const densegraphs::Graph k30 = densegraphs::Complete(30);
         mkMolecule complete;
         densegraphs::Build(k30, complete);
