@@ -87,10 +87,11 @@ int mkRingBasis::Normalize() {
             ++removed;
             continue;
         }
+        // Every row keeps its pivot as the lowest member of its vector (-1 when empty).
         int e = m_rows[i].pivot;
         for (std::size_t j = i + 1; j < m_rows.size(); ++j) {
-            if (m_rows[j].vector.IsEmpty()) continue;
-            const int f = m_rows[j].vector.Next(-1);
+            const int f = m_rows[j].pivot;
+            if (f < 0) continue;
             if (f < e) {
                 m_rows[i].Swap(m_rows[j]);
                 e = f;
