@@ -200,7 +200,14 @@ void mkRingInfo::FindRings(int mode, hvTimeout* timeout) {
             } else if (effective == 3) {
                 bool stopped = false;
                 try {
-                    search.Run(atoms, bonds, timeout);
+                    // The fragments' searches share the limit: each gets what the earlier ones left, so
+                    // that many dense fragments take no longer than one.
+                    hvTimeout left(0);
+                    if (timeout && timeout->m_limit != 0) {
+                        left = *timeout;
+                        left.m_limit = timeout->m_limit - std::min(timeout->GetElapsed(), timeout->m_limit - 1);
+                    }
+                    search.Run(atoms, bonds, timeout ? &left : nullptr);
                 } catch (const std::exception& error) {
                     const std::string text = std::string("Ring perception error: ") + error.what();
                     mkCoreLog().Printf("%s", text.c_str());

@@ -246,4 +246,23 @@ TEST_F(mkRingSearchTest, DenseGraphsEndWithinAGenerousBudget) {
     EXPECT_EQ(outcome, "ok");
 }
 
+// The searches of a molecule's fragments share one time limit, each getting what the earlier ones left:
+// four complete graphs of 40 atoms, each of which alone runs the search to its limit, take about as long as
+// one (before, every fragment had the whole limit again).
+TEST_F(mkRingSearchTest, DenseFragmentsShareOneSearchLimit) {
+    const std::string outcome = testsupport::RunWithin({0, 14}, [] {
+        const densegraphs::Graph k40 = densegraphs::Complete(40);
+        densegraphs::Graph four{"4 x K40", 0, {}};
+        for (int f = 0; f < 4; ++f) {
+            for (const auto& [a, b] : k40.bonds) four.bonds.emplace_back(four.atoms + a, four.atoms + b);
+            four.atoms += k40.atoms;
+        }
+        mkMolecule mol;
+        densegraphs::Build(four, mol);
+        mkRingInfo* rings = mol.GetRingInfo();
+        return rings && rings->PerceptionFailed() && rings->GetBlockCount() == 4;
+    });
+    EXPECT_EQ(outcome, "ok");
+}
+
 } // namespace
