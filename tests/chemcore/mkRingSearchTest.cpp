@@ -188,14 +188,8 @@ TEST_F(mkRingSearchTest, CandidatesAreClassifiedAgainstTheirCombination) {
 // out of time. On a clock that moves a second at every reading the limit is spent after a few readings.
 TEST_F(mkRingSearchTest, AnalysesAfterTheSearchStopAtTheirTimeLimitAndKeepTheRings) {
     const int fragments = 300;
-    const densegraphs::Graph k5 = densegraphs::Complete(5);
-    densegraphs::Graph many{"K5 x 300", 0, {}};
-    for (int f = 0; f < fragments; ++f) {
-        for (const auto& [a, b] : k5.bonds) many.bonds.emplace_back(many.atoms + a, many.atoms + b);
-        many.atoms += k5.atoms;
-    }
     mkMolecule mol;
-    densegraphs::Build(many, mol);
+    densegraphs::Build(densegraphs::Copies(densegraphs::Complete(5), fragments), mol);
     {
         TickingCpuSource ticking(1000);
         compat::clock::ScopedSource scope(ticking);
@@ -251,14 +245,8 @@ TEST_F(mkRingSearchTest, DenseGraphsEndWithinAGenerousBudget) {
 // one (before, every fragment had the whole limit again).
 TEST_F(mkRingSearchTest, DenseFragmentsShareOneSearchLimit) {
     const std::string outcome = testsupport::RunWithin({0, 14}, [] {
-        const densegraphs::Graph k40 = densegraphs::Complete(40);
-        densegraphs::Graph four{"4 x K40", 0, {}};
-        for (int f = 0; f < 4; ++f) {
-            for (const auto& [a, b] : k40.bonds) four.bonds.emplace_back(four.atoms + a, four.atoms + b);
-            four.atoms += k40.atoms;
-        }
         mkMolecule mol;
-        densegraphs::Build(four, mol);
+        densegraphs::Build(densegraphs::Copies(densegraphs::Complete(40), 4), mol);
         mkRingInfo* rings = mol.GetRingInfo();
         return rings && rings->PerceptionFailed() && rings->GetBlockCount() == 4;
     });

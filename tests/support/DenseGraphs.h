@@ -43,6 +43,16 @@ inline Graph Lattice(int k, int m, bool diagonals) {
     return g;
 }
 
+// n disjoint copies of a graph, as the fragments of one molecule.
+inline Graph Copies(const Graph& g, int n) {
+    Graph out{std::to_string(n) + " x " + g.name, 0, {}};
+    for (int f = 0; f < n; ++f) {
+        for (const auto& [a, b] : g.bonds) out.bonds.emplace_back(out.atoms + a, out.atoms + b);
+        out.atoms += g.atoms;
+    }
+    return out;
+}
+
 inline void Build(const Graph& g, mkMolecule& mol) {
     mol.Clear();
     for (int i = 0; i < g.atoms; ++i)
