@@ -135,13 +135,27 @@ void mkRingInfo::KeepRingsOnly() {
     m_basisRings = m_extraRings.Complement();
     m_ringBlocks.clear();
     m_blockOfRing.assign(static_cast<std::size_t>(count), -1);
+    // Fragment ranges follow each other; an error that left some unrecorded leaves them out.
+    int nextFree = 0;
     for (std::size_t j = 0; j < m_firstRing.size(); ++j) {
         const int first = m_firstRing[j], last = m_lastRing[j];
-        if (count == 0 || last < first) continue;
+        if (last < first || first < nextFree || last >= count) continue;
+        nextFree = last + 1;
         m_ringBlocks.emplace_back(count);
         m_ringBlocks.back().SetRange(first, last);
         for (int r = first; r <= last; ++r)
             m_blockOfRing[static_cast<std::size_t>(r)] = GetBlockCount() - 1;
+    }
+    // Rings of no recorded range share one more block, so that every ring has one.
+    int leftOver = -1;
+    for (int r = 0; r < count; ++r) {
+        if (m_blockOfRing[static_cast<std::size_t>(r)] >= 0) continue;
+        if (leftOver < 0) {
+            m_ringBlocks.emplace_back(count);
+            leftOver = GetBlockCount() - 1;
+        }
+        m_ringBlocks[static_cast<std::size_t>(leftOver)].SetMember(r);
+        m_blockOfRing[static_cast<std::size_t>(r)] = leftOver;
     }
     if (count == 0) {
         m_firstRing.clear();
