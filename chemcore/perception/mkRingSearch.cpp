@@ -500,8 +500,16 @@ void mkRingSearch::ReclassifyExtraRings() {
     // Extra rings that are no longer the size of the largest ring of their combination go; the others
     // move down by the number of rings gone below them.
     mkSet gone;
+    // A ring larger than every ring of the basis is larger than every ring of its combination.
+    int largestInBasis = 0;
+    for (const auto& [ring, label] : m_labelOfRing)
+        largestInBasis = std::max(largestInBasis, m_rings[static_cast<std::size_t>(ring)].Count());
     for (int h = m_extraRings.Next(-1); h >= 0; h = m_extraRings.Next(h)) {
         const mkSet& ring = m_rings[static_cast<std::size_t>(h)];
+        if (ring.Count() > largestInBasis) {
+            gone.SetMember(h);
+            continue;
+        }
         mkSet labels;
         int ignored = -1;
         m_basis.IsInSpan(ring, &labels);
