@@ -461,17 +461,32 @@ void mkRingInfo::SortRings(int first, int last, int mode) {
     // first), found from the rings' ranks under the mode's key instead of by comparing every pair.
     if (last <= first) return;
     const int n = last - first + 1;
+    // Mode 1 compares sizes, then the bonds in increasing order: kept as lists for the sort.
+    std::vector<std::vector<int>> bonds;
+    if (mode == 1) {
+        bonds.resize(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            const mkSet& ring = GetRingBonds(first + k);
+            for (int b = ring.Next(-1); b >= 0; b = ring.Next(b)) bonds[static_cast<std::size_t>(k)].push_back(b);
+        }
+    }
+    auto before = [&](int b, int a) {
+        CountAnalysisStep();
+        if (mode != 1) return ComesBefore(b, a, mode);
+        const int sa = GetRingSize(a), sb = GetRingSize(b);
+        if (sb != sa) return sb < sa;
+        const std::vector<int>& la = bonds[static_cast<std::size_t>(a - first)];
+        const std::vector<int>& lb = bonds[static_cast<std::size_t>(b - first)];
+        return std::lexicographical_compare(lb.begin(), lb.end(), la.begin(), la.end());
+    };
     std::vector<int> byKey(static_cast<std::size_t>(n));
     std::iota(byKey.begin(), byKey.end(), first);
-    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) {
-        CountAnalysisStep();
-        return ComesBefore(a, b, mode);
-    });
+    std::sort(byKey.begin(), byKey.end(), before);
     std::vector<int> ranks(static_cast<std::size_t>(n));
     int rank = 0;
     for (int k = 0; k < n; ++k) {
         const auto slot = static_cast<std::size_t>(k);
-        if (k > 0 && ComesBefore(byKey[slot - 1], byKey[slot], mode)) ++rank;
+        if (k > 0 && before(byKey[slot - 1], byKey[slot])) ++rank;
         ranks[static_cast<std::size_t>(byKey[slot] - first)] = rank;
     }
     ApplyRingOrder(first, mkExchangeSortOrder(ranks, rank + 1));

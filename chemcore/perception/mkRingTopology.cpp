@@ -42,18 +42,45 @@ private:
     std::vector<int> m_parent;
 };
 
-// The rings above `after` that hold a member of `members` (from the per-member ring lists), each once, in
-// increasing order.
-std::vector<int> RingsAbove(const mkSet& members, const std::vector<std::vector<int>>& lists, int after) {
-    std::vector<int> out;
-    for (int m = members.Next(-1); m >= 0 && static_cast<std::size_t>(m) < lists.size(); m = members.Next(m)) {
-        const std::vector<int>& rings = lists[static_cast<std::size_t>(m)];
-        out.insert(out.end(), std::upper_bound(rings.begin(), rings.end(), after), rings.end());
+// The rings above a given one that hold a member of a set, from the rings of each member: each ring once,
+// in increasing order. Asked at most once for each ring (a ring is marked as listed for the ring asked
+// about); the buffers are kept from call to call.
+class RingsAbove {
+public:
+    RingsAbove(const std::vector<std::vector<int>>& lists, int ringCount)
+        : m_lists(lists), m_seenBy(static_cast<std::size_t>(ringCount), -1),
+          m_shared(static_cast<std::size_t>(ringCount), 0), m_firstShared(static_cast<std::size_t>(ringCount), -1) {}
+
+    const std::vector<int>& Of(const mkSet& members, int after) {
+        m_out.clear();
+        for (int m = members.Next(-1); m >= 0 && static_cast<std::size_t>(m) < m_lists.size(); m = members.Next(m)) {
+            const std::vector<int>& rings = m_lists[static_cast<std::size_t>(m)];
+            for (auto it = std::upper_bound(rings.begin(), rings.end(), after); it != rings.end(); ++it) {
+                const auto q = static_cast<std::size_t>(*it);
+                if (m_seenBy[q] == after) {
+                    ++m_shared[q];
+                    continue;
+                }
+                m_seenBy[q] = after;
+                m_shared[q] = 1;
+                m_firstShared[q] = m;
+                m_out.push_back(*it);
+            }
+        }
+        std::sort(m_out.begin(), m_out.end());
+        return m_out;
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
-}
+    // For a ring of the last list: how many members it shares with the set, and the lowest of them.
+    int Shared(int ring) const { return m_shared[static_cast<std::size_t>(ring)]; }
+    int FirstShared(int ring) const { return m_firstShared[static_cast<std::size_t>(ring)]; }
+
+private:
+    const std::vector<std::vector<int>>& m_lists;
+    std::vector<int> m_seenBy;  // the ring whose neighbours last listed each ring
+    std::vector<int> m_shared;
+    std::vector<int> m_firstShared;
+    std::vector<int> m_out;
+};
 
 } // namespace
 
@@ -92,6 +119,7 @@ void mkRingInfo::BuildRingBlocks() {
     const std::vector<std::vector<int>> byAtom = RingsByMember(basis, true);
     const std::vector<std::vector<int>> byBond = RingsByMember(basis, false);
     Components blocks(count);
+    RingsAbove sharingAtoms(byAtom, count);
     for (std::size_t j = 0; j < m_firstRing.size(); ++j) {
         const int first = m_firstRing[j];
         const int last = m_lastRing[j];
@@ -99,7 +127,7 @@ void mkRingInfo::BuildRingBlocks() {
         const int lastBasis = lastBasisOf[j];
         for (int b = first; b <= lastBasis; ++b) {
             CountAnalysisStep();
-            for (const int c : RingsAbove(GetRingAtoms(b), byAtom, b)) {
+            for (const int c : sharingAtoms.Of(GetRingAtoms(b), b)) {
                 if (blocks.Find(b) == blocks.Find(c)) continue;
                 if (GetRingBonds(b).Intersects(GetRingBonds(c)))
                     blocks.Join(b, c);
@@ -223,19 +251,19 @@ void mkRingInfo::AnalyseOverlaps() {
     for (const mkSet& block : m_ringBlocks)
         inBlocks.UniteWith(block);
     const std::vector<std::vector<int>> byBond = RingsByMember(inBlocks, false);
+    RingsAbove sharingBonds(byBond, GetRingCount());
     for (const mkSet& block : m_ringBlocks) {
         for (int p = block.Next(-1); p >= 0; p = block.Next(p)) {
             CountAnalysisStep();
-            for (const int q : RingsAbove(GetRingBonds(p), byBond, p)) {
+            for (const int q : sharingBonds.Of(GetRingBonds(p), p)) {
                 if (!block.IsMember(q)) continue;
-                const mkSet common = GetRingBonds(p).Intersection(GetRingBonds(q));
-                const int shared = common.Count();
-                if (shared == 1) {
-                    const int e = common.Next(-1);
+                if (sharingBonds.Shared(q) == 1) {
+                    const int e = sharingBonds.FirstShared(q);
                     m_fusionBonds.SetMember(e);
                     ++overlaps[e];
                     continue;
                 }
+                const mkSet common = GetRingBonds(p).Intersection(GetRingBonds(q));
                 m_bridgedRings.SetMember(p);
                 m_bridgedRings.SetMember(q);
                 m_bridgeBonds.UniteWith(common);
@@ -352,9 +380,10 @@ void mkRingInfo::GroupRings(const mkSet& ringSet, mkSetArray& groups, int mode) 
                 if (membersOf(list[i]).Intersects(membersOf(list[j]))) joined.Join(list[i], list[j]);
     } else {
         const std::vector<std::vector<int>> lists = RingsByMember(ringSet, mode != 1);
+        RingsAbove sharing(lists, GetRingCount());
         for (const int r : list) {
             CountAnalysisStep();
-            for (const int q : RingsAbove(membersOf(r), lists, r)) joined.Join(r, q);
+            for (const int q : sharing.Of(membersOf(r), r)) joined.Join(r, q);
         }
     }
     // Groups numbered in order of their lowest ring.
