@@ -444,11 +444,6 @@ bool mkRingInfo::ComesBefore(int b, int a, int mode) const {
     const bool aExtra = m_extraRings.IsMember(a);
     const bool bExtra = m_extraRings.IsMember(b);
     if (mode == 0) return aExtra && !bExtra;
-    if (mode == 1) {
-        const int sa = GetRingSize(a), sb = GetRingSize(b);
-        if (sb != sa) return sb < sa;
-        return mkSetCompareMembers(GetRingBonds(b), GetRingBonds(a)) < 0;
-    }
     const int blockA = m_blockOfRing[static_cast<std::size_t>(a)];
     const int blockB = m_blockOfRing[static_cast<std::size_t>(b)];
     if (blockB != blockA) return blockB < blockA;

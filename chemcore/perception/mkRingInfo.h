@@ -173,6 +173,8 @@ private:
     std::vector<std::vector<int>> RingsByMember(const mkSet& ringSet, bool byAtoms) const;
     // The set of the kind without building envelope rings (kinds 3 and 4 use what exists).
     const mkSet& StoredRingSet(int kind) const;
+    // Whether ring b comes before ring a under sort mode 0 (basis rings first) or 2 (by block, class and
+    // size); SortRings compares mode 1's sizes and bonds itself.
     bool ComesBefore(int b, int a, int mode) const;
 
     mkAdj* m_adj = nullptr;
