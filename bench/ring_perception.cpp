@@ -4,6 +4,7 @@
 // finds them anew. Already perceived: ours answers from the rings it keeps, RDKit's GetSymmSSSR from the
 // rings that reading the molecules perceived. The sides alternate from round to round. Run RDKit with
 // Debian's /usr/bin/python3.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkRingInfo.h"
+#include "tests/support/DenseGraphs.h"
 #include "tests/support/MoleculeTable.h"
 
 namespace {
@@ -61,63 +63,73 @@ double OurSeconds(const std::vector<std::unique_ptr<mkMolecule>>& molecules, boo
     });
 }
 
-// Dense graphs: complete graphs and a lattice of valence 8 (a 12 x 12 x 12 grid, each atom bonded along
-// x, y, z and the body diagonal), as bond lists the peer script rebuilds.
-struct DenseGraph {
-    std::string name;
-    int atoms = 0;
-    std::vector<std::pair<int, int>> bonds;
-};
+// Dense graphs: complete graphs K12, K16, K22, K30 and lattices of valence 8 of n, 2n and 4n atoms (12 x 12
+// x 3, x 6, x 12, each atom bonded along x, y, z and the body diagonal), built on both sides from one bond
+// list. Ours perceives the whole ring result (its connection table included); RDKit runs GetSymmSSSR on a
+// molecule whose rings were reset. Both print the rings they found and their largest size: on these graphs
+// RDKit reports that it could not find the expected number of rings and switches to an approximate
+// algorithm, whose rings reach far larger sizes, while ours keeps the minimum basis and its equal-size
+// alternatives (every triangle of K_n, every four-ring of the lattice).
+const char* kDensePeerScript = R"(
+import time
+from rdkit import Chem, RDLogger
+RDLogger.DisableLog("rdApp.*")
+m = Chem.RWMol()
+for _ in range(atoms): m.AddAtom(Chem.Atom(6))
+for a, b in bonds: m.AddBond(a, b, Chem.BondType.SINGLE)
+m = m.GetMol()
+m.UpdatePropertyCache(strict=False)
+Chem.SanitizeMol(m, Chem.SanitizeFlags.SANITIZE_NONE)
+start = time.perf_counter()
+rings = Chem.GetSymmSSSR(m)
+elapsed = time.perf_counter() - start
+print(len(rings), max(len(r) for r in rings), elapsed)
+)";
 
-std::vector<DenseGraph> DenseGraphs() {
-    std::vector<DenseGraph> out;
-    for (const int n : {22, 30}) {
-        DenseGraph g{"complete graph K" + std::to_string(n), n, {}};
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j)
-                g.bonds.emplace_back(i, j);
-        out.push_back(g);
-    }
-    const int k = 12;
-    DenseGraph lattice{"valence-8 lattice of 1728 atoms", k * k * k, {}};
-    auto at = [k](int x, int y, int z) { return (x * k + y) * k + z; };
-    for (int x = 0; x < k; ++x)
-        for (int y = 0; y < k; ++y)
-            for (int z = 0; z < k; ++z) {
-                if (x + 1 < k) lattice.bonds.emplace_back(at(x, y, z), at(x + 1, y, z));
-                if (y + 1 < k) lattice.bonds.emplace_back(at(x, y, z), at(x, y + 1, z));
-                if (z + 1 < k) lattice.bonds.emplace_back(at(x, y, z), at(x, y, z + 1));
-                if (x + 1 < k && y + 1 < k && z + 1 < k)
-                    lattice.bonds.emplace_back(at(x, y, z), at(x + 1, y + 1, z + 1));
-            }
-    out.push_back(lattice);
-    return out;
+// RDKit's GetSymmSSSR of the graph: its ring count, largest ring and seconds; false when it could not run.
+bool DensePeer(const densegraphs::Graph& g, int& rings, int& largest, double& seconds) {
+    std::string script = "atoms = " + std::to_string(g.atoms) + "\nbonds = [";
+    for (const auto& [a, b] : g.bonds)
+        script += "(" + std::to_string(a) + "," + std::to_string(b) + "),";
+    script += "]\n";
+    script += kDensePeerScript;
+    return bench::PeerPythonValues(script, rings, largest, seconds);
 }
 
-// Our perception of each dense graph once (it may end at the search's time limit, marked failed) beside
-// RDKit's GetSymmSSSR of the same graph.
 void DenseGraphFigures() {
-    for (const DenseGraph& g : DenseGraphs()) {
-        mkMolecule mol;
-        for (int i = 0; i < g.atoms; ++i)
-            mol.AppendAtom(mkNewAtom(6, i, 0, 0));
-        for (const auto& [a, b] : g.bonds)
-            mol.AppendBond(mkNewBond(a, b, 1));
-        const double start = bench::Now();
-        const mkRingInfo* rings = mol.GetRingInfo();
-        const double ours = bench::Now() - start;
-        std::string script = "import time\nfrom rdkit import Chem\nm = Chem.RWMol()\n";
-        script += "for _ in range(" + std::to_string(g.atoms) + "): m.AddAtom(Chem.Atom(6))\n";
-        script += "for a, b in [";
-        for (const auto& [a, b] : g.bonds)
-            script += "(" + std::to_string(a) + "," + std::to_string(b) + "),";
-        script += "]: m.AddBond(a, b, Chem.BondType.SINGLE)\n";
-        script += "m.UpdatePropertyCache(strict=False)\nstart = time.perf_counter()\n";
-        script += "n = len(Chem.GetSymmSSSR(m))\nprint(n, time.perf_counter() - start)\n";
-        int peerRings = 0;
-        const double peer = bench::PeerPythonSeconds(script, peerRings);
-        std::printf("%s: %d rings%s (RDKit %d)\n", g.name.c_str(), rings->GetRingCount(),
-                    rings->PerceptionFailed() ? ", perception failed" : "", peerRings);
+    std::vector<densegraphs::Graph> graphs;
+    for (const int n : {12, 16, 22, 30})
+        graphs.push_back(densegraphs::Complete(n));
+    for (const int m : {3, 6, 12})
+        graphs.push_back(densegraphs::Lattice(12, m, true));
+    for (const densegraphs::Graph& g : graphs) {
+        int basis = 0, extra = 0, largest = 0, peerRings = 0, peerLargest = 0;
+        bool failed = false;
+        double ours = -1, peer = -1;
+        bench::Alternate(
+            3,
+            [&] {
+                mkMolecule mol;
+                densegraphs::Build(g, mol);
+                const double start = bench::Now();
+                mkRingInfo* rings = mol.GetRingInfo();
+                const double elapsed = bench::Now() - start;
+                basis = rings->m_basisRings.Count();
+                extra = rings->m_extraRings.Count();
+                failed = rings->PerceptionFailed();
+                largest = 0;
+                for (int r = 0; r < rings->GetRingCount(); ++r) largest = std::max(largest, rings->GetRingSize(r));
+                return elapsed;
+            },
+            [&] {
+                double seconds = -1;
+                return DensePeer(g, peerRings, peerLargest, seconds) ? seconds : -1.0;
+            },
+            ours, peer);
+        std::printf("%s (%d atoms, %zu bonds, %d independent rings): ours %d basis + %d extra rings, largest %d%s; "
+                    "RDKit %d rings, largest %d\n",
+                    g.name.c_str(), g.atoms, g.bonds.size(), densegraphs::RingCount(g), basis, extra, largest,
+                    failed ? ", perception failed" : "", peerRings, peerLargest);
         bench::Report(("ring perception of the " + g.name).c_str(), ours, peer, "RDKit GetSymmSSSR");
     }
 }

@@ -38,7 +38,8 @@ bool mkRingBasis::Reduce(int mode, int label, const mkSet& vector, mkSet* combin
         if (q.pivot > d) break;
         v.XorWith(q.vector);
         L.XorWith(q.labels);
-        d = v.Next(-1);
+        // Both held d as their lowest member, so what is left lies above it.
+        d = v.Next(d);
         if (d < 0) return false;
         ++position;
     }
@@ -86,15 +87,19 @@ int mkRingBasis::Normalize() {
             ++removed;
             continue;
         }
+        // Every row keeps its pivot as the lowest member of its vector (-1 when empty).
         int e = m_rows[i].pivot;
         for (std::size_t j = i + 1; j < m_rows.size(); ++j) {
-            if (m_rows[j].vector.IsEmpty()) continue;
-            const int f = m_rows[j].vector.Next(-1);
+            const int f = m_rows[j].pivot;
+            if (f < 0) continue;
             if (f < e) {
                 m_rows[i].Swap(m_rows[j]);
                 e = f;
             } else if (f == e) {
-                m_rows[j].XorWith(m_rows[i]);
+                Row& row = m_rows[j];
+                row.vector.XorWith(m_rows[i].vector);
+                row.labels.XorWith(m_rows[i].labels);
+                row.pivot = row.vector.Next(f);
             }
         }
         ++i;

@@ -32,6 +32,8 @@ mkSet mkRingInfo::GetEnvelopeRings(int maxLevel, bool* timedOut, int timeLimit) 
 
 void mkRingInfo::PerceiveEnvelopeRings(int maxLevel, int type, bool* timedOut, int timeLimit, bool force) {
     if (timedOut) *timedOut = false;
+    // A failed perception keeps its rings without their topology, which the combiner would need.
+    if (m_perceptionFailed) return;
     if (type == 1 && m_macrocycles.IsEmpty()) type = 0;
     if (type == 2 && m_excludedRings.IsEmpty()) type = m_macrocycles.IsEmpty() ? 0 : 1;
     const bool differs = force && maxLevel != m_envelopeLevel;

@@ -2,7 +2,10 @@
 // upkeep of the ring list.
 #include "chemcore/perception/mkRingInfo.h"
 
+#include <algorithm>
 #include <exception>
+#include <numeric>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -13,6 +16,7 @@
 #include "chemcore/objects/mkLogger.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkRingSearch.h"
+#include "chemcore/perception/mkSymmPartition.h"
 
 namespace {
 
@@ -88,33 +92,98 @@ int mkRingInfo::BondCount() const {
 
 void mkRingInfo::Perceive() {
     // A dense graph (a complete graph, a lattice of high valence) can hold more rings than any search or
-    // set can; the search then stops at its time limit or its table size, and every later step on what
-    // it found may fail too. The result is marked failed; no error leaves the perception.
+    // set can; the search then stops at its time limit or its table size, and the analyses after it have
+    // a time limit of their own. Either way the result is marked failed and keeps only the rings found;
+    // no error leaves the perception.
     try {
-        hvTimeout limit(kRingSearchMilliseconds);
-        FindRings(1, &limit);
+        hvTimeout searchLimit(kRingSearchMilliseconds);
+        FindRings(1, &searchLimit);
         if (m_rings.empty()) return;
-        // The analyses below grow with the square of the ring count; a failed search may have collected
-        // tens of thousands of rings, which keep only their basic sets.
-        if (m_perceptionFailed) {
+        if (!m_perceptionFailed) {
+            hvTimeout analysisLimit(kRingSearchMilliseconds);
+            const ValueRestorer<hvTimeout*> limit(m_analysisLimit, &analysisLimit);
+            BuildRingBlocks();
+            PruneMacrocycleAlternatives();
+            SortAllRings(1);
+            ComputeCompositions();
+            AnalyseOverlaps();
             m_perceivedRings.ResetSize(GetRingCount());
             m_perceivedRings.Fill();
             m_allRings.UniteWith(m_perceivedRings);
+            FindClusters();
             return;
         }
-        BuildRingBlocks();
-        PruneMacrocycleAlternatives();
-        SortAllRings(1);
-        ComputeCompositions();
-        AnalyseOverlaps();
-        m_perceivedRings.ResetSize(GetRingCount());
-        m_perceivedRings.Fill();
-        m_allRings.UniteWith(m_perceivedRings);
-        FindClusters();
     } catch (const std::exception& error) {
         mkCoreLog().Printf("Ring perception error: %s", error.what());
         m_perceptionFailed = true;
     }
+    try {
+        KeepRingsOnly();
+    } catch (const std::exception& error) {
+        // More rings than a ring-number set may hold: nothing of them can be kept.
+        mkCoreLog().Printf("Ring perception error: %s", error.what());
+        for (mkRing* ring : m_rings)
+            delete ring;
+        m_rings.clear();
+        KeepRingsOnly();
+    }
+}
+
+void mkRingInfo::KeepRingsOnly() {
+    const int count = GetRingCount();
+    m_extraRings.Resize(count);
+    m_basisRings = m_extraRings.Complement();
+    m_ringBlocks.clear();
+    m_blockOfRing.assign(static_cast<std::size_t>(count), -1);
+    // Fragment ranges follow each other; an error that left some unrecorded leaves them out.
+    int nextFree = 0;
+    for (std::size_t j = 0; j < m_firstRing.size(); ++j) {
+        const int first = m_firstRing[j], last = m_lastRing[j];
+        if (last < first || first < nextFree || last >= count) continue;
+        nextFree = last + 1;
+        m_ringBlocks.emplace_back(count);
+        m_ringBlocks.back().SetRange(first, last);
+        for (int r = first; r <= last; ++r)
+            m_blockOfRing[static_cast<std::size_t>(r)] = GetBlockCount() - 1;
+    }
+    // Rings of no recorded range share one more block, so that every ring has one.
+    int leftOver = -1;
+    for (int r = 0; r < count; ++r) {
+        if (m_blockOfRing[static_cast<std::size_t>(r)] >= 0) continue;
+        if (leftOver < 0) {
+            m_ringBlocks.emplace_back(count);
+            leftOver = GetBlockCount() - 1;
+        }
+        m_ringBlocks[static_cast<std::size_t>(leftOver)].SetMember(r);
+        m_blockOfRing[static_cast<std::size_t>(r)] = leftOver;
+    }
+    if (count == 0) {
+        m_firstRing.clear();
+        m_lastRing.clear();
+        m_ringAtoms.ResetSize(AtomCount());
+        m_ringBonds.ResetSize(BondCount());
+    }
+    m_ringCompositions.assign(static_cast<std::size_t>(count), mkSet());
+    for (mkSet* atoms : {&m_spiroAtoms, &m_bridgeheadAtoms})
+        atoms->ResetSize(AtomCount());
+    for (mkSet* bonds : {&m_fusionBonds, &m_bridgeBonds, &m_crowdedFusionBonds})
+        bonds->ResetSize(BondCount());
+    for (mkSet* set : {&m_bridgedRings, &m_junctionAtoms, &m_congestedRings, &m_clusterRings, &m_cageRings,
+                       &m_excludedRings, &m_macrocycles, &m_envelopeRings})
+        set->ResetSize(static_cast<int>(mkSet::s_defaultSize));
+    m_clusters.Resize(0, count);
+    m_cages.Resize(0, count);
+    m_macrocycleRecords.clear();
+    m_candidateRings.clear();
+    m_neighbourCache.clear();
+    m_perceivedRings.ResetSize(count);
+    m_perceivedRings.Fill();
+    m_allRings = m_perceivedRings;
+}
+
+void mkRingInfo::CountAnalysisStep() const {
+    if (!m_analysisLimit || ++m_analysisSteps % 256 != 0) return;
+    if (!m_analysisLimit->Check()) throw std::runtime_error("the ring analyses ran out of time");
 }
 
 void mkRingInfo::FindRings(int mode, hvTimeout* timeout) {
@@ -145,7 +214,14 @@ void mkRingInfo::FindRings(int mode, hvTimeout* timeout) {
             } else if (effective == 3) {
                 bool stopped = false;
                 try {
-                    search.Run(atoms, bonds, timeout);
+                    // The fragments' searches share the limit: each gets what the earlier ones left, so
+                    // that many dense fragments take no longer than one.
+                    hvTimeout left(0);
+                    if (timeout && timeout->m_limit != 0) {
+                        left = *timeout;
+                        left.m_limit = timeout->m_limit - std::min(timeout->GetElapsed(), timeout->m_limit - 1);
+                    }
+                    search.Run(atoms, bonds, timeout ? &left : nullptr);
                 } catch (const std::exception& error) {
                     const std::string text = std::string("Ring perception error: ") + error.what();
                     mkCoreLog().Printf("%s", text.c_str());
@@ -157,13 +233,17 @@ void mkRingInfo::FindRings(int mode, hvTimeout* timeout) {
                     m_perceptionFailed = true;
                 }
                 // The rings found so far stay; their sets may outgrow the set size limit the search had
-                // lifted.
+                // lifted. A stopped search may hold more equal-size alternatives than ring-number sets
+                // can count: then only its counted rings stay.
                 try {
-                    for (const mkSet& ringBonds : search.GetRings())
-                        AddRing(new mkRing(m_alf->GetBondAtoms(ringBonds), ringBonds));
-                    mkSet extra(search.GetExtraRings());
-                    extra.Shift(first, 0);
-                    m_extraRings.UniteWith(extra);
+                    const std::vector<mkSet>& found = search.GetRings();
+                    const mkSet& extras = search.GetExtraRings();
+                    const bool countedOnly = GetRingCount() + found.size() > mkSet::s_maxSize;
+                    for (std::size_t k = 0; k < found.size(); ++k)
+                        if (!countedOnly || !extras.IsMember(static_cast<int>(k)))
+                            AddRing(new mkRing(m_alf->GetBondAtoms(found[k]), found[k]));
+                    if (!countedOnly)
+                        for (int k = extras.Next(-1); k >= 0; k = extras.Next(k)) m_extraRings.SetMember(first + k);
                 } catch (const std::exception& error) {
                     const std::string text = std::string("Ring perception error: ") + error.what();
                     mkCoreLog().Printf("%s", text.c_str());
@@ -364,11 +444,6 @@ bool mkRingInfo::ComesBefore(int b, int a, int mode) const {
     const bool aExtra = m_extraRings.IsMember(a);
     const bool bExtra = m_extraRings.IsMember(b);
     if (mode == 0) return aExtra && !bExtra;
-    if (mode == 1) {
-        const int sa = GetRingSize(a), sb = GetRingSize(b);
-        if (sb != sa) return sb < sa;
-        return mkSetCompareMembers(GetRingBonds(b), GetRingBonds(a)) < 0;
-    }
     const int blockA = m_blockOfRing[static_cast<std::size_t>(a)];
     const int blockB = m_blockOfRing[static_cast<std::size_t>(b)];
     if (blockB != blockA) return blockB < blockA;
@@ -377,9 +452,54 @@ bool mkRingInfo::ComesBefore(int b, int a, int mode) const {
 }
 
 void mkRingInfo::SortRings(int first, int last, int mode) {
-    for (int a = first; a < last; ++a)
-        for (int b = a + 1; b <= last; ++b)
-            if (ComesBefore(b, a, mode)) SwapRings(a, b);
+    // The order of the exchange sort (for each position, each later one swapped in when its ring comes
+    // first), found from the rings' ranks under the mode's key instead of by comparing every pair.
+    if (last <= first) return;
+    const int n = last - first + 1;
+    // Mode 1 compares sizes, then the bonds in increasing order: kept as lists for the sort.
+    std::vector<std::vector<int>> bonds;
+    if (mode == 1) {
+        bonds.resize(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            const mkSet& ring = GetRingBonds(first + k);
+            for (int b = ring.Next(-1); b >= 0; b = ring.Next(b)) bonds[static_cast<std::size_t>(k)].push_back(b);
+        }
+    }
+    auto before = [&](int b, int a) {
+        CountAnalysisStep();
+        if (mode != 1) return ComesBefore(b, a, mode);
+        const int sa = GetRingSize(a), sb = GetRingSize(b);
+        if (sb != sa) return sb < sa;
+        const std::vector<int>& la = bonds[static_cast<std::size_t>(a - first)];
+        const std::vector<int>& lb = bonds[static_cast<std::size_t>(b - first)];
+        return std::lexicographical_compare(lb.begin(), lb.end(), la.begin(), la.end());
+    };
+    std::vector<int> byKey(static_cast<std::size_t>(n));
+    std::iota(byKey.begin(), byKey.end(), first);
+    std::sort(byKey.begin(), byKey.end(), before);
+    std::vector<int> ranks(static_cast<std::size_t>(n));
+    int rank = 0;
+    for (int k = 0; k < n; ++k) {
+        const auto slot = static_cast<std::size_t>(k);
+        if (k > 0 && before(byKey[slot - 1], byKey[slot])) ++rank;
+        ranks[static_cast<std::size_t>(byKey[slot] - first)] = rank;
+    }
+    ApplyRingOrder(first, mkExchangeSortOrder(ranks, rank + 1));
+}
+
+void mkRingInfo::ApplyRingOrder(int first, const std::vector<int>& order) {
+    const std::size_t n = order.size();
+    std::vector<int> ringAt(n), placeOf(n);
+    std::iota(ringAt.begin(), ringAt.end(), 0);
+    std::iota(placeOf.begin(), placeOf.end(), 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto from = static_cast<std::size_t>(placeOf[static_cast<std::size_t>(order[k])]);
+        if (from == k) continue;
+        SwapRings(first + static_cast<int>(k), first + static_cast<int>(from));
+        std::swap(ringAt[k], ringAt[from]);
+        placeOf[static_cast<std::size_t>(ringAt[k])] = static_cast<int>(k);
+        placeOf[static_cast<std::size_t>(ringAt[from])] = static_cast<int>(from);
+    }
 }
 
 void mkRingInfo::SortAllRings(int mode) {

@@ -160,10 +160,25 @@ public:
 private:
     int AtomCount() const;
     int BondCount() const;
+    // Counts one step of the analyses after the search and, every few hundred steps, reads their time
+    // limit; throws when it has run out.
+    void CountAnalysisStep() const;
+    // The plainest consistent result of a failed perception: the rings found, one block per fragment, no
+    // topology sets.
+    void KeepRingsOnly();
+    // Puts the rings at first.. into the given order (order[k]: the relative position of the ring that
+    // goes to first + k), through SwapRings.
+    void ApplyRingOrder(int first, const std::vector<int>& order);
+    // For every bond (or atom) the rings of the set that hold it, in increasing ring number.
+    std::vector<std::vector<int>> RingsByMember(const mkSet& ringSet, bool byAtoms) const;
     // The set of the kind without building envelope rings (kinds 3 and 4 use what exists).
     const mkSet& StoredRingSet(int kind) const;
+    // Whether ring b comes before ring a under sort mode 0 (basis rings first) or 2 (by block, class and
+    // size); SortRings compares mode 1's sizes and bonds itself.
     bool ComesBefore(int b, int a, int mode) const;
 
     mkAdj* m_adj = nullptr;
     mkAlf* m_alf = nullptr;
+    hvTimeout* m_analysisLimit = nullptr;
+    mutable unsigned m_analysisSteps = 0;
 };

@@ -16,6 +16,15 @@ constexpr std::size_t kPathsBeforeClock = 800;
 // Steps of a collision pass between two readings of the clock.
 constexpr unsigned kCallsPerClockReading = 64;
 
+std::uint64_t HashOfMembers(const mkSet& set) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int m = set.Next(-1); m >= 0; m = set.Next(m)) {
+        hash ^= static_cast<std::uint64_t>(m);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 bool LessBySet(const mkSet& a, const mkSet& b) {
     return mkSetCompare(a, b) < 0;
 }
@@ -75,12 +84,17 @@ void mkRingSearch::Reset(bool keepBasis) {
         path = nullptr;
     }
     m_rings.clear();
+    m_ringIndex.clear();
     m_extraRings.Clear();
     m_ringAtomUnion.ResetSize(m_atomCount);
     m_ringBondUnion.ResetSize(m_bondCount);
     m_paths.clear();
     m_slotsInUse = 0;
-    if (!keepBasis) m_basis.Clear();
+    if (!keepBasis) {
+        m_basis.Clear();
+        m_ringOfLabel.clear();
+        m_labelOfRing.clear();
+    }
 }
 
 void mkRingSearch::Run(const mkSet& atoms, const mkSet& bonds, hvTimeout* timeout) {
@@ -389,14 +403,36 @@ void mkRingSearch::TryRing(const Path& s, const Path& p) {
     PruneLongChain(atoms, candidate);
 }
 
+int mkRingSearch::NewLabel(int ring) {
+    const int label = static_cast<int>(m_ringOfLabel.size());
+    m_ringOfLabel.push_back(ring);
+    m_labelOfRing[ring] = label;
+    return label;
+}
+
+mkSet mkRingSearch::RingsOfLabels(const mkSet& labels) const {
+    mkSet rings;
+    for (int l = labels.Next(-1); l >= 0; l = labels.Next(l))
+        rings.SetMember(m_ringOfLabel[static_cast<std::size_t>(l)]);
+    return rings;
+}
+
 int mkRingSearch::TestAgainstBasis(const mkSet& candidate, int& largest) {
     const int id = static_cast<int>(m_rings.size());
-    mkSet combination;
-    if (m_basis.InsertWithCombination(id, candidate, combination)) return 0;
-    const int r = ClassifyCombination(candidate.Count(), combination, largest);
+    const int label = static_cast<int>(m_ringOfLabel.size());
+    mkSet labels;
+    if (m_basis.InsertWithCombination(label, candidate, labels)) {
+        NewLabel(id);
+        return 0;
+    }
+    const int r = ClassifyCombination(candidate.Count(), RingsOfLabels(labels), largest);
     if (r == 3 || r == 4) return r;
-    m_basis.ReplaceInput(largest, m_rings[static_cast<std::size_t>(largest)]);
-    m_basis.Insert(r == 1 ? largest : id, candidate);
+    // The beaten ring leaves the basis; the candidate enters it in that ring's place (1) or as the ring
+    // appended next (2).
+    const int beaten = m_labelOfRing.at(largest);
+    m_basis.ReplaceInput(beaten, m_rings[static_cast<std::size_t>(largest)]);
+    m_labelOfRing.erase(largest);
+    m_basis.Insert(NewLabel(r == 1 ? largest : id), candidate);
     return r;
 }
 
@@ -420,14 +456,31 @@ int mkRingSearch::ClassifyCombination(int size, const mkSet& combination, int& l
     return tie ? 2 : 1;
 }
 
+void mkRingSearch::IndexRing(int position, bool add) {
+    const std::uint64_t hash = HashOfMembers(m_rings[static_cast<std::size_t>(position)]);
+    if (add) {
+        m_ringIndex.emplace(hash, position);
+        return;
+    }
+    const auto [from, to] = m_ringIndex.equal_range(hash);
+    for (auto it = from; it != to; ++it) {
+        if (it->second == position) {
+            m_ringIndex.erase(it);
+            return;
+        }
+    }
+}
+
 void mkRingSearch::AddRing(const mkSet& atoms, const mkSet& bonds, int position, bool extra) {
     if (position == -1) {
         m_rings.push_back(bonds);
         position = static_cast<int>(m_rings.size()) - 1;
     } else {
         m_extraRings.SetMember(position, false);
+        IndexRing(position, false);
         m_rings[static_cast<std::size_t>(position)] = bonds;
     }
+    IndexRing(position, true);
     m_ringAtomUnion.UniteWith(atoms);
     m_ringBondUnion.UniteWith(bonds);
     if (extra)
@@ -437,34 +490,55 @@ void mkRingSearch::AddRing(const mkSet& atoms, const mkSet& bonds, int position,
 }
 
 bool mkRingSearch::HasRing(const mkSet& bonds) const {
-    for (const mkSet& ring : m_rings)
-        if (ring.IsEqual(bonds)) return true;
+    const auto [from, to] = m_ringIndex.equal_range(HashOfMembers(bonds));
+    for (auto it = from; it != to; ++it)
+        if (m_rings[static_cast<std::size_t>(it->second)].IsEqual(bonds)) return true;
     return false;
 }
 
 void mkRingSearch::ReclassifyExtraRings() {
-    mkSet keep(m_extraRings);
+    // Extra rings that are no longer the size of the largest ring of their combination go; the others
+    // move down by the number of rings gone below them.
     mkSet gone;
+    // A ring larger than every ring of the basis is larger than every ring of its combination.
+    int largestInBasis = 0;
+    for (const auto& [ring, label] : m_labelOfRing)
+        largestInBasis = std::max(largestInBasis, m_rings[static_cast<std::size_t>(ring)].Count());
     for (int h = m_extraRings.Next(-1); h >= 0; h = m_extraRings.Next(h)) {
         const mkSet& ring = m_rings[static_cast<std::size_t>(h)];
-        mkSet combination;
+        if (ring.Count() > largestInBasis) {
+            gone.SetMember(h);
+            continue;
+        }
+        mkSet labels;
         int ignored = -1;
-        m_basis.IsInSpan(ring, &combination);
-        if (ClassifyCombination(ring.Count(), combination, ignored) == 3) continue;
-        const int shifted = h - gone.Count();
-        keep.SetMember(shifted, false);
-        keep.Shift(-1, shifted + 1);
-        gone.SetMember(h);
+        m_basis.IsInSpan(ring, &labels);
+        if (ClassifyCombination(ring.Count(), RingsOfLabels(labels), ignored) != 3) gone.SetMember(h);
     }
-    if (!gone.IsEmpty()) {
-        EraseRings(gone);
-        m_extraRings = keep;
+    if (gone.IsEmpty()) return;
+    mkSet keep;
+    int below = 0;
+    for (int h = m_extraRings.Next(-1); h >= 0; h = m_extraRings.Next(h)) {
+        if (gone.IsMember(h))
+            ++below;
+        else
+            keep.SetMember(h - below);
     }
+    EraseRings(gone);
+    m_extraRings = keep;
 }
 
 void mkRingSearch::EraseRings(const mkSet& ids) {
-    for (int id = ids.Last(); id >= 0; id = ids.Prev(id))
-        if (id < static_cast<int>(m_rings.size())) m_rings.erase(m_rings.begin() + id);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_rings.size(); ++i) {
+        if (ids.IsMember(static_cast<int>(i))) continue;
+        if (kept != i) m_rings[kept] = std::move(m_rings[i]);
+        ++kept;
+    }
+    m_rings.resize(kept);
+    m_ringIndex.clear();
+    for (std::size_t i = 0; i < m_rings.size(); ++i)
+        IndexRing(static_cast<int>(i), true);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,11 @@ public:
     std::map<mkSet, std::pair<int, int>, bool (*)(const mkSet&, const mkSet&)> m_chainEnds;
     std::map<int, std::vector<mkSet>> m_chainsAtAtom;
     mkRingBasis m_basis;
+    // The basis names its inputs by labels numbered as they enter it, not by ring position, so that its
+    // label sets stay as small as the rings that ever entered it (the ring list also holds the many
+    // equal-size alternatives): the ring of each label, and the label of each ring that holds one.
+    std::vector<int> m_ringOfLabel;
+    std::unordered_map<int, int> m_labelOfRing;
     int m_ringsCounted = 0;
     bool m_exchangeSeen = false;
     bool m_fresh = true;
@@ -116,6 +122,14 @@ private:
     int m_atomCount;
     int m_bondCount;
     std::vector<mkSet> m_rings;
+    // Positions of the rings in the ring list by a hash of their bonds, so that a candidate is compared
+    // only with the rings that may equal it.
+    std::unordered_multimap<std::uint64_t, int> m_ringIndex;
+    void IndexRing(int position, bool add);
+    // A new basis label for the ring at the position.
+    int NewLabel(int ring);
+    // The ring positions of a combination of labels.
+    mkSet RingsOfLabels(const mkSet& labels) const;
     mkSet m_ringAtomUnion;
     mkSet m_ringBondUnion;
     mkSet m_extraRings;

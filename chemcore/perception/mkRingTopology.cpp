@@ -1,7 +1,10 @@
 // How the rings of a molecule fit together: ring blocks (fused systems) and spiro atoms, macrocycles and
 // their equal-size alternatives, the composition of extra rings, the overlap sets (fusion and bridge bonds,
 // bridgeheads, junctions) and fused clusters and closed cages.
+#include <algorithm>
 #include <map>
+#include <numeric>
+#include <vector>
 
 #include "chemcore/objects/mkAdj.h"
 #include "chemcore/objects/mkAlf.h"
@@ -15,15 +18,90 @@ namespace {
 constexpr int kMacrocycleSize = 12;
 constexpr int kCrowdedMacrocycleNeighbours = 6;
 constexpr int kClusterSize = 7;
+// Ring sets up to this size are grouped by testing every pair; larger ones through the rings of each bond
+// or atom.
+constexpr std::size_t kPairwiseGrouping = 32;
+
+// Groups of joined items (union by find with path halving).
+class Components {
+public:
+    explicit Components(int n) : m_parent(static_cast<std::size_t>(n)) {
+        std::iota(m_parent.begin(), m_parent.end(), 0);
+    }
+    int Find(int i) {
+        while (m_parent[static_cast<std::size_t>(i)] != i) {
+            int& up = m_parent[static_cast<std::size_t>(i)];
+            up = m_parent[static_cast<std::size_t>(up)];
+            i = up;
+        }
+        return i;
+    }
+    void Join(int a, int b) { m_parent[static_cast<std::size_t>(Find(b))] = Find(a); }
+
+private:
+    std::vector<int> m_parent;
+};
+
+// The rings above a given one that hold a member of a set, from the rings of each member: each ring once,
+// in increasing order. Asked at most once for each ring (a ring is marked as listed for the ring asked
+// about); the buffers are kept from call to call.
+class RingsAbove {
+public:
+    RingsAbove(const std::vector<std::vector<int>>& lists, int ringCount)
+        : m_lists(lists), m_seenBy(static_cast<std::size_t>(ringCount), -1),
+          m_shared(static_cast<std::size_t>(ringCount), 0), m_firstShared(static_cast<std::size_t>(ringCount), -1) {}
+
+    const std::vector<int>& Of(const mkSet& members, int after) {
+        m_out.clear();
+        for (int m = members.Next(-1); m >= 0 && static_cast<std::size_t>(m) < m_lists.size(); m = members.Next(m)) {
+            const std::vector<int>& rings = m_lists[static_cast<std::size_t>(m)];
+            for (auto it = std::upper_bound(rings.begin(), rings.end(), after); it != rings.end(); ++it) {
+                const auto q = static_cast<std::size_t>(*it);
+                if (m_seenBy[q] == after) {
+                    ++m_shared[q];
+                    continue;
+                }
+                m_seenBy[q] = after;
+                m_shared[q] = 1;
+                m_firstShared[q] = m;
+                m_out.push_back(*it);
+            }
+        }
+        std::sort(m_out.begin(), m_out.end());
+        return m_out;
+    }
+    // For a ring of the last list: how many members it shares with the set, and the lowest of them.
+    int Shared(int ring) const { return m_shared[static_cast<std::size_t>(ring)]; }
+    int FirstShared(int ring) const { return m_firstShared[static_cast<std::size_t>(ring)]; }
+
+private:
+    const std::vector<std::vector<int>>& m_lists;
+    std::vector<int> m_seenBy;  // the ring whose neighbours last listed each ring
+    std::vector<int> m_shared;
+    std::vector<int> m_firstShared;
+    std::vector<int> m_out;
+};
 
 } // namespace
+
+std::vector<std::vector<int>> mkRingInfo::RingsByMember(const mkSet& ringSet, bool byAtoms) const {
+    std::vector<std::vector<int>> lists(static_cast<std::size_t>(byAtoms ? AtomCount() : BondCount()));
+    for (int r = ringSet.Next(-1); r >= 0 && r < GetRingCount(); r = ringSet.Next(r)) {
+        CountAnalysisStep();
+        const mkSet& members = byAtoms ? GetRingAtoms(r) : GetRingBonds(r);
+        for (int m = members.Next(-1); m >= 0 && static_cast<std::size_t>(m) < lists.size(); m = members.Next(m))
+            lists[static_cast<std::size_t>(m)].push_back(r);
+    }
+    return lists;
+}
 
 void mkRingInfo::BuildRingBlocks() {
     const int count = GetRingCount();
     m_blockOfRing.assign(static_cast<std::size_t>(count), -1);
-    std::vector<int> label(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        label[static_cast<std::size_t>(i)] = i;
+    // Basis rings ahead of extra rings in each fragment; the sorts move no ring across fragments, so all
+    // of them can go first.
+    std::vector<int> lastBasisOf(m_firstRing.size());
+    mkSet basis(count);
     for (std::size_t j = 0; j < m_firstRing.size(); ++j) {
         const int first = m_firstRing[j];
         const int last = m_lastRing[j];
@@ -32,51 +110,61 @@ void mkRingInfo::BuildRingBlocks() {
         int lastBasis = last;
         while (lastBasis >= first && m_extraRings.IsMember(lastBasis))
             --lastBasis;
-        int blocks = lastBasis - first + 1;
+        lastBasisOf[j] = lastBasis;
+        if (lastBasis >= first) basis.SetRange(first, lastBasis);
+    }
+    // Two basis rings join one block when they share a bond; those that share only atoms while still in
+    // different blocks give a spiro candidate, their lowest shared atom. Ring pairs are taken in increasing
+    // order as the blocks grow; pairs without a shared atom do neither and are not visited.
+    const std::vector<std::vector<int>> byAtom = RingsByMember(basis, true);
+    const std::vector<std::vector<int>> byBond = RingsByMember(basis, false);
+    Components blocks(count);
+    RingsAbove sharingAtoms(byAtom, count);
+    for (std::size_t j = 0; j < m_firstRing.size(); ++j) {
+        const int first = m_firstRing[j];
+        const int last = m_lastRing[j];
+        if (last < first) continue;
+        const int lastBasis = lastBasisOf[j];
         for (int b = first; b <= lastBasis; ++b) {
-            for (int c = b + 1; c <= lastBasis; ++c) {
-                const int lb = label[static_cast<std::size_t>(b)];
-                const int lc = label[static_cast<std::size_t>(c)];
-                if (lb == lc) continue;
-                if (GetRingBonds(b).Intersects(GetRingBonds(c))) {
-                    for (int k = first; k <= lastBasis; ++k)
-                        if (label[static_cast<std::size_t>(k)] == lc) label[static_cast<std::size_t>(k)] = lb;
-                    --blocks;
-                } else if (GetRingAtoms(b).Intersects(GetRingAtoms(c))) {
+            CountAnalysisStep();
+            for (const int c : sharingAtoms.Of(GetRingAtoms(b), b)) {
+                if (blocks.Find(b) == blocks.Find(c)) continue;
+                if (GetRingBonds(b).Intersects(GetRingBonds(c)))
+                    blocks.Join(b, c);
+                else
                     m_spiroAtoms.SetMember(GetRingAtoms(b).Intersection(GetRingAtoms(c)).Next(-1));
-                }
             }
         }
-        mkSet pending(count);
-        if (lastBasis >= first) pending.SetRange(first, lastBasis);
-        for (int k = 0; k < blocks; ++k) {
-            m_ringBlocks.emplace_back(count);
-            const int block = GetBlockCount() - 1;
-            mkSet& members = m_ringBlocks.back();
-            const int p = pending.Next(-1);
-            pending.SetMember(p, false);
-            m_blockOfRing[static_cast<std::size_t>(p)] = block;
-            members.SetMember(p);
-            for (int q = pending.Next(-1); q >= 0; q = pending.Next(q)) {
-                if (label[static_cast<std::size_t>(q)] != label[static_cast<std::size_t>(p)]) continue;
-                pending.SetMember(q, false);
-                members.SetMember(q);
-                m_blockOfRing[static_cast<std::size_t>(q)] = block;
-            }
+        // Blocks numbered in order of their lowest basis ring.
+        std::map<int, int> blockOfGroup;
+        for (int p = first; p <= lastBasis; ++p) {
+            const auto [entry, added] = blockOfGroup.emplace(blocks.Find(p), GetBlockCount());
+            if (added) m_ringBlocks.emplace_back(count);
+            m_ringBlocks[static_cast<std::size_t>(entry->second)].SetMember(p);
+            m_blockOfRing[static_cast<std::size_t>(p)] = entry->second;
         }
+        // An extra ring joins the block of the lowest basis ring it shares a bond with.
         for (int x = last; x > lastBasis; --x) {
-            for (int m = first; m <= lastBasis; ++m) {
-                if (!GetRingBonds(m).Intersects(GetRingBonds(x))) continue;
-                const int block = m_blockOfRing[static_cast<std::size_t>(m)];
-                m_ringBlocks[static_cast<std::size_t>(block)].SetMember(x);
-                m_blockOfRing[static_cast<std::size_t>(x)] = block;
-                break;
+            CountAnalysisStep();
+            int m = -1;
+            const mkSet& bonds = GetRingBonds(x);
+            for (int e = bonds.Next(-1); e >= 0 && static_cast<std::size_t>(e) < byBond.size(); e = bonds.Next(e)) {
+                const std::vector<int>& holders = byBond[static_cast<std::size_t>(e)];
+                const auto own = std::lower_bound(holders.begin(), holders.end(), first);
+                if (own != holders.end() && *own <= lastBasis && (m < 0 || *own < m)) m = *own;
             }
+            if (m < 0) continue;
+            const int block = m_blockOfRing[static_cast<std::size_t>(m)];
+            m_ringBlocks[static_cast<std::size_t>(block)].SetMember(x);
+            m_blockOfRing[static_cast<std::size_t>(x)] = block;
         }
     }
     const mkSet candidates(m_spiroAtoms);
     for (int a = candidates.Next(-1); a >= 0; a = candidates.Next(a)) {
-        const mkSet rings = GetRingsContainingAtom(a, kmkRingsBasis);
+        CountAnalysisStep();
+        mkSet rings(count);
+        if (static_cast<std::size_t>(a) < byAtom.size())
+            for (const int r : byAtom[static_cast<std::size_t>(a)]) rings.SetMember(r);
         for (const mkSet& block : m_ringBlocks) {
             if (block.IsSupersetOf(rings)) {
                 m_spiroAtoms.SetMember(a, false);
@@ -106,6 +194,7 @@ void mkRingInfo::PruneMacrocycleAlternatives() {
             const int bondsOfO = GetRingBonds(o).Count();
             bool hasSmall = false;
             for (int i = f; i <= m; ++i) {
+                CountAnalysisStep();
                 if (i == o || GetRingBonds(i).CountCommon(GetRingBonds(o)) < 2) continue;
                 S.SetMember(i);
                 if (GetRingSize(i) <= bondsOfO / 2) hasSmall = true;
@@ -120,6 +209,7 @@ void mkRingInfo::PruneMacrocycleAlternatives() {
             m_macrocycleRecords.push_back(std::move(record));
             if (S.Count() < kCrowdedMacrocycleNeighbours) continue;
             for (int x = L; x > m; --x) {
+                CountAnalysisStep();
                 if (GetRingBonds(x).Intersects(GetRingBonds(o)) && GetRingBonds(x).Count() == bondsOfO) {
                     DeleteRing(x);
                     --L;
@@ -141,8 +231,13 @@ void mkRingInfo::ComputeBlockCompositions(int block) {
     const mkSet extra = members.Intersection(m_extraRings);
     if (extra.IsEmpty()) return;
     const mkSet basis = members.Intersection(m_basisRings);
-    mkRingBasis rows(*this, &basis, false);
+    mkRingBasis rows(false);
+    for (int r = basis.Next(-1); r >= 0; r = basis.Next(r)) {
+        CountAnalysisStep();
+        rows.Insert(r, GetRingBonds(r));
+    }
     for (int x = extra.Next(-1); x >= 0; x = extra.Next(x)) {
+        CountAnalysisStep();
         mkSet combination;
         if (rows.IsInSpan(GetRingBonds(x), &combination)) m_ringCompositions[static_cast<std::size_t>(x)] = combination;
     }
@@ -151,18 +246,24 @@ void mkRingInfo::ComputeBlockCompositions(int block) {
 void mkRingInfo::AnalyseOverlaps() {
     m_bridgedRings.Resize(GetRingCount());
     std::map<int, int> overlaps;
+    // Every pair of rings of one block that shares a bond, found through the rings of each bond.
+    mkSet inBlocks(GetRingCount());
+    for (const mkSet& block : m_ringBlocks)
+        inBlocks.UniteWith(block);
+    const std::vector<std::vector<int>> byBond = RingsByMember(inBlocks, false);
+    RingsAbove sharingBonds(byBond, GetRingCount());
     for (const mkSet& block : m_ringBlocks) {
         for (int p = block.Next(-1); p >= 0; p = block.Next(p)) {
-            for (int q = block.Next(p); q >= 0; q = block.Next(q)) {
-                const mkSet common = GetRingBonds(p).Intersection(GetRingBonds(q));
-                const int shared = common.Count();
-                if (shared == 0) continue;
-                if (shared == 1) {
-                    const int e = common.Next(-1);
+            CountAnalysisStep();
+            for (const int q : sharingBonds.Of(GetRingBonds(p), p)) {
+                if (!block.IsMember(q)) continue;
+                if (sharingBonds.Shared(q) == 1) {
+                    const int e = sharingBonds.FirstShared(q);
                     m_fusionBonds.SetMember(e);
                     ++overlaps[e];
                     continue;
                 }
+                const mkSet common = GetRingBonds(p).Intersection(GetRingBonds(q));
                 m_bridgedRings.SetMember(p);
                 m_bridgedRings.SetMember(q);
                 m_bridgeBonds.UniteWith(common);
@@ -181,7 +282,9 @@ void mkRingInfo::AnalyseOverlaps() {
         const mkBond* bond = molecule.GetBond(e);
         m_junctionAtoms.SetMember(bond->m_iatm1);
         m_junctionAtoms.SetMember(bond->m_iatm2);
-        m_congestedRings.UniteWith(GetRingsContaining(e, kmkRingsBasis));
+        if (static_cast<std::size_t>(e) < byBond.size())
+            for (const int r : byBond[static_cast<std::size_t>(e)])
+                if (m_basisRings.IsMember(r)) m_congestedRings.SetMember(r);
     }
     if (m_fusionBonds.IsEqual(m_ringBonds)) m_junctionAtoms = m_ringAtoms;
 }
@@ -201,6 +304,7 @@ void mkRingInfo::FindCagesAndClusters() {
         if (R.Count() < 4) continue;
         mkSet S(GetRingCount()), T(GetRingCount());
         for (int r = R.Next(-1); r >= 0; r = R.Next(r)) {
+            CountAnalysisStep();
             const int fusion = GetRingBonds(r).CountCommon(m_fusionBonds);
             if (fusion >= 4) S.SetMember(r);
             if (fusion == GetRingSize(r)) T.SetMember(r);
@@ -216,15 +320,28 @@ void mkRingInfo::FindCagesAndClusters() {
         for (std::uint32_t g = 0; g < groups.Count(); ++g) {
             mkSet current(groups[g]);
             bool shrunk = false;
+            // Peel off the rings with a bond that no other ring of the group holds until none is left.
+            std::vector<int> holders(static_cast<std::size_t>(BondCount()), 0);
             for (;;) {
-                mkSet inner(BondCount());
-                for (int p = current.Next(-1); p >= 0; p = current.Next(p))
-                    for (int q = current.Next(p); q >= 0; q = current.Next(q))
-                        inner.UniteWith(GetRingBonds(p).Intersection(GetRingBonds(q)));
-                const mkSet outer = GetBondsOfRings(current).Difference(inner);
+                CountAnalysisStep();
+                mkSet outer(BondCount());
+                for (int r = current.Next(-1); r >= 0; r = current.Next(r)) {
+                    const mkSet& bonds = GetRingBonds(r);
+                    for (int e = bonds.Next(-1); e >= 0 && e < BondCount(); e = bonds.Next(e))
+                        ++holders[static_cast<std::size_t>(e)];
+                }
+                for (int r = current.Next(-1); r >= 0; r = current.Next(r)) {
+                    const mkSet& bonds = GetRingBonds(r);
+                    for (int e = bonds.Next(-1); e >= 0 && e < BondCount(); e = bonds.Next(e)) {
+                        int& held = holders[static_cast<std::size_t>(e)];
+                        if (held == 1) outer.SetMember(e);
+                        if (held > 0) held = 0;
+                    }
+                }
                 if (outer.IsEmpty()) break;
                 shrunk = true;
-                current.RemoveAll(GetRingsTouchingBonds(outer, kmkRingsPerceived));
+                for (int r = current.Next(-1); r >= 0; r = current.Next(r))
+                    if (GetRingBonds(r).Intersects(outer)) current.SetMember(r, false);
             }
             if (current.IsEmpty()) continue;
             if (!shrunk) {
@@ -254,33 +371,26 @@ void mkRingInfo::GroupRings(const mkSet& ringSet, mkSetArray& groups, int mode) 
     std::vector<int> list;
     for (int r = ringSet.Next(-1); r >= 0; r = ringSet.Next(r))
         list.push_back(r);
-    std::vector<int> label(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        label[i] = static_cast<int>(i);
-    int count = static_cast<int>(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        for (std::size_t j = i + 1; j < list.size(); ++j) {
-            if (label[i] == label[j]) continue;
-            const bool overlap = mode == 1 ? GetRingBonds(list[i]).Intersects(GetRingBonds(list[j]))
-                                           : GetRingAtoms(list[i]).Intersects(GetRingAtoms(list[j]));
-            if (!overlap) continue;
-            const int from = label[j];
-            for (int& l : label)
-                if (l == from) l = label[i];
-            --count;
+    auto membersOf = [&](int r) -> const mkSet& { return mode == 1 ? GetRingBonds(r) : GetRingAtoms(r); };
+    // Rings that share a bond (mode 1) or an atom join one group.
+    Components joined(GetRingCount());
+    if (list.size() <= kPairwiseGrouping) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            for (std::size_t j = i + 1; j < list.size(); ++j)
+                if (membersOf(list[i]).Intersects(membersOf(list[j]))) joined.Join(list[i], list[j]);
+    } else {
+        const std::vector<std::vector<int>> lists = RingsByMember(ringSet, mode != 1);
+        RingsAbove sharing(lists, GetRingCount());
+        for (const int r : list) {
+            CountAnalysisStep();
+            for (const int q : sharing.Of(membersOf(r), r)) joined.Join(r, q);
         }
     }
-    groups.Resize(count, GetRingCount());
-    std::vector<bool> pending(list.size(), true);
-    int k = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (!pending[i]) continue;
-        mkSet& group = groups[static_cast<std::uint32_t>(k++)];
-        for (std::size_t j = i; j < list.size(); ++j) {
-            if (pending[j] && label[j] == label[i]) {
-                group.SetMember(list[j]);
-                pending[j] = false;
-            }
-        }
-    }
+    // Groups numbered in order of their lowest ring.
+    std::map<int, int> groupOf;
+    for (const int r : list)
+        groupOf.emplace(joined.Find(r), static_cast<int>(groupOf.size()));
+    groups.Resize(static_cast<int>(groupOf.size()), GetRingCount());
+    for (const int r : list)
+        groups[static_cast<std::uint32_t>(groupOf[joined.Find(r)])].SetMember(r);
 }

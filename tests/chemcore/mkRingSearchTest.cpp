@@ -1,7 +1,9 @@
 // The path search for large ring systems: failures inside the search (too many paths, an expiring or a
 // throwing time limit, a dense graph) mark the perception failed, keep the rings found so far and the later
 // fragments, and the set size limit always comes back; the single-ring shortcut and the compaction of the
-// path table.
+// path table. The analyses after the search honour a time limit of their own, a failed result stays
+// usable, and dense graphs (a lattice of valence 8, a complete graph of 30 atoms) are perceived whole within
+// a generous processor-time budget.
 #include "chemcore/perception/mkRingSearch.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@
 #include "chemcore/perception/mkRingInfo.h"
 #include "compat/clock/Clock.h"
 #include "mkMoleculeTestSupport.h"
+#include "tests/support/Budget.h"
+#include "tests/support/DenseGraphs.h"
 #include "tests/support/TickingClock.h"
 
 namespace {
@@ -97,25 +101,39 @@ TEST_F(mkRingSearchTest, ExpiredTimeLimitFailsTheSystemButNotTheMolecule) {
     }
 }
 
+// A failed result keeps its rings with one block per fragment and answers the queries that read blocks and
+// rings, building no envelope rings.
+void ExpectUsableFailedResult(mkRingInfo& rings, int fragments, const std::stringbuf& log) {
+    ASSERT_GT(rings.GetRingCount(), 0) << log.str();
+    EXPECT_EQ(rings.GetPerceivedRingCount(), rings.GetRingCount());
+    EXPECT_EQ(rings.GetBlockCount(), fragments);
+    EXPECT_EQ(rings.m_blockOfRing.size(), static_cast<std::size_t>(rings.GetRingCount()));
+    const int last = rings.GetRingCount() - 1;
+    EXPECT_TRUE(rings.GetBlockRings(rings.GetBlockCount() - 1, kmkRingsPerceived).IsMember(last));
+    EXPECT_FALSE(rings.GetNeighborRings(last, kmkRingsPerceived, true, true).IsEmpty());
+    EXPECT_TRUE(rings.GetRingSet(kmkRingsEnvelope).IsEmpty());
+    EXPECT_EQ(rings.GetRingSet(kmkRingsPerceivedAndEnvelope).Count(), rings.GetRingCount());
+    EXPECT_TRUE(rings.m_fusionBonds.IsEmpty());
+}
+
 // Dense graphs hold more rings than the search can collect: the ring result of the molecule is asked for
 // through its getter, which returns a result marked failed within the default time limit (here on a clock
-// that ticks with every reading) and never throws; the set size limit comes back.
+// that ticks with every reading) and never throws; the set size limit comes back. The result stays usable
+// (before, it had no blocks and block queries read out of range).
 TEST_F(mkRingSearchTest, DenseGraphsFailThePerceptionWithoutThrowing) {
     TickingCpuSource ticking(10);
     compat::clock::ScopedSource scope(ticking);
     for (const int n : {22, 30}) {
         SCOPED_TRACE(n);
+        log.str("");
         mkMolecule complete;
-        for (int i = 0; i < n; ++i)
-            complete.AppendAtom(mkNewAtom(6, i, 0, 0));
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j)
-                complete.AppendBond(mkNewBond(i, j, 1));
+        densegraphs::Build(densegraphs::Complete(n), complete);
         mkRingInfo* rings = nullptr;
         EXPECT_NO_THROW(rings = complete.GetRingInfo());
         ASSERT_NE(rings, nullptr);
         EXPECT_TRUE(rings->PerceptionFailed());
         EXPECT_EQ(mkSet::s_maxSize, 20000u);
+        ExpectUsableFailedResult(*rings, 1, log);
     }
 }
 
@@ -164,6 +182,75 @@ TEST_F(mkRingSearchTest, CandidatesAreClassifiedAgainstTheirCombination) {
     EXPECT_EQ(search.ClassifyCombination(5, SetOf({0, 2}), largest), 1);
     EXPECT_EQ(largest, 2);
     EXPECT_EQ(search.GetRingsCounted(), 3);
+}
+
+// Many small fragments: the search of each is quick and never reads the clock, so only the analyses can run
+// out of time. On a clock that moves a second at every reading the limit is spent after a few readings.
+TEST_F(mkRingSearchTest, AnalysesAfterTheSearchStopAtTheirTimeLimitAndKeepTheRings) {
+    const int fragments = 300;
+    mkMolecule mol;
+    densegraphs::Build(densegraphs::Copies(densegraphs::Complete(5), fragments), mol);
+    {
+        TickingCpuSource ticking(1000);
+        compat::clock::ScopedSource scope(ticking);
+        mkRingInfo* rings = nullptr;
+        ASSERT_NO_THROW(rings = mol.GetRingInfo());
+        EXPECT_TRUE(rings->PerceptionFailed());
+        EXPECT_NE(log.str().find("Ring perception error: the ring analyses ran out of time"), std::string::npos)
+            << log.str();
+        // Every triangle of each K5 (ten per fragment) was found before the analyses began.
+        EXPECT_EQ(rings->GetRingCount(), 10 * fragments);
+        ExpectUsableFailedResult(*rings, fragments, log);
+    }
+    // On the real clock the same molecule is perceived whole.
+    mol.InvalidatePerception();
+    mkRingInfo& rings = *mol.GetRingInfo();
+    EXPECT_FALSE(rings.PerceptionFailed());
+    EXPECT_EQ(rings.GetBlockCount(), fragments);
+    EXPECT_EQ(rings.m_fusionBonds.Count(), 10 * fragments);
+}
+
+// On the real clock, in a child under a processor-time budget far above what either needs: the lattice of
+// 1,728 atoms (4,356 independent rings; its analyses once took minutes) and K30 (once marked failed at the
+// search's limit) are perceived whole: every four-ring of the lattice and every triangle of K30. Under the
+// address sanitizer, whose checks slow every step, either may reach a time limit and be marked failed; it
+// must still end within the budget.
+TEST_F(mkRingSearchTest, DenseGraphsEndWithinAGenerousBudget) {
+    const std::string outcome = testsupport::RunWithin({0, 40}, [] {
+        const densegraphs::Graph lattice = densegraphs::Lattice(12, 12, true);
+        mkMolecule mol;
+        densegraphs::Build(lattice, mol);
+        mkRingInfo& rings = *mol.GetRingInfo();
+        if (rings.PerceptionFailed()) {
+            if (!testsupport::kUnderAddressSanitizer) return false;
+        } else {
+            if (rings.m_basisRings.Count() != densegraphs::RingCount(lattice)) return false;
+            for (int r = 0; r < rings.GetRingCount(); ++r)
+                if (rings.GetRingSize(r) != 4) return false;
+            if (rings.GetBlockCount() != 1 || rings.m_cages.Count() != 1) return false;
+        }
+        const densegraphs::Graph k30 = densegraphs::Complete(30);
+        mkMolecule complete;
+        densegraphs::Build(k30, complete);
+        mkRingInfo& triangles = *complete.GetRingInfo();
+        if (triangles.PerceptionFailed()) return testsupport::kUnderAddressSanitizer;
+        return triangles.m_basisRings.Count() == densegraphs::RingCount(k30) && triangles.GetRingCount() == 30 * 29 * 28 / 6 &&
+               triangles.GetRingSize(triangles.GetRingCount() - 1) == 3;
+    });
+    EXPECT_EQ(outcome, "ok");
+}
+
+// The searches of a molecule's fragments share one time limit, each getting what the earlier ones left:
+// four complete graphs of 40 atoms, each of which alone runs the search to its limit, take about as long as
+// one (before, every fragment had the whole limit again).
+TEST_F(mkRingSearchTest, DenseFragmentsShareOneSearchLimit) {
+    const std::string outcome = testsupport::RunWithin({0, 14}, [] {
+        mkMolecule mol;
+        densegraphs::Build(densegraphs::Copies(densegraphs::Complete(40), 4), mol);
+        mkRingInfo* rings = mol.GetRingInfo();
+        return rings && rings->PerceptionFailed() && rings->GetBlockCount() == 4;
+    });
+    EXPECT_EQ(outcome, "ok");
 }
 
 } // namespace
