@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/containers/PartModel.h"
+#include "model/groups/BioChain.h"
 #include "model/groups/BioChainManager.h"
 #include "model/groups/ModelFragment.h"
 #include "model/groups/ModelGroup.h"
@@ -101,7 +102,22 @@ ModelDisplayProperties ModelDyn3DObjView::EffectiveRecord(ModelObject& object) {
 int ModelDyn3DObjView::VisitAtom(Atom& atom) {
     if (static_cast<ModelDynView*>(atom.GetViewLink()) != this) return 0;
     const ModelDisplaySettings& settings = model->GetDisplaySettings();
-    ModelDisplayProperties record = EffectiveRecord(atom);
+    const BioChainManager* chains = model->GetBioChainManager();
+    const BioChain* chain = chains ? chains->FindConnectedChain(&atom) : nullptr;
+    ModelDisplayProperties record(propertyStack.Back());
+    // An atom of a chain perceived from bonds takes the chain's colour as a "Chain" group would give it.
+    if (chain && !chain->chainGroup && settings.colorByType == 4) {
+        record.color = chain->color;
+        record.colorApplied = true;
+    }
+    atom.GetDisplayProperties().ApplyTo(record);
+    if (IsBackboneMode(ModeOf(record)) && chain) {
+        // Drawn as its chain: no override, so its bonds are not drawn either.
+        ModelDisplayProperties& own = atom.GetDisplayProperties();
+        delete own.overrideRecord;
+        own.overrideRecord = nullptr;
+        return 0;
+    }
     if (IsBackboneMode(ModeOf(record))) {
         const ModelFragment* fragment = atom.GetFragment();
         record.displayMode = static_cast<std::int8_t>(fragment && fragment->IsSolvent() ? settings.solventModelType
@@ -193,7 +209,8 @@ int ModelDyn3DObjView::VisitBond(Bond& bond) {
         const auto& chainOnly = chains ? chains->GetBiopolymerGroups() : std::set<ModelGroup*>{};
         ModelGroup* g1 = a1->GetEnclosingGroup();
         ModelGroup* g2 = a2->GetEnclosingGroup();
-        if ((g1 && chainOnly.count(g1)) || (g2 && chainOnly.count(g2))) {
+        if ((g1 && chainOnly.count(g1)) || (g2 && chainOnly.count(g2)) ||
+            (chains && (chains->FindConnectedChain(a1) || chains->FindConnectedChain(a2)))) {
             record.visibility = 0;
             bond.GetDisplayProperties().SetOverride(record);
             return 0;

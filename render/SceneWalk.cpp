@@ -125,6 +125,13 @@ int ModelDyn3DObjView::VisitGroup(ModelGroup& group) {
                     DrawChain(*chain, static_cast<std::uint8_t>(R.displayMode), highlight);
                     continue;
                 }
+                // A chain perceived from bonds is coloured by chain here, as no group of its own is walked.
+                if (settings.colorByType == 4 && !chain->atoms.empty() && !model->IsObjectSelected(&group, true)) {
+                    const RGBBytes c = chainGroup ? chainGroup->GetDisplayProperties().color : chain->color;
+                    const std::uint8_t own[3] = {c.red, c.green, c.blue};
+                    DrawChain(*chain, static_cast<std::uint8_t>(R.displayMode), own);
+                    continue;
+                }
                 DrawChain(*chain, static_cast<std::uint8_t>(R.displayMode), hasColour ? colour : nullptr);
             }
         }

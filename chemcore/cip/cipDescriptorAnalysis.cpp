@@ -84,6 +84,7 @@ void cipDescriptorAnalysis::Run(bool skipSmallRingBonds) {
         m_atomCodes.assign(static_cast<std::size_t>(na), kcipNone);
         return;
     }
+    ArrangeDelocalizedDuplicates();
 
     mkSet smallRingBonds(nb);
     if (skipSmallRingBonds && m_rings)
@@ -566,6 +567,82 @@ void cipDescriptorAnalysis::StoreComparison(int a, int b, int result, int level)
     if (level > 3) return;
     m_comparisons[Key(a, b)] = {result, level};
     m_comparisons[Key(b, a)] = {-result, level};
+}
+
+void cipDescriptorAnalysis::ArrangeDelocalizedDuplicates() {
+    mkMolecule& mol = *m_molecule;
+    const int na = mol.GetNA(), nb = mol.GetNB();
+    m_duplicateKinds.assign(static_cast<std::size_t>(nb), kcipDuplicateAsStored);
+    auto systemBond = [&](int b) {
+        const mkBond* bond = b >= 0 && b < nb ? mol.GetBond(b) : nullptr;
+        return bond && (m_delocalized.IsMember(b) || bond->m_order == kmkOrderDeloc);
+    };
+    // An atom takes part when it has a double bond to give within the system: unsaturated, with a bond of
+    // the system and no double or triple bond outside it (the NH of pyrrole, the O of furan and the carbonyl
+    // carbon of a pyridone do not).
+    std::vector<char> member(static_cast<std::size_t>(na), 0);
+    for (int a = 0; a < na && a < m_adj->GetNumAtoms(); ++a) {
+        if (!mol.GetAtom(a) || NeighbourCount(a) >= ExplicitValence(a)) continue;
+        bool inSystem = false, fixedOutside = false;
+        for (int k = 0; k < NeighbourCount(a); ++k) {
+            const int b = m_adj->GetNeighborBond(a, k);
+            if (systemBond(b)) inSystem = true;
+            else if (const mkBond* bond = mol.GetBond(b); bond && bond->m_order != kmkOrderSingle) fixedOutside = true;
+        }
+        member[static_cast<std::size_t>(a)] = inSystem && !fixedOutside;
+    }
+    std::vector<int> partners(static_cast<std::size_t>(na), 0);
+    for (int b = 0; b < nb; ++b) {
+        if (!systemBond(b)) continue;
+        const mkBond* bond = mol.GetBond(b);
+        if (member[static_cast<std::size_t>(bond->m_iatm1)] && member[static_cast<std::size_t>(bond->m_iatm2)]) {
+            m_duplicateKinds[static_cast<std::size_t>(b)] = kcipDuplicateAveraged;
+            ++partners[static_cast<std::size_t>(bond->m_iatm1)];
+            ++partners[static_cast<std::size_t>(bond->m_iatm2)];
+        } else {
+            m_duplicateKinds[static_cast<std::size_t>(b)] = kcipDuplicateSingle;
+        }
+    }
+    // A member left with one partner is double-bonded to it in every Kekule form: the pair leaves the
+    // system, and their other bonds in it are single bonds, until no member has a single partner.
+    std::vector<int> pending;
+    for (int a = 0; a < na; ++a)
+        if (member[static_cast<std::size_t>(a)] && partners[static_cast<std::size_t>(a)] <= 1) pending.push_back(a);
+    auto leave = [&](int atom, int keptBond) {
+        member[static_cast<std::size_t>(atom)] = 0;
+        for (int k = 0; k < NeighbourCount(atom); ++k) {
+            const int b = m_adj->GetNeighborBond(atom, k);
+            if (b == keptBond || m_duplicateKinds[static_cast<std::size_t>(b)] != kcipDuplicateAveraged) continue;
+            m_duplicateKinds[static_cast<std::size_t>(b)] = kcipDuplicateSingle;
+            const int other = m_adj->GetNeighbor(atom, k);
+            if (--partners[static_cast<std::size_t>(other)] <= 1 && member[static_cast<std::size_t>(other)])
+                pending.push_back(other);
+        }
+    };
+    while (!pending.empty()) {
+        const int a = pending.back();
+        pending.pop_back();
+        if (!member[static_cast<std::size_t>(a)]) continue;
+        int bond = -1, partner = -1;
+        for (int k = 0; k < NeighbourCount(a) && bond < 0; ++k)
+            if (m_duplicateKinds[static_cast<std::size_t>(m_adj->GetNeighborBond(a, k))] == kcipDuplicateAveraged) {
+                bond = m_adj->GetNeighborBond(a, k);
+                partner = m_adj->GetNeighbor(a, k);
+            }
+        if (bond < 0) {
+            member[static_cast<std::size_t>(a)] = 0; // no double bond is left for it in the system
+            continue;
+        }
+        m_duplicateKinds[static_cast<std::size_t>(bond)] = kcipDuplicateDouble;
+        leave(a, bond);
+        leave(partner, bond);
+    }
+}
+
+int cipDescriptorAnalysis::DuplicateKind(int bond) const {
+    return bond >= 0 && static_cast<std::size_t>(bond) < m_duplicateKinds.size()
+               ? m_duplicateKinds[static_cast<std::size_t>(bond)]
+               : kcipDuplicateAsStored;
 }
 
 int cipDescriptorAnalysis::GetExtraHydrogens(int atom) const {

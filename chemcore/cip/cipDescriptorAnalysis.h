@@ -36,6 +36,13 @@ inline constexpr int kcipSmallRingZ = 6;
 // A double bond whose ends are ranked only by R before S (pseudo-asymmetric).
 inline constexpr int kcipLowerE = 7;
 inline constexpr int kcipLowerZ = 8;
+// How a bond duplicates its atoms in the digraph: by its stored order; as a double or a single bond that
+// every Kekule form of its delocalised system shares; or as part of the system, whose atoms each get one
+// duplicate weighing the mean of their partners in it.
+inline constexpr int kcipDuplicateAsStored = 0;
+inline constexpr int kcipDuplicateDouble = 1;
+inline constexpr int kcipDuplicateSingle = 2;
+inline constexpr int kcipDuplicateAveraged = 3;
 
 class cipDescriptorAnalysis {
 public:
@@ -87,6 +94,8 @@ public:
     int NextSerial() { return m_nextSerial++; }
     int GetExtraHydrogens(int atom) const;
     bool IsDelocalized(int bond) const { return m_delocalized.IsMember(bond); }
+    // One of the kcipDuplicate kinds.
+    int DuplicateKind(int bond) const;
     int ExplicitValence(int atom) const;
     int ImplicitHydrogens(int atom) const;
     int NeighbourCount(int atom) const;
@@ -138,6 +147,9 @@ private:
     void Run(bool skipSmallRingBonds);
     void DropDigraph(int atom);
     void DeepenTruncatedTies();
+    // Sorts the bonds of the delocalised systems into the duplicate kinds, the same for a system stored
+    // aromatic and for each of its Kekule forms.
+    void ArrangeDelocalizedDuplicates();
     // A centre (or a double bond at the atom) whose digraph cannot be grown deep enough to rank it.
     void Unresolvable(int atom);
 
@@ -146,6 +158,7 @@ private:
     mkRingInfo* m_rings = nullptr;
     mkGraphicalStereo* m_graphical = nullptr;
     mkSet m_delocalized;
+    std::vector<std::int8_t> m_duplicateKinds;
     bool m_incomplete = false;
     bool m_exhausted = false;
 };

@@ -166,8 +166,13 @@ void hierarchicalDigraph::Grow(Path& path, int throughAtom) {
         if (e >= m_molecule->GetNA() || !m_molecule->GetAtom(e)) continue;
         const mkBond* bond = b >= 0 && b < m_molecule->GetNB() ? m_molecule->GetBond(b) : nullptr;
         const mkAtom& other = *m_molecule->GetAtom(e);
-        const bool delocPair = b >= 0 && an.IsDelocalized(b) && an.NeighbourCount(a) < explicitA &&
-                               an.NeighbourCount(e) < an.ExplicitValence(e);
+        // Bonds of a delocalised system duplicate as the system's Kekule forms do, whichever form (or the
+        // aromatic one) is stored.
+        const int kind = an.DuplicateKind(b);
+        const int order = kind == kcipDuplicateDouble   ? kmkOrderDouble
+                          : kind == kcipDuplicateSingle ? kmkOrderSingle
+                          : bond                        ? bond->m_order
+                                                        : 0;
         const int through = isListed && bond ? bond->OtherAtom(e) : -1;
         const bool back = m_parent && (e == m_parent->m_atom || e == throughAtom);
         if (!back) {
@@ -187,8 +192,7 @@ void hierarchicalDigraph::Grow(Path& path, int throughAtom) {
                 m_branches.push_back(new hierarchicalDigraph(&an, m_molecule, e, path, m_ruleLevel, firstPair, through));
             }
         }
-        const int order = bond ? bond->m_order : 0;
-        if (order == kmkOrderDeloc || delocPair) {
+        if (kind == kcipDuplicateAveraged) {
             ++delocalized;
             delocalizedSum += GetRankValue(e);
             continue;

@@ -89,7 +89,8 @@ void LinearGraph::FromMolecule(mkMolecule* molecule, bool aromatic, bool atomSte
             if (q.m_qNumRingBonds.IsDefined()) g.m_queryRingBonds = q.m_qNumRingBonds.high;
         }
         g.m_element = e;
-        if (e == kAnyAtom) g.m_symbol = "*";
+        // An attachment placeholder is an open end of its fragment: "*", the dummy atom that readers take.
+        if (e == kAnyAtom || e == kmkElemConnectionPoint) g.m_symbol = "*";
         else if (e > 110) g.m_symbol = atom->m_label;
         g.m_charge = atom->m_charge;
         g.m_isotope = atom->m_mass & 0xFFFF;

@@ -80,7 +80,19 @@ BioChainManager::~BioChainManager() { DeleteChains(); }
 void BioChainManager::DeleteChains() {
     ChainList chains;
     chains.swap(m_chains);
+    m_connectedAtoms.clear();
     for (BioChain* chain : chains) delete chain;
+}
+
+void BioChainManager::IndexChainAtoms() {
+    m_connectedAtoms.clear();
+    for (const BioChain* chain : m_chains)
+        for (const Atom* atom : chain->atoms) m_connectedAtoms.emplace(atom, chain);
+}
+
+const BioChain* BioChainManager::FindConnectedChain(const Atom* atom) const {
+    const auto it = m_connectedAtoms.find(atom);
+    return it == m_connectedAtoms.end() ? nullptr : it->second;
 }
 
 void BioChainManager::ClearChains() {
@@ -137,6 +149,7 @@ bool BioChainManager::DetachGroupChains(ModelGroup* group, ChainList& list, bool
     m_chains.erase(std::remove_if(m_chains.begin(), m_chains.end(),
                                   [&taken](BioChain* chain) { return taken.count(chain) != 0; }),
                    m_chains.end());
+    IndexChainAtoms();
     return true;
 }
 
@@ -158,6 +171,7 @@ bool BioChainManager::ReattachGroupChains(ModelGroup* group, ChainList& list, bo
     }
     list.clear();
     flag = false;
+    IndexChainAtoms();
     return true;
 }
 
@@ -399,41 +413,23 @@ void BioChainManager::BuildChainsByConnectivity() {
         BioChain* chain = m_chains.back();
         if (!ScanAminoAcids(chain, position, atoms)) break;
         if (chain->GetCount() == 0) continue;
-        // Fewer than two linked residues make no chain: its atoms and their groups stay as they are.
+        // Fewer than two linked residues make no chain.
         if (chain->GetCount() < 2 || !HasPeptideLink(*chain)) {
             chain->DeleteResidues();
             continue;
         }
-        if (!CreateChainGroup(chain, made)) break;
-        RegisterGroup(chain->chainGroup, ChainList());
-        m_chainsByGroup[chain->chainGroup].push_back(chain);
+        if (!AdoptConnectedChain(chain, made)) break;
         ++made;
         m_chains.push_back(new BioChain());
     }
-    // The chain in progress is empty unless its group could not be made; a chain without its group
-    // is of no use to the view and is dropped as well.
+    // The chain in progress is empty unless it had no fragment to be drawn with; such a chain is of no use
+    // to the view and is dropped as well.
     BioChain* last = m_chains.back();
-    if (last->GetCount() == 0 || !last->chainGroup) {
+    if (last->GetCount() == 0 || last->atoms.empty()) {
         m_chains.pop_back();
         delete last;
     }
-    if (!hierarchy || !hierarchy->GetRoot()) return;
-
-    // Remove the "Chain" groups left without children, children before parents.
-    struct Walker {
-        ModelGroupHierarchy* hierarchy;
-        void Walk(ModelGroup* group, int depth) {
-            if (depth > ModelGroupHierarchy::kMaxDepth) return;
-            const std::vector<ModelObject*> children = group->GetChildren();
-            for (ModelObject* child : children) {
-                auto* sub = dynamic_cast<ModelGroup*>(child);
-                if (!sub) continue;
-                Walk(sub, depth + 1);
-                if (sub->GetName() == kChainName && sub->GetChildSet().empty()) hierarchy->DiscardGroup(sub);
-            }
-        }
-    };
-    Walker{hierarchy}.Walk(hierarchy->GetRoot(), 0);
+    IndexChainAtoms();
 }
 
 bool BioChainManager::ScanAminoAcids(BioChain* chain, std::size_t& position, const std::vector<Atom*>& atoms) {
@@ -481,29 +477,22 @@ bool BioChainManager::AddConnectedAminoAcid(BioChain* chain, Atom* ca, Atom* o, 
     return true;
 }
 
-bool BioChainManager::CreateChainGroup(BioChain* chain, std::int32_t index) {
+bool BioChainManager::AdoptConnectedChain(BioChain* chain, std::int32_t index) {
     if (!chain) return false;
     auto* first = dynamic_cast<AminoAcidUnit*>(chain->GetFirst());
     if (!first || !first->ca) return false;
-    ModelGroupHierarchy* hierarchy = m_model ? m_model->GetGroupHierarchy() : nullptr;
-    if (!hierarchy) return false;
+    ModelFragment* fragment = first->ca->GetFragment();
+    if (!fragment) return false; // no group draws the chain
 
-    ModelGroup* group = first->ca->FindAncestorByName(kChainName);
-    if (!group) {
-        ModelFragment* fragment = first->ca->GetFragment();
-        if (!fragment) return false; // nowhere to put the group
-        group = new ModelGroup(hierarchy, nullptr, kChainName, hierarchy->NextChainLabel());
-        const PaletteColor color = GetPaletteColor(static_cast<std::uint32_t>(index));
-        ModelDisplayProperties& display = group->GetOwnDisplayProperties();
-        display.defaultColor = RGBBytes{ColorByte(color.red), ColorByte(color.green), ColorByte(color.blue)};
-        display.SetColor(display.defaultColor.red, display.defaultColor.green, display.defaultColor.blue);
-        fragment->AddChild(group);
-    }
-    chain->chainGroup = group;
-    chain->ownerGroup = nullptr;
-    m_biopolymerGroups.insert(group);
+    // A "Chain" group the user made keeps its own colour; no group is made or changed here.
+    chain->chainGroup = first->ca->FindAncestorByName(kChainName);
+    chain->ownerGroup = fragment;
+    const PaletteColor color = GetPaletteColor(static_cast<std::uint32_t>(index));
+    chain->color = RGBBytes{ColorByte(color.red), ColorByte(color.green), ColorByte(color.blue)};
+    RegisterGroup(fragment, ChainList());
+    m_chainsByGroup[fragment].push_back(chain);
 
-    // Each residue's backbone, its amide hydrogens and everything hanging off CA move into the group.
+    // Each residue's backbone, its amide hydrogens and everything hanging off CA stand for the chain.
     std::vector<Atom*> collected;
     std::set<const Atom*> seen;
     auto collect = [&](Atom* atom) {
@@ -535,7 +524,6 @@ bool BioChainManager::CreateChainGroup(BioChain* chain, std::int32_t index) {
             }
         }
     }
-    for (Atom* atom : collected)
-        if (atom->GetParent() != group) hierarchy->MoveObject(atom, group);
+    chain->atoms = std::move(collected);
     return true;
 }

@@ -1,6 +1,7 @@
 // The model's view of its biopolymers: the chains of residues perceived on demand from the residue groups
 // that the macromolecule readers make (residue names and PDB atom names, bonds as fallback) or, without
-// residue groups, from the bonds alone (each chain then gets a "Chain" group). Chains point at the model's
+// residue groups, from the bonds alone (such a chain lists the atoms it stands for, and the model's groups
+// stay as they are: a display mode never changes what is saved or undone). Chains point at the model's
 // atoms and groups without owning them, so any structural change of the model drops them
 // (OnStructureChanged) and the next BuildBiopolymers perceives them again.
 #pragma once
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 class Atom;
@@ -72,8 +74,9 @@ public:
     // Scans `atoms` from `position` for residues of the chain; false when the atoms ran out.
     bool ScanAminoAcids(BioChain* chain, std::size_t& position, const std::vector<Atom*>& atoms);
     bool AddConnectedAminoAcid(BioChain* chain, Atom* ca, Atom* o, Atom* c, Atom* n);
-    // Gives a chain perceived from bonds its "Chain" group; `index` picks the palette colour.
-    bool CreateChainGroup(BioChain* chain, std::int32_t index);
+    // Gives a chain perceived from bonds the atoms it stands for, its colour (`index` picks the palette
+    // entry) and its registration under the fragment of its first residue; false without a fragment.
+    bool AdoptConnectedChain(BioChain* chain, std::int32_t index);
     // The secondary-structure passes over the amino acids of the protein chains: hydrogen bonds, then
     // alpha helices, bridges, 3-10 helices and pi helices.
     void AssignSecondaryStructure(const std::vector<AminoAcidUnit*>& residues);
@@ -89,18 +92,23 @@ public:
     const ChainList& GetChains() const { return m_chains; }
     const std::map<ModelGroup*, ChainList>& GetChainsByGroup() const { return m_chainsByGroup; }
     const std::set<ModelGroup*>& GetBiopolymerGroups() const { return m_biopolymerGroups; }
+    // The chain perceived from bonds that the atom is drawn as in the chain modes; null for every other atom.
+    const BioChain* FindConnectedChain(const Atom* atom) const;
     std::int32_t GetHelixCount() const { return m_helixCount; }
     void SetHelixCount(std::int32_t count) { m_helixCount = count; }
     SimpleModel* GetModel() const { return m_model; }
 
 private:
     void DeleteChains();
+    // Rebuilds the atom index of the chains perceived from bonds from the chain list.
+    void IndexChainAtoms();
 
     std::map<ModelGroup*, ChainList> m_chainsByGroup;
     std::set<ModelGroup*> m_biopolymerGroups;
     std::int32_t m_helixCount = 0;
     SimpleModel* m_model;
     ChainList m_chains; // owned
+    std::unordered_map<const Atom*, const BioChain*> m_connectedAtoms;
     bool m_chainBreak = false;
     // Set by a structural change: the chains must be perceived again even if some came back through undo.
     bool m_stale = false;

@@ -17,7 +17,9 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "formats/linear/SMILESToMolecule.h"
+#include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/MDLMoleculeConversion.h"
+#include "formats/mdl/SDFile.h"
 #include "tests/chemcore/StereoTestSupport.h"
 #include "tests/support/MoleculeTable.h"
 
@@ -45,10 +47,9 @@ std::vector<Case> Cases(const std::string& area) {
 }
 
 // Our labels as the set writes them: "i:X" for atoms, "i-j:X" for double bonds, sorted, blank separated.
-std::string LabelsOf(const std::string& smiles) {
-    std::unique_ptr<mkMolecule> mol(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Discard));
+std::string LabelsOf(mkMolecule* mol) {
     if (!mol) return "unread";
-    cipDescriptorAnalysis analysis(mol.get());
+    cipDescriptorAnalysis analysis(mol);
     std::set<std::string> labels;
     auto strip = [](const std::string& text) { return text.substr(1, text.size() - 2); };
     for (int a = 0; a < mol->GetNA(); ++a)
@@ -63,6 +64,11 @@ std::string LabelsOf(const std::string& smiles) {
     std::string out;
     for (const std::string& l : labels) out += (out.empty() ? "" : " ") + l;
     return out;
+}
+
+std::string LabelsOf(const std::string& smiles) {
+    std::unique_ptr<mkMolecule> mol(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Discard));
+    return LabelsOf(mol.get());
 }
 
 std::string Sorted(const std::string& labels) {
@@ -98,6 +104,30 @@ protected:
 
 TEST_F(CipValidationTest, Rule1aAtomicNumbersAtAnyDepth) { ExpectArea("rule 1a", 10); }
 TEST_F(CipValidationTest, Rule1bRingsRankedOnThePerceivedStructure) { ExpectArea("rule 1b", 7); }
+TEST_F(CipValidationTest, Rule1bEveryKekuleFormOfADrawnRingRanksAlike) {
+    // The aromatic rows of rule 1b drawn as 2D molfiles, once in each of their Kekule forms, with the rules'
+    // labels as a data item.
+    std::ifstream in(moltable::DataFile("cip_kekule_forms.sdf"));
+    ASSERT_TRUE(in);
+    SDFileScanner scanner(in, false);
+    std::unique_ptr<mkMolecule> mol;
+    std::string title, form;
+    int records = 0;
+    for (int kind = scanner.Next(); kind != SDFileScanner::kEnd; kind = scanner.Next()) {
+        if (kind == SDFileScanner::kMolfile) {
+            ASSERT_TRUE(scanner.GetMolFile());
+            mol.reset(MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Discard));
+            title = scanner.GetMolFile()->m_name;
+        } else if (kind == SDFileScanner::kDataItem && scanner.ItemName() == "form") {
+            form = scanner.ItemValue();
+        } else if (kind == SDFileScanner::kDataItem && scanner.ItemName() == "labels") {
+            ++records;
+            EXPECT_EQ(LabelsOf(mol.get()), Sorted(scanner.ItemValue())) << title << ", Kekule form " << form;
+        }
+    }
+    EXPECT_GE(records, 15);
+}
+
 TEST_F(CipValidationTest, Rule2ExactIsotopeMassesAgainstNaturalComposition) { ExpectArea("rule 2", 5); }
 TEST_F(CipValidationTest, Rule3ZBeforeE) { ExpectArea("rule 3", 2); }
 TEST_F(CipValidationTest, DoubleBondsOutsideSmallRings) { ExpectArea("E/Z", 7); }

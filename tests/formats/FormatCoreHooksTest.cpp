@@ -147,7 +147,7 @@ TEST(FormatCoreHooks, DumpsWriteFormulaAndSmiles) {
     mkSuperatom value(inner, -1, true);
     value.AddLink({-1, 0, 1});
     const std::string link = mkRGroup::FormatLink(value, value.GetLink(0));
-    EXPECT_TRUE(link.ends_with("CO")) << link;
+    EXPECT_TRUE(link.ends_with("  [*]CO")) << link;
 }
 
 TEST(FormatCoreHooks, StereoKeptThroughMolfileAndSmiles) {

@@ -97,6 +97,30 @@ TEST(LinearWriter, CoreBondsAndAtoms) {
     for (const auto& c : stated2) EXPECT_EQ(RoundTrip(c.in), c.out) << c.in;
 }
 
+TEST(LinearWriter, AttachmentPlaceholdersAreDummyAtomsThatReadBack) {
+    // The open ends of a substituent (an R-group value's clip atoms) are written as "*", and the text reads
+    // again with as many atoms.
+    const struct {
+        std::unique_ptr<mkMolecule> molecule;
+        const char* text;
+    } cases[] = {
+        {Molecule({kmkElemConnectionPoint, 6, 8}, {{0, 1, 1}, {1, 2, 1}}), "[*]CO"},
+        {Molecule({kmkElemConnectionPoint, 6, 6, kmkElemConnectionPoint}, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}}),
+         "[*]CC[*]"},
+        {Molecule({6, 6, 6, 6, 6, 6, kmkElemConnectionPoint},
+                  {{0, 1, 6}, {1, 2, 6}, {2, 3, 6}, {3, 4, 6}, {4, 5, 6}, {5, 0, 6}, {0, 6, 1}}),
+         "[*]c1ccccc1"},
+        {Molecule({kmkElemConnectionPoint, 6, 8}, {{0, 1, 2}, {1, 2, 1}}), "[*]=CO"},
+    };
+    for (const auto& c : cases) {
+        const std::string written = Write(c.molecule.get());
+        EXPECT_EQ(written, c.text);
+        std::unique_ptr<mkMolecule> again(SMILESToMolecule(written, 0, nullptr, nullptr, kmkErrDest_Discard));
+        ASSERT_TRUE(again) << written;
+        EXPECT_EQ(again->GetNA(), c.molecule->GetNA()) << written;
+    }
+}
+
 TEST(LinearWriter, ReentrantCallWritesNothing) {
     // A nested call, made from inside the writer through a core hook, answers with empty text.
     static std::string inner;

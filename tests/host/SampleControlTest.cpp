@@ -16,6 +16,7 @@
 #include "host/Host.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
+#include "model/groups/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "platform/Encodings.h"
@@ -36,26 +37,33 @@ std::string ReadAll(const std::string& path) {
     return ss.str();
 }
 
-// What a model file holds, for comparing two of them: symbols and positions, bonds by atom indices.
-std::string ModelSummary(const std::string& bytes) {
+// Reads a model file and writes what `describe` tells of its model; "(unread)" when it does not read.
+template <typename Describe>
+std::string DescribeModelFile(const std::string& bytes, Describe describe) {
     HVWDocument document;
     VrtFilter filter(45);
     HVWMemIO io;
     io.BeginRead(bytes);
     if (filter.OpenStream(document, *io.GetStorage()) != 0 || !document.GetModelHolder().model) return "(unread)";
-    const ViewableModel& model = *document.GetModelHolder().model;
     std::ostringstream out;
-    out.precision(4);
-    out << std::fixed;
-    const std::vector<Atom*>& atoms = model.GetAtoms();
-    for (const Atom* a : atoms)
-        out << a->GetSymbol() << " " << a->GetXYZ().x << " " << a->GetXYZ().y << " " << a->GetXYZ().z << "\n";
-    for (const Bond* b : model.GetBonds()) {
-        const auto index = [&](const Atom* a) { return std::find(atoms.begin(), atoms.end(), a) - atoms.begin(); };
-        out << index(b->GetAtom1()) << "-" << index(b->GetAtom2()) << " " << b->GetOrder() << "\n";
-    }
+    describe(*document.GetModelHolder().model, out);
     document.Close();
     return out.str();
+}
+
+// What a model file holds, for comparing two of them: symbols and positions, bonds by atom indices.
+std::string ModelSummary(const std::string& bytes) {
+    return DescribeModelFile(bytes, [](const ViewableModel& model, std::ostringstream& out) {
+        out.precision(4);
+        out << std::fixed;
+        const std::vector<Atom*>& atoms = model.GetAtoms();
+        for (const Atom* a : atoms)
+            out << a->GetSymbol() << " " << a->GetXYZ().x << " " << a->GetXYZ().y << " " << a->GetXYZ().z << "\n";
+        for (const Bond* b : model.GetBonds()) {
+            const auto index = [&](const Atom* a) { return std::find(atoms.begin(), atoms.end(), a) - atoms.begin(); };
+            out << index(b->GetAtom1()) << "-" << index(b->GetAtom2()) << " " << b->GetOrder() << "\n";
+        }
+    });
 }
 
 class SampleControl : public HostFixture {
@@ -206,6 +214,102 @@ TEST_F(SampleControl, ChainModesOnASmallMoleculeDrawEveryAtomAndKeepTheGroups) {
         EXPECT_EQ(seen[i], seen[i % groups.size()]) << "the groups stay as they were";
     for (const char* name : {"ribbons", "cartoons", "by_chain", "back"})
         picturecompare::ExpectPngMatches(shot(name), shot("ball_stick"), 0.5);
+}
+
+// Where each atom sits in the model file's group tree: its enclosing groups' names, innermost first.
+std::string GroupSummary(const std::string& bytes) {
+    return DescribeModelFile(bytes, [](const ViewableModel& model, std::ostringstream& out) {
+        for (const Atom* a : model.GetAtoms()) {
+            out << a->GetSymbol();
+            for (const ModelGroup* g = a->GetParent(); g; g = g->GetParent()) out << " < " << g->GetName();
+            out << "\n";
+        }
+    });
+}
+
+// A tripeptide as a model file with its atoms straight in the model (no residue groups): backbone N, CA, C,
+// O, a side-chain carbon and the amide hydrogen per residue, 3.8 A apart along x, peptide bonds between.
+std::string TripeptideFile() {
+    HVWDocument document;
+    VrtFilter filter(45);
+    EXPECT_EQ(CreateEmptyModel(document), 0);
+    ViewableModel& model = *document.GetModelHolder().model;
+    auto add = [&](const char* symbol, double x, double y) {
+        Atom* atom = model.CreateAtom();
+        atom->SetSymbol(symbol);
+        atom->SetXYZ(x, y, 0);
+        return atom;
+    };
+    Atom* previousC = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        const double x = 3.8 * i;
+        Atom* n = add("N", x, 0);
+        Atom* ca = add("C", x + 1.2, 0.8);
+        Atom* c = add("C", x + 2.4, 0);
+        model.CreateBond(n, ca);
+        model.CreateBond(ca, c);
+        model.CreateBond(c, add("O", x + 2.4, -1.2))->SetBondType(kBondDouble);
+        model.CreateBond(ca, add("C", x + 1.2, 2.2));
+        model.CreateBond(n, add("H", x - 0.4, -0.9));
+        if (previousC) model.CreateBond(previousC, n);
+        previousC = c;
+    }
+    model.CreateBond(previousC, add("O", 3.8 * 2 + 3.4, 0.6));
+    std::string bytes;
+    EXPECT_EQ(WriteDocumentToString(document, filter, bytes), 0);
+    document.Close();
+    return bytes;
+}
+
+// A peptide whose atoms no residue group holds: Ribbons draws its chain from the bonds, and the mode leaves
+// the model as the user had it: the same groups while drawn and after, not modified, the same file saved.
+TEST_F(SampleControl, RibbonsOnAPeptideWithoutResidueGroupsKeepTheModelAsItWas) {
+    const std::string original = TripeptideFile();
+    ASSERT_NE(GroupSummary(original), "(unread)");
+    std::string b64;
+    Base64Encode(original, b64, false, 72);
+    std::ofstream(dir_ + "/peptide.b64") << b64;
+    auto shot = [&](const char* name) { return dir_ + "/" + name + ".png"; };
+    const std::vector<std::string> probes = {"Groups.Count", "Groups.Item(0).Groups.Count",
+                                             "Groups.Item(0).Atoms.Count", "Atoms.Item(1).ParentGroup.Name",
+                                             "Modified"};
+    std::vector<std::string> steps = {"ShowToolbar=0", "Data(\"chemical/x-veranth\")=@" + dir_ + "/peptide.b64",
+                                      "Display.DisplayMode=3", "--snapshot", shot("ball_stick")};
+    steps.insert(steps.end(), probes.begin(), probes.end());
+    for (const char* step : {"Display.DisplayMode=6", "--snapshot"}) steps.push_back(step);
+    steps.push_back(shot("ribbons"));
+    steps.insert(steps.end(), probes.begin(), probes.end());
+    for (const char* step : {"Display.DisplayMode=3", "Settings.ColorBy=4", "--snapshot"}) steps.push_back(step);
+    steps.push_back(shot("by_chain"));
+    for (const char* step : {"Settings.ColorBy=1", "--snapshot"}) steps.push_back(step);
+    steps.push_back(shot("back"));
+    steps.insert(steps.end(), probes.begin(), probes.end());
+    steps.push_back("GetData \"chemical/x-veranth\"");
+    ASSERT_EQ(Run(kPages + "session.html", steps), 0) << err.str();
+
+    std::istringstream lines(out.str());
+    std::vector<std::string> seen;
+    std::string saved;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string prefix = "GetData \"chemical/x-veranth\" = ";
+        if (line.rfind(prefix, 0) == 0) saved = line.substr(prefix.size()) + "\n";
+        else if (!saved.empty()) saved += line + "\n";
+        else if (line.find(" = ") != std::string::npos) seen.push_back(line);
+    }
+    ASSERT_EQ(seen.size(), probes.size() * 3) << out.str();
+    EXPECT_EQ(seen[2], "Groups.Item(0).Atoms.Count = 19");
+    EXPECT_EQ(seen[4], "Modified = false");
+    for (std::size_t i = probes.size(); i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], seen[i % probes.size()]) << "the model stays as it was";
+    std::string bytes;
+    ASSERT_GT(Base64Decode(saved, bytes, false), 0);
+    EXPECT_EQ(GroupSummary(bytes), GroupSummary(original));
+    EXPECT_EQ(ModelSummary(bytes), ModelSummary(original));
+
+    // The chain is drawn as a ribbon in place of its atoms, and coloured by chain in the chain's colour.
+    picturecompare::ExpectPngMatches(shot("ribbons"), kPages + "peptide_ribbons.png", 1.0);
+    picturecompare::ExpectPngMatches(shot("by_chain"), kPages + "peptide_by_chain.png", 1.0);
+    picturecompare::ExpectPngMatches(shot("back"), shot("ball_stick"), 0.5);
 }
 
 TEST_F(SampleControl, PageKeysReachTheControl) {

@@ -263,9 +263,11 @@ TEST(BioChainTest, NucleicAcidChains) {
     }
 }
 
-TEST(BioChainTest, ChainsFromBondsAloneGetChainGroups) {
+// Without residue groups the chains come from the bonds; they list the atoms they stand for and leave every
+// group of the model as it was (a display mode must not change what is saved or undone).
+TEST(BioChainTest, ChainsFromBondsAloneLeaveTheGroupsAsTheyWere) {
     BioModel m;
-    ModelGroup* leftover = m.Group(m.tree.GetMainGroup(), "Chain", "Z"); // empty: removed by perception
+    ModelGroup* leftover = m.Group(m.tree.GetMainGroup(), "Chain", "Z"); // an empty group the user made
     ModelFragment* first = m.Fragment();
     ModelFragment* second = m.Fragment();
     const auto peptide1 = BuildPeptide(m, first, {{"ALA"}, {"GLY"}, {"SER"}});
@@ -274,34 +276,50 @@ TEST(BioChainTest, ChainsFromBondsAloneGetChainGroups) {
     for (ModelGroup* f : {static_cast<ModelGroup*>(first), static_cast<ModelGroup*>(second)})
         for (ModelObject* child : std::vector<ModelObject*>(f->GetChildren()))
             if (auto* g = dynamic_cast<ModelGroup*>(child)) g->SetName("X"); // plain groups, not residues
+    std::vector<ModelObject*> parents;
+    for (Atom* atom : m.model.GetAtoms()) parents.push_back(atom->GetParent());
+    const std::size_t children[2] = {first->GetChildren().size(), second->GetChildren().size()};
 
     m.Chains().BuildBiopolymers();
     // The scan stops at the first residue too far from the last one; that residue starts no chain.
     ASSERT_EQ(m.ChainSizes(), (std::vector<std::int32_t>{3, 2}));
-    EXPECT_FALSE(m.tree.GetMainGroup()->HasChild(leftover));
+    EXPECT_TRUE(m.tree.GetMainGroup()->HasChild(leftover));
+    EXPECT_EQ(first->GetChildren().size(), children[0]);
+    EXPECT_EQ(second->GetChildren().size(), children[1]);
+    for (std::size_t i = 0; i < parents.size(); ++i) EXPECT_EQ(m.model.GetAtoms()[i]->GetParent(), parents[i]) << i;
+    EXPECT_TRUE(m.Chains().GetBiopolymerGroups().empty()) << "no group is drawn as a chain only";
 
     for (std::size_t k = 0; k < 2; ++k) {
         BioChain* chain = m.Chains().GetChains()[k];
         ModelFragment* fragment = k == 0 ? first : second;
-        ModelGroup* group = chain->chainGroup;
-        ASSERT_NE(group, nullptr);
-        EXPECT_EQ(group->GetName(), "Chain");
-        EXPECT_EQ(group->GetParent(), fragment);
-        EXPECT_EQ(chain->ownerGroup, nullptr);
-        EXPECT_TRUE(m.Chains().GetBiopolymerGroups().count(group));
-        ASSERT_EQ(m.Chains().GetChainsByGroup().count(group), 1u);
-        EXPECT_EQ(m.Chains().GetChainsByGroup().at(group), BioChainManager::ChainList{chain});
+        EXPECT_EQ(chain->chainGroup, nullptr);
+        EXPECT_EQ(chain->ownerGroup, fragment) << "drawn where its fragment is";
+        ASSERT_EQ(m.Chains().GetChainsByGroup().count(fragment), 1u);
+        EXPECT_EQ(m.Chains().GetChainsByGroup().at(fragment), BioChainManager::ChainList{chain});
         for (std::int32_t i = 0; i < chain->GetCount(); ++i) {
             auto* unit = dynamic_cast<AminoAcidUnit*>(chain->GetResidue(i));
             EXPECT_EQ(unit->residueType, kUnknownResidueType);
             EXPECT_EQ(unit->residueGroup, nullptr);
-            // The residue's atoms moved into the chain group, the amide hydrogen and side chain with them.
-            for (Atom* atom : {unit->n, unit->ca, unit->c, unit->o}) EXPECT_EQ(atom->GetParent(), group);
-            for (int b = 0; b < unit->ca->GetNumBonds(); ++b) EXPECT_EQ(unit->ca->GetNeighbour(b)->GetParent(), group);
+            // The residue's atoms stand for the chain, the amide hydrogen and side chain with them.
+            for (Atom* atom : {unit->n, unit->ca, unit->c, unit->o}) EXPECT_EQ(m.Chains().FindConnectedChain(atom), chain);
+            for (int b = 0; b < unit->ca->GetNumBonds(); ++b)
+                EXPECT_EQ(m.Chains().FindConnectedChain(unit->ca->GetNeighbour(b)), chain);
         }
     }
+    EXPECT_FALSE(m.Chains().GetChains()[0]->color == m.Chains().GetChains()[1]->color) << "a colour per chain";
+    EXPECT_EQ(m.Chains().FindConnectedChain(peptide2[0].ca), nullptr) << "the residue left out of the chains";
     EXPECT_EQ(m.Chains().GetChains()[0]->GetResidue(0)->GetAtom(BioUnit::kAtomCA), peptide1[0].ca);
     EXPECT_EQ(m.Chains().GetChains()[1]->GetResidue(0)->GetAtom(BioUnit::kAtomCA), peptide2[1].ca);
+
+    // Detached with its fragment (as undo takes a group out), a chain's atoms stand for nothing until it is back.
+    bool flag = false;
+    BioChain* chain1 = m.Chains().GetChains()[0];
+    ASSERT_TRUE(m.Chains().DetachGroupChains(first, first->GetChainStash(), flag));
+    EXPECT_EQ(m.Chains().FindConnectedChain(peptide1[0].ca), nullptr);
+    ASSERT_TRUE(m.Chains().ReattachGroupChains(first, first->GetChainStash(), flag));
+    EXPECT_EQ(m.Chains().FindConnectedChain(peptide1[0].ca), chain1);
+    m.Chains().OnStructureChanged();
+    EXPECT_EQ(m.Chains().FindConnectedChain(peptide1[0].ca), nullptr);
 }
 
 TEST(BioChainTest, PerceivesOnceDetachesAndReattaches) {

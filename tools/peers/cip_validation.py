@@ -6,7 +6,8 @@ The expected labels are the rules' answers, worked out by hand for each case (th
 is an oracle, not an authority: where it differs, the note says why the rules give what they give.
 
   cip_validation.py write tests/data/molecules/cip_validation.tsv
-      writes the set: area, name, SMILES, expected labels, RDKit's labels, note (tab-separated)
+      writes the set: area, name, SMILES, expected labels, RDKit's labels, note (tab-separated), beside it the
+      hindered biaryl in 3D and the aromatic rows of rule 1b as 2D molfiles of each Kekule form
   cip_validation.py agreement SET.tsv OURS.tsv
       OURS.tsv: name, our labels; prints per descriptor kind how many expected labels ours and RDKit's
       labeller (run now) give, and how many molecules each gets wholly right
@@ -88,6 +89,21 @@ CASES = [
     ("rule 1b", "o-tolyl against o-ethylphenyl, aromatic", "C[C@H](c1ccccc1C)c1ccccc1CC", "1:R",
      "the rings tie until the ethyl's second carbon"),
     ("rule 1b", "o-tolyl against o-ethylphenyl, Kekule", "C[C@H](C1=CC=CC=C1C)C1=CC=CC=C1CC", "1:R", "as aromatic"),
+    ("rule 1b", "2-pyridyl against 2-pyrrolyl, aromatic", "C[C@H](c1ccccn1)c1ccc[nH]1", "1:S",
+     "a duplicate in an aromatic ring weighs the mean of the partners its atom can be double-bonded to: pyridyl "
+     "C2 (N, C) 6.5, pyrrolyl C2 only C 6, as the NH takes no double bond: pyridyl > pyrrolyl"),
+    ("rule 1b", "2-pyridyl against 2-pyrrolyl, one Kekule form", "C[C@H](C1=CC=CC=N1)C1=CC=CN1", "1:S", "as aromatic"),
+    ("rule 1b", "2-pyridyl against 2-pyrrolyl, the other Kekule form", "C[C@H](C1=NC=CC=C1)C1=CC=CN1", "1:S",
+     "as aromatic"),
+    ("rule 1b", "2-hydroxyphenyl against 3-furyl, aromatic", "C[C@H](c1ccccc1O)c1ccoc1", "1:S",
+     "furan's O takes no double bond, so C2=C3 and C4=C5 are fixed: the furyl's C2 holds (O, C, H) against the "
+     "hydroxyphenyl's (O, C, C)"),
+    ("rule 1b", "2-hydroxyphenyl against 3-furyl, Kekule", "C[C@H](C1=C(O)C=CC=C1)C1=COC=C1", "1:S", "as aromatic"),
+    ("rule 1b", "2-pyridyl against imidazol-4-yl, aromatic", "C[C@H](c1ccccn1)c1c[nH]cn1", "1:S",
+     "imidazole's C4=C5 is double in its only Kekule form: C4 duplicates C (6) against the pyridyl's 6.5"),
+    ("rule 1b", "2-pyridyl against imidazol-4-yl, Kekule", "C[C@H](C1=NC=CC=C1)C1=CNC=N1", "1:S", "as aromatic"),
+    ("rule 1b", "2-quinolyl against 2-pyrrolyl, aromatic", "C[C@H](c1ccc2ccccc2n1)c1ccc[nH]1", "1:S",
+     "as for pyridyl: quinolyl C2 6.5, pyrrolyl C2 6"),
     ("rule 2", "ethane-1,1-diol-16O", "C[C@H](O)[16OH]", "1:S",
      "an oxygen of unspecified mass weighs 15.9994 (natural composition), 16O only 15.9949: OH > 16OH"),
     ("rule 2", "ethane-1,1-diol-18O", "C[C@H](O)[18OH]", "1:R", "18O (17.9992) > O (15.9994)"),
@@ -107,11 +123,11 @@ CASES = [
     ("rule 4/5", "(2R,3s,4S)-pentane-2,3,4-triol", "C[C@@H](O)[C@@H](O)[C@H](C)O", "1:R 3:s 5:S", ""),
     ("rule 4/5", "xylaric acid", "OC(=O)[C@H](O)[C@@H](O)[C@H](O)C(O)=O", "3:R 5:s 7:S", ""),
     ("rule 4/5", "ribaric acid", "OC(=O)[C@H](O)[C@H](O)[C@H](O)C(O)=O", "3:R 5:r 7:S", ""),
-    ("rule 4/5", "trans-1,4-dimethylcyclohexane", "C[C@H]1CC[C@@H](C)CC1", "1:s 4:s",
+    ("rule 4/5", "cis-1,4-dimethylcyclohexane", "C[C@H]1CC[C@@H](C)CC1", "1:s 4:s",
      "each ring branch meets the other centre as R one way and S the other"),
-    ("rule 4/5", "cis-1,4-dimethylcyclohexane", "C[C@H]1CC[C@H](C)CC1", "1:r 4:r", ""),
-    ("rule 4/5", "cis-cyclobutane-1,3-diol", "O[C@H]1C[C@H](O)C1", "1:r 3:r", ""),
-    ("rule 4/5", "trans-cyclobutane-1,3-diol", "O[C@H]1C[C@@H](O)C1", "1:s 3:s", ""),
+    ("rule 4/5", "trans-1,4-dimethylcyclohexane", "C[C@H]1CC[C@H](C)CC1", "1:r 4:r", ""),
+    ("rule 4/5", "trans-cyclobutane-1,3-diol", "O[C@H]1C[C@H](O)C1", "1:r 3:r", ""),
+    ("rule 4/5", "cis-cyclobutane-1,3-diol", "O[C@H]1C[C@@H](O)C1", "1:s 3:s", ""),
     ("rule 4/5", "(2R,3r,4S)-3-methylpentane-2,4-diol", "C[C@@H]([C@@H](C)O)[C@H](C)O", "1:r 2:R 5:S", ""),
     ("rule 4/5", "(2S,4S)-3-methylpentane-2,4-diol", "C[C@@H]([C@H](C)O)[C@H](C)O", "2:S 5:S",
      "two S branches: the middle carbon is no centre"),
@@ -119,6 +135,20 @@ CASES = [
     ("rule 4/5", "branch with an r centre against one with an s centre", "F[C@H](C[C@H]([C@H](C)O)[C@@H](C)O)C[C@H]([C@@H](C)O)[C@H](C)O",
      "1:S 3:r 4:S 7:R 11:s 12:R 15:S",
      "the fluorinated carbon is told apart by r before s (rule 4c), which leaves it chiral: S, not s"),
+    ("rule 4/5", "trans-3-methylcyclobutanol", "C[C@H]1C[C@H](O)C1", "1:r 3:r", "as for the diol"),
+    ("rule 4/5", "cis-3-methylcyclobutanol", "C[C@H]1C[C@@H](O)C1", "1:s 3:s", ""),
+    ("rule 4/5", "all-cis cyclohexane-1,3,5-triol", "O[C@H]1C[C@@H](O)C[C@@H](O)C1", "1:s 3:s 6:s",
+     "each ring branch meets an R centre one way and an S centre the other"),
+    ("rule 4/5", "cis,cis,trans-cyclohexane-1,3,5-triol", "O[C@H]1C[C@H](O)C[C@H](O)C1", "1:r",
+     "only the odd carbinol carbon is stereogenic: inverting either of the other two gives the same isomer"),
+    ("rule 4/5", "all-trans cyclohexanehexol", "O[C@H]1[C@H](O)[C@@H](O)[C@H](O)[C@@H](O)[C@@H]1O",
+     "1:r 2:r 4:r 6:r 8:r 10:r", "every centre lies on a mirror plane"),
+    ("rule 4/5", "myo-inositol: two centres on its mirror plane",
+     "O[C@@H]1[C@H](O)[C@@H](O)[C@H](O)[C@@H](O)[C@@H]1O", "1:s 2:R 4:S 6:r 8:R 10:S",
+     "the centres off the plane pair up as R and S; the two on it are told apart by R before S"),
+    ("rule 4/5", "4-fluoroheptane-2,3,5,6-tetrol, like and unlike branches",
+     "C[C@@H](O)[C@H](O)[C@H](F)[C@H](O)[C@@H](C)O", "1:R 3:S 5:S 7:R 9:R",
+     "the branches' centre pairs are unlike (R,S) and like (R,R): like first (rule 4b), so C4 is chiral: S"),
     ("e/z", "(z)-double bond between R and S branches", "C/C=C(/[C@H](C)O)[C@@H](C)O", "1-2:z 3:S 6:R",
      "the end's ligands differ only by R before S: the bond is pseudo-asymmetric, lower case"),
     ("e/z", "(e)-double bond between R and S branches", "C/C=C(\\[C@H](C)O)[C@@H](C)O", "1-2:e 3:S 6:R", ""),
@@ -182,8 +212,65 @@ def biaryl_molfile(path):
         out.write(Chem.MolToMolBlock(mol))
 
 
+def kekule_forms(smiles):
+    """Every Kekule form of the molecule's aromatic bonds, as Kekule-bonded copies in the SMILES atom order: the
+    atoms that one form gives a double bond among them, matched in every way the aromatic bonds allow."""
+    mol = Chem.MolFromSmiles(smiles)
+    aromatic = [b.GetIdx() for b in mol.GetBonds() if b.GetIsAromatic()]
+    base = Chem.Mol(mol)
+    Chem.Kekulize(base, clearAromaticFlags=True)
+    ends = lambda b: (base.GetBondWithIdx(b).GetBeginAtomIdx(), base.GetBondWithIdx(b).GetEndAtomIdx())
+    need = sorted({a for b in aromatic if base.GetBondWithIdx(b).GetBondType() == Chem.BondType.DOUBLE
+                   for a in ends(b)})
+    matchings = []
+
+    def extend(chosen, covered):
+        free = [a for a in need if a not in covered]
+        if not free:
+            matchings.append(set(chosen))
+            return
+        for b in aromatic:
+            if free[0] in ends(b):
+                other = sum(ends(b)) - free[0]
+                if other in need and other not in covered:
+                    extend(chosen + [b], covered | {free[0], other})
+
+    extend([], set())
+    forms = []
+    for doubles in matchings:
+        form = Chem.RWMol(base)
+        for b in aromatic:
+            form.GetBondWithIdx(b).SetBondType(Chem.BondType.DOUBLE if b in doubles else Chem.BondType.SINGLE)
+        form = form.GetMol()
+        form.UpdatePropertyCache(strict=False)
+        forms.append(form)
+    return forms
+
+
+def kekule_molfiles(path):
+    """The aromatic rows of rule 1b as 2D molfiles, each Kekule form of the molecule once, wedged from its
+    SMILES configuration (RDKit's layout); data items: the row's name, the form's number and the rules'
+    labels, whose atom numbers are the SMILES order that the molfile keeps."""
+    from rdkit.Chem import AllChem
+    with open(path, "w") as out:
+        for area, name, smiles, expected, _ in CASES:
+            if area != "rule 1b" or ", aromatic" not in name:
+                continue
+            for number, form in enumerate(kekule_forms(smiles), 1):
+                AllChem.Compute2DCoords(form)
+                Chem.WedgeMolBonds(form, form.GetConformer())
+                form.SetProp("_Name", name)
+                block = Chem.MolToMolBlock(form, kekulize=False)
+                out.write(block)
+                for item, value in (("form", str(number)), ("labels", expected_of(name, smiles, expected)),
+                                    ("rdkit", labels_of(Chem.MolFromMolBlock(block)))):
+                    out.write(f">  <{item}>\n{value}\n\n")
+                out.write("$$$$\n")
+
+
 def write(path):
     biaryl_molfile(path.replace("cip_validation.tsv", "cip_biaryl_3d.mol"))
+    kekule_molfiles(path.replace("cip_validation.tsv", "cip_kekule_forms.sdf"))
     with open(path, "w") as out:
         out.write("# The stereo descriptor validation set, written by tools/peers/cip_validation.py with RDKit "
                   f"{Chem.rdBase.rdkitVersion}: area, name, SMILES, the rules' labels, rdCIPLabeler's labels, note.\n")
