@@ -48,7 +48,8 @@ std::string PeerScript(const std::vector<Job>& jobs, bool withRings) {
     std::string graphs = "graphs = [\n";
     for (const Job& job : jobs) {
         graphs += "(" + std::to_string(job.framework.xyz.size()) + ", [";
-        for (auto [a, b] : job.framework.bonds) graphs += "(" + std::to_string(a) + "," + std::to_string(b) + "),";
+        for (auto [a, b] : job.framework.bonds)
+            graphs += "(" + std::to_string(a) + "," + std::to_string(b) + "),";
         graphs += "]),\n";
     }
     graphs += "]\n";
@@ -56,7 +57,8 @@ std::string PeerScript(const std::vector<Job>& jobs, bool withRings) {
 import time
 from rdkit import Chem, RDLogger
 RDLogger.DisableLog('rdApp.*')
-)" + graphs + "with_rings = " + (withRings ? "True" : "False") + R"(
+)" + graphs +
+           "with_rings = " + (withRings ? "True" : "False") + R"(
 words = []
 for atoms, bonds in graphs:
     m = Chem.RWMol()
@@ -96,7 +98,8 @@ double Ours(const Job& job, bool withRings, int& doubles) {
     const bool ok = mkDekekulize(request);
     const double elapsed = bench::Now() - start;
     doubles = 0;
-    for (int b = 0; b < mol.GetNB(); ++b) doubles += mol.GetBond(b)->m_order == kmkOrderDouble ? 1 : 0;
+    for (int b = 0; b < mol.GetNB(); ++b)
+        doubles += mol.GetBond(b)->m_order == kmkOrderDouble ? 1 : 0;
     return ok ? elapsed : -1;
 }
 

@@ -177,9 +177,10 @@ bool mkDekekSolver::SearchPass(std::uint32_t mask) {
 // state with one single and one double system bond ends with exactly one double bond (the state checks
 // and the valence see to that; a charged state, or one with two electrons, may also end with none), a
 // state with two single system bonds with none, unless double bonds ordered from its neighbours' sides
-// leave its valence room for its last bond. When every atom ends with at most one, the double bonds of every complete assignment are a
-// matching that covers the atoms that must have one and avoids those that cannot, and without such a
-// matching the pass has no complete assignment: it fails at once, as its whole search would.
+// leave its valence room for its last bond. When every atom ends with at most one, the double bonds of
+// every complete assignment are a matching that covers the atoms that must have one and avoids those
+// that cannot, and without such a matching the pass has no complete assignment: it fails at once, as its
+// whole search would.
 //
 // When, besides, no atom has a choice of valence state (no charges, radicals or hydrogen counts to place),
 // no alternative is ever queued: the pass is a plain depth-first search over bond orders, every complete
@@ -217,7 +218,8 @@ mkDekekSolver::PassShape mkDekekSolver::ShapeOfPass() {
                 if (++most > 1) break;
             if (most > 1) bounded = false;
             const int least = doubles && st.charge == 0 && st.electrons != 2 ? 1 : 0;
-            for (int k = least; k <= std::min(most, 1); ++k) ends[ia] |= 1 << k;
+            for (int k = least; k <= std::min(most, 1); ++k)
+                ends[ia] |= 1 << k;
         }
         oneStateEach = oneStateEach && ends[ia] != 3;
     }
@@ -236,7 +238,8 @@ mkDekekSolver::PassShape mkDekekSolver::ShapeOfPass() {
     m_matching.Reset(vertices + copy);
     for (int b = m_systemBonds.Next(-1); b >= 0; b = m_systemBonds.Next(b)) {
         const mkBond& bond = *m_mol->GetBond(b);
-        const int u = vertex[static_cast<std::size_t>(bond.m_iatm1)], v = vertex[static_cast<std::size_t>(bond.m_iatm2)];
+        const int u = vertex[static_cast<std::size_t>(bond.m_iatm1)],
+                  v = vertex[static_cast<std::size_t>(bond.m_iatm2)];
         if (u < 0 || v < 0) continue;
         m_matching.AddEdge(b, u, v);
         if (optional) m_matching.AddEdge(m_nBonds + b, copy + u, copy + v);

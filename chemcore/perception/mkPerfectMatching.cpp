@@ -109,9 +109,15 @@ void mkPerfectMatching::Rollback(std::size_t to) {
         const Change c = m_log.back();
         m_log.pop_back();
         switch (c.field) {
-        case kMate: m_mate[static_cast<std::size_t>(c.index)] = c.old; break;
-        case kGone: m_gone[static_cast<std::size_t>(c.index)] = 0; break;
-        case kEdgeOut: m_edges[static_cast<std::size_t>(c.index)].out = false; break;
+        case kMate:
+            m_mate[static_cast<std::size_t>(c.index)] = c.old;
+            break;
+        case kGone:
+            m_gone[static_cast<std::size_t>(c.index)] = 0;
+            break;
+        case kEdgeOut:
+            m_edges[static_cast<std::size_t>(c.index)].out = false;
+            break;
         }
     }
 }
@@ -146,7 +152,8 @@ bool mkPerfectMatching::Augment(int root) {
     const int n = static_cast<int>(m_mate.size());
     std::fill(m_used.begin(), m_used.end(), 0);
     std::fill(m_parent.begin(), m_parent.end(), -1);
-    for (int i = 0; i < n; ++i) m_base[static_cast<std::size_t>(i)] = i;
+    for (int i = 0; i < n; ++i)
+        m_base[static_cast<std::size_t>(i)] = i;
     m_queue.clear();
     m_used[static_cast<std::size_t>(root)] = 1;
     m_queue.push_back(root);
@@ -155,7 +162,9 @@ bool mkPerfectMatching::Augment(int root) {
         for (auto [to, id] : m_adjacent[static_cast<std::size_t>(v)]) {
             const auto it = static_cast<std::size_t>(to);
             if (m_edges[static_cast<std::size_t>(id)].out || m_gone[it]) continue;
-            if (m_base[static_cast<std::size_t>(v)] == m_base[it] || m_mate[static_cast<std::size_t>(v)] == to) continue;
+            if (m_base[static_cast<std::size_t>(v)] == m_base[it] ||
+                m_mate[static_cast<std::size_t>(v)] == to)
+                continue;
             if (to == root || (m_mate[it] >= 0 && m_parent[static_cast<std::size_t>(m_mate[it])] >= 0)) {
                 // An odd cycle: shrink it into its base and go on from every vertex it brought in.
                 const int base = CommonBase(v, to);

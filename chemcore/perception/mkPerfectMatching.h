@@ -20,7 +20,8 @@ public:
     bool Complete();
 
     bool HasEdge(int id) const {
-        return id >= 0 && id < static_cast<int>(m_edges.size()) && m_edges[static_cast<std::size_t>(id)].u >= 0;
+        return id >= 0 && id < static_cast<int>(m_edges.size()) &&
+               m_edges[static_cast<std::size_t>(id)].u >= 0;
     }
     // The edge leaves the graph; false (nothing changed) when no perfect matching is left without it.
     bool Exclude(int id);

@@ -24,7 +24,8 @@ namespace {
 
 // Whether the graph has a perfect matching that holds every forced edge and no excluded one, by trying
 // every partner of the lowest vertex left.
-bool BruteForcePerfect(int n, const std::vector<std::pair<int, int>>& edges, const std::vector<int>& decided) {
+bool BruteForcePerfect(int n, const std::vector<std::pair<int, int>>& edges,
+                       const std::vector<int>& decided) {
     std::vector<char> covered(static_cast<std::size_t>(n), 0);
     for (std::size_t e = 0; e < edges.size(); ++e)
         if (decided[e] == 2) {
@@ -35,7 +36,8 @@ bool BruteForcePerfect(int n, const std::vector<std::pair<int, int>>& edges, con
         }
     auto search = [&](auto&& self) -> bool {
         int v = 0;
-        while (v < n && covered[static_cast<std::size_t>(v)]) ++v;
+        while (v < n && covered[static_cast<std::size_t>(v)])
+            ++v;
         if (v == n) return true;
         for (std::size_t e = 0; e < edges.size(); ++e) {
             if (decided[e] != 0) continue;
@@ -65,25 +67,29 @@ TEST(mkDekekBoundsTest, MatchingAnswersAsABruteForceSearch) {
                 if (random() % 100 < 45) edges.emplace_back(a, b);
         mkPerfectMatching matching;
         matching.Reset(n);
-        for (std::size_t e = 0; e < edges.size(); ++e) matching.AddEdge(static_cast<int>(e), edges[e].first, edges[e].second);
+        for (std::size_t e = 0; e < edges.size(); ++e)
+            matching.AddEdge(static_cast<int>(e), edges[e].first, edges[e].second);
         std::vector<int> decided(edges.size(), 0); // 0 open, 1 excluded, 2 forced
         ASSERT_EQ(matching.Complete(), BruteForcePerfect(n, edges, decided)) << "trial " << trial;
         if (!BruteForcePerfect(n, edges, decided)) continue;
         std::vector<std::size_t> order(edges.size());
-        for (std::size_t e = 0; e < order.size(); ++e) order[e] = e;
+        for (std::size_t e = 0; e < order.size(); ++e)
+            order[e] = e;
         std::shuffle(order.begin(), order.end(), random);
         std::vector<std::size_t> made;
         for (std::size_t e : order) {
             const int kind = random() % 2 ? 2 : 1;
             decided[e] = kind;
             const bool possible = BruteForcePerfect(n, edges, decided);
-            const bool answer = kind == 2 ? matching.Force(static_cast<int>(e)) : matching.Exclude(static_cast<int>(e));
+            const bool answer =
+                kind == 2 ? matching.Force(static_cast<int>(e)) : matching.Exclude(static_cast<int>(e));
             ASSERT_EQ(answer, possible) << "trial " << trial << " edge " << e;
             (answer ? taken : refused) += 1;
             if (!answer) {
                 // The other order, which must then be possible.
                 decided[e] = 3 - kind;
-                ASSERT_TRUE(kind == 2 ? matching.Exclude(static_cast<int>(e)) : matching.Force(static_cast<int>(e)));
+                ASSERT_TRUE(kind == 2 ? matching.Exclude(static_cast<int>(e))
+                                      : matching.Force(static_cast<int>(e)));
             }
             made.push_back(e);
             if (random() % 4 == 0) {
@@ -103,9 +109,12 @@ TEST(mkDekekBoundsTest, SampleFrameworksHaveTheirShapes) {
         std::size_t atoms, bonds, pentagons, hexagons;
     };
     const Case cases[] = {
-        {kekulesample::Fullerene(0), 20, 30, 12, 0},     {kekulesample::Fullerene(1), 60, 90, 12, 20},
-        {kekulesample::Fullerene(2), 180, 270, 12, 80},  {kekulesample::Fullerene(3), 540, 810, 12, 260},
-        {kekulesample::BenzenoidSheet(2, 1), 10, 11, 0, 0}, {kekulesample::BenzenoidSheet(20, 20), 880, 1279, 0, 0},
+        {kekulesample::Fullerene(0), 20, 30, 12, 0},
+        {kekulesample::Fullerene(1), 60, 90, 12, 20},
+        {kekulesample::Fullerene(2), 180, 270, 12, 80},
+        {kekulesample::Fullerene(3), 540, 810, 12, 260},
+        {kekulesample::BenzenoidSheet(2, 1), 10, 11, 0, 0},
+        {kekulesample::BenzenoidSheet(20, 20), 880, 1279, 0, 0},
     };
     for (const Case& c : cases) {
         const auto& f = c.framework;
@@ -118,7 +127,8 @@ TEST(mkDekekBoundsTest, SampleFrameworksHaveTheirShapes) {
             ++degree[static_cast<std::size_t>(b)];
         }
         const bool closed = c.pentagons > 0;
-        for (int d : degree) EXPECT_TRUE(closed ? d == 3 : d == 2 || d == 3) << c.atoms << " atoms";
+        for (int d : degree)
+            EXPECT_TRUE(closed ? d == 3 : d == 2 || d == 3) << c.atoms << " atoms";
         if (!closed) continue;
         std::size_t five = 0, six = 0;
         for (const auto& face : kekulesample::detail::Faces(f)) {
@@ -140,7 +150,8 @@ std::string SolveFramework(const kekulesample::Framework& f) {
     mkDekekSolver solver(request);
     if (!solver.Solve() || !request.solved) return "not solved";
     const int steps = solver.GetPassCount(), actions = static_cast<int>(solver.GetActions().size());
-    if (steps > 2 * actions) return std::to_string(steps) + " steps for " + std::to_string(actions) + " actions";
+    if (steps > 2 * actions)
+        return std::to_string(steps) + " steps for " + std::to_string(actions) + " actions";
     std::vector<int> doubles(static_cast<std::size_t>(mol.GetNA()), 0);
     for (int b = 0; b < mol.GetNB(); ++b) {
         const mkBond& bond = *mol.GetBond(b);
@@ -152,7 +163,8 @@ std::string SolveFramework(const kekulesample::Framework& f) {
         }
     }
     for (int a = 0; a < mol.GetNA(); ++a)
-        if (doubles[static_cast<std::size_t>(a)] != 1 || mol.GetAtom(a)->m_charge || mol.GetAtom(a)->m_radical)
+        if (doubles[static_cast<std::size_t>(a)] != 1 || mol.GetAtom(a)->m_charge ||
+            mol.GetAtom(a)->m_radical)
             return "atom " + std::to_string(a) + " is not an alternating carbon";
     return "ok";
 }
@@ -174,11 +186,13 @@ TEST(mkDekekBoundsTest, FullerenesAndSheetsWithinBudget) {
     };
     for (const Case& c : cases) {
         std::string said;
-        EXPECT_EQ(testsupport::RunWithin(budget, [&] {
-                      said = SolveFramework(c.framework);
-                      if (said != "ok") std::fprintf(stderr, "%s: %s\n", c.name, said.c_str());
-                      return said == "ok";
-                  }),
+        EXPECT_EQ(testsupport::RunWithin(budget,
+                                         [&] {
+                                             said = SolveFramework(c.framework);
+                                             if (said != "ok")
+                                                 std::fprintf(stderr, "%s: %s\n", c.name, said.c_str());
+                                             return said == "ok";
+                                         }),
                   "ok")
             << c.name;
     }
@@ -192,25 +206,28 @@ TEST(mkDekekBoundsTest, UnsolvableSystemsFailAtOnceOrReportTheirTimeLimit) {
     ScopedPerception perception;
     testsupport::Budget budget;
     budget.cpuSeconds = testsupport::kUnderAddressSanitizer ? 80 : 20;
-    EXPECT_EQ(testsupport::RunWithin(budget, [] {
-                  mkMolecule mol;
-                  kekulesample::Build(kekulesample::BenzenoidSheet(20, 20), mol);
-                  mol.GetAtom(0)->m_type = 7;
-                  if (mol.GetAlf()->GetNeighborAtomSet(0).Count() != 3) return false;
-                  mkDekekRequest request(mol, kmkDekek_Default, nullptr, false);
-                  mkDekekSolver solver(request);
-                  return !solver.Solve() && request.failed && !request.timedOut && solver.GetPassCount() == 0;
-              }),
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [] {
+                                         mkMolecule mol;
+                                         kekulesample::Build(kekulesample::BenzenoidSheet(20, 20), mol);
+                                         mol.GetAtom(0)->m_type = 7;
+                                         if (mol.GetAlf()->GetNeighborAtomSet(0).Count() != 3) return false;
+                                         mkDekekRequest request(mol, kmkDekek_Default, nullptr, false);
+                                         mkDekekSolver solver(request);
+                                         return !solver.Solve() && request.failed && !request.timedOut &&
+                                                solver.GetPassCount() == 0;
+                                     }),
               "ok");
-    EXPECT_EQ(testsupport::RunWithin(budget, [] {
-                  mkMolecule mol;
-                  kekulesample::Build(kekulesample::BenzenoidSheet(10, 10), mol);
-                  mol.GetAtom(0)->m_charge = 1;
-                  hvTimeout limit(1000, false, hvTimer::kProcessTime);
-                  mkDekekRequest request(mol, kmkDekek_Default, &limit, false);
-                  return !mkDekekulize(request) && request.failed && request.timedOut &&
-                         mol.GetBond(0)->m_order == kmkOrderDeloc;
-              }),
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [] {
+                                         mkMolecule mol;
+                                         kekulesample::Build(kekulesample::BenzenoidSheet(10, 10), mol);
+                                         mol.GetAtom(0)->m_charge = 1;
+                                         hvTimeout limit(1000, false, hvTimer::kProcessTime);
+                                         mkDekekRequest request(mol, kmkDekek_Default, &limit, false);
+                                         return !mkDekekulize(request) && request.failed &&
+                                                request.timedOut && mol.GetBond(0)->m_order == kmkOrderDeloc;
+                                     }),
               "ok");
 }
 

@@ -53,7 +53,8 @@ std::uint64_t AssignmentDigest(const mkMolecule& original) {
             d.Add(atom.m_radical);
             d.Add(atom.m_labelHCount);
         }
-        for (int b = 0; b < mol.GetNB(); ++b) d.Add(mol.GetBond(b)->m_order);
+        for (int b = 0; b < mol.GetNB(); ++b)
+            d.Add(mol.GetBond(b)->m_order);
     }
     return d.Value();
 }
@@ -88,8 +89,8 @@ std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
     };
     add("C20", kekulesample::Fullerene(0));
     add("C60", kekulesample::Fullerene(1));
-    for (auto [n, m] : std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {2, 2}, {3, 2}, {3, 3}, {4, 4},
-                                                        {5, 3}, {6, 6}, {8, 2}})
+    for (auto [n, m] : std::vector<std::pair<int, int>>{
+             {1, 1}, {2, 1}, {3, 1}, {2, 2}, {3, 2}, {3, 3}, {4, 4}, {5, 3}, {6, 6}, {8, 2}})
         add("sheet " + std::to_string(n) + "x" + std::to_string(m), kekulesample::BenzenoidSheet(n, m));
     // A 1,2-adduct of C60 (two methyls on one bond), and a sheet with a nitrogen at an edge and one with a
     // charged carbon: systems that the simpler search does not cover.
@@ -110,7 +111,8 @@ std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
         kekulesample::Build(kekulesample::BenzenoidSheet(3, 3), mol);
         mol.GetAtom(0)->m_type = element;
         if (element == 6) mol.GetAtom(0)->m_charge = 1;
-        out.emplace_back(std::string("generated sheet 3x3 ") + (element == 7 ? "aza" : "cation"), AssignmentDigest(mol));
+        out.emplace_back(std::string("generated sheet 3x3 ") + (element == 7 ? "aza" : "cation"),
+                         AssignmentDigest(mol));
     }
     return out;
 }
@@ -119,7 +121,8 @@ TEST(mkDekekDigestTest, SampleSetKeepsItsAssignments) {
     ScopedPerception perception;
     const auto digests = SampleDigests();
     if (std::getenv("DUMP_DIGESTS"))
-        for (const auto& [name, digest] : digests) std::printf("%s\t%016llx\n", name.c_str(), (unsigned long long)digest);
+        for (const auto& [name, digest] : digests)
+            std::printf("%s\t%016llx\n", name.c_str(), (unsigned long long)digest);
     std::ifstream in(std::string(VERANTH_TEST_DATA) + "/molecules/dekek_digests.txt");
     ASSERT_TRUE(in) << "missing dekek_digests.txt";
     std::map<std::string, std::uint64_t> stored;

@@ -24,14 +24,16 @@ std::string AromaticCML(const kekulesample::Framework& f) {
         text += "<atom id=\"a" + std::to_string(a + 1) + "\" elementType=\"C\"/>";
     text += "</atomArray><bondArray>";
     for (auto [a, b] : f.bonds)
-        text += "<bond atomRefs2=\"a" + std::to_string(a + 1) + " a" + std::to_string(b + 1) + "\" order=\"A\"/>";
+        text +=
+            "<bond atomRefs2=\"a" + std::to_string(a + 1) + " a" + std::to_string(b + 1) + "\" order=\"A\"/>";
     return text + "</bondArray></molecule>";
 }
 
 std::size_t Count(const PLXObject& root, std::uint16_t tag) {
     std::size_t n = 0;
     PLXTagIterator it(&root, tag);
-    while (it.Next()) ++n;
+    while (it.Next())
+        ++n;
     return n;
 }
 
@@ -49,19 +51,21 @@ TEST(InChIAromaticBounds, FullerenesAndSheetsAreWrittenAndReadBack) {
         {"sheet 20x20", kekulesample::BenzenoidSheet(20, 20), "InChI=1S/C880H82/c"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(testsupport::RunWithin(budget, [&] {
-                      std::istringstream in(AromaticCML(c.framework));
-                      std::unique_ptr<PLXDocument> document(CMLDocument::Load(in)->ToPLXDocument());
-                      const std::string inchi = PLXDocumentToInChI(*document);
-                      if (inchi.rfind(c.formula, 0) != 0) {
-                          std::fprintf(stderr, "%s: \"%s\"\n", c.name, inchi.substr(0, 80).c_str());
-                          return false;
-                      }
-                      std::string reason;
-                      std::unique_ptr<PLXDocument> back(InChIToPLXDocument(inchi, &reason));
-                      return back && Count(*back, kPLXNodeTag) == c.framework.xyz.size() &&
-                             Count(*back, kPLXBondTag) == c.framework.bonds.size();
-                  }),
+        EXPECT_EQ(testsupport::RunWithin(
+                      budget,
+                      [&] {
+                          std::istringstream in(AromaticCML(c.framework));
+                          std::unique_ptr<PLXDocument> document(CMLDocument::Load(in)->ToPLXDocument());
+                          const std::string inchi = PLXDocumentToInChI(*document);
+                          if (inchi.rfind(c.formula, 0) != 0) {
+                              std::fprintf(stderr, "%s: \"%s\"\n", c.name, inchi.substr(0, 80).c_str());
+                              return false;
+                          }
+                          std::string reason;
+                          std::unique_ptr<PLXDocument> back(InChIToPLXDocument(inchi, &reason));
+                          return back && Count(*back, kPLXNodeTag) == c.framework.xyz.size() &&
+                                 Count(*back, kPLXBondTag) == c.framework.bonds.size();
+                      }),
                   "ok")
             << c.name;
     }

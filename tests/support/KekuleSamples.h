@@ -52,7 +52,8 @@ inline std::vector<std::vector<int>> Faces(const Framework& f) {
         auto angle = [&](int k) {
             const Point& q = f.xyz[static_cast<std::size_t>(k)];
             const Point r = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-            return std::atan2(r[0] * w[0] + r[1] * w[1] + r[2] * w[2], r[0] * u[0] + r[1] * u[1] + r[2] * u[2]);
+            return std::atan2(r[0] * w[0] + r[1] * w[1] + r[2] * w[2],
+                              r[0] * u[0] + r[1] * u[1] + r[2] * u[2]);
         };
         auto& list = around[static_cast<std::size_t>(v)];
         std::sort(list.begin(), list.end(), [&](int x, int y) { return angle(x) < angle(y); });
@@ -90,19 +91,23 @@ inline void SortBonds(Framework& f) {
 // its own, the rings joined across the old edges; three times the atoms, every old atom a new hexagon.
 inline Framework Leapfrog(const Framework& f) {
     Framework out;
-    std::map<std::pair<int, int>, int> atomOf; // (face, position of the edge in the face)
+    std::map<std::pair<int, int>, int> atomOf;                 // (face, position of the edge in the face)
     std::map<std::pair<int, int>, std::pair<int, int>> sideOf; // directed edge -> (face, position)
     const auto faces = Faces(f);
     for (std::size_t fi = 0; fi < faces.size(); ++fi) {
         const auto& face = faces[fi];
         Point centre{0, 0, 0};
         for (int v : face)
-            for (int k = 0; k < 3; ++k) centre[static_cast<std::size_t>(k)] += f.xyz[static_cast<std::size_t>(v)][static_cast<std::size_t>(k)] / static_cast<double>(face.size());
+            for (int k = 0; k < 3; ++k)
+                centre[static_cast<std::size_t>(k)] +=
+                    f.xyz[static_cast<std::size_t>(v)][static_cast<std::size_t>(k)] /
+                    static_cast<double>(face.size());
         for (std::size_t i = 0; i < face.size(); ++i) {
             const int a = face[i], b = face[(i + 1) % face.size()];
             Point p;
             for (std::size_t k = 0; k < 3; ++k)
-                p[k] = centre[k] + (f.xyz[static_cast<std::size_t>(a)][k] + f.xyz[static_cast<std::size_t>(b)][k]) / 2;
+                p[k] = centre[k] +
+                       (f.xyz[static_cast<std::size_t>(a)][k] + f.xyz[static_cast<std::size_t>(b)][k]) / 2;
             atomOf[{static_cast<int>(fi), static_cast<int>(i)}] = static_cast<int>(out.xyz.size());
             sideOf[{a, b}] = {static_cast<int>(fi), static_cast<int>(i)};
             out.xyz.push_back(Normalised(p));
@@ -126,7 +131,8 @@ inline Framework Fullerene(int level) {
     Framework f;
     for (int x : {-1, 1})
         for (int y : {-1, 1})
-            for (int z : {-1, 1}) f.xyz.push_back({double(x), double(y), double(z)});
+            for (int z : {-1, 1})
+                f.xyz.push_back({double(x), double(y), double(z)});
     for (int s : {-1, 1})
         for (int t : {-1, 1}) {
             f.xyz.push_back({0, s / phi, t * phi});
@@ -137,11 +143,15 @@ inline Framework Fullerene(int level) {
     for (std::size_t a = 0; a < f.xyz.size(); ++a)
         for (std::size_t b = a + 1; b < f.xyz.size(); ++b) {
             double d = 0;
-            for (std::size_t k = 0; k < 3; ++k) d += (f.xyz[a][k] - f.xyz[b][k]) * (f.xyz[a][k] - f.xyz[b][k]);
-            if (std::abs(std::sqrt(d) - edge) < 1e-6) f.bonds.emplace_back(static_cast<int>(a), static_cast<int>(b));
+            for (std::size_t k = 0; k < 3; ++k)
+                d += (f.xyz[a][k] - f.xyz[b][k]) * (f.xyz[a][k] - f.xyz[b][k]);
+            if (std::abs(std::sqrt(d) - edge) < 1e-6)
+                f.bonds.emplace_back(static_cast<int>(a), static_cast<int>(b));
         }
-    for (auto& p : f.xyz) p = detail::Normalised(p);
-    for (int k = 0; k < level; ++k) f = detail::Leapfrog(f);
+    for (auto& p : f.xyz)
+        p = detail::Normalised(p);
+    for (int k = 0; k < level; ++k)
+        f = detail::Leapfrog(f);
     return f;
 }
 
@@ -165,7 +175,8 @@ inline Framework BenzenoidSheet(int n, int m) {
             int ids[6];
             for (int k = 0; k < 6; ++k)
                 ids[k] = corner(cx + std::cos(pi / 6 + k * pi / 3), cy + std::sin(pi / 6 + k * pi / 3));
-            for (int k = 0; k < 6; ++k) f.bonds.emplace_back(ids[k], ids[(k + 1) % 6]);
+            for (int k = 0; k < 6; ++k)
+                f.bonds.emplace_back(ids[k], ids[(k + 1) % 6]);
         }
     detail::SortBonds(f);
     f.bonds.erase(std::unique(f.bonds.begin(), f.bonds.end()), f.bonds.end());
@@ -179,7 +190,8 @@ inline void Build(const Framework& f, mkMolecule& mol) {
     for (const auto& p : f.xyz) {
         mol.AppendAtom(mkNewAtom(6, p[0], p[1], p[2]));
     }
-    for (auto [a, b] : f.bonds) mol.AppendBond(mkNewBond(a, b, kmkOrderDeloc));
+    for (auto [a, b] : f.bonds)
+        mol.AppendBond(mkNewBond(a, b, kmkOrderDeloc));
 }
 
 } // namespace kekulesample
