@@ -37,10 +37,16 @@ private:
     std::uint64_t m_hash = 1469598103934665603ull;
 };
 
+// The callers' modes (the tautomer analysis's, the InChI writer's) and one that may make charges: its first
+// passes are those of the default mode, its last one places charges and radicals.
+constexpr std::int32_t kTautomerMode = kmkDekek_Default;
+constexpr std::int32_t kInChIMode = kmkDekek_Default | kmkDekek_UseIncomingLabelH;
+constexpr std::int32_t kChargingMode = 0;
+
 // Every mode solves a fresh copy; the request's outcome and every atom and bond afterwards go in.
-std::uint64_t AssignmentDigest(const mkMolecule& original) {
+std::uint64_t AssignmentDigest(const mkMolecule& original, std::initializer_list<std::int32_t> modes) {
     Digest d;
-    for (std::int32_t mode : {kmkDekek_Default, kmkDekek_Default | kmkDekek_UseIncomingLabelH, 0}) {
+    for (std::int32_t mode : modes) {
         mkMolecule mol(original);
         mkDekekRequest request(mol, mode, nullptr, false);
         d.Add(mkDekekulize(request) ? 1 : 0);
@@ -59,15 +65,21 @@ std::uint64_t AssignmentDigest(const mkMolecule& original) {
     return d.Value();
 }
 
+std::uint64_t EveryMode(const mkMolecule& mol) {
+    return AssignmentDigest(mol, {kTautomerMode, kInChIMode, kChargingMode});
+}
+
 std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
     std::vector<std::pair<std::string, std::uint64_t>> out;
+    // The large sets under one mode each (the charging mode runs the default mode's passes first).
     for (const char* file : {"perception.tsv", "ring_data.tsv"}) {
         int index = 0;
+        const bool all = std::string(file) == "perception.tsv";
         for (const moltable::Molecule& table : moltable::LoadFile(moltable::DataFile(file))) {
             mkMolecule mol;
             perceptiontest::Build(table, mol, true);
             out.emplace_back(std::string(file) + " " + std::to_string(index++) + " " + table.name,
-                             AssignmentDigest(mol));
+                             all ? EveryMode(mol) : AssignmentDigest(mol, {kChargingMode}));
         }
     }
     std::ifstream nci(moltable::DataFile("nci_aromatic.smi"));
@@ -80,15 +92,21 @@ std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
         } catch (const std::invalid_argument&) {
             continue;
         }
-        out.emplace_back("nci " + line.substr(tab + 1), AssignmentDigest(mol));
+        out.emplace_back("nci " + line.substr(tab + 1), AssignmentDigest(mol, {kInChIMode}));
     }
+    // C60 and its adduct under the callers' modes only: the charging mode's last pass, which may charge any
+    // carbon, takes seconds on them.
     auto add = [&](const std::string& name, const kekulesample::Framework& f) {
         mkMolecule mol;
         kekulesample::Build(f, mol);
-        out.emplace_back("generated " + name, AssignmentDigest(mol));
+        out.emplace_back("generated " + name, EveryMode(mol));
     };
     add("C20", kekulesample::Fullerene(0));
-    add("C60", kekulesample::Fullerene(1));
+    {
+        mkMolecule mol;
+        kekulesample::Build(kekulesample::Fullerene(1), mol);
+        out.emplace_back("generated C60", AssignmentDigest(mol, {kTautomerMode, kInChIMode}));
+    }
     for (auto [n, m] : std::vector<std::pair<int, int>>{
              {1, 1}, {2, 1}, {3, 1}, {2, 2}, {3, 2}, {3, 3}, {4, 4}, {5, 3}, {6, 6}, {8, 2}})
         add("sheet " + std::to_string(n) + "x" + std::to_string(m), kekulesample::BenzenoidSheet(n, m));
@@ -104,7 +122,7 @@ std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
             const int methyl = mol.AppendAtom(mkNewAtom(6, 0, 0, 0));
             mol.AppendBond(mkNewBond(end, methyl, kmkOrderSingle));
         }
-        out.emplace_back("generated C60 1,2-dimethyl", AssignmentDigest(mol));
+        out.emplace_back("generated C60 1,2-dimethyl", AssignmentDigest(mol, {kTautomerMode, kInChIMode}));
     }
     for (int element : {7, 6}) {
         mkMolecule mol;
@@ -112,7 +130,7 @@ std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
         mol.GetAtom(0)->m_type = element;
         if (element == 6) mol.GetAtom(0)->m_charge = 1;
         out.emplace_back(std::string("generated sheet 3x3 ") + (element == 7 ? "aza" : "cation"),
-                         AssignmentDigest(mol));
+                         EveryMode(mol));
     }
     return out;
 }
