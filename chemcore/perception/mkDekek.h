@@ -138,6 +138,12 @@ private:
     bool SearchPass(std::uint32_t mask);
     enum class PassShape { kOpen, kOneStateEach, kNoAssignment };
     PassShape ShapeOfPass();
+    using Below = PassShape;
+    Below ShapeBelow();
+    int EndsOf(int atom, int state, bool& bounded) const;
+    bool MatchRemaining(const std::vector<int>& more);
+    bool DecideInMatching(int bond, int order);
+    void UndoInMatching();
     bool Step();
     bool ChooseAtomState(int atom);
     bool AssignBond(int bond, int atom);
@@ -197,6 +203,9 @@ private:
     bool m_oneStateEach = false;
     bool m_passDone = false;
     mkPerfectMatching m_matching;
+    bool m_twinned = false;
+    std::vector<int> m_chooseAction; // per atom, the index of the action that chooses its state
+    std::vector<int> m_chooseOrder;  // the system atoms by that index
 
     mkMolecule* m_mol;
     mkPercep* m_percep;

@@ -198,6 +198,27 @@ TEST(mkDekekBoundsTest, FullerenesAndSheetsWithinBudget) {
     }
 }
 
+// C59N+ (a nitrogen cation in C60): the nitrogen's choice of state comes early in the walk; below the
+// charged one every carbon has one state left and the search stops at its first complete assignment, below
+// the neutral one the charge can no longer be placed and nothing is searched (the full search took some
+// 13 million steps).
+TEST(mkDekekBoundsTest, AzafullereneCationWithinAStepBound) {
+    ScopedPerception perception;
+    mkMolecule mol;
+    kekulesample::Build(kekulesample::Fullerene(1), mol);
+    mol.GetAtom(0)->m_type = 7;
+    mol.GetAtom(0)->m_charge = 1;
+    mkDekekRequest request(mol, kmkDekek_Default, nullptr, false);
+    mkDekekSolver solver(request);
+    ASSERT_TRUE(solver.Solve());
+    EXPECT_LT(solver.GetPassCount(), 3000000);
+    int doubles = 0;
+    for (int b = 0; b < mol.GetNB(); ++b)
+        doubles += mol.GetBond(b)->m_order == kmkOrderDouble ? 1 : 0;
+    EXPECT_EQ(doubles, 30);
+    EXPECT_EQ(mol.GetAtom(0)->m_charge, 1);
+}
+
 // Systems without any complete assignment. When every atom's double bonds are bounded the matching shows it
 // before a step is taken (a nitrogen with three ring bonds in a sheet leaves an odd number of carbons);
 // where charges are to be placed the search stays open and the time limit the callers give ends it, and
