@@ -158,6 +158,36 @@ double TimeOf(Pass&& pass) {
   return Now() - start;
 }
 
+// Reads a peer's line of (seconds, count) pairs, one pair per job, keeping each job's best seconds (a
+// negative best: none yet) and its count; false, with nothing kept, when the line holds anything else.
+inline bool KeepBestPairs(const std::vector<std::string>& words, std::vector<double>& best,
+                          std::vector<std::int64_t>& counts) {
+  if (words.size() != 2 * best.size() || counts.size() != best.size()) return false;
+  std::vector<double> seconds(best.size());
+  std::vector<std::int64_t> read(best.size());
+  for (std::size_t i = 0; i < best.size(); ++i)
+    if (!hv::ScanStrict(words[2 * i], seconds[i]) || !hv::ScanStrict(words[2 * i + 1], read[i])) return false;
+  for (std::size_t i = 0; i < best.size(); ++i) {
+    if (best[i] < 0 || seconds[i] < best[i]) best[i] = seconds[i];
+    counts[i] = read[i];
+  }
+  return true;
+}
+
+// Runs `rounds` rounds of both sides, ours first in even rounds and the peer first in odd ones.
+template <class Ours, class Peer>
+void Alternate(int rounds, Ours&& ours, Peer&& peer) {
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2 == 0) {
+      ours();
+      peer();
+    } else {
+      peer();
+      ours();
+    }
+  }
+}
+
 // Prints "label: ours X s, peer Y s (name), ratio R"; a missing peer figure (negative) prints as such.
 inline void Report(const char* label, double ours, double peer, const char* peerName) {
   if (peer > 0)

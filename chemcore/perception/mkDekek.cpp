@@ -392,6 +392,13 @@ bool mkDekekSolver::SetupSystem(const mkSet& bonds, mkErr*& errors) {
         }
     }
     m_actions.push_back({7, -1, -1});
+    m_chooseAction.assign(static_cast<std::size_t>(m_nAtoms), static_cast<int>(m_actions.size()));
+    m_chooseOrder.clear();
+    for (std::size_t k = 0; k < m_actions.size(); ++k)
+        if (m_actions[k].kind == 0 || m_actions[k].kind == 5 || m_actions[k].kind == 6) {
+            m_chooseAction[static_cast<std::size_t>(m_actions[k].first)] = static_cast<int>(k);
+            m_chooseOrder.push_back(m_actions[k].first);
+        }
 
     // m. Trace.
     if (m_request->trace) {

@@ -12,6 +12,7 @@
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkSet.h"
 #include "chemcore/objects/mkSetArray.h"
+#include "chemcore/perception/mkPerfectMatching.h"
 
 class hvTimeout;
 class mkAdj;
@@ -135,12 +136,22 @@ private:
     };
 
     bool SearchPass(std::uint32_t mask);
+    enum class PassShape { kOpen, kOneStateEach, kNoAssignment };
+    PassShape ShapeOfPass();
+    using Below = PassShape;
+    Below ShapeBelow();
+    int EndsOf(int atom, int state, bool& bounded) const;
+    bool MatchRemaining(const std::vector<int>& more);
+    bool DecideInMatching(int bond, int order);
+    void UndoInMatching();
     bool Step();
     bool ChooseAtomState(int atom);
     bool AssignBond(int bond, int atom);
     bool SetBondOrder(int bond, int order);
     std::uint32_t RequiredMask(int atom) const;
     std::vector<int> CandidateStates(int atom, std::uint32_t mask) const;
+    std::vector<int> StatesOf(int atom, std::uint32_t mask, bool noHydrogensLeft) const;
+    std::vector<int> StatesEverOffered(int atom) const;
     int StateCost(int atom, int state) const;
     int Score();
     int RingScore(const mkSet& bonds) const;
@@ -186,6 +197,15 @@ private:
     int m_passCounter = 0;
     mkSet m_terminalAtoms;
     mkSet m_frontier;
+    // A pass in which every atom has one valence state to take: the matching of the atoms whose state has a
+    // double bond keeps the search out of branches without a complete assignment, and the first complete
+    // assignment ends the pass. In other passes the matching only tells beforehand whether any can exist.
+    bool m_oneStateEach = false;
+    bool m_passDone = false;
+    mkPerfectMatching m_matching;
+    bool m_twinned = false;
+    std::vector<int> m_chooseAction; // per atom, the index of the action that chooses its state
+    std::vector<int> m_chooseOrder;  // the system atoms by that index
 
     mkMolecule* m_mol;
     mkPercep* m_percep;

@@ -157,13 +157,176 @@ bool mkDekekSolver::SearchPass(std::uint32_t mask) {
         s->ResetSize(m_nAtoms);
     fresh.state.assign(static_cast<std::size_t>(m_nAtoms), 0);
     fresh.score = -1000000;
+    m_current = fresh;
+    const PassShape shape = ShapeOfPass();
+    if (shape == PassShape::kNoAssignment) return false;
+    m_oneStateEach = shape == PassShape::kOneStateEach;
+    m_passDone = false;
     m_queue.push_back({0, std::move(fresh)});
-    while (!m_queue.empty() && m_timeState != 0) {
+    bool solved = false;
+    while (!solved && !m_queue.empty() && m_timeState != 0) {
         m_current = std::move(m_queue.front().solution);
         m_queue.erase(m_queue.begin());
-        if (Step()) return true;
+        solved = Step();
     }
-    return false;
+    m_oneStateEach = false;
+    return solved;
+}
+
+// Before a pass searches, the double bonds each atom can end with are bounded from its valence states: a
+// state with one single and one double system bond ends with exactly one double bond (the state checks
+// and the valence see to that; a charged state, or one with two electrons, may also end with none), a
+// state with two single system bonds with none, unless double bonds ordered from its neighbours' sides
+// leave its valence room for its last bond. When every atom ends with at most one, the double bonds of
+// every complete assignment are a matching that covers the atoms that must have one and avoids those
+// that cannot, and without such a matching the pass has no complete assignment: it fails at once, as its
+// whole search would.
+//
+// When, besides, no atom has a choice of valence state (no charges, radicals or hydrogen counts to place),
+// no alternative is ever queued: the pass is a plain depth-first search over bond orders, every complete
+// assignment gives each atom the same state and so the same score, and the first one found is the one the
+// pass keeps. The pass then searches with the matching kept up to date, so that it never tries a bond
+// order that leaves the undecided bonds without one (it never backtracks into a dead branch), and it stops
+// at its first complete assignment.
+mkDekekSolver::PassShape mkDekekSolver::ShapeOfPass() {
+    const bool plain = !m_request->callback && !(m_mode & kmkDekek_SpecifyHCount) && m_requiredCharge == 0 &&
+                       m_requiredRadicals == 0 && (m_effectiveFlags & kmkDekek_DoNotCreateCharges) &&
+                       (m_effectiveFlags & kmkDekek_DoNotCreateRadicals);
+    // Per atom: bit 0 set when it may end without a double bond, bit 1 when it may end with one.
+    std::vector<int> ends(static_cast<std::size_t>(m_nAtoms), 0);
+    bool oneStateEach = plain, bounded = true;
+    for (int a = m_systemAtoms.Next(-1); a >= 0; a = m_systemAtoms.Next(a)) {
+        // In a plain pass the state choice's mask never changes but for the bonds already ordered.
+        const std::vector<int> states = plain ? CandidateStates(a, RequiredMask(a)) : StatesEverOffered(a);
+        if (states.empty()) return PassShape::kNoAssignment;
+        oneStateEach = oneStateEach && states.size() == 1;
+        const auto ia = static_cast<std::size_t>(a);
+        for (int state : states)
+            ends[ia] |= EndsOf(a, state, bounded);
+        oneStateEach = oneStateEach && ends[ia] != 3;
+    }
+    if (!bounded) return PassShape::kOpen;
+    if (!MatchRemaining(ends)) return PassShape::kNoAssignment;
+    return oneStateEach ? PassShape::kOneStateEach : PassShape::kOpen;
+}
+
+int mkDekekSolver::EndsOf(int atom, int state, bool& bounded) const {
+    const mkDekekState& st = mkDekekStateTable()[static_cast<std::size_t>(state)];
+    const std::uint32_t pattern = st.flags & 0xFu;
+    if (pattern != 0x3u && pattern != 0x5u) {
+        bounded = false;
+        return 3;
+    }
+    const auto ia = static_cast<std::size_t>(atom);
+    const int doubles = pattern == 0x5u ? 1 : 0;
+    // More double bonds than the state has come only from the other atoms' sides, before the atom orders
+    // its last bond itself as a single bond, which its valence must still hold.
+    int most = doubles;
+    while (most + 1 <= m_systemDegree[ia] - 1 &&
+           st.external + st.first + st.second >= most + 1 + m_systemDegree[ia] + m_extSBO[ia])
+        if (++most > 1) break;
+    if (most > 1) bounded = false;
+    const int least = doubles && st.charge == 0 && st.electrons != 2 ? 1 : 0;
+    int ends = 0;
+    for (int k = least; k <= std::min(most, 1); ++k)
+        ends |= 1 << k;
+    return ends;
+}
+
+// The matching of the undecided system bonds: `more` per atom, bit 0 when it may take no further double
+// bond, bit 1 when it may take one. Atoms that may do either get a twin in a second copy of the graph,
+// joined to it: a perfect matching of the two copies is a matching of one that covers every atom that must
+// take one.
+bool mkDekekSolver::MatchRemaining(const std::vector<int>& more) {
+    m_twinned = false;
+    std::vector<int> vertex(static_cast<std::size_t>(m_nAtoms), -1);
+    int vertices = 0;
+    for (int a = m_systemAtoms.Next(-1); a >= 0; a = m_systemAtoms.Next(a)) {
+        const int e = more[static_cast<std::size_t>(a)];
+        if (e & 2) vertex[static_cast<std::size_t>(a)] = vertices++;
+        m_twinned = m_twinned || e == 3;
+    }
+    const int copy = m_twinned ? vertices : 0;
+    m_matching.Reset(vertices + copy);
+    for (int b = m_systemBonds.Next(-1); b >= 0; b = m_systemBonds.Next(b)) {
+        if (m_current.singleBonds.IsMember(b) || m_current.doubleBonds.IsMember(b)) continue;
+        const mkBond& bond = *m_mol->GetBond(b);
+        const int u = vertex[static_cast<std::size_t>(bond.m_iatm1)],
+                  v = vertex[static_cast<std::size_t>(bond.m_iatm2)];
+        if (u < 0 || v < 0) continue;
+        m_matching.AddEdge(b, u, v);
+        if (m_twinned) m_matching.AddEdge(m_nBonds + b, copy + u, copy + v);
+    }
+    if (m_twinned)
+        for (int a = m_systemAtoms.Next(-1); a >= 0; a = m_systemAtoms.Next(a))
+            if (more[static_cast<std::size_t>(a)] == 3) {
+                const int u = vertex[static_cast<std::size_t>(a)];
+                m_matching.AddEdge(2 * m_nBonds + u, u, copy + u);
+            }
+    return m_matching.Complete();
+}
+
+// An open pass may reach a point from which every atom still without a state has one state to take, with
+// no charge and no radical: the balances stay as they are, the search below that point makes no
+// alternatives and all its complete assignments give the same states and score, or are all refused by the
+// balances. Below such a point the search is that of a pass of one state each (with the matching, stopping
+// at its first complete assignment), or, when the balances or the matching rule out every assignment, it
+// is not searched at all.
+mkDekekSolver::Below mkDekekSolver::ShapeBelow() {
+    if (m_request->callback || (m_mode & kmkDekek_SpecifyHCount)) return Below::kOpen;
+    const std::vector<mkDekekState>& table = mkDekekStateTable();
+    // The atoms still to choose, in the order they will: the next one most often has a choice.
+    std::vector<int> single(static_cast<std::size_t>(m_nAtoms), -1);
+    bool stateless = false;
+    for (auto it = std::upper_bound(
+             m_chooseOrder.begin(), m_chooseOrder.end(), m_current.actionIndex,
+             [&](int index, int atom) { return index < m_chooseAction[static_cast<std::size_t>(atom)]; });
+         it != m_chooseOrder.end(); ++it) {
+        const std::vector<int> states =
+            StatesOf(*it, RequiredMask(*it) & ~0xFu, m_current.residualHydrogens == 0);
+        if (states.size() > 1) return Below::kOpen;
+        if (states.empty()) {
+            stateless = true;
+            continue;
+        }
+        const mkDekekState& st = table[static_cast<std::size_t>(states[0])];
+        if (st.charge || st.radical) return Below::kOpen;
+        single[static_cast<std::size_t>(*it)] = states[0];
+    }
+    std::vector<int> more(static_cast<std::size_t>(m_nAtoms), 0);
+    bool bounded = true, overfull = false;
+    for (int a = m_systemAtoms.Next(-1); a >= 0 && !stateless; a = m_systemAtoms.Next(a)) {
+        const auto ia = static_cast<std::size_t>(a);
+        const int state = m_chooseAction[ia] <= m_current.actionIndex ? m_current.state[ia] : single[ia];
+        if (state < 0) return Below::kOpen;
+        const int ends = EndsOf(a, state, bounded);
+        const int d = AssignedOfAtom(a, m_current.doubleBonds);
+        more[ia] = d == 0 ? ends : d == 1 ? (ends >> 1) & 1 : 0;
+        overfull = overfull || more[ia] == 0;
+    }
+    // The balances are refused at the end as the complete-assignment step refuses them.
+    const bool refused = m_current.residualCharge != 0 ||
+                         (m_current.radicalBalance != 0 &&
+                          ((m_mode & kmkDekek_DoNotCreateRadicals) || m_current.radicalAtoms.IsEmpty()));
+    if (stateless || refused) return Below::kNoAssignment;
+    if (!bounded) return Below::kOpen;
+    if (overfull) return Below::kNoAssignment;
+    return MatchRemaining(more) ? Below::kOneStateEach : Below::kNoAssignment;
+}
+
+bool mkDekekSolver::DecideInMatching(int bond, int order) {
+    auto decide = [&](int id) { return order == 2 ? m_matching.Force(id) : m_matching.Exclude(id); };
+    if (!decide(bond)) return false;
+    if (m_twinned && !decide(m_nBonds + bond)) {
+        m_matching.Undo();
+        return false;
+    }
+    return true;
+}
+
+void mkDekekSolver::UndoInMatching() {
+    m_matching.Undo();
+    if (m_twinned) m_matching.Undo();
 }
 
 void mkDekekSolver::UpdateTimeState() {
@@ -185,6 +348,7 @@ int mkDekekSolver::ValenceUsed(int atom) const {
 }
 
 bool mkDekekSolver::Step() {
+    if (m_passDone) return false;
     if (m_passCounter++ % 2048 == 0) UpdateTimeState();
     if (m_timeState == 0) return false;
     ++m_current.actionIndex;
@@ -242,6 +406,8 @@ bool mkDekekSolver::Step() {
             if (m_current.score == 0 && !m_request->callback) return true;
             m_best = m_current;
         }
+        // No later assignment of such a pass scores higher.
+        if (m_oneStateEach) m_passDone = true;
         result = false;
         break;
     }
@@ -278,11 +444,16 @@ std::uint32_t mkDekekSolver::RequiredMask(int atom) const {
 }
 
 std::vector<int> mkDekekSolver::CandidateStates(int atom, std::uint32_t mask) const {
+    const auto ia = static_cast<std::size_t>(atom);
+    if (m_systemDegree[ia] > 2 && (mask & 0x2u) && !(mask & 0x4u)) mask &= ~0x2u;
+    return StatesOf(atom, mask, m_current.residualHydrogens == 0);
+}
+
+std::vector<int> mkDekekSolver::StatesOf(int atom, std::uint32_t mask, bool noHydrogensLeft) const {
     std::vector<int> result;
     const auto range = mkDekekStateRange(m_mol->GetAtom(atom)->m_type);
     if (range.first < 0) return result;
     const auto ia = static_cast<std::size_t>(atom);
-    if (m_systemDegree[ia] > 2 && (mask & 0x2u) && !(mask & 0x4u)) mask &= ~0x2u;
     const std::vector<mkDekekState>& table = mkDekekStateTable();
     const bool acyl = m_acylCarbons.IsMember(atom);
     const int role = m_hRole[ia];
@@ -292,10 +463,24 @@ std::vector<int> mkDekekSolver::CandidateStates(int atom, std::uint32_t mask) co
         if (acyl ? st.external != 2 : (st.external == 2 && m_adj->GetNumNeighbors(atom) <= 3)) continue;
         if ((m_mode & kmkDekek_MustBeFullyAlternating) && st.second == 1) continue;
         if (st.external < m_extSBO[ia] && m_systemDegree[ia] > 1) continue;
-        if (st.external > 0 && (role == 1 || role == 4) && m_current.residualHydrogens == 0) continue;
+        if (st.external > 0 && (role == 1 || role == 4) && noHydrogensLeft) continue;
         result.push_back(i);
     }
     return result;
+}
+
+// Every state the atom could be offered in the current pass, whatever the charge, radical and hydrogen
+// balances: the mask bits that do not depend on them (the external bond, carbons kept neutral).
+std::vector<int> mkDekekSolver::StatesEverOffered(int atom) const {
+    std::uint32_t mask = 0;
+    const int role = m_hRole[static_cast<std::size_t>(atom)];
+    if (m_adj->GetNumNeighbors(atom) > 2 || role == 1)
+        mask |= kmkDekekHasExternalBond;
+    else if (role == 2)
+        mask |= kmkDekekDoesNotHaveExternalBond;
+    if ((m_effectiveFlags & kmkDekek_ConfineChargesToHeteroatoms) && m_mol->GetAtom(atom)->m_type == 6)
+        mask |= kmkDekekChargeNotMinus | kmkDekekChargeNotPlus;
+    return StatesOf(atom, mask, false);
 }
 
 int mkDekekSolver::StateCost(int atom, int state) const {
@@ -366,7 +551,8 @@ void mkDekekSolver::Offer(int cost, const Solution& solution) {
 
 bool mkDekekSolver::ChooseAtomState(int atom) {
     std::vector<int> candidates;
-    if (m_current.pendingState >= 0) {
+    const bool pending = m_current.pendingState >= 0;
+    if (pending) {
         candidates.push_back(m_current.pendingState);
         // The pending state is used up here, so that it can never reach the state choice of another atom.
         m_current.pendingState = -1;
@@ -393,7 +579,20 @@ bool mkDekekSolver::ChooseAtomState(int atom) {
         }
     }
     AssignState(atom, candidates[0]);
-    if (Step()) return true;
+    const mkDekekState& st = mkDekekStateTable()[static_cast<std::size_t>(candidates[0])];
+    const Below below = !m_oneStateEach && (pending || candidates.size() > 1 || st.charge || st.radical)
+                            ? ShapeBelow()
+                            : Below::kOpen;
+    bool solved = false;
+    if (below == Below::kOneStateEach) {
+        m_oneStateEach = true;
+        solved = Step();
+        m_oneStateEach = false;
+        m_passDone = false;
+    } else if (below == Below::kOpen) {
+        solved = Step();
+    }
+    if (solved) return true;
     UnassignState(atom);
     return false;
 }
@@ -419,11 +618,14 @@ bool mkDekekSolver::AssignBond(int bond, int atom) {
 }
 
 bool mkDekekSolver::SetBondOrder(int bond, int order) {
+    if (m_passDone) return false;
+    if (m_oneStateEach && !DecideInMatching(bond, order)) return false;
     mkSet& set = order == 2 ? m_current.doubleBonds : m_current.singleBonds;
     set.SetMember(bond);
     m_current.pendingState = -1;
     if (Step()) return true;
     set.SetMember(bond, false);
+    if (m_oneStateEach) UndoInMatching();
     return false;
 }
 
