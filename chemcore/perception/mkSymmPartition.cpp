@@ -299,13 +299,16 @@ void mkSymmPartition::Refine(const std::vector<std::uint64_t>& invariants, const
     std::vector<int> atoms, ranks, base, lower, byValue;
     std::vector<std::uint64_t> values;
     std::vector<std::uint8_t> marks;
+    m_cellStart.assign(1, 0);
     for (std::size_t cell = 0, p = 0; cell < cellEnds.size(); ++cell) {
         const int first = static_cast<int>(p), last = cellEnds[cell];
         p = U(last) + 1;
+        if (first > 0) m_cellStart.push_back(first);
         if (keep[cell]) {
-            ++classes;
-            for (int q = first; q <= last; ++q)
-                m_classOf[U(AtomAt(q))] = classes;
+            // Its class number moves up by the classes the cells in front gained.
+            if (++classes != static_cast<int>(cell) + 1)
+                for (int q = first; q <= last; ++q)
+                    m_classOf[U(AtomAt(q))] = classes;
             continue;
         }
         // The cell's part of the exchange sort of Init: its members in atom order, ranked by value.
@@ -360,15 +363,17 @@ void mkSymmPartition::Refine(const std::vector<std::uint64_t>& invariants, const
         for (int k = 0; k < size; ++k) {
             const int i = permutation[U(k)];
             m_order[U(first + k)] = atoms[U(i)];
+            m_position[U(atoms[U(i)])] = first + k;
             m_classOf[U(atoms[U(i)])] = classes + 1 + ranks[U(i)];
             m_reordered[U(first + k)] = 0;
+            if (k > 0 && ranks[U(i)] != ranks[U(permutation[U(k - 1)])]) m_cellStart.push_back(first + k);
         }
         for (int i = 0; i < size; ++i)
             m_lowerBefore[U(atoms[U(i)])] = lower[U(i)];
         classes += rank + 1;
     }
+    m_cellStart.push_back(n);
     m_classCount = classes;
-    Reindex();
 }
 
 void mkSymmPartition::CountLowerBefore() {
