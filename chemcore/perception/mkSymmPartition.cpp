@@ -123,6 +123,7 @@ std::vector<int> ExchangeSortOrder(const std::vector<int>& ranks, int rankCount,
             result[U(first)] = byRank[U(first)];
             continue;
         }
+        if (m > 32 && LinkedQueueOrder(byRank, lowerBefore, first, m, lowerTotal, result)) continue;
         insertAt.assign(U(m), 0);
         long long head = 0;
         for (int j = 0; j < m; ++j) {
@@ -133,7 +134,6 @@ std::vector<int> ExchangeSortOrder(const std::vector<int>& ranks, int rankCount,
         }
         head = (head + lowerTotal - lowerBefore[U(byRank[U(first + m - 1)])]) % m;
         slot.assign(U(m), 0);
-        if (m > 32 && LinkedQueueOrder(byRank, lowerBefore, first, m, lowerTotal, result)) continue;
         if (m <= 32) {
             // Few items: the insertions done as they come.
             int size = 0;
