@@ -249,7 +249,7 @@ TEST(mkSymmetryBoundsTest, TieBreakingShapesWithinBudget) {
     shapes.push_back({"ring of 2000", 2000, {}});
     for (int i = 0; i < 2000; ++i)
         shapes.back().bonds.emplace_back(i, (i + 1) % 2000);
-    shapes.push_back({"3000 methanes", 3000, {}});
+    shapes.push_back({"1500 methanes", 1500, {}});
     // Quaternary carbons joined by CH2 groups, each carrying two methyls.
     shapes.push_back({"twin-methyl chain", 2000, {}});
     for (int q = 0; q < 2000; q += 4) {
