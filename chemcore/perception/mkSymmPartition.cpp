@@ -957,7 +957,12 @@ bool mkSymmRefiner::RefineRound() {
     const int n = m_atoms.Count();
     const int c0 = part.ClassCount();
     if (c0 == n) return false;
-    for (int a = m_atoms.Next(-1); a >= 0; a = m_atoms.Next(a)) {
+    if (m_atomList.size() != U(n)) {
+        m_atomList.clear();
+        for (int a = m_atoms.Next(-1); a >= 0; a = m_atoms.Next(a))
+            m_atomList.push_back(a);
+    }
+    for (const int a : m_atomList) {
         const int k = part.ClassOf(a);
         std::uint64_t v;
         const int count = m_neighbors->Count(a);

@@ -161,6 +161,8 @@ public:
     std::vector<std::uint64_t> m_invariants;
 
 private:
+    // The atoms of m_atoms in increasing order, for the rounds.
+    std::vector<std::int32_t> m_atomList;
     int Compare(int mode, int x, int y);
     bool SortCellDescending(int mode, int first, int last);
     bool SplitCell(int mode, int first, int last);
