@@ -68,7 +68,7 @@ inline std::vector<std::string> PeerPythonLine(const std::string& script) {
   FILE* pipe = popen((std::string("/usr/bin/python3 ") + path + " 2>/dev/null").c_str(), "r");
   std::vector<std::string> words;
   if (pipe) {
-    char line[256] = {};
+    char line[4096] = {};
     const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
     if (pclose(pipe) == 0 && read) {
       std::string word;

@@ -1,26 +1,42 @@
-// Growth of the symmetry classes and the canonical order on long chains ("C" x n for n, 2n and 4n) beside
-// RDKit's CanonicalRankAtoms on the same chains built from the same SMILES, both sides from a built
-// molecule (parsing untimed): the classes without tie breaks against breakTies=False, the canonical code
-// (classes, tie breaks and the code) against breakTies=True. Each side reports the number of distinct
-// classes or ranks it found; the sides alternate from round to round.
+// Growth of the symmetry classes and the canonical order at n, 2n and 4n atoms beside RDKit's
+// CanonicalRankAtoms on the same graphs, both sides from a built molecule (building untimed):
+// - long chains ("C" x n): the classes without tie breaks against breakTies=False, and the canonical code
+//   (classes, tie breaks and the code) against breakTies=True;
+// - shapes where the tie breaks dominate (a large ring, many identical fragments, a chain carrying two
+//   equal methyls on every other atom, a square lattice, a closed sheet of six-rings): the canonical ranks
+//   (classes and every tie break) against breakTies=True. These graphs are written to a file that the peer
+//   reads, so both sides rank the very same atoms and bonds; rings and aromaticity are perceived untimed on
+//   both sides (RDKit sanitises the molecule, ours builds its delocalisation perception).
+// Each side reports the number of distinct classes or ranks it found; the sides alternate from round to
+// round.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkCanonicalCode.h"
+#include "chemcore/perception/mkCanonicalOrder.h"
 #include "chemcore/perception/mkPerceptionInstall.h"
 #include "chemcore/perception/mkSymmetry.h"
 #include "chemcore/stereo/mkStereoInstall.h"
+#include "hvutil/PeriodicTable.h"
 #include "tests/support/MiniSmiles.h"
 
 namespace {
 
 constexpr int kRounds = 3;
 
-const char* kPeerScript = R"(
+// ---------------------------------------------------------------------------------------------------------
+// Chains, built from SMILES on both sides
+
+const char* kChainScript = R"(
 import time
 from rdkit import Chem
 words = []
@@ -32,14 +48,14 @@ for n, ties in ((1000, False), (2000, False), (4000, False), (500, True), (1000,
 print(' '.join(words))
 )";
 
-struct Job {
+struct ChainJob {
     int atoms;
     bool ties;
 };
-const Job kJobs[] = {{1000, false}, {2000, false}, {4000, false}, {500, true}, {1000, true}, {2000, true}};
+const ChainJob kChainJobs[] = {{1000, false}, {2000, false}, {4000, false}, {500, true}, {1000, true}, {2000, true}};
 
-// Our side of one job: seconds, and the distinct classes (or, with ties broken, the code's length).
-double Ours(const Job& job, std::size_t& found) {
+// Our side of one chain job: seconds, and the distinct classes (or, with ties broken, the code's length).
+double OursChain(const ChainJob& job, std::size_t& found) {
     mkMolecule mol = minismiles::Molecule(std::string(static_cast<std::size_t>(job.atoms), 'C'));
     const double start = bench::Now();
     if (job.ties) {
@@ -55,28 +71,148 @@ double Ours(const Job& job, std::size_t& found) {
     return bench::Now() - start;
 }
 
-} // namespace
+// ---------------------------------------------------------------------------------------------------------
+// Tie-breaking shapes, as carbon graphs with single bonds
 
-int main() {
-    mkInstallStereo();
-    mkInstallPerception();
-    constexpr std::size_t kCount = sizeof kJobs / sizeof kJobs[0];
-    std::vector<double> ours(kCount, -1), peer(kCount, -1);
-    std::vector<std::size_t> found(kCount, 0), peerFound(kCount, 0);
+struct Graph {
+    std::string name;
+    int atoms = 0;
+    std::vector<std::pair<int, int>> bonds;
+};
+
+Graph Ring(int n) {
+    Graph g{"ring of " + std::to_string(n), n, {}};
+    for (int i = 0; i < n; ++i)
+        g.bonds.emplace_back(i, (i + 1) % n);
+    return g;
+}
+
+Graph Fragments(int n) {
+    return Graph{std::to_string(n) + " methanes", n, {}};
+}
+
+// A chain of k quaternary carbons joined by CH2 groups, each quaternary carbon carrying two methyls (their
+// order is a tie break of its own): 4k atoms.
+Graph TwinMethyls(int k) {
+    Graph g{"twin-methyl chain, " + std::to_string(4 * k) + " atoms", 4 * k, {}};
+    for (int i = 0; i < k; ++i) {
+        const int q = 4 * i;
+        g.bonds.emplace_back(q, q + 1);
+        g.bonds.emplace_back(q, q + 2);
+        g.bonds.emplace_back(q, q + 3);
+        if (i + 1 < k) g.bonds.emplace_back(q + 3, q + 4);
+    }
+    return g;
+}
+
+Graph Lattice(int side) {
+    Graph g{"square lattice " + std::to_string(side) + " x " + std::to_string(side), side * side, {}};
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int a = y * side + x;
+            if (x + 1 < side) g.bonds.emplace_back(a, a + 1);
+            if (y + 1 < side) g.bonds.emplace_back(a, a + side);
+        }
+    return g;
+}
+
+// Six-rings closed on themselves (a honeycomb on a torus, as a brick wall): every atom has three neighbours
+// and every atom looks like every other.
+Graph ClosedSheet(int width, int height) {
+    Graph g{"closed six-ring sheet, " + std::to_string(width * height) + " atoms", width * height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int a = y * width + x;
+            g.bonds.emplace_back(a, y * width + (x + 1) % width);
+            if ((x + y) % 2 == 0) g.bonds.emplace_back(a, ((y + 1) % height) * width + x);
+        }
+    return g;
+}
+
+std::vector<Graph> Shapes() {
+    std::vector<Graph> shapes;
+    for (int n : {500, 1000, 2000})
+        shapes.push_back(Ring(n));
+    for (int n : {1250, 2500, 5000})
+        shapes.push_back(Fragments(n));
+    for (int k : {125, 250, 500})
+        shapes.push_back(TwinMethyls(k));
+    for (int side : {22, 32, 45})
+        shapes.push_back(Lattice(side));
+    for (const auto& [w, h] : {std::pair{28, 18}, std::pair{40, 26}, std::pair{56, 36}})
+        shapes.push_back(ClosedSheet(w, h));
+    return shapes;
+}
+
+mkMolecule Build(const Graph& g) {
+    hv::gPeriodicTable->EnsureLoaded();
+    mkMolecule mol;
+    for (int a = 0; a < g.atoms; ++a) {
+        mkAtom* atom = mkNewAtom(6, 0, 0, 0);
+        atom->m_xyz = Point3D(a, 0, 0);
+        mol.AppendAtom(atom);
+    }
+    for (const auto& [a, b] : g.bonds)
+        mol.AppendBond(mkNewBond(a, b, 1));
+    return mol;
+}
+
+// The peer reads the graphs from `path`: one line per graph, the atom count then the bonds as pairs.
+std::string ShapeScript(const std::string& path) {
+    return R"(
+import time
+from rdkit import Chem, RDLogger
+RDLogger.DisableLog('rdApp.*')
+words = []
+for line in open(')" + path + R"('):
+    values = [int(v) for v in line.split()]
+    m = Chem.RWMol()
+    for _ in range(values[0]):
+        m.AddAtom(Chem.Atom(6))
+    for k in range(1, len(values), 2):
+        m.AddBond(values[k], values[k + 1], Chem.BondType.SINGLE)
+    m = m.GetMol()
+    Chem.SanitizeMol(m)
+    t = time.perf_counter()
+    ranks = list(Chem.CanonicalRankAtoms(m, breakTies=True))
+    words += [str(time.perf_counter() - t), str(len(set(ranks)))]
+print(' '.join(words))
+)";
+}
+
+// Our side of one shape: seconds for the canonical ranks, and their number of distinct values.
+double OursShape(const Graph& g, std::size_t& found) {
+    mkMolecule mol = Build(g);
+    mol.GetPercep();
+    const double start = bench::Now();
+    mkCanonicalOrder order(&mol, 0, nullptr, nullptr, 0, true);
+    const double elapsed = bench::Now() - start;
+    found = order.m_computed ? std::set<int>(order.m_atomRank.begin(), order.m_atomRank.end()).size() : 0;
+    return elapsed;
+}
+
+// Best times over alternating rounds of a list of jobs whose peer prints "seconds count" per job.
+template <class Ours>
+void Compare(std::size_t count, Ours&& ours, const std::string& peerScript, std::vector<double>& ourBest,
+             std::vector<double>& peerBest, std::vector<std::size_t>& found, std::vector<std::size_t>& peerFound) {
+    ourBest.assign(count, -1);
+    peerBest.assign(count, -1);
+    found.assign(count, 0);
+    peerFound.assign(count, 0);
     auto ourRound = [&] {
-        for (std::size_t i = 0; i < kCount; ++i) {
-            const double t = Ours(kJobs[i], found[i]);
-            if (ours[i] < 0 || t < ours[i]) ours[i] = t;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double t = ours(i, found[i]);
+            if (ourBest[i] < 0 || t < ourBest[i]) ourBest[i] = t;
         }
     };
     auto peerRound = [&] {
-        const std::vector<std::string> words = bench::PeerPythonLine(kPeerScript);
-        if (words.size() != 2 * kCount) return;
-        for (std::size_t i = 0; i < kCount; ++i) {
+        const std::vector<std::string> words = bench::PeerPythonLine(peerScript);
+        if (words.size() != 2 * count) return;
+        for (std::size_t i = 0; i < count; ++i) {
             double t = 0;
             std::int64_t n = 0;
             if (!hv::ScanStrict(words[2 * i], t) || !hv::ScanStrict(words[2 * i + 1], n)) return;
-            if (peer[i] < 0 || t < peer[i]) peer[i] = t;
+            if (peerBest[i] < 0 || t < peerBest[i]) peerBest[i] = t;
             peerFound[i] = static_cast<std::size_t>(n);
         }
     };
@@ -89,9 +225,23 @@ int main() {
             ourRound();
         }
     }
-    std::printf("best of %d alternating rounds; parsing untimed on both sides\n", kRounds);
-    for (std::size_t i = 0; i < kCount; ++i) {
-        const Job& job = kJobs[i];
+}
+
+} // namespace
+
+int main() {
+    mkInstallStereo();
+    mkInstallPerception();
+    std::vector<double> ours, peer;
+    std::vector<std::size_t> found, peerFound;
+
+    constexpr std::size_t kChains = sizeof kChainJobs / sizeof kChainJobs[0];
+    Compare(
+        kChains, [](std::size_t i, std::size_t& n) { return OursChain(kChainJobs[i], n); }, kChainScript, ours, peer,
+        found, peerFound);
+    std::printf("best of %d alternating rounds; building untimed on both sides\n", kRounds);
+    for (std::size_t i = 0; i < kChains; ++i) {
+        const ChainJob& job = kChainJobs[i];
         std::printf("C x %d, %s: ours %zu %s, RDKit %zu distinct ranks\n", job.atoms,
                     job.ties ? "canonical code vs CanonicalRankAtoms(breakTies=True)"
                              : "symmetry classes vs CanonicalRankAtoms(breakTies=False)",
@@ -99,6 +249,30 @@ int main() {
         const std::string label = std::string(job.ties ? "canonical code C x " : "symmetry classes C x ") +
                                   std::to_string(job.atoms);
         bench::Report(label.c_str(), ours[i], peer[i], "RDKit");
+    }
+
+    // The graphs go to the peer as numbers only (the benchmark's own data, never input).
+    const std::vector<Graph> shapes = Shapes();
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "veranth_bench_symmetry_shapes.txt";
+    {
+        std::ofstream out(path);
+        for (const Graph& g : shapes) {
+            out << g.atoms;
+            for (const auto& [a, b] : g.bonds)
+                out << ' ' << a << ' ' << b;
+            out << '\n';
+        }
+    }
+    Compare(
+        shapes.size(), [&](std::size_t i, std::size_t& n) { return OursShape(shapes[i], n); },
+        ShapeScript(path.string()), ours, peer, found, peerFound);
+    std::filesystem::remove(path);
+    std::printf("canonical ranks with every tie broken vs CanonicalRankAtoms(breakTies=True); rings and "
+                "aromaticity perceived untimed on both sides\n");
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        std::printf("%s (%zu bonds): ours %zu, RDKit %zu distinct ranks\n", shapes[i].name.c_str(),
+                    shapes[i].bonds.size(), found[i], peerFound[i]);
+        bench::Report(("ranks, " + shapes[i].name).c_str(), ours[i], peer[i], "RDKit");
     }
     return 0;
 }

@@ -91,17 +91,15 @@ mkSet mkSymm_Imp::StartTieBreak() {
         if (!m_asPartnerMarked.IsEmpty()) m_partition.RefineBySet(m_asPartnerMarked);
     }
     if (m_alf->GetNumFragments() > 1) {
-        int iterator = 0, first = 0, end = 0;
-        mkSet R;
-        while (m_partition.NextCell(iterator, first, end, &R)) {
-            if (end - first < 2) continue;
-            while (!R.IsEmpty()) {
-                const int fragment = m_alf->FindFragment(R.Next(-1));
-                mkSet F = m_alf->GetFragmentAtoms(fragment).Intersection(m_asAtoms);
-                if (!F.IsSupersetOf(R)) m_partition.RefineBySet(F);
-                R.RemoveAll(F);
-            }
+        // Atoms of different fragments apart, one fragment at a time from the lowest atom of each cell.
+        std::vector<int> fragmentOf(m_partition.m_classOf.size(), -1);
+        for (int f = 0; f < m_alf->GetNumFragments(); ++f) {
+            const mkSet& atoms = m_alf->GetFragmentAtoms(f);
+            for (int a = atoms.Next(-1); a >= 0; a = atoms.Next(a))
+                if (static_cast<std::size_t>(a) < fragmentOf.size() && fragmentOf[static_cast<std::size_t>(a)] < 0)
+                    fragmentOf[static_cast<std::size_t>(a)] = f;
         }
+        m_partition.SplitByFragments(fragmentOf);
     }
     return S;
 }

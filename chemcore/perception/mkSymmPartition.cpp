@@ -37,9 +37,62 @@ std::size_t U(int i) {
 // place order: an item of that rank joins the back, and every item of a lower rank met while the queue
 // holds any moves the queue's front to its back. The queue is kept as a circular array with a head; the
 // joins are insertions before the head, placed at the end by counting free slots backwards.
-std::vector<int> mkExchangeSortOrder(const std::vector<int>& ranks, int rankCount) {
+//
+// The items may be one cell of a larger sort: `base` then gives, per item, the items of the earlier cells
+// (all of lower rank) placed before it, and `baseTotal` their number. `lowerOut`, when given, receives per
+// item the count of lower-ranked items placed before it, earlier cells included.
+namespace {
+
+// The queue of one rank kept as a ring of linked items with a pointer to its head, when the turns of the
+// ring (walked the shorter way round) cost less than the counting trees: a refinement that splits a few
+// atoms off a large cell meets few lower items between the large part's members. Writes the rank's
+// items to result[first..first + m - 1]; false (nothing written) when the trees are cheaper.
+bool LinkedQueueOrder(const std::vector<int>& byRank, const std::vector<int>& lowerBefore, int first, int m,
+                      int lowerTotal, std::vector<int>& result) {
+    long long steps = 0, limit = 4LL * m;
+    for (int size = m; size > 1; size /= 2)
+        limit += 4LL * m;
+    auto turn = [](long long lower, int size) {
+        const long long d = lower % size;
+        return std::min(d, size - d);
+    };
+    for (int j = 1; j < m && steps <= limit; ++j)
+        steps += turn(lowerBefore[U(byRank[U(first + j)])] - lowerBefore[U(byRank[U(first + j - 1)])], j);
+    steps += turn(lowerTotal - lowerBefore[U(byRank[U(first + m - 1)])], m);
+    if (steps > limit) return false;
+    std::vector<int> next(U(m)), previous(U(m));
+    int head = 0;
+    next[0] = previous[0] = 0;
+    auto rotate = [&](long long lower, int size) {
+        const long long d = lower % size;
+        if (d <= size - d) {
+            for (long long k = 0; k < d; ++k)
+                head = next[U(head)];
+        } else {
+            for (long long k = d; k < size; ++k)
+                head = previous[U(head)];
+        }
+    };
+    for (int j = 1; j < m; ++j) {
+        rotate(lowerBefore[U(byRank[U(first + j)])] - lowerBefore[U(byRank[U(first + j - 1)])], j);
+        // The new item joins the back: just before the head.
+        const int tail = previous[U(head)];
+        next[U(tail)] = j;
+        previous[U(j)] = tail;
+        next[U(j)] = head;
+        previous[U(head)] = j;
+    }
+    rotate(lowerTotal - lowerBefore[U(byRank[U(first + m - 1)])], m);
+    for (int k = 0, item = head; k < m; ++k, item = next[U(item)])
+        result[U(first + k)] = byRank[U(first + item)];
+    return true;
+}
+
+std::vector<int> ExchangeSortOrder(const std::vector<int>& ranks, int rankCount, const std::vector<int>* base,
+                                   int baseTotal, std::vector<int>* lowerOut) {
     const int n = static_cast<int>(ranks.size());
     std::vector<int> result(U(n));
+    if (lowerOut) lowerOut->assign(U(n), baseTotal);
     if (n == 0) return result;
     std::vector<int> start(U(rankCount) + 1, 0);
     for (int r : ranks)
@@ -56,7 +109,7 @@ std::vector<int> mkExchangeSortOrder(const std::vector<int>& ranks, int rankCoun
         int lower = 0;
         for (int k = r; k > 0; k -= k & -k)
             lower += tree[U(k)];
-        lowerBefore[U(i)] = lower;
+        lowerBefore[U(i)] = lower + (base ? (*base)[U(i)] : 0);
         for (int k = r + 1; k <= rankCount; k += k & -k)
             ++tree[U(k)];
         byRank[U(fill[U(r)]++)] = i;
@@ -65,11 +118,12 @@ std::vector<int> mkExchangeSortOrder(const std::vector<int>& ranks, int rankCoun
     for (int r = 0; r < rankCount; ++r) {
         const int first = start[U(r)], m = start[U(r) + 1] - first;
         if (m == 0) continue;
-        const int lowerTotal = first;
+        const int lowerTotal = baseTotal + first;
         if (m == 1) {
             result[U(first)] = byRank[U(first)];
             continue;
         }
+        if (m > 32 && LinkedQueueOrder(byRank, lowerBefore, first, m, lowerTotal, result)) continue;
         insertAt.assign(U(m), 0);
         long long head = 0;
         for (int j = 0; j < m; ++j) {
@@ -117,7 +171,14 @@ std::vector<int> mkExchangeSortOrder(const std::vector<int>& ranks, int rankCoun
         for (int k = 0; k < m; ++k)
             result[U(first + k)] = slot[U((head + k) % m)];
     }
+    if (lowerOut) *lowerOut = std::move(lowerBefore);
     return result;
+}
+
+} // namespace
+
+std::vector<int> mkExchangeSortOrder(const std::vector<int>& ranks, int rankCount) {
+    return ExchangeSortOrder(ranks, rankCount, nullptr, 0, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -135,7 +196,13 @@ void mkSymmPartition::Init(const std::vector<std::uint64_t>& invariants, const m
     m_classOf.assign(invariants.size(), 0);
     m_order.assign(U(n), 0);
     m_classCount = 0;
-    if (n == 0) return;
+    m_reordered.assign(U(n), 0);
+    m_lowerBefore.assign(invariants.size(), 0);
+    m_lowerValid = !signedOrder;
+    if (n == 0) {
+        Reindex();
+        return;
+    }
     if (members) {
         int k = 0;
         for (int a = m_members.Next(-1); a >= 0; a = m_members.Next(a))
@@ -162,23 +229,178 @@ void mkSymmPartition::Init(const std::vector<std::uint64_t>& invariants, const m
             ranks[U(sorted[U(i)].second)] = rank;
         }
         const std::vector<int> order = m_order;
-        const std::vector<int> permutation = mkExchangeSortOrder(ranks, rank + 1);
-        for (int i = 0; i < n; ++i)
+        std::vector<int> lower;
+        const std::vector<int> permutation = ExchangeSortOrder(ranks, rank + 1, nullptr, 0, &lower);
+        for (int i = 0; i < n; ++i) {
             m_order[U(i)] = order[U(permutation[U(i)])];
+            m_lowerBefore[U(order[U(i)])] = lower[U(i)];
+        }
     }
     for (int i = 0; i < n; ++i) {
         if (i == 0 || invariants[U(m_order[U(i)])] != invariants[U(m_order[U(i - 1)])]) ++m_classCount;
         m_classOf[U(m_order[U(i)])] = m_classCount;
     }
+    Reindex();
 }
 
-int mkSymmPartition::CellEnd(int pos) const {
+void mkSymmPartition::Reindex() {
     const int n = Count();
-    const int c = ClassAtPosition(pos);
-    int e = pos;
-    while (e + 1 < n && ClassAtPosition(e + 1) == c)
-        ++e;
-    return e;
+    m_position.assign(m_classOf.size(), -1);
+    m_cellStart.assign(1, 0);
+    for (int p = 0; p < n; ++p) {
+        m_position[U(AtomAt(p))] = p;
+        if (p > 0 && ClassAtPosition(p) != ClassAtPosition(p - 1)) m_cellStart.push_back(p);
+    }
+    if (n > 0) m_cellStart.push_back(n);
+    if (m_reordered.size() != U(n)) m_reordered.assign(U(n), 1);
+}
+
+void mkSymmPartition::Reordered(int first, int last) {
+    for (int p = std::max(first, 0); p <= last && p < Count(); ++p) {
+        m_reordered[U(p)] = 1;
+        m_position[U(AtomAt(p))] = p;
+    }
+}
+
+void mkSymmPartition::Refine(const std::vector<std::uint64_t>& invariants, const mkSet& members) {
+    const int n = Count();
+    bool cellwise = n > 0 && invariants.size() == m_classOf.size() && m_reordered.size() == U(n) &&
+                    members.Count() == n && m_members.IsEqual(members);
+    // Each cell's range of values must lie below the next cell's. A cell of one value whose order Init
+    // gave stays as it is.
+    std::vector<int> cellEnds;
+    std::vector<std::uint8_t> keep;
+    bool anew = false;
+    std::uint64_t previousMax = 0;
+    for (int p = 0; cellwise && p < n;) {
+        const int e = CellEnd(p);
+        std::uint64_t low = invariants[U(AtomAt(p))], high = low;
+        bool kept = true;
+        for (int q = p; q <= e; ++q) {
+            const std::uint64_t v = invariants[U(AtomAt(q))];
+            low = std::min(low, v);
+            high = std::max(high, v);
+            kept = kept && !m_reordered[U(q)];
+        }
+        if (p > 0 && previousMax >= low) cellwise = false;
+        previousMax = high;
+        cellEnds.push_back(e);
+        // A single atom's order is always the one Init gives.
+        keep.push_back((kept || e == p) && low == high);
+        anew = anew || !keep.back();
+        p = e + 1;
+    }
+    if (!cellwise) {
+        Init(invariants, &members, false);
+        return;
+    }
+    if (anew && !m_lowerValid) CountLowerBefore();
+    int classes = 0;
+    std::vector<int> atoms, ranks, base, lower, byValue;
+    std::vector<std::uint64_t> values;
+    std::vector<std::uint8_t> marks;
+    m_cellStart.assign(1, 0);
+    for (std::size_t cell = 0, p = 0; cell < cellEnds.size(); ++cell) {
+        const int first = static_cast<int>(p), last = cellEnds[cell];
+        p = U(last) + 1;
+        if (first > 0) m_cellStart.push_back(first);
+        if (keep[cell]) {
+            // Its class number moves up by the classes the cells in front gained.
+            if (++classes != static_cast<int>(cell) + 1)
+                for (int q = first; q <= last; ++q)
+                    m_classOf[U(AtomAt(q))] = classes;
+            continue;
+        }
+        // The cell's part of the exchange sort of Init: its members in atom order, ranked by value.
+        const int size = last - first + 1;
+        atoms.assign(m_order.begin() + first, m_order.begin() + last + 1);
+        const auto [lowest, highest] = std::minmax_element(atoms.begin(), atoms.end());
+        if (*highest - *lowest < 4 * size) {
+            // A dense range of atom numbers: marked and read back in order.
+            if (marks.size() != m_classOf.size()) marks.assign(m_classOf.size(), 0);
+            const int from = *lowest, to = *highest;
+            for (int a : atoms)
+                marks[U(a)] = 1;
+            atoms.clear();
+            for (int a = from; a <= to; ++a)
+                if (marks[U(a)]) {
+                    marks[U(a)] = 0;
+                    atoms.push_back(a);
+                }
+        } else {
+            std::sort(atoms.begin(), atoms.end());
+        }
+        // Ranks of the values: through the few distinct ones, or by sorting when there are many.
+        ranks.assign(U(size), 0);
+        int rank = 0;
+        values.clear();
+        for (int i = 0; i < size && values.size() <= 16; ++i) {
+            const std::uint64_t v = invariants[U(atoms[U(i)])];
+            if (std::find(values.begin(), values.end(), v) == values.end()) values.push_back(v);
+        }
+        if (values.size() <= 16) {
+            std::sort(values.begin(), values.end());
+            for (int i = 0; i < size; ++i)
+                ranks[U(i)] = static_cast<int>(std::lower_bound(values.begin(), values.end(), invariants[U(atoms[U(i)])]) -
+                                               values.begin());
+            rank = static_cast<int>(values.size()) - 1;
+        } else {
+            byValue.resize(U(size));
+            for (int i = 0; i < size; ++i)
+                byValue[U(i)] = i;
+            std::sort(byValue.begin(), byValue.end(), [&](int x, int y) {
+                return invariants[U(atoms[U(x)])] < invariants[U(atoms[U(y)])];
+            });
+            for (int k = 0; k < size; ++k) {
+                if (k > 0 && invariants[U(atoms[U(byValue[U(k)])])] != invariants[U(atoms[U(byValue[U(k - 1)])])]) ++rank;
+                ranks[U(byValue[U(k)])] = rank;
+            }
+        }
+        base.resize(U(size));
+        for (int i = 0; i < size; ++i)
+            base[U(i)] = m_lowerBefore[U(atoms[U(i)])];
+        const std::vector<int> permutation = ExchangeSortOrder(ranks, rank + 1, &base, first, &lower);
+        for (int k = 0; k < size; ++k) {
+            const int i = permutation[U(k)];
+            m_order[U(first + k)] = atoms[U(i)];
+            m_position[U(atoms[U(i)])] = first + k;
+            m_classOf[U(atoms[U(i)])] = classes + 1 + ranks[U(i)];
+            m_reordered[U(first + k)] = 0;
+            if (k > 0 && ranks[U(i)] != ranks[U(permutation[U(k - 1)])]) m_cellStart.push_back(first + k);
+        }
+        for (int i = 0; i < size; ++i)
+            m_lowerBefore[U(atoms[U(i)])] = lower[U(i)];
+        classes += rank + 1;
+    }
+    m_cellStart.push_back(n);
+    m_classCount = classes;
+}
+
+void mkSymmPartition::CountLowerBefore() {
+    // Members in atom order, each counting the members already seen whose position lies before its cell.
+    const int n = Count();
+    std::vector<int> position(m_classOf.size(), -1), cellStart(U(n), 0);
+    for (int p = 0; p < n; ++p) {
+        position[U(AtomAt(p))] = p;
+        cellStart[U(p)] = p > 0 && ClassAtPosition(p) == ClassAtPosition(p - 1) ? cellStart[U(p - 1)] : p;
+    }
+    std::vector<int> tree(U(n) + 1, 0);
+    m_lowerBefore.assign(m_classOf.size(), 0);
+    for (std::size_t a = 0; a < position.size(); ++a) {
+        const int p = position[a];
+        if (p < 0) continue;
+        int seen = 0;
+        for (int k = cellStart[U(p)]; k > 0; k -= k & -k)
+            seen += tree[U(k)];
+        m_lowerBefore[a] = seen;
+        for (int k = p + 1; k <= n; k += k & -k)
+            ++tree[U(k)];
+    }
+    m_lowerValid = true;
+}
+
+void mkSymmPartition::MarkReordered(int first, int last) {
+    Reordered(first, last);
 }
 
 bool mkSymmPartition::NextCell(int& iterator, int& first, int& end, mkSet* set) const {
@@ -209,12 +431,6 @@ void mkSymmPartition::GetCells(int& count, std::vector<int>& sizes, std::vector<
     count = static_cast<int>(sizes.size());
 }
 
-int mkSymmPartition::PositionOf(int atom) const {
-    for (int p = 0; p < Count(); ++p)
-        if (AtomAt(p) == atom) return p;
-    return -1;
-}
-
 mkSet mkSymmPartition::GetClassMembers(int classNumber) const {
     mkSet out;
     for (std::size_t a = 0; a < m_classOf.size(); ++a)
@@ -224,18 +440,44 @@ mkSet mkSymmPartition::GetClassMembers(int classNumber) const {
 
 void mkSymmPartition::SwapPositions(int i, int j) {
     std::swap(m_order[U(i)], m_order[U(j)]);
+    Reordered(i, i);
+    Reordered(j, j);
 }
 
 void mkSymmPartition::Split(int first, int last) {
     if (last < first) return;
-    const int e = CellEnd(last);
+    const int c = ClassAtPosition(last);
+    const int cellStart = m_cellStart[U(c) - 1], e = m_cellStart[U(c)] - 1;
     if (last < e) {
         std::reverse(m_order.begin() + first, m_order.begin() + e + 1);
+        Reordered(first, e);
         first += e - last;
     }
     if (first == 0 || ClassAtPosition(first - 1) != ClassAtPosition(first)) return;
+    if (first < cellStart) {
+        // Positions of more than one cell: renumbered as asked, the indexes taken anew.
+        for (int p = first; p < Count(); ++p)
+            ++m_classOf[U(AtomAt(p))];
+        ++m_classCount;
+        m_lowerValid = false;
+        Reordered(first, e);
+        Reindex();
+        return;
+    }
+    Reordered(cellStart, e);
+    if (m_lowerValid && e - cellStart < 64) {
+        // The tail now lies behind the front part: each of its atoms counts the front's atoms numbered below.
+        std::vector<int> front(m_order.begin() + cellStart, m_order.begin() + first);
+        std::sort(front.begin(), front.end());
+        for (int p = first; p <= e; ++p)
+            m_lowerBefore[U(AtomAt(p))] +=
+                static_cast<int>(std::lower_bound(front.begin(), front.end(), AtomAt(p)) - front.begin());
+    } else {
+        m_lowerValid = false;
+    }
     for (int p = first; p < Count(); ++p)
         ++m_classOf[U(AtomAt(p))];
+    m_cellStart.insert(m_cellStart.begin() + c, first);
     ++m_classCount;
 }
 
@@ -260,8 +502,115 @@ void mkSymmPartition::RefineBySet(const mkSet& set) {
             if (set.IsMember(AtomAt(p))) ++m_classOf[U(AtomAt(p))];
         std::stable_partition(m_order.begin() + first, m_order.begin() + last + 1,
                               [&](int atom) { return !set.IsMember(atom); });
+        Reordered(first, last);
+        m_lowerValid = false;
     }
     m_classCount += k;
+    if (k > 0) Reindex();
+}
+
+void mkSymmPartition::SplitByFragments(const std::vector<int>& fragmentOf) {
+    // A refinement by one fragment's set moves the fragment's members of every cell that it splits behind
+    // the cell's other members. Fragments are disjoint, so a cell ends as the members no fragment took (in
+    // their order), then the part each splitting fragment took, the latest first; only the front part of a
+    // cell ever splits again. The cells are kept that way and written out once at the end.
+    const int n = Count();
+    if (n == 0) return;
+    std::vector<int> cellFirst, cellOf(m_classOf.size(), -1), restSize;
+    for (int p = 0; p < n;) {
+        const int e = CellEnd(p);
+        for (int q = p; q <= e; ++q)
+            cellOf[U(AtomAt(q))] = static_cast<int>(cellFirst.size());
+        cellFirst.push_back(p);
+        restSize.push_back(e - p + 1);
+        p = e + 1;
+    }
+    cellFirst.push_back(n);
+    int fragments = 0;
+    for (int p = 0; p < n; ++p)
+        fragments = std::max(fragments, fragmentOf[U(AtomAt(p))] + 1);
+    // Each fragment's members in position order.
+    std::vector<int> memberStart(U(fragments) + 1, 0), members(U(n));
+    for (int p = 0; p < n; ++p)
+        ++memberStart[U(fragmentOf[U(AtomAt(p))]) + 1];
+    for (int f = 0; f < fragments; ++f)
+        memberStart[U(f) + 1] += memberStart[U(f)];
+    {
+        std::vector<int> fill(memberStart.begin(), memberStart.end() - 1);
+        for (int p = 0; p < n; ++p)
+            members[U(fill[U(fragmentOf[U(AtomAt(p))])]++)] = AtomAt(p);
+    }
+    std::vector<std::uint8_t> inRest(m_classOf.size(), 0), inR(m_classOf.size(), 0);
+    for (int p = 0; p < n; ++p)
+        inRest[U(AtomAt(p))] = 1;
+    std::vector<std::vector<std::vector<int>>> parts(restSize.size());
+    auto refine = [&](int f) {
+        for (int k = memberStart[U(f)]; k < memberStart[U(f) + 1];) {
+            const int cell = cellOf[U(members[U(k)])];
+            std::vector<int> part;
+            for (; k < memberStart[U(f) + 1] && cellOf[U(members[U(k)])] == cell; ++k)
+                if (inRest[U(members[U(k)])]) part.push_back(members[U(k)]);
+            if (part.empty() || static_cast<int>(part.size()) == restSize[U(cell)]) continue;
+            for (int a : part)
+                inRest[U(a)] = 0;
+            restSize[U(cell)] -= static_cast<int>(part.size());
+            parts[U(cell)].push_back(std::move(part));
+        }
+    };
+    std::vector<int> R;
+    for (std::size_t cell = 0; cell + 1 < cellFirst.size(); ++cell) {
+        if (restSize[cell] < 2) continue;
+        R.clear();
+        for (int p = cellFirst[cell]; p < cellFirst[cell + 1]; ++p)
+            if (inRest[U(AtomAt(p))]) R.push_back(AtomAt(p));
+        std::sort(R.begin(), R.end());
+        for (int a : R)
+            inR[U(a)] = 1;
+        int left = static_cast<int>(R.size());
+        for (int a : R) {
+            if (!inR[U(a)]) continue;
+            const int f = fragmentOf[U(a)];
+            int common = 0;
+            for (int k = memberStart[U(f)]; k < memberStart[U(f) + 1]; ++k)
+                common += inR[U(members[U(k)])];
+            if (common != left) refine(f);
+            for (int k = memberStart[U(f)]; k < memberStart[U(f) + 1]; ++k)
+                if (inR[U(members[U(k)])]) {
+                    inR[U(members[U(k)])] = 0;
+                    --left;
+                }
+        }
+    }
+    int classes = 0;
+    std::vector<int> rest;
+    for (std::size_t cell = 0; cell + 1 < cellFirst.size(); ++cell) {
+        const int first = cellFirst[cell], end = cellFirst[cell + 1];
+        if (parts[cell].empty()) {
+            ++classes;
+            for (int p = first; p < end; ++p)
+                m_classOf[U(AtomAt(p))] = classes;
+            continue;
+        }
+        rest.clear();
+        for (int p = first; p < end; ++p)
+            if (inRest[U(AtomAt(p))]) rest.push_back(AtomAt(p));
+        int p = first;
+        auto place = [&](const std::vector<int>& atoms) {
+            if (atoms.empty()) return;
+            ++classes;
+            for (int a : atoms) {
+                m_order[U(p++)] = a;
+                m_classOf[U(a)] = classes;
+            }
+        };
+        place(rest);
+        for (auto part = parts[cell].rbegin(); part != parts[cell].rend(); ++part)
+            place(*part);
+        Reordered(first, end - 1);
+        m_lowerValid = false;
+    }
+    m_classCount = classes;
+    Reindex();
 }
 
 bool mkSymmPartition::SplitByPartners(const std::vector<std::int32_t>& input) {
@@ -417,8 +766,12 @@ bool mkSymmPartition::SplitByGroups(mkMolecule& molecule) {
                 if (pCount != C.Count()) {
                     std::stable_partition(m_order.begin() + cellFirst, m_order.begin() + cellLast + 1,
                                           [&](int atom) { return P.IsMember(atom); });
+                    Reordered(cellFirst, cellLast);
+                    m_lowerValid = false;
+                    const int c = ClassAtPosition(cellFirst);
                     for (int p = cellFirst + pCount; p < Count(); ++p)
                         ++m_classOf[U(AtomAt(p))];
+                    m_cellStart.insert(m_cellStart.begin() + c, cellFirst + pCount);
                     ++m_classCount;
                     split = true;
                     cellLast = cellFirst + pCount - 1;
@@ -604,7 +957,12 @@ bool mkSymmRefiner::RefineRound() {
     const int n = m_atoms.Count();
     const int c0 = part.ClassCount();
     if (c0 == n) return false;
-    for (int a = m_atoms.Next(-1); a >= 0; a = m_atoms.Next(a)) {
+    if (m_atomList.size() != U(n)) {
+        m_atomList.clear();
+        for (int a = m_atoms.Next(-1); a >= 0; a = m_atoms.Next(a))
+            m_atomList.push_back(a);
+    }
+    for (const int a : m_atomList) {
         const int k = part.ClassOf(a);
         std::uint64_t v;
         const int count = m_neighbors->Count(a);
@@ -626,7 +984,10 @@ bool mkSymmRefiner::RefineRound() {
         }
         m_invariants[U(a)] = v;
     }
-    part.Init(m_invariants, &m_atoms, m_signedOrder);
+    if (m_signedOrder)
+        part.Init(m_invariants, &m_atoms, true);
+    else
+        part.Refine(m_invariants, m_atoms);
     if (part.ClassCount() == c0) part.SplitByGroups(*m_groupMolecule);
     return part.ClassCount() > c0;
 }
@@ -697,6 +1058,7 @@ bool mkSymmRefiner::SortCellDescending(int mode, int first, int last) {
         const std::vector<int> permutation = mkExchangeSortOrder(ranks, rank + 1);
         for (int k = 0; k < n; ++k)
             part.m_order[U(first + k)] = atoms[U(permutation[U(k)])];
+        part.MarkReordered(first, last);
         return true;
     }
     bool differs = false;

@@ -26,13 +26,22 @@ class mkSymmPartition {
 public:
     // Rebuilds the classes from per-atom 64-bit invariants (members null: every index takes part).
     void Init(const std::vector<std::uint64_t>& invariants, const mkSet* members, bool signedOrder);
+    // The result of Init (invariants, &members, false), found cell by cell when every value of a cell lies
+    // below every value of the next (a refinement of the cells): a cell whose values are all equal and
+    // whose order is the one Init gives keeps it, the others are ordered anew. Otherwise runs Init.
+    void Refine(const std::vector<std::uint64_t>& invariants, const mkSet& members);
+    // Notes that the atoms at positions first..last of one cell were reordered by other means than the
+    // partition's own operations.
+    void MarkReordered(int first, int last);
     // The next cell from the iterator position (0 starts): its first position and the position after its
     // last; fills `set` with its members when given. False when all cells were given (the iterator is then
     // back at 0).
     bool NextCell(int& iterator, int& first, int& end, mkSet* set) const;
     void GetCells(int& count, std::vector<int>& sizes, std::vector<int>& starts) const;
     int ClassAtPosition(int pos) const { return m_classOf[static_cast<std::size_t>(m_order[static_cast<std::size_t>(pos)])]; }
-    int PositionOf(int atom) const;
+    int PositionOf(int atom) const {
+        return atom >= 0 && static_cast<std::size_t>(atom) < m_position.size() ? m_position[static_cast<std::size_t>(atom)] : -1;
+    }
     mkSet GetClassMembers(int classNumber) const;
     int Size() const { return static_cast<int>(m_classOf.size()); }
     int Count() const { return static_cast<int>(m_order.size()); }
@@ -46,6 +55,11 @@ public:
     void SwapPositions(int i, int j);
     // Splits every cell that holds members and non-members of the set; the members follow.
     void RefineBySet(const mkSet& set);
+    // Visits the cells from the front and, in each cell of two or more members, refines by the set of the
+    // fragment of its lowest member not yet taken (RefineBySet, unless that fragment holds every member
+    // left), until no member is left; fragmentOf gives each member's fragment number (0 or more). The
+    // same result as those calls, without renumbering the classes per call.
+    void SplitByFragments(const std::vector<int>& fragmentOf);
     // Separates atoms with a value (a partner atom number, or -2 without partner) from the rest of their cell.
     bool SplitByPartners(const std::vector<std::int32_t>& values);
     void PrepareGroups(mkMolecule& molecule);
@@ -64,7 +78,29 @@ public:
 
 private:
     // The last position of the cell holding position pos.
-    int CellEnd(int pos) const;
+    int CellEnd(int pos) const {
+        return m_cellStart[static_cast<std::size_t>(ClassAtPosition(pos))] - 1;
+    }
+    // Fills m_lowerBefore from the current cells.
+    void CountLowerBefore();
+    // Positions and cell starts from the order and the classes.
+    void Reindex();
+    // The positions first..last hold other atoms than before: their positions are taken anew, and the
+    // order there may differ from the one Init would give.
+    void Reordered(int first, int last);
+
+    // Per atom: its position in m_order, -1 when it takes no part.
+    std::vector<std::int32_t> m_position;
+    // Per class number c (1 to m_classCount): the first position after the cell of class c, which is the
+    // first of class c + 1; entry 0 is 0. A cell's bounds are therefore two lookups away.
+    std::vector<std::int32_t> m_cellStart;
+
+    // Per atom: the members numbered below it that lie in earlier cells (what the exchange sort of Init
+    // counts as lower entries met before it); valid while m_lowerValid.
+    std::vector<std::int32_t> m_lowerBefore;
+    bool m_lowerValid = false;
+    // Per position: set when the order there may differ from the one Init would give.
+    std::vector<std::uint8_t> m_reordered;
 };
 
 class mkSymmNeighborTable {
@@ -125,6 +161,8 @@ public:
     std::vector<std::uint64_t> m_invariants;
 
 private:
+    // The atoms of m_atoms in increasing order, for the rounds.
+    std::vector<std::int32_t> m_atomList;
     int Compare(int mode, int x, int y);
     bool SortCellDescending(int mode, int first, int last);
     bool SplitCell(int mode, int first, int last);

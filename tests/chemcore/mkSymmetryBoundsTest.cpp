@@ -1,8 +1,10 @@
-// The cost of the symmetry refinement on large inputs: the fast form of the partition's exchange sort gives
-// that sort's very permutation, and long chains get their classes and canonical codes within a generous
+// The cost of the symmetry refinement on large inputs: the fast forms of the partition's steps (the exchange
+// sort, the refinement cell by cell, the split by fragments) give the plain steps' very results, and long
+// chains and shapes that need many tie breaks get their classes and canonical codes within a generous
 // processor-time budget (the refinement once sorted by exchange on every round, about n^3 in all).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -10,10 +12,14 @@
 
 #include "PerceptionTestSupport.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
 #include "chemcore/perception/mkCanonicalCode.h"
+#include "chemcore/perception/mkCanonicalOrder.h"
 #include "chemcore/perception/mkSymmPartition.h"
 #include "chemcore/perception/mkSymmetry.h"
 #include "tests/support/Budget.h"
+#include "hvutil/PeriodicTable.h"
 #include "tests/support/MiniSmiles.h"
 
 namespace {
@@ -54,6 +60,138 @@ TEST(mkSymmetryBoundsTest, FastExchangeSortGivesTheExchangeSortsPermutation) {
     }
 }
 
+// Atoms 0 to n - 1, or when `thin` a random part of them that holds atom 0.
+mkSet RandomMembers(std::mt19937& random, int n, bool thin) {
+    mkSet set(n);
+    for (int a = 0; a < n; ++a)
+        if (a == 0 || !thin || random() % 4 != 0) set.SetMember(a);
+    return set;
+}
+
+// The fast form's order and classes are those of the plain one.
+bool Same(const mkSymmPartition& fast, const mkSymmPartition& slow) {
+    EXPECT_EQ(fast.m_order, slow.m_order);
+    EXPECT_EQ(fast.m_classOf, slow.m_classOf);
+    EXPECT_EQ(fast.ClassCount(), slow.ClassCount());
+    return fast.m_order == slow.m_order && fast.m_classOf == slow.m_classOf && fast.ClassCount() == slow.ClassCount();
+}
+
+// The last position of the cell holding position pos.
+int EndOfCell(const mkSymmPartition& p, int pos) {
+    while (pos + 1 < p.Count() && p.ClassAtPosition(pos + 1) == p.ClassAtPosition(pos))
+        ++pos;
+    return pos;
+}
+
+// The partition's own positions and cell bounds agree with its order and classes.
+void ExpectIndexed(const mkSymmPartition& p) {
+    for (int pos = 0; pos < p.Count(); ++pos)
+        ASSERT_EQ(p.PositionOf(p.AtomAt(pos)), pos);
+    int iterator = 0, first = 0, end = 0, cells = 0;
+    while (p.NextCell(iterator, first, end, nullptr)) {
+        ASSERT_EQ(end - 1, EndOfCell(p, first));
+        ++cells;
+    }
+    ASSERT_EQ(cells, p.ClassCount());
+}
+
+// What the tie-break and the neighbourhood splits do between two rounds: split a cell, exchange two members
+// of a cell, refine by a set.
+void Disturb(mkSymmPartition& p, std::mt19937& random) {
+    const int n = p.Count();
+    for (int k = static_cast<int>(random() % 3); k > 0; --k) {
+        const int pos = static_cast<int>(random() % static_cast<unsigned>(n)), end = EndOfCell(p, pos);
+        switch (random() % 3) {
+        case 0:
+            p.Split(pos, pos + static_cast<int>(random() % static_cast<unsigned>(end - pos + 1)));
+            break;
+        case 1:
+            p.SwapPositions(pos, pos + static_cast<int>(random() % static_cast<unsigned>(end - pos + 1)));
+            break;
+        default: {
+            mkSet set(p.Size());
+            for (int a = 0; a < p.Size(); ++a)
+                if (random() % 4 == 0) set.SetMember(a);
+            p.RefineBySet(set);
+        }
+        }
+        ExpectIndexed(p);
+    }
+}
+
+TEST(mkSymmetryBoundsTest, CellwiseRefinementGivesInitsResult) {
+    std::mt19937 random(11);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int n = trial % 40 == 0 ? 700 : 1 + static_cast<int>(random() % 90);
+        const mkSet members = RandomMembers(random, n, trial % 2 != 0);
+        std::vector<std::uint64_t> v(static_cast<std::size_t>(n), 0);
+        for (auto& x : v)
+            x = random() % 3;
+        mkSymmPartition fast;
+        fast.Init(v, &members, false);
+        // Values below the class in the high bits refine the cells; now and then values that do not.
+        const unsigned spread[] = {1, 2, 3, 40, 1u << 20};
+        for (int round = 0; round < 8; ++round) {
+            Disturb(fast, random);
+            const bool refining = random() % 8 != 0;
+            const unsigned k = spread[random() % 5];
+            for (int a = 0; a < n; ++a) {
+                const std::uint64_t c = static_cast<std::uint64_t>(fast.ClassOf(a));
+                v[static_cast<std::size_t>(a)] = refining ? (c << 53) + random() % k : random() % 4;
+            }
+            mkSymmPartition slow = fast;
+            slow.Init(v, &members, false);
+            fast.Refine(v, members);
+            ASSERT_TRUE(Same(fast, slow)) << "trial " << trial << " round " << round;
+            ExpectIndexed(fast);
+        }
+    }
+}
+
+TEST(mkSymmetryBoundsTest, FragmentSplitGivesTheSetRefinements) {
+    std::mt19937 random(5);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int n = trial % 30 == 0 ? 900 : 1 + static_cast<int>(random() % 80);
+        const mkSet members = RandomMembers(random, n, trial % 3 == 0);
+        const unsigned fragments = 1 + static_cast<unsigned>(random() % static_cast<unsigned>(n));
+        std::vector<int> fragmentOf(static_cast<std::size_t>(n));
+        for (int& f : fragmentOf)
+            f = static_cast<int>(random() % fragments);
+        std::vector<std::uint64_t> v(static_cast<std::size_t>(n));
+        const unsigned values = 1 + static_cast<unsigned>(random() % 6);
+        for (auto& x : v)
+            x = random() % values;
+        mkSymmPartition fast;
+        fast.Init(v, &members, false);
+        Disturb(fast, random);
+        mkSymmPartition slow = fast;
+        // The refinements one fragment set at a time, each renumbering the classes.
+        int iterator = 0, first = 0, end = 0;
+        mkSet R;
+        while (slow.NextCell(iterator, first, end, &R)) {
+            if (end - first < 2) continue;
+            while (!R.IsEmpty()) {
+                const int f = fragmentOf[static_cast<std::size_t>(R.Next(-1))];
+                mkSet F(n);
+                for (int a = 0; a < n; ++a)
+                    if (fragmentOf[static_cast<std::size_t>(a)] == f && members.IsMember(a)) F.SetMember(a);
+                if (!F.IsSupersetOf(R)) slow.RefineBySet(F);
+                R.RemoveAll(F);
+            }
+        }
+        fast.SplitByFragments(fragmentOf);
+        ASSERT_TRUE(Same(fast, slow)) << "trial " << trial;
+        ExpectIndexed(fast);
+        // The bookkeeping of the cellwise refinement survives the split.
+        for (int a = 0; a < n; ++a)
+            v[static_cast<std::size_t>(a)] = (static_cast<std::uint64_t>(fast.ClassOf(a)) << 53) + random() % 2;
+        slow = fast;
+        slow.Init(v, &members, false);
+        fast.Refine(v, members);
+        ASSERT_TRUE(Same(fast, slow)) << "trial " << trial;
+    }
+}
+
 TEST(mkSymmetryBoundsTest, LongChainsWithinBudget) {
     ScopedPerception perception;
     testsupport::Budget budget;
@@ -77,6 +215,74 @@ TEST(mkSymmetryBoundsTest, LongChainsWithinBudget) {
                   return !code.IsEmpty() && !code.GetText().empty();
               }),
               "ok");
+}
+
+// A carbon graph with single bonds, its atoms numbered through `number` (atom i of the graph becomes atom
+// number[i] of the molecule).
+mkMolecule CarbonGraph(int atoms, const std::vector<std::pair<int, int>>& bonds, const std::vector<int>& number) {
+    hv::gPeriodicTable->EnsureLoaded();
+    std::vector<int> graphAtom(static_cast<std::size_t>(atoms));
+    for (int i = 0; i < atoms; ++i)
+        graphAtom[static_cast<std::size_t>(number[static_cast<std::size_t>(i)])] = i;
+    mkMolecule mol;
+    for (int a = 0; a < atoms; ++a) {
+        mkAtom* atom = mkNewAtom(6, 0, 0, 0);
+        atom->m_xyz = Point3D(graphAtom[static_cast<std::size_t>(a)], 0, 0);
+        mol.AppendAtom(atom);
+    }
+    for (const auto& [a, b] : bonds)
+        mol.AppendBond(mkNewBond(number[static_cast<std::size_t>(a)], number[static_cast<std::size_t>(b)], 1));
+    return mol;
+}
+
+// Inputs whose canonical order rests on many tie breaks get it within a processor budget (each tie break
+// once sorted and renumbered the whole partition, and the fragments were split one at a time, each split
+// renumbering every class), and the code does not depend on how the atoms are numbered.
+TEST(mkSymmetryBoundsTest, TieBreakingShapesWithinBudget) {
+    ScopedPerception perception;
+    struct Shape {
+        const char* name;
+        int atoms;
+        std::vector<std::pair<int, int>> bonds;
+    };
+    std::vector<Shape> shapes;
+    shapes.push_back({"ring of 2000", 2000, {}});
+    for (int i = 0; i < 2000; ++i)
+        shapes.back().bonds.emplace_back(i, (i + 1) % 2000);
+    shapes.push_back({"1500 methanes", 1500, {}});
+    // Quaternary carbons joined by CH2 groups, each carrying two methyls.
+    shapes.push_back({"twin-methyl chain", 2000, {}});
+    for (int q = 0; q < 2000; q += 4) {
+        for (int k = 1; k <= 3; ++k)
+            shapes.back().bonds.emplace_back(q, q + k);
+        if (q + 4 < 2000) shapes.back().bonds.emplace_back(q + 3, q + 4);
+    }
+    testsupport::Budget budget;
+    budget.cpuSeconds = 20;
+    std::mt19937 random(3);
+    for (const Shape& shape : shapes) {
+        std::vector<int> same(static_cast<std::size_t>(shape.atoms)), shuffled;
+        for (int i = 0; i < shape.atoms; ++i)
+            same[static_cast<std::size_t>(i)] = i;
+        shuffled = same;
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        EXPECT_EQ(testsupport::RunWithin(budget, [&] {
+                      std::string codes[2];
+                      for (int k = 0; k < 2; ++k) {
+                          mkMolecule mol = CarbonGraph(shape.atoms, shape.bonds, k ? shuffled : same);
+                          mkCanonicalOrder order(&mol, 0, nullptr, nullptr, 0, true);
+                          if (!order.m_computed ||
+                              std::set<int>(order.m_atomRank.begin(), order.m_atomRank.end()).size() !=
+                                  static_cast<std::size_t>(shape.atoms))
+                              return false;
+                          mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
+                          codes[k] = code.GetText();
+                      }
+                      return !codes[0].empty() && codes[0] == codes[1];
+                  }),
+                  "ok")
+            << shape.name;
+    }
 }
 
 } // namespace

@@ -72,9 +72,19 @@ std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
             out.emplace_back(std::string(file) + " " + std::to_string(index++) + " " + table.name, MoleculeDigest(mol));
         }
     }
+    auto repeat = [](const std::string& unit, int times, const std::string& between) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += (i ? between : "") + unit;
+        return out;
+    };
+    // Beside chains and rings, shapes whose order rests on many tie breaks: identical fragments, twin
+    // methyls, a large ring, repeated ring systems and ions.
     const std::vector<std::string> generated = {
         std::string(150, 'C'), "C1" + std::string(119, 'C') + "1", "N" + std::string(80, 'C') + "O",
-        "CC(C)" + std::string(60, 'C') + "C(C)C", "c1ccc2cc3ccccc3cc2c1"};
+        "CC(C)" + std::string(60, 'C') + "C(C)C", "c1ccc2cc3ccccc3cc2c1",
+        repeat("C", 300, "."), repeat("CC(C)(C)", 60, ""), "C1" + std::string(298, 'C') + "1",
+        repeat("CCO", 12, ".") + ".C1CC1.C1CC1.CN.NC", "[Na+].[Na+].[O-]C(=O)C(=O)[O-].c1ccccc1.c1ccccc1",
+        repeat("C1CC2CCC1CC2", 6, "."), repeat("c1ccc2ccccc2c1", 10, "."), repeat("CC(C)C(C)C", 25, ".")};
     for (const std::string& smiles : generated) {
         mkMolecule mol = minismiles::Molecule(smiles);
         out.emplace_back("generated " + smiles, MoleculeDigest(mol));
