@@ -22,11 +22,22 @@ endfunction()
 set(VERANTH_TEST_OPTIONS "-g1" CACHE STRING "Compile options of the test programs' own sources")
 option(VERANTH_PCH "Precompile GoogleTest's header for the test programs of several sources" ON)
 
-# veranth_test_program(<target>): the compile options above, and GoogleTest's header (with the standard headers
-# most tests use) precompiled once for the program when it has several sources.
+# veranth_quick_link(<target>): links a test program or fuzz target with lld when it is installed. These are
+# most of the build's links, each of most of the libraries with their debug information, and lld takes half the
+# default linker's time on them; the product's own programs and libraries keep the default linker.
+find_program(VERANTH_LLD ld.lld)
+function(veranth_quick_link target)
+  if(VERANTH_LLD)
+    target_link_options(${target} PRIVATE -fuse-ld=lld)
+  endif()
+endfunction()
+
+# veranth_test_program(<target>): the compile options above, the quicker link, and GoogleTest's header (with the
+# standard headers most tests use) precompiled once for the program when it has several sources.
 function(veranth_test_program target)
   separate_arguments(options NATIVE_COMMAND "${VERANTH_TEST_OPTIONS}")
   target_compile_options(${target} PRIVATE ${options})
+  veranth_quick_link(${target})
   get_target_property(sources ${target} SOURCES)
   list(LENGTH sources count)
   if(VERANTH_PCH AND count GREATER 2)
