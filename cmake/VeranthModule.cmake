@@ -18,9 +18,17 @@ endfunction()
 
 # The test programs' own sources take these compile options after the build type's. By default line tables
 # only: a failing test still shows file and line, the code under test keeps the build type's full debug
-# information, and the test sources (GoogleTest's macros expand to much code) compile in about half the time.
+# information, and the test sources (GoogleTest's macros expand to much code) compile in a quarter less time.
 set(VERANTH_TEST_OPTIONS "-g1" CACHE STRING "Compile options of the test programs' own sources")
-option(VERANTH_PCH "Precompile GoogleTest's header for the test programs of several sources" ON)
+# GoogleTest's header precompiled for the test programs saves clang about a tenth of their compile time; with
+# gcc the precompiled header (about 100 MB with debug information) loads no quicker than the header parses and
+# lets warnings from inside the standard headers through, so there it is off.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(pch_default ON)
+else()
+  set(pch_default OFF)
+endif()
+option(VERANTH_PCH "Precompile GoogleTest's header for the test programs of several sources" ${pch_default})
 
 # veranth_quick_link(<target>): links a test program or fuzz target with lld when it is installed. These are
 # most of the build's links, each of most of the libraries with their debug information, and lld takes half the
