@@ -16,6 +16,43 @@ function(veranth_module name)
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
 endfunction()
 
+# The test programs' own sources take these compile options after the build type's. By default line tables
+# only: a failing test still shows file and line, the code under test keeps the build type's full debug
+# information, and the test sources (GoogleTest's macros expand to much code) compile in a quarter less time.
+set(VERANTH_TEST_OPTIONS "-g1" CACHE STRING "Compile options of the test programs' own sources")
+# GoogleTest's header precompiled for the test programs saves clang about a tenth of their compile time; with
+# gcc the precompiled header (about 100 MB with debug information) loads no quicker than the header parses and
+# lets warnings from inside the standard headers through, so there it is off.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(pch_default ON)
+else()
+  set(pch_default OFF)
+endif()
+option(VERANTH_PCH "Precompile GoogleTest's header for the test programs of several sources" ${pch_default})
+
+# veranth_quick_link(<target>): links a test program or fuzz target with lld when it is installed. These are
+# most of the build's links, each of most of the libraries with their debug information, and lld takes half the
+# default linker's time on them; the product's own programs and libraries keep the default linker.
+find_program(VERANTH_LLD ld.lld)
+function(veranth_quick_link target)
+  if(VERANTH_LLD)
+    target_link_options(${target} PRIVATE -fuse-ld=lld)
+  endif()
+endfunction()
+
+# veranth_test_program(<target>): the compile options above, the quicker link, and GoogleTest's header (with the
+# standard headers most tests use) precompiled once for the program when it has several sources.
+function(veranth_test_program target)
+  separate_arguments(options NATIVE_COMMAND "${VERANTH_TEST_OPTIONS}")
+  target_compile_options(${target} PRIVATE ${options})
+  veranth_quick_link(${target})
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources count)
+  if(VERANTH_PCH AND count GREATER 2)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <cmath> <string_view>)
+  endif()
+endfunction()
+
 # veranth_tests(<module> [LABELS <labels>...] [DEPS <targets>...])
 # One test binary per module from tests/<module>/*.cpp. Label "input" marks modules
 # that read outside input; the sanitizer pass runs those (listed in <build>/input-tests.txt).
@@ -26,6 +63,7 @@ function(veranth_tests module)
     return()
   endif()
   add_executable(${module}_tests ${srcs})
+  veranth_test_program(${module}_tests)
   target_link_libraries(${module}_tests PRIVATE ${module} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${module}_tests PRIVATE VERANTH_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     VERANTH_DATA_FOLDER="${VERANTH_DATA_FOLDER}")

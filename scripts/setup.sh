@@ -21,6 +21,8 @@ PACKAGES=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libe
   libinchi-dev libosmesa6-dev libglu1-mesa-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-wqy-zenhei
   libfreetype-dev libfontconfig-dev libx11-dev libxext-dev libxtst-dev libwxgtk3.2-dev libwxgtk-webview3.2-dev
   wx3.2-i18n)
+# The linker of the test programs and fuzz targets (the build falls back to the default one without it).
+PACKAGES+=(lld)
 # Peers and tools the tests use as independent oracles, and the display server of the GUI tests.
 PACKAGES+=(python3 python3-rdkit rdkit-data python3-networkx python3-gemmi openbabel imagemagick libjpeg-turbo-progs
   xmlstarlet python3-pyftpdlib iso-codes shared-mime-info xvfb xauth dbus dbus-x11 xdg-utils openbox)
