@@ -10,7 +10,7 @@
 
 #include "chemcore/objects/mkErr.h"
 
-std::uint32_t mkSet::s_maxSize = 20000;
+std::uint32_t mkSet::s_maxSize = mkSet::kStorableSize;
 std::uint32_t mkSet::s_defaultSize = 256;
 
 namespace {

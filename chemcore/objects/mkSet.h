@@ -37,7 +37,11 @@ public:
     // Words kept inside the object (256 bits).
     static constexpr std::uint32_t kInlineWords = 8;
 
-    // Process-wide maximum size in bits. Callers lift it for a scope with ValueRestorer.
+    // The largest size every set of which has an archive form: the form's 16-bit length counts the bytes
+    // up to the highest member.
+    static constexpr std::uint32_t kStorableSize = 0xFFFFu * 8;
+    // Process-wide maximum size in bits, kStorableSize at start. Callers lift it for a scope with
+    // ValueRestorer.
     static std::uint32_t s_maxSize;
     // Process-wide size given to sets constructed with size -1.
     static std::uint32_t s_defaultSize;

@@ -390,21 +390,29 @@ TEST(mkSetTest, IndexAndSizeErrors) {
         }
         return false;
     };
-    EXPECT_TRUE(sizeError([&] { set.Resize(20001, false); }));
-    EXPECT_TRUE(sizeError([&] { set.SetMember(20000, true); }));
+    // The maximum starts at the largest size whose archive form fits its length field.
+    ASSERT_EQ(mkSet::s_maxSize, mkSet::kStorableSize);
+    const int max = static_cast<int>(mkSet::kStorableSize);
+    EXPECT_TRUE(sizeError([&] { set.Resize(max + 1, false); }));
+    EXPECT_TRUE(sizeError([&] { set.SetMember(max, true); }));
     EXPECT_EQ(set.Size(), 64u);
     EXPECT_EQ(Members(set), (std::vector<int>{3}));
-    mkSet huge(30000); // construction does not check the maximum, copying does
+    mkSet huge(max + 10000); // construction does not check the maximum, copying does
     EXPECT_TRUE(sizeError([&] { mkSet copy(huge); }));
     {
         ValueRestorer<std::uint32_t> lifted(mkSet::s_maxSize, 1u << 31);
-        set.SetMember(20000, true);
+        set.SetMember(max, true);
         mkSet copy(huge);
-        EXPECT_EQ(copy.Size(), 30000u);
+        EXPECT_EQ(copy.Size(), static_cast<std::uint32_t>(max + 10000));
     }
-    EXPECT_EQ(mkSet::s_maxSize, 20000u);
-    EXPECT_EQ(set.Size(), 20001u);
-    EXPECT_EQ(Members(set), (std::vector<int>{3, 20000}));
+    EXPECT_EQ(mkSet::s_maxSize, mkSet::kStorableSize);
+    EXPECT_EQ(set.Size(), static_cast<std::uint32_t>(max + 1));
+    EXPECT_EQ(Members(set), (std::vector<int>{3, max}));
+    // Every set within the maximum has an archive form.
+    mkSet top(max);
+    top.SetMember(max - 1);
+    settest::MemArchive out(hvArchive::kWriting);
+    EXPECT_NO_THROW(top.Serialize(out, true));
 }
 
 TEST(mkSetTest, CachedCountFollowsTheRules) {
