@@ -75,12 +75,13 @@ mkSet mkSet::Windowed(int size) {
 
 mkSet::mkSet(const mkSet& other)
     : mkObject(), m_words(m_inline), m_capacity(kInlineWords), m_onHeap(false), m_fixedSize(false),
-      m_windowed(other.m_windowed), m_size(other.m_size), m_numWords(other.m_numWords),
-      m_highWord(other.m_highWord), m_count(other.m_count) {
+      m_windowed(other.m_windowed || other.m_numWords > kInlineWords), m_size(other.m_size),
+      m_numWords(other.m_numWords), m_highWord(other.m_highWord), m_count(other.m_count) {
     std::memset(m_inline, 0, sizeof m_inline);
     if (other.m_size > s_maxSize) ThrowSizeError();
     if (m_windowed) {
-        // The copy's window holds the other set's members and nothing more.
+        // A copy of a set beyond the inline words is windowed: it holds the other set's member words and
+        // nothing more, so copies of the sparse sets of a large structure stay small.
         if (m_highWord < 0) return;
         m_base = other.LowWord();
         const std::uint32_t used = static_cast<std::uint32_t>(m_highWord) + 1 - m_base;
@@ -91,11 +92,6 @@ mkSet::mkSet(const mkSet& other)
         }
         std::memcpy(m_words, other.m_words + (m_base - other.m_base), sizeof(std::uint32_t) * used);
         return;
-    }
-    if (m_numWords > kInlineWords) {
-        m_words = new std::uint32_t[other.m_capacity]();
-        m_capacity = other.m_capacity;
-        m_onHeap = true;
     }
     if (m_highWord >= 0)
         std::memcpy(m_words, other.m_words, sizeof(std::uint32_t) * static_cast<std::size_t>(m_highWord + 1));

@@ -4,10 +4,11 @@
 // the member count (-1 when unknown).
 //
 // A set's storage is a window of consecutive words starting at a base word; every word outside it is zero.
-// An ordinary set's window starts at word 0 and covers its whole size. A windowed set (mkSet::Windowed)
-// keeps only the words from its lowest to its highest member, growing the window when a member falls
-// outside it, so a few nearby members of a very large index range cost a few words: the neighbour sets of
-// a large molecule stay small. Both kinds behave alike in every operation; copies keep the kind.
+// An ordinary set's window starts at word 0 and covers its whole size. A windowed set (mkSet::Windowed,
+// and every copy of a set larger than the inline words) keeps only the words from its lowest to its highest
+// member, growing the window when a member falls outside it, so a few nearby members of a very large index
+// range cost a few words: the neighbour sets and ring sets of a large molecule stay small. Both kinds
+// behave alike in every operation.
 #pragma once
 
 #include <cstddef>
@@ -48,7 +49,8 @@ public:
 
     // An empty set of `size` bits (-1: the default size). The size is not checked against the maximum.
     explicit mkSet(int size = -1);
-    // A copy that is not fixed-size; a size above the maximum raises the size error.
+    // A copy that is not fixed-size (windowed beyond the inline words); a size above the maximum raises
+    // the size error.
     mkSet(const mkSet& other);
     // Takes over the other set's storage; the other set is left empty with size 0.
     mkSet(mkSet&& other) noexcept;
