@@ -108,6 +108,11 @@ mkAdj::mkAdj(mkMolecule* molecule, mkErrDest errors, mkErrDest warnings, unsigne
 
 void mkAdj::Build(mkErrDest errors, mkErrDest warnings, unsigned flags, std::uint8_t* modified) {
     mkMolecule& mol = *m_mol;
+    if (mkErr* tooLarge = mkStructureSizeError(static_cast<std::size_t>(mol.GetNA()),
+                                               static_cast<std::size_t>(mol.GetNB()))) {
+        mkDeliverError(errors, tooLarge);
+        return;
+    }
     m_nAtoms = mol.GetNA();
     m_nBonds = mol.GetNB();
     m_entries.assign(static_cast<std::size_t>(m_nAtoms), AtomEntry());

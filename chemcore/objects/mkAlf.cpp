@@ -10,38 +10,47 @@
 
 namespace {
 
-mkSet UnionOver(const mkSetArray& sets, const mkSet& members, int size) {
-    mkSet out(size);
-    for (int m = members.Next(-1); m >= 0 && m < static_cast<int>(sets.Count()); m = members.Next(m))
-        out.UniteWith(sets[static_cast<std::uint32_t>(m)]);
+mkSet UnionOver(const std::vector<mkSet>& sets, const mkSet& members, int size) {
+    mkSet out = mkSet::Windowed(size);
+    for (int m = members.Next(-1); m >= 0 && m < static_cast<int>(sets.size()); m = members.Next(m))
+        out.UniteWith(sets[static_cast<std::size_t>(m)]);
     return out;
 }
 
 mkSet Sized(const mkSet& set, int size) {
-    mkSet copy(set);
+    mkSet copy = mkSet::Windowed(size);
+    copy.Copy(set);
     copy.Resize(size);
     return copy;
+}
+
+std::vector<mkSet> Table(int count, int size) {
+    std::vector<mkSet> sets;
+    sets.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        sets.push_back(mkSet::Windowed(size));
+    return sets;
 }
 
 } // namespace
 
 mkAlf::mkAlf(mkAdj* table, bool expandDummies)
     : m_adj(table), m_mol(table->GetMolecule()), m_nAtoms(table->GetNumAtoms()),
-      m_nBonds(table->GetNumBonds()), m_expandDummies(expandDummies), m_atomNeighbors(m_nAtoms, m_nAtoms),
-      m_atomBonds(m_nAtoms, m_nBonds), m_bondAtoms(m_nBonds, m_nAtoms),
-      m_fragmentAtoms(0, m_nAtoms), m_fragmentBonds(0, m_nBonds) {
+      m_nBonds(table->GetNumBonds()), m_expandDummies(expandDummies),
+      m_atomNeighbors(Table(m_nAtoms, m_nAtoms)), m_atomBonds(Table(m_nAtoms, m_nBonds)),
+      m_bondAtoms(Table(m_nBonds, m_nAtoms)), m_atomFragment(static_cast<std::size_t>(m_nAtoms), -1) {
     const mkMolecule& mol = *m_mol;
     for (int k = 0; k < m_nBonds; ++k) {
         const mkBond* bond = mol.GetBond(k);
         if (!bond) continue;
-        const auto a = static_cast<std::uint32_t>(bond->m_iatm1);
-        const auto b = static_cast<std::uint32_t>(bond->m_iatm2);
+        const auto a = static_cast<std::size_t>(bond->m_iatm1);
+        const auto b = static_cast<std::size_t>(bond->m_iatm2);
         m_atomNeighbors[a].SetMember(static_cast<int>(b));
         m_atomNeighbors[b].SetMember(static_cast<int>(a));
         m_atomBonds[a].SetMember(k);
         m_atomBonds[b].SetMember(k);
-        m_bondAtoms[static_cast<std::uint32_t>(k)].SetMember(static_cast<int>(a));
-        m_bondAtoms[static_cast<std::uint32_t>(k)].SetMember(static_cast<int>(b));
+        m_bondAtoms[static_cast<std::size_t>(k)].SetMember(static_cast<int>(a));
+        m_bondAtoms[static_cast<std::size_t>(k)].SetMember(static_cast<int>(b));
     }
 
     if (m_expandDummies) {
@@ -49,67 +58,66 @@ mkAlf::mkAlf(mkAdj* table, bool expandDummies)
         for (int d = dummies.Next(-1); d >= 0; d = dummies.Next(d)) {
             const mkAtom* atom = mol.GetAtom(d);
             if (!atom) continue;
-            const mkSet neighbors(m_atomNeighbors[static_cast<std::uint32_t>(d)]);
+            const mkSet neighbors(m_atomNeighbors[static_cast<std::size_t>(d)]);
             if (atom->m_type == kmkElemDeloc) {
                 const mkSet* systemBonds = atom->SystemBonds();
                 if (!systemBonds) continue;
                 const mkSet bonds = Sized(*systemBonds, m_nBonds);
                 const mkSet systemAtoms = GetBondAtoms(bonds);
                 for (int n = neighbors.Next(-1); n >= 0; n = neighbors.Next(n)) {
-                    m_atomBonds[static_cast<std::uint32_t>(n)].UniteWith(bonds);
-                    m_atomNeighbors[static_cast<std::uint32_t>(n)].UniteWith(systemAtoms);
+                    m_atomBonds[static_cast<std::size_t>(n)].UniteWith(bonds);
+                    m_atomNeighbors[static_cast<std::size_t>(n)].UniteWith(systemAtoms);
                 }
                 for (int s = systemAtoms.Next(-1); s >= 0; s = systemAtoms.Next(s))
-                    m_atomNeighbors[static_cast<std::uint32_t>(s)].UniteWith(neighbors);
+                    m_atomNeighbors[static_cast<std::size_t>(s)].UniteWith(neighbors);
                 for (int k = bonds.Next(-1); k >= 0; k = bonds.Next(k))
-                    m_bondAtoms[static_cast<std::uint32_t>(k)].UniteWith(neighbors);
+                    m_bondAtoms[static_cast<std::size_t>(k)].UniteWith(neighbors);
             } else {
-                mkSet refs(m_nAtoms);
+                mkSet refs = mkSet::Windowed(m_nAtoms);
                 if (!atom->AttachmentAtoms(refs)) continue;
                 const mkSet attached = Sized(refs, m_nAtoms);
                 for (int n = neighbors.Next(-1); n >= 0; n = neighbors.Next(n))
-                    m_atomNeighbors[static_cast<std::uint32_t>(n)].UniteWith(attached);
+                    m_atomNeighbors[static_cast<std::size_t>(n)].UniteWith(attached);
                 for (int l = attached.Next(-1); l >= 0; l = attached.Next(l))
-                    m_atomNeighbors[static_cast<std::uint32_t>(l)].UniteWith(neighbors);
+                    m_atomNeighbors[static_cast<std::size_t>(l)].UniteWith(neighbors);
             }
         }
     }
 
     // Fragments: everything reachable from the lowest atom not yet placed, searched atom by atom.
-    mkSet placed(m_nAtoms);
     std::vector<int> pending;
-    for (int p = m_nAtoms > 0 ? 0 : -1; p >= 0; p = placed.NextNonMember(p + 1)) {
-        const std::uint32_t k = m_fragmentAtoms.Count();
-        m_fragmentAtoms.Resize(static_cast<int>(k) + 1);
-        mkSet& fragment = m_fragmentAtoms[k];
+    for (int p = 0; p < m_nAtoms; ++p) {
+        if (m_atomFragment[static_cast<std::size_t>(p)] >= 0) continue;
+        const auto k = static_cast<std::int32_t>(m_fragmentAtoms.size());
+        m_fragmentAtoms.push_back(mkSet::Windowed(m_nAtoms));
+        mkSet& fragment = m_fragmentAtoms.back();
         fragment.SetMember(p);
-        placed.SetMember(p);
+        m_atomFragment[static_cast<std::size_t>(p)] = k;
         pending.assign(1, p);
         while (!pending.empty()) {
             const int a = pending.back();
             pending.pop_back();
-            const mkSet& next = m_atomNeighbors[static_cast<std::uint32_t>(a)];
+            const mkSet& next = m_atomNeighbors[static_cast<std::size_t>(a)];
             for (int n = next.Next(-1); n >= 0; n = next.Next(n)) {
-                if (fragment.IsMember(n)) continue;
+                if (m_atomFragment[static_cast<std::size_t>(n)] >= 0) continue;
                 fragment.SetMember(n);
-                placed.SetMember(n);
+                m_atomFragment[static_cast<std::size_t>(n)] = k;
                 pending.push_back(n);
             }
         }
-        m_fragmentBonds.Resize(static_cast<int>(k) + 1);
-        m_fragmentBonds[k] = GetAtomBonds(fragment);
+        m_fragmentBonds.push_back(GetAtomBonds(fragment));
     }
 }
 
 void mkAlf::EnsureBondNeighbors() const {
     if (m_bondNeighborsBuilt) return;
-    m_bondNeighbors.Resize(m_nBonds, m_nBonds, true);
+    m_bondNeighbors = Table(m_nBonds, m_nBonds);
     for (int k = 0; k < m_nBonds; ++k) {
         const mkBond* bond = m_mol->GetBond(k);
         if (!bond) continue;
-        mkSet& out = m_bondNeighbors[static_cast<std::uint32_t>(k)];
-        out.UniteWith(m_atomBonds[static_cast<std::uint32_t>(bond->m_iatm1)]);
-        out.UniteWith(m_atomBonds[static_cast<std::uint32_t>(bond->m_iatm2)]);
+        mkSet& out = m_bondNeighbors[static_cast<std::size_t>(k)];
+        out.UniteWith(m_atomBonds[static_cast<std::size_t>(bond->m_iatm1)]);
+        out.UniteWith(m_atomBonds[static_cast<std::size_t>(bond->m_iatm2)]);
         out.SetMember(k, false);
     }
     m_bondNeighborsBuilt = true;
@@ -120,8 +128,8 @@ mkAlf::mkAlf(const mkAlf& source)
       m_nBonds(source.m_nBonds), m_expandDummies(source.m_expandDummies),
       m_atomNeighbors(source.m_atomNeighbors), m_atomBonds(source.m_atomBonds),
       m_bondAtoms(source.m_bondAtoms), m_bondNeighbors(source.m_bondNeighbors),
-      m_bondNeighborsBuilt(source.m_bondNeighborsBuilt),
-      m_fragmentAtoms(source.m_fragmentAtoms), m_fragmentBonds(source.m_fragmentBonds),
+      m_bondNeighborsBuilt(source.m_bondNeighborsBuilt), m_fragmentAtoms(source.m_fragmentAtoms),
+      m_fragmentBonds(source.m_fragmentBonds), m_atomFragment(source.m_atomFragment),
       m_fragmentFlags(source.m_fragmentFlags) {}
 
 mkAlf::~mkAlf() = default;
@@ -151,19 +159,20 @@ mkSet mkAlf::GetBondNeighborAtoms(int bond) const {
 }
 
 mkSet mkAlf::GetBondSetNeighborAtoms(const mkSet& bonds) const {
-    mkSet out(m_nAtoms);
+    mkSet out = mkSet::Windowed(m_nAtoms);
     for (int k = bonds.Next(-1); k >= 0 && k < m_nBonds; k = bonds.Next(k))
         out.UniteWith(GetBondNeighborAtoms(k));
     return out;
 }
 
 mkSet mkAlf::GetBondsOfAtoms(const mkSet& atoms) const {
-    mkSet out(m_nBonds);
+    mkSet out = mkSet::Windowed(m_nBonds);
     return m_adj->GetBondsOfAtoms(out, atoms);
 }
 
-mkSet mkAlf::Grow(int start, const mkSetArray& neighbors, int size, const mkSet* excluded, int steps) const {
-    mkSet result(size);
+mkSet mkAlf::Grow(int start, const std::vector<mkSet>& neighbors, int size, const mkSet* excluded,
+                  int steps) const {
+    mkSet result = mkSet::Windowed(size);
     result.SetMember(start);
     mkSet frontier(result);
     while (steps > 0 && !frontier.IsEmpty()) {
@@ -192,7 +201,7 @@ mkSet mkAlf::GrowBondSphere(int bond, const mkSet& excluded, int steps) const {
 
 mkSet mkAlf::GrowBondSphereThroughAtoms(int bond, const mkSet& excludedAtoms, const mkSet& excludedBonds,
                                         int steps) const {
-    mkSet result(m_nBonds);
+    mkSet result = mkSet::Windowed(m_nBonds);
     result.SetMember(bond);
     mkSet frontier(result);
     while (steps > 0 && !frontier.IsEmpty()) {
@@ -212,7 +221,7 @@ mkSet mkAlf::GrowBondSphereThroughAtoms(int bond, const mkSet& excludedAtoms, co
 mkSet mkAlf::GetComponent(int atom, const mkSet* excluded) const {
     if (m_expandDummies) return GrowAtomSphere(atom, excluded ? *excluded : mkEmptySet(), kmkGrowWhole);
 
-    mkSet blocked(m_nAtoms);
+    mkSet blocked = mkSet::Windowed(m_nAtoms);
     if (excluded) {
         blocked.UniteWith(*excluded);
         blocked.SetMember(atom, false);
@@ -230,7 +239,7 @@ mkSet mkAlf::GetComponent(int atom, const mkSet* excluded) const {
         const mkAtom* a = mol.GetAtom(i);
         if (!a) continue;
         if (a->m_type == kmkElemVarAttach) {
-            mkSet refs(m_nAtoms);
+            mkSet refs = mkSet::Windowed(m_nAtoms);
             if (a->AttachmentAtoms(refs)) varAttach.push_back({i, Sized(refs, m_nAtoms)});
         } else if (a->m_type == kmkElemDeloc && a->SystemBonds()) {
             deloc.push_back({i, GetBondAtoms(Sized(*a->SystemBonds(), m_nBonds))});
@@ -276,7 +285,7 @@ void mkAlf::FindShortestPath(int from, int to, std::vector<int>& path, const mkS
     const int fragment = FindFragment(from);
     if (fragment < 0 || fragment != FindFragment(to)) return;
     std::vector<mkSet> layers;
-    mkSet reached(m_nAtoms);
+    mkSet reached = mkSet::Windowed(m_nAtoms);
     reached.SetMember(from);
     layers.push_back(reached);
     while (!layers.back().IsMember(to)) {
@@ -296,7 +305,8 @@ void mkAlf::FindShortestPath(int from, int to, std::vector<int>& path, const mkS
 }
 
 int mkAlf::FindFragment(int atom) const {
-    return m_fragmentAtoms.FindContaining(atom);
+    if (atom < 0 || atom >= m_nAtoms) return -1;
+    return m_atomFragment[static_cast<std::size_t>(atom)];
 }
 
 std::uint32_t mkAlf::GetMoleculeFlags() {

@@ -1,6 +1,8 @@
 // Neighbourhood set tables of a molecule: per atom and per bond its neighbour atoms and bonds as bit sets,
 // the fragments (connected pieces) and their coordinate flags. Built by the connection table, plain or with
-// dummy atoms (delocalised systems, variable attachments, geometry objects) expanded.
+// dummy atoms (delocalised systems, variable attachments, geometry objects) expanded. Every table set and
+// every set the tables hand back is windowed (mkSet::Windowed): it stores only the words from its lowest to
+// its highest member, so the tables grow with the atoms and bonds, not with their square.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 
 #include "chemcore/objects/mkObject.h"
 #include "chemcore/objects/mkSet.h"
-#include "chemcore/objects/mkSetArray.h"
 
 class mkAdj;
 class mkMolecule;
@@ -60,7 +61,7 @@ public:
     bool IsBondSetConnected(const mkSet& bonds) const;
     void FindShortestPath(int from, int to, std::vector<int>& path, const mkSet* excluded) const;
 
-    int GetNumFragments() const { return static_cast<int>(m_fragmentAtoms.Count()); }
+    int GetNumFragments() const { return static_cast<int>(m_fragmentAtoms.size()); }
     int FindFragment(int atom) const;
     // The atom set of the fragment holding the atom (which must belong to one).
     const mkSet& GetFragmentOfAtom(int atom) const { return GetFragmentAtoms(FindFragment(atom)); }
@@ -82,19 +83,22 @@ private:
     void ComputeFragmentFlags();
     // The per-bond neighbour-bond sets are built on first use (ring perception never asks for them).
     void EnsureBondNeighbors() const;
-    mkSet Grow(int start, const mkSetArray& neighbors, int size, const mkSet* excluded, int steps) const;
+    mkSet Grow(int start, const std::vector<mkSet>& neighbors, int size, const mkSet* excluded,
+               int steps) const;
 
     mkAdj* m_adj;
     mkMolecule* m_mol;
     std::int32_t m_nAtoms;
     std::int32_t m_nBonds;
     bool m_expandDummies;
-    mkSetArray m_atomNeighbors;
-    mkSetArray m_atomBonds;
-    mkSetArray m_bondAtoms;
-    mutable mkSetArray m_bondNeighbors;
+    std::vector<mkSet> m_atomNeighbors;
+    std::vector<mkSet> m_atomBonds;
+    std::vector<mkSet> m_bondAtoms;
+    mutable std::vector<mkSet> m_bondNeighbors;
     mutable bool m_bondNeighborsBuilt = false;
-    mkSetArray m_fragmentAtoms;
-    mkSetArray m_fragmentBonds;
+    std::vector<mkSet> m_fragmentAtoms;
+    std::vector<mkSet> m_fragmentBonds;
+    // The fragment of each atom.
+    std::vector<std::int32_t> m_atomFragment;
     std::vector<std::uint32_t> m_fragmentFlags;
 };

@@ -332,6 +332,20 @@ const mkMolecule& mkEmptyMolecule() {
     return empty;
 }
 
+mkErr* mkStructureSizeError(std::size_t atoms, std::size_t bonds) {
+    const std::size_t limit = mkSet::s_maxSize;
+    const bool tooManyAtoms = atoms > limit;
+    if (!tooManyAtoms && bonds <= limit) return nullptr;
+    return new mkErr(".e.The structure has %llu %s; the chemistry core holds at most %llu",
+                     static_cast<unsigned long long>(tooManyAtoms ? atoms : bonds),
+                     tooManyAtoms ? "atoms" : "bonds", static_cast<unsigned long long>(limit));
+}
+
+bool mkCheckStructureSize(std::size_t atoms, std::size_t bonds, mkErrDest errors) {
+    mkErr* error = mkStructureSizeError(atoms, bonds);
+    return !error || mkDeliverError(errors, error);
+}
+
 mkAtom* mkObjectFactory::NewAtom(std::int32_t element, double x, double y, double z) {
     return new mkAtom(element, x, y, z);
 }

@@ -231,6 +231,12 @@ private:
 // The process-wide empty molecule.
 const mkMolecule& mkEmptyMolecule();
 
+// The error for a structure of more atoms or bonds than the core's sets hold (mkSet::s_maxSize), naming
+// the limit; null when the structure fits.
+mkErr* mkStructureSizeError(std::size_t atoms, std::size_t bonds);
+// Readers ask before they build a structure: true when it fits, else the error goes to `errors`.
+bool mkCheckStructureSize(std::size_t atoms, std::size_t bonds, mkErrDest errors);
+
 // The process-wide factory of plain atoms and bonds.
 class mkObjectFactory {
 public:

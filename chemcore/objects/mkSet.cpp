@@ -10,7 +10,7 @@
 
 #include "chemcore/objects/mkErr.h"
 
-std::uint32_t mkSet::s_maxSize = 20000;
+std::uint32_t mkSet::s_maxSize = mkSet::kStorableSize;
 std::uint32_t mkSet::s_defaultSize = 256;
 
 namespace {
@@ -64,16 +64,34 @@ mkSet::mkSet(int size)
     }
 }
 
+mkSet mkSet::Windowed(int size) {
+    mkSet set(0);
+    if (size < -1) ThrowSizeError();
+    set.m_windowed = true;
+    set.m_size = size == -1 ? s_defaultSize : static_cast<std::uint32_t>(size);
+    set.m_numWords = WordsFor(set.m_size);
+    return set;
+}
+
 mkSet::mkSet(const mkSet& other)
     : mkObject(), m_words(m_inline), m_capacity(kInlineWords), m_onHeap(false), m_fixedSize(false),
-      m_size(other.m_size), m_numWords(other.m_numWords), m_highWord(other.m_highWord),
-      m_count(other.m_count) {
+      m_windowed(other.m_windowed || other.m_numWords > kInlineWords), m_size(other.m_size),
+      m_numWords(other.m_numWords), m_highWord(other.m_highWord), m_count(other.m_count) {
     std::memset(m_inline, 0, sizeof m_inline);
     if (other.m_size > s_maxSize) ThrowSizeError();
-    if (m_numWords > kInlineWords) {
-        m_words = new std::uint32_t[other.m_capacity]();
-        m_capacity = other.m_capacity;
-        m_onHeap = true;
+    if (m_windowed) {
+        // A copy of a set beyond the inline words is windowed: it holds the other set's member words and
+        // nothing more, so copies of the sparse sets of a large structure stay small.
+        if (m_highWord < 0) return;
+        m_base = other.LowWord();
+        const std::uint32_t used = static_cast<std::uint32_t>(m_highWord) + 1 - m_base;
+        if (used > kInlineWords) {
+            m_words = new std::uint32_t[used]();
+            m_capacity = used;
+            m_onHeap = true;
+        }
+        std::memcpy(m_words, other.m_words + (m_base - other.m_base), sizeof(std::uint32_t) * used);
+        return;
     }
     if (m_highWord >= 0)
         std::memcpy(m_words, other.m_words, sizeof(std::uint32_t) * static_cast<std::size_t>(m_highWord + 1));
@@ -81,8 +99,8 @@ mkSet::mkSet(const mkSet& other)
 
 mkSet::mkSet(mkSet&& other) noexcept
     : mkObject(), m_words(m_inline), m_capacity(kInlineWords), m_onHeap(false), m_fixedSize(false),
-      m_size(other.m_size), m_numWords(other.m_numWords), m_highWord(other.m_highWord),
-      m_count(other.m_count) {
+      m_windowed(other.m_windowed), m_base(other.m_base), m_size(other.m_size), m_numWords(other.m_numWords),
+      m_highWord(other.m_highWord), m_count(other.m_count) {
     if (other.m_onHeap) {
         std::memset(m_inline, 0, sizeof m_inline);
         m_words = other.m_words;
@@ -96,6 +114,7 @@ mkSet::mkSet(mkSet&& other) noexcept
         std::memcpy(m_inline, other.m_inline, sizeof m_inline);
         other.Clear();
     }
+    other.m_base = 0;
     other.m_size = 0;
     other.m_numWords = 0;
     other.m_highWord = -1;
@@ -118,6 +137,8 @@ mkSet& mkSet::operator=(mkSet&& other) {
     m_words = other.m_words;
     m_capacity = other.m_capacity;
     m_onHeap = true;
+    m_windowed = other.m_windowed;
+    m_base = other.m_base;
     m_size = other.m_size;
     m_numWords = other.m_numWords;
     m_highWord = other.m_highWord;
@@ -127,6 +148,7 @@ mkSet& mkSet::operator=(mkSet&& other) {
     other.m_capacity = kInlineWords;
     other.m_onHeap = false;
     std::memset(other.m_inline, 0, sizeof other.m_inline);
+    other.m_base = 0;
     other.m_size = 0;
     other.m_numWords = 0;
     other.m_highWord = -1;
@@ -153,16 +175,68 @@ void mkSet::GrowStorage(std::uint32_t numWords) {
     m_onHeap = true;
 }
 
+std::uint32_t mkSet::LowWord() const {
+    std::uint32_t k = 0;
+    while (m_words[k] == 0)
+        ++k;
+    return m_base + k;
+}
+
+void mkSet::Rewindow(std::uint32_t lo, std::uint32_t hi) {
+    std::uint32_t first = lo, last = hi, liveLo = 0, live = 0;
+    if (m_highWord >= 0) {
+        liveLo = LowWord();
+        live = static_cast<std::uint32_t>(m_highWord) + 1 - liveLo;
+        first = std::min(first, liveLo);
+        last = std::max(last, static_cast<std::uint32_t>(m_highWord));
+    }
+    const std::uint32_t need = last - first + 1;
+    // Growth at least doubles the window (never past the word count), so members added one by one in
+    // either direction cost amortised constant time; the spare words go the way the window grew.
+    std::uint32_t capacity = m_capacity;
+    if (need > capacity) capacity = std::max(need, std::min(2 * capacity, std::max(m_numWords, need)));
+    const std::uint32_t spare = capacity - need;
+    const bool downward = m_highWord >= 0 && lo < liveLo;
+    std::uint32_t base = downward ? first - std::min(first, spare) : first;
+    if (!downward && base + capacity > m_numWords && capacity <= m_numWords) base = m_numWords - capacity;
+    base = std::min(base, first);
+    std::uint32_t* block = capacity == m_capacity ? m_words : new std::uint32_t[capacity]();
+    if (live > 0)
+        std::memmove(block + (liveLo - base), m_words + (liveLo - m_base), sizeof(std::uint32_t) * live);
+    if (block == m_words) {
+        // The same storage: zero what lies outside the moved words.
+        const std::uint32_t from = live > 0 ? liveLo - base : 0;
+        std::memset(block, 0, sizeof(std::uint32_t) * from);
+        std::memset(block + from + live, 0, sizeof(std::uint32_t) * (capacity - from - live));
+    } else {
+        if (m_onHeap) delete[] m_words;
+        m_words = block;
+        m_capacity = capacity;
+        m_onHeap = true;
+    }
+    m_base = base;
+}
+
+std::uint32_t mkSet::CoverMembersOf(const mkSet& other) {
+    const auto high = static_cast<std::uint32_t>(other.m_highWord);
+    if (other.m_base >= m_base && high - m_base < m_capacity) return other.m_base;
+    const std::uint32_t lo = other.LowWord();
+    Cover(lo, high);
+    return lo;
+}
+
 void mkSet::RecomputeHighWord(std::int32_t from) {
-    std::int32_t w = from;
-    while (w >= 0 && m_words[w] == 0)
+    std::int32_t w = std::min(from, static_cast<std::int32_t>(m_base + m_capacity) - 1);
+    const auto base = static_cast<std::int32_t>(m_base);
+    while (w >= base && m_words[w - base] == 0)
         --w;
-    m_highWord = w;
+    m_highWord = w >= base ? w : -1;
 }
 
 void mkSet::ClearWordsAbove(std::uint32_t fromWord) {
     if (m_highWord < 0 || static_cast<std::int32_t>(fromWord) > m_highWord) return;
-    std::memset(m_words + fromWord, 0,
+    fromWord = std::max(fromWord, m_base);
+    std::memset(Slot(fromWord), 0,
                 sizeof(std::uint32_t) * (static_cast<std::uint32_t>(m_highWord) + 1 - fromWord));
 }
 
@@ -174,17 +248,18 @@ void mkSet::Resize(int newSize, bool fill) {
     std::uint32_t numWords = WordsFor(size);
     if (size > oldSize) {
         if (size > s_maxSize) ThrowSizeError();
-        if (numWords > m_capacity) GrowStorage(numWords);
+        if (!m_windowed && numWords > m_capacity) GrowStorage(numWords);
         m_size = size;
         m_numWords = numWords;
         if (fill) {
             // Indices oldSize..size-1 become members, word by word.
             std::uint32_t first = oldSize, last = size - 1;
             std::uint32_t fw = first >> 5, lw = last >> 5;
+            Cover(fw, lw);
             for (std::uint32_t w = fw; w <= lw; ++w) {
                 std::uint32_t lo = w == fw ? (first & 31) : 0;
                 std::uint32_t hi = w == lw ? (last & 31) : 31;
-                m_words[w] |= BitRange(lo, hi);
+                *Slot(w) |= BitRange(lo, hi);
             }
             m_highWord = static_cast<std::int32_t>(lw);
         }
@@ -192,7 +267,7 @@ void mkSet::Resize(int newSize, bool fill) {
         m_size = size;
         m_numWords = numWords;
         if (m_highWord >= 0) {
-            if (numWords > 0) m_words[numWords - 1] &= LastWordMask(size);
+            if (numWords > 0 && numWords - 1 - m_base < m_capacity) *Slot(numWords - 1) &= LastWordMask(size);
             ClearWordsAbove(numWords);
             RecomputeHighWord(std::min(m_highWord, static_cast<std::int32_t>(numWords) - 1));
         }
@@ -207,7 +282,9 @@ void mkSet::ResetSize(int size) {
 
 void mkSet::Clear() {
     if (m_highWord < 0) return;
-    std::memset(m_words, 0, sizeof(std::uint32_t) * static_cast<std::size_t>(m_highWord + 1));
+    if (static_cast<std::uint32_t>(m_highWord) >= m_base)
+        std::memset(m_words, 0,
+                    sizeof(std::uint32_t) * (static_cast<std::uint32_t>(m_highWord) + 1 - m_base));
     m_highWord = -1;
     m_count = 0;
 }
@@ -216,11 +293,21 @@ void mkSet::Copy(const mkSet& other) {
     if (this == &other) return;
     if (m_size != other.m_size && !m_fixedSize) Resize(static_cast<int>(other.m_size), false);
     if (m_size == other.m_size) {
-        // Words above both highest words are zero already.
-        if (other.m_highWord >= 0)
-            std::memcpy(m_words, other.m_words,
-                        sizeof(std::uint32_t) * static_cast<std::size_t>(other.m_highWord + 1));
-        if (m_highWord > other.m_highWord) ClearWordsAbove(static_cast<std::uint32_t>(other.m_highWord + 1));
+        if (m_base == 0 && other.m_base == 0 && !m_windowed) {
+            // Words above both highest words are zero already.
+            if (other.m_highWord >= 0)
+                std::memcpy(m_words, other.m_words,
+                            sizeof(std::uint32_t) * static_cast<std::size_t>(other.m_highWord + 1));
+            if (m_highWord > other.m_highWord)
+                ClearWordsAbove(static_cast<std::uint32_t>(other.m_highWord + 1));
+        } else {
+            Clear();
+            if (other.m_highWord >= 0) {
+                const std::uint32_t lo = CoverMembersOf(other);
+                std::memcpy(Slot(lo), other.m_words + (lo - other.m_base),
+                            sizeof(std::uint32_t) * (static_cast<std::uint32_t>(other.m_highWord) + 1 - lo));
+            }
+        }
         m_highWord = other.m_highWord;
         m_count = other.m_count;
         return;
@@ -229,10 +316,17 @@ void mkSet::Copy(const mkSet& other) {
     std::uint32_t smaller = std::min(m_size, other.m_size);
     std::uint32_t words = std::min(WordsFor(smaller), static_cast<std::uint32_t>(other.m_highWord + 1));
     Clear();
-    if (words > 0) {
-        std::memcpy(m_words, other.m_words, sizeof(std::uint32_t) * words);
-        if (words == WordsFor(smaller)) m_words[words - 1] &= LastWordMask(smaller);
-        RecomputeHighWord(static_cast<std::int32_t>(words) - 1);
+    if (words > 0 && other.m_base < words) {
+        std::uint32_t first = other.m_base;
+        while (first < words && other.Word(first) == 0)
+            ++first;
+        if (first < words) {
+            Cover(first, words - 1);
+            for (std::uint32_t w = first; w < words; ++w)
+                *Slot(w) = other.Word(w);
+            if (words == WordsFor(smaller)) *Slot(words - 1) &= LastWordMask(smaller);
+            RecomputeHighWord(static_cast<std::int32_t>(words) - 1);
+        }
     }
     m_count = -1;
 }
@@ -247,11 +341,12 @@ void mkSet::SetMemberSlow(int i, bool value) {
     std::uint32_t w = u >> 5;
     std::uint32_t bit = 1u << (u & 31);
     if (value) {
-        m_words[w] |= bit;
+        Cover(w, w);
+        *Slot(w) |= bit;
         if (static_cast<std::int32_t>(w) > m_highWord) m_highWord = static_cast<std::int32_t>(w);
-    } else {
-        m_words[w] &= ~bit;
-        if (static_cast<std::int32_t>(w) == m_highWord && m_words[w] == 0) RecomputeHighWord(m_highWord);
+    } else if (w - m_base < m_capacity) {
+        *Slot(w) &= ~bit;
+        if (static_cast<std::int32_t>(w) == m_highWord && *Slot(w) == 0) RecomputeHighWord(m_highWord);
     }
     m_count = -1;
 }
@@ -264,10 +359,11 @@ void mkSet::SetRange(int first, int last) {
     std::uint32_t lastU = static_cast<std::uint32_t>(last);
     if (lastU >= m_size) Resize(last == INT_MAX ? -1 : last + 1, false);
     std::uint32_t fw = static_cast<std::uint32_t>(first) >> 5, lw = lastU >> 5;
+    Cover(fw, lw);
     for (std::uint32_t w = fw; w <= lw; ++w) {
         std::uint32_t lo = w == fw ? (static_cast<std::uint32_t>(first) & 31) : 0;
         std::uint32_t hi = w == lw ? (lastU & 31) : 31;
-        m_words[w] |= BitRange(lo, hi);
+        *Slot(w) |= BitRange(lo, hi);
     }
     m_highWord = std::max(m_highWord, static_cast<std::int32_t>(lw));
     m_count = -1;
@@ -276,8 +372,9 @@ void mkSet::SetRange(int first, int last) {
 void mkSet::Fill(int size) {
     if (size != -1) Resize(size, false);
     if (m_numWords > 0) {
-        std::fill(m_words, m_words + m_numWords, kAllBits);
-        m_words[m_numWords - 1] &= LastWordMask(m_size);
+        Cover(0, m_numWords - 1);
+        std::fill(Slot(0), Slot(m_numWords), kAllBits);
+        *Slot(m_numWords - 1) &= LastWordMask(m_size);
     }
     m_highWord = static_cast<std::int32_t>(m_numWords) - 1;
     m_count = -1;
@@ -286,9 +383,9 @@ void mkSet::Fill(int size) {
 void mkSet::RemoveFrom(int index, bool rescan) {
     if (index < 0) index = 0;
     std::uint32_t w = static_cast<std::uint32_t>(index) >> 5;
-    if (w >= m_capacity) return;
+    if (w >= m_base + m_capacity) return;
     if (m_highWord >= static_cast<std::int32_t>(w)) {
-        m_words[w] &= (1u << (index & 31)) - 1;
+        if (w >= m_base) *Slot(w) &= (1u << (index & 31)) - 1;
         ClearWordsAbove(w + 1);
     }
     m_count = -1;
@@ -304,13 +401,13 @@ void mkSet::RemoveRange(int first, int last) {
     if (m_highWord < 0 || last < first) return;
     std::uint32_t top = static_cast<std::uint32_t>(m_highWord) * 32 + 31;
     std::uint32_t lastU = std::min(static_cast<std::uint32_t>(last), top);
-    std::uint32_t firstU = static_cast<std::uint32_t>(first);
+    std::uint32_t firstU = std::max(static_cast<std::uint32_t>(first), m_base * 32);
     if (firstU > lastU) return;
     std::uint32_t fw = firstU >> 5, lw = lastU >> 5;
     for (std::uint32_t w = fw; w <= lw; ++w) {
         std::uint32_t lo = w == fw ? (firstU & 31) : 0;
         std::uint32_t hi = w == lw ? (lastU & 31) : 31;
-        m_words[w] &= ~BitRange(lo, hi);
+        *Slot(w) &= ~BitRange(lo, hi);
     }
     if (static_cast<std::int32_t>(lw) >= m_highWord) RecomputeHighWord(m_highWord);
     m_count = -1;
@@ -353,8 +450,8 @@ void mkSet::Shift(int delta, int from, int to) {
 int mkSet::Count() const {
     if (m_count < 0) {
         int n = 0;
-        for (std::int32_t w = 0; w <= m_highWord; ++w)
-            n += std::popcount(m_words[w]);
+        for (std::int32_t w = static_cast<std::int32_t>(m_base); w <= m_highWord; ++w)
+            n += std::popcount(m_words[w - static_cast<std::int32_t>(m_base)]);
         m_count = n;
     }
     return m_count;
@@ -368,9 +465,9 @@ bool mkSet::IsFull() const {
     }
     if (m_highWord != static_cast<std::int32_t>(m_numWords) - 1) return false;
     for (std::uint32_t w = 0; w + 1 < m_numWords; ++w)
-        if (m_words[w] != kAllBits) return false;
+        if (Word(w) != kAllBits) return false;
     std::uint32_t mask = LastWordMask(m_size);
-    if ((m_words[m_numWords - 1] & mask) != mask) return false;
+    if ((Word(m_numWords - 1) & mask) != mask) return false;
     m_count = static_cast<std::int32_t>(m_size);
     return true;
 }
@@ -380,10 +477,16 @@ int mkSet::NextSlow(int after) const {
     std::uint32_t start = static_cast<std::uint32_t>(after + 1);
     std::uint32_t w = start >> 5;
     if (static_cast<std::int32_t>(w) > m_highWord) return -1;
-    std::uint32_t x = m_words[w] >> (start & 31);
-    if (x) return static_cast<int>(start) + LowestBit(x);
-    for (std::int32_t k = static_cast<std::int32_t>(w) + 1; k <= m_highWord; ++k)
-        if (m_words[k]) return k * 32 + LowestBit(m_words[k]);
+    if (w >= m_base) {
+        std::uint32_t x = m_words[w - m_base] >> (start & 31);
+        if (x) return static_cast<int>(start) + LowestBit(x);
+        ++w;
+    } else {
+        w = m_base;
+    }
+    for (std::int32_t k = static_cast<std::int32_t>(w); k <= m_highWord; ++k)
+        if (const std::uint32_t x = m_words[k - static_cast<std::int32_t>(m_base)])
+            return k * 32 + LowestBit(x);
     return -1;
 }
 
@@ -393,23 +496,25 @@ int mkSet::Prev(int before) const {
     if (before <= 0) return -1;
     std::uint32_t start = static_cast<std::uint32_t>(before - 1);
     std::int32_t w = static_cast<std::int32_t>(start >> 5);
+    const auto base = static_cast<std::int32_t>(m_base);
+    if (w < base) return -1;
     std::uint32_t x;
     if (w > m_highWord) {
         w = m_highWord;
-        x = m_words[w];
+        x = m_words[w - base];
     } else {
-        x = m_words[w] & BitRange(0, start & 31);
+        x = m_words[w - base] & BitRange(0, start & 31);
     }
     for (;;) {
         if (x) return w * 32 + HighestBit(x);
-        if (--w < 0) return -1;
-        x = m_words[w];
+        if (--w < base) return -1;
+        x = m_words[w - base];
     }
 }
 
 int mkSet::Last() const {
     if (m_highWord < 0) return -1;
-    std::uint32_t x = m_words[m_highWord];
+    std::uint32_t x = Word(static_cast<std::uint32_t>(m_highWord));
     std::uint32_t r = m_size & 31;
     if (m_highWord == static_cast<std::int32_t>(m_numWords) - 1 && r != 0) {
         x <<= 32 - r;
@@ -425,7 +530,7 @@ int mkSet::NextNonMember(int from) const {
     std::uint32_t start = static_cast<std::uint32_t>(from);
     if (start >= m_size) return -1;
     for (std::uint32_t w = start >> 5; w < m_numWords; ++w) {
-        std::uint32_t x = ~m_words[w];
+        std::uint32_t x = ~Word(w);
         if (w == (start >> 5)) x &= ~((1u << (start & 31)) - 1);
         if (w == m_numWords - 1) x &= LastWordMask(m_size);
         if (x) return static_cast<int>(w * 32) + LowestBit(x);
@@ -439,8 +544,12 @@ int mkSet::NextNonMember(int from) const {
 mkSet& mkSet::UniteWith(const mkSet& other) {
     if (other.m_highWord < 0) return *this;
     if (other.m_size > m_size) Resize(static_cast<int>(other.m_size), false);
-    for (std::int32_t w = 0; w <= other.m_highWord; ++w)
-        m_words[w] |= other.m_words[w];
+    const std::uint32_t lo = CoverMembersOf(other);
+    const std::uint32_t n = static_cast<std::uint32_t>(other.m_highWord) + 1 - lo;
+    std::uint32_t* to = Slot(lo);
+    const std::uint32_t* from = other.m_words + (lo - other.m_base);
+    for (std::uint32_t k = 0; k < n; ++k)
+        to[k] |= from[k];
     m_highWord = std::max(m_highWord, other.m_highWord);
     m_count = -1;
     return *this;
@@ -448,9 +557,17 @@ mkSet& mkSet::UniteWith(const mkSet& other) {
 
 mkSet& mkSet::IntersectWith(const mkSet& other) {
     if (m_highWord < 0) return *this;
-    std::int32_t n = std::min(m_highWord, other.m_highWord);
-    for (std::int32_t w = 0; w <= n; ++w)
-        m_words[w] &= other.m_words[w];
+    const auto base = static_cast<std::int32_t>(m_base);
+    const std::int32_t lo = std::max(base, static_cast<std::int32_t>(other.m_base));
+    const std::int32_t n = std::min(m_highWord, other.m_highWord);
+    if (n < lo) {
+        Clear();
+        m_count = -1;
+        return *this;
+    }
+    std::memset(m_words, 0, sizeof(std::uint32_t) * static_cast<std::uint32_t>(lo - base));
+    for (std::int32_t w = lo; w <= n; ++w)
+        m_words[w - base] &= other.m_words[w - static_cast<std::int32_t>(other.m_base)];
     ClearWordsAbove(static_cast<std::uint32_t>(n + 1));
     RecomputeHighWord(n);
     m_count = -1;
@@ -460,9 +577,11 @@ mkSet& mkSet::IntersectWith(const mkSet& other) {
 mkSet& mkSet::RemoveAll(const mkSet& other) {
     if (other.m_highWord < 0) return *this;
     std::int32_t otherHigh = other.m_highWord;
+    const std::int32_t lo = static_cast<std::int32_t>(std::max(m_base, other.m_base));
     std::int32_t n = std::min(m_highWord, otherHigh);
-    for (std::int32_t w = 0; w <= n; ++w)
-        m_words[w] &= ~other.m_words[w];
+    for (std::int32_t w = lo; w <= n; ++w)
+        m_words[w - static_cast<std::int32_t>(m_base)] &=
+            ~other.m_words[w - static_cast<std::int32_t>(other.m_base)];
     if (otherHigh >= m_highWord) RecomputeHighWord(m_highWord);
     m_count = -1;
     return *this;
@@ -473,8 +592,9 @@ mkSet& mkSet::XorWith(const mkSet& other) {
     if (other.m_size > m_size) Resize(static_cast<int>(other.m_size), false);
     std::int32_t otherHigh = other.m_highWord;
     std::int32_t ownHigh = m_highWord;
-    for (std::int32_t w = 0; w <= otherHigh; ++w)
-        m_words[w] ^= other.m_words[w];
+    const std::uint32_t lo = CoverMembersOf(other);
+    for (std::uint32_t w = lo; w <= static_cast<std::uint32_t>(otherHigh); ++w)
+        *Slot(w) ^= other.m_words[w - other.m_base];
     if (ownHigh == otherHigh)
         RecomputeHighWord(ownHigh);
     else
@@ -509,9 +629,12 @@ mkSet mkSet::Xor(const mkSet& other) const {
 
 mkSet mkSet::Complement() const {
     mkSet result(*this);
-    for (std::uint32_t w = 0; w < m_numWords; ++w)
-        result.m_words[w] = ~m_words[w];
-    if (m_numWords > 0) result.m_words[m_numWords - 1] &= LastWordMask(m_size);
+    if (m_numWords > 0) {
+        result.Cover(0, m_numWords - 1);
+        for (std::uint32_t w = 0; w < m_numWords; ++w)
+            *result.Slot(w) = ~Word(w);
+        *result.Slot(m_numWords - 1) &= LastWordMask(m_size);
+    }
     result.RecomputeHighWord(static_cast<std::int32_t>(m_numWords) - 1);
     result.m_count = -1;
     return result;
@@ -523,38 +646,51 @@ mkSet mkSet::Complement() const {
 bool mkSet::IsEqual(const mkSet& other) const {
     if (m_highWord != other.m_highWord) return false;
     if (m_highWord < 0) return true;
-    return std::memcmp(m_words, other.m_words,
-                       sizeof(std::uint32_t) * static_cast<std::size_t>(m_highWord + 1)) == 0;
+    if (m_base == other.m_base)
+        return std::memcmp(m_words, other.m_words,
+                           sizeof(std::uint32_t) * (static_cast<std::uint32_t>(m_highWord) + 1 - m_base)) ==
+               0;
+    for (std::uint32_t w = std::min(m_base, other.m_base); w <= static_cast<std::uint32_t>(m_highWord); ++w)
+        if (Word(w) != other.Word(w)) return false;
+    return true;
 }
 
 bool mkSet::IsSupersetOf(const mkSet& other) const {
     if (other.m_highWord > m_highWord) return false;
-    for (std::int32_t w = 0; w <= other.m_highWord; ++w)
-        if (other.m_words[w] & ~m_words[w]) return false;
+    for (std::int32_t w = static_cast<std::int32_t>(other.m_base); w <= other.m_highWord; ++w)
+        if (other.m_words[w - static_cast<std::int32_t>(other.m_base)] & ~Word(static_cast<std::uint32_t>(w)))
+            return false;
     return true;
 }
 
 bool mkSet::Intersects(const mkSet& other) const {
+    const std::int32_t lo = static_cast<std::int32_t>(std::max(m_base, other.m_base));
     std::int32_t n = std::min(m_highWord, other.m_highWord);
-    for (std::int32_t w = 0; w <= n; ++w)
-        if (m_words[w] & other.m_words[w]) return true;
+    for (std::int32_t w = lo; w <= n; ++w)
+        if (m_words[w - static_cast<std::int32_t>(m_base)] &
+            other.m_words[w - static_cast<std::int32_t>(other.m_base)])
+            return true;
     return false;
 }
 
 int mkSet::CountCommon(const mkSet& other) const {
+    const std::int32_t lo = static_cast<std::int32_t>(std::max(m_base, other.m_base));
     std::int32_t n = std::min(m_highWord, other.m_highWord);
     int count = 0;
-    for (std::int32_t w = 0; w <= n; ++w)
-        count += std::popcount(m_words[w] & other.m_words[w]);
+    for (std::int32_t w = lo; w <= n; ++w)
+        count += std::popcount(m_words[w - static_cast<std::int32_t>(m_base)] &
+                               other.m_words[w - static_cast<std::int32_t>(other.m_base)]);
     return count;
 }
 
 int mkSetCompare(const mkSet& a, const mkSet& b) {
     if (a.HighWord() != b.HighWord()) return a.HighWord() < b.HighWord() ? -1 : 1;
-    const std::uint32_t* wa = a.Words();
-    const std::uint32_t* wb = b.Words();
-    for (std::int32_t w = 0; w <= a.HighWord(); ++w)
-        if (wa[w] != wb[w]) return wa[w] < wb[w] ? -1 : 1;
+    for (std::int32_t w = static_cast<std::int32_t>(std::min(a.BaseWord(), b.BaseWord())); w <= a.HighWord();
+         ++w) {
+        const std::uint32_t wa = a.Word(static_cast<std::uint32_t>(w)),
+                            wb = b.Word(static_cast<std::uint32_t>(w));
+        if (wa != wb) return wa < wb ? -1 : 1;
+    }
     return 0;
 }
 
@@ -562,10 +698,12 @@ int mkSetCompareByCount(const mkSet& a, const mkSet& b) {
     int ca = a.Count(), cb = b.Count();
     if (ca != cb) return ca - cb;
     if (a.HighWord() != b.HighWord()) return a.HighWord() - b.HighWord();
-    const std::uint32_t* wa = a.Words();
-    const std::uint32_t* wb = b.Words();
-    for (std::int32_t w = a.HighWord(); w >= 0; --w)
-        if (wa[w] != wb[w]) return wa[w] < wb[w] ? -1 : 1;
+    const auto low = static_cast<std::int32_t>(std::min(a.BaseWord(), b.BaseWord()));
+    for (std::int32_t w = a.HighWord(); w >= low; --w) {
+        const std::uint32_t wa = a.Word(static_cast<std::uint32_t>(w)),
+                            wb = b.Word(static_cast<std::uint32_t>(w));
+        if (wa != wb) return wa < wb ? -1 : 1;
+    }
     return 0;
 }
 

@@ -2,6 +2,13 @@
 // tuned for small sets: up to 256 members live inside the object, larger sizes on the heap. Two caches keep
 // loops short: the index of the highest non-zero 32-bit word (bounds every loop; -1 exactly when empty) and
 // the member count (-1 when unknown).
+//
+// A set's storage is a window of consecutive words starting at a base word; every word outside it is zero.
+// An ordinary set's window starts at word 0 and covers its whole size. A windowed set (mkSet::Windowed,
+// and every copy of a set larger than the inline words) keeps only the words from its lowest to its highest
+// member, growing the window when a member falls outside it, so a few nearby members of a very large index
+// range cost a few words: the neighbour sets and ring sets of a large molecule stay small. Both kinds
+// behave alike in every operation.
 #pragma once
 
 #include <cstddef>
@@ -31,14 +38,19 @@ public:
     // Words kept inside the object (256 bits).
     static constexpr std::uint32_t kInlineWords = 8;
 
-    // Process-wide maximum size in bits. Callers lift it for a scope with ValueRestorer.
+    // The largest size every set of which has an archive form: the form's 16-bit length counts the bytes
+    // up to the highest member.
+    static constexpr std::uint32_t kStorableSize = 0xFFFFu * 8;
+    // Process-wide maximum size in bits, kStorableSize at start. Callers lift it for a scope with
+    // ValueRestorer.
     static std::uint32_t s_maxSize;
     // Process-wide size given to sets constructed with size -1.
     static std::uint32_t s_defaultSize;
 
     // An empty set of `size` bits (-1: the default size). The size is not checked against the maximum.
     explicit mkSet(int size = -1);
-    // A copy that is not fixed-size; a size above the maximum raises the size error.
+    // A copy that is not fixed-size (windowed beyond the inline words); a size above the maximum raises
+    // the size error.
     mkSet(const mkSet& other);
     // Takes over the other set's storage; the other set is left empty with size 0.
     mkSet(mkSet&& other) noexcept;
@@ -52,6 +64,8 @@ public:
 
     // A set of size index + 1 holding only index.
     static mkSet FromMember(int index);
+    // An empty windowed set of `size` bits: its storage covers only the words that hold members.
+    static mkSet Windowed(int size);
 
     // Assignment. A fixed-size set keeps its size and takes only the members below it.
     void Copy(const mkSet& other);
@@ -65,15 +79,17 @@ public:
 
     bool IsMember(int i) const {
         if (m_highWord < 0 || i < 0 || static_cast<std::uint32_t>(i) >= m_size) return false;
-        return (m_words[static_cast<std::uint32_t>(i) >> 5] >> (i & 31)) & 1u;
+        const std::uint32_t k = (static_cast<std::uint32_t>(i) >> 5) - m_base;
+        return k < m_capacity && ((m_words[k] >> (i & 31)) & 1u);
     }
     // Adds (value true) or removes an index. -1 is ignored; lower indices raise "Memory overflow (in sets)";
     // an index at or above the size first grows the set to index + 1.
     void SetMember(int i, bool value = true) {
         // Adding an index inside the size is the common case; everything else goes the long way.
-        if (value && i >= 0 && static_cast<std::uint32_t>(i) < m_size) {
+        if (value && i >= 0 && static_cast<std::uint32_t>(i) < m_size &&
+            (static_cast<std::uint32_t>(i) >> 5) - m_base < m_capacity) {
             const std::uint32_t w = static_cast<std::uint32_t>(i) >> 5;
-            m_words[w] |= 1u << (i & 31);
+            m_words[w - m_base] |= 1u << (i & 31);
             if (static_cast<std::int32_t>(w) > m_highWord) m_highWord = static_cast<std::int32_t>(w);
             m_count = -1;
             return;
@@ -104,8 +120,8 @@ public:
         if (after >= -1 && m_highWord >= 0 && static_cast<std::int64_t>(after) + 1 < m_size) {
             const std::uint32_t start = static_cast<std::uint32_t>(after + 1);
             const std::uint32_t w = start >> 5;
-            if (static_cast<std::int32_t>(w) <= m_highWord) {
-                const std::uint32_t x = m_words[w] >> (start & 31);
+            if (static_cast<std::int32_t>(w) <= m_highWord && w - m_base < m_capacity) {
+                const std::uint32_t x = m_words[w - m_base] >> (start & 31);
                 if (x) return static_cast<int>(start) + __builtin_ctz(x);
             }
         }
@@ -159,12 +175,20 @@ public:
     std::uint32_t Size() const { return m_size; }
     std::uint32_t NumWords() const { return m_numWords; }
     std::uint32_t Capacity() const { return m_capacity; }
+    // The word index of the first stored word (0 for an ordinary set).
+    std::uint32_t BaseWord() const { return m_base; }
     std::int32_t HighWord() const { return m_highWord; }
     // The cached member count: -1 when unknown.
     std::int32_t CachedCount() const { return m_count; }
+    // The stored words: word BaseWord() first.
     const std::uint32_t* Words() const { return m_words; }
-    std::uint32_t Word(std::uint32_t i) const { return m_words[i]; }
+    // Word i of the set (0 outside the storage).
+    std::uint32_t Word(std::uint32_t i) const {
+        const std::uint32_t k = i - m_base;
+        return k < m_capacity ? m_words[k] : 0u;
+    }
     bool IsOnHeap() const { return m_onHeap; }
+    bool IsWindowed() const { return m_windowed; }
     bool IsFixedSize() const { return m_fixedSize; }
     void SetFixedSize(bool fixed) { m_fixedSize = fixed; }
 
@@ -172,6 +196,16 @@ private:
     void SetMemberSlow(int i, bool value);
     int NextSlow(int after) const;
     void GrowStorage(std::uint32_t numWords);
+    // Makes the storage cover words lo..hi (hi below the word count). Only a windowed set can lack them.
+    void Cover(std::uint32_t lo, std::uint32_t hi) {
+        if (lo < m_base || hi - m_base >= m_capacity) Rewindow(lo, hi);
+    }
+    void Rewindow(std::uint32_t lo, std::uint32_t hi);
+    // The lowest non-zero word; the set must not be empty.
+    std::uint32_t LowWord() const;
+    // Makes the storage cover the words that hold the other set's members (not empty); returns the lowest.
+    std::uint32_t CoverMembersOf(const mkSet& other);
+    std::uint32_t* Slot(std::uint32_t w) { return m_words + (w - m_base); }
     void RecomputeHighWord(std::int32_t from);
     void ClearWordsAbove(std::uint32_t fromWord);
 
@@ -180,6 +214,8 @@ private:
     std::uint32_t m_capacity;
     bool m_onHeap;
     bool m_fixedSize;
+    bool m_windowed = false;
+    std::uint32_t m_base = 0;
     std::uint32_t m_size;
     std::uint32_t m_numWords;
     std::int32_t m_highWord;

@@ -125,7 +125,7 @@ void mkSet::ToBytes(std::vector<std::uint8_t>& bytes) const {
     if (m_highWord < 0) return;
     bytes.reserve(static_cast<std::size_t>(m_highWord + 1) * 4);
     for (std::int32_t w = 0; w <= m_highWord; ++w) {
-        std::uint32_t word = m_words[w];
+        std::uint32_t word = Word(static_cast<std::uint32_t>(w));
         for (int k = 0; k < 4; ++k)
             bytes.push_back(static_cast<std::uint8_t>(word >> (8 * k)));
     }
@@ -137,8 +137,13 @@ void mkSet::FromBytes(const std::uint8_t* bytes, std::size_t length) {
     // Refuse a member at or above the size before touching the set: the storage covers the size only.
     if (trimmed > 0 && HighestIndex(bytes, trimmed) >= m_size) ThrowSizeError();
     Clear();
-    for (std::size_t k = 0; k < trimmed; ++k)
-        m_words[k / 4] |= static_cast<std::uint32_t>(bytes[k]) << (8 * (k % 4));
+    std::size_t first = 0;
+    while (first < trimmed && bytes[first] == 0)
+        ++first;
+    if (first < trimmed)
+        Cover(static_cast<std::uint32_t>(first / 4), static_cast<std::uint32_t>((trimmed - 1) / 4));
+    for (std::size_t k = first; k < trimmed; ++k)
+        *Slot(static_cast<std::uint32_t>(k / 4)) |= static_cast<std::uint32_t>(bytes[k]) << (8 * (k % 4));
     m_highWord = static_cast<std::int32_t>((trimmed + 3) / 4) - 1;
     m_count = -1;
 }

@@ -300,6 +300,8 @@ mkMolecule* SMILESToMolecule(const std::string& input, int options, std::vector<
     mkErr* error = nullptr;
     try {
         SMILESParser parser(text);
+        if (mkErr* tooLarge = mkStructureSizeError(parser.m_atoms.size(), parser.m_bonds.size()))
+            mkThrowError(tooLarge);
         std::unique_ptr<mkMolecule> molecule(parser.ToMolecule(atomToPosition, positionToAtom,
                                                                (options & kSMILESRadicals) != 0));
         molecule->InvalidatePerception();

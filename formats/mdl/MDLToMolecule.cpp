@@ -454,6 +454,7 @@ void MDLToMoleculeConverter::ContractSGroups() {
 }
 
 std::unique_ptr<mkMolecule> MDLToMoleculeConverter::Convert(mkErrDest errors) {
+    if (!mkCheckStructureSize(m_table.m_atoms.size(), m_table.m_bonds.size(), errors)) return nullptr;
     hv::gPeriodicTable->EnsureLoaded();
     m_molecule = std::make_unique<mkMolecule>();
     for (std::size_t i = 0; i < m_table.m_atoms.size(); ++i) {

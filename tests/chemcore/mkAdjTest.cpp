@@ -150,6 +150,44 @@ TEST(mkAdjBuild, StructureFaults) {
     }
 }
 
+// A molecule of more atoms or bonds than the core's sets hold gets no table: the error names the limit, and
+// the molecule's own table request carries it under "Could not make sense of molecule".
+TEST(mkAdjBuild, StructureLargerThanTheSetsHoldNamesTheLimit) {
+    ValueRestorer<std::uint32_t> limit(mkSet::s_maxSize, 4);
+    const struct {
+        std::initializer_list<int> atoms;
+        std::initializer_list<TestBond> bonds;
+        const char* text;
+    } cases[] = {
+        {{6, 6, 6, 6, 6}, {}, "The structure has 5 atoms; the chemistry core holds at most 4"},
+        {{6, 6, 6, 6},
+         {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 0, 1}, {0, 2, 1}},
+         "The structure has 5 bonds; the chemistry core holds at most 4"},
+        {{6, 6, 6, 6}, {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 0, 1}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        mkMolecule mol;
+        BuildMolecule(mol, c.atoms, c.bonds);
+        Build b;
+        Make(b, mol, 0);
+        mkErr* error = nullptr;
+        const mkAdj* table = mol.GetAdj(mkHolderDest(error));
+        if (!c.text) {
+            EXPECT_EQ(b.error, nullptr);
+            EXPECT_NE(table, nullptr);
+            continue;
+        }
+        ASSERT_NE(b.error, nullptr) << c.text;
+        EXPECT_EQ(b.error->m_message, c.text);
+        EXPECT_EQ(table, nullptr);
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->m_code, kmkErrCouldNotMakeSense);
+        ASSERT_NE(error->m_next, nullptr);
+        EXPECT_EQ(error->m_next->m_message, c.text);
+        mkDeleteError(&error);
+    }
+}
+
 TEST(mkAdjBuild, EntriesAfterRepairsAndNormalisation) {
     mkMolecule mol;
     BuildMolecule(mol, {6, 6, 6, 6, 225, 226, 230}, {{3, 3, 1}, {1, 2, 1}, {2, 1, 2}});

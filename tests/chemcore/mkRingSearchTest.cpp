@@ -96,7 +96,7 @@ TEST_F(mkRingSearchTest, ExpiredTimeLimitFailsTheSystemButNotTheMolecule) {
         const char* reason =
             throws ? "Ring perception error: timeout" : "Ring perception error: the ring search ran out of time";
         EXPECT_NE(log.str().find(reason), std::string::npos) << log.str();
-        EXPECT_EQ(mkSet::s_maxSize, 20000u);
+        EXPECT_EQ(mkSet::s_maxSize, mkSet::kStorableSize);
         EXPECT_EQ(LastFragmentRings(rings), 1);
     }
 }
@@ -132,7 +132,7 @@ TEST_F(mkRingSearchTest, DenseGraphsFailThePerceptionWithoutThrowing) {
         EXPECT_NO_THROW(rings = complete.GetRingInfo());
         ASSERT_NE(rings, nullptr);
         EXPECT_TRUE(rings->PerceptionFailed());
-        EXPECT_EQ(mkSet::s_maxSize, 20000u);
+        EXPECT_EQ(mkSet::s_maxSize, mkSet::kStorableSize);
         ExpectUsableFailedResult(*rings, 1, log);
     }
 }

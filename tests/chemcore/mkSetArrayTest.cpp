@@ -292,8 +292,9 @@ TEST(mkSetArrayTest, NamedCases) {
     };
     mkSetArray h(2, 64);
     h[0].SetMember(5);
-    EXPECT_TRUE(sizeError([&] { h.Resize(20001, 64, true); }));
-    EXPECT_TRUE(sizeError([&] { h.Resize(2, 20001, true); }));
+    const int over = static_cast<int>(mkSet::s_maxSize) + 1;
+    EXPECT_TRUE(sizeError([&] { h.Resize(over, 64, true); }));
+    EXPECT_TRUE(sizeError([&] { h.Resize(2, over, true); }));
     EXPECT_TRUE(sizeError([&] { h.Resize(-2, 64, true); }));
     EXPECT_EQ(h.Count(), 2u);
     EXPECT_EQ(h.SetSize(), 64u);
@@ -306,9 +307,13 @@ TEST(mkSetArrayTest, DamagedArchivesFailBeforeSetsAreRead) {
         std::vector<std::uint8_t> bytes;
         bool sizeError;
     };
+    // One above the maximum set size, little-endian.
+    const std::uint32_t over = mkSet::s_maxSize + 1;
+    const auto b0 = static_cast<std::uint8_t>(over), b1 = static_cast<std::uint8_t>(over >> 8),
+               b2 = static_cast<std::uint8_t>(over >> 16);
     for (const Case& c : std::vector<Case>{
-             {"count 20001", {0x21, 0x4E, 0, 0, 64, 0, 0, 0}, true},
-             {"set size 20001", {1, 0, 0, 0, 0x21, 0x4E, 0, 0, 0, 0}, true},
+             {"count above the maximum", {b0, b1, b2, 0, 64, 0, 0, 0}, true},
+             {"set size above the maximum", {1, 0, 0, 0, b0, b1, b2, 0, 0, 0}, true},
              {"count beyond the data", {0x20, 0x4E, 0, 0, 64, 0, 0, 0, 0, 0}, false},
              {"set byte form beyond the data", {1, 0, 0, 0, 64, 0, 0, 0, 9, 0, 1}, false},
              {"member above the set size", {1, 0, 0, 0, 8, 0, 0, 0, 2, 0, 0, 1}, true},

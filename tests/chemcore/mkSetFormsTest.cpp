@@ -183,11 +183,15 @@ TEST(mkSetFormsTest, DamagedArchivesFailWithoutChangingTheSet) {
         bool withSize;
         bool sizeError; // else a stream error
     };
+    // One above the maximum set size, little-endian.
+    const std::uint32_t over = mkSet::s_maxSize + 1;
+    const auto b0 = static_cast<std::uint8_t>(over), b1 = static_cast<std::uint8_t>(over >> 8),
+               b2 = static_cast<std::uint8_t>(over >> 16);
     for (const Case& c : std::vector<Case>{
              {"length beyond the data", {0x10, 0x00, 0x01, 0x02}, false, false},
              {"largest length, no data", {0xFF, 0xFF}, false, false},
              {"truncated length", {0x01}, false, false},
-             {"stored size above the maximum", {0x21, 0x4E, 0, 0, 0x01, 0x00, 0x01}, true, true},
+             {"stored size above the maximum", {b0, b1, b2, 0, 0x01, 0x00, 0x01}, true, true},
              {"negative stored size", {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}, true, true},
              {"member above the stored size", {0x08, 0, 0, 0, 0x02, 0x00, 0x00, 0x01}, true, true},
              {"member above the reader's size", {0x09, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0x01}, false, true},

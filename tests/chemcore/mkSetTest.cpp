@@ -1,5 +1,5 @@
 // Bit set: members, sizes and storage, algebra, relations and orderings, checked on fixed cases and against
-// a plain std::vector<bool> model on random operation sequences.
+// a plain std::vector<bool> model on random operation sequences over ordinary and windowed sets mixed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,6 +85,8 @@ struct Random {
     std::mt19937 gen{20240611u};
     int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); }
     bool Coin() { return Int(0, 1) == 1; }
+    // An ordinary or a windowed set: every operation must treat both kinds, and the two mixed, alike.
+    mkSet New(int size) { return Coin() ? mkSet(size) : mkSet::Windowed(size); }
     int Size() {
         static const int sizes[] = {0, 1, 5, 31, 32, 33, 64, 100, 255, 256, 257, 300, 1000, 3000};
         return sizes[Int(0, static_cast<int>(std::size(sizes)) - 1)];
@@ -102,8 +104,11 @@ struct Random {
     }
     void Fill(mkSet& set, Bits& ref) {
         int n = Int(0, 3) == 0 ? 0 : Int(1, 40);
+        // Now and then the members lie close together far from 0, the shape a window is made for.
+        const int top = std::max(static_cast<int>(set.Size()), 1) - 1;
+        const int centre = Int(0, 2) == 0 ? Int(0, top) : -1;
         for (int k = 0; k < n; ++k) {
-            int i = Int(0, std::max(static_cast<int>(set.Size()), 1) - 1);
+            int i = centre < 0 ? Int(0, top) : std::clamp(centre + Int(-70, 70), 0, top);
             if (set.Size() == 0) break;
             set.SetMember(i, true);
             RefSet(ref, i, true);
@@ -123,7 +128,7 @@ TEST(mkSetTest, RandomOperationsAgreeWithAVectorOfBool) {
     Random rnd;
     for (int round = 0; round < 400; ++round) {
         int size = rnd.Size();
-        mkSet set(size);
+        mkSet set = rnd.New(size);
         Bits ref(static_cast<std::size_t>(size), false);
         rnd.Fill(set, ref);
         for (int step = 0; step < 30; ++step) {
@@ -223,7 +228,7 @@ TEST(mkSetTest, RandomOperationsAgreeWithAVectorOfBool) {
             case 10:
             case 11:
             case 12: {
-                mkSet other(rnd.Size());
+                mkSet other = rnd.New(rnd.Size());
                 Bits oref(other.Size(), false);
                 rnd.Fill(other, oref);
                 const bool inPlace = rnd.Coin();
@@ -280,7 +285,7 @@ TEST(mkSetTest, RandomOperationsAgreeWithAVectorOfBool) {
             }
             default: {
                 // Queries against a second random set.
-                mkSet other(rnd.Size());
+                mkSet other = rnd.New(rnd.Size());
                 Bits oref(other.Size(), false);
                 rnd.Fill(other, oref);
                 auto mine = RefMembers(ref), theirs = RefMembers(oref);
@@ -385,21 +390,29 @@ TEST(mkSetTest, IndexAndSizeErrors) {
         }
         return false;
     };
-    EXPECT_TRUE(sizeError([&] { set.Resize(20001, false); }));
-    EXPECT_TRUE(sizeError([&] { set.SetMember(20000, true); }));
+    // The maximum starts at the largest size whose archive form fits its length field.
+    ASSERT_EQ(mkSet::s_maxSize, mkSet::kStorableSize);
+    const int max = static_cast<int>(mkSet::kStorableSize);
+    EXPECT_TRUE(sizeError([&] { set.Resize(max + 1, false); }));
+    EXPECT_TRUE(sizeError([&] { set.SetMember(max, true); }));
     EXPECT_EQ(set.Size(), 64u);
     EXPECT_EQ(Members(set), (std::vector<int>{3}));
-    mkSet huge(30000); // construction does not check the maximum, copying does
+    mkSet huge(max + 10000); // construction does not check the maximum, copying does
     EXPECT_TRUE(sizeError([&] { mkSet copy(huge); }));
     {
         ValueRestorer<std::uint32_t> lifted(mkSet::s_maxSize, 1u << 31);
-        set.SetMember(20000, true);
+        set.SetMember(max, true);
         mkSet copy(huge);
-        EXPECT_EQ(copy.Size(), 30000u);
+        EXPECT_EQ(copy.Size(), static_cast<std::uint32_t>(max + 10000));
     }
-    EXPECT_EQ(mkSet::s_maxSize, 20000u);
-    EXPECT_EQ(set.Size(), 20001u);
-    EXPECT_EQ(Members(set), (std::vector<int>{3, 20000}));
+    EXPECT_EQ(mkSet::s_maxSize, mkSet::kStorableSize);
+    EXPECT_EQ(set.Size(), static_cast<std::uint32_t>(max + 1));
+    EXPECT_EQ(Members(set), (std::vector<int>{3, max}));
+    // Every set within the maximum has an archive form.
+    mkSet top(max);
+    top.SetMember(max - 1);
+    settest::MemArchive out(hvArchive::kWriting);
+    EXPECT_NO_THROW(top.Serialize(out, true));
 }
 
 TEST(mkSetTest, CachedCountFollowsTheRules) {

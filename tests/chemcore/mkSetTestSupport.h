@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -44,9 +45,11 @@ inline mkSet Make(int size, const std::vector<int>& members) {
 inline ::testing::AssertionResult Consistent(const mkSet& set) {
     const std::uint32_t words = set.Size() == 0 ? 0 : (set.Size() - 1) / 32 + 1;
     if (set.NumWords() != words) return ::testing::AssertionFailure() << "word count " << set.NumWords();
-    if (set.Capacity() < words) return ::testing::AssertionFailure() << "capacity " << set.Capacity();
+    // An ordinary set's storage covers its whole size; a windowed one's only has to hold its members.
+    if (!set.IsWindowed() && (set.BaseWord() != 0 || set.Capacity() < words))
+        return ::testing::AssertionFailure() << "capacity " << set.Capacity() << " from " << set.BaseWord();
     int high = -1, count = 0;
-    for (std::uint32_t w = 0; w < set.Capacity(); ++w) {
+    for (std::uint32_t w = 0; w < std::max(words, set.BaseWord() + set.Capacity()); ++w) {
         std::uint32_t x = set.Word(w);
         if (w >= words && x) return ::testing::AssertionFailure() << "bits in word " << w << " above the size";
         if (w + 1 == words && (set.Size() & 31) && (x >> (set.Size() & 31)))

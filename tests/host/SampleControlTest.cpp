@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "chemcore/objects/mkSet.h"
 #include "compat/clock/Clock.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/Timers.h"
@@ -385,6 +386,33 @@ TEST_F(SampleControl, StructureTextReachesTheCoreReaders) {
         for (const std::string& message : c.messages)
             EXPECT_NE(err.str().find(message), std::string::npos) << c.page << ": wanted \"" << message << "\" in\n"
                                                                    << err.str();
+    }
+}
+
+// Structures far larger than drawn molecules reach the core's SMILES reader from a page's SRC: 30,000 atoms
+// are read; one atom more than the core's sets hold is refused with a message naming the limit.
+TEST_F(SampleControl, LargeStructureTextIsReadOrRefusedNamingTheLimit) {
+    const std::size_t limit = mkSet::kStorableSize; // the control's maximum set size
+    struct Case {
+        std::size_t atoms;
+        std::string message;
+    };
+    const Case cases[] = {
+        {30000, "the SMILES was read (30000 atoms, 29999 bonds)"},
+        {limit + 1, "the SMILES reader stopped: The structure has " + std::to_string(limit + 1) +
+                        " atoms; the chemistry core holds at most " + std::to_string(limit)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.atoms);
+        err.str("");
+        const std::string chain = dir_ + "/chain.smi", page = dir_ + "/chain.html";
+        std::ofstream(chain) << std::string(c.atoms, 'C') << "\n";
+        std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
+                               "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\"chain.smi\">\n"
+                               "</object></body></html>\n";
+        EXPECT_EQ(Run(page), 1) << err.str();
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << "wanted \"" << c.message << "\" in\n"
+                                                                << err.str().substr(0, 2000);
     }
 }
 
