@@ -196,7 +196,7 @@ void mkRingInfo::FindRings(int mode, hvTimeout* timeout) {
     m_lastRing.assign(static_cast<std::size_t>(fragments), 0);
     for (int j = 0; j < fragments; ++j) {
         const int first = GetRingCount();
-        m_firstRing[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(first);
+        m_firstRing[static_cast<std::size_t>(j)] = static_cast<std::int32_t>(first);
         const mkSet& fragmentAtoms = m_alf->GetFragmentAtoms(j);
         const mkSet& fragmentBonds = m_alf->GetFragmentBonds(j);
         const int c = fragmentBonds.Count() - fragmentAtoms.Count() + 1;
@@ -251,7 +251,7 @@ void mkRingInfo::FindRings(int mode, hvTimeout* timeout) {
                 }
             }
         }
-        m_lastRing[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(GetRingCount() - 1);
+        m_lastRing[static_cast<std::size_t>(j)] = static_cast<std::int32_t>(GetRingCount() - 1);
     }
     for (const mkRing* ring : m_rings) {
         m_ringAtoms.UniteWith(ring->atoms);

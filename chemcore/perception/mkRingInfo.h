@@ -148,8 +148,8 @@ public:
     std::vector<int> m_blockOfRing;
     mkSet m_ringAtoms;
     mkSet m_ringBonds;
-    std::vector<std::int16_t> m_firstRing;
-    std::vector<std::int16_t> m_lastRing;
+    std::vector<std::int32_t> m_firstRing;
+    std::vector<std::int32_t> m_lastRing;
     mkSet m_basisRings;
     mkSet m_extraRings;
     mkSet m_perceivedRings;
