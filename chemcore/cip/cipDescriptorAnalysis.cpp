@@ -22,6 +22,20 @@
 
 namespace {
 
+// One analysis may take a second of wall-clock time. The address sanitizer's checks slow every step several
+// times over; its build allows four seconds, so that its tests check the same labels as the release build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr unsigned kAnalysisMilliseconds = 4000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr unsigned kAnalysisMilliseconds = 4000;
+#else
+constexpr unsigned kAnalysisMilliseconds = 1000;
+#endif
+#else
+constexpr unsigned kAnalysisMilliseconds = 1000;
+#endif
+
 std::uint64_t Key(int a, int b) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
 }
@@ -103,7 +117,7 @@ void cipDescriptorAnalysis::Run(bool skipSmallRingBonds) {
             for (int b = smallRingBonds.Next(-1); b >= 0; b = smallRingBonds.Next(b))
                 m_bondCodes[static_cast<std::size_t>(b)] = kcipNone;
     }
-    m_timeLimit = std::make_unique<hvTimeout>(1000, true, hvTimer::kTickCount);
+    m_timeLimit = std::make_unique<hvTimeout>(kAnalysisMilliseconds, true, hvTimer::kTickCount);
     m_comparisons.reserve(1024);
 
     PrepareCandidates(m_mode != 0);
