@@ -346,12 +346,13 @@ TEST_F(DigraphTest, IsotopesRankOnlyAtRuleLevelTwoAndComparisonsAreMemoised) {
 // ---------------------------------------------------------------------------------------------------------
 // The time limit
 
-// A tick count that jumps past the analysis's one-second limit at a chosen reading.
+// A tick count that jumps past the analysis's limit (one second; four in the sanitizer build) at a chosen
+// reading.
 class JumpingTicks : public compat::clock::ManualSource {
 public:
     explicit JumpingTicks(int jumpAt) : m_jumpAt(jumpAt) {}
     std::uint64_t SteadyMs() override {
-        if (++m_readings == m_jumpAt) steadyMs += 1000;
+        if (++m_readings == m_jumpAt) steadyMs += 60000;
         return steadyMs;
     }
     int m_readings = 0;
