@@ -150,20 +150,6 @@ void Alternate(int rounds, Ours&& ours, Peer&& peer, double& ourBest, double& pe
   }
 }
 
-// Runs `rounds` rounds of two sides that keep their own figures: ours first, then the peer first, and so on.
-template <class Ours, class Peer>
-void AlternateRounds(int rounds, Ours&& ours, Peer&& peer) {
-  for (int round = 0; round < rounds; ++round) {
-    if (round % 2 == 0) {
-      ours();
-      peer();
-    } else {
-      peer();
-      ours();
-    }
-  }
-}
-
 // The seconds of one call of pass().
 template <class Pass>
 double TimeOf(Pass&& pass) {

@@ -108,7 +108,7 @@ int main() {
             Keep(peer[i], f);
         }
     };
-    bench::AlternateRounds(kRounds, ourRound, peerRound);
+    bench::Alternate(kRounds, ourRound, peerRound);
     std::printf("best of %d alternating rounds\n", kRounds);
     for (std::size_t i = 0; i < kCount; ++i) {
         const Job& job = kJobs[i];
