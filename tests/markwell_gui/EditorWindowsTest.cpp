@@ -434,15 +434,19 @@ TEST_F(EditorWindows, PrintPreviewShowsTheNumberedSource) {
     for (int i = 0; i < 200; ++i) text += "\n<line>" + std::to_string(i) + "</line>";
     StartOn(Write("print.xml", text + "</r>"));
     int pages = 0;
+    // The preview may take longer than a tick to appear on a loaded machine: the timer looks again until it
+    // has found and closed it.
     wxTimer closer;
     closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         for (wxWindow* w : wxTopLevelWindows)
-            if (auto* preview = dynamic_cast<wxPreviewFrame*>(w)) {
+            if (auto* preview = dynamic_cast<wxPreviewFrame*>(w); preview && preview->IsShown()) {
                 if (wxPreviewControlBar* bar = preview->GetControlBar(); bar && bar->GetPrintPreview()) pages = bar->GetPrintPreview()->GetMaxPage();
+                closer.Stop();
                 preview->Close();
+                return;
             }
     });
-    closer.StartOnce(1500);
+    closer.Start(300);
     ASSERT_TRUE(app->Route(cmd::kPrintPreview));
     EXPECT_GE(pages, 2); // 200 lines do not fit on one page
 }
