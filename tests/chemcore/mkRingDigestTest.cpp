@@ -22,6 +22,7 @@
 #include "tests/support/DenseGraphs.h"
 #include "tests/support/MiniSmiles.h"
 #include "tests/support/MoleculeTable.h"
+#include "tests/support/StoredDigests.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ std::string EnvelopeText(mkRingInfo& rings) {
     return text + std::to_string(rings.GetRingCount());
 }
 
-using Digests = std::vector<std::pair<std::string, std::uint64_t>>;
+using Digests = storeddigests::List;
 
 void AddDigests(Digests& out, const std::string& name, mkMolecule& mol) {
     mkRingInfo& rings = *mol.GetRingInfo();
@@ -149,26 +150,12 @@ Digests SampleDigests() {
 TEST(mkRingDigestTest, SampleSetKeepsItsRingsTopologyAndEnvelopes) {
     const Digests digests = SampleDigests();
     ASSERT_GT(digests.size(), 7000u) << "is rdkit-data installed (scripts/setup.sh)?";
-    if (std::getenv("DUMP_RING_DIGESTS"))
-        for (const auto& [name, digest] : digests) std::printf("%s\t%016llx\n", name.c_str(), (unsigned long long)digest);
-    std::ifstream in(std::string(VERANTH_TEST_DATA) + "/molecules/ring_digests.txt");
-    ASSERT_TRUE(in) << "missing ring_digests.txt";
-    std::map<std::string, std::uint64_t> stored;
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t tab = line.rfind('\t');
-        if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
-        stored[line.substr(0, tab)] = std::stoull(line.substr(tab + 1), nullptr, 16);
-    }
-    int differ = 0, missing = 0;
-    for (const auto& [name, digest] : digests) {
-        auto it = stored.find(name);
-        // An envelope whose combiner ran out of time on the machine that stored the digests is absent.
-        if (it == stored.end()) {
-            if (name.find(" envelope") == std::string::npos && ++missing <= 10) ADD_FAILURE() << name << " not stored";
-            continue;
-        }
-        if (it->second != digest && ++differ <= 10) ADD_FAILURE() << name << " differs";
-    }
+    storeddigests::PrintIfAsked("DUMP_RING_DIGESTS", digests);
+    storeddigests::Map stored;
+    ASSERT_TRUE(storeddigests::Read("ring_digests.txt", stored)) << "missing ring_digests.txt";
+    // An envelope whose combiner ran out of time on the machine that stored the digests is absent.
+    const auto [differ, missing] = storeddigests::Compare(
+        digests, stored, [](const std::string& name) { return name.find(" envelope") != std::string::npos; });
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(missing, 0);
 }

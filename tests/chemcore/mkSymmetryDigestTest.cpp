@@ -18,6 +18,7 @@
 #include "chemcore/perception/mkCanonicalOrder.h"
 #include "chemcore/perception/mkSymmetry.h"
 #include "tests/support/MiniSmiles.h"
+#include "tests/support/StoredDigests.h"
 
 namespace {
 
@@ -94,24 +95,13 @@ std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
 
 TEST(mkSymmetryDigestTest, SampleSetKeepsItsClassesRanksAndCodes) {
     ScopedPerception perception;
-    if (std::getenv("DUMP_DIGESTS"))
-        for (const auto& [name, digest] : SampleDigests()) std::printf("%s\t%016llx\n", name.c_str(), (unsigned long long)digest);
-    std::ifstream in(std::string(VERANTH_TEST_DATA) + "/molecules/symmetry_digests.txt");
-    ASSERT_TRUE(in) << "missing symmetry_digests.txt";
-    std::map<std::string, std::uint64_t> stored;
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t tab = line.rfind('\t');
-        if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
-        stored[line.substr(0, tab)] = std::stoull(line.substr(tab + 1), nullptr, 16);
-    }
     const auto digests = SampleDigests();
+    storeddigests::PrintIfAsked("DUMP_DIGESTS", digests);
+    storeddigests::Map stored;
+    ASSERT_TRUE(storeddigests::Read("symmetry_digests.txt", stored)) << "missing symmetry_digests.txt";
     ASSERT_EQ(digests.size(), stored.size());
-    int differ = 0;
-    for (const auto& [name, digest] : digests) {
-        auto it = stored.find(name);
-        ASSERT_NE(it, stored.end()) << name;
-        if (it->second != digest && ++differ <= 10) ADD_FAILURE() << name << " differs";
-    }
+    const auto [differ, missing] = storeddigests::Compare(digests, stored);
+    EXPECT_EQ(missing, 0);
     EXPECT_EQ(differ, 0);
 }
 
