@@ -1,0 +1,5 @@
+#include "forcefield/perception/PerceptionInstall.h"
+
+#include "forcefield/perception/ModelCoreMolecule.h"
+
+void InstallModelPerception() { InstallModelCoreMoleculeBuilder(); }

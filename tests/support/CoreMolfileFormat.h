@@ -1,0 +1,45 @@
+// A write-only filter for the host's tests that hands the model to the molfile writer the way the control's
+// writers that go through the chemistry core do: the model's core molecule (hydrogens included, every atom)
+// written as a V2000 molfile. No test framework here, so that the module built for the host's tests can hold
+// it.
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "chemcore/objects/mkMolecule.h"
+#include "fileio/HVWFilter.h"
+#include "formats/mdl/MDLConnTab.h"
+#include "model/containers/HVWDocument.h"
+#include "model/containers/ViewableModel.h"
+#include "platform/StorageRecord.h"
+
+namespace tablefilter {
+
+constexpr char16_t kCoreMolfileMime[] = u"chemical/x-test-core-molfile";
+
+class CoreMolfileFormat : public HVWFilter {
+public:
+    CoreMolfileFormat() {
+        AddMimeType(kCoreMolfileMime);
+        AddExtension(u"cmol");
+    }
+    bool CanRead() const override { return false; }
+    bool CanWrite() const override { return true; }
+    const char* GetClassName() const override { return "CoreMolfileFormat"; }
+    ErrCode WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) override {
+        ViewableModel* model = document.GetModelHolder().model;
+        if (!model) return 1003;
+        std::string text;
+        try {
+            std::unique_ptr<mkMolecule> core(model->MakeCoreMolecule(nullptr, true, false));
+            text = MDLMolFile::FromMolecule(*core).WriteText(kMDLExportOptions);
+        } catch (const std::exception&) {
+            return 1003;
+        }
+        return stream.Write(text.data(), static_cast<std::uint32_t>(text.size()));
+    }
+};
+
+} // namespace tablefilter
