@@ -1,15 +1,29 @@
 #include "model/standins/ModelPerception.h"
 
+#include <stdexcept>
+
+#include "model/containers/ConnectionTable.h"
+
 namespace {
 ModelPerceptionBridge gDefaultBridge;
 ModelPerceptionBridge* gBridge = nullptr;
 }  // namespace
 
-ErrCode ModelPerceptionBridge::PerceiveModel(ConnectionTable&) { return 0; }
+namespace {
+[[noreturn]] void FailNotInstalled() {
+    throw std::logic_error("the model's perception through the chemistry core is not installed");
+}
+}  // namespace
 
-void ModelPerceptionBridge::ApplyPerception(ModelObjectSet&) {}
+Atom* ModelPerceptionBridge::Perceive(ConnectionTable& model, bool* changed) {
+    if (changed) *changed = false;
+    if (!model.m_perceptionNeeded) return nullptr;
+    FailNotInstalled();
+}
 
-void ModelPerceptionBridge::PerceiveForTyping(ModelObjectSet&) {}
+void ModelPerceptionBridge::ApplyPerception(ModelObjectSet&) { FailNotInstalled(); }
+
+void ModelPerceptionBridge::PerceiveForTyping(ModelObjectSet&) { FailNotInstalled(); }
 
 std::vector<const AtomTypeEntry*> ModelPerceptionBridge::TypeAtoms(ModelObjectSet&, bool) { return {}; }
 

@@ -17,6 +17,7 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "forcefield/perception/ModelCoreMolecule.h"
+#include "forcefield/perception/ModelListTable.h"
 #include "forcefield/perception/VrtMKMolConverter.h"
 #include "formats/mdl/SDFile.h"
 #include "model/display/ModelDisplaySettings.h"
@@ -54,7 +55,7 @@ TEST_F(CoreMoleculeTest, ConverterLeavesOutLonePairsAndKeepsBothMapsDense) {
     Bond* double2 = AddBond(model, c2, t, 2, true);
     Bond* zero = AddBond(model, c1, dummy, 0);
     Bond* triple = AddBond(model, c1, o, 3);
-    samples::ModelTable table(model);
+    ModelListTable table(model);
 
     VrtMKMolConverter converter(&table);
     mkMolecule& core = *converter.GetMolecule();
@@ -93,7 +94,7 @@ TEST_F(CoreMoleculeTest, ConverterLeavesOutLonePairsAndKeepsBothMapsDense) {
     for (int i = 0; i < model.GetNumAtoms(); ++i) EXPECT_EQ(converter.GetMolAtomIndex(model.GetAtom(i)), first[i]);
     EXPECT_EQ(converter.GetMolecule()->GetNA(), 6);
     ViewableModel empty;
-    samples::ModelTable none(empty);
+    ModelListTable none(empty);
     VrtMKMolConverter nothing(&none);
     EXPECT_EQ(nothing.Convert(), 0);
     EXPECT_EQ(nothing.GetMolecule()->GetNA(), 0);

@@ -11,7 +11,6 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "forcefield/interfaces/VrtConnectionTable.h"
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/MDLMoleculeConversion.h"
 #include "formats/mdl/SDFile.h"
@@ -24,21 +23,6 @@
 namespace samples {
 
 inline constexpr char kCdk2[] = "/usr/share/RDKit/Contrib/Fastcluster/testdata/cdk2.sdf";
-
-// The model's own atom and bond lists as a connection table.
-class ModelTable : public VrtConnectionTable {
-public:
-    explicit ModelTable(ModelObjectSet& model) : m_model(model) {}
-    int GetNumAtoms() const override { return m_model.GetNumAtoms(); }
-    VrtAtom* GetAtom(int i) const override { return m_model.GetAtom(i); }
-    VrtAtom* GetAtom(int i) override { return m_model.GetAtom(i); }
-    int GetNumBonds() const override { return m_model.GetNumBonds(); }
-    VrtBond* GetBond(int i) const override { return m_model.GetBond(i); }
-    VrtBond* GetBond(int i) override { return m_model.GetBond(i); }
-
-private:
-    ModelObjectSet& m_model;
-};
 
 inline Atom* AddAtom(ViewableModel& model, const std::string& symbol, double x = 0, double y = 0, double z = 0) {
     Atom* atom = model.CreateAtom();

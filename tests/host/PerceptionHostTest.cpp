@@ -1,8 +1,10 @@
-// The model's chemistry through the control a page hosts: the writers' core molecule of the page's model.
+// The model's chemistry through the control a page hosts: the writers' core molecule of the page's model, and
+// the model's perception through the chemistry core.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/host/HostFixture.h"
 
@@ -44,6 +46,23 @@ TEST_F(ModelChemistry, APagesModelIsWrittenThroughItsCoreMolecule) {
     EXPECT_EQ(counts.atoms, 24) << out.str();
     EXPECT_EQ(counts.bonds, 25);
     EXPECT_EQ(counts.doubles, 4) << "caffeine's Kekule form";
+}
+
+TEST_F(ModelChemistry, APagesModelIsPerceivedThroughTheControl) {
+    // Caffeine as drawn (Kekule orders): read by the table's own reader it keeps its orders; read by a reader
+    // that leaves delocalisation to the model, the control perceives it as it shows it, and the imidazole's
+    // bonds answer as delocalised while the methyl bond stays single.
+    const std::vector<std::string> bonds = {"Bonds.Item(0).BondOrder", "Bonds.Item(2).BondOrder",
+                                            "Bonds.Item(13).BondOrder"};
+    ASSERT_EQ(RunPath(kPages + "keys.html", bonds), 0) << err.str();
+    EXPECT_EQ(out.str(), "Bonds.Item(0).BondOrder = 1\n"
+                         "Bonds.Item(2).BondOrder = 2\n"
+                         "Bonds.Item(13).BondOrder = 1\n");
+    ASSERT_EQ(RunPath(kPages + "perceived.html", bonds), 0) << err.str();
+    EXPECT_EQ(out.str(), "Bonds.Item(0).BondOrder = 1\n"
+                         "Bonds.Item(2).BondOrder = 4\n"
+                         "Bonds.Item(13).BondOrder = 4\n");
+    EXPECT_EQ(err.str(), "");
 }
 
 } // namespace

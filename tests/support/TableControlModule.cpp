@@ -1,8 +1,7 @@
 // A control module for the host's tests: the control with the table filters of tests/support beside its own,
 // so that pages run end to end with data in a text format, which the control's own formats do not include,
-// and a molfile writer through the model's core molecule.
-#include "tests/support/CoreMolfileFormat.h"
-#include "tests/support/TableFormat.h"
+// and two that reach the model's chemistry (its core molecule, its perception).
+#include "tests/support/ModelChemistryFormats.h"
 
 namespace {
 
@@ -16,6 +15,7 @@ struct Wiring {
         GetFilterList()->push_back(new TableFormat(TableFormat::Kind::Text, tablefilter::kTextMime, u"tsv"));
         GetFilterList()->push_back(new TableFormat(TableFormat::Kind::Binary, tablefilter::kBinaryMime, u"vtb"));
         GetFilterList()->push_back(new tablefilter::CoreMolfileFormat);
+        GetFilterList()->push_back(new tablefilter::PerceivedTableFormat);
     }
 } gWiring;
 

@@ -1,7 +1,8 @@
-// A write-only filter for the host's tests that hands the model to the molfile writer the way the control's
-// writers that go through the chemistry core do: the model's core molecule (hydrogens included, every atom)
-// written as a V2000 molfile. No test framework here, so that the module built for the host's tests can hold
-// it.
+// Filters for the host's tests that reach the model's chemistry: a write-only one that hands the model to the
+// molfile writer the way the control's writers that go through the chemistry core do (the model's core
+// molecule, hydrogens included, every atom, as a V2000 molfile), and the caffeine table read by a reader that
+// leaves delocalisation to the model's perception. No test framework here, so that the module built for the
+// host's tests can hold them.
 #pragma once
 
 #include <exception>
@@ -14,10 +15,12 @@
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
 #include "platform/StorageRecord.h"
+#include "tests/support/TableFormat.h"
 
 namespace tablefilter {
 
 constexpr char16_t kCoreMolfileMime[] = u"chemical/x-test-core-molfile";
+constexpr char16_t kPerceivedTableMime[] = u"chemical/x-test-perceived";
 
 class CoreMolfileFormat : public HVWFilter {
 public:
@@ -39,6 +42,24 @@ public:
             return 1003;
         }
         return stream.Write(text.data(), static_cast<std::uint32_t>(text.size()));
+    }
+};
+
+// The text table, after which the model is marked for perception.
+class PerceivedTableFormat : public TableFormat {
+public:
+    PerceivedTableFormat() : TableFormat(Kind::Text, kPerceivedTableMime, u"ptsv") {}
+    ErrCode OpenFile(HVWDocument& document, HVWFileInfo& file) override {
+        return Marked(document, TableFormat::OpenFile(document, file));
+    }
+    ErrCode OpenStream(HVWDocument& document, HVWStorageRecord& stream) override {
+        return Marked(document, TableFormat::OpenStream(document, stream));
+    }
+
+private:
+    static ErrCode Marked(HVWDocument& document, ErrCode err) {
+        if (ViewableModel* model = document.GetModelHolder().model; model && err == 0) model->m_perceptionNeeded = true;
+        return err;
     }
 };
 
