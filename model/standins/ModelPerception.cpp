@@ -3,6 +3,7 @@
 namespace {
 ModelPerceptionBridge gDefaultBridge;
 ModelPerceptionBridge* gBridge = nullptr;
+ModelAtomTyping gTyping = nullptr;
 }  // namespace
 
 ErrCode ModelPerceptionBridge::PerceiveModel(ConnectionTable&) { return 0; }
@@ -11,7 +12,12 @@ void ModelPerceptionBridge::ApplyPerception(ModelObjectSet&) {}
 
 void ModelPerceptionBridge::PerceiveForTyping(ModelObjectSet&) {}
 
-std::vector<const AtomTypeEntry*> ModelPerceptionBridge::TypeAtoms(ModelObjectSet&, bool) { return {}; }
+std::vector<const AtomTypeEntry*> ModelPerceptionBridge::TypeAtoms(ModelObjectSet& set, bool allChargesExplicit) {
+    if (!gTyping) return {};
+    return gTyping(set, allChargesExplicit);
+}
+
+void SetModelAtomTyping(ModelAtomTyping typing) { gTyping = typing; }
 
 void SetModelPerceptionBridge(ModelPerceptionBridge* bridge) { gBridge = bridge; }
 
