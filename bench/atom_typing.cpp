@@ -5,6 +5,7 @@
 // its own aromaticity): ours perceives each core molecule's rings anew, writes the smallest ring of every atom
 // into the model and runs the model's atom-type assignment; the sides alternate. Last, typing of growing
 // chains (n, 10 n, 100 n atoms): the cost per atom stays flat. Run RDKit with Debian's /usr/bin/python3.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "chemcore/perception/mkRingInfo.h"
 #include "forcefield/params/ParameterSet.h"
 #include "forcefield/typing/ModelAtomTyping.h"
+#include "forcefield/typing/VrtOldAtomTypeSetter.h"
 #include "tests/support/TyperPeers.h"
 
 namespace {
@@ -111,14 +113,19 @@ int main(int argc, char** argv) {
         entries.push_back(std::move(e));
     }
     typerpeers::Tally all, cdk2, nci;
+    double mostSteps = 0; // the typer's steps per atom, most of any molecule
     for (Entry& e : entries) {
         e.model->AssignAtomTypes();
+        const double steps = static_cast<double>(gBuildingAtomTypeTable->GetOldTypeSetter()->GetStepsTaken());
+        mostSteps = std::max(mostSteps, steps / static_cast<double>(e.model->GetAtoms().size()));
         typerpeers::Compare(e.table, *e.model, mmff, sybyl, all);
         typerpeers::Compare(e.table, *e.model, mmff, sybyl, e.table.source == "cdk2.sdf" ? cdk2 : nci);
     }
     std::printf("cdk2.sdf: %s\n", typerpeers::Report(cdk2).substr(0, typerpeers::Report(cdk2).find("MMFF94 mismatches")).c_str());
     std::printf("NCI 500: %s\n", typerpeers::Report(nci).substr(0, typerpeers::Report(nci).find("MMFF94 mismatches")).c_str());
-    std::printf("both sets: %s\n", typerpeers::Report(all).c_str());
+    std::printf("both sets: %s", typerpeers::Report(all).c_str());
+    std::printf("typer steps per atom: at most %.1f in one molecule (budget %llu an atom)\n\n", mostSteps,
+                static_cast<unsigned long long>(VrtOldAtomTypeSetter::StepBudget(1) - VrtOldAtomTypeSetter::StepBudget(0)));
 
     int atoms = 0, typed = 0;
     double ours = -1, peer = -1;

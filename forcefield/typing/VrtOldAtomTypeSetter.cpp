@@ -9,7 +9,7 @@ bool IsHydrogenSymbol(const std::string& symbol) {
 }
 
 // Steps a typing call may take per atom, and at least: ordinary molecules take a few dozen per atom.
-constexpr std::uint64_t kStepsPerAtom = 1024;
+constexpr std::uint64_t kStepsPerAtom = 256;
 constexpr std::uint64_t kMinimumSteps = 1u << 16;
 
 } // namespace
