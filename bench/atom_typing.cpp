@@ -121,9 +121,10 @@ int main(int argc, char** argv) {
         typerpeers::Compare(e.table, *e.model, mmff, sybyl, all);
         typerpeers::Compare(e.table, *e.model, mmff, sybyl, e.table.source == "cdk2.sdf" ? cdk2 : nci);
     }
-    std::printf("cdk2.sdf: %s\n", typerpeers::Report(cdk2).substr(0, typerpeers::Report(cdk2).find("MMFF94 mismatches")).c_str());
-    std::printf("NCI 500: %s\n", typerpeers::Report(nci).substr(0, typerpeers::Report(nci).find("MMFF94 mismatches")).c_str());
-    std::printf("both sets: %s", typerpeers::Report(all).c_str());
+    std::printf("cdk2.sdf: %s\n", typerpeers::Report(cdk2).c_str());
+    std::printf("NCI 500: %s\n", typerpeers::Report(nci).c_str());
+    const std::string both = typerpeers::Report(all);
+    std::printf("both sets: %s", both.substr(0, both.find("MMFF94 mismatches")).c_str());
     std::printf("typer steps per atom: at most %.1f in one molecule (budget %llu an atom)\n\n", mostSteps,
                 static_cast<unsigned long long>(VrtOldAtomTypeSetter::StepBudget(1) - VrtOldAtomTypeSetter::StepBudget(0)));
 
