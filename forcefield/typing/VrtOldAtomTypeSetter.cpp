@@ -31,6 +31,8 @@ struct VrtOldAtomTypeSetter::Frame {
 
 VrtOldAtomTypeSetter::VrtOldAtomTypeSetter(CqvTblAtomType* table) : table_(table) {}
 
+VrtOldAtomTypeSetter::~VrtOldAtomTypeSetter() = default;
+
 int VrtOldAtomTypeSetter::CandidateScore(const AtomTypeEntry* entry) {
     int score = 20 * (entry->Double + entry->Triple + entry->Delocalized);
     if (entry->BoundToType) score += IsHydrogenSymbol(entry->BoundToType->Symbol) ? 10 : 15;

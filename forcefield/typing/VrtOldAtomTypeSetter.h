@@ -21,7 +21,7 @@
 class VrtOldAtomTypeSetter {
 public:
     explicit VrtOldAtomTypeSetter(CqvTblAtomType* table);
-    virtual ~VrtOldAtomTypeSetter() = default;
+    virtual ~VrtOldAtomTypeSetter();
 
     VrtOldAtomTypeSetter(const VrtOldAtomTypeSetter&) = delete;
     VrtOldAtomTypeSetter& operator=(const VrtOldAtomTypeSetter&) = delete;

@@ -109,6 +109,30 @@ TEST(OldAtomTypeSetter, CandidatesGoFromTheMostDemandingAndTiesKeepTableOrder) {
     EXPECT_TRUE(setter->Candidates("N").empty());
 }
 
+TEST(OldAtomTypeSetter, ATableDestroysItsTyperWithTheHooksThatMadeIt) {
+    static int made = 0, destroyed = 0;
+    made = destroyed = 0;
+    OldTypeSetterHooks counting;
+    counting.create = [](CqvTblAtomType& table) {
+        ++made;
+        return new VrtOldAtomTypeSetter(&table);
+    };
+    counting.destroy = [](VrtOldAtomTypeSetter* setter) {
+        ++destroyed;
+        delete setter;
+    };
+    SetOldTypeSetterHooks(counting);
+    {
+        ScopedParameterTables tables;
+        CqvTblAtomType& table = tables.InstallBuildingTypes({Type("C", "C")});
+        table.GetOldTypeSetter();
+        table.GetOldTypeSetter();
+        SetOldTypeSetterHooks({});
+    }
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(destroyed, 1) << "the hooks were gone when the table went";
+}
+
 TEST(OldAtomTypeSetter, EntriesFitByChargeRingAndBondCounts) {
     ScopedTyper typer;
     ScopedParameterTables tables;
