@@ -294,6 +294,17 @@ TEST(OldAtomTypeSetter, TheModelsAssignmentTypesThroughTheInstalledTyper) {
     EXPECT_TRUE(TypeModelAtoms(methanol.Set(), true).empty());
     EXPECT_TRUE(TypeModelAtoms(methanol.Set(), true).empty());
     EXPECT_EQ(reported.size(), 1u);
+
+    // A run that gives up is reported too, and the atoms it did not decide stay untyped.
+    ScopedParameterTables hostile;
+    AtomTypeEntry z = Type("Z", "C");
+    z.Charge = 2.0;
+    InstallTable(hostile, {Bound(Type("A", "C"), 1), Bound(Type("B", "C"), 1), z}, {"Z", "Z", ""});
+    Molecule chain = Chain(60);
+    chain.Set().AssignAtomTypes();
+    EXPECT_EQ(chain.At(0)->GetAtomType(), nullptr);
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_NE(reported[1].find("Atom typing stopped"), std::string::npos) << reported[1];
     SetTableFailureReporter(nullptr);
     SetModelAtomTyping(nullptr);
     SetOldTypeSetterHooks({});
