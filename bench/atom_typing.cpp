@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
     }
     CqvParamters::Initialize(VERANTH_SOURCE_DIR "/data", true, nullptr);
     InstallModelAtomTyping();
+    typerpeers::KeptPerception perception;
     const auto mmff = typerpeers::LoadMap(VERANTH_SOURCE_DIR "/tests/data/typer_mmff_map.tsv");
     const auto sybyl = typerpeers::LoadMap(VERANTH_SOURCE_DIR "/tests/data/typer_sybyl_map.tsv");
 

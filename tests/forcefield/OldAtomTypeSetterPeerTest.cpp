@@ -13,6 +13,7 @@ namespace {
 TEST(OldAtomTypeSetterPeers, TheSampleIsTypedAsThePeersTypeIt) {
     CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
     InstallModelAtomTyping();
+    typerpeers::KeptPerception perception;
     const auto mmff = typerpeers::LoadMap(std::string(VERANTH_TEST_DATA) + "/typer_mmff_map.tsv");
     const auto sybyl = typerpeers::LoadMap(std::string(VERANTH_TEST_DATA) + "/typer_sybyl_map.tsv");
     typerpeers::Tally tally;

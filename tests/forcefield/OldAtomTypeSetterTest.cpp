@@ -14,6 +14,7 @@
 #include "model/objects/Bond.h"
 #include "model/standins/ModelPerception.h"
 #include "tests/support/ScopedParameterTables.h"
+#include "tests/support/TyperPeers.h"
 
 namespace {
 
@@ -269,6 +270,7 @@ TEST(OldAtomTypeSetter, ADeepPartnerChainNeedsNoStackAndABacktrackingOneStopsWit
 }
 
 TEST(OldAtomTypeSetter, TheModelsAssignmentTypesThroughTheInstalledTyper) {
+    typerpeers::KeptPerception perception;
     ScopedParameterTables tables;
     InstallTable(tables, {Bound(Type("O hydroxyl", "O"), 1), Type("C", "C"), Type("H", "H")}, {"H", "", ""},
                  {{1, "H"}});

@@ -20,9 +20,25 @@
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/standins/ModelPerception.h"
 #include "tests/support/MoleculeTable.h"
 
 namespace typerpeers {
+
+// The model's perception bridge for models that already hold what perception gives (orders, delocalised
+// marks, shared charges, ring sizes): the model's atom-type assignment types them as they are. Installed for
+// the object's lifetime.
+class KeptPerception : public ModelPerceptionBridge {
+public:
+    KeptPerception() : earlier_(&GetModelPerceptionBridge()) { SetModelPerceptionBridge(this); }
+    ~KeptPerception() override { SetModelPerceptionBridge(earlier_); }
+    KeptPerception(const KeptPerception&) = delete;
+    KeptPerception& operator=(const KeptPerception&) = delete;
+    void PerceiveForTyping(ModelObjectSet&) override {}
+
+private:
+    ModelPerceptionBridge* earlier_;
+};
 
 // The molecule as a model: symbols, explicit formal charges, shared charges, ring sizes, orders and marks.
 inline std::unique_ptr<ViewableModel> BuildModel(const moltable::Molecule& table) {
