@@ -203,6 +203,17 @@ TEST(OldAtomTypeSetter, APartnerRuleThatFailsIsUndoneAndTheNextCandidateTried) {
     enamine.Bond(0, 1).Bond(1, 2, 2).Bond(0, 3);
     EXPECT_EQ(Names(setter.TypeAtoms(enamine, true, false)), "N amine C alkene C alkene H on N");
 
+    // A partner whose type held only while the atom tried a candidate loses it when the candidate fails:
+    // "Y" needs a carbon of "C to X"; "C to X" needs a nitrogen of "X", not "Y".
+    ScopedParameterTables undo;
+    CqvTblAtomType& cross = InstallTable(
+        undo, {Bound(Type("C to X", "C"), 1), Type("C plain", "C"), Bound(Type("Y", "N"), 1), Type("X", "N")},
+        {"X", "", "C to X", ""});
+    Molecule cn({"C", "N"});
+    cn.Bond(0, 1);
+    EXPECT_EQ(Names(cross.GetOldTypeSetter()->TypeAtoms(cn, true, false)), "C plain X")
+        << "the nitrogen is typed again in its own turn, next to a plain carbon";
+
     // A partner already typed before keeps its type, whether or not it fits the rule.
     std::vector<const AtomTypeEntry*> seeds = {nullptr, table.FindByName("C alkane")};
     EXPECT_EQ(Names(setter.TypeAtomsSeeded(amide, seeds, true, false)), "N amine C alkane O carbonyl H on N");
@@ -227,6 +238,106 @@ TEST(OldAtomTypeSetter, TheRectificationPassOverridesAnEarlierHydrogenType) {
     methane.Bond(1, 0).Bond(1, 2);
     EXPECT_EQ(Names(setter.TypeAtoms(methane, true, false)), "H C H")
         << "the first hydrogen took \"H on C\" before its carbon was typed";
+}
+
+// The typer's search written as the plain recursion it replaces, over the typer's own candidate lists and
+// tests, to hold the loop to the same decisions.
+struct RecursiveTyper {
+    VrtOldAtomTypeSetter& setter;
+    std::vector<const AtomTypeEntry*> result;
+
+    const AtomTypeEntry*& Of(const VrtAtom* atom) { return result[static_cast<std::size_t>(atom->GetIndex())]; }
+    bool Rectify(const VrtAtom* p) {
+        if (p->GetNumBonds() != 1) return false;
+        const AtomTypeEntry* e = Of(p->GetBond(0)->GetOtherAtom(p));
+        if (!e || !e->RectificationType || p->GetSymbol() != e->RectificationType->Symbol) return false;
+        Of(p) = e->RectificationType;
+        return true;
+    }
+    void Cut(std::vector<VrtAtom*>& path, std::size_t length) {
+        for (std::size_t k = length; k < path.size(); ++k) Of(path[k]) = nullptr;
+        if (path.size() > length) path.resize(length);
+    }
+    void Type(VrtAtom* p, std::size_t depth, std::vector<VrtAtom*>& path) {
+        if (Of(p)) return;
+        if (Rectify(p)) {
+            path.push_back(p);
+            return;
+        }
+        for (const AtomTypeEntry* d : setter.Candidates(p->GetSymbol())) {
+            if (!setter.EntryFits(p, d)) continue;
+            Of(p) = d;
+            path.push_back(p);
+            if (VrtOldAtomTypeSetter::IsImplicitHydrogenCase(d, p) || d->BoundToOrder == 0 || !d->BoundToType) return;
+            std::vector<VrtAtom*> partners;
+            setter.CollectBoundPartners(p, d, partners);
+            for (VrtAtom* g : partners) {
+                Type(g, depth + 1, path);
+                if (Of(g) == d->BoundToType) return;
+                Cut(path, depth + 1);
+            }
+            Of(p) = nullptr;
+            Cut(path, depth);
+        }
+    }
+    std::vector<const AtomTypeEntry*> All(VrtConnectionTable& model) {
+        result.assign(static_cast<std::size_t>(model.GetNumAtoms()), nullptr);
+        std::vector<VrtAtom*> path;
+        for (int i = 0; i < model.GetNumAtoms(); ++i) {
+            Type(model.GetAtom(i), 0, path);
+            path.clear();
+        }
+        for (int i = 0; i < model.GetNumAtoms(); ++i) Rectify(model.GetAtom(i));
+        return result;
+    }
+};
+
+TEST(OldAtomTypeSetter, TheLoopDecidesAsTheRecursionOnRandomTablesAndMolecules) {
+    ScopedTyper typer;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    const char* symbols[] = {"C", "N", "O", "H"};
+    int partnered = 0;
+    for (int round = 0; round < 3000; ++round) {
+        ScopedParameterTables tables;
+        std::vector<AtomTypeEntry> entries;
+        std::vector<std::string> boundTo;
+        std::vector<std::pair<int, std::string>> rectifications;
+        const int count = 4 + next(8);
+        for (int k = 0; k < count; ++k) {
+            AtomTypeEntry e = Type("T" + std::to_string(k), symbols[next(3)], next(4) == 0 ? 1 : 0,
+                                   next(10) == 0 ? 1 : 0, next(5) == 0 ? 1 + next(3) : 0);
+            e.MaxRing = next(5) == 0 ? 3 + next(2) : 0;
+            e.Charge = next(6) == 0 ? 1.0 : 0.0;
+            e.BoundToOrder = next(4) == 0 ? 0 : std::vector<int>{1, 1, 2, 5, 4}[static_cast<std::size_t>(next(5))];
+            entries.push_back(e);
+            boundTo.push_back(next(3) == 0 ? "" : "T" + std::to_string(next(count)));
+            if (next(4) == 0) rectifications.emplace_back(k, "T" + std::to_string(next(count)));
+        }
+        CqvTblAtomType& table = tables.InstallBuildingTypes(entries, rectifications, boundTo);
+        VrtOldAtomTypeSetter& setter = *table.GetOldTypeSetter();
+
+        const int atoms = 3 + next(12);
+        std::vector<std::string> names;
+        for (int i = 0; i < atoms; ++i) names.push_back(std::string(symbols[next(3)]) + (next(8) == 0 ? "+" : ""));
+        Molecule m(names);
+        for (int i = 1; i < atoms; ++i) m.Bond(next(i), i, std::vector<int>{1, 1, 1, 2, 5}[static_cast<std::size_t>(next(5))]);
+        for (int extra = next(3); extra > 0; --extra) {
+            const int a = next(atoms), b = next(atoms);
+            if (a != b) m.Bond(a, b, next(2) == 0 ? 1 : 5);
+        }
+        for (int i = 0; i < atoms; ++i) m.At(i)->SetRingSize(next(3) == 0 ? 3 + next(2) : 0);
+
+        const std::string loop = Names(setter.TypeAtoms(m, true, false));
+        ASSERT_FALSE(setter.Failed()) << setter.GetFailure();
+        RecursiveTyper reference{setter, {}};
+        EXPECT_EQ(loop, Names(reference.All(m))) << "round " << round;
+        for (const AtomTypeEntry* e : table.GetEntries()) partnered += e->BoundToType && e->BoundToOrder ? 1 : 0;
+    }
+    EXPECT_GT(partnered, 3000) << "the tables exercise partner rules";
 }
 
 // Carbon chains typed with a table whose partner rules chain from atom to atom.
