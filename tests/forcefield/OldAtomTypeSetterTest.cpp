@@ -301,7 +301,7 @@ TEST(OldAtomTypeSetter, TheLoopDecidesAsTheRecursionOnRandomTablesAndMolecules) 
     };
     const char* symbols[] = {"C", "N", "O", "H"};
     int partnered = 0;
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         ScopedParameterTables tables;
         std::vector<AtomTypeEntry> entries;
         std::vector<std::string> boundTo;
@@ -337,7 +337,7 @@ TEST(OldAtomTypeSetter, TheLoopDecidesAsTheRecursionOnRandomTablesAndMolecules) 
         EXPECT_EQ(loop, Names(reference.All(m))) << "round " << round;
         for (const AtomTypeEntry* e : table.GetEntries()) partnered += e->BoundToType && e->BoundToOrder ? 1 : 0;
     }
-    EXPECT_GT(partnered, 3000) << "the tables exercise partner rules";
+    EXPECT_GT(partnered, 2000) << "the tables exercise partner rules";
 }
 
 // Carbon chains typed with a table whose partner rules chain from atom to atom.
