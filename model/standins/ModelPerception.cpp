@@ -7,6 +7,7 @@
 namespace {
 ModelPerceptionBridge gDefaultBridge;
 ModelPerceptionBridge* gBridge = nullptr;
+ModelAtomTyping gTyping = nullptr;
 }  // namespace
 
 namespace {
@@ -25,7 +26,12 @@ void ModelPerceptionBridge::ApplyPerception(ModelObjectSet&) { FailNotInstalled(
 
 void ModelPerceptionBridge::PerceiveForTyping(ModelObjectSet&) { FailNotInstalled(); }
 
-std::vector<const AtomTypeEntry*> ModelPerceptionBridge::TypeAtoms(ModelObjectSet&, bool) { return {}; }
+std::vector<const AtomTypeEntry*> ModelPerceptionBridge::TypeAtoms(ModelObjectSet& set, bool allChargesExplicit) {
+    if (!gTyping) return {};
+    return gTyping(set, allChargesExplicit);
+}
+
+void SetModelAtomTyping(ModelAtomTyping typing) { gTyping = typing; }
 
 void SetModelPerceptionBridge(ModelPerceptionBridge* bridge) { gBridge = bridge; }
 

@@ -31,3 +31,10 @@ public:
 // The caller keeps ownership; null restores the default.
 void SetModelPerceptionBridge(ModelPerceptionBridge* bridge);
 ModelPerceptionBridge& GetModelPerceptionBridge();
+
+// The rule-based typing of a set's atoms as the force-field library installs it at start-up: one building
+// atom type per atom of the set, in list order. The bridge's TypeAtoms answers through it; without one no
+// atom types are assigned.
+using ModelAtomTyping = std::vector<const AtomTypeEntry*> (*)(ModelObjectSet& set, bool allChargesExplicit);
+// Null removes it.
+void SetModelAtomTyping(ModelAtomTyping typing);
