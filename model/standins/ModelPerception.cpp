@@ -8,9 +8,7 @@ namespace {
 ModelPerceptionBridge gDefaultBridge;
 ModelPerceptionBridge* gBridge = nullptr;
 ModelAtomTyping gTyping = nullptr;
-}  // namespace
 
-namespace {
 [[noreturn]] void FailNotInstalled() {
     throw std::logic_error("the model's perception through the chemistry core is not installed");
 }
