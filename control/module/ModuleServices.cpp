@@ -4,6 +4,7 @@
 #include "chemcore/objects/mkPerceptionHooks.h"
 #include "control/module/StructureTextImport.h"
 #include "fileio/FilterReadWrite.h"
+#include "forcefield/perception/PerceptionInstall.h"
 #include "formats/FormatCoreHooks.h"
 
 void InstallModuleServices() {
@@ -11,5 +12,6 @@ void InstallModuleServices() {
     mkInstallCore();
     InstallFormatCoreHooks();
     SetStructureTextImporter(&ImportStructureText);
+    InstallModelPerception();
     mkSetHooksRequired(true);
 }

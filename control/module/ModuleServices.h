@@ -1,6 +1,7 @@
 // What the module's start-up installs below the control before anything reads a file: the chemistry
-// core, the formats' core hooks and the structure-text importer of the filters that read through the
-// core. From then on a core hook that is asked for and missing is an error naming it.
+// core, the formats' core hooks, the structure-text importer of the filters that read through the core
+// and the model's core-molecule builder and perception. From then on a core hook that is asked for and
+// missing is an error naming it.
 #pragma once
 
 // Installs what is missing; a later call changes nothing that is installed.

@@ -94,8 +94,10 @@ CqvTblAtomType::~CqvTblAtomType() {
 }
 
 void CqvTblAtomType::DeleteEntries() {
-    if (oldTypeSetter_ && Hooks().destroy) Hooks().destroy(oldTypeSetter_);
+    // Destroyed by the hooks that made it, whatever is installed now.
+    if (oldTypeSetter_ && destroyOldTypeSetter_) destroyOldTypeSetter_(oldTypeSetter_);
     oldTypeSetter_ = nullptr;
+    destroyOldTypeSetter_ = nullptr;
     for (AtomTypeEntry* entry : entries_) delete entry;
     entries_.clear();
     pendingRectification_.clear();
@@ -144,6 +146,7 @@ VrtOldAtomTypeSetter* CqvTblAtomType::GetOldTypeSetter() {
         Load(false, std::string());
         if (!Hooks().create) throw std::logic_error("the rule-based atom typer is not installed");
         oldTypeSetter_ = Hooks().create(*this);
+        destroyOldTypeSetter_ = Hooks().destroy;
     }
     return oldTypeSetter_;
 }

@@ -108,4 +108,5 @@ private:
     std::map<AtomTypeEntry*, std::string> pendingRectification_;
     std::map<AtomTypeEntry*, std::string> pendingBoundTo_;
     VrtOldAtomTypeSetter* oldTypeSetter_ = nullptr;
+    void (*destroyOldTypeSetter_)(VrtOldAtomTypeSetter*) = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "compat/text/Text.h"
 #include "forcefield/params/ParameterSet.h"
+#include "forcefield/typing/ModelAtomTyping.h"
 #include "platform/PreferenceSettings.h"
 
 namespace {
@@ -13,6 +14,7 @@ bool gStarted = false;
 void InitModelLibrary() {
     if (gStarted) return;
     gStarted = true;
+    InstallModelAtomTyping();
     // The folder comes from the settings or the program's own folder; asking the user has no place in a
     // control that starts inside a page.
     const std::string folder = compat::text::Narrow(GetItemsFolder(false));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <string>
 
 #include "compat/text/Text.h"
@@ -273,10 +274,22 @@ double ConnectionTable::GetBondOrderValue(const Bond* bond) const {
     return kBondOrderValues[code];
 }
 
+Atom* ConnectionTable::Perceive(bool* changed) {
+    try {
+        return GetModelPerceptionBridge().Perceive(*this, changed);
+    } catch (...) {
+        m_perceptionNeeded = true;
+        throw;
+    }
+}
+
 ErrCode ConnectionTable::PerceiveModel() {
-    const ErrCode err = GetModelPerceptionBridge().PerceiveModel(*this);
-    m_perceptionNeeded = false;
-    return err;
+    try {
+        Perceive(nullptr);
+    } catch (const std::exception& failure) {
+        ReportTableFailure(failure);
+    }
+    return 0;
 }
 
 void ConnectionTable::ShowStatusText(std::u16string_view, Atom*, Atom*, Atom*, Atom*) {}

@@ -88,7 +88,14 @@ public:
     virtual void SetAtomVisible(Atom* atom, bool visible);
     // The numeric order of a bond by its type code.
     virtual double GetBondOrderValue(const Bond* bond) const;
-    // Perception through the chemistry core; clears the perception-needed flag.
+    // The model's perception when its perception-needed flag is set, through the installed perception
+    // bridge: bond orders from the atom types, a Kekule structure of the delocalised bonds, formal charges,
+    // then the chemistry core's bond orders, delocalised marks and partial charges. `changed` (may be null)
+    // tells whether a bond that had an order got another. Always null: no atom blocks perception. An error
+    // of any step (a table that cannot be read, no bridge installed) leaves the flag set and passes on.
+    virtual Atom* Perceive(bool* changed);
+    // Perceive for the commands, views and automation calls that refresh the model: an error is reported
+    // once by its text (a table's names its file) and the model stays marked for perception; 0.
     virtual ErrCode PerceiveModel();
     virtual void ShowStatusText(std::u16string_view text, Atom* a1, Atom* a2, Atom* a3, Atom* a4);
     virtual void ShowStatusString(std::string_view text, Atom* a1, Atom* a2, Atom* a3, Atom* a4);

@@ -67,6 +67,11 @@ public:
     virtual void AssignAtomTypes();
     // Gives each atom without an explicit formal charge the charge it derives.
     virtual void ApplyFormalCharges();
+    // Spreads the atoms' pi-bond weights over their bonds: decides which bonds between typed atoms become
+    // double, triple or delocalised and which stay single. The weights come from the atom types, or with
+    // `useStoredScores` from each atom's typePiWeight; afterwards typePiWeight holds the weight left
+    // unplaced. Always null.
+    virtual Atom* AssignBondOrders(bool useStoredScores);
 
     // --- non-virtual members ---
     // A new atom from the atom pool, added through AddAtom.
@@ -132,3 +137,10 @@ void SortAtomsByIndex(Atom** atoms, std::int32_t count);
 // The writers' output order of atoms: negative, zero or positive.
 std::int32_t CompareAtomsForOutput(const Atom* a, const Atom* b);
 std::int32_t CompareAtomsByGroup(const Atom* a, const Atom* b);
+
+// Gives every delocalised bond (type code 15) a stored order of 1 or 2 so that, wherever its system has a
+// Kekule structure, each atom of the system carries one double bond among its delocalised bonds; the search
+// visits bonds in the atoms' output order, so a drawing always gets the same structure. Then every atom of
+// a delocalised bond gets the formal charge its new bond orders give. Throws std::runtime_error when the
+// search runs past its step limit (a system built to make the backtracking explode).
+void KekulizeDelocalizedBonds(ModelObjectSet* model);

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -39,6 +40,7 @@ class ModelGroupHierarchy;
 class ModelObject;
 class ModelObjectCallback;
 class ModelView;
+class mkMolecule;
 
 // The view data record the XML model reader attaches to a model (a transform and an atom set). The reader
 // derives its record from this base.
@@ -236,6 +238,16 @@ public:
     void RenumberSerialNumbers(bool redraw);
     // The atoms with the selected mark, in output order.
     void GetSelectedAtomsInOutputOrder(std::vector<Atom*>& out);
+    // A new chemistry-core molecule (the caller's) of the root group's real atoms, hydrogens only when
+    // included, only those shown when `onlyVisible`, and the bonds between them; `atoms` (when given)
+    // receives the converted atoms by core number. Built by the installed core-molecule builder; without
+    // one, std::logic_error.
+    mkMolecule* MakeCoreMolecule(std::vector<Atom*>* atoms, bool includeHydrogens, bool onlyVisible);
+    // The same over one group's atoms (all of them, or those the predicate accepts) in ascending serial
+    // number, bonds by their atoms' serial numbers; `atoms` lists the converted atoms by core number and
+    // `numbers` gives each one's core number (both emptied first).
+    mkMolecule* MakeGroupCoreMolecule(ModelGroup* group, std::vector<Atom*>& atoms, std::map<Atom*, int>& numbers,
+                                      const FilterTemplate<Atom>* predicate);
 
     // --- non-virtual members ---
     // After a geometry change: hierarchy, perception, surfaces and the view's model state.

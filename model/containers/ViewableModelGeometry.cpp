@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <stdexcept>
 
 #include "hvutil/MatrixTemplate3D.h"
 #include "model/containers/ModelView.h"
@@ -17,6 +18,7 @@
 #include "model/objects/AtomSet.h"
 #include "model/objects/Bond.h"
 #include "model/records/ModelOutputFilter.h"
+#include "model/standins/CoreMoleculeBuilder.h"
 #include "model/standins/ModelBuildingServices.h"
 #include "model/undo/UndoViewActions.h"
 #include "platform/FileIO.h"
@@ -228,7 +230,7 @@ ErrCode ViewableModel::WriteModelDataExtra(Compound& compound, std::int32_t flag
 }
 
 ErrCode ViewableModel::WriteAtomCoordinates(Compound& compound, const std::vector<Atom*>& atoms) {
-    if (m_atomProperties.Count() != 0 || m_calcResults.Empty()) return 0;
+    if (m_atomProperties.GetNumProperties() != 0 || m_calcResults.Empty()) return 0;
     HVWMemIO io;
     io.BeginWrite();
     HVWStorageRecord& record = *io.GetStorage();
@@ -253,6 +255,25 @@ void ViewableModel::GetSelectedAtomsInOutputOrder(std::vector<Atom*>& out) {
         if (atom->selectedMark) out.push_back(atom);
     std::stable_sort(out.begin(), out.end(),
                      [](const Atom* a, const Atom* b) { return CompareAtomsForOutput(a, b) < 0; });
+}
+
+mkMolecule* ViewableModel::MakeCoreMolecule(std::vector<Atom*>* atoms, bool includeHydrogens, bool onlyVisible) {
+    const GetMkMolAtomF filter(this, includeHydrogens, false, onlyVisible);
+    std::vector<Atom*> converted;
+    std::map<Atom*, int> numbers;
+    mkMolecule* molecule = MakeGroupCoreMolecule(m_hierarchy->GetRoot(), converted, numbers, &filter);
+    if (atoms) *atoms = std::move(converted);
+    return molecule;
+}
+
+mkMolecule* ViewableModel::MakeGroupCoreMolecule(ModelGroup* group, std::vector<Atom*>& atoms,
+                                                 std::map<Atom*, int>& numbers,
+                                                 const FilterTemplate<Atom>* predicate) {
+    atoms.clear();
+    numbers.clear();
+    const CoreMoleculeBuilder builder = GetCoreMoleculeBuilder();
+    if (!builder) throw std::logic_error("the model's core-molecule builder for the writers is not installed");
+    return builder(*this, *group, atoms, numbers, predicate);
 }
 
 std::int32_t ViewableModel::RebuildAfterEdit(std::uint32_t flags) {

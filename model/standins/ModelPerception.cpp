@@ -1,17 +1,35 @@
 #include "model/standins/ModelPerception.h"
 
+#include <stdexcept>
+
+#include "model/containers/ConnectionTable.h"
+
 namespace {
 ModelPerceptionBridge gDefaultBridge;
 ModelPerceptionBridge* gBridge = nullptr;
+ModelAtomTyping gTyping = nullptr;
+
+[[noreturn]] void FailNotInstalled() {
+    throw std::logic_error("the model's perception through the chemistry core is not installed");
+}
 }  // namespace
 
-ErrCode ModelPerceptionBridge::PerceiveModel(ConnectionTable&) { return 0; }
+Atom* ModelPerceptionBridge::Perceive(ConnectionTable& model, bool* changed) {
+    if (changed) *changed = false;
+    if (!model.m_perceptionNeeded) return nullptr;
+    FailNotInstalled();
+}
 
-void ModelPerceptionBridge::ApplyPerception(ModelObjectSet&) {}
+void ModelPerceptionBridge::ApplyPerception(ModelObjectSet&) { FailNotInstalled(); }
 
-void ModelPerceptionBridge::PerceiveForTyping(ModelObjectSet&) {}
+void ModelPerceptionBridge::PerceiveForTyping(ModelObjectSet&) { FailNotInstalled(); }
 
-std::vector<const AtomTypeEntry*> ModelPerceptionBridge::TypeAtoms(ModelObjectSet&, bool) { return {}; }
+std::vector<const AtomTypeEntry*> ModelPerceptionBridge::TypeAtoms(ModelObjectSet& set, bool allChargesExplicit) {
+    if (!gTyping) return {};
+    return gTyping(set, allChargesExplicit);
+}
+
+void SetModelAtomTyping(ModelAtomTyping typing) { gTyping = typing; }
 
 void SetModelPerceptionBridge(ModelPerceptionBridge* bridge) { gBridge = bridge; }
 

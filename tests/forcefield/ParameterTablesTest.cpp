@@ -74,6 +74,7 @@ TEST(AtomTypeTable, RowsBecomeEntriesAndNamesResolveAfterTheLastRow) {
     EXPECT_FALSE(table->IsRectificationType(oxygen)) << "named by nobody as rectification type";
     EXPECT_FALSE(table->IsRectificationType(nullptr));
     EXPECT_EQ(table->FindByName("none"), nullptr);
+    SetOldTypeSetterHooks({});
     EXPECT_THROW(table->GetOldTypeSetter(), std::logic_error) << "no typer installed";
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "ModelSetTestModel.h"
 #include "model/geometry/RingPerception.h"
@@ -263,10 +265,21 @@ TEST(ConnectionTableTest, SmallHelpers) {
     model.ShowAllAtoms();
     EXPECT_EQ(model.GetAtom(0)->GetDisplayProperties().visibility, ModelDisplayProperties::kAsParent);
 
+    // Without the chemistry core's perception installed, perceiving fails loudly: reported once by its text,
+    // and the model stays marked for a later perception.
+    static std::vector<std::string> reports;
+    reports.clear();
+    SetTableFailureReporter([](const std::string& message) { reports.push_back(message); });
     model.FinishEdit(true);
     EXPECT_TRUE(model.m_perceptionNeeded);
-    model.PerceiveModel();
-    EXPECT_FALSE(model.m_perceptionNeeded);
+    EXPECT_EQ(model.PerceiveModel(), 0);
+    EXPECT_EQ(model.PerceiveModel(), 0);
+    EXPECT_TRUE(model.m_perceptionNeeded);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("perception"), std::string::npos) << reports[0];
+    EXPECT_THROW(model.Perceive(nullptr), std::logic_error);
+    SetTableFailureReporter(nullptr);
+    ForgetReportedTableFailures();
 }
 
 }  // namespace

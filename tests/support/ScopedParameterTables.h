@@ -76,15 +76,17 @@ public:
     }
 
     // The building atom-type table of the given entries, in order; the rectification names pair an entry's
-    // index with the name of its rectification type.
+    // index with the name of its rectification type; `boundTo` names the bound-to types by entry index.
     CqvTblAtomType& InstallBuildingTypes(const std::vector<AtomTypeEntry>& entries,
-                                         const std::vector<std::pair<int, std::string>>& rectifications = {}) {
+                                         const std::vector<std::pair<int, std::string>>& rectifications = {},
+                                         const std::vector<std::string>& boundTo = {}) {
         std::vector<std::vector<std::string>> rows;
         for (std::size_t k = 0; k < entries.size(); ++k) {
             std::string rectification;
             for (const auto& [index, name] : rectifications)
                 if (index == static_cast<int>(k)) rectification = name;
             rows.push_back(AtomTypeRow(entries[k], rectification));
+            if (k < boundTo.size()) rows.back().back() = boundTo[k];
         }
         std::vector<std::string> columns;
         CqvTblAtomType("").GetColumnNames(columns);

@@ -1,6 +1,7 @@
 // A control module for the host's tests: the control with the table filters of tests/support beside its own,
-// so that pages run end to end with data in a text format, which the control's own formats do not include.
-#include "tests/support/TableFormat.h"
+// so that pages run end to end with data in a text format, which the control's own formats do not include,
+// and two that reach the model's chemistry (its core molecule, its perception).
+#include "tests/support/ModelChemistryFormats.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ struct Wiring {
         InitFilterModule();
         GetFilterList()->push_back(new TableFormat(TableFormat::Kind::Text, tablefilter::kTextMime, u"tsv"));
         GetFilterList()->push_back(new TableFormat(TableFormat::Kind::Binary, tablefilter::kBinaryMime, u"vtb"));
+        GetFilterList()->push_back(new tablefilter::CoreMolfileFormat);
+        GetFilterList()->push_back(new tablefilter::PerceivedTableFormat);
     }
 } gWiring;
 

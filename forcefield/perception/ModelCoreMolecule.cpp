@@ -1,0 +1,115 @@
+#include "forcefield/perception/ModelCoreMolecule.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "hvutil/PeriodicTable.h"
+#include "model/containers/ViewableModel.h"
+#include "model/groups/ModelGroup.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/standins/CoreMoleculeBuilder.h"
+
+namespace {
+
+template <class T>
+std::vector<T*> Collect(ModelGroup& group, const FilterTemplate<ModelObject>& kind) {
+    std::vector<ModelObject*> found;
+    group.CollectMatching(found, kind, true, false);
+    std::vector<T*> out;
+    out.reserve(found.size());
+    for (ModelObject* object : found) out.push_back(static_cast<T*>(object));
+    return out;
+}
+
+// The serial-number order of the atoms; equal serial numbers keep the model's order.
+bool SerialBefore(const Atom* a, const Atom* b) {
+    if (a->GetSerialNumber() != b->GetSerialNumber()) return a->GetSerialNumber() < b->GetSerialNumber();
+    return a->GetIndex() < b->GetIndex();
+}
+
+// A bond's atoms, the one earlier in serial order first.
+std::pair<const Atom*, const Atom*> OrderedEnds(const Bond* bond) {
+    const Atom* a = bond->GetAtom1();
+    const Atom* b = bond->GetAtom2();
+    return SerialBefore(b, a) ? std::make_pair(b, a) : std::make_pair(a, b);
+}
+
+int CoreOrderOf(const Bond& bond) {
+    const int order = bond.GetOrder();
+    if (order == 2 || order == 3 || order == 4) return order;
+    if (order == 0) return bond.GetBondType() == kBondNotReal ? 5 : 1;
+    return 1;
+}
+
+// Hydrogens written as atoms are not counted again; a neutral carbon with a heavy neighbour is left to the
+// core's implicit hydrogens. -1: no count.
+int LabelHydrogenCount(const Atom& atom, int charge, const std::set<const Atom*>& accepted) {
+    int hydrogens = 0, written = 0, heavy = 0;
+    for (int i = 0; i < atom.GetNumBonds(); ++i) {
+        const Atom* other = atom.GetBond(i)->GetOtherAtom(&atom);
+        if (other->IsHydrogen()) {
+            ++hydrogens;
+            if (accepted.count(other)) ++written;
+        } else if (other->IsHeavyAtom()) {
+            ++heavy;
+        }
+    }
+    if (written == 0 && (!atom.IsCarbon() || heavy == 0 || charge != 0)) return hydrogens;
+    return -1;
+}
+
+} // namespace
+
+mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std::vector<Atom*>& atoms,
+                                   std::map<Atom*, int>& numbers, const FilterTemplate<Atom>* predicate) {
+    auto molecule = std::make_unique<mkMolecule>();
+
+    std::vector<Atom*> collected = Collect<Atom>(group, IsAtomF(false));
+    std::sort(collected.begin(), collected.end(), SerialBefore);
+    std::set<const Atom*> accepted;
+    for (Atom* atom : collected)
+        if (!predicate || predicate->Test(atom)) accepted.insert(atom);
+
+    for (Atom* atom : collected) {
+        if (!accepted.count(atom)) continue;
+        const std::string& symbol = atom->GetSymbol();
+        const bool deuterium = symbol == "D";
+        const int element = hv::gPeriodicTable->GetAtomicNumber(deuterium ? std::string("H") : symbol);
+        const Point3D& p = atom->GetXYZ();
+        const int k = molecule->AppendAtom(mkNewAtom(element, p.x, p.y, p.z));
+        mkAtom& core = *molecule->GetAtom(k);
+        if (model.IsAtomSelected(atom, true)) core.AtomFlags |= kmkAtomHighlighted;
+        core.m_charge = atom->GetCharge();
+        if (!atom->IsHydrogen()) core.m_labelHCount = LabelHydrogenCount(*atom, core.m_charge, accepted);
+        if (deuterium) core.m_mass = 2;
+        atoms.push_back(atom);
+        numbers.emplace(atom, k);
+    }
+
+    std::vector<Bond*> bonds = Collect<Bond>(group, IsBondF());
+    std::sort(bonds.begin(), bonds.end(), [](const Bond* a, const Bond* b) {
+        const auto [a1, a2] = OrderedEnds(a);
+        const auto [b1, b2] = OrderedEnds(b);
+        if (a1 != b1) return SerialBefore(a1, b1);
+        if (a2 != b2) return SerialBefore(a2, b2);
+        return a->GetIndex() < b->GetIndex();
+    });
+    for (Bond* bond : bonds) {
+        Atom* first = bond->GetAtom1();
+        Atom* second = bond->GetAtom2();
+        if (predicate && (!predicate->Test(first) || !predicate->Test(second))) continue;
+        const auto one = numbers.find(first), two = numbers.find(second);
+        if (one == numbers.end() || two == numbers.end()) continue;
+        molecule->AppendBond(mkNewBond(one->second, two->second, CoreOrderOf(*bond)));
+    }
+    return molecule.release();
+}
+
+void InstallModelCoreMoleculeBuilder() { SetCoreMoleculeBuilder(&BuildGroupCoreMolecule); }

@@ -1,0 +1,16 @@
+// The model's atom-type assignment through the building atom-type table's rule-based typer.
+#pragma once
+
+#include <vector>
+
+#include "forcefield/params/AtomTypeEntry.h"
+
+class ModelObjectSet;
+
+// One building atom type per atom of the set, in list order (null: untyped; empty without a building
+// table). A table that cannot be read, or a typing run that gives up, is reported once through the table
+// failure reporter and leaves the atoms it did not decide untyped.
+std::vector<const AtomTypeEntry*> TypeModelAtoms(ModelObjectSet& set, bool allChargesExplicit);
+
+// Installs the rule-based typer for the atom-type tables and for the model's atom-type assignment.
+void InstallModelAtomTyping();

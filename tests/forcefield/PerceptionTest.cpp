@@ -1,0 +1,253 @@
+// The chemistry core's perception carried back onto connection tables and into the model: Kekule orders,
+// delocalised marks, shared charges, rings and junctions as RDKit finds them, and the model's perceive
+// operation with its flag, its bond preparation and its failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "chemcore/mkCoreInstall.h"
+#include "forcefield/params/ParameterSet.h"
+#include "forcefield/perception/ModelPerceptionService.h"
+#include "forcefield/perception/ModelListTable.h"
+#include "forcefield/perception/VrtMKMolConverter.h"
+#include "forcefield/perception/VrtPerception.h"
+#include "tests/forcefield/ModelSamples.h"
+#include "tests/support/MoleculeTable.h"
+#include "tests/support/ScopedCoreHooks.h"
+
+namespace {
+
+using samples::AddAtom;
+using samples::AddBond;
+
+class PerceptionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hv::gPeriodicTable->EnsureLoaded();
+        mkInstallCore();
+        InstallCorePerceptionBridge();
+    }
+    void TearDown() override { SetModelPerceptionBridge(nullptr); }
+    ScopedCoreHooks hooks_;
+};
+
+// A ring of carbons; `delocalised` draws its bonds delocalised without an order, else alternating from a
+// double bond.
+std::vector<Atom*> CarbonRing(ViewableModel& model, int size, bool delocalised, std::vector<Bond*>* bonds = nullptr) {
+    std::vector<Atom*> ring;
+    for (int i = 0; i < size; ++i) {
+        const double a = 2 * M_PI * i / size;
+        ring.push_back(AddAtom(model, "C", 1.4 * std::cos(a), 1.4 * std::sin(a), 0));
+    }
+    for (int i = 0; i < size; ++i) {
+        Bond* b = AddBond(model, ring[i], ring[(i + 1) % size], delocalised ? -1 : (i % 2 == 0 ? 2 : 1), delocalised);
+        if (bonds) bonds->push_back(b);
+    }
+    return ring;
+}
+
+int DoubleBonds(const Atom* atom) {
+    int n = 0;
+    for (int i = 0; i < atom->GetNumBonds(); ++i) n += atom->GetBond(i)->GetOrder() == 2;
+    return n;
+}
+
+void RunPerceive(ViewableModel& model) {
+    ModelListTable table(model);
+    VrtMKMolConverter converter(&table);
+    VrtPerception(&converter).Perceive();
+}
+
+TEST_F(PerceptionTest, RingsJunctionsBridgeheadsAndSpiroAtomsAsRdkitFindsThem) {
+    // naphthalene, decalin, spiro[4.5]decane, norbornane, adamantane, indole
+    const auto tables = moltable::LoadFile(moltable::DataFile("perception_rings.tsv"));
+    ASSERT_EQ(tables.size(), 6u);
+    for (const moltable::Molecule& t : tables) {
+        mkMolecule core;
+        moltable::Build(t, core);
+        ViewableModel model;
+        samples::AddMolecule(model, core);
+        const std::vector<int> sizes = t.Ints("ring_size"), junctions = t.Ints("junctions");
+        ASSERT_EQ(sizes.size(), static_cast<std::size_t>(model.GetNumAtoms())) << t.name;
+        GetModelPerceptionBridge().PerceiveForTyping(model);
+        for (int i = 0; i < model.GetNumAtoms(); ++i) {
+            const Atom* atom = model.GetAtom(i);
+            const bool junction = std::count(junctions.begin(), junctions.end(), i) != 0;
+            EXPECT_EQ(atom->GetRingSize(), sizes[i]) << t.name << " atom " << i;
+            EXPECT_EQ(atom->GetRingState(), junction ? 2 : sizes[i] ? 1 : 0) << t.name << " atom " << i;
+        }
+        // The ring pass alone (the XML model reader's) gives the same marks on a fresh copy.
+        ViewableModel again;
+        samples::AddMolecule(again, core);
+        GetModelPerceptionBridge().ApplyPerception(again);
+        for (int i = 0; i < again.GetNumAtoms(); ++i)
+            EXPECT_EQ(again.GetAtom(i)->GetRingState(), model.GetAtom(i)->GetRingState()) << t.name << " " << i;
+    }
+}
+
+TEST_F(PerceptionTest, KekuleOrdersAndDelocalisedMarksComeFromTheCore) {
+    // Benzene drawn delocalised: orders alternate, every bond ends delocalised.
+    ViewableModel benzene;
+    std::vector<Bond*> ring;
+    const std::vector<Atom*> atoms = CarbonRing(benzene, 6, true, &ring);
+    RunPerceive(benzene);
+    for (const Atom* a : atoms) EXPECT_EQ(DoubleBonds(a), 1);
+    for (Bond* b : ring) EXPECT_TRUE(b->IsDelocalized());
+
+    // Without delocalised core bonds nothing is solved, but every mark is rebuilt: the Kekule ring becomes
+    // delocalised, a wrongly marked chain bond loses its mark, and the orders stay.
+    ViewableModel drawn;
+    std::vector<Bond*> kekule;
+    const std::vector<Atom*> r = CarbonRing(drawn, 6, false, &kekule);
+    Atom* methyl = AddAtom(drawn, "C", 3, 0, 0);
+    Bond* chain = AddBond(drawn, r[0], methyl, 1);
+    chain->SetDelocalized(true);
+    RunPerceive(drawn);
+    for (std::size_t i = 0; i < kekule.size(); ++i) {
+        EXPECT_TRUE(kekule[i]->IsDelocalized()) << i;
+        EXPECT_EQ(kekule[i]->GetOrder(), i % 2 == 0 ? 2 : 1) << i;
+    }
+    EXPECT_FALSE(chain->IsDelocalized());
+    EXPECT_EQ(chain->GetOrder(), 1);
+}
+
+TEST_F(PerceptionTest, AnionChargesAreSharedOverCarboxylateNitroAndCyclopentadienide) {
+    // The partial charges of the atoms and the delocalised marks of the bonds, in model order.
+    auto charges = [](const ViewableModel& m) {
+        std::vector<double> out;
+        for (const Atom* a : m.GetAtoms()) out.push_back(a->GetPartialCharge());
+        return out;
+    };
+    auto marks = [](const ViewableModel& m) {
+        std::vector<bool> out;
+        for (const Bond* b : m.GetBonds()) out.push_back(b->IsDelocalized());
+        return out;
+    };
+    {   // acetate: CH3-C(=O)-O-
+        ViewableModel m;
+        Atom *c = AddAtom(m, "C"), *co = AddAtom(m, "C", 1.5), *o1 = AddAtom(m, "O", 2, 1), *o2 = AddAtom(m, "O", 2, -1);
+        o2->SetFormalCharge(-1);
+        AddBond(m, c, co);
+        AddBond(m, co, o1, 2);
+        AddBond(m, co, o2);
+        RunPerceive(m);
+        EXPECT_EQ(charges(m), (std::vector<double>{0, 0, -0.5, -0.5}));
+        EXPECT_EQ(marks(m), (std::vector<bool>{false, true, true}));
+    }
+    {   // nitromethane drawn O-, N+, =O
+        ViewableModel m;
+        Atom *c = AddAtom(m, "C"), *n = AddAtom(m, "N", 1.5), *o1 = AddAtom(m, "O", 2, 1), *o2 = AddAtom(m, "O", 2, -1);
+        n->SetFormalCharge(1);
+        o1->SetFormalCharge(-1);
+        AddBond(m, c, n);
+        AddBond(m, n, o1);
+        AddBond(m, n, o2, 2);
+        RunPerceive(m);
+        EXPECT_EQ(charges(m), (std::vector<double>{0, 1, -0.5, -0.5}));
+        EXPECT_EQ(marks(m), (std::vector<bool>{false, true, true}));
+    }
+    {   // methoxide keeps its charge; so does an O- whose first single-bonded carbon has no =O even when a
+        // second neighbour would qualify
+        ViewableModel m;
+        Atom *c = AddAtom(m, "C"), *o = AddAtom(m, "O", 1.4);
+        o->SetFormalCharge(-1);
+        AddBond(m, c, o);
+        RunPerceive(m);
+        EXPECT_EQ(charges(m), (std::vector<double>{0, -1}));
+        ViewableModel two;
+        Atom *ox = AddAtom(two, "O"), *plain = AddAtom(two, "C", -1.4), *acyl = AddAtom(two, "C", 1.4),
+             *keto = AddAtom(two, "O", 2, 1);
+        ox->SetFormalCharge(-1);
+        AddBond(two, ox, plain);
+        AddBond(two, ox, acyl);
+        AddBond(two, acyl, keto, 2);
+        RunPerceive(two);
+        EXPECT_EQ(charges(two), (std::vector<double>{-1, 0, 0, 0}));
+    }
+    {   // cyclopentadienide: five carbons at -0.2, five ring bonds delocalised
+        ViewableModel m;
+        std::vector<Bond*> bonds;
+        std::vector<Atom*> ring;
+        for (int i = 0; i < 5; ++i)
+            ring.push_back(AddAtom(m, "C", std::cos(2 * M_PI * i / 5), std::sin(2 * M_PI * i / 5)));
+        ring[0]->SetFormalCharge(-1);
+        const int orders[] = {1, 2, 1, 2, 1};
+        for (int i = 0; i < 5; ++i) bonds.push_back(AddBond(m, ring[i], ring[(i + 1) % 5], orders[i]));
+        RunPerceive(m);
+        for (const Atom* a : ring) EXPECT_DOUBLE_EQ(a->GetPartialCharge(), -0.2);
+        for (const Bond* b : bonds) EXPECT_TRUE(b->IsDelocalized());
+    }
+}
+
+TEST_F(PerceptionTest, TheModelIsPerceivedOnlyWhenMarkedAndPreparesItsBondsFirst) {
+    ViewableModel model;
+    const std::vector<Atom*> ring = CarbonRing(model, 6, true);
+    Atom* c = AddAtom(model, "C", 3, 0, 0);
+    Atom* dummy = AddAtom(model, "Du", 4, 0, 0);
+    Bond* zero = model.CreateBond(ring[0], c);
+    zero->SetStoredOrder(0);
+    zero->SetBondType(kBondZeroOrder);
+    Bond* toDummy = AddBond(model, c, dummy, 1);
+    samples::FinishModel(model);
+
+    bool changed = true;
+    model.m_perceptionNeeded = false;
+    EXPECT_EQ(model.Perceive(&changed), nullptr);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(zero->GetBondType(), kBondZeroOrder) << "nothing happens while the model is not marked";
+
+    model.m_perceptionNeeded = true;
+    EXPECT_EQ(model.Perceive(&changed), nullptr);
+    EXPECT_FALSE(model.m_perceptionNeeded);
+    EXPECT_TRUE(changed) << "the delocalised ring bonds got Kekule orders";
+    EXPECT_EQ(zero->GetStoredOrder(), 1);
+    EXPECT_EQ(zero->GetBondType(), kBondSingle);
+    EXPECT_EQ(toDummy->GetStoredOrder(), 0);
+    EXPECT_EQ(toDummy->GetBondType(), kBondZeroOrder);
+    for (const Atom* a : ring) EXPECT_EQ(DoubleBonds(a), 1);
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(model.GetBond(i)->IsDelocalized()) << i;
+
+    model.m_perceptionNeeded = true;
+    model.Perceive(&changed);
+    EXPECT_FALSE(changed) << "a second perception changes no order";
+}
+
+// A perception whose step fails, as one does when a table it needs cannot be read.
+class FailingBridge : public CorePerceptionBridge {
+public:
+    Atom* Perceive(ConnectionTable& model, bool* changed) override {
+        model.m_perceptionNeeded = false;
+        ++calls;
+        (void)changed;
+        throw std::runtime_error("Cannot open data file: /nowhere/MM2 Atom Types.xml");
+    }
+    int calls = 0;
+};
+
+TEST_F(PerceptionTest, AFailedPerceptionIsReportedOnceAndAskedForAgain) {
+    static std::vector<std::string> reports;
+    reports.clear();
+    SetTableFailureReporter([](const std::string& message) { reports.push_back(message); });
+    ForgetReportedTableFailures();
+    FailingBridge failing;
+    SetModelPerceptionBridge(&failing);
+    ViewableModel model;
+    CarbonRing(model, 6, true);
+    model.m_perceptionNeeded = true;
+    EXPECT_THROW(model.Perceive(nullptr), std::runtime_error) << "a bare Perceive lets the error pass";
+    EXPECT_TRUE(model.m_perceptionNeeded) << "the mark is set again";
+    EXPECT_EQ(model.PerceiveModel(), 0);
+    EXPECT_EQ(model.PerceiveModel(), 0);
+    EXPECT_EQ(failing.calls, 3);
+    EXPECT_TRUE(model.m_perceptionNeeded);
+    ASSERT_EQ(reports.size(), 1u) << "reported once";
+    EXPECT_EQ(reports[0], "Cannot open data file: /nowhere/MM2 Atom Types.xml");
+    SetTableFailureReporter(nullptr);
+    ForgetReportedTableFailures();
+}
+
+} // namespace
