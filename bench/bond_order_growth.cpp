@@ -34,6 +34,13 @@ Job Polyene(int n) {
     return job;
 }
 
+Job Annulene(int n) {
+    Job job = Polyene(n);
+    job.name = "annulene " + std::to_string(n);
+    job.bonds.emplace_back(n - 1, 0);
+    return job;
+}
+
 // Top row 0..r, bottom row r+1..2r+1, then the two outer atoms of each ring.
 Job Polyacene(int rings) {
     Job job{"polyacene " + std::to_string(rings) + " rings", "C Benzene", 4 * rings + 2, {}};
@@ -75,6 +82,7 @@ int main() {
     CqvParamters::Initialize(VERANTH_SOURCE_DIR "/data", true, nullptr);
     std::vector<Job> jobs;
     for (int n : {400, 4000, 40000, 400000}) jobs.push_back(Polyene(n));
+    for (int n : {400, 4000, 40000}) jobs.push_back(Annulene(n));
     for (int n : {100, 1000, 10000}) jobs.push_back(Polyacene(n));
     for (int n : {10, 14, 20})
         jobs.push_back(FromFramework("sheet " + std::to_string(n) + "x" + std::to_string(n),
