@@ -1,5 +1,6 @@
 // Growth of the model's bond orders from atom types and its Kekule pass on conjugated carbon frameworks that
-// grow tenfold: polyenes of 400 to 400,000 carbons, linear polyacenes of 100, 1,000 and 10,000 rings,
+// grow tenfold: polyenes of 400 to 400,000 carbons, annulenes (rings of 4k carbons, decided by the rule for
+// such rings) of 400 to 40,000, linear polyacenes of 100, 1,000 and 10,000 rings,
 // benzenoid sheets of 10 x 10, 14 x 14 and 20 x 20 hexagons and the fullerenes C60, C180, C540, C1620. Every
 // carbon has the building table's alkene or benzene type and every bond is drawn single; building the model
 // is untimed. Each line prints the time of each pass, the time of both per atom, and the atoms left without
