@@ -276,10 +276,8 @@ void BondOrderPass::Run() {
                 }
             }
         }
-        if (openCount_ < 1 || progress) {
-            if (openCount_ < 1) break;
-            continue;
-        }
+        if (openCount_ < 1) break;
+        if (progress) continue;
         if (ApplyTripleRule()) continue;
         ApplyFallback();
         break;
@@ -299,8 +297,8 @@ enum KekuleStatus : int {
     kExcluded = 5,
 };
 
-// The search backtracks; a system built to make it explode stops here. Real structures settle in a few
-// steps per bond.
+// The search backtracks; a system built to make it explode stops here. Molecules settle in a few steps per
+// bond (C540 in 84), but the search explodes on a fullerene as large as C1620 too.
 constexpr long long kKekuleBaseSteps = 2'000'000;
 constexpr long long kKekuleStepsPerBond = 200;
 
