@@ -276,10 +276,8 @@ void BondOrderPass::Run() {
                 }
             }
         }
-        if (openCount_ < 1 || progress) {
-            if (openCount_ < 1) break;
-            continue;
-        }
+        if (openCount_ < 1) break;
+        if (progress) continue;
         if (ApplyTripleRule()) continue;
         ApplyFallback();
         break;
@@ -299,8 +297,8 @@ enum KekuleStatus : int {
     kExcluded = 5,
 };
 
-// The search backtracks; a system built to make it explode stops here. Real structures settle in a few
-// steps per bond.
+// The search backtracks; a system built to make it explode stops here. Molecules settle in a few steps per
+// bond (C540 in 84), but the search explodes on a fullerene as large as C1620 too.
 constexpr long long kKekuleBaseSteps = 2'000'000;
 constexpr long long kKekuleStepsPerBond = 200;
 
@@ -339,8 +337,9 @@ private:
 
 void KekulePass::RankAtoms() {
     byRank_ = set_.GetAtoms();
-    std::stable_sort(byRank_.begin(), byRank_.end(),
-                     [](const Atom* a, const Atom* b) { return CompareAtomsForOutput(a, b) < 0; });
+    // Models usually list their atoms in output order already; one look saves the sort's scattered reads.
+    auto before = [](const Atom* a, const Atom* b) { return CompareAtomsForOutput(a, b) < 0; };
+    if (!std::is_sorted(byRank_.begin(), byRank_.end(), before)) std::stable_sort(byRank_.begin(), byRank_.end(), before);
     rank_.assign(byRank_.size(), 0);
     for (std::size_t r = 0; r < byRank_.size(); ++r) rank_[static_cast<std::size_t>(byRank_[r]->GetIndex())] = static_cast<int>(r);
 }
@@ -390,13 +389,23 @@ void KekulePass::OrderBonds() {
         ++openBonds_[static_cast<std::size_t>(a->GetIndex())];
         ++openBonds_[static_cast<std::size_t>(b->GetIndex())];
     }
-    auto key = [this](const Bond* bond) {
+    // Sorted by the ranks of each bond's smaller, then larger atom; the keys sit beside the bonds so the
+    // sort reads no atoms.
+    struct Keyed {
+        int low, high;
+        Bond* bond;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(sorted_.size());
+    for (Bond* bond : sorted_) {
         const int r1 = Rank(bond->GetAtom1());
         const int r2 = Rank(bond->GetAtom2());
-        return std::make_pair(std::min(r1, r2), std::max(r1, r2));
-    };
-    std::stable_sort(sorted_.begin(), sorted_.end(),
-                     [&](const Bond* x, const Bond* y) { return key(x) < key(y); });
+        keyed.push_back({std::min(r1, r2), std::max(r1, r2), bond});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
+        return x.low != y.low ? x.low < y.low : x.high < y.high;
+    });
+    for (std::size_t k = 0; k < keyed.size(); ++k) sorted_[k] = keyed[k].bond;
 
     // The unvisited bonds keep their sorted order, so the next seed is the first unvisited sorted bond.
     std::size_t cursor = 0;

@@ -255,6 +255,39 @@ TEST_F(BondOrders, BenzeneAlternatesFromItsFirstBond) {
     }
 }
 
+// Drawn delocalised bonds: an exocyclic one (fulvene's) ends double as the system allows; bonds of other
+// kinds are left as drawn.
+TEST_F(BondOrders, KekuleOrdersOfDrawnDelocalisedBonds) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> delocalised;
+        std::vector<std::pair<int, int>> drawnDouble;
+        std::vector<int> orders;  // of the delocalised bonds, then the drawn ones
+    };
+    const Case cases[] = {
+        {"fulvene", {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}, {0, 5}}, {}, {1, 2, 1, 2, 1, 2}},
+        {"no delocalised bonds", {}, {{0, 1}, {2, 3}}, {2, 2}},
+    };
+    for (const Case& c : cases) {
+        TestTable model;
+        for (int k = 0; k < 6; ++k) AddTyped(model, "C", "");
+        std::vector<Bond*> bonds;
+        for (auto [a, b] : c.delocalised) {
+            bonds.push_back(model.CreateBond(model.GetAtom(a), model.GetAtom(b)));
+            bonds.back()->SetBondType(kBondDelocalized);
+            bonds.back()->SetStoredOrder(-1);
+        }
+        for (auto [a, b] : c.drawnDouble) {
+            bonds.push_back(model.CreateBond(model.GetAtom(a), model.GetAtom(b)));
+            bonds.back()->SetOrderAndType(2, false, false);
+        }
+        KekulizeDelocalizedBonds(&model);
+        for (std::size_t k = 0; k < bonds.size(); ++k) EXPECT_EQ(bonds[k]->GetOrder(), c.orders[k]) << c.name << " " << k;
+        if (c.delocalised.empty())
+            for (const Atom* atom : model.GetAtoms()) EXPECT_FALSE(atom->IsFormalChargeSet()) << c.name;
+    }
+}
+
 // Systems are solved one by one: a cyclopentadienyl radical, which has no Kekule structure, does not
 // spoil a pyrene drawn after it (pyrene's inner atoms are the kind of centre the search fixes single when
 // its own system is stuck).
