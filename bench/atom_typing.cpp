@@ -48,7 +48,7 @@ print(typed, time.perf_counter() - start)
 )";
 
 // The core molecule's perception written into the model: the smallest ring through each atom and the
-// delocalised bonds (the core keeps the table's bonds in table order, as the model does).
+// delocalised bonds (the core keeps the table's bonds in table order, as the model does); no shared charges.
 void Perceive(mkMolecule& mol, ViewableModel& model) {
     mol.InvalidatePerception();
     mkRingInfo* rings = mol.GetRingInfo();
@@ -61,7 +61,10 @@ void Perceive(mkMolecule& mol, ViewableModel& model) {
             if (s == 0 || size < s) s = size;
         }
     }
-    for (std::size_t a = 0; a < smallest.size(); ++a) model.GetAtoms()[a]->SetRingSize(smallest[a]);
+    for (std::size_t a = 0; a < smallest.size(); ++a) {
+        model.GetAtoms()[a]->SetRingSize(smallest[a]);
+        model.GetAtoms()[a]->SetPartialCharge(0.0); // the core shares no charges
+    }
     const mkSet& deloc = mol.GetPercep()->m_bsDelocalized;
     for (std::size_t b = 0; b < model.GetBonds().size(); ++b)
         model.GetBonds()[b]->SetDelocalized(deloc.IsMember(static_cast<int>(b)));
