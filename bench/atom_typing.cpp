@@ -2,9 +2,11 @@
 // hydrogens, written by tools/forcefield/typer_peers.py at run time): agreement with RDKit's MMFF94 and Open
 // Babel's Sybyl types through the mapping tables of tests/data, with the mismatches listed. Then typing with
 // perception on the 500 NCI molecules beside RDKit's MMFF94 typing (MMFFGetMoleculeProperties, which perceives
-// its own aromaticity): ours perceives each core molecule's rings anew, writes the smallest ring of every atom
-// into the model and runs the model's atom-type assignment; the sides alternate. Last, typing of growing
-// chains (n, 10 n, 100 n atoms): the cost per atom stays flat. Run RDKit with Debian's /usr/bin/python3.
+// its own aromaticity): ours perceives each core molecule (Kekule orders) anew, writes the smallest ring of
+// every atom and the delocalised bonds into the model and runs the model's atom-type assignment; the sides
+// alternate; the agreement of the types so perceived follows (the core shares no charges over carboxylates and
+// nitro groups). Last, typing of growing chains (n, 10 n, 100 n atoms): the cost per atom stays flat. Run RDKit
+// with Debian's /usr/bin/python3.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,8 @@
 
 #include "BenchSupport.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/perception/mkPercep.h"
+#include "chemcore/perception/mkPerceptionInstall.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "forcefield/params/ParameterSet.h"
 #include "forcefield/typing/ModelAtomTyping.h"
@@ -43,8 +47,9 @@ for m in mols:
 print(typed, time.perf_counter() - start)
 )";
 
-// The smallest ring through each atom of the core molecule, perceived anew, written into the model.
-void PerceiveRingSizes(mkMolecule& mol, ViewableModel& model) {
+// The core molecule's perception written into the model: the smallest ring through each atom and the
+// delocalised bonds (the core keeps the table's bonds in table order, as the model does); no shared charges.
+void Perceive(mkMolecule& mol, ViewableModel& model) {
     mol.InvalidatePerception();
     mkRingInfo* rings = mol.GetRingInfo();
     std::vector<int> smallest(model.GetAtoms().size(), 0);
@@ -56,7 +61,13 @@ void PerceiveRingSizes(mkMolecule& mol, ViewableModel& model) {
             if (s == 0 || size < s) s = size;
         }
     }
-    for (std::size_t a = 0; a < smallest.size(); ++a) model.GetAtoms()[a]->SetRingSize(smallest[a]);
+    for (std::size_t a = 0; a < smallest.size(); ++a) {
+        model.GetAtoms()[a]->SetRingSize(smallest[a]);
+        model.GetAtoms()[a]->SetPartialCharge(0.0); // the core shares no charges
+    }
+    const mkSet& deloc = mol.GetPercep()->m_bsDelocalized;
+    for (std::size_t b = 0; b < model.GetBonds().size(); ++b)
+        model.GetBonds()[b]->SetDelocalized(deloc.IsMember(static_cast<int>(b)));
 }
 
 struct Entry {
@@ -100,6 +111,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not write the peer tables\n");
         return 1;
     }
+    mkInstallPerception();
     CqvParamters::Initialize(VERANTH_SOURCE_DIR "/data", true, nullptr);
     InstallModelAtomTyping();
     typerpeers::KeptPerception perception;
@@ -110,7 +122,10 @@ int main(int argc, char** argv) {
     for (moltable::Molecule& table : moltable::LoadFile(path)) {
         Entry e{std::move(table), nullptr, std::make_unique<mkMolecule>()};
         e.model = typerpeers::BuildModel(e.table);
-        moltable::Build(e.table, *e.core);
+        // The core gets the Kekule orders alone: its perception finds the delocalised bonds itself.
+        moltable::Molecule kekule = e.table;
+        kekule.bonds.columns[static_cast<std::size_t>(kekule.bonds.Column("arom"))] = "table_arom";
+        moltable::Build(kekule, *e.core);
         entries.push_back(std::move(e));
     }
     typerpeers::Tally all, cdk2, nci;
@@ -138,7 +153,7 @@ int main(int argc, char** argv) {
             const double start = bench::Now();
             for (Entry& e : entries) {
                 if (e.table.source == "cdk2.sdf") continue;
-                PerceiveRingSizes(*e.core, *e.model);
+                Perceive(*e.core, *e.model);
                 e.model->AssignAtomTypes();
                 for (const Atom* a : e.model->GetAtoms()) {
                     ++atoms;
@@ -155,7 +170,13 @@ int main(int argc, char** argv) {
         ours, peer);
     std::printf("500 NCI molecules, %d atoms, %d typed: %.3f ms a molecule (RDKit %.3f)\n", atoms, typed, ours * 2.0,
                 peer * 2.0);
-    bench::Report("typing with ring perception, 500 NCI molecules", ours, peer, "RDKit MMFF94 typing");
+    bench::Report("typing with perception, 500 NCI molecules", ours, peer, "RDKit MMFF94 typing");
+    typerpeers::Tally perceived;
+    for (Entry& e : entries)
+        if (e.table.source != "cdk2.sdf") typerpeers::Compare(e.table, *e.model, mmff, sybyl, perceived);
+    const std::string report = typerpeers::Report(perceived);
+    std::printf("NCI 500 with the core's rings and delocalised bonds (no shared charges): %s\n",
+                report.substr(0, report.find("MMFF94 mismatches")).c_str());
 
     for (const int units : {1000, 10000, 100000}) {
         auto chain = AmideChain(units);
