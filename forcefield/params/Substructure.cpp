@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "exchange/base/PLXObject.h"
+#include "model/records/Compound.h"
 #include "xmlmodel/VrxAtom.h"
 #include "xmlmodel/VrxAttachmentPoint.h"
 #include "xmlmodel/VrxBond.h"
@@ -197,4 +198,62 @@ int CSubstructure::GetAttachmentValence() const {
         }
     }
     return valence;
+}
+
+namespace {
+
+// Reading a typed chunk: a chunk the compound lacks adds nothing, any other failure fails the fill.
+bool Readable(ErrCode err) {
+    return err == 0 || err == ErrNotFound();
+}
+
+} // namespace
+
+bool FillSubstructureRecord(const Compound& compound, CSubstructure& s) {
+    s.Clear();
+    if (compound.HasSymbols()) compound.GetSymbols(s.atomSymbols);
+    if (s.atomSymbols.size() > static_cast<std::size_t>(kMostAtoms)) s.atomSymbols.resize(kMostAtoms);
+    const int atoms = s.GetNumAtoms();
+    if (compound.HasCartesianCoordinates()) compound.GetCartesianCoordinates(s.atomPositions);
+    s.atomPositions.resize(s.atomSymbols.size());
+    // An index the compound's atoms do not cover (or -1 where `none` allows it) names no atom.
+    auto atom = [atoms](std::int32_t index, bool noneAllowed, std::int16_t& out) {
+        if (noneAllowed && index == -1) {
+            out = -1;
+            return true;
+        }
+        if (index < 0 || index >= atoms) return false;
+        out = static_cast<std::int16_t>(index);
+        return true;
+    };
+
+    std::vector<CompoundCharge> charges;
+    if (!Readable(compound.ReadCharges(MakeFourCC("achg"), charges))) return false;
+    for (const CompoundCharge& q : charges) {
+        AtomCharge charge{-1, q.charge};
+        if (q.charge != 0.0 && atom(q.atom, false, charge.atom)) s.atomCharges.push_back(charge);
+    }
+    std::vector<CompoundBond> bonds;
+    if (!Readable(compound.ReadBonds(MakeFourCC("bond"), bonds))) return false;
+    for (const CompoundBond& b : bonds) {
+        SubstructureBond bond{-1, -1, static_cast<std::uint8_t>(b.order), static_cast<std::uint8_t>(b.type)};
+        if (atom(b.atom1, false, bond.atom1) && atom(b.atom2, false, bond.atom2)) s.bonds.push_back(bond);
+    }
+    std::vector<AttachmentGeometry> geometry;
+    if (!Readable(compound.ReadAttachmentGeometry(MakeFourCC("attc"), geometry))) return false;
+    for (const AttachmentGeometry& g : geometry) {
+        AttachmentCoordinates c;
+        c.angle = g.value;
+        c.angleType = g.kind;
+        if (atom(g.atoms[0], false, c.attachedAtom) && atom(g.atoms[1], true, c.angleAtom) &&
+            atom(g.atoms[2], true, c.thirdAtom) && atom(g.atoms[3], true, c.otherAtom))
+            s.attachmentCoordinates.push_back(c);
+    }
+    std::vector<AttachmentEntry> entries;
+    if (compound.HasAttachments()) compound.GetAttachments(entries);
+    for (const AttachmentEntry& e : entries) {
+        AttachmentPoint p{-1, e.count, 0};
+        if (atom(e.atom, false, p.atom)) s.attachmentPoints.push_back(p);
+    }
+    return true;
 }

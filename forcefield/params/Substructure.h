@@ -11,6 +11,7 @@
 
 #include "hvutil/Point3D.h"
 
+class Compound;
 class PLXObject;
 
 // Atom references are atom indexes of the substructure; -1 means none.
@@ -110,3 +111,9 @@ private:
     std::map<std::uint32_t, int> atomOfId_;
     bool modelRead_ = false;
 };
+
+// Fills the substructure from a compound's records (a model copied or stored in the native form): symbols,
+// coordinates, charges ('achg'), bonds ('bond'), attachment geometry ('attc') and attachment entries
+// ('attm'), after clearing it. False when the charges, bonds or attachment geometry cannot be read. Records
+// that name an atom the compound does not hold are dropped.
+bool FillSubstructureRecord(const Compound& compound, CSubstructure& substructure);

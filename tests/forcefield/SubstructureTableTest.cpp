@@ -3,6 +3,7 @@
 // reference tables, the residue colours and the ring-template store; and the installed table.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "forcefield/build/RingTemplate.h"
 #include "forcefield/params/ModelLibrary.h"
 #include "forcefield/params/SubstructureTable.h"
+#include "model/records/Compound.h"
 #include "model/standins/ResidueColorLookup.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -189,6 +191,44 @@ TEST(Substructure, WritingAndReadingAgainGivesTheSameLists) {
     EXPECT_EQ(broken.atomSymbols.size(), 1u) << "nothing changed";
     broken.Clear();
     EXPECT_EQ(broken.GetNumAtoms(), 0);
+}
+
+// A copied model's records fill a substructure; records of atoms the compound lacks are dropped.
+TEST(Substructure, FillsFromACompoundsRecordsWithItsAttachmentGeometry) {
+    Compound c;
+    c.SetAtomCount(3);
+    c.PutSymbols({"C", "O", "H"});
+    std::string cart;
+    for (double v : {0.0, 0.0, 0.0, 1.2, 0.0, 0.0, -0.5, 0.9, 0.0}) {
+        char bytes[8];
+        std::memcpy(bytes, &v, 8);  // little-endian doubles
+        cart.append(bytes, 8);
+    }
+    c.SetChunkData(MakeFourCC("Cart"), cart);
+    c.PutCharges({{1, -0.5}, {7, 0.25}});
+    c.PutBonds({{0, 1, 2, 13}, {0, 2, 1, 0}, {0, 5, 1, 0}});
+    c.PutAttachments({{0, 1, 0}, {9, 1, 0}});
+    c.PutAttachmentGeometry({{{0, -1, -1, 1}, 120.0, 3, 0}, {{0, 4, -1, 1}, 90.0, 3, 0}});
+
+    CSubstructure s;
+    s.atomSymbols = {"X"};
+    ASSERT_TRUE(FillSubstructureRecord(c, s));
+    EXPECT_EQ(s.atomSymbols, (std::vector<std::string>{"C", "O", "H"}));
+    ASSERT_EQ(s.atomPositions.size(), 3u);
+    EXPECT_DOUBLE_EQ(s.atomPositions[2].y, 0.9);
+    EXPECT_EQ(s.atomCharges, (std::vector<AtomCharge>{{1, -0.5}}));
+    EXPECT_EQ(s.bonds, (std::vector<SubstructureBond>{{0, 1, 2, 13}, {0, 2, 1, 0}}));
+    EXPECT_EQ(s.attachmentPoints, (std::vector<AttachmentPoint>{{0, 1, 0}}));
+    EXPECT_EQ(s.attachmentCoordinates, (std::vector<AttachmentCoordinates>{{0, -1, -1, 1, 120.0, 3}}));
+
+    // Without charges, bonds or attachments the lists stay empty.
+    Compound bare;
+    bare.SetAtomCount(1);
+    bare.PutSymbols({"Cl"});
+    ASSERT_TRUE(FillSubstructureRecord(bare, s));
+    EXPECT_EQ(s.GetNumAtoms(), 1);
+    EXPECT_EQ(s.atomPositions.size(), 1u);
+    EXPECT_TRUE(s.bonds.empty() && s.attachmentPoints.empty() && s.attachmentCoordinates.empty());
 }
 
 TEST(Substructure, AttachmentValenceWeighsEachOrderCode) {
