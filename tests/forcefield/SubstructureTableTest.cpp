@@ -294,6 +294,11 @@ TEST_F(SubstructureTable, StartUpReadsTheRingIndexOfTheDataFolder) {
 
 // The installed table: every group reads as a model attached at one atom, and labels expand from it.
 TEST_F(SubstructureTable, TheInstalledGroupsAllRead) {
+    // A replacing set reads every table at once, the reference table among them.
+    EXPECT_NO_THROW(CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters));
+    ASSERT_NE(gSubstructureTable, nullptr);
+    EXPECT_TRUE(gSubstructureTable->IsLoaded());
+
     CqvTblSubstructure table(std::string(VERANTH_DATA_FOLDER) + "/Substructures.xml");
     std::string matched;
     CqvTblSubstructure::Record* ph = table.FindLongestPrefix("PhCH2OH", matched);
