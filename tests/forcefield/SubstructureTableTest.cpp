@@ -15,6 +15,7 @@
 #include "forcefield/params/SubstructureTable.h"
 #include "model/records/Compound.h"
 #include "model/standins/ResidueColorLookup.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -305,8 +306,14 @@ TEST_F(SubstructureTable, TheInstalledGroupsAllRead) {
     EXPECT_EQ(matched, "Ph");
     ASSERT_NE(ph, nullptr);
     EXPECT_EQ(table.GetNameCount(), 44u);
-    for (const char* name : {"Me", "Et", "tBu", "Ph", "Ac", "OMe", "CN", "NO2", "COOH", "CF3", "TMS"}) {
-        CqvTblSubstructure::Record* record = table.FindByNameNoCase(name);
+    // Every name of the file, read from its text.
+    const std::string text = ReadFileBytes(table.GetFileName());
+    std::vector<std::string> names;
+    for (std::size_t at = text.find("<Name>"); at != std::string::npos; at = text.find("<Name>", at + 1))
+        names.push_back(text.substr(at + 6, text.find("</Name>", at) - at - 6));
+    ASSERT_EQ(names.size(), 44u);
+    for (const std::string& name : names) {
+        CqvTblSubstructure::Record* record = table.FindByName(name);
         ASSERT_NE(record, nullptr) << name;
         CSubstructure* s = record->GetSubstructure();
         ASSERT_NE(s, nullptr) << name;
@@ -316,6 +323,7 @@ TEST_F(SubstructureTable, TheInstalledGroupsAllRead) {
         EXPECT_EQ(s->GetAttachmentValence(), 1) << name;
         ASSERT_EQ(s->attachmentPoints.size(), 1u) << name;
         EXPECT_EQ(s->attachmentPoints[0].atom, 0) << name << ": the attaching atom comes first";
+        EXPECT_EQ(s->atomCharges.size(), name == "NO2" ? 2u : 0u) << name;
     }
 }
 
