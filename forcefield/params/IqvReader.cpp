@@ -26,25 +26,25 @@ private:
     compat::ui::CursorHandle previous_;
 };
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-    compat::fs::File file;
-    if (compat::fs::OpenFile(compat::text::Widen(path), compat::fs::Access::Read,
-                             compat::fs::Disposition::OpenExisting, file) != 0)
-        return false;
-    std::uint64_t size = 0;
-    if (file.Size(size) != 0 || size > kLargestTableFile) return false;
-    text.resize(static_cast<std::size_t>(size));
-    std::size_t got = 0;
-    if (size && file.Read(text.data(), text.size(), got) != 0) return false;
-    text.resize(got);
-    return true;
-}
-
 [[noreturn]] void ThrowCannotOpen(const std::string& path) {
     throw std::runtime_error("Cannot open data file: " + path);
 }
 
 } // namespace
+
+bool ReadDataFile(const std::string& path, std::uint64_t largest, std::string& bytes) {
+    compat::fs::File file;
+    if (compat::fs::OpenFile(compat::text::Widen(path), compat::fs::Access::Read,
+                             compat::fs::Disposition::OpenExisting, file) != 0)
+        return false;
+    std::uint64_t size = 0;
+    if (file.Size(size) != 0 || size > largest) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    if (size && file.Read(bytes.data(), bytes.size(), got) != 0) return false;
+    bytes.resize(got);
+    return true;
+}
 
 IqvReader::IqvReader(const std::string& path) {
     IqvReader::SetFileName(path);
@@ -93,7 +93,7 @@ int IqvReader::Load(bool force, const std::string& fileName) {
     WaitCursor wait;
     OnBeginLoad();
     std::string text;
-    if (!ReadWholeFile(path_, text)) ThrowCannotOpen(path_);
+    if (!ReadDataFile(path_, kLargestTableFile, text)) ThrowCannotOpen(path_);
     std::istringstream in(text);
     int accepted = 0;
     if (!ReadDocument(in, accepted)) ThrowCannotOpen(path_);

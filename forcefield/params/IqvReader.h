@@ -78,6 +78,10 @@ private:
     float version_ = 0.0f;
 };
 
+// Reads the whole data file at `path` (a data-folder path, backslashes allowed) into `bytes`; false when it
+// cannot be opened or read or is larger than `largest` bytes.
+bool ReadDataFile(const std::string& path, std::uint64_t largest, std::string& bytes);
+
 // A colour cell: "#RRGGBB" or "##RRGGBB##" (blanks read as "0") into red in the low byte, then green, then
 // blue; `colour` is 0xFF000000 when no colour could be read. False for a text of neither form.
 bool ParseColorCell(const std::string& text, std::int32_t& colour);

@@ -3,6 +3,7 @@
 #include "compat/text/Text.h"
 #include "forcefield/params/ParameterSet.h"
 #include "forcefield/typing/ModelAtomTyping.h"
+#include "forcefield/params/SubstructureTable.h"
 #include "platform/PreferenceSettings.h"
 
 namespace {
@@ -18,7 +19,7 @@ void InitModelLibrary() {
     // The folder comes from the settings or the program's own folder; asking the user has no place in a
     // control that starts inside a page.
     const std::string folder = compat::text::Narrow(GetItemsFolder(false));
-    CqvParamters::Initialize(folder, false, nullptr);
+    CqvParamters::Initialize(folder, false, CreateVrtParameters);
 }
 
 void ResetModelLibrary() {

@@ -37,6 +37,8 @@ public:
 protected:
     // Takes ownership of a table of this set.
     void AddTable(IqvReader* table) { tables_.push_back(table); }
+    // The set's own list, for a subclass that drops tables it does not use.
+    std::vector<IqvReader*>& GetOwnTables() { return tables_; }
 
 private:
     std::vector<IqvReader*> tables_;

@@ -9,7 +9,9 @@
 #include "compat/resources/Resources.h"
 #include "control/ctrl/TypeLibrary.h"
 #include "control/module/ModuleCounts.h"
+#include "forcefield/build/RingTemplate.h"
 #include "forcefield/params/ParameterSet.h"
+#include "forcefield/params/SubstructureTable.h"
 #include "model/objects/Atom.h"
 #include "platform/Encodings.h"
 #include "platform/FourCC.h"
@@ -129,6 +131,14 @@ TEST_F(Server, StartUpFindsTheDataFolderBesideTheProgram) {
     Atom atom;
     atom.SetSymbol("O");
     EXPECT_EQ(atom.GetDisplayProperties().color, (RGBBytes{255, 13, 13}));
+    // The control's own parameter set: the substructures of the folder, and its ring-template store.
+    ASSERT_NE(gSubstructureTable, nullptr);
+    std::string label;
+    ASSERT_NE(gSubstructureTable->FindLongestPrefix("COOMe", label), nullptr);
+    EXPECT_EQ(label, "COOMe");
+    ASSERT_NE(gRingTemplates, nullptr);
+    EXPECT_NE(gRingTemplates->GetIndexPath().find("Vrt Items"), std::string::npos);
+    EXPECT_EQ(gMM2ConstantsTable, nullptr) << "a table the control does not use";
 }
 
 TEST_F(Server, FillPatternsStopAtTheFirstMissingId) {
