@@ -2,7 +2,6 @@
 // per-typer atom types, built a few lines at a time.
 #pragma once
 
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -80,7 +79,7 @@ inline VrtLCEBond* JoinPattern(VrtFFAtomTypeLCE& lce, int a, int b, int order = 
 }
 
 // A typed centre atom joined by single bonds to one new atom of each symbol.
-inline VrtLCEAtom* AddStar(VrtFFAtomTypeLCE& lce, const std::string& centre, std::initializer_list<const char*> neighbours,
+inline VrtLCEAtom* AddStar(VrtFFAtomTypeLCE& lce, const std::string& centre, const std::vector<const char*>& neighbours,
                            int typeMark = 1) {
     VrtLCEAtom* c = AddPatternAtom(lce, centre, typeMark);
     for (const char* symbol : neighbours) JoinPattern(lce, c->GetIndex(), AddPatternAtom(lce, symbol)->GetIndex());
