@@ -291,9 +291,3 @@ void VrtFFAtomTypeSetter::WriteLog() const {
     }
     out << "\n\nmyAtomTypes.size: " << GetNumAtomTypes() << ", myLCEs.size: " << lces_.size() << "\n";
 }
-
-bool VrtFFAtomTypeSetter::ImportDefinitions(const std::string& path) {
-    (void)path;
-    lastError_ = "Reading atom-type definitions from a drawing is not available: the drawing import is not built";
-    return false;
-}

@@ -16,6 +16,25 @@
 #include "forcefield/typing/VrtFFAtomType.h"
 #include "forcefield/typing/VrtLCEPattern.h"
 
+class PLXDocument;
+class mkMolecule;
+class PLXObject;
+
+// The exchange conversions that the import of a drawn definitions table needs, installed by the code that
+// provides them. Until both are installed the import fails and says so.
+struct LCEDrawingConversions {
+    // Reads a drawing in the exchange format; null when the stream holds none.
+    std::function<std::unique_ptr<PLXDocument>(std::istream&)> importStructure;
+    // The core molecule of what the document holds outside its detached table; each core atom's m_label2
+    // carries its drawn node's atom number. Null when the drawing cannot be converted (the conversion
+    // reports why).
+    std::function<std::unique_ptr<mkMolecule>(PLXDocument&)> readMolecule;
+};
+void SetLCEDrawingConversions(LCEDrawingConversions conversions);
+
+// Rows of a drawn table from the top edges of its cells in order: one, and one more at each change.
+int CountTableRows(const std::vector<int>& topEdges);
+
 class VrtFFAtomTypeSetter {
 public:
     // Limits on what a definitions file may ask for: rows of the type list, atoms of one pattern.
@@ -60,6 +79,10 @@ public:
 
 private:
     using Candidate = std::pair<const VrtFFAtomTypeLCE*, const VrtLCEAtom*>;
+
+    // A drawn table's row: its type when the row is free, its pattern when the cell holds one.
+    void ImportRow(PLXDocument& doc, PLXObject& page, const std::vector<PLXObject*>& cells, int row,
+                   const std::function<std::unique_ptr<mkMolecule>(PLXDocument&)>& readMolecule);
 
     void PutType(int row, const std::string& name, int functionalType);
 

@@ -13,6 +13,8 @@ void ModelPerceptionBridge::PerceiveForTyping(ModelObjectSet&) {}
 
 std::vector<const AtomTypeEntry*> ModelPerceptionBridge::TypeAtoms(ModelObjectSet&, bool) { return {}; }
 
+void ModelPerceptionBridge::PerceiveTable(VrtConnectionTable&, bool) {}
+
 void SetModelPerceptionBridge(ModelPerceptionBridge* bridge) { gBridge = bridge; }
 
 ModelPerceptionBridge& GetModelPerceptionBridge() { return gBridge ? *gBridge : gDefaultBridge; }
