@@ -696,7 +696,10 @@ void ViewableModel::RemoveAtom(Atom* atom) {
 }
 
 void ViewableModel::DeleteAtom(Atom* atom) {
-    if (!atom || IsReplayingUndo()) return;
+    if (!atom) return;
+    // The atom leaves the model here (freed, or kept by the undo history): its property values go with it.
+    m_atomProperties.RemoveAtomValues(atom);
+    if (IsReplayingUndo()) return;
     if (IsRecordingUndo()) {
         if (ModelGroup* parent = atom->GetParent()) parent->RemoveChild(atom);
         m_undo.RecordAction(std::make_unique<UndoAddRemoveAtom>(this, atom, false));
@@ -823,11 +826,11 @@ void ViewableModel::InvalidateGeometryResults() {
         RestoreQualityDefault();
     }
     ModelDisplaySettings& s = GetDisplaySettings();
-    for (std::size_t i = m_atomProperties.Count(); i-- > 0;) {
-        AtomPropertyBase* column = m_atomProperties.At(i);
-        if (!column->DependsOnGeometry()) continue;
-        const bool colouring = column->GetName() == s.colorPropertyName;
-        m_atomProperties.RemoveAt(i);
+    for (int i = m_atomProperties.GetNumProperties(); i-- > 0;) {
+        const IAtomProperty<Atom*>* column = m_atomProperties.GetPropertyAt(i);
+        if (!column->modelDependent) continue;
+        const bool colouring = column->name == s.colorPropertyName;
+        m_atomProperties.RemoveProperty(column);
         if (colouring) {
             s.colorPropertyName.clear();
             if (s.colorByType == 6) s.colorByType = 1;

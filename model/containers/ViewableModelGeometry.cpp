@@ -228,7 +228,7 @@ ErrCode ViewableModel::WriteModelDataExtra(Compound& compound, std::int32_t flag
 }
 
 ErrCode ViewableModel::WriteAtomCoordinates(Compound& compound, const std::vector<Atom*>& atoms) {
-    if (m_atomProperties.Count() != 0 || m_calcResults.Empty()) return 0;
+    if (m_atomProperties.GetNumProperties() != 0 || m_calcResults.Empty()) return 0;
     HVWMemIO io;
     io.BeginWrite();
     HVWStorageRecord& record = *io.GetStorage();

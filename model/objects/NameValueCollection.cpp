@@ -1,97 +1,20 @@
 #include "model/objects/NameValueCollection.h"
 
-#include <type_traits>
-
-#include "hvutil/DoubleToInt.h"
 #include "hvutil/TextUtil.h"
-
-namespace {
-
-// Strict text-to-number step of FromString: the whole text (white space around it aside) is one integer
-// or one real number.
-bool ParseStrictNumber(const std::string& text, double& out) {
-    return hv::TryParseDouble(text, &out);
-}
-
-template <class T>
-bool ConvertParsed(double number, T& out) {
-    if constexpr (std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::uint16_t>) {
-        // Truncated to 32 bits, low 16 bits kept.
-        out = static_cast<T>(static_cast<std::uint32_t>(hv::DoubleToIntX86(number)) & 0xFFFFu);
-    } else if constexpr (std::is_same_v<T, std::int32_t>) {
-        out = hv::DoubleToIntX86(number);
-    } else if constexpr (std::is_same_v<T, std::uint32_t>) {
-        out = static_cast<std::uint32_t>(static_cast<std::uint64_t>(hv::DoubleToInt64X86(number)) & 0xFFFFFFFFu);
-    } else if constexpr (std::is_same_v<T, std::int64_t>) {
-        out = hv::DoubleToInt64X86(number);
-    } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-        out = static_cast<std::uint64_t>(hv::DoubleToInt64X86(number));
-    } else if constexpr (std::is_same_v<T, float>) {
-        out = static_cast<float>(number);
-    } else {
-        out = number;
-    }
-    return true;
-}
-
-template <class T>
-constexpr bool kIsNumeric = !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
-                            !std::is_same_v<T, unsigned char> && !std::is_same_v<T, std::string>;
-
-} // namespace
 
 template <class T>
 std::string NameValue<T>::ToString(const char* format) const {
-    if constexpr (std::is_same_v<T, bool>) {
-        return value ? "true" : "false";
-    } else if constexpr (std::is_same_v<T, char> || std::is_same_v<T, unsigned char>) {
-        return std::string(1, static_cast<char>(value));
-    } else if constexpr (std::is_same_v<T, std::string>) {
-        return value;
-    } else if constexpr (std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::uint16_t> ||
-                         std::is_same_v<T, std::int32_t>) {
-        return hv::IntToString(static_cast<int>(value), format);
-    } else if constexpr (std::is_same_v<T, std::uint32_t>) {
-        return hv::UIntToString(value, format);
-    } else if constexpr (std::is_same_v<T, std::int64_t>) {
-        return hv::Int64ToString(value, format);
-    } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-        return hv::UInt64ToString(value, format);
-    } else {
-        // Without a format, the general notation with six significant digits.
-        return hv::DoubleToString(static_cast<double>(value), format ? format : "%g");
-    }
+    return PropertyValueToText(value, format);
 }
 
 template <class T>
 bool NameValue<T>::FromString(const std::string& text) {
-    if constexpr (std::is_same_v<T, bool>) {
-        if (text == "0" || hv::CompareNoCase(text, "false") == 0) {
-            value = false;
-            return true;
-        }
-        if (text == "1" || hv::CompareNoCase(text, "true") == 0) {
-            value = true;
-            return true;
-        }
-        return false;
-    } else if constexpr (std::is_same_v<T, char> || std::is_same_v<T, unsigned char>) {
-        if (text.empty()) return false;
-        value = static_cast<T>(text[0]);
-        return true;
-    } else if constexpr (std::is_same_v<T, std::string>) {
-        value = text;
-        return true;
-    } else {
-        double number = 0.0;
-        if (!ParseStrictNumber(text, number)) return false;
-        return ConvertParsed(number, value);
-    }
+    return PropertyValueFromText(text, value);
 }
 
 template <class T>
 bool NameValue<T>::ToDouble(double& out) const {
-    if constexpr (kIsNumeric<T>) {
+    if constexpr (kIsNumericValueType<T>) {
         out = static_cast<double>(value);
         return true;
     } else {

@@ -9,22 +9,7 @@
 #include <string_view>
 #include <vector>
 
-// Type codes of named values; 0 is unknown.
-enum NameValueType : std::int32_t {
-    kNameValueUnknown = 0,
-    kNameValueBool = 1,
-    kNameValueChar = 2,
-    kNameValueShort = 3,
-    kNameValueInt = 4,
-    kNameValueLong = 5,
-    kNameValueUChar = 6,
-    kNameValueUShort = 7,
-    kNameValueUInt = 8,
-    kNameValueULong = 9,
-    kNameValueFloat = 10,
-    kNameValueDouble = 11,
-    kNameValueString = 12,
-};
+#include "model/objects/PropertyValueText.h"
 
 class INameValue {
 public:
@@ -50,21 +35,6 @@ public:
 
     const std::int32_t type;
 };
-
-template <class T>
-struct NameValueTypeOf;
-template <> struct NameValueTypeOf<bool> { static constexpr std::int32_t code = kNameValueBool; };
-template <> struct NameValueTypeOf<char> { static constexpr std::int32_t code = kNameValueChar; };
-template <> struct NameValueTypeOf<std::int16_t> { static constexpr std::int32_t code = kNameValueShort; };
-template <> struct NameValueTypeOf<std::int32_t> { static constexpr std::int32_t code = kNameValueInt; };
-template <> struct NameValueTypeOf<std::int64_t> { static constexpr std::int32_t code = kNameValueLong; };
-template <> struct NameValueTypeOf<unsigned char> { static constexpr std::int32_t code = kNameValueUChar; };
-template <> struct NameValueTypeOf<std::uint16_t> { static constexpr std::int32_t code = kNameValueUShort; };
-template <> struct NameValueTypeOf<std::uint32_t> { static constexpr std::int32_t code = kNameValueUInt; };
-template <> struct NameValueTypeOf<std::uint64_t> { static constexpr std::int32_t code = kNameValueULong; };
-template <> struct NameValueTypeOf<float> { static constexpr std::int32_t code = kNameValueFloat; };
-template <> struct NameValueTypeOf<double> { static constexpr std::int32_t code = kNameValueDouble; };
-template <> struct NameValueTypeOf<std::string> { static constexpr std::int32_t code = kNameValueString; };
 
 // One instantiation per value type (the twelve types above, explicitly instantiated in the .cpp).
 template <class T>

@@ -377,8 +377,16 @@ TEST(NameValueTest, FromStringIsStrictAndKeepsTheValueOnFailure) {
         {kNameValueBool, "TRUE", true, "true"}, {kNameValueBool, "False", true, "false"},
         {kNameValueBool, "0", true, "false"},   {kNameValueBool, "yes", false, "true"},
         {kNameValueChar, "xyz", true, "x"},     {kNameValueChar, "", false, "1"},
-        {kNameValueDouble, "2,5", false, "1"},  {kNameValueULong, "18446744073709551615", true, "9223372036854775808"},
-        {kNameValueString, "", true, ""},
+        {kNameValueDouble, "2,5", false, "1"},  {kNameValueString, "", true, ""},
+        // 64-bit values keep their full width; what lies outside the range fails.
+        {kNameValueLong, "9007199254740993", true, "9007199254740993"},
+        {kNameValueLong, "-9223372036854775808", true, "-9223372036854775808"},
+        {kNameValueLong, "9223372036854775808", false, "1"},
+        {kNameValueLong, "-2.9", true, "-2"},    {kNameValueLong, "1e19", false, "1"},
+        {kNameValueLong, "12 apples", false, "1"},
+        {kNameValueULong, "18446744073709551615", true, "18446744073709551615"},
+        {kNameValueULong, "18446744073709551616", false, "1"},
+        {kNameValueULong, "-1", false, "1"},     {kNameValueULong, "1.5e19", true, "15000000000000000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " '" + c.text + "'");

@@ -384,7 +384,7 @@ TEST_F(ViewableModelGeometryTest, CoordinateChunkOnlyWithResultsAndNoPropertyTab
         EXPECT_EQ(values[i], expected[i]) << i;
 
     Compound other;
-    model.GetAtomProperties().Add<double>("charge", false);
+    model.GetAtomProperties().AddProperty(kNameValueDouble, "charge", "");
     ASSERT_EQ(model.WriteModelDataExtra(other, 0), 0);
     EXPECT_FALSE(other.HasChunk(tag));
 }

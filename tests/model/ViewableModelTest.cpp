@@ -459,15 +459,15 @@ TEST_F(ViewableModelTest, StructuralChangeDiscardsResultsWithOneWarning) {
 TEST_F(ViewableModelTest, GeometryChangeDropsGeometryDependentProperties) {
     ViewableModel model;
     AddAtoms(model, 1);
-    model.GetAtomProperties().Add<double>("Energy", true);
-    model.GetAtomProperties().Add<int>("Class", false);
+    model.GetAtomProperties().AddProperty(kNameValueDouble, "Energy", "")->modelDependent = true;
+    model.GetAtomProperties().AddProperty(kNameValueInt, "Class", "");
     model.GetDisplaySettings().colorPropertyName = "Energy";
     model.GetDisplaySettings().colorByType = 6;
     const int before = model.GetSolventSurface().recomputeRequests;
 
     model.InvalidateGeometryResults();
-    ASSERT_EQ(model.GetAtomProperties().Count(), 1u);
-    EXPECT_EQ(model.GetAtomProperties().At(0)->GetName(), "Class");
+    ASSERT_EQ(model.GetAtomProperties().GetNumProperties(), 1);
+    EXPECT_EQ(model.GetAtomProperties().GetPropertyAt(0)->GetName(), "Class");
     EXPECT_TRUE(model.GetDisplaySettings().colorPropertyName.empty());
     EXPECT_EQ(model.GetDisplaySettings().colorByType, 1);
     EXPECT_GT(model.GetSolventSurface().recomputeRequests, before);
