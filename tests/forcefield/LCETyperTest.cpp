@@ -10,7 +10,11 @@
 #include <unistd.h>
 
 #include "forcefield/params/ParameterSet.h"
+#include "forcefield/typing/VrtAppModelWrapper.h"
 #include "forcefield/typing/VrtFFAtomTypeSetter.h"
+#include "model/containers/ViewableModel.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
 #include "tests/forcefield/LCETestModel.h"
 
 namespace {
@@ -92,6 +96,46 @@ TEST(LCETyper, TypesEachAtomByTheMostSpecificEnvironmentItMatches) {
     EXPECT_EQ(typer.FindAtomType("O hydroxyl")->GetRow(), 2);
     EXPECT_EQ(typer.FindAtomType("O hydroxyl")->GetFunctionalType(), 6);
     EXPECT_EQ(typer.FindAtomType("none"), nullptr);
+}
+
+// The key a model adapter asks for the typer's name and its types by name and by row.
+class SetterKey : public VrtFFAtomTyper {
+public:
+    std::string GetName() const override { return "LCE"; }
+    VrtFFAtomType* FindAtomType(const std::string& name) const override { return setter->FindAtomType(name); }
+    VrtFFAtomType* FindAtomType(int row) const override { return setter->GetAtomType(row); }
+    const VrtFFAtomTypeSetter* setter = nullptr;
+};
+
+TEST(LCETyper, TypesTheControlsModelThroughItsAdapter) {
+    SetterKey key;
+    VrtFFAtomTypeSetter typer(&key);
+    key.setter = &typer;
+    ASSERT_TRUE(Load(typer, kOxygenDefinitions));
+    typer.SortLCEs();
+    typer.BuildSymbolIndex();
+
+    // Methanal and methanol side by side.
+    ViewableModel model;
+    Atom* c1 = model.CreateAtom();
+    Atom* o1 = model.CreateAtom();
+    Atom* c2 = model.CreateAtom();
+    Atom* o2 = model.CreateAtom();
+    Atom* h = model.CreateAtom();
+    for (Atom* a : {c1, c2}) a->SetSymbol("C");
+    for (Atom* a : {o1, o2}) a->SetSymbol("O");
+    h->SetSymbol("H");
+    model.CreateBond(c1, o1)->SetOrder(2);
+    model.CreateBond(c2, o2);
+    model.CreateBond(o2, h);
+    VrtAppModelWrapper wrapper(model);
+    typer.TypeAtoms(wrapper);
+
+    VrtAppModelWrapper again(model);
+    EXPECT_EQ(again.GetAtomType(&key, o1), typer.FindAtomType("O carbonyl")) << "kept in the model's columns";
+    EXPECT_EQ(again.GetAtomType(&key, o2), typer.FindAtomType("O hydroxyl"));
+    EXPECT_EQ(again.GetAtomType(&key, h), typer.FindAtomType("H hydroxyl"));
+    EXPECT_EQ(again.GetAtomType(&key, c1), nullptr) << "a carbon drawn without its hydrogens matches no four-substituent pattern";
 }
 
 TEST(LCETyper, RowsOutsideTheListAndANewTyper) {
