@@ -85,6 +85,7 @@ public:
     void AddListElement(const std::string& symbol);
     const std::vector<std::string>& GetElementList() const { return elementList_; }
 
+    using VrtAtomImpl::CopyValues;
     virtual VrtLCEAtom& CopyValues(const VrtLCEAtom& other);
     ~VrtLCEAtom() override = default;
     // Bond i as a pattern bond; null when it is of another kind.
@@ -133,6 +134,7 @@ public:
     static constexpr int kAnyBond = 0;
     static constexpr int kDelocalizedCode = 6;
 
+    using VrtBondImpl::CopyValues;
     virtual VrtLCEBond& CopyValues(const VrtLCEBond& other);
     ~VrtLCEBond() override = default;
     virtual VrtLCEAtom* GetLCEAtom1() const;
