@@ -71,8 +71,10 @@ TEST(LCETyper, TypesEachAtomByTheMostSpecificEnvironmentItMatches) {
     m.Join(o2, h);
     m.AddHydrogens(ch2, 2);
     const int methyleneH = h + 1;
+    const int nitrogen = m.Add("N"); // no environment types nitrogen
     VrtFFAtomType stale("stale", 9, 0);
     m.SetAtomType(&key, m.GetAtom(methyleneH), &stale);
+    m.SetAtomType(&key, m.GetAtom(nitrogen), &stale);
     m.SetAtomType(&otherKey, m.GetAtom(o1), &stale);
     typer.TypeAtoms(m);
 
@@ -82,7 +84,7 @@ TEST(LCETyper, TypesEachAtomByTheMostSpecificEnvironmentItMatches) {
     };
     for (const Expect& e : {Expect{ch2, "C sp3"}, Expect{c, nullptr}, Expect{o1, "O carbonyl"},
                             Expect{o2, "O hydroxyl"}, Expect{h, "H hydroxyl"}, Expect{methyleneH, nullptr},
-                            Expect{cl, nullptr}}) {
+                            Expect{cl, nullptr}, Expect{nitrogen, nullptr}}) {
         VrtFFAtomType* t = m.GetAtomType(&key, m.GetAtom(e.atom));
         if (e.type) {
             ASSERT_NE(t, nullptr) << "atom " << e.atom;
