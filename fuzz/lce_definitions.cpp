@@ -20,7 +20,9 @@ public:
     int GetNumBonds() const override { return lce_.GetNumBonds(); }
     VrtBond* GetBond(int i) const override { return lce_.GetBond(i); }
     VrtBond* GetBond(int i) override { return lce_.GetBond(i); }
-    void SetAtomType(const VrtFFAtomTyper*, VrtAtom* atom, VrtFFAtomType* type) override { types_[atom] = type; }
+    void SetAtomType(const VrtFFAtomTyper*, VrtAtom* atom, VrtFFAtomType* type) override {
+        types_[atom] = type;
+    }
     VrtFFAtomType* GetAtomType(const VrtFFAtomTyper*, VrtAtom* atom) override { return types_[atom]; }
     void SetCharge(const VrtFFAtomTyper*, VrtAtom*, double) override {}
     double GetCharge(const VrtFFAtomTyper*, VrtAtom*) override { return 0.0; }

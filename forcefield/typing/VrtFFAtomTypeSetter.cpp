@@ -24,7 +24,9 @@ struct OrderFlag {
 };
 constexpr OrderFlag kOrderFlags[] = {{"mw", 0}, {"m1", 1}, {"m2", 2}, {"m3", 3}, {"m4", 4}, {"md", 6}};
 
-int ReadNumber(const CXmlNode& node, const char* attribute) { return hv::ParseInt(node.GetAttribute(attribute).c_str()); }
+int ReadNumber(const CXmlNode& node, const char* attribute) {
+    return hv::ParseInt(node.GetAttribute(attribute).c_str());
+}
 
 // One environment from its "LCE" element; null when the pattern cannot be right: too many atoms, or a bond
 // that does not join two different atoms of it.
@@ -76,7 +78,8 @@ void WriteEnvironment(CXmlNode& parent, const VrtFFAtomTypeLCE& lce, int positio
         if (atom.GetSerialNumber() > 0) a->SetAttribute("un", hv::IntToString(atom.GetSerialNumber()));
         a->SetAttribute("s", atom.GetSymbol());
         std::string list;
-        for (const std::string& symbol : atom.GetElementList()) list += (list.empty() ? "" : " ") + symbol;
+        for (const std::string& symbol : atom.GetElementList())
+            list += (list.empty() ? "" : " ") + symbol;
         if (!list.empty()) a->SetAttribute("el", list);
         if (atom.GetRingState() != 0) a->SetAttribute("rt", hv::IntToString(atom.GetRingState()));
         // The ring size is kept whatever the ring state: a pattern may ask for a ring size alone.
@@ -130,15 +133,19 @@ bool IsMoreSpecificLCE(const VrtFFAtomTypeLCE& a, const VrtFFAtomTypeLCE& b) {
     return x.hydrogens > y.hydrogens;
 }
 
-VrtFFAtomTypeSetter::VrtFFAtomTypeSetter(const VrtFFAtomTyper* typerKey) : typerKey_(typerKey), types_(1, nullptr) {}
+VrtFFAtomTypeSetter::VrtFFAtomTypeSetter(const VrtFFAtomTyper* typerKey)
+    : typerKey_(typerKey), types_(1, nullptr) {}
 
 VrtFFAtomTypeSetter::~VrtFFAtomTypeSetter() {
-    for (std::size_t i = 1; i < types_.size(); ++i) delete types_[i];
-    for (VrtFFAtomTypeLCE* lce : lces_) delete lce;
+    for (std::size_t i = 1; i < types_.size(); ++i)
+        delete types_[i];
+    for (VrtFFAtomTypeLCE* lce : lces_)
+        delete lce;
 }
 
 void VrtFFAtomTypeSetter::PutType(int row, const std::string& name, int functionalType) {
-    if (types_.size() < static_cast<std::size_t>(row) + 1) types_.resize(static_cast<std::size_t>(row) + 1, nullptr);
+    if (types_.size() < static_cast<std::size_t>(row) + 1)
+        types_.resize(static_cast<std::size_t>(row) + 1, nullptr);
     VrtFFAtomType*& slot = types_[static_cast<std::size_t>(row)];
     if (slot) {
         // The replaced type goes, and with it every name that led to it.
@@ -164,13 +171,16 @@ bool VrtFFAtomTypeSetter::LoadDefinitions(std::istream& in, const std::string& s
     }
     CXmlDoc doc;
     std::istringstream textIn(text);
-    if (!doc.Load(textIn)) return fail(doc.GetErrorText().empty() ? "not an XML document" : doc.GetErrorText());
+    if (!doc.Load(textIn))
+        return fail(doc.GetErrorText().empty() ? "not an XML document" : doc.GetErrorText());
     const CXmlNode* root = doc.GetRoot();
-    if (!root || root->GetName() != "AtomTypeDefinitions") return fail("the root is not \"AtomTypeDefinitions\"");
+    if (!root || root->GetName() != "AtomTypeDefinitions")
+        return fail("the root is not \"AtomTypeDefinitions\"");
     const CXmlNode* table = root->GetChildAt(0);
     const CXmlNode* typeTable = root->GetChildAt(1);
     if (!table || table->GetName() != "LCETable") return fail("its first element is not \"LCETable\"");
-    if (!typeTable || typeTable->GetName() != "AtomTypeTable") return fail("its second element is not \"AtomTypeTable\"");
+    if (!typeTable || typeTable->GetName() != "AtomTypeTable")
+        return fail("its second element is not \"AtomTypeTable\"");
 
     // Everything is read aside first, so that a document that fails leaves the typer as it was.
     std::vector<std::unique_ptr<VrtFFAtomTypeLCE>> lces;
@@ -190,10 +200,12 @@ bool VrtFFAtomTypeSetter::LoadDefinitions(std::istream& in, const std::string& s
     }
 
     const std::size_t listed = std::min<std::size_t>(static_cast<std::size_t>(typeTable->GetChildCount()),
-                                                      static_cast<std::size_t>(kMaxRow) + 1);
+                                                     static_cast<std::size_t>(kMaxRow) + 1);
     if (types_.size() < listed) types_.resize(listed, nullptr);
-    for (const TypeRecord& r : records) PutType(r.row, r.name, r.functionalType);
-    for (auto& lce : lces) lces_.push_back(lce.release());
+    for (const TypeRecord& r : records)
+        PutType(r.row, r.name, r.functionalType);
+    for (auto& lce : lces)
+        lces_.push_back(lce.release());
     lastError_.clear();
     return true;
 }
@@ -211,7 +223,8 @@ bool VrtFFAtomTypeSetter::SaveDefinitions(std::ostream& out) const {
     CXmlDoc doc;
     CXmlNode* root = doc.CreateRoot("AtomTypeDefinitions");
     CXmlNode* table = root->AddChild("LCETable");
-    for (std::size_t i = 0; i < lces_.size(); ++i) WriteEnvironment(*table, *lces_[i], static_cast<int>(i));
+    for (std::size_t i = 0; i < lces_.size(); ++i)
+        WriteEnvironment(*table, *lces_[i], static_cast<int>(i));
     CXmlNode* typeTable = root->AddChild("AtomTypeTable");
     for (const VrtFFAtomType* type : types_) {
         if (!type) continue;
@@ -225,8 +238,9 @@ bool VrtFFAtomTypeSetter::SaveDefinitions(std::ostream& out) const {
 
 void VrtFFAtomTypeSetter::SortLCEs() {
     // Ties keep their order read, so that the same definitions always type alike.
-    std::stable_sort(lces_.begin(), lces_.end(),
-                     [](const VrtFFAtomTypeLCE* a, const VrtFFAtomTypeLCE* b) { return IsMoreSpecificLCE(*a, *b); });
+    std::stable_sort(lces_.begin(), lces_.end(), [](const VrtFFAtomTypeLCE* a, const VrtFFAtomTypeLCE* b) {
+        return IsMoreSpecificLCE(*a, *b);
+    });
 }
 
 void VrtFFAtomTypeSetter::BuildSymbolIndex() {
@@ -244,8 +258,9 @@ void VrtFFAtomTypeSetter::TypeAtoms(VrtFFModel& model) const {
         auto found = symbolIndex_.find(atom->GetSymbol());
         if (found != symbolIndex_.end())
             for (const Candidate& c : found->second)
-                if (MatchEnvironment(*c.first, *c.second, model, *atom,
-                                     std::vector<int>(static_cast<std::size_t>(c.first->GetNumAtoms()), -1))) {
+                if (MatchEnvironment(
+                        *c.first, *c.second, model, *atom,
+                        std::vector<int>(static_cast<std::size_t>(c.first->GetNumAtoms()), -1))) {
                     // A type mark that names no row gives no type.
                     type = GetAtomType(c.second->GetSerialNumber());
                     break;
@@ -269,7 +284,8 @@ void VrtFFAtomTypeSetter::WriteLog() const {
     const std::string folder = GetDataFolder();
     if (folder.empty()) return;
     const std::string path = JoinPath(folder, "LCETable.log");
-    std::ofstream out(compat::fs::ToNativePath(compat::text::Widen(path)), std::ios::binary | std::ios::trunc);
+    std::ofstream out(compat::fs::ToNativePath(compat::text::Widen(path)),
+                      std::ios::binary | std::ios::trunc);
     if (!out) return;
     out << "LCEs in order of specificity - most specific is the #0: \n";
     for (std::size_t i = 0; i < lces_.size(); ++i) {

@@ -55,7 +55,8 @@ PLXObject* FindPattern(PLXObject& cell, PLXObject*& container) {
 
 // The environment of a converted pattern; null when it is larger than a pattern may be or a bond does not
 // join two different atoms of it.
-std::unique_ptr<VrtFFAtomTypeLCE> MakeEnvironment(const mkMolecule& mol, const hvPseudoElementTable& symbols) {
+std::unique_ptr<VrtFFAtomTypeLCE> MakeEnvironment(const mkMolecule& mol,
+                                                  const hvPseudoElementTable& symbols) {
     auto lce = std::make_unique<VrtFFAtomTypeLCE>();
     std::vector<int> patternAtom(static_cast<std::size_t>(mol.GetNA()), -1);
     bool query = false;
@@ -81,7 +82,9 @@ std::unique_ptr<VrtFFAtomTypeLCE> MakeEnvironment(const mkMolecule& mol, const h
     for (int j = 0; j < mol.GetNB(); ++j) {
         const mkBond* core = mol.GetBond(j);
         if (!core) continue;
-        auto end = [&](int a) { return a >= 0 && a < mol.GetNA() ? patternAtom[static_cast<std::size_t>(a)] : -1; };
+        auto end = [&](int a) {
+            return a >= 0 && a < mol.GetNA() ? patternAtom[static_cast<std::size_t>(a)] : -1;
+        };
         const int a1 = end(core->m_iatm1), a2 = end(core->m_iatm2);
         if (a1 < 0 || a2 < 0 || a1 == a2 || lce->GetNumBonds() >= 4 * VrtFFAtomTypeSetter::kMaxPatternAtoms)
             return nullptr;
@@ -122,7 +125,9 @@ std::unique_ptr<VrtFFAtomTypeLCE> MakeEnvironment(const mkMolecule& mol, const h
 
 } // namespace
 
-void SetLCEDrawingConversions(LCEDrawingConversions conversions) { Conversions() = std::move(conversions); }
+void SetLCEDrawingConversions(LCEDrawingConversions conversions) {
+    Conversions() = std::move(conversions);
+}
 
 int CountTableRows(const std::vector<int>& topEdges) {
     if (topEdges.empty()) return 0;
@@ -135,7 +140,8 @@ int CountTableRows(const std::vector<int>& topEdges) {
 bool VrtFFAtomTypeSetter::ImportDefinitions(const std::string& path) {
     const LCEDrawingConversions conversions = Conversions();
     if (!conversions.importStructure || !conversions.readMolecule) {
-        lastError_ = "Reading atom-type definitions from a drawing is not available: the drawing import is not built";
+        lastError_ =
+            "Reading atom-type definitions from a drawing is not available: the drawing import is not built";
         return false;
     }
     std::ifstream in(compat::fs::ToNativePath(compat::text::Widen(path)), std::ios::binary);
@@ -160,13 +166,15 @@ bool VrtFFAtomTypeSetter::ImportDefinitions(const std::string& path) {
     }
     // Only whole rows of four cells are read.
     const int rows = std::min(CountTableRows(edges), static_cast<int>(cells.size() / 4));
-    for (int r = 0; r < rows; ++r) ImportRow(*doc, *page, cells, r, conversions.readMolecule);
+    for (int r = 0; r < rows; ++r)
+        ImportRow(*doc, *page, cells, r, conversions.readMolecule);
     page->AddChild(detached.release());
     return true;
 }
 
-void VrtFFAtomTypeSetter::ImportRow(PLXDocument& doc, PLXObject& page, const std::vector<PLXObject*>& cells, int r,
-                                    const std::function<std::unique_ptr<mkMolecule>(PLXDocument&)>& readMolecule) {
+void VrtFFAtomTypeSetter::ImportRow(
+    PLXDocument& doc, PLXObject& page, const std::vector<PLXObject*>& cells, int r,
+    const std::function<std::unique_ptr<mkMolecule>(PLXDocument&)>& readMolecule) {
     const std::size_t first = static_cast<std::size_t>(r) * 4;
     const int row = hv::ParseInt(CellText(*cells[first]).c_str());
     // Row 0 is the list's empty first entry; rows beyond the limit would only allocate.
@@ -176,7 +184,8 @@ void VrtFFAtomTypeSetter::ImportRow(PLXDocument& doc, PLXObject& page, const std
         const std::size_t cr = name.find('\r');
         if (cr != std::string::npos) name[cr] = ' ';
         const int functionalType = hv::ParseInt(CellText(*cells[first + 2]).c_str());
-        if (types_.size() < static_cast<std::size_t>(row) + 1) types_.resize(static_cast<std::size_t>(row) + 1, nullptr);
+        if (types_.size() < static_cast<std::size_t>(row) + 1)
+            types_.resize(static_cast<std::size_t>(row) + 1, nullptr);
         types_[static_cast<std::size_t>(row)] = new VrtFFAtomType(name, row, functionalType);
         typesByName_.emplace(name, types_[static_cast<std::size_t>(row)]);
     }

@@ -87,7 +87,9 @@ bool VrtLCEAtom::IsGeneric() const {
     return s == "R" || s == "A" || s == "Q" || s == "M" || s == "X" || !elementList_.empty();
 }
 
-bool VrtLCEAtom::HasElementList() const { return !elementList_.empty() && elementList_.size() <= 9; }
+bool VrtLCEAtom::HasElementList() const {
+    return !elementList_.empty() && elementList_.size() <= 9;
+}
 
 VrtBondImpl& VrtBondImpl::CopyValues(const VrtBondImpl& other) {
     atom1_ = other.atom1_;
@@ -103,8 +105,12 @@ VrtLCEBond& VrtLCEBond::CopyValues(const VrtLCEBond& other) {
     return *this;
 }
 
-VrtLCEAtom* VrtLCEBond::GetLCEAtom1() const { return dynamic_cast<VrtLCEAtom*>(GetAtom1()); }
-VrtLCEAtom* VrtLCEBond::GetLCEAtom2() const { return dynamic_cast<VrtLCEAtom*>(GetAtom2()); }
+VrtLCEAtom* VrtLCEBond::GetLCEAtom1() const {
+    return dynamic_cast<VrtLCEAtom*>(GetAtom1());
+}
+VrtLCEAtom* VrtLCEBond::GetLCEAtom2() const {
+    return dynamic_cast<VrtLCEAtom*>(GetAtom2());
+}
 
 bool VrtLCEBond::AcceptsOrder(int order) const {
     return order == GetOrder() || orderSet_.IsMember(order) || orderSet_.IsMember(kAnyBond);
@@ -115,8 +121,10 @@ bool VrtLCEBond::AcceptsDelocalized() const {
 }
 
 VrtFFAtomTypeLCE::~VrtFFAtomTypeLCE() {
-    for (VrtLCEAtom* a : atoms_) delete a;
-    for (VrtLCEBond* b : bonds_) delete b;
+    for (VrtLCEAtom* a : atoms_)
+        delete a;
+    for (VrtLCEBond* b : bonds_)
+        delete b;
 }
 
 VrtLCEAtom* VrtFFAtomTypeLCE::AddAtom() {
@@ -179,7 +187,8 @@ bool MatchEnvironment(const VrtFFAtomTypeLCE& lce, const VrtLCEAtom& root, const
 namespace {
 
 bool MatchStep(const VrtFFAtomTypeLCE& lce, const VrtFFModel& model, const VrtLCEAtom& s, const VrtAtom& p,
-               std::vector<int>& mapping, const VrtLCEBond* fromPattern, const VrtBond* fromModel, long& budget) {
+               std::vector<int>& mapping, const VrtLCEBond* fromPattern, const VrtBond* fromModel,
+               long& budget) {
     // A wildcard chain over a branched molecule can try exponentially many paths; a match that needs more
     // steps than this is no match.
     if (--budget < 0) return false;
@@ -237,8 +246,9 @@ bool MatchStep(const VrtFFAtomTypeLCE& lce, const VrtFFModel& model, const VrtLC
 
 } // namespace
 
-bool MatchPatternAtom(const VrtFFAtomTypeLCE& lce, const VrtFFModel& model, const VrtLCEAtom& s, const VrtAtom& p,
-                      std::vector<int> mapping, const VrtLCEBond* fromPattern, const VrtBond* fromModel) {
+bool MatchPatternAtom(const VrtFFAtomTypeLCE& lce, const VrtFFModel& model, const VrtLCEAtom& s,
+                      const VrtAtom& p, std::vector<int> mapping, const VrtLCEBond* fromPattern,
+                      const VrtBond* fromModel) {
     long budget = kMatchStepBudget;
     return MatchStep(lce, model, s, p, mapping, fromPattern, fromModel, budget);
 }

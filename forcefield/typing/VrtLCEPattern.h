@@ -167,9 +167,13 @@ public:
     VrtBond* GetBond(int i) override { return bonds_[i]; }
 
     virtual ~VrtFFAtomTypeLCE();
-    virtual const VrtLCEAtom* GetLCEAtom(int i) const { return const_cast<VrtFFAtomTypeLCE*>(this)->GetLCEAtom(i); }
+    virtual const VrtLCEAtom* GetLCEAtom(int i) const {
+        return const_cast<VrtFFAtomTypeLCE*>(this)->GetLCEAtom(i);
+    }
     virtual VrtLCEAtom* GetLCEAtom(int i) { return atoms_[i]; }
-    virtual const VrtLCEBond* GetLCEBond(int i) const { return const_cast<VrtFFAtomTypeLCE*>(this)->GetLCEBond(i); }
+    virtual const VrtLCEBond* GetLCEBond(int i) const {
+        return const_cast<VrtFFAtomTypeLCE*>(this)->GetLCEBond(i);
+    }
     virtual VrtLCEBond* GetLCEBond(int i) { return bonds_[i]; }
 
     // Appends a new atom with the next index.
@@ -190,8 +194,9 @@ constexpr long kMatchStepBudget = 200000;
 bool MatchEnvironment(const VrtFFAtomTypeLCE& lce, const VrtLCEAtom& root, const VrtFFModel& model,
                       const VrtAtom& atom, std::vector<int> mapping);
 // The recursive step: s and p reached through fromPattern and fromModel (both null at the root).
-bool MatchPatternAtom(const VrtFFAtomTypeLCE& lce, const VrtFFModel& model, const VrtLCEAtom& s, const VrtAtom& p,
-                      std::vector<int> mapping, const VrtLCEBond* fromPattern, const VrtBond* fromModel);
+bool MatchPatternAtom(const VrtFFAtomTypeLCE& lce, const VrtFFModel& model, const VrtLCEAtom& s,
+                      const VrtAtom& p, std::vector<int> mapping, const VrtLCEBond* fromPattern,
+                      const VrtBond* fromModel);
 // The bond numbers 0..n-1 of s, those leading to an "R" after the others, each group in attachment order.
 std::vector<int> OrderPatternBonds(const VrtLCEAtom& s, int n);
 bool PatternBondMatches(const VrtLCEBond& w, const VrtBond& t);

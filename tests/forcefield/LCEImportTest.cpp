@@ -37,7 +37,9 @@ struct Drawing {
         table->AddChild(cell);
         return cell;
     }
-    void TextCell(int top, const std::string& text) { Cell(top)->AddChild(std::make_unique<PLXText>(nextId++, text)); }
+    void TextCell(int top, const std::string& text) {
+        Cell(top)->AddChild(std::make_unique<PLXText>(nextId++, text));
+    }
     // A pattern cell whose fragment has the given identifier, nested in `groups` groups.
     void PatternCell(int top, std::uint32_t fragmentId, int groups = 0) {
         PLXObject* at = Cell(top);
@@ -133,7 +135,8 @@ protected:
                 PLXObject* page = pages.first->second;
                 auto fragments = page->GetChildrenByTag(kPLXFragmentTag);
                 EXPECT_EQ(std::distance(fragments.first, fragments.second), 1) << "one pattern at a time";
-                seen.tableOnPage |= page->GetChildrenByTag(PLXTable::kTag).first != page->GetChildrenByTag(PLXTable::kTag).second;
+                seen.tableOnPage |= page->GetChildrenByTag(PLXTable::kTag).first !=
+                                    page->GetChildrenByTag(PLXTable::kTag).second;
                 const std::uint32_t id = fragments.first->second->GetID();
                 seen.fragments.push_back(id);
                 return MoleculeOf(id);

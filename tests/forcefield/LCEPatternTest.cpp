@@ -18,10 +18,10 @@ TEST(LCEPatternAtom, AdmitsTheSymbolsOfItsWildcardOrList) {
         bool admitted;
     };
     const Case cases[] = {
-        {"A", "D", true},   {"A", "H", false},  {"Q", "O", true},   {"Q", "C", false},  {"Q", "H", false},
-        {"X", "Br", true},  {"X", "I", true},   {"X", "H", false},  {"M", "Na", true},  {"M", "Al", true},
-        {"M", "Fe", true},  {"M", "Sb", true},  {"M", "Si", false}, {"M", "Te", false}, {"M", "Zz", false},
-        {"R", "H", true},   {"R", "Zz", true},  {"C", "C", true},   {"C", "Cl", false}, {"Cl", "C", false},
+        {"A", "D", true},  {"A", "H", false}, {"Q", "O", true},   {"Q", "C", false},  {"Q", "H", false},
+        {"X", "Br", true}, {"X", "I", true},  {"X", "H", false},  {"M", "Na", true},  {"M", "Al", true},
+        {"M", "Fe", true}, {"M", "Sb", true}, {"M", "Si", false}, {"M", "Te", false}, {"M", "Zz", false},
+        {"R", "H", true},  {"R", "Zz", true}, {"C", "C", true},   {"C", "Cl", false}, {"Cl", "C", false},
     };
     for (const Case& c : cases) {
         VrtLCEAtom atom;
@@ -41,9 +41,12 @@ TEST(LCEPatternAtom, AdmitsTheSymbolsOfItsWildcardOrList) {
 
 TEST(LCEPatternAtom, ALongListIsGenericAndIgnoresTheCharge) {
     VrtFFAtomTypeLCE shortList, longList;
-    for (VrtFFAtomTypeLCE* lce : {&shortList, &longList}) AddStar(*lce, "C", {"L", "H"});
-    for (const char* s : {"F", "Cl", "Br", "I", "O", "S"}) shortList.GetLCEAtom(1)->AddListElement(s);
-    for (const char* s : {"F", "Cl", "Br", "I", "O", "S", "N", "P", "Se", "Te"}) longList.GetLCEAtom(1)->AddListElement(s);
+    for (VrtFFAtomTypeLCE* lce : {&shortList, &longList})
+        AddStar(*lce, "C", {"L", "H"});
+    for (const char* s : {"F", "Cl", "Br", "I", "O", "S"})
+        shortList.GetLCEAtom(1)->AddListElement(s);
+    for (const char* s : {"F", "Cl", "Br", "I", "O", "S", "N", "P", "Se", "Te"})
+        longList.GetLCEAtom(1)->AddListElement(s);
     EXPECT_TRUE(longList.GetLCEAtom(1)->IsGeneric());
     EXPECT_FALSE(longList.GetLCEAtom(1)->HasElementList()) << "ten symbols are not a list";
 
@@ -64,7 +67,8 @@ TEST(LCEPatternBond, AcceptsOrdersFromItsSetAndDelocalisedBonds) {
     const VrtBondImpl& delocDouble = model.Join(a, b, 2, true);
 
     VrtLCEBond single, withTwo, any, withSix;
-    for (VrtLCEBond* w : {&single, &withTwo, &any, &withSix}) w->SetOrder(1);
+    for (VrtLCEBond* w : {&single, &withTwo, &any, &withSix})
+        w->SetOrder(1);
     withTwo.AllowOrder(2);
     any.AllowOrder(VrtLCEBond::kAnyBond);
     withSix.AllowOrder(VrtLCEBond::kDelocalizedCode);
@@ -146,7 +150,8 @@ TEST(LCEMatcher, RingSizeOfTheRootAndRingJunctions) {
     for (const Case& c : cases) {
         LCETestModel model;
         const int a = model.Add("C", 0, c.ringState, c.ringSize);
-        for (int i = 0; i < 3; ++i) model.Join(a, model.Add("C"), 1, i < 2 ? c.firstBondsDelocalized : c.lastBondDelocalized);
+        for (int i = 0; i < 3; ++i)
+            model.Join(a, model.Add("C"), 1, i < 2 ? c.firstBondsDelocalized : c.lastBondDelocalized);
         EXPECT_EQ(Matches(lce, 0, model, a), c.matches) << c.what;
     }
 }
@@ -182,14 +187,17 @@ TEST(LCEMatcher, ChargesAndBondCountsOfTheRoot) {
 TEST(LCEMatcher, ARingClosesOnlyOntoAtomsOfThePath) {
     // A three-ring pattern of bare carbons against a three-ring and a four-ring.
     VrtFFAtomTypeLCE triangle;
-    for (int i = 0; i < 3; ++i) AddPatternAtom(triangle, "C", i == 0 ? 1 : 0);
+    for (int i = 0; i < 3; ++i)
+        AddPatternAtom(triangle, "C", i == 0 ? 1 : 0);
     JoinPattern(triangle, 0, 1);
     JoinPattern(triangle, 1, 2);
     JoinPattern(triangle, 2, 0);
     for (int size : {3, 4}) {
         LCETestModel ring;
-        for (int i = 0; i < size; ++i) ring.Add("C");
-        for (int i = 0; i < size; ++i) ring.Join(i, (i + 1) % size);
+        for (int i = 0; i < size; ++i)
+            ring.Add("C");
+        for (int i = 0; i < size; ++i)
+            ring.Join(i, (i + 1) % size);
         EXPECT_EQ(Matches(triangle, 0, ring, 0), size == 3) << size << "-membered ring";
     }
 }
@@ -211,9 +219,11 @@ TEST(LCEMatcher, AWildcardChainOverADenseMoleculeStopsWithinItsBudget) {
         JoinPattern(lce, previous, lce.GetNumAtoms() - 1);
     }
     LCETestModel clique;
-    for (int i = 0; i < 5; ++i) clique.Add("C");
     for (int i = 0; i < 5; ++i)
-        for (int j = i + 1; j < 5; ++j) clique.Join(i, j);
+        clique.Add("C");
+    for (int i = 0; i < 5; ++i)
+        for (int j = i + 1; j < 5; ++j)
+            clique.Join(i, j);
     EXPECT_FALSE(Matches(lce, 0, clique, 0));
 }
 

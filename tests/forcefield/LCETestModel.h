@@ -35,7 +35,8 @@ public:
     }
     // Hydrogens on atom a.
     void AddHydrogens(int a, int count) {
-        for (int i = 0; i < count; ++i) Join(a, Add("H"));
+        for (int i = 0; i < count; ++i)
+            Join(a, Add("H"));
     }
 
     int GetNumAtoms() const override { return static_cast<int>(atoms_.size()); }
@@ -64,7 +65,8 @@ private:
 };
 
 // A pattern atom with the given symbol, type mark and charge.
-inline VrtLCEAtom* AddPatternAtom(VrtFFAtomTypeLCE& lce, const std::string& symbol, int typeMark = 0, int charge = 0) {
+inline VrtLCEAtom* AddPatternAtom(VrtFFAtomTypeLCE& lce, const std::string& symbol, int typeMark = 0,
+                                  int charge = 0) {
     VrtLCEAtom* atom = lce.AddAtom();
     atom->SetSymbol(symbol);
     atom->SetSerialNumber(typeMark);
@@ -79,9 +81,10 @@ inline VrtLCEBond* JoinPattern(VrtFFAtomTypeLCE& lce, int a, int b, int order = 
 }
 
 // A typed centre atom joined by single bonds to one new atom of each symbol.
-inline VrtLCEAtom* AddStar(VrtFFAtomTypeLCE& lce, const std::string& centre, const std::vector<const char*>& neighbours,
-                           int typeMark = 1) {
+inline VrtLCEAtom* AddStar(VrtFFAtomTypeLCE& lce, const std::string& centre,
+                           const std::vector<const char*>& neighbours, int typeMark = 1) {
     VrtLCEAtom* c = AddPatternAtom(lce, centre, typeMark);
-    for (const char* symbol : neighbours) JoinPattern(lce, c->GetIndex(), AddPatternAtom(lce, symbol)->GetIndex());
+    for (const char* symbol : neighbours)
+        JoinPattern(lce, c->GetIndex(), AddPatternAtom(lce, symbol)->GetIndex());
     return c;
 }

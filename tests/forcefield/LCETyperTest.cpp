@@ -63,7 +63,8 @@ TEST(LCETyper, TypesEachAtomByTheMostSpecificEnvironmentItMatches) {
 
     // Chloroacetic acid: Cl-CH2-C(=O)-O-H.
     LCETestModel m;
-    const int cl = m.Add("Cl"), ch2 = m.Add("C"), c = m.Add("C"), o1 = m.Add("O"), o2 = m.Add("O"), h = m.Add("H");
+    const int cl = m.Add("Cl"), ch2 = m.Add("C"), c = m.Add("C"), o1 = m.Add("O"), o2 = m.Add("O"),
+              h = m.Add("H");
     m.Join(cl, ch2);
     m.Join(ch2, c);
     m.Join(c, o1, 2);
@@ -124,8 +125,10 @@ TEST(LCETyper, TypesTheControlsModelThroughItsAdapter) {
     Atom* c2 = model.CreateAtom();
     Atom* o2 = model.CreateAtom();
     Atom* h = model.CreateAtom();
-    for (Atom* a : {c1, c2}) a->SetSymbol("C");
-    for (Atom* a : {o1, o2}) a->SetSymbol("O");
+    for (Atom* a : {c1, c2})
+        a->SetSymbol("C");
+    for (Atom* a : {o1, o2})
+        a->SetSymbol("O");
     h->SetSymbol("H");
     model.CreateBond(c1, o1)->SetOrder(2);
     model.CreateBond(c2, o2);
@@ -137,7 +140,8 @@ TEST(LCETyper, TypesTheControlsModelThroughItsAdapter) {
     EXPECT_EQ(again.GetAtomType(&key, o1), typer.FindAtomType("O carbonyl")) << "kept in the model's columns";
     EXPECT_EQ(again.GetAtomType(&key, o2), typer.FindAtomType("O hydroxyl"));
     EXPECT_EQ(again.GetAtomType(&key, h), typer.FindAtomType("H hydroxyl"));
-    EXPECT_EQ(again.GetAtomType(&key, c1), nullptr) << "a carbon drawn without its hydrogens matches no four-substituent pattern";
+    EXPECT_EQ(again.GetAtomType(&key, c1), nullptr)
+        << "a carbon drawn without its hydrogens matches no four-substituent pattern";
 }
 
 TEST(LCETyper, RowsOutsideTheListAndANewTyper) {
@@ -226,8 +230,9 @@ TEST(LCETyper, DefinitionsSurviveASaveAndLoad) {
 TEST(LCETyper, ALaterDocumentReplacesRowsWithoutShrinkingTheList) {
     TestTyper key;
     VrtFFAtomTypeSetter typer(&key);
-    ASSERT_TRUE(Load(typer, Definitions("<LCE><a un='1' s='C'/></LCE>",
-                                        "<AT n='a' d='1' f='1'/><AT n='b' d='2' f='2'/><AT n='c' d='6' f='3'/>")));
+    ASSERT_TRUE(
+        Load(typer, Definitions("<LCE><a un='1' s='C'/></LCE>",
+                                "<AT n='a' d='1' f='1'/><AT n='b' d='2' f='2'/><AT n='c' d='6' f='3'/>")));
     ASSERT_EQ(typer.GetNumAtomTypes(), 6);
     // Row 2 replaced, row 1 given a name row 3 also takes; rows 0, -1 and beyond the limit passed over.
     ASSERT_TRUE(Load(typer, Definitions("<LCE><a un='2' s='O'/></LCE>",
@@ -267,7 +272,8 @@ TEST(LCETyper, ABrokenDocumentChangesNothingAndNamesItsFile) {
     const std::string before = Save(typer);
     for (const Case& c : cases) {
         EXPECT_FALSE(Load(typer, c.text, "/data/broken.xml")) << c.what;
-        EXPECT_NE(typer.GetLastError().find("/data/broken.xml"), std::string::npos) << c.what << ": " << typer.GetLastError();
+        EXPECT_NE(typer.GetLastError().find("/data/broken.xml"), std::string::npos)
+            << c.what << ": " << typer.GetLastError();
         EXPECT_EQ(Save(typer), before) << c.what;
     }
     EXPECT_FALSE(typer.LoadDefinitionsFile("/nonexistent/defs.xml"));
@@ -276,7 +282,8 @@ TEST(LCETyper, ABrokenDocumentChangesNothingAndNamesItsFile) {
 
 TEST(LCETyper, PatternsThatCannotBeRightArePassedOver) {
     std::string tooMany = "<LCE>";
-    for (int i = 0; i <= VrtFFAtomTypeSetter::kMaxPatternAtoms; ++i) tooMany += "<a s='C'/>";
+    for (int i = 0; i <= VrtFFAtomTypeSetter::kMaxPatternAtoms; ++i)
+        tooMany += "<a s='C'/>";
     tooMany += "</LCE>";
     const std::string text = Definitions("<LCE><a s='C'/><a s='O'/><b a1='0' a2='5'/></LCE>"
                                          "<LCE><a s='C'/><a s='O'/><b a1='-1' a2='1'/></LCE>"
@@ -289,7 +296,8 @@ TEST(LCETyper, PatternsThatCannotBeRightArePassedOver) {
     VrtFFAtomTypeSetter typer(&key);
     ASSERT_TRUE(Load(typer, text)) << typer.GetLastError();
     ASSERT_EQ(typer.GetNumLCEs(), 1);
-    EXPECT_EQ(typer.GetLCE(0)->GetNumBonds(), 1) << "children after the first that is neither are passed over";
+    EXPECT_EQ(typer.GetLCE(0)->GetNumBonds(), 1)
+        << "children after the first that is neither are passed over";
 }
 
 TEST(LCETyper, TheLogListsTheEnvironmentsInTheirOrder) {
@@ -308,11 +316,12 @@ TEST(LCETyper, TheLogListsTheEnvironmentsInTheirOrder) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream log;
     log << in.rdbuf();
-    EXPECT_EQ(log.str(), "LCEs in order of specificity - most specific is the #0: \n"
-                         "#0:     2 atoms:   O is row 2, O hydroxyl, Functional Type: 6\n\tH is row 3, (no type), "
-                         "Functional Type: 0\n\t\n"
-                         "#1:     2 atoms:   O is row 1, O carbonyl, Functional Type: 7\n\tR, \n"
-                         "\n\nmyAtomTypes.size: 2, myLCEs.size: 2\n");
+    EXPECT_EQ(log.str(),
+              "LCEs in order of specificity - most specific is the #0: \n"
+              "#0:     2 atoms:   O is row 2, O hydroxyl, Functional Type: 6\n\tH is row 3, (no type), "
+              "Functional Type: 0\n\t\n"
+              "#1:     2 atoms:   O is row 1, O carbonyl, Functional Type: 7\n\tR, \n"
+              "\n\nmyAtomTypes.size: 2, myLCEs.size: 2\n");
     gDataFolder = saved;
     std::remove(path.c_str());
     rmdir(folder);
