@@ -31,6 +31,8 @@ std::vector<const AtomTypeEntry*> ModelPerceptionBridge::TypeAtoms(ModelObjectSe
 
 void SetModelAtomTyping(ModelAtomTyping typing) { gTyping = typing; }
 
+void ModelPerceptionBridge::PerceiveTable(VrtConnectionTable&, bool) {}
+
 void SetModelPerceptionBridge(ModelPerceptionBridge* bridge) { gBridge = bridge; }
 
 ModelPerceptionBridge& GetModelPerceptionBridge() { return gBridge ? *gBridge : gDefaultBridge; }

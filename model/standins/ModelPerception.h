@@ -10,6 +10,7 @@
 class Atom;
 class ConnectionTable;
 class ModelObjectSet;
+class VrtConnectionTable;
 struct AtomTypeEntry;
 
 class ModelPerceptionBridge {
@@ -26,6 +27,9 @@ public:
     virtual void PerceiveForTyping(ModelObjectSet& set);
     // One building atom type per atom of the set, in list order (entries may be null).
     virtual std::vector<const AtomTypeEntry*> TypeAtoms(ModelObjectSet& set, bool allChargesExplicit);
+    // Ring marks of a free-standing table such as an environment pattern, written into its atoms; with
+    // `perceive` also its bond orders and delocalisation.
+    virtual void PerceiveTable(VrtConnectionTable& table, bool perceive);
 };
 
 // The caller keeps ownership; null restores the default.
