@@ -81,6 +81,15 @@ void CorePerceptionBridge::PerceiveForTyping(ModelObjectSet& set) {
     WithPerception(set, [](VrtPerception& perception) { perception.Run(); });
 }
 
+void CorePerceptionBridge::PerceiveTable(VrtConnectionTable& table, bool perceive) {
+    VrtMKMolConverter converter(&table);
+    VrtPerception perception(&converter);
+    if (perceive)
+        perception.Run();
+    else
+        perception.ApplyRingResults();
+}
+
 void InstallCorePerceptionBridge() {
     static CorePerceptionBridge bridge;
     SetModelPerceptionBridge(&bridge);

@@ -10,6 +10,7 @@ public:
     Atom* Perceive(ConnectionTable& model, bool* changed) override;
     void ApplyPerception(ModelObjectSet& set) override;
     void PerceiveForTyping(ModelObjectSet& set) override;
+    void PerceiveTable(VrtConnectionTable& table, bool perceive) override;
 };
 
 // Registers the bridge with the model.

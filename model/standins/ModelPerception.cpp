@@ -31,7 +31,7 @@ std::vector<const AtomTypeEntry*> ModelPerceptionBridge::TypeAtoms(ModelObjectSe
 
 void SetModelAtomTyping(ModelAtomTyping typing) { gTyping = typing; }
 
-void ModelPerceptionBridge::PerceiveTable(VrtConnectionTable&, bool) {}
+void ModelPerceptionBridge::PerceiveTable(VrtConnectionTable&, bool) { FailNotInstalled(); }
 
 void SetModelPerceptionBridge(ModelPerceptionBridge* bridge) { gBridge = bridge; }
 

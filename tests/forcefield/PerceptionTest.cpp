@@ -15,6 +15,7 @@
 #include "forcefield/perception/ModelListTable.h"
 #include "forcefield/perception/VrtMKMolConverter.h"
 #include "forcefield/perception/VrtPerception.h"
+#include "tests/forcefield/LCETestModel.h"
 #include "tests/forcefield/ModelSamples.h"
 #include "tests/support/MoleculeTable.h"
 #include "tests/support/ScopedCoreHooks.h"
@@ -113,6 +114,33 @@ TEST_F(PerceptionTest, KekuleOrdersAndDelocalisedMarksComeFromTheCore) {
     }
     EXPECT_FALSE(chain->IsDelocalized());
     EXPECT_EQ(chain->GetOrder(), 1);
+}
+
+// A free-standing table (an environment pattern of the typer by local environments) gets its ring marks from
+// the installed bridge, and with `perceive` its delocalised bonds solved as well.
+TEST_F(PerceptionTest, AFreeStandingTableGetsRingMarksAndOnRequestOrders) {
+    LCETestModel pattern; // cyclopentane with a methyl
+    for (int i = 0; i < 6; ++i) pattern.Add("C");
+    for (int i = 0; i < 5; ++i) pattern.Join(i, (i + 1) % 5);
+    pattern.Join(0, 5);
+    GetModelPerceptionBridge().PerceiveTable(pattern, false);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(pattern.GetAtom(i)->GetRingSize(), 5) << i;
+        EXPECT_EQ(pattern.GetAtom(i)->GetRingState(), 1) << i;
+    }
+    EXPECT_EQ(pattern.GetAtom(5)->GetRingState(), 0);
+
+    LCETestModel ring; // a benzene ring drawn delocalised, without orders
+    for (int i = 0; i < 6; ++i) ring.Add("C");
+    for (int i = 0; i < 6; ++i) ring.Join(i, (i + 1) % 6, -1, true);
+    GetModelPerceptionBridge().PerceiveTable(ring, true);
+    int doubles = 0;
+    for (int i = 0; i < 6; ++i) {
+        doubles += ring.GetBond(i)->GetOrder() == 2;
+        EXPECT_TRUE(ring.GetBond(i)->IsDelocalized()) << i;
+        EXPECT_EQ(ring.GetAtom(i)->GetRingSize(), 6) << i;
+    }
+    EXPECT_EQ(doubles, 3);
 }
 
 TEST_F(PerceptionTest, AnionChargesAreSharedOverCarboxylateNitroAndCyclopentadienide) {
