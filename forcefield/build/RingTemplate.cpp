@@ -56,11 +56,11 @@ bool vrtRingTemplate::LoadIndex() {
     std::string bytes;
     if (!ReadDataFile(indexPath_, kLargestIndexFile, bytes)) {
         ClearIndex();
-        if (!toldMissingIndex_) Say("No ring templates: cannot read " + indexPath_);
+        if (!toldMissingIndex_) Say("No ring templates: cannot read " + DataFilePathText(indexPath_));
         toldMissingIndex_ = true;
         return false;
     }
-    return LoadIndexBytes(bytes, indexPath_);
+    return LoadIndexBytes(bytes, DataFilePathText(indexPath_));
 }
 
 bool vrtRingTemplate::LoadIndexBytes(std::string_view bytes, const std::string& name) {

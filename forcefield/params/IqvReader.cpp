@@ -27,10 +27,14 @@ private:
 };
 
 [[noreturn]] void ThrowCannotOpen(const std::string& path) {
-    throw std::runtime_error("Cannot open data file: " + path);
+    throw std::runtime_error("Cannot open data file: " + DataFilePathText(path));
 }
 
 } // namespace
+
+std::string DataFilePathText(const std::string& path) {
+    return compat::fs::ToNativePath(compat::text::Widen(path));
+}
 
 bool ReadDataFile(const std::string& path, std::uint64_t largest, std::string& bytes) {
     compat::fs::File file;

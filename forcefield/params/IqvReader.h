@@ -81,6 +81,8 @@ private:
 // Reads the whole data file at `path` (a data-folder path, backslashes allowed) into `bytes`; false when it
 // cannot be opened or read or is larger than `largest` bytes.
 bool ReadDataFile(const std::string& path, std::uint64_t largest, std::string& bytes);
+// A data file's path as messages show it: the path of this machine's file system.
+std::string DataFilePathText(const std::string& path);
 
 // A colour cell: "#RRGGBB" or "##RRGGBB##" (blanks read as "0") into red in the low byte, then green, then
 // blue; `colour` is 0xFF000000 when no colour could be read. False for a text of neither form.
