@@ -15,6 +15,10 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkPerceptionHooks.h"
+#include "chemcore/objects/mkReactionHooks.h"
+#include "chemcore/perception/mkPercep.h"
+#include "chemcore/perception/mkPerceptionInstall.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "tests/support/DenseGraphs.h"
 #include "tests/support/MoleculeTable.h"
@@ -69,7 +73,9 @@ double OurSeconds(const std::vector<std::unique_ptr<mkMolecule>>& molecules, boo
 // molecule whose rings were reset. Both print the rings they found and their largest size: on these graphs
 // RDKit reports that it could not find the expected number of rings and switches to an approximate
 // algorithm, whose rings reach far larger sizes, while ours keeps the minimum basis and its equal-size
-// alternatives (every triangle of K_n, every four-ring of the lattice).
+// alternatives (every triangle of K_n, every four-ring of the lattice). Then, on those rings, ours builds its
+// perception (aromatic, antiaromatic and conjugated rings, fused systems) and RDKit runs SetAromaticity, which
+// does less: its figure is a bound.
 const char* kDensePeerScript = R"(
 import time
 from rdkit import Chem, RDLogger
@@ -83,17 +89,22 @@ Chem.SanitizeMol(m, Chem.SanitizeFlags.SANITIZE_NONE)
 start = time.perf_counter()
 rings = Chem.GetSymmSSSR(m)
 elapsed = time.perf_counter() - start
-print(len(rings), max(len(r) for r in rings), elapsed)
+start = time.perf_counter()
+Chem.SetAromaticity(m)
+aromatic = time.perf_counter() - start
+print(len(rings), max(len(r) for r in rings), elapsed, aromatic, sum(b.GetIsAromatic() for b in m.GetBonds()))
 )";
 
-// RDKit's GetSymmSSSR of the graph: its ring count, largest ring and seconds; false when it could not run.
-bool DensePeer(const densegraphs::Graph& g, int& rings, int& largest, double& seconds) {
+// RDKit's GetSymmSSSR of the graph: its ring count, largest ring and seconds; then the seconds of its
+// aromaticity perception on those rings and the aromatic bonds found; false when it could not run.
+bool DensePeer(const densegraphs::Graph& g, int& rings, int& largest, double& seconds, double& aromaticSeconds,
+               int& aromaticBonds) {
     std::string script = "atoms = " + std::to_string(g.atoms) + "\nbonds = [";
     for (const auto& [a, b] : g.bonds)
         script += "(" + std::to_string(a) + "," + std::to_string(b) + "),";
     script += "]\n";
     script += kDensePeerScript;
-    return bench::PeerPythonValues(script, rings, largest, seconds);
+    return bench::PeerPythonValues(script, rings, largest, seconds, aromaticSeconds, aromaticBonds);
 }
 
 void DenseGraphFigures() {
@@ -103,9 +114,9 @@ void DenseGraphFigures() {
     for (const int m : {3, 6, 12})
         graphs.push_back(densegraphs::Lattice(12, m, true));
     for (const densegraphs::Graph& g : graphs) {
-        int basis = 0, extra = 0, largest = 0, peerRings = 0, peerLargest = 0;
+        int basis = 0, extra = 0, largest = 0, peerRings = 0, peerLargest = 0, aromatic = 0, peerAromatic = 0;
         bool failed = false;
-        double ours = -1, peer = -1;
+        double ours = -1, peer = -1, ourAromatic = -1, peerAromaticBest = -1;
         bench::Alternate(
             3,
             [&] {
@@ -119,11 +130,18 @@ void DenseGraphFigures() {
                 failed = rings->PerceptionFailed();
                 largest = 0;
                 for (int r = 0; r < rings->GetRingCount(); ++r) largest = std::max(largest, rings->GetRingSize(r));
+                const double percepStart = bench::Now();
+                const mkPercep* percep = mol.GetPercep();
+                const double percepSeconds = bench::Now() - percepStart;
+                aromatic = percep ? percep->m_bsAromatic.Count() : -1;
+                if (ourAromatic < 0 || percepSeconds < ourAromatic) ourAromatic = percepSeconds;
                 return elapsed;
             },
             [&] {
-                double seconds = -1;
-                return DensePeer(g, peerRings, peerLargest, seconds) ? seconds : -1.0;
+                double seconds = -1, aromaticSeconds = -1;
+                if (!DensePeer(g, peerRings, peerLargest, seconds, aromaticSeconds, peerAromatic)) return -1.0;
+                if (peerAromaticBest < 0 || aromaticSeconds < peerAromaticBest) peerAromaticBest = aromaticSeconds;
+                return seconds;
             },
             ours, peer);
         std::printf("%s (%d atoms, %zu bonds, %d independent rings): ours %d basis + %d extra rings, largest %d%s; "
@@ -131,13 +149,24 @@ void DenseGraphFigures() {
                     g.name.c_str(), g.atoms, g.bonds.size(), densegraphs::RingCount(g), basis, extra, largest,
                     failed ? ", perception failed" : "", peerRings, peerLargest);
         bench::Report(("ring perception of the " + g.name).c_str(), ours, peer, "RDKit GetSymmSSSR");
+        std::printf("  then aromaticity on those rings: ours %d aromatic bonds; RDKit %d\n", aromatic, peerAromatic);
+        bench::Report(("aromaticity of the " + g.name).c_str(), ourAromatic, peerAromaticBest, "RDKit SetAromaticity");
     }
 }
 
 } // namespace
 
 int main() {
-    DenseGraphFigures();
+    {
+        // The aromaticity figures of the dense graphs need the perception; the figures after them run
+        // without it, as before.
+        const auto hooks = mkGetPerceptionHooks();
+        const auto reaction = mkGetReactionHooks();
+        mkInstallPerception();
+        DenseGraphFigures();
+        mkGetPerceptionHooks() = hooks;
+        mkGetReactionHooks() = reaction;
+    }
     const std::vector<std::unique_ptr<mkMolecule>> molecules = moltable::BuildAll("ring_data.tsv");
     long rings = 0, cachedRings = 0;
     int peerCount = 0;

@@ -1,6 +1,6 @@
 // Growth of reading and ring perception on large structures (n, 2n, 4n) beside RDKit, from the same SMILES:
-// chains "C" x n and poly-phenylalanine peptides (one benzene ring per residue). Both sides do the same
-// work:
+// chains "C" x n and poly-phenylalanine peptides (one benzene ring per residue; RDKit up to 1,000 residues,
+// ours on to 8,000). Both sides do the same work:
 //   parse        ours: SMILES into a core molecule (connection table, ring bonds and validation), against
 //                MolFromSmiles with its default sanitisation (rings, aromaticity, valences) for the peptides;
 //                for the chains RDKit reads unsanitised, as its sanitisation of a chain grows out of reach
@@ -37,8 +37,13 @@ const Job kJobs[] = {
     {"poly-Phe residues x", "NC(Cc1ccccc1)C(=O)", 250},
     {"poly-Phe residues x", "NC(Cc1ccccc1)C(=O)", 500},
     {"poly-Phe residues x", "NC(Cc1ccccc1)C(=O)", 1000},
+    {"poly-Phe residues x", "NC(Cc1ccccc1)C(=O)", 2000},
+    {"poly-Phe residues x", "NC(Cc1ccccc1)C(=O)", 4000},
+    {"poly-Phe residues x", "NC(Cc1ccccc1)C(=O)", 8000},
 };
 constexpr std::size_t kCount = sizeof kJobs / sizeof kJobs[0];
+// RDKit runs the first jobs only: its sanitised reading of 2,000 residues takes over 200 s here.
+constexpr std::size_t kPeerCount = 6;
 
 const char* kPeerScript = R"py(
 import time
@@ -96,8 +101,8 @@ int main() {
     };
     auto peerRound = [&] {
         const std::vector<std::string> words = bench::PeerPythonLine(kPeerScript);
-        if (words.size() != 4 * kCount) return;
-        for (std::size_t i = 0; i < kCount; ++i) {
+        if (words.size() != 4 * kPeerCount) return;
+        for (std::size_t i = 0; i < kPeerCount; ++i) {
             Figures f;
             std::int64_t atoms = 0, rings = 0;
             if (!hv::ScanStrict(words[4 * i], f.parse) || !hv::ScanStrict(words[4 * i + 1], f.rings) ||

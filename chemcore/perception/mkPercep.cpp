@@ -598,13 +598,42 @@ void mkPercep::PerceiveRingBlock(int block) {
             pending.UniteWith(more);
         }
     };
+    // Where no shared bond can fail the test (every bond of the rings of P single or a bridge bond), a
+    // system grown with no atoms to avoid is every ring joined to its start, and its shared bonds are those
+    // of two of its rings: one growth then serves every start within it.
+    bool plain = true;
+    for (int r = P.Next(-1); r >= 0 && plain; r = P.Next(r)) {
+        const mkSet& bonds = rings.GetRingBonds(r);
+        for (int b = bonds.Next(-1); b >= 0 && plain; b = bonds.Next(b))
+            plain = m_mol->GetBond(b)->m_order == 1 || rings.m_bridgeBonds.IsMember(b);
+    }
+    struct Grown {
+        mkSet G, I, E, A;
+    };
+    std::vector<Grown> grown;
+    std::vector<int> grownOf(plain ? static_cast<std::size_t>(nRings) : 0u, -1);
     for (int z = P.Next(-1); z >= 0; z = P.Next(z)) {
         if (rings.m_extraRings.IsMember(z)) continue;
-        mkSet G, I;
-        grow(z, nullptr, false, G, I);
+        mkSet G, I, E, A;
+        if (plain && grownOf[static_cast<std::size_t>(z)] >= 0) {
+            const Grown& known = grown[static_cast<std::size_t>(grownOf[static_cast<std::size_t>(z)])];
+            G = known.G;
+            I = known.I;
+            E = known.E;
+            A = known.A;
+        } else {
+            grow(z, nullptr, false, G, I);
+            if (!I.IsEmpty()) {
+                E = rings.GetBondsOfRings(G).RemoveAll(I);
+                A = m_alf->GetBondAtoms(E);
+            }
+            if (plain) {
+                for (int r = G.Next(-1); r >= 0; r = G.Next(r))
+                    grownOf[static_cast<std::size_t>(r)] = static_cast<int>(grown.size());
+                grown.push_back({G, I, E, A});
+            }
+        }
         if (I.IsEmpty()) continue;
-        mkSet E = rings.GetBondsOfRings(G).RemoveAll(I);
-        mkSet A = m_alf->GetBondAtoms(E);
         int e = CountRingElectrons(A, E, V, M, q);
         int retries = 0;
         while (!q && !M.empty()) {

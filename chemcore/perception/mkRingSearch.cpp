@@ -90,6 +90,7 @@ void mkRingSearch::Reset(bool keepBasis) {
     m_ringBondUnion.ResetSize(m_bondCount);
     m_paths.clear();
     m_slotsInUse = 0;
+    m_wordIndexValid = false;
     if (!keepBasis) {
         m_basis.Clear();
         m_ringOfLabel.clear();
@@ -207,6 +208,7 @@ int mkRingSearch::NewPath(int endAtom) {
     path->bonds.ResetSize(m_bondCount);
     m_paths.push_back(path);
     ++m_slotsInUse;
+    m_wordIndexValid = false;
     path->end = endAtom;
     return static_cast<int>(m_paths.size()) - 1;
 }
@@ -217,6 +219,7 @@ void mkRingSearch::ReleaseAt(std::size_t position) {
 }
 
 void mkRingSearch::CompactPaths() {
+    m_wordIndexValid = false;
     int i = 0;
     for (;;) {
         while (m_slotsInUse > 0 && m_paths[static_cast<std::size_t>(m_slotsInUse - 1)] == nullptr)
@@ -285,6 +288,7 @@ void mkRingSearch::ScanPass(bool byBond, int pass) {
         if (meetsAt(a) != meetsAt(b)) return meetsAt(a) < meetsAt(b);
         return pass == 0 ? a->start < b->start : a->firstBond < b->firstBond;
     });
+    m_wordIndexValid = false;
     mkSet dropped(m_slotsInUse);
     const std::size_t m = m_paths.size();
     for (std::size_t i = 0; i < m && !Expired(); ++i) {
@@ -571,6 +575,27 @@ void mkRingSearch::PruneLongChain(const mkSet& ringAtoms, const mkSet& ringBonds
     if (hi != -1) RemoveChain(m_chainsAtAtom[hi], chain);
 }
 
+void mkRingSearch::IndexPathWords() {
+    const std::size_t words = (static_cast<std::size_t>(m_atomCount) + 31) / 32;
+    m_wordStart.assign(words + 1, 0);
+    auto eachWord = [&](auto&& use) {
+        for (std::size_t i = 0; i < m_paths.size(); ++i) {
+            const Path* path = m_paths[i];
+            if (!path) continue;
+            for (std::int32_t w = static_cast<std::int32_t>(path->atoms.BaseWord()); w <= path->atoms.HighWord(); ++w)
+                if (path->atoms.Word(static_cast<std::uint32_t>(w)) && static_cast<std::size_t>(w) < words)
+                    use(static_cast<std::size_t>(w), static_cast<int>(i));
+        }
+    };
+    eachWord([&](std::size_t w, int) { ++m_wordStart[w + 1]; });
+    for (std::size_t w = 0; w < words; ++w)
+        m_wordStart[w + 1] += m_wordStart[w];
+    m_wordPaths.resize(static_cast<std::size_t>(m_wordStart[words]));
+    std::vector<int> next(m_wordStart.begin(), m_wordStart.end() - 1);
+    eachWord([&](std::size_t w, int i) { m_wordPaths[static_cast<std::size_t>(next[w]++)] = i; });
+    m_wordIndexValid = true;
+}
+
 void mkRingSearch::RemoveAtoms(const mkSet& atoms, bool cascade) {
     mkSet gone(atoms);
     if (cascade) {
@@ -590,8 +615,15 @@ void mkRingSearch::RemoveAtoms(const mkSet& atoms, bool cascade) {
             border = std::move(next);
         }
     }
-    for (std::size_t i = m_paths.size(); i-- > 0;)
-        if (m_paths[i] && m_paths[i]->atoms.Intersects(gone)) ReleaseAt(i);
+    if (!m_wordIndexValid) IndexPathWords();
+    for (std::int32_t w = static_cast<std::int32_t>(gone.BaseWord()); w <= gone.HighWord(); ++w) {
+        if (!gone.Word(static_cast<std::uint32_t>(w)) || w >= static_cast<std::int32_t>(m_wordStart.size()) - 1)
+            continue;
+        for (int k = m_wordStart[static_cast<std::size_t>(w)]; k < m_wordStart[static_cast<std::size_t>(w) + 1]; ++k) {
+            const auto i = static_cast<std::size_t>(m_wordPaths[static_cast<std::size_t>(k)]);
+            if (m_paths[i] && m_paths[i]->atoms.Intersects(gone)) ReleaseAt(i);
+        }
+    }
     m_liveAtoms.RemoveAll(gone);
     m_liveBonds.RemoveAll(m_alf->GetAtomBonds(gone));
     m_branchAtoms.RemoveAll(gone);

@@ -26,8 +26,10 @@ public:
         int end = -1;
         int firstBond = -1;
         int lastBond = -1;
-        mkSet bonds;
-        mkSet atoms;
+        // Windowed: the sets hold the words of the path's own bonds and atoms, so that copying, clearing
+        // and comparing them costs the path's extent, not the molecule's.
+        mkSet bonds = mkSet::Windowed(-1);
+        mkSet atoms = mkSet::Windowed(-1);
     };
 
     // Path records handed out from blocks of 400, recycled through a free list; the blocks live as long
@@ -105,6 +107,12 @@ public:
 
 private:
     void ReleaseAt(std::size_t position);
+    // The positions of the paths by the words of their atom sets, built when atoms are first removed after
+    // the table last changed, so that a removal looks only at the paths that may hold its atoms.
+    void IndexPathWords();
+    std::vector<int> m_wordStart;
+    std::vector<int> m_wordPaths;
+    bool m_wordIndexValid = false;
     // One collision pass: the paths sorted by where they meet (end atom or last bond), then every pair that
     // meets handled by MeetOnAtom or MeetOnBond.
     void ScanPass(bool byBond, int pass);

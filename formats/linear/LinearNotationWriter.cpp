@@ -207,34 +207,54 @@ void LinearNotationWriter::Render(std::string& text) const {
     WriteList(m_tokens, text);
 }
 
+void LinearNotationWriter::Visit(int atom) {
+    m_visitedAtoms.insert(atom);
+    for (int b : Atom(atom).m_bonds) {
+        const int other = OtherAtom(b, atom);
+        if (!m_usedBonds.count(b) && !m_visitedAtoms.count(other)) m_frontier.insert(other);
+    }
+}
+
+// The lowest unvisited atom with an unwritten bond to a written one continues as a branch through that bond;
+// with none, a new fragment starts (the first unvisited atom in input order, else the first with one bond,
+// an odd number or an even number). Used bonds always join two visited atoms, so with no branch left every
+// unvisited atom lies in an unwritten fragment and its unwritten bonds are all of its bonds: the start
+// choices only move forward through the atoms, and the whole pass is linear in the atoms rather than
+// rescanning them for every fragment.
 bool LinearNotationWriter::FindStartAtom(int& atom, int& bond, int& neighbour) {
-    int one = -1, odd = -1, even = -1, first = -1;
-    const int n = static_cast<int>(m_graph->m_atoms.size());
-    for (int a = 0; a < n; ++a) {
-        if (m_visitedAtoms.count(a)) continue;
-        int unwritten = 0;
-        for (int b : Atom(a).m_bonds) {
-            if (m_usedBonds.count(b)) continue;
-            const int other = OtherAtom(b, a);
-            if (m_visitedAtoms.count(other)) {
+    while (!m_frontier.empty()) {
+        const int a = *m_frontier.begin();
+        if (!m_visitedAtoms.count(a)) {
+            for (int b : Atom(a).m_bonds) {
+                if (m_usedBonds.count(b)) continue;
+                const int other = OtherAtom(b, a);
+                if (!m_visitedAtoms.count(other)) continue;
                 atom = a;
                 bond = b;
                 neighbour = other;
-                m_visitedAtoms.insert(a);
                 m_usedBonds.insert(b);
+                Visit(a);
                 return true;
             }
-            ++unwritten;
         }
-        if (unwritten == 1 && one < 0) one = a;
-        if (unwritten > 1 && unwritten % 2 == 1 && odd < 0) odd = a;
-        if (unwritten % 2 == 0 && even < 0) even = a;
-        if (first < 0) first = a;
+        // Visited since, or its bonds to written atoms are written: it is queued again if it gains one.
+        m_frontier.erase(m_frontier.begin());
     }
+    const int n = static_cast<int>(m_graph->m_atoms.size());
+    auto degree = [&](int a) { return static_cast<int>(Atom(a).m_bonds.size()); };
+    auto advance = [&](int& cursor, auto&& fits) {
+        while (cursor < n && (m_visitedAtoms.count(cursor) || !fits(degree(cursor))))
+            ++cursor;
+        return cursor < n ? cursor : -1;
+    };
+    const int first = advance(m_nextFirst, [](int) { return true; });
+    const int one = advance(m_nextOne, [](int d) { return d == 1; });
+    const int odd = advance(m_nextOdd, [](int d) { return d > 1 && d % 2 == 1; });
+    const int even = advance(m_nextEven, [](int d) { return d % 2 == 0; });
     atom = m_inputOrder && first >= 0 ? first : one >= 0 ? one : odd >= 0 ? odd : even;
     if (atom < 0) return false;
     bond = neighbour = -1;
-    m_visitedAtoms.insert(atom);
+    Visit(atom);
     return true;
 }
 
@@ -284,8 +304,8 @@ bool LinearNotationWriter::NextChainAtom(int& current, std::list<LinearFrag*>& t
     }
     if (next < 0) return false;
     const int bond = recorded[next];
-    m_visitedAtoms.insert(next);
     m_usedBonds.insert(bond);
+    Visit(next);
     tokens.push_back(Make<LinearFragBond>(bond, Atom(next).m_element == 1));
     current = next;
     return true;

@@ -101,6 +101,8 @@ public:
     bool m_inputOrder;
     std::set<int> m_visitedAtoms;
     std::set<int> m_usedBonds;
+    std::set<int> m_frontier; // unvisited atoms that had an unwritten bond to a visited one when queued
+    int m_nextFirst = 0, m_nextOne = 0, m_nextOdd = 0, m_nextEven = 0; // start choices scanned so far
     std::list<LinearFrag*> m_tokens;
     std::multimap<int, LinearFrag*> m_deferred;
     int m_nextClosureId = 1;
@@ -117,6 +119,7 @@ private:
         m_pool.push_back(std::move(token));
         return raw;
     }
+    void Visit(int atom);
     bool FindStartAtom(int& atom, int& bond, int& neighbour);
     bool NextChainAtom(int& atom, std::list<LinearFrag*>& tokens);
     void BuildTokens();

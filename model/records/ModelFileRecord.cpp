@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "hvutil/PeriodicTable.h"
+#include "hvutil/Timer.h"
 #include "forcefield/params/ParameterSet.h"
 #include "model/standins/GuessFormalCharge.h"
 
@@ -95,7 +96,7 @@ void ModelFileRecord::FormalChargesFromBonds() {
     }
 }
 
-void ModelFileRecord::KekulizeBonds() {
+bool ModelFileRecord::KekulizeBonds(std::uint32_t limitMs, std::string* error) {
     const auto nAtoms = static_cast<std::size_t>(std::max(atomCount, 0));
     const std::size_t nBonds = std::min<std::size_t>(
         {static_cast<std::size_t>(std::max(bondCount, 0)), bondOrders.size(), bondAtoms1.size(), bondAtoms2.size()});
@@ -110,52 +111,76 @@ void ModelFileRecord::KekulizeBonds() {
         const std::int32_t u = bondAtoms1[k], v = bondAtoms2[k];
         return u >= 0 && v >= 0 && static_cast<std::size_t>(u) < nAtoms && static_cast<std::size_t>(v) < nAtoms;
     };
-    // The work list is walked iteratively deep (one frame per decided bond) to keep the stack flat on large
-    // aromatic systems.
-    std::function<bool(std::vector<std::size_t>&, std::size_t)> step = [&](std::vector<std::size_t>& list,
-                                                                            std::size_t pos) -> bool {
-        while (pos < list.size() && !IsAromaticCode(bondOrders[list[pos]])) ++pos;
-        if (pos >= list.size()) return true;
-        const std::size_t entryLength = list.size();
-        const std::size_t b = list[pos];
-        bool neighbourDouble = false;
-        int singles[2] = {0, 0};
-        const std::int32_t ends[2] = {bondAtoms1[b], bondAtoms2[b]};
-        for (int e = 0; e < 2; ++e) {
-            for (std::size_t other : atomBonds[static_cast<std::size_t>(ends[e])]) {
-                if (other == b) continue;
-                const std::uint8_t code = bondOrders[other];
-                if (IsAromaticCode(code))
-                    list.push_back(other);
-                else if (code == 1)
-                    ++singles[e];
-                else if (code == 2)
-                    neighbourDouble = true;
+    // Each aromatic system is searched depth first from its first bond: a bond next to a double bond is
+    // single, any other tries double, then single. The search keeps one frame per decided bond on an explicit
+    // stack, so large systems cannot exhaust the call stack, and it stops after `limitMs` of processor time.
+    struct Frame {
+        std::size_t pos, entryLength, bond;
+        std::uint8_t saved, options[2];
+        int count, next;
+    };
+    hvTimer clock(hvTimer::kProcessTime);
+    clock.Start();
+    std::size_t steps = 0;
+    bool expired = false;
+    // 1: every bond of the system decided; 0: no form exists; -1: out of time (the system is left as it was).
+    auto solve = [&](std::vector<std::size_t>& list) -> int {
+        std::vector<Frame> stack;
+        std::size_t pos = 0;
+        for (;;) {
+            if (++steps % 1024 == 0 && limitMs > 0 && clock.GetElapsed() >= limitMs) {
+                for (auto f = stack.rbegin(); f != stack.rend(); ++f)
+                    bondOrders[f->bond] = f->saved;
+                expired = true;
+                return -1;
+            }
+            while (pos < list.size() && !IsAromaticCode(bondOrders[list[pos]])) ++pos;
+            if (pos >= list.size()) return 1;
+            Frame f{pos, list.size(), list[pos], bondOrders[list[pos]], {2, 1}, 2, 0};
+            bool neighbourDouble = false;
+            int singles[2] = {0, 0};
+            const std::int32_t ends[2] = {bondAtoms1[f.bond], bondAtoms2[f.bond]};
+            for (int e = 0; e < 2; ++e) {
+                for (std::size_t other : atomBonds[static_cast<std::size_t>(ends[e])]) {
+                    if (other == f.bond) continue;
+                    const std::uint8_t code = bondOrders[other];
+                    if (IsAromaticCode(code))
+                        list.push_back(other);
+                    else if (code == 1)
+                        ++singles[e];
+                    else if (code == 2)
+                        neighbourDouble = true;
+                }
+            }
+            if (neighbourDouble) {
+                f.options[0] = 1;
+                f.count = singles[0] > 1 || singles[1] > 2 ? 0 : 1;
+            }
+            stack.push_back(f);
+            // The next untried choice of the innermost frame; frames out of choices are undone.
+            for (;;) {
+                if (stack.empty()) return 0;
+                Frame& top = stack.back();
+                if (top.next < top.count) {
+                    bondOrders[top.bond] = top.options[top.next++];
+                    pos = top.pos + 1;
+                    break;
+                }
+                bondOrders[top.bond] = top.saved;
+                list.resize(top.entryLength);
+                stack.pop_back();
             }
         }
-        const std::uint8_t saved = bondOrders[b];
-        auto fail = [&]() {
-            bondOrders[b] = saved;
-            list.resize(entryLength);
-            return false;
-        };
-        if (neighbourDouble) {
-            if (singles[0] > 1 || singles[1] > 2) return fail();
-            bondOrders[b] = 1;
-            if (step(list, pos + 1)) return true;
-            return fail();
-        }
-        bondOrders[b] = 2;
-        if (step(list, pos + 1)) return true;
-        bondOrders[b] = 1;
-        if (step(list, pos + 1)) return true;
-        return fail();
     };
-    for (std::size_t k = 0; k < nBonds; ++k) {
+    for (std::size_t k = 0; k < nBonds && !expired; ++k) {
         if (!IsAromaticCode(bondOrders[k]) || !valid(k)) continue;
         std::vector<std::size_t> list{k};
-        step(list, 0);
+        solve(list);
     }
+    if (expired && error)
+        *error = "The aromatic bonds could not be given single and double orders within " +
+                 std::to_string(limitMs) + " ms of processor time; they are left aromatic";
+    return !expired;
 }
 
 void ModelFileRecord::BondOrdersFromAtomTypes() {

@@ -39,8 +39,10 @@ struct ModelFileRecord {
     void SymbolsFromTypeTexts(std::int32_t start, std::int32_t end);
     // Replaces `charges` by the formal charges the bond orders imply.
     void FormalChargesFromBonds();
-    // Turns every aromatic system of codes 4 and 5 into alternating codes 1 and 2 where possible.
-    void KekulizeBonds();
+    // Turns every aromatic system of codes 4 and 5 into alternating codes 1 and 2 where possible. The search
+    // stops after `limitMs` milliseconds of processor time (0: no limit), leaving the systems not yet done
+    // aromatic; false then, with the reason in `error` when given.
+    bool KekulizeBonds(std::uint32_t limitMs = 5000, std::string* error = nullptr);
     // Sets every bond order from the atoms' double, triple and delocalised counts.
     void BondOrdersFromAtomTypes();
 

@@ -19,6 +19,8 @@
 #include "chemcore/perception/mkPercep.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "mkMoleculeTestSupport.h"
+#include "tests/support/Budget.h"
+#include "tests/support/DenseGraphs.h"
 #include "tests/support/MiniSmiles.h"
 
 namespace {
@@ -290,4 +292,19 @@ TEST_F(mkPercepTest, AromaticityAgainstRdkit) {
     EXPECT_EQ(compared, 2092);
     for (const auto& entry : listed)
         ADD_FAILURE() << "listed molecule not in the tables: " << entry.first;
+}
+
+// The fused-system pass of the valence-8 lattice of 1,728 atoms (about 16,000 rings in one system of single
+// bonds) grows that system once, not once per ring: in a child under a processor-time budget far above
+// its need (it took minutes before), with nothing aromatic or conjugated found.
+TEST_F(mkPercepTest, LatticeOfSingleBondsIsPerceivedWithinAGenerousBudget) {
+    EXPECT_EQ(testsupport::RunWithin({0, 20},
+                                     [] {
+                                         mkMolecule mol;
+                                         densegraphs::Build(densegraphs::Lattice(12, 12, true), mol);
+                                         mkPercep* p = mol.GetPercep();
+                                         return p && p->m_bsAromatic.IsEmpty() && p->m_bsAntiaromatic.IsEmpty() &&
+                                                p->m_rsConjugated.IsEmpty();
+                                     }),
+              "ok");
 }

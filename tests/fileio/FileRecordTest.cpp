@@ -17,6 +17,7 @@
 #include "forcefield/params/ParameterSet.h"
 #include "platform/ErrorCodes.h"
 #include "tests/fileio/FileioTestSupport.h"
+#include "tests/support/Budget.h"
 
 using namespace fileiotest;
 
@@ -165,6 +166,59 @@ TEST(FileRecordTest, KekuleFormsKeepTheirLimits) {
     ModelFileRecord bad = Record({"C", "C"}, {{0, 7, 4}, {-1, 1, 4}});
     bad.KekulizeBonds();
     EXPECT_EQ(bad.bondOrders, (std::vector<std::uint8_t>{4, 4}));
+}
+
+// Benzene rings in a chain, each joined to the next by an aromatic bond. With `trap` the chain ends in an
+// aromatic bond no order suits (one end has two single bonds, the other a double bond), so a search that
+// decides the chain first tries every form of it before it gives up.
+ModelFileRecord RingChain(int rings, bool trap) {
+    std::vector<std::vector<int>> bonds;
+    int n = 0, previous = -1;
+    for (int i = 0; i < rings; ++i, n += 6) {
+        for (int k = 0; k < 6; ++k) bonds.push_back({n + k, n + (k + 1) % 6, 4});
+        if (previous >= 0) bonds.push_back({previous, n, 4});
+        previous = n + 3;
+    }
+    if (trap) {
+        const int v = n, u = n + 1;
+        bonds.insert(bonds.end(), {{previous, v, 4}, {v, n + 2, 2}, {u, n + 3, 1}, {u, n + 4, 1}, {u, v, 4}});
+        n += 5;
+    }
+    return Record(std::vector<std::string>(static_cast<std::size_t>(n), "C"), bonds);
+}
+
+TEST(FileRecordTest, KekuleSearchIsBoundedAndKeepsNoCallStack) {
+    testsupport::Budget budget;
+    budget.cpuSeconds = 20;
+    // A chain of 30,000 rings is one system of 210,000 bonds decided one after another: three double bonds a
+    // ring, none on the joins.
+    EXPECT_EQ(testsupport::RunWithin(budget, [] {
+                  ModelFileRecord chain = RingChain(30000, false);
+                  if (!chain.KekulizeBonds()) return false;
+                  std::vector<int> doublesAt(static_cast<std::size_t>(chain.atomCount), 0);
+                  for (int k = 0; k < chain.bondCount; ++k) {
+                      const auto b = static_cast<std::size_t>(k);
+                      if (chain.bondOrders[b] != 2) continue;
+                      ++doublesAt[static_cast<std::size_t>(chain.bondAtoms1[b])];
+                      ++doublesAt[static_cast<std::size_t>(chain.bondAtoms2[b])];
+                  }
+                  for (int d : doublesAt)
+                      if (d != 1) return false;
+                  return true;
+              }),
+              "ok");
+    // A trapped chain of eight rings has no form and too many tries: the search stops at its limit, leaves
+    // the bonds as they were and says why; with the default limit it stops too.
+    EXPECT_EQ(testsupport::RunWithin(budget, [] {
+                  ModelFileRecord trapped = RingChain(8, true);
+                  const std::vector<std::uint8_t> before = trapped.bondOrders;
+                  std::string error;
+                  if (trapped.KekulizeBonds(500, &error) || trapped.bondOrders != before) return false;
+                  if (error.find("500 ms") == std::string::npos) return false;
+                  ModelFileRecord again = RingChain(8, true);
+                  return !again.KekulizeBonds() && again.bondOrders == before;
+              }),
+              "ok");
 }
 
 TEST(FileRecordTest, SimpleInternalCoordinateEntries) {

@@ -1,7 +1,8 @@
 // Reading structures far larger than drawn molecules: a chain of 100,000 atoms is parsed and its rings
 // perceived within generous processor and address-space limits (the neighbourhood tables grow with the
 // atoms, not with their square); 30,000 atoms in 5,000 rings read as SMILES and back from a V3000 molfile
-// with the same rings; one atom more than the core's sets hold is refused by the SMILES and molfile
+// with the same rings; a peptide of 8,000 phenylalanines (8,000 ring systems in one fragment) has all its
+// rings found within the ring search's own time limit, read and perceived anew; one atom more than the core's sets hold is refused by the SMILES and molfile
 // readers with a message that names the limit. Each read runs in a child process under the limits.
 #include <gtest/gtest.h>
 
@@ -78,6 +79,22 @@ TEST(LargeStructureRead, ThirtyThousandAtomsInRingsAsSmilesAndV3000Molfile) {
                                              MolFileToMolecule(&in, kmkErrDest_Discard));
                                          return back && back->GetNA() == 30000 && back->GetNB() == 30000 &&
                                                 back->GetRingInfo()->GetPerceivedRingCount() == 5000;
+                                     }),
+              "ok");
+}
+
+TEST(LargeStructureRead, PeptideOfEightThousandRingSystemsHasEveryRing) {
+    const std::string text = Repeated("NC(Cc1ccccc1)C(=O)", 8000);
+    EXPECT_EQ(testsupport::RunWithin(kBudget,
+                                     [&] {
+                                         InstallFormatCoreHooks();
+                                         std::unique_ptr<mkMolecule> mol(
+                                             SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Discard));
+                                         if (!mol || mol->GetNA() != 88000 ||
+                                             mol->GetRingInfo()->GetPerceivedRingCount() != 8000)
+                                             return false;
+                                         mol->InvalidatePerception();
+                                         return mol->GetRingInfo()->GetPerceivedRingCount() == 8000;
                                      }),
               "ok");
 }
