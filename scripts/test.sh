@@ -47,9 +47,10 @@ if [ "${VERANTH_SKIP_SANITIZE:-0}" != 1 ]; then
   export VERANTH_REGISTRY_DIR=$root/build-sanitize/registry
   logs=$root/build-sanitize/logs
   rm -rf "$logs" && mkdir -p "$logs"
-  # The binaries run side by side, one per core; each one's output is shown when it fails.
+  # The binaries run side by side, one per core; each one's output is shown when it fails. The largest start
+  # first (they hold the longest runs), so the small ones fill in beside them rather than trail at the end.
   status=0
-  xargs -a "$root/build-sanitize/input-tests.txt" -r -n 1 -P "$jobs" sh -c \
+  xargs -r -a "$root/build-sanitize/input-tests.txt" ls -S | xargs -r -n 1 -P "$jobs" sh -c \
     'log="$0/$(basename "$1").log"; echo "sanitize: $(basename "$1")"
      "$1" --gtest_brief=1 >"$log" 2>&1 || { cat "$log"; echo "sanitize: $(basename "$1") failed"; exit 1; }' \
     "$logs" || status=1

@@ -13,9 +13,11 @@
 
 namespace {
 
-// Installs perception builders for one test and removes them afterwards.
+// Installs perception builders for one test and removes them afterwards. Each test starts from none: a test
+// run before it in the same process may have installed the real ones.
 class mkMoleculeHooks : public ::testing::Test {
 protected:
+    void SetUp() override { mkGetPerceptionHooks() = mkPerceptionHooks(); }
     void TearDown() override { mkGetPerceptionHooks() = mkPerceptionHooks(); }
 };
 
