@@ -33,6 +33,7 @@ set(VERANTH_UNITY_APART
   exchange/xml/PLXMLElementTagData.cpp
   fileio/FilterAtomTypeTable.cpp
   fileio/ModelCompound.cpp
+  forcefield/perception/VrtPerception.cpp
   formats/linear/SMILESToMolecule.cpp
   formats/mdl/MDLPropertyBlock.cpp
   formats/mdl/MDLReadV3000.cpp
@@ -62,9 +63,11 @@ set(VERANTH_UNITY_APART
   tests/exchange/StructureNodeTest.cpp
   tests/exchange/StructureTextTest.cpp
   tests/fileio/EmbeddedDataTest.cpp
+  tests/forcefield/ModelWrapperTest.cpp
   tests/formats/MDLMoleculeTest.cpp
   tests/formats/MolfileOutsideCasesTest.cpp
   tests/formats/TextFormatsTest.cpp
+  tests/host/PerceptionHostTest.cpp
   tests/host/SampleControlTest.cpp
   tests/model/GroupHierarchyTest.cpp
   tests/model/ModelObjectTest.cpp
