@@ -69,13 +69,16 @@ int ModelFileAtomTypeSetter::MaxDoubledValence(const std::string& symbol) const 
     return best;
 }
 
-int ModelFileAtomTypeSetter::DoubledValenceCapacity(const std::string& symbol, int lowerBound) const {
+// Only types with room for the atom's neighbours count: a four-neighbour sulphur's limit is the sulphone's,
+// not the three-neighbour sulphoxide's, whose capacity just covers four single bonds.
+int ModelFileAtomTypeSetter::DoubledValenceCapacity(const std::string& symbol, int lowerBound, int ligands) const {
     if (symbol == "H") return 2;
     if (symbol == "O") return 4;
     if (symbol == "N") return 6;
     if (symbol == "C") return 8;
     int best = -1;
     for (const AtomTypeEntry* t : TypesOf(symbol)) {
+        if (t->GetNumLigands() < ligands) continue;
         const int v = 2 * t->GetNumLigands() + t->GetPiBondWeight() - static_cast<int>(2 * t->Charge);
         if (v > lowerBound && (best < 0 || v < best)) best = v;
     }
@@ -134,7 +137,16 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
     auto limit = [&](const Atom* x) {
         const auto i = static_cast<std::size_t>(x->GetIndex());
         const int nb = i < neighbourCount.size() ? neighbourCount[i] : RealNeighbourCount(x);
-        return std::pair{nb, DoubledValenceCapacity(x->GetSymbol(), 2 * nb - 2)};
+        return std::pair{nb, DoubledValenceCapacity(x->GetSymbol(), 2 * nb - 2, nb)};
+    };
+    // Twice the bond-order sum an atom has now, a delocalised bond counting one.
+    auto doubledSum = [](const Atom* x) {
+        int sum = 0;
+        for (int b = 0; b < x->GetNumBonds(); ++b) {
+            const Bond* bond = x->GetBond(b);
+            if (bond->GetBondType() != kBondNotReal) sum += bond->GetBondType() == kBondDelocalized ? 1 : bond->GetOrder();
+        }
+        return 2 * sum;
     };
     for (std::size_t k = bonds.size(); k-- > 0;) {
         Bond* bond = bonds[k];
@@ -167,8 +179,12 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
             SetOrder(bond, 1, kBondSingle);
         }
     }
-    auto byRatio = [](Bond* bond) {
-        if (BondRatio(bond) <= 0.91)
+    // A bond made double must fit both ends: an atom between two short bonds (C=C=N read from a conjugated
+    // chain) keeps the second one single.
+    auto byRatio = [&](Bond* bond) {
+        const bool room = doubledSum(bond->GetFirstAtom()) + 2 <= limit(bond->GetFirstAtom()).second &&
+                          doubledSum(bond->GetSecondAtom()) + 2 <= limit(bond->GetSecondAtom()).second;
+        if (room && BondRatio(bond) <= 0.91)
             SetOrder(bond, 2, kBondDouble);
         else
             SetOrder(bond, 1, kBondSingle);
