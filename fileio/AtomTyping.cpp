@@ -179,21 +179,29 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
             SetOrder(bond, 1, kBondSingle);
         }
     }
-    // A bond made double must fit both ends: an atom between two short bonds (C=C=N read from a conjugated
-    // chain) keeps the second one single.
-    auto byRatio = [&](Bond* bond) {
-        const bool room = doubledSum(bond->GetFirstAtom()) + 2 <= limit(bond->GetFirstAtom()).second &&
-                          doubledSum(bond->GetSecondAtom()) + 2 <= limit(bond->GetSecondAtom()).second;
-        if (room && BondRatio(bond) <= 0.91)
-            SetOrder(bond, 2, kBondDouble);
-        else
-            SetOrder(bond, 1, kBondSingle);
-    };
     auto delocalisedBonds = [](const Atom* atom) {
         std::vector<Bond*> out;
         for (int b = 0; b < atom->GetNumBonds(); ++b)
             if (atom->GetBond(b)->GetBondType() == kBondDelocalized) out.push_back(atom->GetBond(b));
         return out;
+    };
+    // A planar atom of three neighbours whose only delocalised bond this is (a thiazole's C2 beside a C=N of
+    // 1.35 A) has no other bond to carry its double bond: the bond is double whatever its length.
+    auto planarWithNoOtherChoice = [&](const Atom* x) {
+        const auto i = static_cast<std::size_t>(x->GetIndex());
+        return i < meanAngle.size() && i < neighbourCount.size() && neighbourCount[i] == 3 && meanAngle[i] > 116 &&
+               delocalisedBonds(x).size() == 1;
+    };
+    // A bond made double must fit both ends: an atom between two short bonds (C=C=N read from a conjugated
+    // chain) keeps the second one single.
+    auto byRatio = [&](Bond* bond) {
+        const bool room = doubledSum(bond->GetFirstAtom()) + 2 <= limit(bond->GetFirstAtom()).second &&
+                          doubledSum(bond->GetSecondAtom()) + 2 <= limit(bond->GetSecondAtom()).second;
+        const bool forced = planarWithNoOtherChoice(bond->GetFirstAtom()) || planarWithNoOtherChoice(bond->GetSecondAtom());
+        if (room && (forced || BondRatio(bond) <= 0.91))
+            SetOrder(bond, 2, kBondDouble);
+        else
+            SetOrder(bond, 1, kBondSingle);
     };
     const std::vector<Atom*>& atoms = model.GetAtoms();
     for (std::size_t i = atoms.size(); i-- > 0;) {
@@ -203,9 +211,14 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
         int others = 0;
         for (int b = 0; b < atom->GetNumBonds(); ++b)
             if (atom->GetBond(b)->GetBondType() != kBondNotReal) ++others;
+        // A type with one delocalised bond keeps it (a carboxylate's oxygen), unless the partner can make all
+        // of its delocalised bonds double (a sulphone's sulphur): then nothing is shared.
+        const Atom* partner = own.front()->GetOtherAtom(atom);
+        const bool partnerTakesAll =
+            doubledSum(partner) + 2 * static_cast<int>(delocalisedBonds(partner).size()) <= limit(partner).second;
         bool fits = false;
         for (const AtomTypeEntry* t : TypesOf(atom->GetSymbol()))
-            if (t->Delocalized == 1 && t->GetNumLigands() >= others) fits = true;
+            if (t->Delocalized == 1 && t->GetNumLigands() >= others && !partnerTakesAll) fits = true;
         if (!fits)
             for (Bond* b : own) byRatio(b);
     }

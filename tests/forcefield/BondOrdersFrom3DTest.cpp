@@ -64,24 +64,27 @@ TEST_F(BondOrdersFrom3DTest, Cdk2MoleculesGetTheFilesOrderSums) {
     EXPECT_GE(unchargedAgreed, 28) << "differing:" << differing;
 }
 
-// Dimethyl sulphone at its experimental geometry: the four-neighbour sulphur takes both S=O double bonds.
+// Dimethyl sulphone at its experimental geometry, and with S=O bonds of 1.475 A, which read as delocalised
+// (cdk2's sulphonamides lie at that edge): the four-neighbour sulphur takes both S=O double bonds.
 TEST_F(BondOrdersFrom3DTest, SulphoneSulphurTakesTwoDoubleBonds) {
-    ModelFileRecord record;
-    record.perceiveTypes = 1;
-    record.symbols = {"S", "O", "O", "C", "C", "H", "H", "H", "H", "H", "H"};
-    record.positions = {{0, 0, 0},           {0, 1.242, 0.741},    {0, -1.242, 0.741},  {1.285, 0, -1.225},
-                        {-1.285, 0, -1.225}, {2.232, 0, -0.684},   {1.186, 0.896, -1.84}, {1.186, -0.896, -1.84},
-                        {-2.232, 0, -0.684}, {-1.186, 0.896, -1.84}, {-1.186, -0.896, -1.84}};
-    record.atomCount = 11;
-    const std::vector<std::pair<int, int>> bonds = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {3, 5},
-                                                    {3, 6}, {3, 7}, {4, 8}, {4, 9}, {4, 10}};
-    for (const auto& [a, b] : bonds) {
-        record.bondAtoms1.push_back(a);
-        record.bondAtoms2.push_back(b);
+    for (const double so : {1.446, 1.475}) {
+        const double y = 1.242 * so / 1.446, z = 0.741 * so / 1.446;
+        ModelFileRecord record;
+        record.perceiveTypes = 1;
+        record.symbols = {"S", "O", "O", "C", "C", "H", "H", "H", "H", "H", "H"};
+        record.positions = {{0, 0, 0},           {0, y, z},           {0, -y, z},           {1.285, 0, -1.225},
+                            {-1.285, 0, -1.225}, {2.232, 0, -0.684},  {1.186, 0.896, -1.84}, {1.186, -0.896, -1.84},
+                            {-2.232, 0, -0.684}, {-1.186, 0.896, -1.84}, {-1.186, -0.896, -1.84}};
+        record.atomCount = 11;
+        const std::vector<std::pair<int, int>> bonds = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {3, 5},
+                                                        {3, 6}, {3, 7}, {4, 8}, {4, 9}, {4, 10}};
+        for (const auto& [a, b] : bonds) {
+            record.bondAtoms1.push_back(a);
+            record.bondAtoms2.push_back(b);
+        }
+        record.bondCount = static_cast<int>(bonds.size());
+        EXPECT_EQ(PerceivedSums(record), (std::vector<int>{6, 2, 2, 4, 4, 1, 1, 1, 1, 1, 1})) << "S=O " << so;
     }
-    record.bondCount = static_cast<int>(bonds.size());
-    const std::vector<int> sums = PerceivedSums(record);
-    EXPECT_EQ(sums, (std::vector<int>{6, 2, 2, 4, 4, 1, 1, 1, 1, 1, 1}));
 }
 
 } // namespace
