@@ -386,7 +386,7 @@ private:
     Bond* ChooseBondByOutputOrder(Atom* atom);
     bool GetCentralAtomBonds(Atom* atom, Bond* out[3]);
     bool FindBlockingCenter(std::size_t first, std::size_t end, Bond* out[3]);
-    bool FindLonePairDonor(std::size_t first, std::size_t end, Bond* out[2]);
+    bool FindLonePairDonor(std::size_t first, std::size_t end, Bond* out[3]);
     void Assign();
     void RecomputeCharges();
 
@@ -525,22 +525,24 @@ bool KekulePass::FindBlockingCenter(std::size_t first, std::size_t end, Bond* ou
 }
 
 // A pyrrole-like atom: a nitrogen or phosphorus with three neighbours, or an oxygen, sulphur or selenium
-// with two, that is not positively charged and has two delocalised bonds to atoms that have two or more. It
-// gives the ring a lone pair and takes no double bond, so an odd system such as indole or imidazole has its
-// structure once its bonds stay single.
+// with two, that is not positively charged and has two delocalised bonds to atoms that have two or more (a
+// nitrogen at a ring fusion, as in indolizine, three). It gives the ring a lone pair and takes no double
+// bond, so an odd system such as indole or imidazole has its structure once its bonds stay single.
 bool IsLonePairDonor(const Atom* atom) {
-    if (CountDelocalizedBonds(atom) != 2 || (atom->IsFormalChargeSet() && atom->GetFormalCharge() > 0)) return false;
+    const int delocalised = CountDelocalizedBonds(atom);
+    if (delocalised < 2 || delocalised > 3 || (atom->IsFormalChargeSet() && atom->GetFormalCharge() > 0))
+        return false;
     // Inside the system, as a ring atom is, not at the end of a branch as a nitro group's nitrogen is.
     for (Bond* bond : atom->GetBondList())
         if (bond->IsDelocalizedType() && CountDelocalizedBonds(bond->GetOtherAtom(atom)) < 2) return false;
     const std::string& symbol = atom->GetSymbol();
     const int neighbours = atom->CountRealNeighbours();
     if (symbol == "N" || symbol == "P") return neighbours == 3;
-    if (symbol == "O" || symbol == "S" || symbol == "Se") return neighbours == 2;
+    if (symbol == "O" || symbol == "S" || symbol == "Se") return neighbours == 2 && delocalised == 2;
     return false;
 }
 
-bool KekulePass::FindLonePairDonor(std::size_t first, std::size_t end, Bond* out[2]) {
+bool KekulePass::FindLonePairDonor(std::size_t first, std::size_t end, Bond* out[3]) {
     for (std::size_t k = end; k-- > first;) {
         Bond* bond = order_[k];
         if (Status(bond) == kExcluded) continue;

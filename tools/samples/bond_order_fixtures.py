@@ -30,6 +30,7 @@ MOLECULES = [
     ("propyne", "CC#C"),
     ("phenylthiophene", "c1ccc(cc1)-c1cccs1"),
     ("thienylpyrazole", "c1cc(-c2cccs2)[nH]n1"),
+    ("imidazopyridine", "c1ccn2ccnc2c1"),
 ]
 
 
