@@ -1,70 +1,55 @@
 // Bond orders from 3D, an agreement figure: rdkit-data's cdk2 molecules (3D, hydrogens) read as a file without
 // bond orders gives them (every bond single, hydrogens and coordinates kept) through the model's read path,
 // typed and perceived; a molecule agrees when every atom's sum of bond orders is the file's. Printed for all
-// molecules and for the uncharged ones, with the molecules that differ. Open Babel, reading the same
-// molecules as XYZ, gets 34 of 47 and 28 of 36 uncharged.
+// molecules and for the uncharged ones, with the molecules that differ (with -v, each differing atom with its
+// sums, its bonds and the types). Open Babel, reading the same molecules as XYZ, gets 34 of 47 and 28 of 36 uncharged.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "chemcore/mkCoreInstall.h"
 #include "fileio/FilterReadWrite.h"
+#include "forcefield/params/AtomTypeEntry.h"
 #include "forcefield/params/ParameterSet.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
-#include "model/records/ModelFileRecord.h"
 #include "tests/forcefield/ModelSamples.h"
+
+using namespace samples;
 
 namespace {
 
-// The record a reader of a format without bond orders makes: symbols, positions, bonded pairs.
-ModelFileRecord RecordWithoutOrders(const mkMolecule& molecule) {
-    ModelFileRecord record;
-    record.perceiveTypes = 1;
-    record.atomCount = molecule.GetNA();
-    for (int i = 0; i < molecule.GetNA(); ++i) {
-        const mkAtom& atom = *molecule.GetAtom(i);
-        record.symbols.push_back(hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(atom.m_type)));
-        record.positions.push_back(atom.GetXYZ());
+// The molecule's heavy-atom types, then each atom whose sum differs with its bonds: order and type code as
+// read (from lengths) and after perception.
+void PrintDiffering(int number, const ViewableModel& model, const std::vector<std::pair<int, int>>& read,
+                    const std::vector<int>& ours, const std::vector<int>& file) {
+    auto typeName = [&](std::size_t i) {
+        const AtomTypeEntry* type = model.GetAtoms()[i]->GetAtomType();
+        return type ? type->Name.c_str() : "(none)";
+    };
+    std::printf("%d:", number);
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        if (model.GetAtoms()[i]->GetSymbol() != "H") std::printf(" %zu:%s", i + 1, typeName(i));
+    std::printf("\n");
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        if (ours[i] == file[i]) continue;
+        const Atom* atom = model.GetAtoms()[i];
+        std::printf("%d: atom %zu %s sum %d, file %d, type %s\n", number, i + 1, atom->GetSymbol().c_str(), ours[i],
+                    file[i], typeName(i));
+        for (const Bond* bond : atom->GetBondList()) {
+            const auto& [order, code] = read[static_cast<std::size_t>(bond->GetIndex())];
+            std::printf("   bond %d-%d read %d/%d now %d/%d\n", bond->GetAtom1()->GetIndex() + 1,
+                        bond->GetAtom2()->GetIndex() + 1, order, code, bond->GetStoredOrder(), bond->GetBondType());
+        }
     }
-    record.bondCount = molecule.GetNB();
-    for (int j = 0; j < molecule.GetNB(); ++j) {
-        record.bondAtoms1.push_back(molecule.GetBond(j)->m_iatm1);
-        record.bondAtoms2.push_back(molecule.GetBond(j)->m_iatm2);
-    }
-    return record;
-}
-
-std::vector<int> FileOrderSums(const mkMolecule& molecule) {
-    std::vector<int> sums(static_cast<std::size_t>(molecule.GetNA()), 0);
-    for (int j = 0; j < molecule.GetNB(); ++j) {
-        const mkBond& bond = *molecule.GetBond(j);
-        sums[static_cast<std::size_t>(bond.m_iatm1)] += bond.m_order;
-        sums[static_cast<std::size_t>(bond.m_iatm2)] += bond.m_order;
-    }
-    return sums;
-}
-
-std::vector<int> ModelOrderSums(const ViewableModel& model) {
-    std::vector<int> sums(static_cast<std::size_t>(model.GetNumAtoms()), 0);
-    for (const Bond* bond : model.GetBonds()) {
-        const int order = bond->GetOrder();
-        sums[static_cast<std::size_t>(bond->GetAtom1()->GetIndex())] += order;
-        sums[static_cast<std::size_t>(bond->GetAtom2()->GetIndex())] += order;
-    }
-    return sums;
-}
-
-bool Charged(const mkMolecule& molecule) {
-    for (int i = 0; i < molecule.GetNA(); ++i)
-        if (molecule.GetAtom(i)->m_charge != 0) return true;
-    return false;
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool verbose = argc > 1 && std::strcmp(argv[1], "-v") == 0;
     if (!std::filesystem::exists(samples::kCdk2)) {
         std::printf("rdkit-data's cdk2.sdf is not installed\n");
         return 0;
@@ -84,9 +69,13 @@ int main() {
             differing += " " + std::to_string(molecules) + "(unread)";
             continue;
         }
+        std::vector<std::pair<int, int>> read;
+        for (const Bond* bond : model.GetBonds()) read.emplace_back(bond->GetStoredOrder(), bond->GetBondType());
         model.m_perceptionNeeded = true;
         model.PerceiveModel();
-        const bool same = ModelOrderSums(model) == FileOrderSums(*molecule);
+        const std::vector<int> ours = OrderSums(model), file = OrderSums(*molecule);
+        const bool same = ours == file;
+        if (verbose && !same) PrintDiffering(molecules, model, read, ours, file);
         agreed += same;
         if (!Charged(*molecule)) {
             ++uncharged;

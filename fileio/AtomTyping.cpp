@@ -69,13 +69,16 @@ int ModelFileAtomTypeSetter::MaxDoubledValence(const std::string& symbol) const 
     return best;
 }
 
-int ModelFileAtomTypeSetter::DoubledValenceCapacity(const std::string& symbol, int lowerBound) const {
+// Only types with room for the atom's neighbours count: a four-neighbour sulphur's limit is the sulphone's,
+// not the three-neighbour sulphoxide's, whose capacity just covers four single bonds.
+int ModelFileAtomTypeSetter::DoubledValenceCapacity(const std::string& symbol, int lowerBound, int ligands) const {
     if (symbol == "H") return 2;
     if (symbol == "O") return 4;
     if (symbol == "N") return 6;
     if (symbol == "C") return 8;
     int best = -1;
     for (const AtomTypeEntry* t : TypesOf(symbol)) {
+        if (t->GetNumLigands() < ligands) continue;
         const int v = 2 * t->GetNumLigands() + t->GetPiBondWeight() - static_cast<int>(2 * t->Charge);
         if (v > lowerBound && (best < 0 || v < best)) best = v;
     }
@@ -134,7 +137,16 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
     auto limit = [&](const Atom* x) {
         const auto i = static_cast<std::size_t>(x->GetIndex());
         const int nb = i < neighbourCount.size() ? neighbourCount[i] : RealNeighbourCount(x);
-        return std::pair{nb, DoubledValenceCapacity(x->GetSymbol(), 2 * nb - 2)};
+        return std::pair{nb, DoubledValenceCapacity(x->GetSymbol(), 2 * nb - 2, nb)};
+    };
+    // Twice the bond-order sum an atom has now, a delocalised bond counting one.
+    auto doubledSum = [](const Atom* x) {
+        int sum = 0;
+        for (int b = 0; b < x->GetNumBonds(); ++b) {
+            const Bond* bond = x->GetBond(b);
+            if (bond->GetBondType() != kBondNotReal) sum += bond->GetBondType() == kBondDelocalized ? 1 : bond->GetOrder();
+        }
+        return 2 * sum;
     };
     for (std::size_t k = bonds.size(); k-- > 0;) {
         Bond* bond = bonds[k];
@@ -167,17 +179,29 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
             SetOrder(bond, 1, kBondSingle);
         }
     }
-    auto byRatio = [](Bond* bond) {
-        if (BondRatio(bond) <= 0.91)
-            SetOrder(bond, 2, kBondDouble);
-        else
-            SetOrder(bond, 1, kBondSingle);
-    };
     auto delocalisedBonds = [](const Atom* atom) {
         std::vector<Bond*> out;
         for (int b = 0; b < atom->GetNumBonds(); ++b)
             if (atom->GetBond(b)->GetBondType() == kBondDelocalized) out.push_back(atom->GetBond(b));
         return out;
+    };
+    // A planar atom of three neighbours whose only delocalised bond this is (a thiazole's C2 beside a C=N of
+    // 1.35 A) has no other bond to carry its double bond: the bond is double whatever its length.
+    auto planarWithNoOtherChoice = [&](const Atom* x) {
+        const auto i = static_cast<std::size_t>(x->GetIndex());
+        return i < meanAngle.size() && i < neighbourCount.size() && neighbourCount[i] == 3 && meanAngle[i] > 116 &&
+               delocalisedBonds(x).size() == 1;
+    };
+    // A bond made double must fit both ends: an atom between two short bonds (C=C=N read from a conjugated
+    // chain) keeps the second one single.
+    auto byRatio = [&](Bond* bond) {
+        const bool room = doubledSum(bond->GetFirstAtom()) + 2 <= limit(bond->GetFirstAtom()).second &&
+                          doubledSum(bond->GetSecondAtom()) + 2 <= limit(bond->GetSecondAtom()).second;
+        const bool forced = planarWithNoOtherChoice(bond->GetFirstAtom()) || planarWithNoOtherChoice(bond->GetSecondAtom());
+        if (room && (forced || BondRatio(bond) <= 0.91))
+            SetOrder(bond, 2, kBondDouble);
+        else
+            SetOrder(bond, 1, kBondSingle);
     };
     const std::vector<Atom*>& atoms = model.GetAtoms();
     for (std::size_t i = atoms.size(); i-- > 0;) {
@@ -187,9 +211,14 @@ void ModelFileAtomTypeSetter::BondOrdersFromDistances() {
         int others = 0;
         for (int b = 0; b < atom->GetNumBonds(); ++b)
             if (atom->GetBond(b)->GetBondType() != kBondNotReal) ++others;
+        // A type with one delocalised bond keeps it (a carboxylate's oxygen), unless the partner can make all
+        // of its delocalised bonds double (a sulphone's sulphur): then nothing is shared.
+        const Atom* partner = own.front()->GetOtherAtom(atom);
+        const bool partnerTakesAll =
+            doubledSum(partner) + 2 * static_cast<int>(delocalisedBonds(partner).size()) <= limit(partner).second;
         bool fits = false;
         for (const AtomTypeEntry* t : TypesOf(atom->GetSymbol()))
-            if (t->Delocalized == 1 && t->GetNumLigands() >= others) fits = true;
+            if (t->Delocalized == 1 && t->GetNumLigands() >= others && !partnerTakesAll) fits = true;
         if (!fits)
             for (Bond* b : own) byRatio(b);
     }

@@ -44,7 +44,8 @@ public:
     std::vector<double> meanAngle;
 
 private:
-    int DoubledValenceCapacity(const std::string& symbol, int lowerBound) const;
+    // The smallest doubled valence above the bound among the element's types that hold `ligands` neighbours.
+    int DoubledValenceCapacity(const std::string& symbol, int lowerBound, int ligands) const;
 };
 
 // The record route of typing: symbols checked, bond orders derived, atoms typed and rectified.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "forcefield/params/AtomTypeEntry.h"
 #include "model/containers/ModelObjectSet.h"
 #include "model/geometry/RingPerception.h"
 #include "model/objects/Atom.h"
@@ -40,6 +41,8 @@ private:
         --openCount_;
     }
     void MarkCycleAtoms();
+    void MarkRingBonds();
+    bool IsLinkBetweenRings(const Bond* bond) const;
     bool SatisfyAtomDemand(Atom* atom);
     int MeasureDemandCycle(Atom* atom);
     Bond* FindDemandTwoBond(Atom* atom);
@@ -56,6 +59,9 @@ private:
     // Atoms that lie on a cycle of the bond graph (the graph's 2-core): a ring of demands can only pass
     // through them, which keeps the ring walk short on chains.
     std::vector<char> onCycle_;
+    // Bonds on a cycle of the bond graph (every bond but the bridges), and the atoms of those bonds.
+    std::vector<char> ringBond_;
+    std::vector<char> ringAtom_;
     int openCount_ = 0;
 };
 
@@ -86,6 +92,67 @@ void BondOrderPass::MarkCycleAtoms() {
             if (onCycle_[o] && --degree[o] < 2) leaves.push_back(other);
         }
     }
+}
+
+// Bridges by one depth-first walk (low points), without recursion: every other bond lies on a cycle.
+void BondOrderPass::MarkRingBonds() {
+    const std::size_t n = static_cast<std::size_t>(set_.GetNumAtoms());
+    ringBond_.assign(static_cast<std::size_t>(set_.GetNumBonds()), 0);
+    std::vector<int> order(n, -1), low(n, 0);
+    struct Step {
+        Atom* atom;
+        const Bond* via;
+        int next;
+    };
+    std::vector<Step> stack;
+    int counter = 0;
+    for (Atom* root : set_.GetAtoms()) {
+        const std::size_t r = static_cast<std::size_t>(root->GetIndex());
+        if (order[r] >= 0) continue;
+        order[r] = low[r] = counter++;
+        stack.push_back({root, nullptr, 0});
+        while (!stack.empty()) {
+            Step& top = stack.back();
+            const std::size_t t = static_cast<std::size_t>(top.atom->GetIndex());
+            if (top.next < top.atom->GetNumBonds()) {
+                Bond* bond = top.atom->GetBondList().At(top.next++);
+                Atom* other = bond->GetOtherAtom(top.atom);
+                if (!other || other == top.atom || bond == top.via) continue;
+                const std::size_t o = static_cast<std::size_t>(other->GetIndex());
+                if (order[o] < 0) {
+                    order[o] = low[o] = counter++;
+                    stack.push_back({other, bond, 0}); // top may move: not used after this
+                } else {
+                    low[t] = std::min(low[t], order[o]);
+                    ringBond_[static_cast<std::size_t>(bond->GetIndex())] = 1;
+                }
+                continue;
+            }
+            const Step done = top;
+            stack.pop_back();
+            if (stack.empty()) break;
+            const std::size_t p = static_cast<std::size_t>(stack.back().atom->GetIndex());
+            low[p] = std::min(low[p], low[t]);
+            if (low[t] <= order[p]) ringBond_[static_cast<std::size_t>(done.via->GetIndex())] = 1;
+        }
+    }
+    ringAtom_.assign(n, 0);
+    for (const Bond* bond : set_.GetBonds())
+        if (ringBond_[static_cast<std::size_t>(bond->GetIndex())])
+            ringAtom_[static_cast<std::size_t>(bond->GetAtom1()->GetIndex())] =
+                ringAtom_[static_cast<std::size_t>(bond->GetAtom2()->GetIndex())] = 1;
+}
+
+// A chain bond between ring atoms whose types spread their weight over delocalised bonds: the link of a
+// biaryl. Its rings serve those atoms; made delocalised it would join the two rings into one system, whose
+// Kekule structure may then run a double bond through the link and into a thiophene's sulphur.
+bool BondOrderPass::IsLinkBetweenRings(const Bond* bond) const {
+    if (ringBond_[static_cast<std::size_t>(bond->GetIndex())]) return false;
+    for (const Atom* end : {bond->GetAtom1(), bond->GetAtom2()}) {
+        const AtomTypeEntry* type = end->GetAtomType();
+        if (!type || type->Delocalized <= 0 || !ringAtom_[static_cast<std::size_t>(end->GetIndex())]) return false;
+    }
+    return true;
 }
 
 bool BondOrderPass::SatisfyAtomDemand(Atom* atom) {
@@ -191,7 +258,8 @@ void BondOrderPass::ApplyFallback() {
     const auto& bonds = set_.GetBonds();
     for (auto it = bonds.rbegin(); it != bonds.rend(); ++it) {
         Bond* bond = *it;
-        if (!IsFixed(bond) && Demand(bond->GetAtom1()) > 0 && Demand(bond->GetAtom2()) > 0) GiveUnits(bond, 1);
+        if (!IsFixed(bond) && !IsLinkBetweenRings(bond) && Demand(bond->GetAtom1()) > 0 && Demand(bond->GetAtom2()) > 0)
+            GiveUnits(bond, 1);
     }
 }
 
@@ -219,6 +287,7 @@ void BondOrderPass::FinalPass() {
 void BondOrderPass::Run() {
     PerceiveRingAtoms(set_);
     MarkCycleAtoms();
+    MarkRingBonds();
     const auto& atoms = set_.GetAtoms();
     for (auto it = atoms.rbegin(); it != atoms.rend(); ++it) {
         Atom* atom = *it;
@@ -317,7 +386,7 @@ private:
     Bond* ChooseBondByOutputOrder(Atom* atom);
     bool GetCentralAtomBonds(Atom* atom, Bond* out[3]);
     bool FindBlockingCenter(std::size_t first, std::size_t end, Bond* out[3]);
-    bool FindLonePairDonor(std::size_t first, std::size_t end, Bond* out[2]);
+    bool FindLonePairDonor(std::size_t first, std::size_t end, Bond* out[3]);
     void Assign();
     void RecomputeCharges();
 
@@ -456,22 +525,24 @@ bool KekulePass::FindBlockingCenter(std::size_t first, std::size_t end, Bond* ou
 }
 
 // A pyrrole-like atom: a nitrogen or phosphorus with three neighbours, or an oxygen, sulphur or selenium
-// with two, that is not positively charged and has two delocalised bonds to atoms that have two or more. It
-// gives the ring a lone pair and takes no double bond, so an odd system such as indole or imidazole has its
-// structure once its bonds stay single.
+// with two, that is not positively charged and has two delocalised bonds to atoms that have two or more (a
+// nitrogen at a ring fusion, as in indolizine, three). It gives the ring a lone pair and takes no double
+// bond, so an odd system such as indole or imidazole has its structure once its bonds stay single.
 bool IsLonePairDonor(const Atom* atom) {
-    if (CountDelocalizedBonds(atom) != 2 || (atom->IsFormalChargeSet() && atom->GetFormalCharge() > 0)) return false;
+    const int delocalised = CountDelocalizedBonds(atom);
+    if (delocalised < 2 || delocalised > 3 || (atom->IsFormalChargeSet() && atom->GetFormalCharge() > 0))
+        return false;
     // Inside the system, as a ring atom is, not at the end of a branch as a nitro group's nitrogen is.
     for (Bond* bond : atom->GetBondList())
         if (bond->IsDelocalizedType() && CountDelocalizedBonds(bond->GetOtherAtom(atom)) < 2) return false;
     const std::string& symbol = atom->GetSymbol();
     const int neighbours = atom->CountRealNeighbours();
     if (symbol == "N" || symbol == "P") return neighbours == 3;
-    if (symbol == "O" || symbol == "S" || symbol == "Se") return neighbours == 2;
+    if (symbol == "O" || symbol == "S" || symbol == "Se") return neighbours == 2 && delocalised == 2;
     return false;
 }
 
-bool KekulePass::FindLonePairDonor(std::size_t first, std::size_t end, Bond* out[2]) {
+bool KekulePass::FindLonePairDonor(std::size_t first, std::size_t end, Bond* out[3]) {
     for (std::size_t k = end; k-- > first;) {
         Bond* bond = order_[k];
         if (Status(bond) == kExcluded) continue;

@@ -352,11 +352,13 @@ TEST(ReadErrorTest, WordsSymbolsAndSerialNumbers) {
     EXPECT_EQ(TextToDouble("none", 0), 0.0);
 }
 
-// Bond orders from bond lengths on the CCCBDB experimental geometries, with covalent radii C 0.77 Å and
-// H 0.32 Å in the element table.
-TEST_F(ReadWritePathTest, BondOrdersFromDistancesOnSmallHydrocarbons) {
+// Bond orders from bond lengths on the CCCBDB experimental geometries, with covalent radii C 0.77 Å,
+// N 0.71 Å and H 0.32 Å in the element table; a carbon between two bonds short enough to be double
+// (1.355 and 1.30 Å), which takes one of them only; and a C-N bond of 1.352 Å (a ratio of 0.914, single by
+// length), double when its carbon is planar with no other bond to take the double bond.
+TEST_F(ReadWritePathTest, BondOrdersFromDistancesOnSmallMolecules) {
     ScopedParameterTables tables;
-    tables.InstallElements({{"C", "0.77", "#000000", "6"}, {"H", "0.32", "#000000", "1"}});
+    tables.InstallElements({{"C", "0.77", "#000000", "6"}, {"N", "0.71", "#000000", "7"}, {"H", "0.32", "#000000", "1"}});
     struct Case {
         const char* name;
         std::vector<std::string> symbols;
@@ -394,6 +396,16 @@ TEST_F(ReadWritePathTest, BondOrdersFromDistancesOnSmallHydrocarbons) {
         {"acetylene", {"C", "C", "H", "H"}, {{0, 0, 0.6015}, {0, 0, -0.6015}, {0, 0, 1.6615}, {0, 0, -1.6615}},
          {{0, 1}, {0, 2}, {1, 3}}, {kBondTriple, kBondSingle, kBondSingle}},
         {"benzene", {"C", "C", "C", "C", "C", "C", "H", "H", "H", "H", "H", "H"}, benzene, benzeneBonds, benzeneTypes},
+        {"C-C=N", {"C", "C", "N", "H", "H", "H", "H"},
+         {{-1.355, 0, 0}, {0, 0, 0}, {0.65, 1.126, 0}, {-1.9, 0.94, 0}, {-1.9, -0.94, 0}, {0.545, -0.944, 0}, {1.66, 1.1, 0}},
+         {{0, 1}, {1, 2}, {0, 3}, {0, 4}, {1, 5}, {2, 6}},
+         {kBondSingle, kBondDouble, kBondSingle, kBondSingle, kBondSingle, kBondSingle}},
+        {"planar H2C=NH", {"C", "N", "H", "H", "H"},
+         {{0, 0, 0}, {1.352, 0, 0}, {-0.545, 0.944, 0}, {-0.545, -0.944, 0}, {1.852, 0.866, 0}},
+         {{0, 1}, {0, 2}, {0, 3}, {1, 4}}, {kBondDouble, kBondSingle, kBondSingle, kBondSingle}},
+        {"pyramidal H2C-NH", {"C", "N", "H", "H", "H"},
+         {{0, 0, 0}, {1.352, 0, 0}, {-0.364, 0.514, 0.890}, {-0.364, 0.514, -0.890}, {1.852, 0.866, 0}},
+         {{0, 1}, {0, 2}, {0, 3}, {1, 4}}, {kBondSingle, kBondSingle, kBondSingle, kBondSingle}},
     };
     for (const Case& c : cases) {
         TestDocument d;

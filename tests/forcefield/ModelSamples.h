@@ -17,6 +17,7 @@
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ViewableModel.h"
 #include "model/groups/ModelGroupHierarchy.h"
+#include "model/records/ModelFileRecord.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 
@@ -121,6 +122,51 @@ inline std::vector<std::unique_ptr<mkMolecule>> ReadSDFile(const std::string& pa
 inline std::string CoreMolfileOf(ViewableModel& model) {
     std::unique_ptr<mkMolecule> core(model.MakeCoreMolecule(nullptr, true, false));
     return MDLMolFile::FromMolecule(*core).WriteText(kMDLExportOptions);
+}
+
+// The record a reader of a format without bond orders makes of a core molecule: symbols, positions, bonded
+// pairs, every bond single.
+inline ModelFileRecord RecordWithoutOrders(const mkMolecule& molecule) {
+    ModelFileRecord record;
+    record.perceiveTypes = 1;
+    record.atomCount = molecule.GetNA();
+    for (int i = 0; i < molecule.GetNA(); ++i) {
+        const mkAtom& atom = *molecule.GetAtom(i);
+        record.symbols.push_back(hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(atom.m_type)));
+        record.positions.push_back(atom.GetXYZ());
+    }
+    record.bondCount = molecule.GetNB();
+    for (int j = 0; j < molecule.GetNB(); ++j) {
+        record.bondAtoms1.push_back(molecule.GetBond(j)->m_iatm1);
+        record.bondAtoms2.push_back(molecule.GetBond(j)->m_iatm2);
+    }
+    return record;
+}
+
+// Every atom's sum of bond orders, in the core molecule and in the model.
+inline std::vector<int> OrderSums(const mkMolecule& molecule) {
+    std::vector<int> sums(static_cast<std::size_t>(molecule.GetNA()), 0);
+    for (int j = 0; j < molecule.GetNB(); ++j) {
+        const mkBond& bond = *molecule.GetBond(j);
+        sums[static_cast<std::size_t>(bond.m_iatm1)] += bond.m_order;
+        sums[static_cast<std::size_t>(bond.m_iatm2)] += bond.m_order;
+    }
+    return sums;
+}
+
+inline std::vector<int> OrderSums(const ViewableModel& model) {
+    std::vector<int> sums(static_cast<std::size_t>(model.GetNumAtoms()), 0);
+    for (const Bond* bond : model.GetBonds()) {
+        sums[static_cast<std::size_t>(bond->GetAtom1()->GetIndex())] += bond->GetOrder();
+        sums[static_cast<std::size_t>(bond->GetAtom2()->GetIndex())] += bond->GetOrder();
+    }
+    return sums;
+}
+
+inline bool Charged(const mkMolecule& molecule) {
+    for (int i = 0; i < molecule.GetNA(); ++i)
+        if (molecule.GetAtom(i)->m_charge != 0) return true;
+    return false;
 }
 
 } // namespace samples

@@ -103,7 +103,7 @@ TEST_F(ParameterSet, TheInstalledDataFolderLoadsWithNoRowRejected) {
     EXPECT_EQ(gElementTable->FindByNumber(109)->Symbol, "Mt");
     for (const char* symbol : {"D", "Du", "Lp"}) EXPECT_NE(gElementTable->FindBySymbol(symbol), nullptr) << symbol;
     EXPECT_EQ(gElementTable->FindBySymbol("N")->Color, 0xF85030) << "the colours the control drew with";
-    EXPECT_DOUBLE_EQ(gElementTable->GetCovRad("C"), 0.76);
+    EXPECT_DOUBLE_EQ(gElementTable->GetCovRad("C"), 0.77) << "the radius the bond classes from lengths were fitted to";
     for (const char* name : {"H", "D", "Du", "Lp"}) EXPECT_NE(gBuildingAtomTypeTable->FindByName(name), nullptr) << name;
     EXPECT_NE(gMM2AtomTypeTable->FindByName("C Alkane"), nullptr);
     EXPECT_NE(gBondStretchTable->FindParameters(1, 5), nullptr) << "the alkane C-H stretch";

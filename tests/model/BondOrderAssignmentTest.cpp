@@ -110,10 +110,11 @@ protected:
 };
 
 // Every atom of the typed molecule ends with as many double bonds as in RDKit's Kekule form: one on each
-// atom of a ring system that has a Kekule structure, none on pyrrole-like nitrogens and saturated atoms.
+// atom of a ring system that has a Kekule structure, none on pyrrole-like nitrogens (a ring fusion's too), a
+// thiophene's sulphur and saturated atoms. The chain bond between two aromatic rings stays single.
 TEST_F(BondOrders, TypedMoleculesGetAKekuleStructureWithOneDoubleBondPerAtom) {
     for (const char* name : {"benzene", "naphthalene", "pyrene", "azulene", "pyridine", "indole", "caffeine",
-                             "hexatriene"}) {
+                             "hexatriene", "phenylthiophene", "thienylpyrazole", "imidazopyridine"}) {
         TestTable model;
         AddFixture(model, name);
         Perceive(model);

@@ -157,10 +157,12 @@ Rb Sr Y Zr Nb Mo Tc Ru Rh Pd Ag Cd In Sn Sb Te I Xe Cs Ba La Ce Pr Nd Pm Sm Eu G
 Re Os Ir Pt Au Hg Tl Pb Bi Po At Rn Fr Ra Ac Th Pa U Np Pu Am Cm Bk Cf Es Fm Md No Lr Rf Db Sg Bh Hs Mt""".split()
 
 # Single-bond covalent radii in picometres. Elements 1 to 96: Cordero et al., Dalton Trans. 2008, 2832
-# (carbon: its sp3 value; Mn, Fe, Co: the low-spin values). Elements 97 to 109, which that table does not
-# cover: Pyykko and Atsumi, Chem. Eur. J. 2009, 15, 186.
+# (Mn, Fe, Co: the low-spin values). Carbon is 77, not Cordero's sp3 value 76 (+-1): the read path's bond
+# classes from length ratios (double at most 0.86, delocalised at most 0.93 of the radius sum) were fitted to
+# 77, and with 76 an aromatic C-C bond of 1.415 A falls out of the delocalised class. Elements 97 to 109,
+# which that table does not cover: Pyykko and Atsumi, Chem. Eur. J. 2009, 15, 186.
 COVALENT_RADII_PM = [
-    31, 28, 128, 96, 84, 76, 71, 66, 57, 58,            # H - Ne
+    31, 28, 128, 96, 84, 77, 71, 66, 57, 58,            # H - Ne
     166, 141, 121, 111, 107, 105, 102, 106,             # Na - Ar
     203, 176, 170, 160, 153, 139, 139, 132, 126, 124,   # K - Ni
     132, 122, 122, 120, 119, 120, 120, 116,             # Cu - Kr

@@ -28,6 +28,9 @@ MOLECULES = [
     ("cyclopentadienide", "[cH-]1cccc1"),
     ("hexatriene", "C=CC=CC=C"),
     ("propyne", "CC#C"),
+    ("phenylthiophene", "c1ccc(cc1)-c1cccs1"),
+    ("thienylpyrazole", "c1cc(-c2cccs2)[nH]n1"),
+    ("imidazopyridine", "c1ccn2ccnc2c1"),
 ]
 
 
@@ -72,6 +75,8 @@ def building_type(atom):
         if hyb == Chem.HybridizationType.SP2:
             return "C Alkene"
         return "C Alkane"
+    if s == "S" and atom.GetIsAromatic():
+        return "S Thiophene"
     sys.exit("bond_order_fixtures: no type rule for " + s)
 
 
