@@ -12,6 +12,7 @@
 
 #include "compat/fs/Fs.h"
 #include "platform/RegistryTool.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -30,20 +31,14 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
-class DataFolder : public ::testing::Test {
+class DataFolder : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/veranth-data-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        scratch_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(scratch_); }
 
     // Runs the sample page in a host process of its own with the registry folder given; answers the exit
     // status and keeps what it printed on its error stream (and on its output stream in `output`).
     int RunSample(const fs::path& registry, const std::string& picture, std::string& errors,
                   std::string* output = nullptr) {
-        const fs::path log = scratch_ / "errors.txt", out = scratch_ / "output.txt";
+        const fs::path log = dir_ / "errors.txt", out = dir_ / "output.txt";
         const std::string command = "VERANTH_REGISTRY_DIR='" + registry.string() + "' '" VERANTH_HOST_PROGRAM
                                     "' --register '" VERANTH_CONTROL_LIBRARY "' '" VERANTH_SAMPLES
                                     "/index.html' --wait 100 --snapshot '" + picture + "' >'" + out.string() +
@@ -55,7 +50,7 @@ protected:
     }
     // A registry folder whose control settings name `folder` as the data folder.
     fs::path RegistryNaming(const fs::path& folder, const std::string& name) {
-        const fs::path registry = scratch_ / name;
+        const fs::path registry = dir_ / name;
         fs::create_directories(registry);
         const char* saved = std::getenv("VERANTH_REGISTRY_DIR");
         const std::string before = saved ? saved : "";
@@ -69,15 +64,14 @@ protected:
         else ::unsetenv("VERANTH_REGISTRY_DIR");
         return registry;
     }
-    fs::path scratch_;
 };
 
 TEST_F(DataFolder, AnEmptyDataFolderGivesOneErrorAndThePageStillDraws) {
-    const fs::path empty = scratch_ / "Vrt Items";
+    const fs::path empty = dir_ / "Vrt Items";
     fs::create_directories(empty);
     const fs::path registry = RegistryNaming(empty, "registry");
     std::string errors, output;
-    const std::string withoutTables = (scratch_ / "without.png").string();
+    const std::string withoutTables = (dir_ / "without.png").string();
     const int status = RunSample(registry, withoutTables, errors, &output);
     ASSERT_TRUE(WIFEXITED(status)) << "the host ended by a signal\n" << errors;
     EXPECT_EQ(Count(errors, "Cannot open data file: "), 1u) << errors;
@@ -87,8 +81,8 @@ TEST_F(DataFolder, AnEmptyDataFolderGivesOneErrorAndThePageStillDraws) {
     ASSERT_TRUE(fs::exists(withoutTables)) << errors;
 
     // With the data folder beside the program the same page draws in the element table's colours.
-    const std::string withTables = (scratch_ / "with.png").string();
-    ASSERT_EQ(RunSample(scratch_ / "registry2", withTables, errors), 0) << errors;
+    const std::string withTables = (dir_ / "with.png").string();
+    ASSERT_EQ(RunSample(dir_ / "registry2", withTables, errors), 0) << errors;
     EXPECT_EQ(errors.find("Cannot open data file"), std::string::npos) << errors;
     EXPECT_NE(ReadAll(withTables), ReadAll(withoutTables)) << "the colours come from the table";
 }
@@ -96,7 +90,7 @@ TEST_F(DataFolder, AnEmptyDataFolderGivesOneErrorAndThePageStillDraws) {
 // The start-up reads the ring-template index of the data folder at once: a sound index says nothing, one
 // whose count its bytes cannot hold is refused with a line naming it on standard output, and the page draws.
 TEST_F(DataFolder, StartUpReadsTheRingTemplateIndexOfTheDataFolder) {
-    const fs::path items = scratch_ / "items";
+    const fs::path items = dir_ / "items";
     fs::copy(VERANTH_DATA_FOLDER, items, fs::copy_options::recursive);
     auto writeIndex = [&](std::uint32_t count) {
         std::string bytes;
@@ -108,16 +102,16 @@ TEST_F(DataFolder, StartUpReadsTheRingTemplateIndexOfTheDataFolder) {
     const fs::path registry = RegistryNaming(items, "registry");
     std::string errors, output;
     writeIndex(1);
-    ASSERT_EQ(RunSample(registry, (scratch_ / "sound.png").string(), errors, &output), 0) << errors;
+    ASSERT_EQ(RunSample(registry, (dir_ / "sound.png").string(), errors, &output), 0) << errors;
     EXPECT_EQ(output.find("ring template"), std::string::npos) << output;
     EXPECT_EQ(errors.find("Cannot open data file"), std::string::npos) << errors;
 
     writeIndex(1000000);
-    ASSERT_EQ(RunSample(registry, (scratch_ / "refused.png").string(), errors, &output), 0) << errors;
+    ASSERT_EQ(RunSample(registry, (dir_ / "refused.png").string(), errors, &output), 0) << errors;
     EXPECT_EQ(Count(output, "Error: ring template index"), 1u) << output;
     EXPECT_NE(output.find("Ring Template Index.bin"), std::string::npos) << output;
     EXPECT_EQ(errors.find("ring template"), std::string::npos) << "never to the user\n" << errors;
-    EXPECT_TRUE(fs::exists(scratch_ / "refused.png"));
+    EXPECT_TRUE(fs::exists(dir_ / "refused.png"));
 }
 
 } // namespace
