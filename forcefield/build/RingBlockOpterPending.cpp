@@ -1,5 +1,6 @@
 // Stand-in for the ring-block optimiser's own source (construction, the run and the filler marks) until it
-// lands: the copies are made as the optimiser makes them; the run builds the z-matrix only.
+// lands: the copies are made as the optimiser makes them; the run spreads coinciding start positions, builds
+// the z-matrix and fixes two-angle sides, without the ring closure.
 #include "forcefield/build/RingBlockOpter.h"
 #include "forcefield/build/vrtZMatrix.h"
 #include "forcefield/convert/ConverterAtom.h"
@@ -33,7 +34,21 @@ RingBlockOpter::~RingBlockOpter() {
 }
 
 void RingBlockOpter::Run() {
+    if (atoms.size() >= 3) {
+        const Point3D p0 = atoms[0]->GetXYZ(), p1 = atoms[1]->GetXYZ(), p2 = atoms[2]->GetXYZ();
+        auto same = [](const Point3D& a, const Point3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+        if (same(p0, p1) && same(p1, p2)) {
+            for (std::size_t i = 1; i < atoms.size(); ++i) {
+                Point3D p = atoms[i]->GetXYZ();
+                p.x += static_cast<double>(i) + p0.x;
+                atoms[i]->SetXYZ(p);
+            }
+            const Point3D second = atoms[1]->GetXYZ();
+            atoms[0]->SetXYZ(second.x, second.y + 1.0, second.z);
+        }
+    }
     BuildZMatrix();
+    FixTwoAngleSigns();
 }
 
 bool RingBlockOpter::BuildZMatrix() {
