@@ -413,6 +413,36 @@ TEST_F(ZMatrixTest, BridgeheadParityTurnsTheSideOnlyWhenARankedAtomTellsIt) {
     }
 }
 
+TEST_F(ZMatrixTest, JunctionSideFollowsARankedTellerOnly) {
+    // Bicyclo[3.3.0]octane: fusion bond 0-1. X = 2 takes D = 0, A = 5 and the fusion partner J = 1 as a
+    // second-angle atom; the paths to J end at 4 (from X) and 7 (from A). Atom 4 tells the side when its
+    // angle and dihedral atoms (7 and 0) are ranked and its kind is a side.
+    auto build = [](int tellerKind, int kind) {
+        std::vector<AtomSpec> atoms{{"C", 0, 0.7, "C Alkane"},   {"C", 0, -0.7, "C Alkane"}, {"C", -1.2, 1.2, "C Alkane"},
+                                    {"C", -2, 0, "C Alkane"},    {"C", -1.2, -1.2, "C Alkane"}, {"C", 1.2, 1.2, "C Alkane"},
+                                    {"C", 2, 0, "C Alkane"},     {"C", 1.2, -1.2, "C Alkane"}};
+        Block block(atoms, {{0, 1, 1}, {0, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 1, 1}, {0, 5, 1}, {5, 6, 1}, {6, 7, 1},
+                            {7, 1, 1}});
+        for (int i = 0; i < 8; ++i) block[i]->ringSize = 5;
+        vrtAtom* x = block[2];
+        x->distanceAtom = block[0];
+        x->angleAtom = block[5];
+        x->dihedralAtom = block[1];
+        x->dihedralKind = kind;
+        vrtAtom* teller = block[4];
+        teller->angleAtom = block[7];
+        teller->dihedralAtom = block[0];
+        teller->dihedralKind = tellerKind;
+        vrtZMatrix(block.opter.get()).ApplyJunctionStereo(x);
+        return x->dihedralKind;
+    };
+    for (int kind : {1, -1}) EXPECT_EQ(build(0, kind), kind) << "no teller keeps " << kind;
+    for (int kind : {1, -1}) {
+        EXPECT_EQ(std::abs(build(1, kind)), 1);
+        EXPECT_EQ(build(1, kind), -build(-1, kind)) << "the teller's side decides, kind " << kind;
+    }
+}
+
 TEST_F(ZMatrixTest, AngleRecordsOfZeroOrMinus181GiveTheDefaultAngle) {
     const AtomTypeEntry* alkane = gBuildingAtomTypeTable->FindByName("C Alkane");
     const AtomTypeEntry* ether = gBuildingAtomTypeTable->FindByName("O Ether");
