@@ -358,6 +358,35 @@ TEST_F(ZMatrixTest, CyclohexaneBecomesAChairAndBenzeneStaysFlat) {
     }
 }
 
+TEST_F(ZMatrixTest, ADecalinDrawnFlatBecomesTwoChairs) {
+    // Two hexagons sharing the bond 0-5: the junction atoms' second-ring neighbours are placed by two angles,
+    // and the second ring's references must stay inside that ring.
+    std::vector<AtomSpec> atoms = Polygon(6, "C", "C Alkane");
+    const double dx = 2 * atoms[1].x;
+    for (int i : {1, 2, 3, 4}) atoms.push_back({"C", atoms[static_cast<std::size_t>(i)].x + dx, atoms[static_cast<std::size_t>(i)].y, "C Alkane"});
+    std::vector<BondSpec> bonds = RingBonds(6);
+    for (const BondSpec& b : std::vector<BondSpec>{{0, 6, 1}, {6, 7, 1}, {7, 8, 1}, {8, 9, 1}, {9, 5, 1}})
+        bonds.push_back(b);
+    Block block(atoms, bonds);
+    block.opter->BuildZMatrix();
+    vrtZMatrix tables(block.opter.get());
+    for (const std::vector<int>& ring : {std::vector<int>{0, 1, 2, 3, 4, 5}, std::vector<int>{0, 6, 7, 8, 9, 5}}) {
+        for (int i = 0; i < 6; ++i) {
+            vrtAtom* a = block[ring[static_cast<std::size_t>(i)]];
+            vrtAtom* b = block[ring[static_cast<std::size_t>((i + 1) % 6)]];
+            const double t = Torsion(a, b, block[ring[static_cast<std::size_t>((i + 2) % 6)]],
+                                     block[ring[static_cast<std::size_t>((i + 3) % 6)]]);
+            const double next = Torsion(b, block[ring[static_cast<std::size_t>((i + 2) % 6)]],
+                                        block[ring[static_cast<std::size_t>((i + 3) % 6)]],
+                                        block[ring[static_cast<std::size_t>((i + 4) % 6)]]);
+            EXPECT_GE(std::fabs(t), 40.0) << "ring " << ring[1] << " torsion " << i;
+            EXPECT_LE(std::fabs(t), 75.0) << "ring " << ring[1] << " torsion " << i;
+            EXPECT_LT(t * next, 0.0) << "ring " << ring[1] << ": torsions alternate at " << i;
+            EXPECT_NEAR(Distance(a, b), tables.BondLengthFromTables(a, b), 0.05) << "ring " << ring[1] << " bond " << i;
+        }
+    }
+}
+
 TEST_F(ZMatrixTest, ChainTorsionsFollowTheDrawing) {
     // Butane drawn zigzag is anti; butadiene drawn s-cis keeps 0 degrees, drawn s-trans 180.
     struct Case {
