@@ -389,6 +389,7 @@ TEST_F(ZMatrixTest, ADecalinDrawnFlatBecomesTwoChairs) {
 
 TEST_F(ZMatrixTest, ChainTorsionsFollowTheDrawing) {
     // Butane drawn zigzag is anti; butadiene drawn s-cis keeps 0 degrees, drawn s-trans 180.
+    // Torsions about the bond 1-2 are measured over atoms 0-1-2-3.
     struct Case {
         std::string label;
         std::vector<AtomSpec> atoms;
@@ -402,6 +403,9 @@ TEST_F(ZMatrixTest, ChainTorsionsFollowTheDrawing) {
                                {"C", 3.9, 0.75, "C Alkene"}}, {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}}, 180.0},
         {"butadiene s-cis", {{"C", 0, 0, "C Alkene"}, {"C", 0.75, 1.3, "C Alkene"}, {"C", 2.25, 1.3, "C Alkene"},
                              {"C", 3.0, 0, "C Alkene"}}, {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}}, 0.0},
+        // A single bond beside a double one, drawn anti, whose inner end has no pi bond: 120.
+        {"but-1-ene", {{"C", 0, 0, "C Alkane"}, {"C", 1.3, 0.75, "C Alkane"}, {"C", 2.6, 0, "C Alkene"},
+                       {"C", 3.9, 0.75, "C Alkene"}}, {{0, 1, 1}, {1, 2, 1}, {2, 3, 2}}, 120.0},
     };
     for (const Case& c : cases) {
         Block block(c.atoms, c.bonds);
