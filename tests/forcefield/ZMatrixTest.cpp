@@ -476,6 +476,34 @@ TEST_F(ZMatrixTest, JunctionSideFollowsARankedTellerOnly) {
     }
 }
 
+TEST_F(ZMatrixTest, SquarePlanarAnglesFollowTheLigandsPlacedBefore) {
+    // Pt with four ligands in bond order L0 (+x), L1 (+y), L2 (-x), L3 (-y): L0 and L2 are trans.
+    Block block({{"Pt", 0, 0, ""}, {"Cl", 2.3, 0, ""}, {"Cl", 0, 2.3, ""}, {"Cl", -2.3, 0, ""}, {"Cl", 0, -2.3, ""}},
+                {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}});
+    AtomTypeEntry squarePlanar;
+    squarePlanar.Geometry = kGeometrySquarePlanar;
+    block[0]->atomType = &squarePlanar;
+    vrtZMatrix zmatrix(block.opter.get());
+    struct Case {
+        int x, a;
+        double expected;
+    };
+    const Case cases[] = {
+        {2, 1, 90},  // L1 beside L0
+        {3, 1, 180}, // L2 against L0, no trans pair yet among L0, L1
+        {3, 2, 90},  // L2 beside L1
+        {4, 1, 90},  // L3 next to a member of the trans pair L0-L2
+        {4, 2, 180}, // L3 against L1, outside the trans pair
+        {1, 2, 90},  // L0: the measured angle
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zmatrix.BondAngle(block[c.x], block[0], block[c.a], false), c.expected) << c.x << " " << c.a;
+    // A three-membered ring at a polyhedral centre: 60.
+    Block ring({{"Pt", 0, 0, ""}, {"C", 1, 1, ""}, {"C", 1, -1, ""}}, {{0, 1, 1}, {0, 2, 1}, {1, 2, 1}});
+    ring[0]->atomType = &squarePlanar;
+    EXPECT_EQ(vrtZMatrix(ring.opter.get()).BondAngle(ring[1], ring[0], ring[2], false), 60.0);
+}
+
 TEST_F(ZMatrixTest, AngleRecordsOfZeroOrMinus181GiveTheDefaultAngle) {
     const AtomTypeEntry* alkane = gBuildingAtomTypeTable->FindByName("C Alkane");
     const AtomTypeEntry* ether = gBuildingAtomTypeTable->FindByName("O Ether");
