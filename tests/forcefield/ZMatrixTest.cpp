@@ -476,7 +476,7 @@ TEST_F(ZMatrixTest, JunctionSideFollowsARankedTellerOnly) {
     }
 }
 
-TEST_F(ZMatrixTest, SquarePlanarAnglesFollowTheLigandsPlacedBefore) {
+TEST_F(ZMatrixTest, PolyhedralAnglesFollowTheLigandsPlacedBefore) {
     // Pt with four ligands in bond order L0 (+x), L1 (+y), L2 (-x), L3 (-y): L0 and L2 are trans.
     Block block({{"Pt", 0, 0, ""}, {"Cl", 2.3, 0, ""}, {"Cl", 0, 2.3, ""}, {"Cl", -2.3, 0, ""}, {"Cl", 0, -2.3, ""}},
                 {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}});
@@ -498,6 +498,20 @@ TEST_F(ZMatrixTest, SquarePlanarAnglesFollowTheLigandsPlacedBefore) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(zmatrix.BondAngle(block[c.x], block[0], block[c.a], false), c.expected) << c.x << " " << c.a;
+    // Octahedral: L0 +x, L1 +y, L2 -x, L3 -y placed in the plane, then L4 +z and L5 -z.
+    std::vector<AtomSpec> octahedron{{"Pt", 0, 0, ""}};
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{2.3, 0}, {0, 2.3}, {-2.3, 0}, {0, -2.3}, {0.01, 0.01}, {-0.01, -0.01}})
+        octahedron.push_back({"Cl", x, y, ""});
+    Block octa(octahedron, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {0, 5, 1}, {0, 6, 1}});
+    octa[5]->SetXYZ(0, 0, 2.3);
+    octa[6]->SetXYZ(0, 0, -2.3);
+    AtomTypeEntry octahedral;
+    octahedral.Geometry = kGeometryOctahedral;
+    octa[0]->atomType = &octahedral;
+    vrtZMatrix octaMatrix(octa.opter.get());
+    const Case octaCases[] = {{2, 1, 90}, {3, 1, 180}, {5, 1, 90}, {6, 5, 180}, {6, 2, 90}};
+    for (const Case& c : octaCases)
+        EXPECT_EQ(octaMatrix.BondAngle(octa[c.x], octa[0], octa[c.a], false), c.expected) << "octahedral " << c.x << " " << c.a;
     // A three-membered ring at a polyhedral centre: 60.
     Block ring({{"Pt", 0, 0, ""}, {"C", 1, 1, ""}, {"C", 1, -1, ""}}, {{0, 1, 1}, {0, 2, 1}, {1, 2, 1}});
     ring[0]->atomType = &squarePlanar;
