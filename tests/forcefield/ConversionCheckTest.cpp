@@ -202,3 +202,31 @@ TEST_F(ConversionCheckTest, RecordedStereoThatChangedIsReported) {
 }
 
 } // namespace
+
+namespace {
+
+// The close-contact check is a checkpoint of the time limit: a clock that has run past the limit stops the
+// check with the stage named, before any report is written.
+TEST_F(ConversionCheckTest, CloseContactCheckStopsAtTheTimeLimit) {
+    Chain butane("C Alkane", 4, {1, 1, 1}, AlkaneLength(), 109.5, 180.0);
+    double now = 0.0;
+    ConvertOptions options;
+    options.timeLimitSeconds = 5.0;
+    options.clock = [&now] { return now; };
+    butane.converter.SetOptions(options);
+    butane.converter.message = "before";
+    now = 4.9;
+    butane.converter.CheckConversion();
+    EXPECT_NE(butane.converter.message, "before") << "within the limit the report is written";
+    butane.converter.message = "before";
+    now = 5.1;
+    try {
+        butane.converter.CheckConversion();
+        ADD_FAILURE() << "the check ran past its limit";
+    } catch (const ConversionTimeLimit& limit) {
+        EXPECT_EQ(limit.GetStage(), "the close-contact check");
+    }
+    EXPECT_EQ(butane.converter.message, "before");
+}
+
+} // namespace
