@@ -145,7 +145,10 @@ void Vrt2DStructureConverter::RotateAboutAxis(const Point3D& centre, const Point
 double Vrt2DStructureConverter::CovalentBondLength(const vrtBond* bond) {
     const vrtAtom* a = bond->atom1;
     const vrtAtom* b = bond->atom2;
-    double length = gElementTable->GetCovRadByNumber(ElementOf(a)) + gElementTable->GetCovRadByNumber(ElementOf(b));
+    const auto radius = [](const vrtAtom* atom) {
+        return gElementTable ? gElementTable->GetCovRadByNumber(ElementOf(atom)) : 1.0;
+    };
+    double length = radius(a) + radius(b);
     const int code = bond->coreBond ? bond->coreBond->m_order : bond->order;
     if (code == 2) length *= 0.86;
     if (code == 3) length *= 0.78;
