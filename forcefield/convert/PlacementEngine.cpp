@@ -292,11 +292,21 @@ bool Vrt2DStructureConverter::PlaceTetrahedral(vrtAtom* atom, vrtAtom* centre, P
             } else {
                 Point3D q2;
                 RotateAboutAxis(c, p[0], axis, -kTetrahedralAngle, q2);
+                // Three other neighbours of N1 have their centroid on the bond's axis, equally far from both
+                // candidates, so that rounding would choose, eclipsed half the time: the first of them
+                // decides instead, which puts the atom anti to it (staggered).
+                Point3D ref = g;
+                std::vector<vrtAtom*> around;
+                const std::vector<Point3D> aroundAt = PlacedNeighbourPositions(n1, &around);
+                std::vector<Point3D> others;
+                for (std::size_t k = 0; k < around.size(); ++k)
+                    if (around[k] != centre) others.push_back(aroundAt[k]);
+                if (others.size() == 3) ref = others[0];
                 const bool sameTurn = atom->block == centre->block && atom->sameTurn;
                 if (!sameTurn) {
-                    if (q.SquaredDistanceTo(g) < q2.SquaredDistanceTo(g)) q = q2;
+                    if (q.SquaredDistanceTo(ref) < q2.SquaredDistanceTo(ref)) q = q2;
                 } else {
-                    if (!(q.SquaredDistanceTo(g) < q2.SquaredDistanceTo(g))) q = q2;
+                    if (!(q.SquaredDistanceTo(ref) < q2.SquaredDistanceTo(ref))) q = q2;
                     if (n1->GetNumBonds() == 2) {
                         Point3D b1, b2;
                         RotateAboutAxis(c, q, c - p[0], -kSixtyDegrees, b1);

@@ -23,6 +23,7 @@
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "hvutil/PeriodicTable.h"
+#include "model/containers/ProcessSwitches.h"
 #include "model/geometry/PointGeometry.h"
 
 namespace {
@@ -324,6 +325,44 @@ TEST_F(ConverterPlacementTest, HydrogenCompletionCountsAsRDKitAddHs) {
             EXPECT_TRUE(h->visited);
         }
         EXPECT_EQ(converter.AddAllHydrogens(), 0) << c.smiles << ": nothing left to complete";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Whole conversions of acyclic SMILES (every atom at one point, as SMILES give), checked by their own
+// report: no bond off its ideal length, no angle off, no atom without a type, hydrogens included; the
+// saturated ones are staggered, so no close contact either (a carbon's three neighbours leave the next
+// atom anti to the first of them, never eclipsed).
+TEST_F(ConverterPlacementTest, ConvertedChainsPassTheirOwnCheck) {
+    const struct {
+        const char* smiles;
+        bool noContacts;
+    } cases[] = {
+        {"CCCCCC", true},           {"CC(C)(C)CO", true},        {"CCC(C)(C)CC", false},
+        {"C/C=C/C(=O)OC", false},   {"C/C=C\\CC#N", false},      {"CC(=O)NC(C)C(=O)O", false},
+        {"N[C@@H](CC(C)C)C(=O)O", false}, {"OCC(O)CO", false}, {"C=CC=CC=C", false},
+        {"CS(=O)(=O)N(C)C", false}, {"FC(F)(F)C(Cl)Br", true},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(molecule) << c.smiles;
+        ProcessSwitches saved = GetProcessSwitches();
+        GetProcessSwitches().checkConversionQuality = true;
+        Vrt2DStructureConverter converter;
+        const bool converted = converter.Setup(molecule.get(), false) && converter.Convert(true, false);
+        GetProcessSwitches() = saved;
+        ASSERT_TRUE(converted) << c.smiles << ": " << converter.GetFailure();
+        for (const char* kind : {"missingAtomType", "bondLengthError", "bondAngleError"})
+            EXPECT_EQ(converter.message.find(kind), std::string::npos) << c.smiles << "\n" << converter.message;
+        if (c.noContacts)
+            EXPECT_EQ(converter.message.find("atomVDWError"), std::string::npos) << c.smiles << "\n" << converter.message;
+        for (std::size_t i = 1; i < converter.atoms.size(); ++i)
+            for (std::size_t k = 0; k < i; ++k)
+                EXPECT_GT(converter.atoms[i]->GetXYZ().DistanceTo(converter.atoms[k]->GetXYZ()), 0.5)
+                    << c.smiles << " atoms " << i + 1 << " and " << k + 1;
     }
 }
 
