@@ -1,5 +1,6 @@
 #include "forcefield/build/RingTemplate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkCanonicalCode.h"
 #include "chemcore/perception/mkCanonicalOrder.h"
+#include "chemcore/perception/mkRingInfo.h"
 #include "chemcore/stereo/mkStereo.h"
 #include "forcefield/params/IqvReader.h"
 
@@ -37,6 +39,62 @@ std::uint32_t Word(std::string_view bytes, std::size_t at) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
     return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
            (std::uint32_t{p[3]} << 24);
+}
+
+// The ring systems of a molecule as the converter cuts them: atoms joined through ring bonds, each system's
+// atoms in increasing number. Rings joined only by a bond stay apart; rings that share an atom are one.
+std::vector<std::vector<int>> RingSystemAtoms(mkMolecule& molecule) {
+    mkRingInfo* rings = molecule.GetRingInfo();
+    std::set<int> ringBonds;
+    for (int r = 0; rings && r < rings->GetRingCount(); ++r)
+        for (int b = rings->GetRingBonds(r).Next(-1); b >= 0; b = rings->GetRingBonds(r).Next(b)) ringBonds.insert(b);
+    std::vector<int> system(static_cast<std::size_t>(molecule.GetNA()), -1);
+    std::vector<std::vector<int>> neighbours(system.size());
+    for (int b : ringBonds) {
+        const mkBond* bond = molecule.GetBond(b);
+        neighbours[static_cast<std::size_t>(bond->m_iatm1)].push_back(bond->m_iatm2);
+        neighbours[static_cast<std::size_t>(bond->m_iatm2)].push_back(bond->m_iatm1);
+    }
+    std::vector<std::vector<int>> out;
+    for (int a = 0; a < molecule.GetNA(); ++a) {
+        if (system[static_cast<std::size_t>(a)] >= 0 || neighbours[static_cast<std::size_t>(a)].empty()) continue;
+        const int k = static_cast<int>(out.size());
+        std::vector<int> atoms{a};
+        system[static_cast<std::size_t>(a)] = k;
+        for (std::size_t i = 0; i < atoms.size(); ++i)
+            for (int n : neighbours[static_cast<std::size_t>(atoms[i])])
+                if (system[static_cast<std::size_t>(n)] < 0) {
+                    system[static_cast<std::size_t>(n)] = k;
+                    atoms.push_back(n);
+                }
+        std::sort(atoms.begin(), atoms.end());
+        out.push_back(std::move(atoms));
+    }
+    return out;
+}
+
+// The lookup's view of one ring system: its atoms and every bond of each, in bond-number order.
+std::vector<RingSystemAtom> DescribeRingSystem(mkMolecule& molecule, const std::vector<int>& atoms) {
+    const std::set<int> inside(atoms.begin(), atoms.end());
+    std::vector<RingSystemAtom> out;
+    for (int a : atoms) {
+        RingSystemAtom atom;
+        atom.coreAtom = a;
+        for (int b = 0; b < molecule.GetNB(); ++b) {
+            const mkBond* bond = molecule.GetBond(b);
+            if (!bond || (bond->m_iatm1 != a && bond->m_iatm2 != a)) continue;
+            RingSystemBond link;
+            link.key = b;
+            link.coreBond = bond;
+            link.atom1 = bond->m_iatm1;
+            link.atom2 = bond->m_iatm2;
+            link.inside = inside.count(bond->OtherAtom(a)) != 0;
+            link.order = bond->m_order;
+            atom.bonds.push_back(link);
+        }
+        out.push_back(std::move(atom));
+    }
+    return out;
 }
 
 // The canonical code's mode word and output directives for ring systems.
@@ -137,8 +195,7 @@ std::unique_ptr<mkMolecule> vrtRingTemplate::MakeRingSystemMolecule(mkMolecule& 
     std::vector<int> addedAtoms, addedBonds;
     for (const RingSystemAtom& atom : ringSystem) {
         for (const RingSystemBond& bond : atom.bonds) {
-            const mkBond* source =
-                bond.coreBond >= 0 && bond.coreBond < core.GetNB() ? core.GetBond(bond.coreBond) : nullptr;
+            const mkBond* source = bond.coreBond;
             if (!source) continue;
             if (bond.inside) {
                 if (!copied.insert(bond.key).second) continue;
@@ -188,6 +245,12 @@ std::vector<int> vrtRingTemplate::RingSystemOrder(mkMolecule& ringSystem, std::u
                            true);
     if (!order.Compute()) return {};
     return std::vector<int>(order.m_atomOrder.begin(), order.m_atomOrder.end());
+}
+
+std::vector<std::vector<RingSystemAtom>> vrtRingTemplate::DescribeRingSystems(mkMolecule& molecule) {
+    std::vector<std::vector<RingSystemAtom>> out;
+    for (const std::vector<int>& atoms : RingSystemAtoms(molecule)) out.push_back(DescribeRingSystem(molecule, atoms));
+    return out;
 }
 
 void vrtRingTemplate::SetWorkingMolecule(std::unique_ptr<mkMolecule> molecule) {

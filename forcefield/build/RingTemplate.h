@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+class mkBond;
 class mkMolecule;
 class Vrt2DStructureConverter;
 
@@ -20,7 +21,7 @@ class Vrt2DStructureConverter;
 // the converter gives it and a key naming the bond once (its place in the converter's bond list).
 struct RingSystemBond {
     int key = -1;
-    int coreBond = -1;
+    const mkBond* coreBond = nullptr;
     int atom1 = -1;
     int atom2 = -1;
     bool inside = false;
@@ -74,6 +75,10 @@ public:
     // number of the atom there); the order is empty when it cannot be computed.
     static std::string RingSystemCode(mkMolecule& ringSystem, std::uint16_t codeVersion);
     static std::vector<int> RingSystemOrder(mkMolecule& ringSystem, std::uint16_t codeVersion);
+
+    // The ring systems of a core molecule as the converter's blocks hold them (atoms joined through ring
+    // bonds; rings sharing an atom are one system), each atom with its bonds in bond-number order.
+    static std::vector<std::vector<RingSystemAtom>> DescribeRingSystems(mkMolecule& molecule);
 
     // The working molecule of the last lookup and its code (null and empty before the first).
     mkMolecule* GetWorkingMolecule() const { return working_.get(); }
