@@ -4,6 +4,7 @@
 #include "chemcore/objects/mkPerceptionHooks.h"
 #include "control/module/StructureTextImport.h"
 #include "fileio/FilterReadWrite.h"
+#include "forcefield/convert/StructureConversionInstall.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "formats/FormatCoreHooks.h"
 
@@ -13,5 +14,6 @@ void InstallModuleServices() {
     InstallFormatCoreHooks();
     SetStructureTextImporter(&ImportStructureText);
     InstallModelPerception();
+    InstallStructureConversion();
     mkSetHooksRequired(true);
 }

@@ -147,5 +147,7 @@ ErrCode ImportStructureText(ConnectionTable& model, std::string_view text, std::
                                std::to_string(molecule->GetNB()) + " bonds)",
                            "moving a core molecule into the model (the core-molecule converter)");
     atomsAdded = model.ImportMkMolecule(molecule.get(), 0, 0, redraw);
+    if (!atomsAdded && !model.GetImportFailure().empty())
+        return SetErrorText(kErrCodeCustomMessage, "the " + format + " could not be taken in: " + model.GetImportFailure());
     return 0;
 }
