@@ -16,6 +16,7 @@
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
 #include "model/containers/ViewableModel.h"
+#include "model/objects/Atom.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileIO.h"
 #include "tests/support/ScopedCoreHooks.h"
@@ -30,7 +31,9 @@ std::string ReadThroughCore(std::string_view text, std::u16string_view mime) {
     io.BeginRead(std::string(text));
     ResetStoredError();
     const ErrCode err = ReadModelThroughCoreAs(model, *io.GetStorage(), mime);
-    std::string said = err ? GetStoredError().text : std::string("read");
+    int heavy = 0;
+    for (int i = 0; i < model.GetNumAtoms(); ++i) heavy += model.GetAtom(i)->GetSymbol() != "H";
+    std::string said = err ? GetStoredError().text : "read into the model: " + std::to_string(heavy) + " heavy atoms";
     document.Close();
     return said;
 }
@@ -50,8 +53,7 @@ TEST(ModuleServices, AProcessThatInstalledNothingGetsTheCoreThroughTheStartUp) {
     cipDescriptorAnalysis analysis(&benzene);
     for (int b = 0; b < 6; ++b)
         EXPECT_EQ(analysis.GetBondDescriptorText(b), "") << "an aromatic ring bond is never E/Z; bond " << b;
-    EXPECT_NE(ReadThroughCore("CCO", u"chemical/x-daylight-smiles").find("the SMILES was read (3 atoms, 2 bonds)"),
-              std::string::npos);
+    EXPECT_EQ(ReadThroughCore("CCO", u"chemical/x-daylight-smiles"), "read into the model: 3 heavy atoms");
 
     // A hook lost after the start-up is an error that names it, never a neutral answer.
     mkGetPerceptionHooks().buildPercep = nullptr;
@@ -67,7 +69,7 @@ TEST(ModuleServices, AProcessThatInstalledNothingGetsTheCoreThroughTheStartUp) {
 }
 
 // What each format gives through the importer: the readers' own failures with their lines, and for a read
-// that worked the step this build lacks.
+// that worked the structure in the model (InChI and CML still lack their step into the model).
 TEST(ModuleServices, TheImporterReachesEachLandedReader) {
     InstallModuleServices();
     const std::string molfile = "ethanol\n  hand-written\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n"
@@ -81,12 +83,12 @@ TEST(ModuleServices, TheImporterReachesEachLandedReader) {
         const char* message;
     };
     const Case cases[] = {
-        {molfile, u"chemical/x-mdl-molfile", "the molfile was read (3 atoms, 2 bonds), but moving a core molecule"},
-        {molfile, u"", "the molfile was read (3 atoms, 2 bonds)"},
-        {molfile + "$$$$\n", u"chemical/x-mdl-sdfile", "the SD file was read (3 atoms, 2 bonds)"},
+        {molfile, u"chemical/x-mdl-molfile", "read into the model: 3 heavy atoms"},
+        {molfile, u"", "read into the model: 3 heavy atoms"},
+        {molfile + "$$$$\n", u"chemical/x-mdl-sdfile", "read into the model: 3 heavy atoms"},
         {molfile.substr(0, molfile.find("    1.5000")), u"chemical/x-mdl-molfile",
          "the molfile reader stopped at line 6: "},
-        {"c1ccccc1 benzene\n", u"chemical/x-smiles", "the SMILES was read (6 atoms, 6 bonds)"},
+        {"c1ccccc1 benzene\n", u"chemical/x-smiles", "read into the model: 6 heavy atoms"},
         {"C1CC", u"chemical/x-smiles", "the SMILES reader stopped"},
         {"InChI=1S/CH4/h1H4", u"chemical/x-inchi", "the InChI text was read into an exchange document, but moving"},
         {"<molecule><atomArray><atom id=\"a1\" elementType=\"C\"/></atomArray></molecule>", u"chemical/x-cml",

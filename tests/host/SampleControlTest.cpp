@@ -359,48 +359,57 @@ TEST_F(SampleControl, BadInputIsReportedWithThePageAndTheItem) {
     }
 }
 
-// Structure text reaches the chemistry core's readers from a page's SRC and from the Data property; until
-// core molecules can be moved into the model, a read that succeeded says which step is missing, and one that
-// failed gives the reader's own message and line.
-TEST_F(SampleControl, StructureTextReachesTheCoreReaders) {
-    const std::string converter =
-        "but moving a core molecule into the model (the core-molecule converter) is not part of this build yet";
+// Structure text reaches the model through the chemistry core's readers and the 2D-to-3D converter, from a
+// page's SRC and from the Data property; a read that failed gives the reader's own message and line.
+TEST_F(SampleControl, StructureTextReachesTheModelThroughTheConverter) {
     struct Case {
         const char* page;
         std::vector<std::string> steps;
-        std::vector<std::string> messages;
+        int status;
+        std::vector<std::string> messages; // in what the host says of errors
+        std::string printed;
     };
     const Case cases[] = {
         {"ethanol_src.html",
+         {"Atoms.Item(0).Element", "Atoms.Item(2).Element"},
+         0,
          {},
-         {"the control says: Cannot read the data", "ethanol.mol: the molfile was read (3 atoms, 2 bonds), " + converter}},
+         "Atoms.Item(0).Element = C\nAtoms.Item(2).Element = O\n"},
         {"truncated_src.html",
          {},
-         {"truncated.mol\" was saved in a format unrecognized", "the molfile reader stopped at line 7: "}},
+         1,
+         {"truncated.mol\" was saved in a format unrecognized", "the molfile reader stopped at line 7: "},
+         ""},
         {"vrt_keys.html",
-         {"Data(\"chemical/x-daylight-smiles\")=\"CN1C=NC2=C1C(=O)N(C(=O)N2C)C caffeine\"", "Atoms.Count"},
-         {"chemical/x-daylight-smiles: the SMILES was read (14 atoms, 15 bonds), " + converter}},
+         {"Data(\"chemical/x-daylight-smiles\")=\"CN1C=NC2=C1C(=O)N(C(=O)N2C)C caffeine\"", "Atoms.Item(7).Element",
+          "Atoms.Item(11).Element", "Atoms.Item(13).Element"},
+         0,
+         {},
+         "Atoms.Item(7).Element = O\nAtoms.Item(11).Element = N\nAtoms.Item(13).Element = C\n"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Run(kPages + c.page, c.steps), 1) << c.page << "\n" << err.str();
+        EXPECT_EQ(Run(kPages + c.page, c.steps), c.status) << c.page << "\n" << err.str();
         for (const std::string& message : c.messages)
             EXPECT_NE(err.str().find(message), std::string::npos) << c.page << ": wanted \"" << message << "\" in\n"
                                                                    << err.str();
+        EXPECT_EQ(out.str(), c.printed) << c.page;
     }
 }
 
-// Structures far larger than drawn molecules reach the core's SMILES reader from a page's SRC: 30,000 atoms
-// are read; one atom more than the core's sets hold is refused with a message naming the limit.
+// Structures far larger than drawn molecules reach the model from a page's SRC: 30,000 atoms are read and
+// taken in; one atom more than the core's sets hold is refused with a message naming the limit.
 TEST_F(SampleControl, LargeStructureTextIsReadOrRefusedNamingTheLimit) {
     const std::size_t limit = mkSet::kStorableSize; // the control's maximum set size
     struct Case {
         std::size_t atoms;
+        int status;
         std::string message;
     };
     const Case cases[] = {
-        {30000, "the SMILES was read (30000 atoms, 29999 bonds)"},
-        {limit + 1, "the SMILES reader stopped: The structure has " + std::to_string(limit + 1) +
-                        " atoms; the chemistry core holds at most " + std::to_string(limit)},
+        {30000, 0, ""},
+        {limit + 1, 1,
+         "the SMILES reader stopped: The structure has " + std::to_string(limit + 1) +
+             " atoms; the chemistry core holds at most " + std::to_string(limit)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.atoms);
@@ -410,9 +419,10 @@ TEST_F(SampleControl, LargeStructureTextIsReadOrRefusedNamingTheLimit) {
         std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
                                "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\"chain.smi\">\n"
                                "</object></body></html>\n";
-        EXPECT_EQ(Run(page), 1) << err.str();
+        EXPECT_EQ(Run(page, {"Atoms.Item(29999).Element"}), c.status) << err.str().substr(0, 2000);
         EXPECT_NE(err.str().find(c.message), std::string::npos) << "wanted \"" << c.message << "\" in\n"
                                                                 << err.str().substr(0, 2000);
+        if (c.status == 0) EXPECT_EQ(out.str(), "Atoms.Item(29999).Element = C\n");
     }
 }
 
