@@ -5,7 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <vector>
 
+#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/perception/mkRingInfo.h"
+#include "chemcore/stereo/mkStereo.h"
+#include "chemcore/stereo/mkStereoUtil.h"
 #include "forcefield/build/RingBlockOpter.h"
 #include "forcefield/convert/ConverterAtom.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
@@ -14,6 +20,7 @@
 #include "forcefield/params/ForceFieldTables.h"
 #include "forcefield/params/ParameterSet.h"
 #include "model/geometry/PointGeometry.h"
+#include "model/standins/VrtStaticVector.h"
 #include "platform/StorageRecord.h"
 
 namespace {
@@ -408,7 +415,7 @@ double vrtZMatrix::BondAngle(vrtAtom* x, vrtAtom* d, vrtAtom* a, bool measure) {
             if (!gAngleBendTable) return fallback;
             const AngleBendRecord* record =
                 gAngleBendTable->FindParameters(TypeNumberOf(p), TypeNumberOf(centre), TypeNumberOf(q));
-            if (!record || record->XR2 == -181.0 || record->XR2 == 0.0) return fallback;
+            if (!record || IsNoBuildingAngle(record->XR2)) return fallback;
             return record->XR2;
         };
         double value = tableAngle(x, d, a, threeRing ? 60.0 : d->GetIdealBondAngle());
@@ -863,6 +870,203 @@ void vrtZMatrix::ResolveSide(vrtAtom* x) {
     alongRing(t, a, x->dihedral);
 }
 
-void vrtZMatrix::ApplyJunctionStereo(vrtAtom*) {}
+namespace {
 
-void vrtZMatrix::ApplyBridgeheadParity(vrtAtom*) {}
+// The number of the core bond in the molecule, -1 when it is not there.
+int CoreBondNumber(const mkMolecule* molecule, const vrtBond* bond) {
+    if (!bond || !bond->coreBond) return -1;
+    for (int i = 0; i < molecule->GetNB(); ++i)
+        if (molecule->GetBond(i) == bond->coreBond) return i;
+    return -1;
+}
+
+// Breadth-first from `start`, never through `avoid`: the first atom of `targets` met and the atom it was
+// reached from (`avoid` when the start is a target itself).
+bool FindNearestInSet(vrtAtom* start, vrtAtom* avoid, const std::vector<vrtAtom*>& targets, vrtAtom*& found,
+                      vrtAtom*& predecessor) {
+    auto isTarget = [&targets](const vrtAtom* atom) {
+        return std::find(targets.begin(), targets.end(), atom) != targets.end();
+    };
+    if (isTarget(start)) {
+        found = start;
+        predecessor = avoid;
+        return true;
+    }
+    std::vector<vrtAtom*> queue{start};
+    std::vector<const vrtAtom*> seen{start, avoid};
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        vrtAtom* atom = queue[head];
+        for (vrtBond* bond : atom->bonds) {
+            vrtAtom* next = bond->Other(atom);
+            if (std::find(seen.begin(), seen.end(), next) != seen.end()) continue;
+            if (isTarget(next)) {
+                found = next;
+                predecessor = atom;
+                return true;
+            }
+            seen.push_back(next);
+            queue.push_back(next);
+        }
+    }
+    return false;
+}
+
+// Whether the atoms near a reference (itself, its path neighbour and a common neighbour of the two) carry a
+// non-single core bond.
+bool HasPiBondNear(vrtAtom* reference, vrtAtom* predecessor) {
+    VrtStaticVector<vrtAtom*, 3> near;
+    near.PushBack(reference);
+    near.PushBack(predecessor);
+    for (vrtBond* bond : reference->bonds) {
+        vrtAtom* common = bond->Other(reference);
+        if (common != predecessor && predecessor->FindBondTo(common)) {
+            near.PushBack(common);
+            break;
+        }
+    }
+    for (int i = 0; i < near.GetSize(); ++i)
+        for (const vrtBond* bond : near.At(i)->bonds)
+            if (bond->IsNotSingle()) return true;
+    return false;
+}
+
+// The parity of the first of the path atoms whose angle and dihedral atoms both have ranks and whose kind is
+// a side; false when none qualifies. `ranks` gives each ranked atom its rank.
+bool FirstRankedParity(const std::vector<vrtAtom*>& candidates, const std::map<const VrtAtom*, int>& ranks,
+                       vrtAtom*& chosen, bool& parity) {
+    auto rankOf = [&ranks](const VrtAtom* atom) {
+        auto it = ranks.find(atom);
+        return it == ranks.end() ? 0 : it->second;
+    };
+    for (vrtAtom* p : candidates) {
+        if (!p || !p->angleAtom || !p->dihedralAtom) continue;
+        const int angleRank = rankOf(p->angleAtom), dihedralRank = rankOf(p->dihedralAtom);
+        if (!angleRank || !dihedralRank || (p->dihedralKind != 1 && p->dihedralKind != -1)) continue;
+        const int own = rankOf(p);
+        parity = p->dihedralKind == 1 ? PermutationParity4(angleRank, own, dihedralRank, -1)
+                                      : PermutationParity4(angleRank, -1, dihedralRank, own);
+        chosen = p;
+        return true;
+    }
+    return false;
+}
+
+// Inverts the side when the parity of the reference frame (2, s, 3, -s) equals q.
+void InvertSideOnParity(vrtAtom* x, bool q) {
+    const int s = x->dihedralKind == -1 ? -1 : 1;
+    if (PermutationParity4(2, s, 3, -s) == q) x->dihedralKind = -x->dihedralKind;
+}
+
+} // namespace
+
+void vrtZMatrix::ApplyJunctionStereo(vrtAtom* x) {
+    vrtAtom* d = DistanceAtomOf(x);
+    vrtAtom* a = AngleAtomOf(x);
+    vrtAtom* t = DihedralAtomOf(x);
+    mkMolecule* molecule = block->converter ? block->converter->molecule : nullptr;
+    if (x->dihedralKind == 0 || !d || !a || !t || d->ringState != 2 || !molecule) return;
+    mkStereo* stereo = molecule->GetStereo();
+    const int descriptor = stereo ? stereo->GetAtomDescriptor(d->index) : 4;
+    if (descriptor == 1 || descriptor == 2) return;
+    const mkRingInfo* rings = molecule->GetRingInfo();
+    if (!rings) return;
+    const mkSet& fusion = rings->m_fusionBonds;
+    auto fusionBonds = [&](const vrtAtom* atom, vrtBond** only) {
+        int count = 0;
+        for (vrtBond* bond : atom->bonds) {
+            const int number = CoreBondNumber(molecule, bond);
+            if (number >= 0 && fusion.IsMember(number)) {
+                ++count;
+                if (only) *only = bond;
+            }
+        }
+        return count;
+    };
+    vrtBond* fused = nullptr;
+    if (fusionBonds(d, &fused) != 1 || fused->CoreOrder() != 1) return;
+    vrtAtom* j = fused->Other(d);
+    if (fusionBonds(j, nullptr) != 1) return;
+
+    // Each reference other than J must reach J by single bonds at both ends of its path.
+    VrtStaticVector<int, 3> ringSizes;
+    VrtStaticVector<bool, 3> piFlags;
+    vrtAtom* predecessors[3] = {nullptr, nullptr, nullptr}; // of X, A, T
+    vrtAtom* references[3] = {x, a, t};
+    for (int i = 0; i < 3; ++i) {
+        vrtAtom* reference = references[i];
+        if (reference == j) {
+            predecessors[i] = d;
+            continue;
+        }
+        vrtAtom* found = nullptr;
+        vrtAtom* p = nullptr;
+        if (!FindNearestInSet(reference, d, {j}, found, p)) return;
+        if (CoreOrderBetween(block, d, reference) != 1 || CoreOrderBetween(block, j, p) != 1) return;
+        predecessors[i] = p;
+        ringSizes.PushBack(reference->ringSize);
+        piFlags.PushBack(reference->ringSize < 6 && HasPiBondNear(reference, p));
+    }
+    int small = 0;
+    bool smallWithPi = false;
+    for (int i = 0; i < ringSizes.GetSize(); ++i)
+        if (ringSizes.At(i) < 6) {
+            ++small;
+            smallWithPi = piFlags.At(i);
+        }
+    if (!(small == 2 || (small == 1 && smallWithPi))) return;
+
+    const std::map<const VrtAtom*, int> ranks{{d, 1}, {predecessors[1], 2}, {predecessors[2], 3}};
+    vrtAtom* chosen = nullptr;
+    bool q = false;
+    // No ranked predecessor: nothing tells the side, which stays as it is.
+    if (!FirstRankedParity({predecessors[0], predecessors[1], predecessors[2]}, ranks, chosen, q)) return;
+    const int jDescriptor = stereo ? stereo->GetAtomDescriptor(j->index) : 4;
+    if (jDescriptor == 1 || jDescriptor == 2) {
+        int fourth = -1;
+        const mkSet neighbours = molecule->GetNeighborAtoms(j->index);
+        if (neighbours.Count() == 4)
+            for (int n = 0; n < molecule->GetNA(); ++n) {
+                if (!neighbours.IsMember(n)) continue;
+                bool isPredecessor = false;
+                for (vrtAtom* p : predecessors) isPredecessor = isPredecessor || (p && p->index == n);
+                if (!isPredecessor) {
+                    fourth = n;
+                    break;
+                }
+            }
+        const int angleIndex = static_cast<vrtAtom*>(chosen->angleAtom)->index;
+        const int dihedralIndex = static_cast<vrtAtom*>(chosen->dihedralAtom)->index;
+        const bool odd = chosen->dihedralKind == 1
+                             ? PermutationParity4(angleIndex, chosen->index, dihedralIndex, fourth)
+                             : PermutationParity4(angleIndex, fourth, dihedralIndex, chosen->index);
+        if (odd != (jDescriptor == 1)) q = !q;
+    }
+    InvertSideOnParity(x, q);
+}
+
+void vrtZMatrix::ApplyBridgeheadParity(vrtAtom* x) {
+    vrtAtom* d = DistanceAtomOf(x);
+    vrtAtom* a = AngleAtomOf(x);
+    vrtAtom* t = DihedralAtomOf(x);
+    mkMolecule* molecule = block->converter ? block->converter->molecule : nullptr;
+    if (!d || !a || !t || !molecule) return;
+    const mkRingInfo* rings = molecule->GetRingInfo();
+    if (!rings) return;
+    const mkSet& bridgeheads = rings->m_bridgeheadAtoms;
+    if (d->index < 0 || !bridgeheads.IsMember(d->index)) return;
+    std::vector<vrtAtom*> others;
+    for (vrtAtom* atom : block->atoms)
+        if (atom != d && atom->index >= 0 && bridgeheads.IsMember(atom->index)) others.push_back(atom);
+    vrtAtom* met[3] = {nullptr, nullptr, nullptr};
+    vrtAtom* predecessors[3] = {nullptr, nullptr, nullptr}; // from X, A, T
+    vrtAtom* starts[3] = {x, a, t};
+    for (int i = 0; i < 3; ++i)
+        if (!FindNearestInSet(starts[i], d, others, met[i], predecessors[i])) return;
+    if (met[0] != met[1] || met[1] != met[2]) return;
+    const std::map<const VrtAtom*, int> ranks{{predecessors[0], 1}, {predecessors[1], 2}, {predecessors[2], 3}};
+    vrtAtom* chosen = nullptr;
+    bool q = false;
+    // No ranked predecessor: nothing tells the side, which stays as it is.
+    if (!FirstRankedParity({predecessors[0], predecessors[1], predecessors[2]}, ranks, chosen, q)) return;
+    InvertSideOnParity(x, q);
+}

@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+
+#include <stdlib.h>
 
 #include "forcefield/build/vrtZMatrix.h"
 #include "forcefield/params/CqvTblElement.h"
+#include "forcefield/params/ForceFieldTables.h"
 #include "tests/support/RingBlockFixture.h"
 
 namespace {
@@ -375,6 +380,74 @@ TEST_F(ZMatrixTest, ChainTorsionsFollowTheDrawing) {
         zmatrix.BuildZMatrix();
         EXPECT_NEAR(std::fabs(Torsion(block[0], block[1], block[2], block[3])), c.torsion, 1.0) << c.label;
     }
+}
+
+TEST_F(ZMatrixTest, BridgeheadParityTurnsTheSideOnlyWhenARankedAtomTellsIt) {
+    // Norbornane: bridgeheads 0 and 3; X = 1, A = 5, T = 6 around bridgehead 0, whose paths to 3 end at
+    // 2, 4 and 6. Atom 2, with angle and dihedral atoms 4 and 6, decides X's side when its own kind is a
+    // side, whatever X's side was; without a ranked teller X keeps its side.
+    struct Case {
+        int predecessorKind;
+        int kind;
+        int expected;
+    };
+    const Case cases[] = {{0, 1, 1}, {0, -1, -1}, {1, 1, -1}, {1, -1, -1}, {-1, 1, 1}, {-1, -1, 1}};
+    for (const Case& c : cases) {
+        std::vector<AtomSpec> atoms = Polygon(6, "C", "C Alkane");
+        atoms.push_back({"C", 0, 0, "C Alkane"});
+        std::vector<BondSpec> bonds = RingBonds(6);
+        bonds.push_back({0, 6, 1});
+        bonds.push_back({3, 6, 1});
+        Block block(atoms, bonds);
+        vrtAtom* x = block[1];
+        x->distanceAtom = block[0];
+        x->angleAtom = block[5];
+        x->dihedralAtom = block[6];
+        x->dihedralKind = c.kind;
+        vrtAtom* teller = block[2];
+        teller->angleAtom = block[4];
+        teller->dihedralAtom = block[6];
+        teller->dihedralKind = c.predecessorKind;
+        vrtZMatrix(block.opter.get()).ApplyBridgeheadParity(x);
+        EXPECT_EQ(x->dihedralKind, c.expected) << "teller kind " << c.predecessorKind << ", kind " << c.kind;
+    }
+}
+
+TEST_F(ZMatrixTest, AngleRecordsOfZeroOrMinus181GiveTheDefaultAngle) {
+    const AtomTypeEntry* alkane = gBuildingAtomTypeTable->FindByName("C Alkane");
+    const AtomTypeEntry* ether = gBuildingAtomTypeTable->FindByName("O Ether");
+    ASSERT_TRUE(alkane && ether);
+    const int c = alkane->TypeNumber, o = ether->TypeNumber;
+    char folder[] = "/tmp/veranth-angles-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/angles.xml";
+    {
+        std::ofstream out(path);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XmlTable version=\"1\"><data_dict>"
+               "<column label=\"Angle_Type\"/><column label=\"KB\"/><column label=\"_XR2_\"/>"
+               "<column label=\"_XH2_\"/><column label=\"_XRH_\"/><column label=\"Quality\"/></data_dict><row_data>";
+        auto row = [&](int a, int b, int d, const char* xr2) {
+            out << "<row><Angle_Type>" << a << "-" << b << "-" << d << "</Angle_Type><KB>0.4</KB><_XR2_>" << xr2
+                << "</_XR2_><_XH2_>0</_XH2_><_XRH_>0</_XRH_><Quality>4</Quality></row>";
+        };
+        row(c, c, c, "0");
+        row(c, c, o, "-181");
+        row(o, c, o, "100.5");
+        out << "</row_data></XmlTable>\n";
+    }
+    CqvTblAngleBend table(path);
+    CqvTblAngleBend* installed = gAngleBendTable;
+    gAngleBendTable = &table;
+    Block block({{"C", 0, 0, "C Alkane"}, {"C", 1, 0, "C Alkane"}, {"C", 2, 0, "C Alkane"}, {"O", 1, 1, "O Ether"},
+                 {"O", 1, -1, "O Ether"}},
+                {{0, 1, 1}, {1, 2, 1}, {1, 3, 1}, {1, 4, 1}});
+    vrtZMatrix zmatrix(block.opter.get());
+    const double ideal = alkane->GetIdealBondAngle();
+    EXPECT_EQ(zmatrix.BondAngle(block[0], block[1], block[2], false), ideal);
+    EXPECT_EQ(zmatrix.BondAngle(block[0], block[1], block[3], false), ideal);
+    EXPECT_EQ(zmatrix.BondAngle(block[3], block[1], block[4], false), 100.5);
+    gAngleBendTable = installed;
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(ZMatrixTest, TheOrderingStopsWhenTheTimeIsSpent) {
