@@ -11,6 +11,7 @@
 #include "forcefield/build/MinRingClosure.h"
 #include "forcefield/build/RingBlockOpter.h"
 #include "hvutil/PeriodicTable.h"
+#include "tests/forcefield/RingShapes.h"
 #include "tests/support/RingBlockFixture.h"
 
 namespace {
@@ -30,10 +31,6 @@ protected:
     }
     static void TearDownTestSuite() { DestroyParameterSet(); }
 };
-
-double Torsion(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, const vrtAtom* d) {
-    return DihedralAngle(a->GetXYZ(), b->GetXYZ(), c->GetXYZ(), d->GetXYZ()) * 57.29577951308232;
-}
 
 double Angle(const vrtAtom* a, const vrtAtom* v, const vrtAtom* c) {
     return AngleBetweenVectors(a->GetXYZ() - v->GetXYZ(), c->GetXYZ() - v->GetXYZ()) * 57.29577951308232;
@@ -76,18 +73,6 @@ void ExpectClosed(Block& block, double angleTolerance, const std::string& label)
             }
         for (vrtAtom* w : block.opter->atoms)
             if (w != v) EXPECT_GT(v->GetXYZ().DistanceTo(w->GetXYZ()), 1.2) << label;
-    }
-}
-
-// Chair: the ring's torsions alternate in sign, each 40 to 75 degrees.
-void ExpectChair(const std::vector<vrtAtom*>& ring, const std::string& label) {
-    const std::size_t n = ring.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const double t = Torsion(ring[i], ring[(i + 1) % n], ring[(i + 2) % n], ring[(i + 3) % n]);
-        const double next = Torsion(ring[(i + 1) % n], ring[(i + 2) % n], ring[(i + 3) % n], ring[(i + 4) % n]);
-        EXPECT_GE(std::fabs(t), 40.0) << label << " torsion " << i;
-        EXPECT_LE(std::fabs(t), 75.0) << label << " torsion " << i;
-        EXPECT_LT(t * next, 0.0) << label << " torsion " << i;
     }
 }
 
@@ -153,9 +138,9 @@ TEST_F(RingClosureTest, ClosesRingsToTheirIdealGeometry) {
         block.opter->Run();
         ExpectClosed(block, c.angleTolerance, c.label);
         for (const std::vector<int>& ring : c.chairs) {
-            std::vector<vrtAtom*> atoms;
-            for (int i : ring) atoms.push_back(block[i]);
-            ExpectChair(atoms, c.label);
+            std::vector<Point3D> positions;
+            for (int i : ring) positions.push_back(block[i]->GetXYZ());
+            ring_shapes::ExpectShape(positions, 'c', c.label);
         }
     }
 }

@@ -20,6 +20,7 @@
 #include "formats/linear/SMILESToMolecule.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/geometry/PointGeometry.h"
+#include "tests/forcefield/RingShapes.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
@@ -183,13 +184,6 @@ protected:
     static std::string Folder() { return VERANTH_DATA_FOLDER; }
 };
 
-// The dihedral of four atoms of the working molecule, in degrees.
-double Torsion(const mkMolecule& m, int a, int b, int c, int d) {
-    return DihedralAngle(m.GetAtom(a)->GetXYZ(), m.GetAtom(b)->GetXYZ(), m.GetAtom(c)->GetXYZ(),
-                         m.GetAtom(d)->GetXYZ()) *
-           57.29577951308232;
-}
-
 TEST_F(RingTemplateLookup, CommonRingSystemsGetTheirShapesAndOthersAreLeftAlone) {
     vrtRingTemplate store(Folder() + "/Ring Templates.bin", Folder() + "/Ring Template Index.bin");
     ASSERT_GT(store.GetPrimaryKeys().size(), 90u);
@@ -197,8 +191,7 @@ TEST_F(RingTemplateLookup, CommonRingSystemsGetTheirShapesAndOthersAreLeftAlone)
     const struct {
         const char* smiles;
         bool found;
-        // The first ring, in the order of the text; its torsions must be a chair (alternating, 40-75
-        // degrees), flat (5 degrees at most), or are not checked.
+        // The first ring, in the order of the text, and its shape: 'c' chair, 'f' flat, 0 not checked.
         std::vector<int> ring;
         char shape;
     } cases[] = {
@@ -229,20 +222,9 @@ TEST_F(RingTemplateLookup, CommonRingSystemsGetTheirShapesAndOthersAreLeftAlone)
         for (int a = 0; a < molecule->GetNA(); ++a) EXPECT_EQ(molecule->GetAtom(a)->GetXYZ().x, 0.0);
         if (!c.found || c.ring.empty()) continue;
         const mkMolecule& w = *store.GetWorkingMolecule();
-        const std::size_t n = c.ring.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const double t = Torsion(w, atomMap.at(c.ring[i]), atomMap.at(c.ring[(i + 1) % n]),
-                                     atomMap.at(c.ring[(i + 2) % n]), atomMap.at(c.ring[(i + 3) % n]));
-            const double next = Torsion(w, atomMap.at(c.ring[(i + 1) % n]), atomMap.at(c.ring[(i + 2) % n]),
-                                        atomMap.at(c.ring[(i + 3) % n]), atomMap.at(c.ring[(i + 4) % n]));
-            if (c.shape == 'f') {
-                EXPECT_LE(std::fabs(t), 5.0) << i;
-            } else {
-                EXPECT_GE(std::fabs(t), 40.0) << i;
-                EXPECT_LE(std::fabs(t), 75.0) << i;
-                EXPECT_LT(t * next, 0.0) << i;
-            }
-        }
+        std::vector<Point3D> ring;
+        for (int i : c.ring) ring.push_back(w.GetAtom(atomMap.at(i))->GetXYZ());
+        ring_shapes::ExpectShape(ring, c.shape, c.smiles);
         // Bonded ring atoms stand a bond length apart.
         const Point3D& p0 = w.GetAtom(atomMap.at(c.ring[0]))->GetXYZ();
         const Point3D& p1 = w.GetAtom(atomMap.at(c.ring[1]))->GetXYZ();
