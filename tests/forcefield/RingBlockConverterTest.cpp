@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chemcore/objects/mkAtom.h"
+#include "forcefield/build/MinRingClosure.h"
 #include "forcefield/build/RingBlockOpter.h"
 #include "forcefield/build/RingTemplate.h"
 #include "forcefield/convert/ConverterAtom.h"
@@ -97,6 +98,35 @@ TEST_F(RingBlockConverterTest, OptimiserBuildsChairsAndFlatRingsWithoutTemplates
             EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
         }
         ring_shapes::ExpectShape(Positions(converter, s.ring), s.shape, s.smiles);
+    }
+}
+
+// Every start of the closure is a checkpoint of the conversion's time limit, as the ordering is: a clock that
+// runs out after the set-up stops the closure at its first start and the optimiser at its ordering.
+TEST_F(RingBlockConverterTest, ClosureStopsWhenTheTimeLimitIsSpent) {
+    double now = 0.0;
+    ConvertOptions options;
+    options.timeLimitSeconds = 5.0;
+    options.clock = [&now] { return now; };
+    auto molecule = Smiles("C1CCCCC1");
+    Vrt2DStructureConverter converter(nullptr, options);
+    ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
+    RingBlockOpter opter(&converter, converter.atoms.front()->block);
+    opter.BuildZMatrix();
+    now = 6.0;
+    for (const char* stage : {"ring closure", "ordering"}) {
+        try {
+            if (std::string(stage) == "ordering") {
+                opter.Run();
+            } else {
+                vrtMinRingClosure closure(&opter);
+                closure.Run();
+            }
+            ADD_FAILURE() << stage << " ran past the time limit";
+        } catch (const ConversionTimeLimit& limit) {
+            EXPECT_EQ(limit.GetStage(), stage);
+            EXPECT_GE(limit.GetElapsed(), 6.0);
+        }
     }
 }
 
