@@ -6,6 +6,7 @@
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "chemcore/objects/mkAtom.h"
@@ -615,8 +616,22 @@ int AddCountedHydrogens(Vrt2DStructureConverter& converter, vrtAtom* atom, int k
 
 } // namespace
 
+namespace {
+
+// The molecule's valence cache; null when the core cannot read its connection table (an element it does
+// not know), whose atoms then get no hydrogens.
+mkVal* ValenceCache(mkMolecule* molecule) {
+    try {
+        return molecule->GetVal();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
 int Vrt2DStructureConverter::AddHydrogens(vrtAtom* atom) {
-    mkVal* valence = molecule->GetVal();
+    mkVal* valence = ValenceCache(molecule);
     const int k = valence ? (valence->m_hCounts[static_cast<std::size_t>(atom->index)] >> 4) : 0;
     return AddCountedHydrogens(*this, atom, k);
 }
@@ -627,7 +642,7 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
     // Every count is read before the first hydrogen is added: each addition drops the molecule's caches,
     // and the counts of the atoms not yet completed do not change by it.
     std::vector<int> implicit(count, 0);
-    if (mkVal* valence = molecule->GetVal())
+    if (mkVal* valence = ValenceCache(molecule))
         for (std::size_t i = 0; i < count; ++i)
             implicit[i] = valence->m_hCounts[static_cast<std::size_t>(atoms[i]->index)] >> 4;
     for (std::size_t i = 0; i < count; ++i) AddCountedHydrogens(*this, atoms[i], implicit[i]);

@@ -25,6 +25,7 @@
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ProcessSwitches.h"
 #include "model/geometry/PointGeometry.h"
+#include "model/standins/ModelPerception.h"
 
 namespace {
 
