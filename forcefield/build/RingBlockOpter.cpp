@@ -1,7 +1,6 @@
-// Stand-in for the ring-block optimiser's own source (construction, the run and the filler marks) until it
-// lands: the copies are made as the optimiser makes them; the run spreads coinciding start positions, builds
-// the z-matrix and fixes two-angle sides, without the ring closure.
 #include "forcefield/build/RingBlockOpter.h"
+
+#include "forcefield/build/MinRingClosure.h"
 #include "forcefield/build/vrtZMatrix.h"
 #include "forcefield/convert/ConverterAtom.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
@@ -15,40 +14,53 @@ RingBlockOpter::RingBlockOpter(Vrt2DStructureConverter* owner, int block) : conv
         atoms.push_back(copy);
         sourceToCopy.emplace(source, copy);
     }
-    for (vrtAtom* source : sources)
+    // Each bond inside the block is met from both ends: every copy gets its own copy of each of its bonds.
+    for (vrtAtom* source : sources) {
+        vrtAtom* copy = sourceToCopy[source];
         for (vrtBond* bond : source->bonds) {
             vrtAtom* other = bond->Other(source);
-            if (other->block != block) continue;
-            auto* copy = new vrtBond(sourceToCopy[source], sourceToCopy[other], bond->coreBond);
-            copy->order = bond->CoreOrder();
-            bonds.push_back(copy);
-            sourceToCopy[source]->AddBond(copy);
+            if (!other || other->block != block) continue;
+            auto* bondCopy = new vrtBond(copy, sourceToCopy[other], bond->coreBond);
+            bondCopy->order = bond->CoreOrder();
+            bonds.push_back(bondCopy);
+            copy->AddBond(bondCopy);
             ++bondCount;
         }
+    }
     bondCount /= 2;
 }
 
 RingBlockOpter::~RingBlockOpter() {
     for (vrtAtom* atom : atoms) delete atom;
     for (vrtBond* bond : bonds) delete bond;
+    atoms.clear();
+    bonds.clear();
+    sourceToCopy.clear();
 }
 
 void RingBlockOpter::Run() {
+    // A structure without coordinates: the atoms are spread along x first, so that the z-matrix measures
+    // no zero lengths.
     if (atoms.size() >= 3) {
-        const Point3D p0 = atoms[0]->GetXYZ(), p1 = atoms[1]->GetXYZ(), p2 = atoms[2]->GetXYZ();
-        auto same = [](const Point3D& a, const Point3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
-        if (same(p0, p1) && same(p1, p2)) {
+        const Point3D first = atoms[0]->GetXYZ();
+        const Point3D second = atoms[1]->GetXYZ();
+        const Point3D third = atoms[2]->GetXYZ();
+        const bool same = first.x == second.x && first.y == second.y && first.z == second.z &&
+                          second.x == third.x && second.y == third.y && second.z == third.z;
+        if (same) {
+            const double x0 = first.x;
             for (std::size_t i = 1; i < atoms.size(); ++i) {
-                Point3D p = atoms[i]->GetXYZ();
-                p.x += static_cast<double>(i) + p0.x;
-                atoms[i]->SetXYZ(p);
+                const Point3D p = atoms[i]->GetXYZ();
+                atoms[i]->SetXYZ(p.x + static_cast<double>(i) + x0, p.y, p.z);
             }
-            const Point3D second = atoms[1]->GetXYZ();
-            atoms[0]->SetXYZ(second.x, second.y + 1.0, second.z);
+            const Point3D p = atoms[1]->GetXYZ();
+            atoms[0]->SetXYZ(p.x, p.y + 1.0, p.z);
         }
     }
     BuildZMatrix();
     FixTwoAngleSigns();
+    vrtMinRingClosure closure(this);
+    closure.Run();
 }
 
 bool RingBlockOpter::BuildZMatrix() {
