@@ -963,7 +963,8 @@ bool mkSymmRefiner::RefineRound() {
             m_atomList.push_back(a);
     }
     for (const int a : m_atomList) {
-        const int k = part.ClassOf(a);
+        // The wide rounds leave the class out of the word and order by it apart.
+        const int k = m_wideRounds ? 0 : part.ClassOf(a);
         std::uint64_t v;
         const int count = m_neighbors->Count(a);
         if (m_level >= 13) {
@@ -984,12 +985,50 @@ bool mkSymmRefiner::RefineRound() {
         }
         m_invariants[U(a)] = v;
     }
-    if (m_signedOrder)
-        part.Init(m_invariants, &m_atoms, true);
-    else
+    if (m_wideRounds) {
+        // Ranks are a strict order, for which the wrapped comparison of the signed order agrees too.
+        RankSumsWithinCells();
         part.Refine(m_invariants, m_atoms);
+    } else if (m_signedOrder) {
+        part.Init(m_invariants, &m_atoms, true);
+    } else {
+        part.Refine(m_invariants, m_atoms);
+    }
     if (part.ClassCount() == c0) part.SplitByGroups(*m_groupMolecule);
     return part.ClassCount() > c0;
+}
+
+void mkSymmRefiner::RankSumsWithinCells() {
+    const mkSymmPartition& part = *m_partition;
+    int iterator = 0, first = 0, end = 0;
+    while (part.NextCell(iterator, first, end, nullptr)) {
+        // Most members of a large cell share one sum: only the others are sorted.
+        const std::uint64_t common = m_invariants[U(part.AtomAt(first))];
+        m_cellSums.clear();
+        for (int p = first + 1; p < end; ++p) {
+            const int a = part.AtomAt(p);
+            if (m_invariants[U(a)] != common) m_cellSums.emplace_back(m_invariants[U(a)], a);
+        }
+        if (m_cellSums.empty()) {
+            for (int p = first; p < end; ++p)
+                m_invariants[U(part.AtomAt(p))] = U(first);
+            continue;
+        }
+        m_cellSums.emplace_back(common, -1);
+        std::sort(m_cellSums.begin(), m_cellSums.end());
+        std::uint64_t rank = U(first), commonRank = 0;
+        for (std::size_t k = 0; k < m_cellSums.size(); ++k) {
+            if (k > 0 && m_cellSums[k].first != m_cellSums[k - 1].first) ++rank;
+            if (m_cellSums[k].first == common) commonRank = rank;
+        }
+        for (int p = first; p < end; ++p)
+            if (m_invariants[U(part.AtomAt(p))] == common) m_invariants[U(part.AtomAt(p))] = commonRank;
+        rank = U(first);
+        for (std::size_t k = 0; k < m_cellSums.size(); ++k) {
+            if (k > 0 && m_cellSums[k].first != m_cellSums[k - 1].first) ++rank;
+            if (m_cellSums[k].second >= 0) m_invariants[U(m_cellSums[k].second)] = rank;
+        }
+    }
 }
 
 int mkSymmRefiner::CompareNeighborhoods(int x, int y) const {
@@ -1125,7 +1164,7 @@ bool mkSymmRefiner::Run(bool roundsOnly) {
     for (;;) {
         while (RefineRound()) {
         }
-        if (part.ClassCount() < floor) throw std::runtime_error("Symmetry unavailable");
+        if (part.ClassCount() < floor) throw mkSymmOverflow();
         if (roundsOnly) break;
         if (!SplitByNeighborhoods()) break;
         if (m_level < 13) {

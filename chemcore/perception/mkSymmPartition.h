@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "chemcore/objects/mkSet.h"
@@ -134,6 +136,12 @@ private:
     }
 };
 
+// A refinement round lost classes: its invariant has too few bits for the class numbers it met.
+class mkSymmOverflow : public std::runtime_error {
+public:
+    mkSymmOverflow() : std::runtime_error("Symmetry unavailable") {}
+};
+
 class mkSymmRefiner {
 public:
     mkSymmRefiner(mkMolecule& molecule, const mkSet* atoms, const mkSet* bonds, mkSymmNeighborTable& neighbors,
@@ -142,7 +150,7 @@ public:
     bool RefineRound();
     bool SplitByNeighborhoods();
     // Rounds until nothing changes, then (unless roundsOnly) the neighbourhood splits. Throws
-    // std::runtime_error("Symmetry unavailable") when a round loses classes.
+    // mkSymmOverflow when a round loses classes.
     bool Run(bool roundsOnly);
 
     int CompareNeighborhoods(int x, int y) const;
@@ -159,10 +167,18 @@ public:
     bool m_useRingSignature;
     std::vector<std::int32_t> m_ringSignature;
     std::vector<std::uint64_t> m_invariants;
+    // The rounds order atoms by their class first and their neighbour sum next, whatever the number of
+    // classes, instead of by one 64-bit word holding both: no round loses a class, but the order differs
+    // from the word's wherever the class number or the sum overflows its bits.
+    bool m_wideRounds = false;
 
 private:
     // The atoms of m_atoms in increasing order, for the rounds.
     std::vector<std::int32_t> m_atomList;
+    std::vector<std::pair<std::uint64_t, std::int32_t>> m_cellSums;
+    // The round's invariants as ranks: per cell its first position plus the rank of the atom's neighbour
+    // sum among the cell's sums (m_invariants holds the sums on entry).
+    void RankSumsWithinCells();
     int Compare(int mode, int x, int y);
     bool SortCellDescending(int mode, int first, int last);
     bool SplitCell(int mode, int first, int last);
