@@ -40,6 +40,8 @@ public:
     // back at 0).
     bool NextCell(int& iterator, int& first, int& end, mkSet* set) const;
     void GetCells(int& count, std::vector<int>& sizes, std::vector<int>& starts) const;
+    // The first position and size of the largest cell, the last of equal ones (0 and 0 when empty).
+    void LargestCell(int& start, int& size) const;
     int ClassAtPosition(int pos) const { return m_classOf[static_cast<std::size_t>(m_order[static_cast<std::size_t>(pos)])]; }
     int PositionOf(int atom) const {
         return atom >= 0 && static_cast<std::size_t>(atom) < m_position.size() ? m_position[static_cast<std::size_t>(atom)] : -1;
