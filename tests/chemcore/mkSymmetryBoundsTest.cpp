@@ -196,8 +196,8 @@ TEST(mkSymmetryBoundsTest, LongChainsWithinBudget) {
     ScopedPerception perception;
     testsupport::Budget budget;
     budget.cpuSeconds = 20;
-    // "C" x n: n / 2 classes, the pairs at one distance from the ends. Past 4,094 atoms the rounds number
-    // more classes than their word holds.
+    // "C" x n: n / 2 classes, the pairs at one distance from the ends. At 4,500 atoms (2,250 classes) the
+    // rounds number more classes than their word holds.
     for (const int n : {4000, 4500})
         EXPECT_EQ(testsupport::RunWithin(budget, [n] {
                       mkMolecule mol = minismiles::Molecule(std::string(static_cast<std::size_t>(n), 'C'));
