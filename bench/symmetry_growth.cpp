@@ -131,11 +131,13 @@ Graph ClosedSheet(int width, int height) {
 
 std::vector<Graph> Shapes() {
     std::vector<Graph> shapes;
-    for (int n : {500, 1000, 2000})
+    // Rings and twin-methyl chains of 4,000 atoms as well: their tie-break numbers more classes than a
+    // round's word holds, and runs again with wide rounds.
+    for (int n : {500, 1000, 2000, 4000})
         shapes.push_back(Ring(n));
     for (int n : {1250, 2500, 5000})
         shapes.push_back(Fragments(n));
-    for (int k : {125, 250, 500})
+    for (int k : {125, 250, 500, 1000})
         shapes.push_back(TwinMethyls(k));
     for (int side : {22, 32, 45})
         shapes.push_back(Lattice(side));

@@ -106,15 +106,8 @@ mkSet mkSymm_Imp::StartTieBreak() {
 
 int mkSymm_Imp::TieBreakCell(int& start, int& size) {
     if (m_partition.ClassCount() >= m_asAtoms.Count()) return -1;
-    int count = 0;
-    std::vector<int> sizes, starts;
-    m_partition.GetCells(count, sizes, starts);
-    int chosen = 0;
-    for (int c = 0; c < count; ++c)
-        if (sizes[static_cast<std::size_t>(c)] >= sizes[static_cast<std::size_t>(chosen)]) chosen = c;
-    start = starts[static_cast<std::size_t>(chosen)];
-    size = sizes[static_cast<std::size_t>(chosen)];
-    return size > 1 ? chosen : -1;
+    m_partition.LargestCell(start, size);
+    return size > 1 ? m_partition.ClassAtPosition(start) - 1 : -1;
 }
 
 void mkSymm_Imp::GetCanonicalPartition(mkSymmPartition& out) {

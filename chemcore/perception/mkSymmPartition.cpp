@@ -29,6 +29,20 @@ std::size_t U(int i) {
     return static_cast<std::size_t>(i);
 }
 
+// Refine's working arrays, kept from round to round (a partition is copied often; these stay out of it).
+// `marks` is all zero between uses.
+struct RefineScratch {
+    std::vector<std::uint8_t> keep, marks;
+    std::vector<std::int32_t> cellStarts;
+    std::vector<int> atoms, ranks, base, lower, byValue;
+    std::vector<std::uint64_t> values;
+};
+
+RefineScratch& Scratch() {
+    thread_local RefineScratch scratch;
+    return scratch;
+}
+
 } // namespace
 
 // The exchange sort, for i ascending and then j > i, swaps items i and j when item j has the lower rank, so
@@ -267,42 +281,52 @@ void mkSymmPartition::Refine(const std::vector<std::uint64_t>& invariants, const
     bool cellwise = n > 0 && invariants.size() == m_classOf.size() && m_reordered.size() == U(n) &&
                     members.Count() == n && m_members.IsEqual(members);
     // Each cell's range of values must lie below the next cell's. A cell of one value whose order Init
-    // gave stays as it is.
-    std::vector<int> cellEnds;
-    std::vector<std::uint8_t> keep;
+    // gave stays as it is. The cells are read through their starts.
+    RefineScratch& scratch = Scratch();
+    std::vector<std::uint8_t>& keep = scratch.keep;
+    const std::size_t cellCount = cellwise ? m_cellStart.size() - 1 : 0;
+    keep.assign(cellCount, 1);
     bool anew = false;
     std::uint64_t previousMax = 0;
-    for (int p = 0; cellwise && p < n;) {
-        const int e = CellEnd(p);
-        std::uint64_t low = invariants[U(AtomAt(p))], high = low;
-        bool kept = true;
-        for (int q = p; q <= e; ++q) {
-            const std::uint64_t v = invariants[U(AtomAt(q))];
-            low = std::min(low, v);
-            high = std::max(high, v);
-            kept = kept && !m_reordered[U(q)];
+    const std::uint64_t* value = invariants.data();
+    const std::int32_t* order = m_order.data();
+    for (std::size_t cell = 0; cellwise && cell < cellCount; ++cell) {
+        const int p = m_cellStart[cell], e = m_cellStart[cell + 1] - 1;
+        std::uint64_t low = value[order[p]], high = low;
+        if (e > p) {
+            // A single atom's order is always the one Init gives.
+            bool kept = true;
+            for (int q = p; q <= e; ++q) {
+                const std::uint64_t v = value[order[q]];
+                low = std::min(low, v);
+                high = std::max(high, v);
+                kept = kept && !m_reordered[U(q)];
+            }
+            if (!kept || low != high) {
+                keep[cell] = 0;
+                anew = true;
+            }
         }
         if (p > 0 && previousMax >= low) cellwise = false;
         previousMax = high;
-        cellEnds.push_back(e);
-        // A single atom's order is always the one Init gives.
-        keep.push_back((kept || e == p) && low == high);
-        anew = anew || !keep.back();
-        p = e + 1;
     }
     if (!cellwise) {
         Init(invariants, &members, false);
         return;
     }
-    if (anew && !m_lowerValid) CountLowerBefore();
+    // Nothing splits and no order is taken anew: the partition stays as it is.
+    if (!anew) return;
+    if (!m_lowerValid) CountLowerBefore();
     int classes = 0;
-    std::vector<int> atoms, ranks, base, lower, byValue;
-    std::vector<std::uint64_t> values;
-    std::vector<std::uint8_t> marks;
+    std::vector<int>&atoms = scratch.atoms, &ranks = scratch.ranks, &base = scratch.base, &lower = scratch.lower,
+                     &byValue = scratch.byValue;
+    std::vector<std::uint64_t>& values = scratch.values;
+    std::vector<std::uint8_t>& marks = scratch.marks;
+    std::vector<std::int32_t>& cellStarts = scratch.cellStarts;
+    cellStarts.swap(m_cellStart);
     m_cellStart.assign(1, 0);
-    for (std::size_t cell = 0, p = 0; cell < cellEnds.size(); ++cell) {
-        const int first = static_cast<int>(p), last = cellEnds[cell];
-        p = U(last) + 1;
+    for (std::size_t cell = 0; cell < cellCount; ++cell) {
+        const int first = cellStarts[cell], last = cellStarts[cell + 1] - 1;
         if (first > 0) m_cellStart.push_back(first);
         if (keep[cell]) {
             // Its class number moves up by the classes the cells in front gained.
@@ -317,7 +341,7 @@ void mkSymmPartition::Refine(const std::vector<std::uint64_t>& invariants, const
         const auto [lowest, highest] = std::minmax_element(atoms.begin(), atoms.end());
         if (*highest - *lowest < 4 * size) {
             // A dense range of atom numbers: marked and read back in order.
-            if (marks.size() != m_classOf.size()) marks.assign(m_classOf.size(), 0);
+            if (marks.size() < m_classOf.size()) marks.resize(m_classOf.size(), 0);
             const int from = *lowest, to = *highest;
             for (int a : atoms)
                 marks[U(a)] = 1;
@@ -429,6 +453,17 @@ void mkSymmPartition::GetCells(int& count, std::vector<int>& sizes, std::vector<
         p = e + 1;
     }
     count = static_cast<int>(sizes.size());
+}
+
+void mkSymmPartition::LargestCell(int& start, int& size) const {
+    start = size = 0;
+    for (std::size_t cell = 0; cell + 1 < m_cellStart.size(); ++cell) {
+        const int first = m_cellStart[cell], count = m_cellStart[cell + 1] - first;
+        if (count >= size) {
+            start = first;
+            size = count;
+        }
+    }
 }
 
 mkSet mkSymmPartition::GetClassMembers(int classNumber) const {
@@ -859,13 +894,22 @@ void mkSymmNeighborTable::SetEdgeCode(int a, int b, std::uint8_t code) {
 
 void mkSymmNeighborTable::SortNeighbors(const mkSymmPartition& partition, int atom) {
     const int n = Count(atom);
+    // Entry sj goes before entry si.
+    auto before = [&](std::size_t si, std::size_t sj) {
+        const std::int32_t d = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(partition.ClassOf(m_neighborAtoms[si])) -
+            static_cast<std::uint32_t>(partition.ClassOf(m_neighborAtoms[sj])));
+        return d > 0 || (d == 0 && m_codes[sj] < m_codes[si]);
+    };
+    // Entries already in order by class and code (a strict order): the exchange sort would swap none.
+    bool sorted = true;
+    for (int i = 0; i + 1 < n && sorted; ++i)
+        sorted = !before(Slot(atom, i), Slot(atom, i + 1));
+    if (sorted) return;
     for (int i = 0; i < n; ++i)
         for (int j = i + 1; j < n; ++j) {
             const std::size_t si = Slot(atom, i), sj = Slot(atom, j);
-            const std::int32_t d = static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(partition.ClassOf(m_neighborAtoms[si])) -
-                static_cast<std::uint32_t>(partition.ClassOf(m_neighborAtoms[sj])));
-            if (d > 0 || (d == 0 && m_codes[sj] < m_codes[si])) {
+            if (before(si, sj)) {
                 std::swap(m_neighborAtoms[si], m_neighborAtoms[sj]);
                 std::swap(m_codes[si], m_codes[sj]);
             }
@@ -962,34 +1006,83 @@ bool mkSymmRefiner::RefineRound() {
         for (int a = m_atoms.Next(-1); a >= 0; a = m_atoms.Next(a))
             m_atomList.push_back(a);
     }
+    // The table and the classes read directly: this loop runs over every atom in every round.
+    const std::int32_t* classOf = part.m_classOf.data();
+    const std::size_t tableAtoms = m_neighbors->m_count.size();
+    const std::int32_t* counts = m_neighbors->m_count.data();
+    const std::int32_t* starts = m_neighbors->m_start.data();
+    const std::int32_t* neighborAtoms = m_neighbors->m_neighborAtoms.data();
+    const std::uint8_t* codes = m_neighbors->m_codes.data();
+    std::uint64_t* invariants = m_invariants.data();
+    const bool level13 = m_level >= 13;
+    const unsigned unit = n < 32 ? 4u : 3u;
     for (const int a : m_atomList) {
-        const int k = part.ClassOf(a);
+        // The wide rounds leave the class out of the word and order by it apart.
+        const std::int64_t k = m_wideRounds ? 0 : classOf[a];
+        const int count = U(a) < tableAtoms ? counts[a] : 0;
+        const std::int32_t* neighbors = count ? neighborAtoms + starts[a] : nullptr;
+        const std::uint8_t* code = count ? codes + starts[a] : nullptr;
         std::uint64_t v;
-        const int count = m_neighbors->Count(a);
-        if (m_level >= 13) {
-            v = static_cast<std::uint64_t>(static_cast<std::int64_t>(k)) << 53;
-            const int unit = n < 32 ? 4 : 3;
+        if (level13) {
+            v = static_cast<std::uint64_t>(k) << 53;
             for (int i = 0; i < count; ++i) {
-                const unsigned shift = static_cast<unsigned>(m_neighbors->CodeAt(a, i)) * static_cast<unsigned>(unit);
-                const std::uint64_t c = static_cast<std::uint64_t>(static_cast<std::int64_t>(part.ClassOf(m_neighbors->NeighborAt(a, i))));
+                const unsigned shift = static_cast<unsigned>(code[i]) * unit;
+                const std::uint64_t c = static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf[neighbors[i]]));
                 v += shift < 64 ? c << shift : 0;
             }
         } else {
-            v = static_cast<std::uint64_t>(static_cast<std::int64_t>(k % 256)) << 56;
+            v = static_cast<std::uint64_t>(k % 256) << 56;
             for (int i = 0; i < count; ++i) {
-                const unsigned shift = static_cast<unsigned>(m_neighbors->CodeAt(a, i) % 8) * 7u;
-                v += static_cast<std::uint64_t>(static_cast<std::int64_t>(part.ClassOf(m_neighbors->NeighborAt(a, i)) % 256))
-                     << shift;
+                const unsigned shift = static_cast<unsigned>(code[i] % 8) * 7u;
+                v += static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf[neighbors[i]] % 256)) << shift;
             }
         }
-        m_invariants[U(a)] = v;
+        invariants[a] = v;
     }
-    if (m_signedOrder)
-        part.Init(m_invariants, &m_atoms, true);
-    else
+    if (m_wideRounds) {
+        // Ranks are a strict order, for which the wrapped comparison of the signed order agrees too.
+        RankSumsWithinCells();
         part.Refine(m_invariants, m_atoms);
+    } else if (m_signedOrder) {
+        part.Init(m_invariants, &m_atoms, true);
+    } else {
+        part.Refine(m_invariants, m_atoms);
+    }
     if (part.ClassCount() == c0) part.SplitByGroups(*m_groupMolecule);
     return part.ClassCount() > c0;
+}
+
+void mkSymmRefiner::RankSumsWithinCells() {
+    const mkSymmPartition& part = *m_partition;
+    int iterator = 0, first = 0, end = 0;
+    while (part.NextCell(iterator, first, end, nullptr)) {
+        // Most members of a large cell share one sum: only the others are sorted.
+        const std::uint64_t common = m_invariants[U(part.AtomAt(first))];
+        m_cellSums.clear();
+        for (int p = first + 1; p < end; ++p) {
+            const int a = part.AtomAt(p);
+            if (m_invariants[U(a)] != common) m_cellSums.emplace_back(m_invariants[U(a)], a);
+        }
+        if (m_cellSums.empty()) {
+            for (int p = first; p < end; ++p)
+                m_invariants[U(part.AtomAt(p))] = U(first);
+            continue;
+        }
+        m_cellSums.emplace_back(common, -1);
+        std::sort(m_cellSums.begin(), m_cellSums.end());
+        std::uint64_t rank = U(first), commonRank = 0;
+        for (std::size_t k = 0; k < m_cellSums.size(); ++k) {
+            if (k > 0 && m_cellSums[k].first != m_cellSums[k - 1].first) ++rank;
+            if (m_cellSums[k].first == common) commonRank = rank;
+        }
+        for (int p = first; p < end; ++p)
+            if (m_invariants[U(part.AtomAt(p))] == common) m_invariants[U(part.AtomAt(p))] = commonRank;
+        rank = U(first);
+        for (std::size_t k = 0; k < m_cellSums.size(); ++k) {
+            if (k > 0 && m_cellSums[k].first != m_cellSums[k - 1].first) ++rank;
+            if (m_cellSums[k].second >= 0) m_invariants[U(m_cellSums[k].second)] = rank;
+        }
+    }
 }
 
 int mkSymmRefiner::CompareNeighborhoods(int x, int y) const {
@@ -1125,7 +1218,7 @@ bool mkSymmRefiner::Run(bool roundsOnly) {
     for (;;) {
         while (RefineRound()) {
         }
-        if (part.ClassCount() < floor) throw std::runtime_error("Symmetry unavailable");
+        if (part.ClassCount() < floor) throw mkSymmOverflow();
         if (roundsOnly) break;
         if (!SplitByNeighborhoods()) break;
         if (m_level < 13) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "chemcore/objects/mkSet.h"
@@ -38,6 +40,8 @@ public:
     // back at 0).
     bool NextCell(int& iterator, int& first, int& end, mkSet* set) const;
     void GetCells(int& count, std::vector<int>& sizes, std::vector<int>& starts) const;
+    // The first position and size of the largest cell, the last of equal ones (0 and 0 when empty).
+    void LargestCell(int& start, int& size) const;
     int ClassAtPosition(int pos) const { return m_classOf[static_cast<std::size_t>(m_order[static_cast<std::size_t>(pos)])]; }
     int PositionOf(int atom) const {
         return atom >= 0 && static_cast<std::size_t>(atom) < m_position.size() ? m_position[static_cast<std::size_t>(atom)] : -1;
@@ -134,6 +138,12 @@ private:
     }
 };
 
+// A refinement round lost classes: its invariant has too few bits for the class numbers it met.
+class mkSymmOverflow : public std::runtime_error {
+public:
+    mkSymmOverflow() : std::runtime_error("Symmetry unavailable") {}
+};
+
 class mkSymmRefiner {
 public:
     mkSymmRefiner(mkMolecule& molecule, const mkSet* atoms, const mkSet* bonds, mkSymmNeighborTable& neighbors,
@@ -142,7 +152,7 @@ public:
     bool RefineRound();
     bool SplitByNeighborhoods();
     // Rounds until nothing changes, then (unless roundsOnly) the neighbourhood splits. Throws
-    // std::runtime_error("Symmetry unavailable") when a round loses classes.
+    // mkSymmOverflow when a round loses classes.
     bool Run(bool roundsOnly);
 
     int CompareNeighborhoods(int x, int y) const;
@@ -159,10 +169,18 @@ public:
     bool m_useRingSignature;
     std::vector<std::int32_t> m_ringSignature;
     std::vector<std::uint64_t> m_invariants;
+    // The rounds order atoms by their class first and their neighbour sum next, whatever the number of
+    // classes, instead of by one 64-bit word holding both: no round loses a class, but the order differs
+    // from the word's wherever the class number or the sum overflows its bits.
+    bool m_wideRounds = false;
 
 private:
     // The atoms of m_atoms in increasing order, for the rounds.
     std::vector<std::int32_t> m_atomList;
+    std::vector<std::pair<std::uint64_t, std::int32_t>> m_cellSums;
+    // The round's invariants as ranks: per cell its first position plus the rank of the atom's neighbour
+    // sum among the cell's sums (m_invariants holds the sums on entry).
+    void RankSumsWithinCells();
     int Compare(int mode, int x, int y);
     bool SortCellDescending(int mode, int first, int last);
     bool SplitCell(int mode, int first, int last);

@@ -196,18 +196,22 @@ TEST(mkSymmetryBoundsTest, LongChainsWithinBudget) {
     ScopedPerception perception;
     testsupport::Budget budget;
     budget.cpuSeconds = 20;
-    // "C" x 4000: 2000 classes, the pairs at one distance from the ends.
-    EXPECT_EQ(testsupport::RunWithin(budget, [] {
-                  mkMolecule mol = minismiles::Molecule(std::string(4000, 'C'));
-                  mkSymmetry* s = mol.GetSymmetry(0, 13);
-                  if (!s || !s->IsPerceived()) return false;
-                  std::set<int> classes;
-                  for (int a = 0; a < mol.GetNA(); ++a)
-                      classes.insert(s->GetAtomClass(a));
-                  return classes.size() == 2000 && s->GetAtomClass(0) == s->GetAtomClass(3999) &&
-                         s->GetAtomClass(1) == s->GetAtomClass(3998) && s->GetAtomClass(0) != s->GetAtomClass(1);
-              }),
-              "ok");
+    // "C" x n: n / 2 classes, the pairs at one distance from the ends. At 4,500 atoms (2,250 classes) the
+    // rounds number more classes than their word holds.
+    for (const int n : {4000, 4500})
+        EXPECT_EQ(testsupport::RunWithin(budget, [n] {
+                      mkMolecule mol = minismiles::Molecule(std::string(static_cast<std::size_t>(n), 'C'));
+                      mkSymmetry* s = mol.GetSymmetry(0, 13);
+                      if (!s || !s->IsPerceived()) return false;
+                      std::set<int> classes;
+                      for (int a = 0; a < mol.GetNA(); ++a)
+                          classes.insert(s->GetAtomClass(a));
+                      return classes.size() == static_cast<std::size_t>(n / 2) &&
+                             s->GetAtomClass(0) == s->GetAtomClass(n - 1) &&
+                             s->GetAtomClass(1) == s->GetAtomClass(n - 2) && s->GetAtomClass(0) != s->GetAtomClass(1);
+                  }),
+                  "ok")
+            << n << " atoms";
     // The canonical code of "C" x 2000 is that of the chain however its atoms are numbered.
     EXPECT_EQ(testsupport::RunWithin(budget, [] {
                   mkMolecule mol = minismiles::Molecule(std::string(2000, 'C'));
@@ -241,21 +245,26 @@ mkMolecule CarbonGraph(int atoms, const std::vector<std::pair<int, int>>& bonds,
 TEST(mkSymmetryBoundsTest, TieBreakingShapesWithinBudget) {
     ScopedPerception perception;
     struct Shape {
-        const char* name;
+        std::string name;
         int atoms;
         std::vector<std::pair<int, int>> bonds;
     };
+    // The sizes of 4,000 make the tie-break's rounds number more classes than their word holds.
     std::vector<Shape> shapes;
-    shapes.push_back({"ring of 2000", 2000, {}});
-    for (int i = 0; i < 2000; ++i)
-        shapes.back().bonds.emplace_back(i, (i + 1) % 2000);
+    for (const int n : {2000, 4000}) {
+        shapes.push_back({"ring of " + std::to_string(n), n, {}});
+        for (int i = 0; i < n; ++i)
+            shapes.back().bonds.emplace_back(i, (i + 1) % n);
+    }
     shapes.push_back({"1500 methanes", 1500, {}});
     // Quaternary carbons joined by CH2 groups, each carrying two methyls.
-    shapes.push_back({"twin-methyl chain", 2000, {}});
-    for (int q = 0; q < 2000; q += 4) {
-        for (int k = 1; k <= 3; ++k)
-            shapes.back().bonds.emplace_back(q, q + k);
-        if (q + 4 < 2000) shapes.back().bonds.emplace_back(q + 3, q + 4);
+    for (const int n : {2000, 4000}) {
+        shapes.push_back({"twin-methyl chain of " + std::to_string(n), n, {}});
+        for (int q = 0; q < n; q += 4) {
+            for (int k = 1; k <= 3; ++k)
+                shapes.back().bonds.emplace_back(q, q + k);
+            if (q + 4 < n) shapes.back().bonds.emplace_back(q + 3, q + 4);
+        }
     }
     testsupport::Budget budget;
     budget.cpuSeconds = 20;

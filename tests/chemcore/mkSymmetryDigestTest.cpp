@@ -90,6 +90,17 @@ std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
         mkMolecule mol = minismiles::Molecule(smiles);
         out.emplace_back("generated " + smiles, MoleculeDigest(mol));
     }
+    // Molecules whose refinement numbers 2,048 classes or more: distinct environments along a long chain,
+    // a ring just past that size and many small identical fragments.
+    const std::vector<std::pair<std::string, std::string>> large = {
+        {"peptide of 160 residues", "N" + repeat("CC(=O)NC(C)C(=O)NC(CO)C(=O)N", 160, "") + "C"},
+        {"substituted chain of 2520 atoms", repeat("CC(O)C(N)C(F)CCl", 280, "")},
+        {"ring of 2100", "C1" + std::string(2098, 'C') + "1"},
+        {"1100 ethanes", repeat("CC", 1100, ".")}};
+    for (const auto& [name, smiles] : large) {
+        mkMolecule mol = minismiles::Molecule(smiles);
+        out.emplace_back("generated " + name, MoleculeDigest(mol));
+    }
     return out;
 }
 

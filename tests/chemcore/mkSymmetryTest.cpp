@@ -158,8 +158,17 @@ TEST(mkSymmPartitionTest, RefinerRunsAndFailsOnLostClasses) {
     big.Init(inv, nullptr, false);
     mkSymmNeighborTable bt;
     bt.Build(chain, {}, nullptr, nullptr);
+    const mkSymmPartition before = big;
     mkSymmRefiner br(chain, nullptr, nullptr, bt, big, 13, false);
-    EXPECT_THROW(br.Run(false), std::runtime_error);
+    EXPECT_THROW(br.Run(false), mkSymmOverflow);
+    // Wide rounds order by the class apart from the word and keep every class.
+    big = before;
+    br.m_wideRounds = true;
+    EXPECT_FALSE(br.Run(false));
+    EXPECT_EQ(big.ClassCount(), 2050);
+    EXPECT_EQ(big.ClassOf(0), 1);
+    EXPECT_EQ(big.ClassOf(2048), 2049);
+    EXPECT_EQ(big.ClassOf(2050), 2050);
 }
 
 TEST_F(mkSymmetryTest, NamedClasses) {
