@@ -249,16 +249,18 @@ TEST(mkSymmetryBoundsTest, TieBreakingShapesWithinBudget) {
         int atoms;
         std::vector<std::pair<int, int>> bonds;
     };
-    // The sizes of 4,000 make the tie-break's rounds number more classes than their word holds.
+    // The larger sizes make the tie-break's rounds number more classes than their word holds (2,048); the
+    // sanitizer build, many times slower, takes sizes just past that.
+    const int large = testsupport::kUnderAddressSanitizer ? 2100 : 4000;
     std::vector<Shape> shapes;
-    for (const int n : {2000, 4000}) {
+    for (const int n : {2000, large}) {
         shapes.push_back({"ring of " + std::to_string(n), n, {}});
         for (int i = 0; i < n; ++i)
             shapes.back().bonds.emplace_back(i, (i + 1) % n);
     }
     shapes.push_back({"1500 methanes", 1500, {}});
     // Quaternary carbons joined by CH2 groups, each carrying two methyls.
-    for (const int n : {2000, 4000}) {
+    for (const int n : {2000, large}) {
         shapes.push_back({"twin-methyl chain of " + std::to_string(n), n, {}});
         for (int q = 0; q < n; q += 4) {
             for (int k = 1; k <= 3; ++k)
