@@ -10,6 +10,12 @@
 
 namespace {
 
+// A bond whose two ends lie in one converter block. The optimiser's bond copies carry no in-block mark of
+// their own, so the ends' blocks decide; without this every ring rule of the ordering would lie idle.
+bool IsInBlockBond(const vrtBond* bond) {
+    return bond && (bond->inBlock || (bond->atom1 && bond->atom2 && bond->atom1->block == bond->atom2->block));
+}
+
 // Within 0.1 degree of 180.
 bool IsStraight(double degrees) {
     return std::fabs(degrees - 180.0) <= 0.1;
@@ -135,7 +141,7 @@ int vrtGetNextAtom::Classify(vrtAtom* x, vrtAtom* y, int bestRingState, int best
     bool inBlock = false;
     if (y) {
         const vrtBond* xy = block->FindBond(x, y);
-        inBlock = xy && xy->inBlock;
+        inBlock = IsInBlockBond(xy);
         const int yState = LinkState(y);
         const bool linked = yState == 2 || (yState == 1 && !inBlock);
         if (linked && cls > 5) cls = x->bonds.size() == 1 ? 5 : 4;
@@ -166,7 +172,7 @@ int vrtGetNextAtom::Classify(vrtAtom* x, vrtAtom* y, int bestRingState, int best
     cls = 12;
     for (const vrtBond* bond : x->bonds) {
         if (!bond->IsNotSingle()) continue;
-        if (bond->inBlock) return 6;
+        if (IsInBlockBond(bond)) return 6;
         cls = 11;
     }
     if (x->CountRealBonds() == 1) {
@@ -447,7 +453,7 @@ void vrtGetNextAtom::AssignReferenceAtoms(vrtAtom* x, vrtAtom* hint) {
     }
     x->distanceAtom = d;
     const vrtBond* xd = block->FindBond(x, d);
-    const bool inBlockFlag = xd && xd->inBlock;
+    const bool inBlockFlag = IsInBlockBond(xd);
 
     // Angle atom candidates among D's placed neighbours.
     vrtAtom* first = nullptr;

@@ -358,6 +358,35 @@ TEST_F(ZMatrixTest, CyclohexaneBecomesAChairAndBenzeneStaysFlat) {
     }
 }
 
+TEST_F(ZMatrixTest, ADecalinDrawnFlatBecomesTwoChairs) {
+    // Two hexagons sharing the bond 0-5: the junction atoms' second-ring neighbours are placed by two angles,
+    // and the second ring's references must stay inside that ring.
+    std::vector<AtomSpec> atoms = Polygon(6, "C", "C Alkane");
+    const double dx = 2 * atoms[1].x;
+    for (int i : {1, 2, 3, 4}) atoms.push_back({"C", atoms[static_cast<std::size_t>(i)].x + dx, atoms[static_cast<std::size_t>(i)].y, "C Alkane"});
+    std::vector<BondSpec> bonds = RingBonds(6);
+    for (const BondSpec& b : std::vector<BondSpec>{{0, 6, 1}, {6, 7, 1}, {7, 8, 1}, {8, 9, 1}, {9, 5, 1}})
+        bonds.push_back(b);
+    Block block(atoms, bonds);
+    block.opter->BuildZMatrix();
+    vrtZMatrix tables(block.opter.get());
+    for (const std::vector<int>& ring : {std::vector<int>{0, 1, 2, 3, 4, 5}, std::vector<int>{0, 6, 7, 8, 9, 5}}) {
+        for (int i = 0; i < 6; ++i) {
+            vrtAtom* a = block[ring[static_cast<std::size_t>(i)]];
+            vrtAtom* b = block[ring[static_cast<std::size_t>((i + 1) % 6)]];
+            const double t = Torsion(a, b, block[ring[static_cast<std::size_t>((i + 2) % 6)]],
+                                     block[ring[static_cast<std::size_t>((i + 3) % 6)]]);
+            const double next = Torsion(b, block[ring[static_cast<std::size_t>((i + 2) % 6)]],
+                                        block[ring[static_cast<std::size_t>((i + 3) % 6)]],
+                                        block[ring[static_cast<std::size_t>((i + 4) % 6)]]);
+            EXPECT_GE(std::fabs(t), 40.0) << "ring " << ring[1] << " torsion " << i;
+            EXPECT_LE(std::fabs(t), 75.0) << "ring " << ring[1] << " torsion " << i;
+            EXPECT_LT(t * next, 0.0) << "ring " << ring[1] << ": torsions alternate at " << i;
+            EXPECT_NEAR(Distance(a, b), tables.BondLengthFromTables(a, b), 0.05) << "ring " << ring[1] << " bond " << i;
+        }
+    }
+}
+
 TEST_F(ZMatrixTest, ChainTorsionsFollowTheDrawing) {
     // Butane drawn zigzag is anti; butadiene drawn s-cis keeps 0 degrees, drawn s-trans 180.
     struct Case {
@@ -410,6 +439,36 @@ TEST_F(ZMatrixTest, BridgeheadParityTurnsTheSideOnlyWhenARankedAtomTellsIt) {
         teller->dihedralKind = c.predecessorKind;
         vrtZMatrix(block.opter.get()).ApplyBridgeheadParity(x);
         EXPECT_EQ(x->dihedralKind, c.expected) << "teller kind " << c.predecessorKind << ", kind " << c.kind;
+    }
+}
+
+TEST_F(ZMatrixTest, JunctionSideFollowsARankedTellerOnly) {
+    // Bicyclo[3.3.0]octane: fusion bond 0-1. X = 2 takes D = 0, A = 5 and the fusion partner J = 1 as a
+    // second-angle atom; the paths to J end at 4 (from X) and 7 (from A). Atom 4 tells the side when its
+    // angle and dihedral atoms (7 and 0) are ranked and its kind is a side.
+    auto build = [](int tellerKind, int kind) {
+        std::vector<AtomSpec> atoms{{"C", 0, 0.7, "C Alkane"},   {"C", 0, -0.7, "C Alkane"}, {"C", -1.2, 1.2, "C Alkane"},
+                                    {"C", -2, 0, "C Alkane"},    {"C", -1.2, -1.2, "C Alkane"}, {"C", 1.2, 1.2, "C Alkane"},
+                                    {"C", 2, 0, "C Alkane"},     {"C", 1.2, -1.2, "C Alkane"}};
+        Block block(atoms, {{0, 1, 1}, {0, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 1, 1}, {0, 5, 1}, {5, 6, 1}, {6, 7, 1},
+                            {7, 1, 1}});
+        for (int i = 0; i < 8; ++i) block[i]->ringSize = 5;
+        vrtAtom* x = block[2];
+        x->distanceAtom = block[0];
+        x->angleAtom = block[5];
+        x->dihedralAtom = block[1];
+        x->dihedralKind = kind;
+        vrtAtom* teller = block[4];
+        teller->angleAtom = block[7];
+        teller->dihedralAtom = block[0];
+        teller->dihedralKind = tellerKind;
+        vrtZMatrix(block.opter.get()).ApplyJunctionStereo(x);
+        return x->dihedralKind;
+    };
+    for (int kind : {1, -1}) EXPECT_EQ(build(0, kind), kind) << "no teller keeps " << kind;
+    for (int kind : {1, -1}) {
+        EXPECT_EQ(std::abs(build(1, kind)), 1);
+        EXPECT_EQ(build(1, kind), -build(-1, kind)) << "the teller's side decides, kind " << kind;
     }
 }
 
