@@ -129,9 +129,8 @@ TEST_F(RingClosureTest, ClosesRingsToTheirIdealGeometry) {
         atoms[3] = {"O", atoms[3].x, atoms[3].y, "O Ether"};
         cases.push_back({"oxane", atoms, RingBonds(6), {{0, 1, 2, 3, 4, 5}}, 6.0});
     }
-    // The second ring's start from the z-matrix ends closed but not always as a chair: only the first ring's
-    // shape is asked for.
-    cases.push_back({"decalin", FusedHexagons("C Alkane"), FusedHexagonBonds(), {{0, 1, 2, 3, 4, 5}}, 6.0});
+    cases.push_back({"decalin", FusedHexagons("C Alkane"), FusedHexagonBonds(),
+                     {{0, 1, 2, 3, 4, 5}, {0, 6, 7, 8, 9, 5}}, 6.0});
     for (Case& c : cases) {
         SCOPED_TRACE(c.label);
         Block block(c.atoms, c.bonds);
