@@ -203,6 +203,37 @@ TEST_F(RingClosureTest, StartsComeInPowersOfThreeAndOnlyBridgedBlocksTryMore) {
     }
 }
 
+// Only true dihedrals about single bonds with a single bond beside them vary: never about a double bond.
+TEST_F(RingClosureTest, DihedralsAboutDoubleBondsStayAsBuilt) {
+    const struct {
+        const char* label;
+        std::vector<BondSpec> bonds;
+    } cases[] = {
+        {"cyclohexene", {{0, 1, 2}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 0, 1}}},
+        {"1,4-cyclohexadiene", {{0, 1, 2}, {1, 2, 1}, {2, 3, 1}, {3, 4, 2}, {4, 5, 1}, {5, 0, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Block block(Polygon(6, "C", "C Alkane"), c.bonds);
+        block.opter->BuildZMatrix();
+        vrtMinRingClosure closure(block.opter.get());
+        closure.Solve();
+        // The six ring has three atoms past the first three, each with a true dihedral; those about the
+        // double bond or between two non-single bonds are left out.
+        EXPECT_LT(closure.variables.size(), 3u);
+        for (vrtAtom* q : closure.variables) {
+            const vrtBond* central = block.opter->FindBond(static_cast<vrtAtom*>(q->distanceAtom),
+                                                           static_cast<vrtAtom*>(q->angleAtom));
+            ASSERT_NE(central, nullptr);
+            EXPECT_EQ(central->coreBond->m_order, 1);
+            const vrtBond* first = block.opter->FindBond(q, static_cast<vrtAtom*>(q->distanceAtom));
+            const vrtBond* last = block.opter->FindBond(static_cast<vrtAtom*>(q->angleAtom),
+                                                        static_cast<vrtAtom*>(q->dihedralAtom));
+            EXPECT_TRUE(first->coreBond->m_order == 1 || last->coreBond->m_order == 1);
+        }
+    }
+}
+
 TEST_F(RingClosureTest, GradientIsTheObjectivesSlopeByDihedralDegreeTimes64) {
     for (const char* label : {"cyclohexane", "decalin"}) {
         SCOPED_TRACE(label);
