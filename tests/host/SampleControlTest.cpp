@@ -458,7 +458,9 @@ TEST_F(SampleControl, LargeStructureTextIsReadOrRefusedNamingTheLimit) {
         EXPECT_EQ(Run(page, {"Atoms.Item(29999).Element"}), c.status) << err.str().substr(0, 2000);
         EXPECT_NE(err.str().find(c.message), std::string::npos) << "wanted \"" << c.message << "\" in\n"
                                                                 << err.str().substr(0, 2000);
-        if (c.status == 0) EXPECT_EQ(out.str(), "Atoms.Item(29999).Element = C\n");
+        if (c.status == 0) {
+            EXPECT_EQ(out.str(), "Atoms.Item(29999).Element = C\n");
+        }
     }
 }
 
