@@ -532,10 +532,23 @@ double vrtZMatrix::PolyhedralAngle(vrtAtom* x, vrtAtom* d, vrtAtom* a) {
     // Square planar, square pyramidal, octahedral.
     if (n == 1) return mRule();
     if (n != 0 && aIsDihedral && x->angle > 135.0) return 90.0;
+    // A ligand cis to one member of a trans pair is cis to the other as well.
+    auto isCis = [&cis](const vrtAtom* p, const vrtAtom* q) {
+        for (const auto& pair : cis)
+            if ((pair.first == p && pair.second == q) || (pair.first == q && pair.second == p)) return true;
+        return false;
+    };
+    for (const auto& pair : trans)
+        for (int i = 0; i < n; ++i) {
+            vrtAtom* r = ligands[static_cast<std::size_t>(i)];
+            if (r == pair.first || r == pair.second) continue;
+            if (isCis(r, pair.first) && !isCis(r, pair.second)) cis.push_back({r, pair.second});
+            if (isCis(r, pair.second) && !isCis(r, pair.first)) cis.push_back({r, pair.first});
+        }
     auto cisToThreeEarlier = [&](vrtAtom* ligand) {
         int found = 0;
-        for (const auto& p : cis)
-            if (p.first == ligand || p.second == ligand) ++found;
+        for (int i = 0; i < n; ++i)
+            if (isCis(ligand, ligands[static_cast<std::size_t>(i)])) ++found;
         return found >= 3;
     };
     switch (n) {

@@ -389,6 +389,7 @@ TEST_F(ZMatrixTest, ADecalinDrawnFlatBecomesTwoChairs) {
 
 TEST_F(ZMatrixTest, ChainTorsionsFollowTheDrawing) {
     // Butane drawn zigzag is anti; butadiene drawn s-cis keeps 0 degrees, drawn s-trans 180.
+    // Torsions about the bond 1-2 are measured over atoms 0-1-2-3.
     struct Case {
         std::string label;
         std::vector<AtomSpec> atoms;
@@ -402,6 +403,9 @@ TEST_F(ZMatrixTest, ChainTorsionsFollowTheDrawing) {
                                {"C", 3.9, 0.75, "C Alkene"}}, {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}}, 180.0},
         {"butadiene s-cis", {{"C", 0, 0, "C Alkene"}, {"C", 0.75, 1.3, "C Alkene"}, {"C", 2.25, 1.3, "C Alkene"},
                              {"C", 3.0, 0, "C Alkene"}}, {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}}, 0.0},
+        // A single bond beside a double one, drawn anti, whose inner end has no pi bond: 120.
+        {"but-1-ene", {{"C", 0, 0, "C Alkane"}, {"C", 1.3, 0.75, "C Alkane"}, {"C", 2.6, 0, "C Alkene"},
+                       {"C", 3.9, 0.75, "C Alkene"}}, {{0, 1, 1}, {1, 2, 1}, {2, 3, 2}}, 120.0},
     };
     for (const Case& c : cases) {
         Block block(c.atoms, c.bonds);
@@ -470,6 +474,48 @@ TEST_F(ZMatrixTest, JunctionSideFollowsARankedTellerOnly) {
         EXPECT_EQ(std::abs(build(1, kind)), 1);
         EXPECT_EQ(build(1, kind), -build(-1, kind)) << "the teller's side decides, kind " << kind;
     }
+}
+
+TEST_F(ZMatrixTest, PolyhedralAnglesFollowTheLigandsPlacedBefore) {
+    // Pt with four ligands in bond order L0 (+x), L1 (+y), L2 (-x), L3 (-y): L0 and L2 are trans.
+    Block block({{"Pt", 0, 0, ""}, {"Cl", 2.3, 0, ""}, {"Cl", 0, 2.3, ""}, {"Cl", -2.3, 0, ""}, {"Cl", 0, -2.3, ""}},
+                {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}});
+    AtomTypeEntry squarePlanar;
+    squarePlanar.Geometry = kGeometrySquarePlanar;
+    block[0]->atomType = &squarePlanar;
+    vrtZMatrix zmatrix(block.opter.get());
+    struct Case {
+        int x, a;
+        double expected;
+    };
+    const Case cases[] = {
+        {2, 1, 90},  // L1 beside L0
+        {3, 1, 180}, // L2 against L0, no trans pair yet among L0, L1
+        {3, 2, 90},  // L2 beside L1
+        {4, 1, 90},  // L3 next to a member of the trans pair L0-L2
+        {4, 2, 180}, // L3 against L1, outside the trans pair
+        {1, 2, 90},  // L0: the measured angle
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zmatrix.BondAngle(block[c.x], block[0], block[c.a], false), c.expected) << c.x << " " << c.a;
+    // Octahedral: L0 +x, L1 +y, L2 -x, L3 -y placed in the plane, then L4 +z and L5 -z.
+    std::vector<AtomSpec> octahedron{{"Pt", 0, 0, ""}};
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{2.3, 0}, {0, 2.3}, {-2.3, 0}, {0, -2.3}, {0.01, 0.01}, {-0.01, -0.01}})
+        octahedron.push_back({"Cl", x, y, ""});
+    Block octa(octahedron, {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {0, 5, 1}, {0, 6, 1}});
+    octa[5]->SetXYZ(0, 0, 2.3);
+    octa[6]->SetXYZ(0, 0, -2.3);
+    AtomTypeEntry octahedral;
+    octahedral.Geometry = kGeometryOctahedral;
+    octa[0]->atomType = &octahedral;
+    vrtZMatrix octaMatrix(octa.opter.get());
+    const Case octaCases[] = {{2, 1, 90}, {3, 1, 180}, {5, 1, 90}, {6, 5, 180}, {6, 2, 90}};
+    for (const Case& c : octaCases)
+        EXPECT_EQ(octaMatrix.BondAngle(octa[c.x], octa[0], octa[c.a], false), c.expected) << "octahedral " << c.x << " " << c.a;
+    // A three-membered ring at a polyhedral centre: 60.
+    Block ring({{"Pt", 0, 0, ""}, {"C", 1, 1, ""}, {"C", 1, -1, ""}}, {{0, 1, 1}, {0, 2, 1}, {1, 2, 1}});
+    ring[0]->atomType = &squarePlanar;
+    EXPECT_EQ(vrtZMatrix(ring.opter.get()).BondAngle(ring[1], ring[0], ring[2], false), 60.0);
 }
 
 TEST_F(ZMatrixTest, AngleRecordsOfZeroOrMinus181GiveTheDefaultAngle) {

@@ -32,7 +32,7 @@ struct BondSpec {
 };
 
 inline int ElementOf(const std::string& symbol) {
-    static const std::map<std::string, int> elements{{"H", 1}, {"C", 6}, {"N", 7}, {"O", 8}, {"S", 16}};
+    static const std::map<std::string, int> elements{{"H", 1}, {"C", 6}, {"N", 7}, {"O", 8}, {"S", 16}, {"Cl", 17}, {"Pt", 78}};
     auto it = elements.find(symbol);
     return it == elements.end() ? 6 : it->second;
 }
