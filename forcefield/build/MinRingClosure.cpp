@@ -122,7 +122,8 @@ int vrtMinRingClosure::Solve() {
             overall = bestObjective;
             chosen = &start;
         }
-        if (i + 1 < runs && thresholds[i + 1] > overall) break;
+        // A second start always runs; after it, a good enough closure ends the search.
+        if (thresholds[i] > overall) break;
     }
     for (int k = 0; k < n; ++k) variables[static_cast<std::size_t>(k)]->dihedral = chosen->results[static_cast<std::size_t>(k)];
     return 0;

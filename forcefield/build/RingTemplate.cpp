@@ -323,7 +323,8 @@ bool ParseTemplateRecord(const vrtRingTemplate::ByteSource& read, std::uint64_t 
 
 bool vrtRingTemplate::ReadTemplate(std::int32_t offset) {
     if (!working_) return false;
-    std::ifstream in(templatesPath_, std::ios::binary);
+    // A data-folder path, backslashes allowed, as the index's.
+    std::ifstream in(DataFilePathText(templatesPath_), std::ios::binary);
     if (!in) return false;
     in.seekg(0, std::ios::end);
     const std::streamoff end = in.tellg();

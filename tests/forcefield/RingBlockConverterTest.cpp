@@ -15,6 +15,7 @@
 #include "forcefield/build/RingTemplate.h"
 #include "forcefield/convert/ConverterAtom.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
+#include "forcefield/params/SubstructureTable.h"
 #include "tests/forcefield/ConverterSamples.h"
 #include "tests/forcefield/RingShapes.h"
 
@@ -35,6 +36,7 @@ struct Sample {
     const char* smiles;
     std::vector<int> ring; // core atoms of one six ring, in ring order
     char shape;            // 'c' chair, 'f' flat
+    bool optimiserShape = true; // the optimiser alone gives the shape too
 };
 
 const Sample kSamples[] = {
@@ -42,12 +44,17 @@ const Sample kSamples[] = {
     {"CC(C)C1CCC(C)CC1O", {3, 4, 5, 6, 8, 9}, 'c'},
     {"OCC1OC(O)C(O)C(O)C1O", {2, 3, 4, 6, 8, 10}, 'c'},
     {"C1CCC2CCCCC2C1", {0, 1, 2, 3, 8, 9}, 'c'},
+    {"C1CC[C@@H]2CCCC[C@H]2C1", {0, 1, 2, 3, 8, 9}, 'c'},
+    // A cage: its chairs come from the template; the optimiser closes it without them.
+    {"C1C2CC3CC1CC(C2)C3", {0, 1, 2, 3, 4, 5}, 'c', false},
     {"Oc1ccccc1", {1, 2, 3, 4, 5, 6}, 'f'},
 };
 
 TEST_F(RingBlockConverterTest, TemplatesFitTheConvertersRingSystems) {
-    const std::string folder = VERANTH_DATA_FOLDER;
-    vrtRingTemplate store(folder + "/Ring Templates.bin", folder + "/Ring Template Index.bin");
+    // The control's own parameter set makes the store over its folder's files, as the control's start-up does.
+    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+    ASSERT_NE(gRingTemplates, nullptr);
+    vrtRingTemplate& store = *gRingTemplates;
     ASSERT_FALSE(store.GetPrimaryKeys().empty());
     for (const Sample& s : kSamples) {
         SCOPED_TRACE(s.smiles);
@@ -97,7 +104,7 @@ TEST_F(RingBlockConverterTest, OptimiserBuildsChairsAndFlatRingsWithoutTemplates
             const Point3D& p = a->GetXYZ();
             EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
         }
-        ring_shapes::ExpectShape(Positions(converter, s.ring), s.shape, s.smiles);
+        if (s.optimiserShape) ring_shapes::ExpectShape(Positions(converter, s.ring), s.shape, s.smiles);
     }
 }
 

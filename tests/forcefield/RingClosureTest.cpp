@@ -129,9 +129,8 @@ TEST_F(RingClosureTest, ClosesRingsToTheirIdealGeometry) {
         atoms[3] = {"O", atoms[3].x, atoms[3].y, "O Ether"};
         cases.push_back({"oxane", atoms, RingBonds(6), {{0, 1, 2, 3, 4, 5}}, 6.0});
     }
-    // The second ring's start from the z-matrix ends closed but not always as a chair: only the first ring's
-    // shape is asked for.
-    cases.push_back({"decalin", FusedHexagons("C Alkane"), FusedHexagonBonds(), {{0, 1, 2, 3, 4, 5}}, 6.0});
+    cases.push_back({"decalin", FusedHexagons("C Alkane"), FusedHexagonBonds(),
+                     {{0, 1, 2, 3, 4, 5}, {0, 6, 7, 8, 9, 5}}, 6.0});
     for (Case& c : cases) {
         SCOPED_TRACE(c.label);
         Block block(c.atoms, c.bonds);
@@ -200,6 +199,37 @@ TEST_F(RingClosureTest, StartsComeInPowersOfThreeAndOnlyBridgedBlocksTryMore) {
             const auto& list = block.opter->atoms;
             EXPECT_GE(std::find(list.begin(), list.end(), q) - list.begin(), 3);
             EXPECT_EQ(q->dihedralKind, 0);
+        }
+    }
+}
+
+// Only true dihedrals about single bonds with a single bond beside them vary: never about a double bond.
+TEST_F(RingClosureTest, DihedralsAboutDoubleBondsStayAsBuilt) {
+    const struct {
+        const char* label;
+        std::vector<BondSpec> bonds;
+    } cases[] = {
+        {"cyclohexene", {{0, 1, 2}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}, {5, 0, 1}}},
+        {"1,4-cyclohexadiene", {{0, 1, 2}, {1, 2, 1}, {2, 3, 1}, {3, 4, 2}, {4, 5, 1}, {5, 0, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Block block(Polygon(6, "C", "C Alkane"), c.bonds);
+        block.opter->BuildZMatrix();
+        vrtMinRingClosure closure(block.opter.get());
+        closure.Solve();
+        // The six ring has three atoms past the first three, each with a true dihedral; those about the
+        // double bond or between two non-single bonds are left out.
+        EXPECT_LT(closure.variables.size(), 3u);
+        for (vrtAtom* q : closure.variables) {
+            const vrtBond* central = block.opter->FindBond(static_cast<vrtAtom*>(q->distanceAtom),
+                                                           static_cast<vrtAtom*>(q->angleAtom));
+            ASSERT_NE(central, nullptr);
+            EXPECT_EQ(central->coreBond->m_order, 1);
+            const vrtBond* first = block.opter->FindBond(q, static_cast<vrtAtom*>(q->distanceAtom));
+            const vrtBond* last = block.opter->FindBond(static_cast<vrtAtom*>(q->angleAtom),
+                                                        static_cast<vrtAtom*>(q->dihedralAtom));
+            EXPECT_TRUE(first->coreBond->m_order == 1 || last->coreBond->m_order == 1);
         }
     }
 }

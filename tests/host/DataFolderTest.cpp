@@ -87,8 +87,9 @@ TEST_F(DataFolder, AnEmptyDataFolderGivesOneErrorAndThePageStillDraws) {
     EXPECT_NE(ReadAll(withTables), ReadAll(withoutTables)) << "the colours come from the table";
 }
 
-// The start-up reads the ring-template index of the data folder at once: a sound index says nothing, one
-// whose count its bytes cannot hold is refused with a line naming it on standard output, and the page draws.
+// The start-up reads the ring-template index of the data folder at once: the build's index and a sound one
+// say nothing, one whose count its bytes cannot hold is refused with a line naming it on standard output, and
+// the page draws.
 TEST_F(DataFolder, StartUpReadsTheRingTemplateIndexOfTheDataFolder) {
     const fs::path items = dir_ / "items";
     fs::copy(VERANTH_DATA_FOLDER, items, fs::copy_options::recursive);
@@ -101,6 +102,11 @@ TEST_F(DataFolder, StartUpReadsTheRingTemplateIndexOfTheDataFolder) {
     };
     const fs::path registry = RegistryNaming(items, "registry");
     std::string errors, output;
+    // The build's own ring templates: read without a word.
+    ASSERT_TRUE(fs::exists(items / "Ring Templates.bin"));
+    ASSERT_EQ(RunSample(registry, (dir_ / "built.png").string(), errors, &output), 0) << errors;
+    EXPECT_EQ(output.find("ring template"), std::string::npos) << output;
+    EXPECT_EQ(output.find("No ring templates"), std::string::npos) << output;
     writeIndex(1);
     ASSERT_EQ(RunSample(registry, (dir_ / "sound.png").string(), errors, &output), 0) << errors;
     EXPECT_EQ(output.find("ring template"), std::string::npos) << output;

@@ -22,6 +22,7 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "forcefield/convert/StructureConversionInstall.h"
 #include "forcefield/params/ParameterSet.h"
+#include "forcefield/params/SubstructureTable.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "formats/FormatCoreHooks.h"
@@ -166,7 +167,8 @@ int main(int argc, char** argv) {
     InstallModelAtomTyping();
     InstallStructureConversion();
     SetStructureConversionOptions(options);
-    CqvParamters::Initialize(data, false, nullptr);
+    // The control's own parameter set: its substructures and the folder's ring templates come with it.
+    CqvParamters::Initialize(data, false, CreateVrtParameters);
 
     std::vector<Input> inputs;
     const bool smiles = path == "-" || path.size() < 4 ||
