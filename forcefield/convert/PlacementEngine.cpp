@@ -3,6 +3,7 @@
 // hydrogens. An atom counts as placed while its `visited` mark is set. Angles are radians here.
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -499,18 +500,36 @@ void Vrt2DStructureConverter::ConverterBlock::Rotate(const Point3D& centre, cons
     }
 }
 
-void Vrt2DStructureConverter::AttachBlock(int blockIndex, vrtAtom* atom, vrtAtom* partner) {
-    ConverterBlock& block = blocks[static_cast<std::size_t>(blockIndex)];
+namespace {
+
+// The smallest distance between an atom of the block and a placed atom outside it.
+double ClosestOutsideContact(const std::vector<vrtAtom*>& all, const Vrt2DStructureConverter::ConverterBlock& block,
+                             int blockIndex) {
+    double closest = 1e300;
+    for (const vrtAtom* inside : block.atoms) {
+        const Point3D p = inside->GetXYZ();
+        for (const vrtAtom* other : all)
+            if (other->visited && other->block != blockIndex)
+                closest = std::min(closest, p.SquaredDistanceTo(other->GetXYZ()));
+    }
+    return std::sqrt(closest);
+}
+
+// Moves the block so that the atom sits where the partner's geometry wants it, turns it so that the bond
+// points where the block's geometry wants the partner, and sets the torsion about the link; false when the
+// partner's geometry gives no position (the block stays).
+bool AlignBlockOnLink(Vrt2DStructureConverter& converter, Vrt2DStructureConverter::ConverterBlock& block,
+                      vrtAtom* atom, vrtAtom* partner) {
     Point3D q;
     atom->visited = 0;
-    const bool placed = PlaceNeighbour(atom, partner, q, true);
+    const bool placed = converter.PlaceNeighbour(atom, partner, q, true);
     atom->visited = 1;
-    if (!placed) return;
+    if (!placed) return false;
     block.Translate(q - atom->GetXYZ());
 
     Point3D r;
     partner->visited = 0;
-    const bool wanted = PlaceNeighbour(partner, atom, r, true);
+    const bool wanted = converter.PlaceNeighbour(partner, atom, r, true);
     partner->visited = 1;
     if (wanted) {
         const Point3D u = partner->GetXYZ() - q;
@@ -524,11 +543,37 @@ void Vrt2DStructureConverter::AttachBlock(int blockIndex, vrtAtom* atom, vrtAtom
     }
 
     Point3D w1, w2, g1, g2;
-    if (!GetNeighbourPlane(atom, partner, w1, g1) || !GetNeighbourPlane(partner, atom, w2, g2)) return;
+    if (!converter.GetNeighbourPlane(atom, partner, w1, g1) || !converter.GetNeighbourPlane(partner, atom, w2, g2)) return true;
     const double g = AngleBetweenVectors(w2, w1);
-    if (std::fabs(g) <= kTolerance) return;
+    if (std::fabs(g) <= kTolerance) return true;
     const double h = AngleBetweenVectors(w1, g2 - q);
     block.Rotate(q, partner->GetXYZ() - q, h > kRightAngle ? -g : g);
+    return true;
+}
+
+} // namespace
+
+void Vrt2DStructureConverter::AttachBlock(int blockIndex, vrtAtom* atom, vrtAtom* partner) {
+    ConverterBlock& block = blocks[static_cast<std::size_t>(blockIndex)];
+    if (!AlignBlockOnLink(*this, block, atom, partner)) return;
+    // The link's torsion puts the two blocks' planes together; where that makes the block run into atoms
+    // already placed (ortho substituents of two joined rings), the block turns about the link bond to the
+    // turn, in steps of 30 degrees, that leaves the closest contact farthest away.
+    constexpr double kClash = 1.2;
+    double best = ClosestOutsideContact(atoms, block, blockIndex);
+    if (best >= kClash) return;
+    const Point3D q = atom->GetXYZ();
+    const Point3D axis = partner->GetXYZ() - q;
+    int bestStep = 0;
+    for (int step = 1; step < 12; ++step) {
+        block.Rotate(q, axis, kSixtyDegrees / 2.0);
+        const double contact = ClosestOutsideContact(atoms, block, blockIndex);
+        if (contact > best + 1e-9) {
+            best = contact;
+            bestStep = step;
+        }
+    }
+    block.Rotate(q, axis, kSixtyDegrees / 2.0 * (bestStep - 11));
 }
 
 bool Vrt2DStructureConverter::PlaceBlocks() {
