@@ -681,6 +681,98 @@ int Vrt2DStructureConverter::AddHydrogens(vrtAtom* atom) {
     return AddCountedHydrogens(*this, atom, k);
 }
 
+namespace {
+
+constexpr double kContact = 1.0; // atoms not bonded to each other closer than this run into each other
+
+// The pairs of atoms not bonded to each other that are closer than kContact.
+std::vector<std::pair<std::size_t, std::size_t>> Contacts(const std::vector<vrtAtom*>& atoms) {
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t i = 1; i < atoms.size(); ++i) {
+        const Point3D p = atoms[i]->GetXYZ();
+        for (std::size_t k = 0; k < i; ++k)
+            if (p.SquaredDistanceTo(atoms[k]->GetXYZ()) < kContact * kContact && !atoms[i]->FindBondTo(atoms[k]))
+                pairs.emplace_back(i, k);
+    }
+    return pairs;
+}
+
+// The smallest distance between an atom of the side and one off it.
+double ClosestAcross(const std::vector<vrtAtom*>& atoms, const std::vector<char>& side) {
+    double closest = 1e300;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        if (!side[i]) continue;
+        const Point3D p = atoms[i]->GetXYZ();
+        for (std::size_t k = 0; k < atoms.size(); ++k)
+            if (!side[k] && !atoms[i]->FindBondTo(atoms[k]))
+                closest = std::min(closest, p.SquaredDistanceTo(atoms[k]->GetXYZ()));
+    }
+    return std::sqrt(closest);
+}
+
+// The rules place every atom from its neighbours alone, so two branches of a finished structure, hydrogens
+// included, can end up on top of each other. Each bond in no ring whose two sides hold such a contact turns
+// the side of its second atom about it, in steps of 30 degrees, to the turn that leaves the closest
+// contact across it farthest away. Nothing moves in a structure without contacts.
+void TurnBranchesApart(std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& bonds) {
+    std::vector<std::pair<std::size_t, std::size_t>> contacts = Contacts(atoms);
+    if (contacts.empty()) return;
+    std::vector<char> side(atoms.size());
+    std::vector<vrtAtom*> queue;
+    for (const vrtBond* bond : bonds) {
+        vrtAtom* a = bond->atom1;
+        vrtAtom* b = bond->atom2;
+        if (!a || !b || a->GetNumBonds() < 2 || b->GetNumBonds() < 2) continue;
+        // The side of b: what b reaches without the bond; reaching a means the bond is in a ring.
+        std::fill(side.begin(), side.end(), 0);
+        queue.assign(1, b);
+        side[static_cast<std::size_t>(b->index)] = 1;
+        bool ring = false;
+        for (std::size_t q = 0; q < queue.size() && !ring; ++q) {
+            for (const vrtBond* next : queue[q]->bonds) {
+                if (next == bond) continue;
+                vrtAtom* other = next->atom1 == queue[q] ? next->atom2 : next->atom1;
+                if (other == a) {
+                    ring = true;
+                    break;
+                }
+                char& mark = side[static_cast<std::size_t>(other->index)];
+                if (mark) continue;
+                mark = 1;
+                queue.push_back(other);
+            }
+        }
+        if (ring) continue;
+        bool across = false;
+        for (const auto& [i, k] : contacts) across = across || side[i] != side[k];
+        if (!across) continue;
+        const Point3D centre = b->GetXYZ();
+        const Point3D axis = b->GetXYZ() - a->GetXYZ();
+        const auto turnSide = [&](double angle) {
+            for (vrtAtom* atom : queue) {
+                Point3D turned;
+                Vrt2DStructureConverter::RotateAboutAxis(centre, atom->GetXYZ(), axis, angle, turned);
+                atom->SetXYZ(turned);
+            }
+        };
+        double best = ClosestAcross(atoms, side);
+        int bestStep = 0;
+        for (int step = 1; step < 12; ++step) {
+            turnSide(kSixtyDegrees / 2.0);
+            const double contact = ClosestAcross(atoms, side);
+            if (contact > best + 1e-9) {
+                best = contact;
+                bestStep = step;
+            }
+        }
+        turnSide(kSixtyDegrees / 2.0 * (bestStep - 11));
+        contacts = Contacts(atoms);
+        if (contacts.empty()) return;
+    }
+}
+
+} // namespace
+
 int Vrt2DStructureConverter::AddAllHydrogens() {
     SetAllVisited(true);
     const std::size_t count = atoms.size();
@@ -691,5 +783,6 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
         for (std::size_t i = 0; i < count; ++i)
             implicit[i] = valence->m_hCounts[static_cast<std::size_t>(atoms[i]->index)] >> 4;
     for (std::size_t i = 0; i < count; ++i) AddCountedHydrogens(*this, atoms[i], implicit[i]);
+    TurnBranchesApart(atoms, bonds);
     return static_cast<int>(atoms.size() - count);
 }
