@@ -39,6 +39,8 @@ class ConverterImportTest : public converter_samples::ConverterFixture {
 protected:
     void SetUp() override {
         ConverterFixture::SetUp();
+        // Without the model's automatic hydrogens the model receives exactly the converted atoms.
+        model_.GetBuildingOptionsRecord().autoRectify = false;
         model_.SetAttachedView(&view_);
     }
     void TearDown() override {
@@ -109,6 +111,7 @@ TEST_F(ConverterImportTest, SymbolsAndSerialNumbersOfTheWrittenAtoms) {
 TEST_F(ConverterImportTest, PlacementBesideTheModel) {
     auto place = [&](bool withView, int addMode) {
         ViewableModel model;
+        model.GetBuildingOptionsRecord().autoRectify = false;
         CountingView view;
         view.clientRect = PortRect{0, 0, 300, 200};
         view.zoom = 50.0;

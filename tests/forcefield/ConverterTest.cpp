@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "formats/linear/SMILESToMolecule.h"
+#include "hvutil/MatrixTemplate3D.h"
 #include "model/containers/ModelView.h"
 #include "model/containers/ProcessSwitches.h"
 #include "model/containers/ViewableModel.h"
@@ -29,6 +31,7 @@
 #include "model/objects/Bond.h"
 #include "model/standins/ModelConvertor.h"
 #include "tests/forcefield/ConverterSamples.h"
+#include "tests/forcefield/ModelSamples.h"
 
 namespace {
 
@@ -386,6 +389,64 @@ TEST_F(ConverterTest, UnbondedAtomsAreLaidOutInARow) {
         EXPECT_NEAR(molecule->GetAtom(i)->GetXYZ().x - molecule->GetAtom(i - 1)->GetXYZ().x, 1.5, 1e-9);
         EXPECT_NEAR(molecule->GetAtom(i)->GetXYZ().y, 0.0, 1e-9);
     }
+}
+
+// The largest block is put back on its input coordinates after any rigid motion (and the whole structure
+// moves with it).
+TEST_F(ConverterTest, AlignmentUndoesARigidMotion) {
+    auto molecule = Core({{6, {0.0, 0.0, 0.0}}, {6, {1.52, 0.0, 0.0}}, {8, {2.03, 1.35, 0.0}}, {6, {-0.6, -0.9, 1.1}},
+                          {7, {2.1, -0.8, -1.0}}, {17, {9.0, 9.0, 9.0}}},
+                         {{0, 1, 1}, {1, 2, 1}, {0, 3, 1}, {1, 4, 1}});
+    Vrt2DStructureConverter converter;
+    ASSERT_TRUE(converter.Setup(molecule.get(), false));
+    std::vector<Point3D> input;
+    for (int i = 0; i < molecule->GetNA(); ++i) input.push_back(molecule->GetAtom(i)->GetXYZ());
+    converter.referencePositions = input;
+    const double angles[][3] = {{0.3, -1.2, 2.0}, {3.0, 0.1, -0.7}};
+    for (const auto& a : angles) {
+        hv::MatrixTemplate3D<double> motion;
+        motion.RotateX(a[0]);
+        motion.RotateY(a[1]);
+        motion.RotateZ(a[2]);
+        for (vrtAtom* atom : converter.atoms) {
+            Point3D p = motion.TransformPoint(atom->GetXYZ());
+            atom->SetXYZ(p.x + 4.0, p.y - 2.5, p.z + a[0]);
+        }
+        converter.AlignToInputGeometry();
+        for (std::size_t i = 0; i + 1 < input.size(); ++i)
+            EXPECT_NEAR(converter.atoms[i]->GetXYZ().DistanceTo(input[i]), 0.0, 1e-6) << i;
+        EXPECT_NEAR(converter.atoms[5]->GetXYZ().DistanceTo(input[5]), 0.0, 1e-6) << "the lone chlorine moves along";
+    }
+}
+
+// Bonds from distances give the connectivity of cdk2's 3D structures (hydrogens included) with every bond
+// taken away.
+TEST_F(ConverterTest, PerceivedBondsMatchCdk2Connectivity) {
+    if (!std::filesystem::exists(samples::kCdk2)) GTEST_SKIP() << "rdkit-data's cdk2.sdf is not installed";
+    int molecules = 0;
+    int agreed = 0;
+    std::string differing;
+    for (const auto& file : samples::ReadSDFile(samples::kCdk2)) {
+        ++molecules;
+        mkMolecule bare;
+        for (int i = 0; i < file->GetNA(); ++i) bare.AppendAtom(file->GetAtom(i)->Clone());
+        Vrt2DStructureConverter converter;
+        converter.molecule = &bare;
+        converter.PerceiveBonds(0.1);
+        auto pairs = [](const mkMolecule& m) {
+            std::set<std::pair<int, int>> out;
+            for (int j = 0; j < m.GetNB(); ++j)
+                out.emplace(std::min(m.GetBond(j)->m_iatm1, m.GetBond(j)->m_iatm2),
+                            std::max(m.GetBond(j)->m_iatm1, m.GetBond(j)->m_iatm2));
+            return out;
+        };
+        if (pairs(bare) == pairs(*file))
+            ++agreed;
+        else
+            differing += " " + std::to_string(molecules);
+    }
+    EXPECT_EQ(molecules, 47);
+    EXPECT_EQ(agreed, 47) << "differing:" << differing;
 }
 
 TEST_F(ConverterTest, FusionAtomsAndRadii) {

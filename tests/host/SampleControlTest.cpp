@@ -2,6 +2,8 @@
 // picture against the rendering reference, a scripted session with its pictures, page keys and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -396,6 +398,40 @@ TEST_F(SampleControl, StructureTextReachesTheModelThroughTheConverter) {
     }
 }
 
+// A SMILES put into a page's control (a structure without coordinates) comes out of the model in 3D: its bonds
+// have chemical lengths and its heavy atoms do not lie in one plane.
+TEST_F(SampleControl, SmilesDataGetsThreeDimensionalCoordinates) {
+    const int heavy = 8; // C0 C1 C2 C3 C4 O5 C6 N7
+    const int bonded[][2] = {{0, 1}, {1, 2}, {1, 3}, {3, 4}, {4, 5}, {4, 6}, {6, 7}};
+    std::vector<std::string> steps{"Data(\"chemical/x-daylight-smiles\")=\"CC(C)CC(O)CN\""};
+    for (int i = 0; i < heavy; ++i)
+        for (const char* axis : {"X", "Y", "Z"})
+            steps.push_back("Atoms.Item(" + std::to_string(i) + ").XYZ." + axis);
+    ASSERT_EQ(Run(kPages + "vrt_keys.html", steps), 0) << err.str();
+    std::vector<Point3D> p(heavy);
+    std::istringstream printed(out.str());
+    std::string line;
+    for (int k = 0; k < heavy * 3 && std::getline(printed, line); ++k) {
+        const double value = std::stod(line.substr(line.find('=') + 1));
+        (k % 3 == 0 ? p[k / 3].x : k % 3 == 1 ? p[k / 3].y : p[k / 3].z) = value;
+    }
+    for (const auto& b : bonded) {
+        const double d = p[b[0]].DistanceTo(p[b[1]]);
+        EXPECT_TRUE(d > 1.3 && d < 1.7) << "bond " << b[0] << "-" << b[1] << ": " << d << "\n" << out.str();
+    }
+    double volume = 0.0; // the largest tetrahedron volume of four heavy atoms
+    for (int a = 0; a < heavy; ++a)
+        for (int b = a + 1; b < heavy; ++b)
+            for (int c = b + 1; c < heavy; ++c)
+                for (int d = c + 1; d < heavy; ++d) {
+                    const Point3D u = p[b] - p[a], v = p[c] - p[a], w = p[d] - p[a];
+                    Point3D n;
+                    u.Cross(v, n);
+                    volume = std::max(volume, std::fabs(n.Dot(w)) / 6.0);
+                }
+    EXPECT_GT(volume, 0.3) << "the heavy atoms lie in one plane\n" << out.str();
+}
+
 // Structures far larger than drawn molecules reach the model from a page's SRC: 30,000 atoms are read and
 // taken in; one atom more than the core's sets hold is refused with a message naming the limit.
 TEST_F(SampleControl, LargeStructureTextIsReadOrRefusedNamingTheLimit) {
@@ -422,7 +458,9 @@ TEST_F(SampleControl, LargeStructureTextIsReadOrRefusedNamingTheLimit) {
         EXPECT_EQ(Run(page, {"Atoms.Item(29999).Element"}), c.status) << err.str().substr(0, 2000);
         EXPECT_NE(err.str().find(c.message), std::string::npos) << "wanted \"" << c.message << "\" in\n"
                                                                 << err.str().substr(0, 2000);
-        if (c.status == 0) EXPECT_EQ(out.str(), "Atoms.Item(29999).Element = C\n");
+        if (c.status == 0) {
+            EXPECT_EQ(out.str(), "Atoms.Item(29999).Element = C\n");
+        }
     }
 }
 
