@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "chemcore/objects/mkAtom.h"
@@ -685,14 +687,32 @@ namespace {
 
 constexpr double kContact = 1.0; // atoms not bonded to each other closer than this run into each other
 
-// The pairs of atoms not bonded to each other that are closer than kContact.
+// The pairs of atoms not bonded to each other that are closer than kContact, found through a grid of cells
+// kContact wide, so that a chain of tens of thousands of atoms takes a moment and not a minute.
 std::vector<std::pair<std::size_t, std::size_t>> Contacts(const std::vector<vrtAtom*>& atoms) {
+    const auto cellOf = [](double v) { return static_cast<std::int64_t>(std::floor(v / kContact)); };
+    const auto keyOf = [](std::int64_t x, std::int64_t y, std::int64_t z) {
+        return ((x & 0x1FFFFF) << 42) | ((y & 0x1FFFFF) << 21) | (z & 0x1FFFFF);
+    };
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> cells;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const Point3D& p = atoms[i]->GetXYZ();
+        cells[keyOf(cellOf(p.x), cellOf(p.y), cellOf(p.z))].push_back(i);
+    }
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    for (std::size_t i = 1; i < atoms.size(); ++i) {
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
         const Point3D p = atoms[i]->GetXYZ();
-        for (std::size_t k = 0; k < i; ++k)
-            if (p.SquaredDistanceTo(atoms[k]->GetXYZ()) < kContact * kContact && !atoms[i]->FindBondTo(atoms[k]))
-                pairs.emplace_back(i, k);
+        const std::int64_t cx = cellOf(p.x), cy = cellOf(p.y), cz = cellOf(p.z);
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy)
+                for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                    const auto found = cells.find(keyOf(cx + dx, cy + dy, cz + dz));
+                    if (found == cells.end()) continue;
+                    for (std::size_t k : found->second)
+                        if (k < i && p.SquaredDistanceTo(atoms[k]->GetXYZ()) < kContact * kContact &&
+                            !atoms[i]->FindBondTo(atoms[k]))
+                            pairs.emplace_back(i, k);
+                }
     }
     return pairs;
 }
