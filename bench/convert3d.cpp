@@ -1,10 +1,10 @@
 // 2D-to-3D conversion of the first 500 NCI SMILES of rdkit-data, in milliseconds per molecule, beside RDKit's
 // ETKDGv3 embedding (EmbedMolecule), the same followed by its MMFF94 minimisation (MMFFOptimizeMolecule), and
 // Open Babel's --gen3d. Same work on both sides: the SMILES are read beforehand, untimed (ours into core
-// molecules, RDKit's with AddHs); the timed step makes the 3D structure with every hydrogen explicit. Open
-// Babel runs as a process on one OpenMP thread: its --gen3d run less the same command without --gen3d
-// (start-up, reading and writing). The sides alternate round by round and each prints what it did: molecules converted, atoms,
-// failures.
+// molecules, RDKit's with AddHs); the timed step makes the 3D structure with every hydrogen explicit. Ours
+// reads the product's data folder, ring templates included. Open Babel runs as a process on one OpenMP
+// thread: its --gen3d run less the same command without --gen3d (start-up, reading and writing). The sides
+// alternate round by round and each prints what it did: molecules converted, atoms, failures.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -112,7 +112,7 @@ int main() {
     InstallFormatCoreHooks();
     InstallModelPerception();
     InstallModelAtomTyping();
-    CqvParamters::Initialize(std::string(VERANTH_SOURCE_DIR) + "/data", true, nullptr);
+    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
 
     std::vector<std::string> texts;
     for (std::string line; std::getline(in, line) && static_cast<int>(texts.size()) < kMolecules;)

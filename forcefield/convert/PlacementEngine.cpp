@@ -3,10 +3,13 @@
 // hydrogens. An atom counts as placed while its `visited` mark is set. Angles are radians here.
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "chemcore/objects/mkAtom.h"
@@ -499,18 +502,36 @@ void Vrt2DStructureConverter::ConverterBlock::Rotate(const Point3D& centre, cons
     }
 }
 
-void Vrt2DStructureConverter::AttachBlock(int blockIndex, vrtAtom* atom, vrtAtom* partner) {
-    ConverterBlock& block = blocks[static_cast<std::size_t>(blockIndex)];
+namespace {
+
+// The smallest distance between an atom of the block and a placed atom outside it.
+double ClosestOutsideContact(const std::vector<vrtAtom*>& all, const Vrt2DStructureConverter::ConverterBlock& block,
+                             int blockIndex) {
+    double closest = 1e300;
+    for (const vrtAtom* inside : block.atoms) {
+        const Point3D p = inside->GetXYZ();
+        for (const vrtAtom* other : all)
+            if (other->visited && other->block != blockIndex)
+                closest = std::min(closest, p.SquaredDistanceTo(other->GetXYZ()));
+    }
+    return std::sqrt(closest);
+}
+
+// Moves the block so that the atom sits where the partner's geometry wants it, turns it so that the bond
+// points where the block's geometry wants the partner, and sets the torsion about the link; false when the
+// partner's geometry gives no position (the block stays).
+bool AlignBlockOnLink(Vrt2DStructureConverter& converter, Vrt2DStructureConverter::ConverterBlock& block,
+                      vrtAtom* atom, vrtAtom* partner) {
     Point3D q;
     atom->visited = 0;
-    const bool placed = PlaceNeighbour(atom, partner, q, true);
+    const bool placed = converter.PlaceNeighbour(atom, partner, q, true);
     atom->visited = 1;
-    if (!placed) return;
+    if (!placed) return false;
     block.Translate(q - atom->GetXYZ());
 
     Point3D r;
     partner->visited = 0;
-    const bool wanted = PlaceNeighbour(partner, atom, r, true);
+    const bool wanted = converter.PlaceNeighbour(partner, atom, r, true);
     partner->visited = 1;
     if (wanted) {
         const Point3D u = partner->GetXYZ() - q;
@@ -524,11 +545,37 @@ void Vrt2DStructureConverter::AttachBlock(int blockIndex, vrtAtom* atom, vrtAtom
     }
 
     Point3D w1, w2, g1, g2;
-    if (!GetNeighbourPlane(atom, partner, w1, g1) || !GetNeighbourPlane(partner, atom, w2, g2)) return;
+    if (!converter.GetNeighbourPlane(atom, partner, w1, g1) || !converter.GetNeighbourPlane(partner, atom, w2, g2)) return true;
     const double g = AngleBetweenVectors(w2, w1);
-    if (std::fabs(g) <= kTolerance) return;
+    if (std::fabs(g) <= kTolerance) return true;
     const double h = AngleBetweenVectors(w1, g2 - q);
     block.Rotate(q, partner->GetXYZ() - q, h > kRightAngle ? -g : g);
+    return true;
+}
+
+} // namespace
+
+void Vrt2DStructureConverter::AttachBlock(int blockIndex, vrtAtom* atom, vrtAtom* partner) {
+    ConverterBlock& block = blocks[static_cast<std::size_t>(blockIndex)];
+    if (!AlignBlockOnLink(*this, block, atom, partner)) return;
+    // The link's torsion puts the two blocks' planes together; where that makes the block run into atoms
+    // already placed (ortho substituents of two joined rings), the block turns about the link bond to the
+    // turn, in steps of 30 degrees, that leaves the closest contact farthest away.
+    constexpr double kClash = 1.2;
+    double best = ClosestOutsideContact(atoms, block, blockIndex);
+    if (best >= kClash) return;
+    const Point3D q = atom->GetXYZ();
+    const Point3D axis = partner->GetXYZ() - q;
+    int bestStep = 0;
+    for (int step = 1; step < 12; ++step) {
+        block.Rotate(q, axis, kSixtyDegrees / 2.0);
+        const double contact = ClosestOutsideContact(atoms, block, blockIndex);
+        if (contact > best + 1e-9) {
+            best = contact;
+            bestStep = step;
+        }
+    }
+    block.Rotate(q, axis, kSixtyDegrees / 2.0 * (bestStep - 11));
 }
 
 bool Vrt2DStructureConverter::PlaceBlocks() {
@@ -636,6 +683,116 @@ int Vrt2DStructureConverter::AddHydrogens(vrtAtom* atom) {
     return AddCountedHydrogens(*this, atom, k);
 }
 
+namespace {
+
+constexpr double kContact = 1.0; // atoms not bonded to each other closer than this run into each other
+
+// The pairs of atoms not bonded to each other that are closer than kContact, found through a grid of cells
+// kContact wide, so that a chain of tens of thousands of atoms takes a moment and not a minute.
+std::vector<std::pair<std::size_t, std::size_t>> Contacts(const std::vector<vrtAtom*>& atoms) {
+    const auto cellOf = [](double v) { return static_cast<std::int64_t>(std::floor(v / kContact)); };
+    const auto keyOf = [](std::int64_t x, std::int64_t y, std::int64_t z) {
+        return ((x & 0x1FFFFF) << 42) | ((y & 0x1FFFFF) << 21) | (z & 0x1FFFFF);
+    };
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> cells;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const Point3D& p = atoms[i]->GetXYZ();
+        cells[keyOf(cellOf(p.x), cellOf(p.y), cellOf(p.z))].push_back(i);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const Point3D p = atoms[i]->GetXYZ();
+        const std::int64_t cx = cellOf(p.x), cy = cellOf(p.y), cz = cellOf(p.z);
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy)
+                for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                    const auto found = cells.find(keyOf(cx + dx, cy + dy, cz + dz));
+                    if (found == cells.end()) continue;
+                    for (std::size_t k : found->second)
+                        if (k < i && p.SquaredDistanceTo(atoms[k]->GetXYZ()) < kContact * kContact &&
+                            !atoms[i]->FindBondTo(atoms[k]))
+                            pairs.emplace_back(i, k);
+                }
+    }
+    return pairs;
+}
+
+// The smallest distance between an atom of the side and one off it.
+double ClosestAcross(const std::vector<vrtAtom*>& atoms, const std::vector<char>& side) {
+    double closest = 1e300;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        if (!side[i]) continue;
+        const Point3D p = atoms[i]->GetXYZ();
+        for (std::size_t k = 0; k < atoms.size(); ++k)
+            if (!side[k] && !atoms[i]->FindBondTo(atoms[k]))
+                closest = std::min(closest, p.SquaredDistanceTo(atoms[k]->GetXYZ()));
+    }
+    return std::sqrt(closest);
+}
+
+// The rules place every atom from its neighbours alone, so two branches of a finished structure, hydrogens
+// included, can end up on top of each other. Each bond in no ring whose two sides hold such a contact turns
+// the side of its second atom about it, in steps of 30 degrees, to the turn that leaves the closest
+// contact across it farthest away. Nothing moves in a structure without contacts.
+void TurnBranchesApart(std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& bonds) {
+    std::vector<std::pair<std::size_t, std::size_t>> contacts = Contacts(atoms);
+    if (contacts.empty()) return;
+    std::vector<char> side(atoms.size());
+    std::vector<vrtAtom*> queue;
+    for (const vrtBond* bond : bonds) {
+        vrtAtom* a = bond->atom1;
+        vrtAtom* b = bond->atom2;
+        if (!a || !b || a->GetNumBonds() < 2 || b->GetNumBonds() < 2) continue;
+        // The side of b: what b reaches without the bond; reaching a means the bond is in a ring.
+        std::fill(side.begin(), side.end(), 0);
+        queue.assign(1, b);
+        side[static_cast<std::size_t>(b->index)] = 1;
+        bool ring = false;
+        for (std::size_t q = 0; q < queue.size() && !ring; ++q) {
+            for (const vrtBond* next : queue[q]->bonds) {
+                if (next == bond) continue;
+                vrtAtom* other = next->atom1 == queue[q] ? next->atom2 : next->atom1;
+                if (other == a) {
+                    ring = true;
+                    break;
+                }
+                char& mark = side[static_cast<std::size_t>(other->index)];
+                if (mark) continue;
+                mark = 1;
+                queue.push_back(other);
+            }
+        }
+        if (ring) continue;
+        bool across = false;
+        for (const auto& [i, k] : contacts) across = across || side[i] != side[k];
+        if (!across) continue;
+        const Point3D centre = b->GetXYZ();
+        const Point3D axis = b->GetXYZ() - a->GetXYZ();
+        const auto turnSide = [&](double angle) {
+            for (vrtAtom* atom : queue) {
+                Point3D turned;
+                Vrt2DStructureConverter::RotateAboutAxis(centre, atom->GetXYZ(), axis, angle, turned);
+                atom->SetXYZ(turned);
+            }
+        };
+        double best = ClosestAcross(atoms, side);
+        int bestStep = 0;
+        for (int step = 1; step < 12; ++step) {
+            turnSide(kSixtyDegrees / 2.0);
+            const double contact = ClosestAcross(atoms, side);
+            if (contact > best + 1e-9) {
+                best = contact;
+                bestStep = step;
+            }
+        }
+        turnSide(kSixtyDegrees / 2.0 * (bestStep - 11));
+        contacts = Contacts(atoms);
+        if (contacts.empty()) return;
+    }
+}
+
+} // namespace
+
 int Vrt2DStructureConverter::AddAllHydrogens() {
     SetAllVisited(true);
     const std::size_t count = atoms.size();
@@ -646,5 +803,6 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
         for (std::size_t i = 0; i < count; ++i)
             implicit[i] = valence->m_hCounts[static_cast<std::size_t>(atoms[i]->index)] >> 4;
     for (std::size_t i = 0; i < count; ++i) AddCountedHydrogens(*this, atoms[i], implicit[i]);
+    TurnBranchesApart(atoms, bonds);
     return static_cast<int>(atoms.size() - count);
 }

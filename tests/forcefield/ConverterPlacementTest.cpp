@@ -367,4 +367,43 @@ TEST_F(ConverterPlacementTest, ConvertedChainsPassTheirOwnCheck) {
     }
 }
 
+// Two ring systems joined by a bond are laid into one plane by the link's torsion; with substituents beside
+// the link (2,2'-disubstituted biphenyls) that plane would put atoms onto each other, so the attached ring
+// turns about the link until no heavy atom outside it is closer than 1.2 A.
+TEST_F(ConverterPlacementTest, JoinedRingsTurnTheirNeighboursApart) {
+    for (const char* smiles : {"Cc1ccccc1-c1ccccc1C", "OC(=O)c1ccccc1-c1ccccc1C(=O)O",
+                               "OC(=O)C1=C(C=CC=C1)C2=C3C=CC(=O)C(=C3OC4=C2C=CC(=C4Br)O)Br"}) {
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(molecule) << smiles;
+        Vrt2DStructureConverter converter;
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(false, false)) << smiles;
+        for (std::size_t i = 1; i < converter.atoms.size(); ++i)
+            for (std::size_t k = 0; k < i; ++k)
+                if (!converter.atoms[i]->FindBondTo(converter.atoms[k]))
+                    EXPECT_GT(converter.atoms[i]->GetXYZ().DistanceTo(converter.atoms[k]->GetXYZ()), 1.2)
+                        << smiles << " atoms " << i + 1 << " and " << k + 1;
+    }
+}
+
+// Branches placed each from its own neighbours can meet, hydrogens above all (a methylene between two
+// rings, three propyl arms on one nitrogen): the completed structure turns them apart about bonds in no
+// ring, so that no two atoms that are not bonded end up within 1 A.
+TEST_F(ConverterPlacementTest, CompletedBranchesAreTurnedApart) {
+    for (const char* smiles : {"COC1=CC=C(CC2=CC=C(OC)C=C2)C=C1", "CCC[N+](CCC)(CCC)CC1=CC=CC=C1",
+                               "CC(OC(=O)C1=CC=CC=C1)=CC2=CC=CC=C2", "C1=CC=C(C=C1)N=C(C2=CC=CC=C2)C3=CC=CC=C3",
+                               "N#CC(CC1=CC=CC=C1)(C2=CC=CC=C2)C3=CC=CC=C3"}) {
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(molecule) << smiles;
+        Vrt2DStructureConverter converter;
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << smiles;
+        int close = 0;
+        for (std::size_t i = 1; i < converter.atoms.size(); ++i)
+            for (std::size_t k = 0; k < i; ++k)
+                if (!converter.atoms[i]->FindBondTo(converter.atoms[k]) &&
+                    converter.atoms[i]->GetXYZ().DistanceTo(converter.atoms[k]->GetXYZ()) < 1.0)
+                    ++close;
+        EXPECT_EQ(close, 0) << smiles;
+    }
+}
+
 } // namespace
