@@ -7,6 +7,7 @@
 #include "fileio/FilterReadWrite.h"
 #include "fileio/ModelCompound.h"
 #include "fileio/VrtFilter.h"
+#include "fileio/filters/FormatFilters.h"
 #include "model/containers/ViewableModel.h"
 #include "model/records/Compound.h"
 #include "platform/CompoundImage.h"
@@ -43,8 +44,9 @@ struct Ref {
     const char16_t* text = nullptr;
 };
 
-// A row of the list whose format class is not part of this layer: it registers its names and answers
-// with the base behaviour until the format's own filter replaces it.
+// A row of the list. A format with a class of its own (fileio/filters/) keeps only its place here and
+// registers itself; any other row registers its names and answers with the base behaviour until the
+// format's own filter replaces it.
 struct ListedSpec {
     const char* className;
     Ref name;
@@ -78,8 +80,7 @@ public:
                   n == "WMFFilter" || n == "AVIFilter";
         reservedA_ = n == "SDFilter" || n == "SYBYLMol2Filter";
         reservedB_ = n == "VrxMLFilter";
-        core_ = n == "MDLFilter(1)" || n == "MDLFilter(2)" || n == "SDFilter" || n == "SMILESFilter" ||
-                n == "CMLFilter" || n == "InChIFilter";
+        core_ = n == "SDFilter" || n == "CMLFilter";
     }
     bool CanRead() const override { return core_; }
     // The structure text formats hand their whole text to the chemistry core's readers.
@@ -119,10 +120,8 @@ const std::vector<ListedSpec>& TextFormatRows() {
         {"ISISSKCFilter", 20, {Code("mSKC")}, {24}, {u"chemical/x-mdl-isis", u"chemical/mdl-isis"}},
         {"ISISTGFFilter", 21, {Code("mTGF")}, {25}, {u"chemical/x-mdl-tgf", u"chemical/mdl-tgf"}},
         {"MacroModelFilter", 22, {Code("TEXT"), Code("McMd")}, {26, 11, 28}, {14}},
-        {"MDLFilter(1)", 23, {Code("TEXT"), Code("mMOL")}, {29},
-         {u"chemical/x-mdl-molfile", u"chemical/mdl-molfile"}},
-        {"MDLFilter(2)", 24, {Code("TEXT"), Code("mMOL")}, {29},
-         {u"chemical/x-mdl-molfile-v3000", u"chemical/mdl-molfile-v3000"}},
+        {"MDLFilter(1)", 0, {}, {}, {}},
+        {"MDLFilter(2)", 0, {}, {}, {}},
         {"CIFFilter", 29, {Code("TEXT"), Code("mCIF")}, {38}, {19}},
         {"ChemNoteFilter", 25, {Code("TEXT")}, {30}, {u"chemical/x-msi-molfile", u"chemical/msi-molfile"}},
         {"MOPACFilter", 26, {Code("TEXT"), Code("Mopc")}, {31, 11, 33, 34}, {15}},
@@ -137,9 +136,8 @@ const std::vector<ListedSpec>& TextFormatRows() {
         {"TinkerFilter(19)", 38, {Code("TNKR"), Code("TEXT")}, {49}, {}},
         {"TinkerFilter(20)", 39, {Code("TNK3"), Code("TEXT")}, {49}, {}},
         {"TinkerFilter(21)", 40, {Code("TNK3"), Code("TEXT")}, {49}, {}},
-        {"SMILESFilter", 34, {Code("TEXT"), Code("cSmi")}, {43},
-         {u"chemical/x-daylight-smiles", u"chemical/daylight-smiles", u"chemical/x-smiles", u"chemical/smiles"}},
-        {"InChIFilter", 35, {Code("TEXT"), Code("InCh")}, {44}, {u"chemical/x-inchi", u"chemical/inchi"}},
+        {"SMILESFilter", 0, {}, {}, {}},
+        {"InChIFilter", 0, {}, {}, {}},
         {"ImageFilter", 43, {Code("PICT")}, {54}, {23}},
         {"EMFFilter", 42, {Code("PICT")}, {53}, {}},
         {"WMFFilter", 41, {Code("PICT")}, {52}, {}},
@@ -288,7 +286,11 @@ void BuildFilterList(HVWFilterList& list) {
     list.push_back(new VrtFilter(45));
     list.push_back(new VrtFilter(44));
     list.push_back(new VrtTemplateFilter());
-    for (const ListedSpec& spec : TextFormatRows()) list.push_back(new ListedFilter(spec));
+    // A row whose format has a class of its own is made by that class, which registers itself.
+    for (const ListedSpec& spec : TextFormatRows()) {
+        HVWFilter* own = MakeFormatFilter(spec.className);
+        list.push_back(own ? own : new ListedFilter(spec));
+    }
     list.push_back(new EPSFilter());
     list.push_back(new QD3DMFFilter());
     list.push_back(new ListedFilter({"ImageFilter", 49, {Code("TIFF")}, {56}, {}}));

@@ -2,8 +2,6 @@
 
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
-#include "control/module/StructureTextImport.h"
-#include "fileio/FilterReadWrite.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "formats/FormatCoreHooks.h"
 
@@ -11,7 +9,6 @@ void InstallModuleServices() {
     // Each step installs only what is missing, so a second start-up changes nothing.
     mkInstallCore();
     InstallFormatCoreHooks();
-    SetStructureTextImporter(&ImportStructureText);
     InstallModelPerception();
     mkSetHooksRequired(true);
 }
