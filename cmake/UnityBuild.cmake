@@ -62,6 +62,7 @@ set(VERANTH_UNITY_APART
   tests/exchange/StructureBondTest.cpp
   tests/exchange/StructureNodeTest.cpp
   tests/exchange/StructureTextTest.cpp
+  tests/fileio/CoreReadTest.cpp
   tests/fileio/EmbeddedDataTest.cpp
   tests/forcefield/ModelWrapperTest.cpp
   tests/formats/MDLMoleculeTest.cpp

@@ -147,10 +147,13 @@ void vrtMkmolRead::ReadWithMimeTypes(std::istream& stream, const std::vector<std
         CoreImportResult imported;
         if (mimeTypes.size() == 1) {
             if (IsSMILESType(mimeTypes.front())) {
-                ReadSMILES(stream, false);
+                // SMILES is one line: the parser skips line ends, so text of several lines (a molfile whose
+                // title is a SMILES) would read as a wrong molecule rather than fail.
+                ReadSMILES(stream, true);
                 if (!m_molecule) {
                     const std::size_t size = StreamSize(stream);
                     if (size >= kSMILESLimit) TooLongForSMILES(size);
+                    if (size > 0) throw vrtMkmolReadError("SMILES is one line of text; this text has several lines");
                 }
                 return;
             }
@@ -168,7 +171,10 @@ void vrtMkmolRead::ReadWithMimeTypes(std::istream& stream, const std::vector<std
                 }
                 if (m_molecule) return;
             }
-            imported = ImportStructure(stream, "chemical/x-plx", mimeTypes, nullptr);
+            {
+                IOStateBackup keep(stream); // the SMILES attempt below starts where the import did
+                imported = ImportStructure(stream, "chemical/x-plx", mimeTypes, nullptr);
+            }
             if (imported.mimeRead.empty()) {
                 // A reader that recognised its format and failed says what is wrong with the data.
                 if (imported.failure) std::rethrow_exception(imported.failure);
