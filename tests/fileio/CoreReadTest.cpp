@@ -204,12 +204,10 @@ TEST_F(CoreRead, FailuresNameTheirLineAndLeaveNoMolecule) {
         vrtMkmolRead quiet(*text, false);
         EXPECT_EQ(quiet.TakeMolecule(), nullptr);
     }
-    // A SMILES too long for the SMILES attempt says so, through either road.
-    std::string chain(120000, 'C');
-    for (bool anyType : {true, false}) {
-        const std::string said = anyType ? Outcome(&AnyType, chain, "") : Outcome(&AsType, chain, "chemical/smiles");
-        EXPECT_NE(said.find("SMILES is read only from texts shorter than 1024 bytes"), std::string::npos) << said;
-    }
+    // A one-line SMILES of any length is read as SMILES, through either road.
+    const std::string chain(100000, 'C');
+    EXPECT_EQ(Outcome(&AnyType, chain + "\n", ""), "100000 atoms");
+    EXPECT_EQ(Outcome(&AsType, chain, "chemical/smiles"), "100000 atoms");
     EXPECT_EQ(Outcome(&AnyType, "?? no structure here\nat all\n", ""), "nothing") << "unknown data ends silently";
     EXPECT_NE(Outcome(&AsType, "C1CC", "chemical/x-smiles").find("ring"), std::string::npos)
         << "the parser's message: " << Outcome(&AsType, "C1CC", "chemical/x-smiles");
