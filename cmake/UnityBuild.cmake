@@ -68,6 +68,7 @@ set(VERANTH_UNITY_APART
   tests/formats/MDLMoleculeTest.cpp
   tests/formats/MolfileOutsideCasesTest.cpp
   tests/formats/TextFormatsTest.cpp
+  tests/host/CoreRoadHostTest.cpp
   tests/host/PerceptionHostTest.cpp
   tests/host/SampleControlTest.cpp
   tests/model/GroupHierarchyTest.cpp

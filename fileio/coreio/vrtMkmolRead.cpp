@@ -144,11 +144,13 @@ void vrtMkmolRead::ReadWithMimeTypes(std::istream& stream, const std::vector<std
             const bool smiles = std::any_of(mimeTypes.begin(), mimeTypes.end(), IsSMILESType);
             // A one-line text is SMILES first; text of several lines goes to the formats recognised by their
             // content first, so that a small molfile whose title is a SMILES keeps its atoms.
+            std::exception_ptr smilesFailure;
             if (smiles) {
                 try {
                     ReadSMILES(stream, true);
                 } catch (const std::exception&) {
                     Clear();
+                    smilesFailure = std::current_exception();
                 }
                 if (m_molecule) return;
             }
@@ -157,8 +159,10 @@ void vrtMkmolRead::ReadWithMimeTypes(std::istream& stream, const std::vector<std
                 imported = ImportStructure(stream, "chemical/x-plx", mimeTypes, nullptr);
             }
             if (imported.mimeRead.empty()) {
-                // A reader that recognised its format and failed says what is wrong with the data.
+                // A reader that recognised its format and failed says what is wrong with the data; for one
+                // line of text that no format recognised, the SMILES parser does.
                 if (imported.failure) std::rethrow_exception(imported.failure);
+                if (smilesFailure) std::rethrow_exception(smilesFailure);
                 // Text of several lines that no other format recognised: a list of SMILES, read by its first.
                 if (smiles) {
                     try {
