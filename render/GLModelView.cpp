@@ -717,3 +717,11 @@ ErrCode GLModelView::SetZoom(double newZoom, bool reportLarge) {
     projectionDirty = true;
     return result;
 }
+
+hv::MatrixTemplate3D<double> GLModelView::GetViewRotation() const {
+    hv::MatrixTemplate3D<double> rotation;
+    if (!mainDynView) return rotation;
+    rotation = mainDynView->transform;
+    rotation[12] = rotation[13] = rotation[14] = 0.0;
+    return rotation;
+}

@@ -81,6 +81,7 @@ public:
     ModelDyn3DObjView* GetDyn3DObjView() override;
     double GetScale(VrtPort* port) const override;
     VrtPort* GetPort() override { return &viewPort_; }
+    hv::MatrixTemplate3D<double> GetViewRotation() const override;
 
     // --- Frames ---
     void RenderFrame(DrawingPort* port, const PortRect* rect, const Point3D* offset);

@@ -2,6 +2,7 @@
 
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
+#include "forcefield/convert/StructureConversionInstall.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "formats/FormatCoreHooks.h"
 
@@ -10,5 +11,6 @@ void InstallModuleServices() {
     mkInstallCore();
     InstallFormatCoreHooks();
     InstallModelPerception();
+    InstallStructureConversion();
     mkSetHooksRequired(true);
 }

@@ -568,18 +568,47 @@ std::int32_t ConnectionTable::NextSerialNumber() {
 
 bool ConnectionTable::ImportMkMolecule(mkMolecule* molecule, std::int32_t convertMode, std::int32_t addMode,
                                        bool redraw) {
-    MoleculeImportBridge& bridge = GetMoleculeImportBridge();
-    if (!molecule || bridge.CountAtoms(*molecule) <= 0) return false;
-    const bool build = convertMode == 1 || (convertMode == 0 && !bridge.Has3DCoordinates(*molecule));
-    std::unique_ptr<ModelConvertor> convertor = bridge.MakeConvertor(*molecule, !build);
-    if (!convertor) return false;
-    if (build) {
-        convertor->Convert2DTo3D();
-        std::string name = convertor->GetMoleculeName();
-        if (!name.empty()) SetName(std::move(name));
+    m_importFailure.clear();
+    if (!molecule) return false;
+    // Without the structure builder's bridge no core molecule can reach a model: say so rather than
+    // answer as if the molecule were empty.
+    if (!MoleculeImportBridgeInstalled()) {
+        m_importFailure = "no structure converter is installed: a core molecule cannot be taken into the model";
+        return false;
     }
-    if (GetBuildingOptions().autoRectify) convertor->PrepareRectification();
-    convertor->TransferToModel(*this, addMode);
+    MoleculeImportBridge& bridge = GetMoleculeImportBridge();
+    // A conversion that fails (a spent time limit, a missing data file, rings that cannot be perceived)
+    // writes nothing: the model stays as it was and the reason is kept.
+    try {
+        if (bridge.CountAtoms(*molecule) <= 0) return false;
+        const bool build = convertMode == 1 || (convertMode == 0 && !bridge.Has3DCoordinates(*molecule));
+        std::unique_ptr<ModelConvertor> convertor = bridge.MakeConvertor(*molecule, !build);
+        if (!convertor) {
+            m_importFailure = "the structure converter made no convertor";
+            return false;
+        }
+        std::string reason = convertor->GetFailureReason();
+        if (reason.empty() && build && !convertor->Convert2DTo3D()) {
+            reason = convertor->GetFailureReason();
+            if (reason.empty()) reason = "the 2D-to-3D conversion failed";
+        }
+        if (reason.empty() && GetBuildingOptions().autoRectify) {
+            convertor->PrepareRectification();
+            reason = convertor->GetFailureReason();
+        }
+        if (!reason.empty()) {
+            m_importFailure = std::move(reason);
+            return false;
+        }
+        if (build) {
+            std::string name = convertor->GetMoleculeName();
+            if (!name.empty()) SetName(std::move(name));
+        }
+        convertor->TransferToModel(*this, addMode);
+    } catch (const std::exception& e) {
+        m_importFailure = e.what();
+        return false;
+    }
     OnDataChanged(true);
     if (redraw) Redraw(true, false, true);
     return true;

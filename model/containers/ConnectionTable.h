@@ -176,7 +176,11 @@ public:
     void SortAtomsInBuildOrder(std::int32_t mode);
     void RebuildFreeSerialNumbers();
     // Adds a chemistry-core molecule to the model; false for a missing or empty molecule.
+    // Takes a core molecule into the model, converting it to 3D when convertMode is 1, or 0 and the molecule
+    // has no 3D coordinates. False, with the model unchanged and the reason in GetImportFailure, when the
+    // conversion fails.
     bool ImportMkMolecule(mkMolecule* molecule, std::int32_t convertMode, std::int32_t addMode, bool redraw);
+    const std::string& GetImportFailure() const { return m_importFailure; }
     bool IsAtomAtItsIndex(const Atom* atom) const;
     bool TakeSerialNumber(std::int32_t number);
     bool HasNoFreeSerialNumbers() const { return m_freeSerials.empty(); }
@@ -220,6 +224,7 @@ protected:
     std::map<std::int32_t, std::int32_t> m_freeSerials;
     std::int64_t m_freeSerialCount = 0;
     std::int32_t m_serialUpperBound = 1;
+    std::string m_importFailure; // why the last ImportMkMolecule took nothing in
 };
 
 std::int32_t AtomIndexedValue(const std::vector<std::int32_t>& values, const Atom* atom);

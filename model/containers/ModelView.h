@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "hvutil/MatrixTemplate3D.h"
 #include "hvutil/Point3D.h"
 #include "model/display/PortRect.h"
 #include "platform/ErrorCodes.h"
@@ -93,6 +94,8 @@ public:
         return 1.0;
     }
     virtual VrtPort* GetPort() { return nullptr; }
+    // The rotation of the view's scene (no translation); the identity for a view that draws nothing.
+    virtual hv::MatrixTemplate3D<double> GetViewRotation() const { return {}; }
     // The document the view shows, or null.
     virtual HVWDocument* GetDocument() { return nullptr; }
     // Shows the wait cursor for the lifetime of the guard.

@@ -13,8 +13,10 @@ class mkMolecule;
 class ModelConvertor {
 public:
     virtual ~ModelConvertor() = default;
-    // 2D-to-3D conversion of the molecule (keeps the molecule's name).
-    virtual void Convert2DTo3D() {}
+    // 2D-to-3D conversion of the molecule (keeps the molecule's name). False when it failed (a spent time
+    // limit, a missing data file): the import then writes nothing, and GetFailureReason says why.
+    virtual bool Convert2DTo3D() { return true; }
+    virtual std::string GetFailureReason() const { return {}; }
     // The converted molecule's name; empty when it has none.
     virtual std::string GetMoleculeName() const { return {}; }
     // The atom step run before the transfer when automatic rectification is on.

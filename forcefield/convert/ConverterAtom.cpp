@@ -1,0 +1,128 @@
+#include "forcefield/convert/ConverterAtom.h"
+
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "forcefield/params/AtomTypeEntry.h"
+#include "hvutil/PeriodicTable.h"
+
+namespace {
+// The element number the core gives lone pairs (with the label "Lp").
+constexpr std::int32_t kLonePairElement = 229;
+
+std::string SymbolOf(const mkAtom& core) {
+    if (core.m_type == kLonePairElement && core.m_label == "Lp") return "Lp";
+    if (!hv::gPeriodicTable) return "?";
+    return hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(core.m_type < 0 ? 0 : core.m_type));
+}
+}  // namespace
+
+vrtAtom::vrtAtom(mkMolecule* molecule, int atomIndex)
+    : coreAtom(molecule->GetAtom(atomIndex)),
+      formalCharge(coreAtom->m_charge),
+      symbol(SymbolOf(*coreAtom)),
+      serialNumber(atomIndex + 1),
+      index(atomIndex),
+      partialCharge(static_cast<double>(coreAtom->m_charge)) {}
+
+VrtBond* vrtAtom::GetBondAt(std::size_t i) const { return bonds[i]; }
+VrtBond* vrtAtom::GetBond(std::size_t i) const { return bonds[i]; }
+
+void vrtAtom::SetXYZ(double x, double y, double z) { coreAtom->XYZ() = Point3D(x, y, z); }
+void vrtAtom::SetXYZ(const Point3D& position) { coreAtom->XYZ() = position; }
+
+const Point3D& vrtAtom::GetXYZ() const {
+    positionCache = coreAtom->GetXYZ();
+    return positionCache;
+}
+
+std::int32_t vrtAtom::GetGeometryIndex() const { return atomType ? atomType->Geometry : 0; }
+bool vrtAtom::HasPolyhedralGeometry() const { return atomType && atomType->IsPolyhedralGeometry(); }
+bool vrtAtom::HasSimpleGeometry() const { return atomType && atomType->IsSimpleGeometry(); }
+bool vrtAtom::HasPlanarGeometry() const { return atomType && atomType->IsPlanarGeometry(); }
+double vrtAtom::GetIdealBondAngle() const { return atomType ? atomType->GetIdealBondAngle() : 0.0; }
+
+int vrtAtom::CountRealBonds() const {
+    int count = 0;
+    for (const vrtBond* bond : bonds)
+        if (bond->JoinsRealAtoms()) ++count;
+    return count;
+}
+
+vrtBond* vrtAtom::GetFirstRealBond() const {
+    for (vrtBond* bond : bonds)
+        if (bond->JoinsRealAtoms()) return bond;
+    return nullptr;
+}
+
+bool vrtAtom::IsFiller() const {
+    if (!atomType || CountRealBonds() != 1) return false;
+    const vrtAtom* neighbour = GetFirstRealBond()->Other(this);
+    return neighbour && neighbour->rectificationType == atomType;
+}
+
+int vrtAtom::CountLonePairs() const {
+    int count = 0;
+    for (const vrtBond* bond : bonds) {
+        const vrtAtom* other = bond->Other(this);
+        if (other && other->symbol == "Lp") ++count;
+    }
+    return count;
+}
+
+int vrtAtom::GetPiBondWeight() const {
+    int weight = 0;
+    for (const vrtBond* bond : bonds) {
+        switch (bond->CoreOrder()) {
+        case 2: weight += 2; break;
+        case 3: weight += 4; break;
+        case 6: weight += 1; break;
+        default: break;
+        }
+    }
+    return weight;
+}
+
+vrtBond* vrtAtom::FindBondTo(const VrtAtom* neighbour) const {
+    for (vrtBond* bond : bonds)
+        if (bond->Other(this) == neighbour) return bond;
+    return nullptr;
+}
+
+bool vrtAtom::CollectBonds(std::vector<vrtBond*>& out, int mode, bool sameBlockOnly) const {
+    out.clear();
+    for (vrtBond* bond : bonds) {
+        const vrtAtom* other = bond->Other(this);
+        if (!other) continue;
+        if (mode == 1 && !other->visited) continue;
+        if (mode != 0 && mode != 1 && other->visited) continue;
+        if (sameBlockOnly && other->block != block) continue;
+        out.push_back(bond);
+    }
+    return true;
+}
+
+int vrtAtom::GetNeighbours(std::vector<vrtAtom*>& out, const VrtAtom* excluded) const {
+    out.clear();
+    for (const vrtBond* bond : bonds) {
+        vrtAtom* other = bond->Other(this);
+        if (other != excluded) out.push_back(other);
+    }
+    return static_cast<int>(bonds.size());
+}
+
+void vrtAtom::MarkInBlockBonds() {
+    for (vrtBond* bond : bonds) {
+        const vrtAtom* other = bond->Other(this);
+        if (other && other->block == block) bond->inBlock = 1;
+    }
+}
+
+vrtBond::vrtBond(vrtAtom* first, vrtAtom* second, mkBond* core, std::int32_t position)
+    : atom1(first), atom2(second), coreBond(core), index(position), order(core ? core->m_order : 0) {}
+
+int vrtBond::CoreOrder() const { return coreBond ? coreBond->m_order : 0; }
+
+bool vrtBond::JoinsRealAtoms() const { return atom1 && atom2 && atom1->IsRealAtom() && atom2->IsRealAtom(); }
+
+bool vrtBond::HasNoDummyEnd() const { return !(atom1 && atom1->IsDummy()) && !(atom2 && atom2->IsDummy()); }

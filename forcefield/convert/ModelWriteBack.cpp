@@ -1,0 +1,189 @@
+// The converter the model uses and its last step: the converted atoms and bonds become atoms and bonds of
+// the control's model, with symbols, types, charges, ring marks, z-matrix references and unique serial
+// numbers, optionally put to the right of what the model's view shows.
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "forcefield/convert/Vrt2DStructureConverter.h"
+#include "forcefield/params/AtomTypeEntry.h"
+#include "forcefield/params/ParameterSet.h"
+#include "hvutil/MatrixTemplate3D.h"
+#include "model/containers/ConnectionTable.h"
+#include "model/containers/ModelView.h"
+#include "model/containers/ProcessSwitches.h"
+#include "model/containers/ViewableModel.h"
+#include "model/groups/BuildParentHelper.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+
+ModelStructureConvertor::ModelStructureConvertor(mkMolecule* core, bool keepGeometry, ConvertOptions options)
+    : Vrt2DStructureConverter(nullptr, std::move(options)) {
+    Setup(core, keepGeometry);
+}
+
+bool ModelStructureConvertor::Convert2DTo3D() { return Convert(false, false); }
+
+void ModelStructureConvertor::PrepareRectification() {
+    try {
+        AddAllHydrogens();
+    } catch (const std::exception& e) {
+        failure_ = e.what();
+    }
+}
+
+void ModelStructureConvertor::TransferToModel(ConnectionTable& model, std::int32_t addMode) {
+    WriteToModel(model, addMode != 0);
+}
+
+namespace {
+const AtomTypeEntry* TypeByName(const char* name) {
+    return gBuildingAtomTypeTable ? gBuildingAtomTypeTable->FindByName(name) : nullptr;
+}
+
+// Gives every atom whose serial is below 1 or taken by an earlier atom the next free number, rising from 1.
+void AssignFreeSerials(ModelObjectSet& model) {
+    const std::int32_t count = model.GetNumAtoms(); // every atom, lone pairs and dummies included
+    std::vector<bool> taken(static_cast<std::size_t>(count) + 1, false);
+    for (std::int32_t i = 0; i < count; ++i) {
+        Atom* atom = model.GetAtom(i);
+        const std::int32_t serial = atom->GetSerialNumber();
+        if (serial < 1) continue;
+        if (static_cast<std::size_t>(serial) >= taken.size()) taken.resize(static_cast<std::size_t>(serial) + 10, false);
+        if (taken[static_cast<std::size_t>(serial)])
+            atom->SetSerialNumber(-1);
+        else
+            taken[static_cast<std::size_t>(serial)] = true;
+    }
+    auto* table = dynamic_cast<ConnectionTable*>(&model);
+    std::size_t next = 1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        Atom* atom = model.GetAtom(i);
+        if (atom->GetSerialNumber() >= 1) continue;
+        while (next < taken.size() && taken[next]) ++next;
+        if (next >= taken.size()) taken.resize(next + 10, false);
+        taken[next] = true;
+        atom->SetSerialNumber(static_cast<std::int32_t>(next));
+        if (table) table->TakeSerialNumber(static_cast<std::int32_t>(next));
+    }
+}
+}  // namespace
+
+void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesideModel) {
+    auto* viewable = dynamic_cast<ViewableModel*>(&model);
+    BuildParentHelper parents(viewable);
+    ModelView* view = viewable ? viewable->GetAttachedView() : nullptr;
+    std::vector<Atom*> created;
+    if (!atoms.empty()) {
+        const std::int32_t existing = model.CountAtoms(false, false, false);
+        Point3D centre(0.0, 0.0, 0.0);
+        if (placeBesideModel) {
+            for (const vrtAtom* atom : atoms) centre = centre + atom->GetXYZ();
+            centre *= 1.0 / static_cast<double>(atoms.size());
+        }
+        // Symbols and types are settled before the first model atom exists: a lookup that throws (a
+        // missing data file) then leaves the model as it was.
+        std::vector<std::string> symbols(atoms.size());
+        std::vector<const AtomTypeEntry*> types(atoms.size());
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+            const vrtAtom* u = atoms[i];
+            const mkAtom* core = u->coreAtom;
+            if (u->symbol == "?") {
+                symbols[i] = "Du";
+                types[i] = TypeByName("Du");
+            } else if (core && core->m_type == 1 && core->m_mass == 2) {
+                symbols[i] = "D";
+                types[i] = TypeByName("D");
+            } else {
+                symbols[i] = u->symbol;
+                types[i] = u->atomType;
+            }
+        }
+        std::map<const VrtAtom*, Atom*> made;
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+            vrtAtom* u = atoms[i];
+            Atom* v = model.CreateAtom();
+            v->SetSymbol(symbols[i]);
+            if (const AtomTypeEntry* type = types[i]) {
+                v->SetAtomType(type);
+                v->typeNumber = type->TypeNumber;
+            }
+            v->SetPartialCharge(u->GetPartialCharge());
+            v->SetFormalCharge(u->GetFormalCharge());
+            v->SetRingSize(u->GetRingSize());
+            v->SetRingState(u->GetRingState());
+            v->SetXYZ(u->GetXYZ() - centre);
+            made[u] = v;
+            created.push_back(v);
+        }
+        AssignFreeSerials(model);
+
+        if (placeBesideModel && view) {
+            hv::MatrixTemplate3D<double> rotation = view->GetViewRotation();
+            if (GetProcessSwitches().suppressResetOrientationOnPutData) rotation.SetIdentity();
+            double minX = 100000.0;
+            for (Atom* v : created) {
+                Point3D p;
+                rotation.InverseTransformPoint(v->GetXYZ(), p);
+                v->SetXYZ(p);
+                minX = std::min(minX, p.x);
+            }
+            double screenX = 0.0;
+            for (std::int32_t i = 0; i < existing && i < model.GetNumAtoms(); ++i) {
+                const auto found = view->atomScreen.find(model.GetAtom(i));
+                if (found != view->atomScreen.end()) screenX = std::max(screenX, double(found->second.x[0]));
+            }
+            screenX -= (view->clientRect.left + view->clientRect.right) / 2.0;
+            const double scale = view->zoom > 0.0 ? view->zoom : 1.0;
+            Point3D offset;
+            rotation.InverseTransformPoint(Point3D(screenX / scale - minX + 0.5, 0.0, 0.0), offset);
+            for (Atom* v : created) v->SetXYZ(v->GetXYZ() + offset);
+        }
+
+        for (vrtAtom* u : atoms) {
+            Atom* v = made[u];
+            v->SetZMatrixDistance(u->distance);
+            v->SetZMatrixAngle(u->angle);
+            v->SetZMatrixDihedral(u->dihedral);
+            v->SetDihedralKind(u->dihedralKind);
+            auto reference = [&](const VrtAtom* r) -> Atom* {
+                const auto found = made.find(r);
+                return found == made.end() ? nullptr : found->second;
+            };
+            if (Atom* r = reference(u->distanceAtom)) v->SetDistanceAtom(r);
+            if (Atom* r = reference(u->angleAtom)) v->SetAngleAtom(r);
+            if (Atom* r = reference(u->dihedralAtom)) v->SetDihedralAtom(r);
+        }
+        for (int j = 0; molecule && j < molecule->GetNB() && static_cast<std::size_t>(j) < bonds.size(); ++j) {
+            const vrtBond* source = bonds[static_cast<std::size_t>(j)];
+            const mkBond* core = molecule->GetBond(j);
+            if (!core || core->m_iatm1 < 0 || core->m_iatm2 < 0 || core->m_iatm1 >= GetNumAtoms() ||
+                core->m_iatm2 >= GetNumAtoms())
+                continue;
+            Atom* a = made[atoms[static_cast<std::size_t>(core->m_iatm1)]];
+            Atom* b = made[atoms[static_cast<std::size_t>(core->m_iatm2)]];
+            Bond* bond = model.CreateBond(a, b);
+            if (!bond) continue;
+            bond->SetOrder(source->GetOrder());
+            bond->SetDelocalized(source->IsDelocalized());
+        }
+        for (Atom* v : created) v->rectificationFlag = v->IsRectificationAtom() ? 1 : 0;
+    }
+    if (viewable) {
+        if (view) viewable->InvalidateDisplayLists();
+        if (ModelGroupHierarchy* hierarchy = viewable->GetGroupHierarchy()) {
+            hierarchy->MarkFragmentsDirty();
+            hierarchy->UpdateFragments();
+            hierarchy->UpdateBondParents();
+        }
+        if (placeBesideModel && view) view->CenterOnVisibleFocus();
+        viewable->UpdateAtomTypeColors(true);
+        viewable->InvalidateSurfaces(true);
+        if (view) view->FitToWindow();
+    }
+    parents.AssignParents();
+}

@@ -1,0 +1,487 @@
+#include "forcefield/convert/Vrt2DStructureConverter.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/cip/cipDescriptorAnalysis.h"
+#include "chemcore/perception/mkPercep.h"
+#include "chemcore/perception/mkRingInfo.h"
+#include "forcefield/params/AtomTypeEntry.h"
+#include "forcefield/params/ParameterSet.h"
+#include "forcefield/perception/VrtPerception.h"
+#include "forcefield/typing/VrtOldAtomTypeSetter.h"
+#include "model/containers/ProcessSwitches.h"
+
+namespace {
+double SteadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string LimitText(const std::string& stage, double elapsed, double limit) {
+    char text[160];
+    std::snprintf(text, sizeof text, "the conversion ran out of time in %s after %.2f s (limit %.2f s)",
+                  stage.c_str(), elapsed, limit);
+    return text;
+}
+
+std::uintptr_t TyperKey(const VrtFFAtomTyper* typer) { return reinterpret_cast<std::uintptr_t>(typer); }
+}  // namespace
+
+ConversionTimeLimit::ConversionTimeLimit(const std::string& stage, double elapsedSeconds, double limitSeconds)
+    : std::runtime_error(LimitText(stage, elapsedSeconds, limitSeconds)), stage_(stage), elapsed_(elapsedSeconds) {}
+
+Vrt2DStructureConverter::BlockBond::BlockBond(mkBond* core, vrtAtom* inside, vrtAtom* outside,
+                                              std::int32_t outsideBlock)
+    : vrtBond(nullptr, outside, core), insideAtom(inside), otherBlock(outsideBlock) {}
+
+Vrt2DStructureConverter::Vrt2DStructureConverter(CqvTblAtomType* table, ConvertOptions options)
+    : timer(hvTimer::kTickCount | hvTimer::kProcessTime),
+      atomTypeTable(table ? table : gBuildingAtomTypeTable) {
+    SetOptions(std::move(options));
+    timer.Start();
+}
+
+Vrt2DStructureConverter::~Vrt2DStructureConverter() { Clear(); }
+
+void Vrt2DStructureConverter::SetOptions(ConvertOptions options) {
+    options_ = std::move(options);
+    if (!options_.clock) options_.clock = SteadySeconds;
+    startSeconds_ = options_.clock();
+}
+
+double Vrt2DStructureConverter::ElapsedSeconds() const { return options_.clock() - startSeconds_; }
+
+void Vrt2DStructureConverter::Checkpoint(const char* stage) {
+    if (options_.timeLimitSeconds <= 0.0) return;
+    const double elapsed = ElapsedSeconds();
+    if (elapsed > options_.timeLimitSeconds) throw ConversionTimeLimit(stage, elapsed, options_.timeLimitSeconds);
+}
+
+void Vrt2DStructureConverter::Clear() {
+    for (vrtAtom* atom : atoms) delete atom;
+    for (vrtAtom* atom : droppedAtoms_) delete atom;
+    for (vrtBond* bond : bonds) delete bond;
+    atoms.clear();
+    droppedAtoms_.clear();
+    bonds.clear();
+    rings.clear();
+    blocks.clear();
+}
+
+void Vrt2DStructureConverter::SetAtomType(const VrtFFAtomTyper* typer, VrtAtom* atom, VrtFFAtomType* type) {
+    std::vector<VrtFFAtomType*>& types = atomTypesByTyper[TyperKey(typer)];
+    const std::size_t i = static_cast<std::size_t>(atom->GetIndex());
+    // Atoms added after the first set (hydrogens) grow the vector.
+    if (types.size() < atoms.size()) types.resize(atoms.size(), nullptr);
+    if (i >= types.size()) types.resize(i + 1, nullptr);
+    types[i] = type;
+}
+
+VrtFFAtomType* Vrt2DStructureConverter::GetAtomType(const VrtFFAtomTyper* typer, VrtAtom* atom) {
+    const auto found = atomTypesByTyper.find(TyperKey(typer));
+    if (found == atomTypesByTyper.end() || !atom || atom->GetIndex() < 0) return nullptr;
+    const std::size_t i = static_cast<std::size_t>(atom->GetIndex());
+    return i < found->second.size() ? found->second[i] : nullptr;
+}
+
+void Vrt2DStructureConverter::SetCharge(const VrtFFAtomTyper* typer, VrtAtom* atom, double charge) {
+    std::vector<double>& charges = chargesByTyper[TyperKey(typer)];
+    const std::size_t i = static_cast<std::size_t>(atom->GetIndex());
+    if (charges.size() < atoms.size()) charges.resize(atoms.size(), 0.0);
+    if (i >= charges.size()) charges.resize(i + 1, 0.0);
+    charges[i] = charge;
+}
+
+double Vrt2DStructureConverter::GetCharge(const VrtFFAtomTyper* typer, VrtAtom* atom) {
+    const auto found = chargesByTyper.find(TyperKey(typer));
+    if (found == chargesByTyper.end() || !atom || atom->GetIndex() < 0) return 0.0;
+    const std::size_t i = static_cast<std::size_t>(atom->GetIndex());
+    return i < found->second.size() ? found->second[i] : 0.0;
+}
+
+VrtAtom* Vrt2DStructureConverter::GetCTAtom(int n) {
+    return n >= 0 && n < GetNumAtoms() ? atoms[static_cast<std::size_t>(n)] : nullptr;
+}
+
+mkAtom* Vrt2DStructureConverter::GetMolAtom(VrtAtom* atom) {
+    if (!molecule || !atom || atom->GetIndex() < 0 || atom->GetIndex() >= molecule->GetNA()) return nullptr;
+    return molecule->GetAtom(atom->GetIndex());
+}
+
+int Vrt2DStructureConverter::GetMolAtomIndex(VrtAtom* atom) { return atom ? atom->GetIndex() : -1; }
+
+VrtBond* Vrt2DStructureConverter::GetCTBond(int n) {
+    return n >= 0 && n < GetNumBonds() ? bonds[static_cast<std::size_t>(n)] : nullptr;
+}
+
+mkBond* Vrt2DStructureConverter::GetMolBond(VrtBond* bond) {
+    const auto* own = static_cast<vrtBond*>(bond);
+    if (!molecule || !own || own->index < 0 || own->index >= molecule->GetNB()) return nullptr;
+    return molecule->GetBond(own->index);
+}
+
+int Vrt2DStructureConverter::GetMolBondIndex(VrtBond* bond) {
+    for (std::size_t j = 0; j < bonds.size(); ++j)
+        if (bonds[j] == bond) return static_cast<int>(j);
+    return -1;
+}
+
+void Vrt2DStructureConverter::LinkBondsToAtoms() {
+    for (vrtBond* bond : bonds) {
+        bond->atom1->AddBond(bond);
+        bond->atom2->AddBond(bond);
+    }
+}
+
+bool Vrt2DStructureConverter::Setup(mkMolecule* core, bool keepGeometry) {
+    molecule = core;
+    Clear();
+    failure_.clear();
+    setupFailed_ = false;
+    if (!molecule || molecule->GetNA() == 0) return false;
+    try {
+        // The converter's lists pair with the core's slots one to one: empty slots are closed up first.
+        bool holes = false;
+        for (int i = 0; i < molecule->GetNA() && !holes; ++i) holes = !molecule->GetAtom(i);
+        for (int j = 0; j < molecule->GetNB() && !holes; ++j) holes = !molecule->GetBond(j);
+        if (holes) molecule->Compact();
+        if (molecule->GetNA() >= 2 && molecule->GetNB() == 0) PerceiveBonds(0.1);
+
+        for (int i = 0; i < molecule->GetNA(); ++i) atoms.push_back(new vrtAtom(molecule, i));
+        for (int j = 0; j < molecule->GetNB(); ++j) {
+            mkBond* core = molecule->GetBond(j);
+            auto* bond = new vrtBond(atoms[static_cast<std::size_t>(core->m_iatm1)],
+                                     atoms[static_cast<std::size_t>(core->m_iatm2)], core, j);
+            bond->order = core->m_order >= 1 && core->m_order <= 3 ? core->m_order : 0;
+            bond->delocalized = core->m_order == 6 ? 1 : 0;
+            bonds.push_back(bond);
+        }
+        LinkBondsToAtoms();
+
+        try {
+            VrtPerception(this).Run();
+        } catch (const std::exception&) {
+            return false;
+        }
+
+        Checkpoint("atom typing");
+        if (atomTypeTable) {
+            VrtOldAtomTypeSetter* typer = atomTypeTable->GetOldTypeSetter();
+            const std::vector<const AtomTypeEntry*> types = typer->TypeAtoms(*this, true, false);
+            Checkpoint("atom typing");
+            std::vector<const AtomTypeEntry*> lonePairTypes;
+            atomTypeTable->FindAllBySymbol("Lp", lonePairTypes);
+            const AtomTypeEntry* lonePairType = lonePairTypes.empty() ? nullptr : lonePairTypes.front();
+            for (std::size_t i = 0; i < atoms.size(); ++i) {
+                vrtAtom* atom = atoms[i];
+                if (atom->symbol == "Lp") {
+                    atom->atomType = lonePairType;
+                    continue;
+                }
+                atom->atomType = i < types.size() ? types[i] : nullptr;
+                if (atom->atomType) atom->rectificationType = atom->atomType->RectificationType;
+            }
+        }
+
+        const bool ringsBuilt = BuildRings();
+        AssignGeometryClasses();
+        if (!keepGeometry) {
+            if (!ringsBuilt) {
+                // No conversion can follow; the atoms stay owned until Clear.
+                droppedAtoms_.insert(droppedAtoms_.end(), atoms.begin(), atoms.end());
+                atoms.clear();
+                failure_ = "the rings of the structure could not be perceived";
+                setupFailed_ = true;
+                return false;
+            }
+            BuildBlocks();
+            molecule->GetStereo();
+        }
+        if (GetProcessSwitches().checkConversionQuality) {
+            cipDescriptorAnalysis descriptors(molecule);
+            atomStereoLabels.assign(static_cast<std::size_t>(molecule->GetNA()), std::string());
+            bondStereoLabels.assign(static_cast<std::size_t>(molecule->GetNB()), std::string());
+            for (int i = 0; i < molecule->GetNA(); ++i)
+                atomStereoLabels[static_cast<std::size_t>(i)] = descriptors.GetAtomDescriptorText(i);
+            for (int j = 0; j < molecule->GetNB(); ++j)
+                bondStereoLabels[static_cast<std::size_t>(j)] = descriptors.GetBondDescriptorText(j);
+        }
+    } catch (const std::exception& e) {
+        // A spent time limit or a lookup that threw (a missing data file names itself).
+        failure_ = e.what();
+        setupFailed_ = true;
+        return false;
+    }
+    return !atoms.empty();
+}
+
+bool Vrt2DStructureConverter::BuildRings() {
+    rings.clear();
+    try {
+        Checkpoint("ring perception");
+        mkPercep* percep = molecule->GetPercep();
+        mkRingInfo* info = molecule->GetRingInfo();
+        if (!info) return true;
+        const mkSet ringSet = info->GetRingSet(kmkRingsPerceived);
+        for (int r = ringSet.Next(-1); r >= 0 && r < info->GetRingCount(); r = ringSet.Next(r)) {
+            const mkSet& members = info->GetRingAtoms(r);
+            ConverterRing ring;
+            bool aromatic = percep != nullptr;
+            for (int k = members.Next(-1); k >= 0; k = members.Next(k)) {
+                if (k >= GetNumAtoms()) continue;
+                ring.atoms.push_back(atoms[static_cast<std::size_t>(k)]);
+                if (!percep || !percep->m_asDelocalized.IsMember(k)) aromatic = false;
+            }
+            ring.aromatic = aromatic && !ring.atoms.empty() ? 1 : 0;
+            if (ring.atoms.empty()) continue;
+            rings.push_back(std::move(ring));
+            OrderRingAtoms(static_cast<int>(rings.size()) - 1);
+        }
+    } catch (const ConversionTimeLimit&) {
+        rings.clear();
+        throw;
+    } catch (...) {
+        rings.clear();
+        return false;
+    }
+    return true;
+}
+
+bool Vrt2DStructureConverter::BuildBlocks() {
+    BuildRingBlocks();
+    BuildChainBlocks();
+    LinkBlocks();
+    return true;
+}
+
+namespace {
+bool Holds(const std::vector<vrtAtom*>& list, const vrtAtom* atom) {
+    for (const vrtAtom* member : list)
+        if (member == atom) return true;
+    return false;
+}
+}  // namespace
+
+bool Vrt2DStructureConverter::BuildRingBlocks() {
+    blocks.clear();
+    std::size_t remaining = rings.size();
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+        if (rings[i].block >= 0) continue;
+        ConverterBlock block;
+        block.kind = kRingSystemBlock;
+        block.atoms = rings[i].atoms;
+        const auto blockIndex = static_cast<std::int32_t>(blocks.size());
+        rings[i].block = blockIndex;
+        --remaining;
+        for (std::size_t p = 0; p < block.atoms.size() && remaining > 0; ++p) {
+            vrtAtom* atom = block.atoms[p];
+            for (std::size_t f = i + 1; f < rings.size(); ++f) {
+                if (rings[f].block >= 0 || !Holds(rings[f].atoms, atom)) continue;
+                for (vrtAtom* member : rings[f].atoms) {
+                    if (Holds(block.atoms, member))
+                        member->ringJunction = 1;
+                    else
+                        block.atoms.push_back(member);
+                }
+                rings[f].block = blockIndex;
+                --remaining;
+            }
+        }
+        if (!block.atoms.empty()) blocks.push_back(std::move(block));
+    }
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        for (vrtAtom* atom : blocks[b].atoms) {
+            atom->block = static_cast<std::int32_t>(b);
+            atom->MarkInBlockBonds();
+        }
+    }
+    return !blocks.empty();
+}
+
+void Vrt2DStructureConverter::BuildChainBlocks() {
+    for (vrtAtom* start : atoms) {
+        if (start->block >= 0) continue;
+        ConverterBlock block;
+        block.kind = kChainBlock;
+        const auto blockIndex = static_cast<std::int32_t>(blocks.size());
+        start->block = blockIndex;
+        block.atoms.push_back(start);
+        for (std::size_t q = 0; q < block.atoms.size(); ++q) {
+            for (const vrtBond* bond : block.atoms[q]->bonds) {
+                vrtAtom* other = bond->Other(block.atoms[q]);
+                if (!other || other->block >= 0) continue;
+                other->block = blockIndex;
+                block.atoms.push_back(other);
+            }
+        }
+        blocks.push_back(std::move(block));
+    }
+}
+
+void Vrt2DStructureConverter::LinkBlocks() {
+    for (ConverterBlock& block : blocks) block.links.clear();
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        for (vrtAtom* atom : blocks[b].atoms) {
+            for (vrtBond* bond : atom->bonds) {
+                vrtAtom* other = bond->Other(atom);
+                if (!other || other->block == static_cast<std::int32_t>(b)) continue;
+                blocks[b].links.emplace_back(bond->coreBond, atom, other, other->block);
+            }
+        }
+    }
+}
+
+bool Vrt2DStructureConverter::Convert(bool addHydrogens, bool keepInputGeometry) {
+    if (!molecule || atoms.empty()) {
+        if (failure_.empty() && molecule && molecule->GetNA() > 0) failure_ = "the structure has no atoms to convert";
+        return false;
+    }
+    if (setupFailed_) return false;
+    const bool checking = GetProcessSwitches().checkConversionQuality;
+    try {
+        if (checking) timer.Start();
+        if (keepInputGeometry) {
+            referencePositions.assign(atoms.size(), Point3D(0.0, 0.0, 0.0));
+            for (std::size_t i = 0; i < atoms.size(); ++i) referencePositions[i] = atoms[i]->GetXYZ();
+        }
+        SetAllVisited(false);
+        ApplyRingTemplates();
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+            if (blocks[b].kind == kChainBlock) BuildChainBlock(static_cast<int>(b));
+        PlaceBlocks();
+        if (keepInputGeometry) AlignToInputGeometry();
+        ArrangeFragments();
+        for (int j = 0; j < molecule->GetNB(); ++j)
+            if (mkBond* bond = molecule->GetBond(j)) bond->SetGStereo(0, -1);
+        if (addHydrogens) AddAllHydrogens();
+        if (checking) {
+            if (!addHydrogens) AddAllHydrogens();
+            CheckConversion();
+        }
+    } catch (const std::exception& e) {
+        failure_ = e.what();
+        return false;
+    }
+    failure_.clear();
+    return true;
+}
+
+bool Vrt2DStructureConverter::BuildChainBlock(int blockIndex) {
+    ConverterBlock& block = blocks[static_cast<std::size_t>(blockIndex)];
+    if (block.kind != kChainBlock || block.atoms.empty()) return false;
+    MarkChainTurns(blockIndex);
+    block.SetLinkAtomsVisited(false);
+    std::vector<vrtAtom*> queue{block.atoms.front()};
+    block.atoms.front()->visited = 1;
+    std::vector<vrtBond*> open;
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+        vrtAtom* atom = queue[q];
+        atom->CollectBonds(open, 2, true);
+        for (vrtBond* bond : open) {
+            vrtAtom* neighbour = bond->Other(atom);
+            if (neighbour->visited) continue; // reached twice from this atom
+            Point3D position = neighbour->GetXYZ();
+            if (PlaceNeighbour(neighbour, atom, position, true)) neighbour->SetXYZ(position);
+            neighbour->visited = 1;
+            queue.push_back(neighbour);
+        }
+    }
+    block.SetLinkAtomsVisited(true);
+    return true;
+}
+
+namespace {
+// The x-y angle is defined only when both arms have an x-y extent (0D input puts every atom at one point).
+bool HasAngle2D(const Point3D& a, const Point3D& centre, const Point3D& b) {
+    return (a.x != centre.x || a.y != centre.y) && (b.x != centre.x || b.y != centre.y);
+}
+}  // namespace
+
+void Vrt2DStructureConverter::MarkChainTurns(int blockIndex) {
+    std::vector<std::vector<vrtAtom*>> paths;
+    SplitChainBlock(blockIndex, paths);
+    for (const std::vector<vrtAtom*>& path : paths) {
+        if (path.size() < 4) continue;
+        auto turn = [&](std::size_t j, bool previous, bool& defined) {
+            const Point3D a = path[j - 2]->GetXYZ();
+            const Point3D c = path[j - 1]->GetXYZ();
+            const Point3D b = path[j]->GetXYZ();
+            defined = HasAngle2D(a, c, b);
+            // An undefined angle counts as a zigzag: the opposite turn of the one before.
+            return defined ? SignedAngle2D(a, c, b) > 0.0 : !previous;
+        };
+        bool defined = false;
+        bool previous = turn(2, false, defined);
+        for (std::size_t j = 3; j < path.size(); ++j) {
+            const bool sign = turn(j, previous, defined);
+            if (defined && sign == previous) path[j]->sameTurn = 1;
+            previous = sign;
+        }
+    }
+}
+
+void Vrt2DStructureConverter::SplitChainBlock(int blockIndex, std::vector<std::vector<vrtAtom*>>& paths) {
+    const ConverterBlock& block = blocks[static_cast<std::size_t>(blockIndex)];
+    vrtAtom* start = nullptr;
+    std::vector<vrtBond*> inBlock;
+    for (vrtAtom* atom : block.atoms) {
+        atom->CollectBonds(inBlock, 0, true);
+        if (inBlock.size() == 1) {
+            start = atom;
+            break;
+        }
+    }
+    if (!start) return;
+    std::vector<std::pair<vrtAtom*, vrtAtom*>> queue{{nullptr, start}};
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+        auto [previous, atom] = queue[q];
+        std::vector<vrtAtom*> path;
+        if (previous) path.push_back(previous);
+        path.push_back(atom);
+        ExtendPath(atom, previous, queue, path);
+        if (!path.empty()) paths.push_back(std::move(path));
+    }
+}
+
+void Vrt2DStructureConverter::ArrangeFragments() {
+    for (ConverterBlock& block : blocks) block.visited = 0;
+    std::vector<std::vector<vrtAtom*>> fragments;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        if (blocks[b].visited) continue;
+        std::vector<vrtAtom*> fragment;
+        std::vector<std::size_t> queue{b};
+        blocks[b].visited = 1;
+        for (std::size_t q = 0; q < queue.size(); ++q) {
+            const ConverterBlock& block = blocks[queue[q]];
+            fragment.insert(fragment.end(), block.atoms.begin(), block.atoms.end());
+            for (const BlockBond& link : block.links) {
+                if (link.otherBlock < 0 || static_cast<std::size_t>(link.otherBlock) >= blocks.size()) continue;
+                ConverterBlock& other = blocks[static_cast<std::size_t>(link.otherBlock)];
+                if (other.visited) continue;
+                other.visited = 1;
+                queue.push_back(static_cast<std::size_t>(link.otherBlock));
+            }
+        }
+        fragments.push_back(std::move(fragment));
+    }
+    if (fragments.size() < 2) return;
+    ConverterRect placed;
+    GetBoundingRect(fragments[0], placed);
+    for (std::size_t k = 1; k < fragments.size(); ++k) {
+        ConverterRect rect;
+        GetBoundingRect(fragments[k], rect);
+        const double dx = placed.maxX - rect.minX + 1.5;
+        const double dy = (placed.minY + placed.maxY) / 2.0 - (rect.minY + rect.maxY) / 2.0;
+        TranslateAtoms(fragments[k], dx, dy);
+        rect.minX += dx;
+        rect.maxX += dx;
+        rect.minY += dy;
+        rect.maxY += dy;
+        placed = UnionRect(placed, rect);
+    }
+}

@@ -1,0 +1,266 @@
+// The 2D-to-3D converter: turns a core molecule with flat (or no) coordinates into a 3D structure. It makes
+// one converter atom per core atom and one converter bond per core bond, perceives rings and delocalised
+// bonds, types every atom from the building atom-type table, cuts the structure into ring systems and chains
+// ("blocks") and places them; every position is written into the core molecule's atoms, which stay the
+// caller's. The converter is a force-field model over its own atoms and bonds and the map between them and
+// the core molecule, so that perception, typing and placement all work on it.
+//
+// A conversion runs under a time limit (ConvertOptions): the long steps call Checkpoint, which throws
+// ConversionTimeLimit once the limit is spent; Setup and Convert then fail with a message giving the time
+// spent, and the caller writes nothing into its model.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "forcefield/convert/ConverterAtom.h"
+#include "forcefield/interfaces/VrtFFModel.h"
+#include "forcefield/perception/VrtMKMolCTMap.h"
+#include "hvutil/Point3D.h"
+#include "hvutil/Timer.h"
+#include "model/standins/ModelConvertor.h"
+
+class CqvTblAtomType;
+class ConnectionTable;
+class ModelObjectSet;
+class mkStereo_sp3;
+
+// How long a conversion may take and the clock it is measured on (seconds, any origin). The default clock
+// is the process's monotonic wall clock; tests inject their own.
+struct ConvertOptions {
+    double timeLimitSeconds = 5.0; // 0 or less: no limit
+    std::function<double()> clock;
+};
+
+// Thrown by Checkpoint when the time limit is spent; caught by Setup and Convert (and by the model's import
+// command), never beyond.
+class ConversionTimeLimit : public std::runtime_error {
+public:
+    ConversionTimeLimit(const std::string& stage, double elapsedSeconds, double limitSeconds);
+    const std::string& GetStage() const { return stage_; }
+    double GetElapsed() const { return elapsed_; }
+
+private:
+    std::string stage_;
+    double elapsed_ = 0.0;
+};
+
+// An x-y rectangle; empty when all four values lie within 1e-10 of 0.
+struct ConverterRect {
+    double minY = 0.0;
+    double minX = 0.0;
+    double maxY = 0.0;
+    double maxX = 0.0;
+
+    bool IsEmpty() const;
+    // Becomes the union with `other`; false when the result has no width or no height.
+    bool Include(const ConverterRect& other);
+};
+
+class Vrt2DStructureConverter : public VrtFFModel, public VrtMKMolCTMap {
+public:
+    // A bond that leaves a block: atom1 null, atom2 the atom outside, coreBond the core bond, insideAtom the
+    // atom inside the owning block, otherBlock the block of atom2.
+    class BlockBond : public vrtBond {
+    public:
+        BlockBond() = default;
+        BlockBond(mkBond* core, vrtAtom* inside, vrtAtom* outside, std::int32_t outsideBlock);
+        BlockBond(const BlockBond& other) = default;
+        BlockBond& operator=(const BlockBond& other) = default;
+
+        VrtAtom* insideAtom = nullptr;
+        std::int32_t otherBlock = -1;
+    };
+
+    // One ring of the core molecule's primary ring set, its atoms in order along the ring.
+    struct ConverterRing {
+        std::uint8_t flag = 0; // placement engine's mark
+        std::uint8_t aromatic = 0;
+        std::int32_t block = -1;
+        // Placement-engine and ring-template data; zero at creation.
+        std::int32_t templateApplied = 0;
+        std::int32_t placementState = 0;
+        Point3D centre;
+        Point3D normal;
+        std::vector<vrtAtom*> atoms;
+    };
+
+    enum BlockKind : std::int32_t { kChainBlock = 1, kRingSystemBlock = 2 };
+
+    // One block: a ring system (rings that share atoms) or an acyclic chain.
+    struct ConverterBlock {
+        std::uint8_t visited = 0;
+        std::int32_t kind = 0;
+        std::vector<vrtAtom*> atoms;
+        std::vector<BlockBond> links;
+
+        void SetAtomsVisited(bool flag);
+        void SetLinkAtomsVisited(bool flag);
+        void Translate(const Point3D& offset);
+        void Rotate(const Point3D& centre, const Point3D& axis, double angle);
+    };
+
+    // Types with `table`, or with the building atom-type table when it is null. Starts the timer.
+    explicit Vrt2DStructureConverter(CqvTblAtomType* table = nullptr, ConvertOptions options = {});
+    virtual ~Vrt2DStructureConverter();
+    Vrt2DStructureConverter(const Vrt2DStructureConverter&) = delete;
+    Vrt2DStructureConverter& operator=(const Vrt2DStructureConverter&) = delete;
+
+    // VrtFFModel
+    int GetNumAtoms() const override { return static_cast<int>(atoms.size()); }
+    VrtAtom* GetAtom(int i) const override { return atoms[static_cast<std::size_t>(i)]; }
+    VrtAtom* GetAtom(int i) override { return atoms[static_cast<std::size_t>(i)]; }
+    int GetNumBonds() const override { return static_cast<int>(bonds.size()); }
+    VrtBond* GetBond(int i) const override { return bonds[static_cast<std::size_t>(i)]; }
+    VrtBond* GetBond(int i) override { return bonds[static_cast<std::size_t>(i)]; }
+    void SetAtomType(const VrtFFAtomTyper* typer, VrtAtom* atom, VrtFFAtomType* type) override;
+    VrtFFAtomType* GetAtomType(const VrtFFAtomTyper* typer, VrtAtom* atom) override;
+    void SetCharge(const VrtFFAtomTyper* typer, VrtAtom* atom, double charge) override;
+    double GetCharge(const VrtFFAtomTyper* typer, VrtAtom* atom) override;
+
+    // VrtMKMolCTMap
+    mkMolecule* GetMolecule() override { return molecule; }
+    VrtConnectionTable* GetConnectionTable() override { return this; }
+    VrtAtom* GetCTAtom(int n) override;
+    mkAtom* GetMolAtom(VrtAtom* atom) override;
+    int GetMolAtomIndex(VrtAtom* atom) override;
+    VrtBond* GetCTBond(int n) override;
+    mkBond* GetMolBond(VrtBond* bond) override;
+    int GetMolBondIndex(VrtBond* bond) override;
+
+    // ---- Driver (owned by the converter itself) ----
+    // Deletes every atom and bond (the dropped ones too); empties atoms, bonds, rings and blocks.
+    void Clear();
+    // Atoms, bonds, perception, types, rings and, unless keepGeometry, blocks. True when atoms is not empty.
+    // A spent time limit, a failed ring perception or an exception of a lookup make it false with the reason
+    // in GetFailure.
+    bool Setup(mkMolecule* core, bool keepGeometry);
+    // Builds 3D coordinates. False when there is no molecule or no atom, when Setup failed, or when the time
+    // limit is spent or a lookup throws (the reason in GetFailure).
+    bool Convert(bool addHydrogens, bool keepInputGeometry);
+    bool BuildRings();
+    bool BuildBlocks();
+    bool BuildRingBlocks();
+    void BuildChainBlocks();
+    void LinkBlocks();
+    bool BuildChainBlock(int blockIndex);
+    void MarkChainTurns(int blockIndex);
+    void SplitChainBlock(int blockIndex, std::vector<std::vector<vrtAtom*>>& paths);
+    void ArrangeFragments();
+    void LinkBondsToAtoms();
+
+    // Throws ConversionTimeLimit when the time limit is spent; `stage` names the step for the message.
+    // Called by typing, ring perception, ordering, every ring-closure start and the close-contact check.
+    void Checkpoint(const char* stage);
+    // Seconds since the converter was made (on the options' clock).
+    double ElapsedSeconds() const;
+    const ConvertOptions& GetOptions() const { return options_; }
+    void SetOptions(ConvertOptions options);
+    // Why the last Setup or Convert failed; empty after success.
+    const std::string& GetFailure() const { return failure_; }
+
+    // ---- Geometry services (owned by the converter itself) ----
+    int PerceiveBonds(double tolerance);
+    int MaxBondElectrons(int element, int current);
+    void OrderRingAtoms(int ringIndex);
+    void ExtendPath(vrtAtom* atom, vrtAtom* previous, std::vector<std::pair<vrtAtom*, vrtAtom*>>& branches,
+                    std::vector<vrtAtom*>& path);
+    void GetFusionAtoms(int blockIndex, std::vector<vrtAtom*>& out);
+    void AlignToInputGeometry();
+    // Van der Waals radius of an atom for contact checks: the type table's VDW of its symbol, else 1.8 x the
+    // covalent radius, else 1.5.
+    double AtomRadius(const vrtAtom* atom);
+
+    // ---- Placement engine (owned by the placement engine's sources) ----
+    void AssignGeometryClasses();
+    void SetAllVisited(bool flag);
+    static void MoveToDistance(const Point3D& origin, double length, Point3D& point);
+    static void RotateAboutAxis(const Point3D& centre, const Point3D& point, const Point3D& axis, double angle,
+                                Point3D& result);
+    double IdealBondLength(const vrtAtom* atom, const vrtAtom* neighbour);
+    double BondLength(const vrtBond* bond);
+    double CovalentBondLength(const vrtBond* bond);
+    bool PlaceNeighbour(vrtAtom* atom, vrtAtom* centre, Point3D& position, bool honourStereo);
+    bool PlaceTerminal(vrtAtom* atom, vrtAtom* centre, Point3D& position);
+    bool PlaceLinear(vrtAtom* atom, vrtAtom* centre, Point3D& position);
+    bool PlaceTrigonal(vrtAtom* atom, vrtAtom* centre, Point3D& position, bool honourStereo);
+    bool PlaceTetrahedral(vrtAtom* atom, vrtAtom* centre, Point3D& position, bool honourStereo);
+    bool PlaceOctahedral(vrtAtom* atom, vrtAtom* centre, Point3D& position);
+    bool GetNeighbourPlane(vrtAtom* atom, vrtAtom* excluded, Point3D& normal, Point3D& centroid);
+    bool IsStereoCentre(const vrtAtom* atom);
+    int FindCoreBond(const vrtAtom* a, const vrtAtom* b) const;
+    bool HasBondStereo(const vrtAtom* a, const vrtAtom* b);
+    bool IsCisAcrossBond(const vrtAtom* x, const vrtAtom* a, const vrtAtom* b, const vrtAtom* y);
+    // A new tetrahedral stereo model over the centre and up to four ligands (null: none); the caller deletes.
+    mkStereo_sp3* MakeCentreStereoModel(const vrtAtom* centre, const vrtAtom* x1, const vrtAtom* x2,
+                                        const vrtAtom* x3, const vrtAtom* x4, int descriptor);
+    bool CheckCentreStereo(const vrtAtom* centre, const vrtAtom* x1, const vrtAtom* x2, const vrtAtom* x3);
+    bool ApplyRingTemplates();
+    void RunRingBlockOptimiser(int blockIndex);
+    void AttachBlock(int blockIndex, vrtAtom* atom, vrtAtom* partner);
+    bool PlaceBlocks();
+    int AddHydrogens(vrtAtom* atom);
+    int AddAllHydrogens();
+
+    // ---- Conversion checks (owned by the report's sources) ----
+    // Writes the "conversionResults" report into message.
+    void CheckConversion();
+
+    mkMolecule* molecule = nullptr;
+    std::vector<vrtAtom*> atoms;
+    std::vector<vrtBond*> bonds;
+    std::vector<Point3D> referencePositions;
+    std::vector<ConverterRing> rings;
+    std::vector<ConverterBlock> blocks;
+    hvTimer timer;
+    std::vector<std::string> atomStereoLabels;
+    std::vector<std::string> bondStereoLabels;
+    std::string message;
+    CqvTblAtomType* atomTypeTable = nullptr;
+    std::map<std::uintptr_t, std::vector<VrtFFAtomType*>> atomTypesByTyper;
+    std::map<std::uintptr_t, std::vector<double>> chargesByTyper;
+
+protected:
+    // Atoms a failed ring perception took out of `atoms`: still owned, deleted by Clear.
+    std::vector<vrtAtom*> droppedAtoms_;
+    ConvertOptions options_;
+    double startSeconds_ = 0.0;
+    std::string failure_;
+    bool setupFailed_ = false;
+};
+
+// The converter the model uses: sets up over a molecule at once, and is the model's convertor (the bridge
+// the model's import command drives): Convert2DTo3D runs Convert, PrepareRectification adds all hydrogens,
+// TransferToModel writes the result into the model.
+class ModelStructureConvertor : public Vrt2DStructureConverter, public ModelConvertor {
+public:
+    ModelStructureConvertor(mkMolecule* core, bool keepGeometry, ConvertOptions options = {});
+
+    // ModelConvertor
+    bool Convert2DTo3D() override;
+    std::string GetMoleculeName() const override { return message; }
+    std::string GetFailureReason() const override { return failure_; }
+    void PrepareRectification() override;
+    void TransferToModel(ConnectionTable& model, std::int32_t addMode) override;
+
+    // Creates model atoms and bonds for the converter's atoms and bonds; with placeBesideModel the new
+    // structure goes to the right of what the model's view shows.
+    void WriteToModel(ModelObjectSet& model, bool placeBesideModel);
+};
+
+// ---- Free geometry services ----
+int ChargeElectronShift(const std::string& symbol, int doubledCharge);
+bool IsOrganicElement(const std::string& symbol);
+bool IsElectropositiveElement(const std::string& symbol);
+// Whether the molecule has genuine 3D coordinates (not all on one line or in one plane).
+bool HasThreeDCoordinates(const mkMolecule* core);
+bool HasNonZeroZ(const mkMolecule* core);
+void GetBoundingRect(const std::vector<vrtAtom*>& list, ConverterRect& rect);
+ConverterRect UnionRect(const ConverterRect& a, const ConverterRect& b);
+int TranslateAtoms(const std::vector<vrtAtom*>& list, double dx, double dy);
+// The x-y angle at `centre` from `a` to `b`, in (-pi, pi].
+double SignedAngle2D(const Point3D& a, const Point3D& centre, const Point3D& b);
