@@ -217,7 +217,12 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
         }
         ++records;
         CentreMolecule(*molecule);
-        if (!model.ImportMkMolecule(molecule.get(), 0, 0, true)) break;
+        if (!model.ImportMkMolecule(molecule.get(), 0, 0, true)) {
+            // The model refuses the molecule: the reading ends there, the records before stay.
+            const std::string reason = model.GetImportFailure();
+            lost.push_back({reader.RecordNumber(), 0, {}, reason.empty() ? "the model did not take its molecule" : reason});
+            break;
+        }
 
         std::string name;
         for (const SdfDataItem& item : items)

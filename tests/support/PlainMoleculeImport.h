@@ -1,20 +1,15 @@
-// A core-molecule import for tests of the readers above it: the molecule's atoms (element, position, formal
-// charge) and bonds (order) go into the model as they are, with no 3D building, so that a reader's grouping
-// and naming can be tested without the structure builder. Installed for the scope's lifetime.
+// A core-molecule import for tests of the readers above it: the molecule goes into the model as it is (the
+// force-field tests' model builder), with no 3D building, so that a reader's grouping and naming can be tested
+// apart from the structure builder. Installed for the scope's lifetime.
 #pragma once
 
 #include <memory>
 #include <vector>
 
-#include "chemcore/objects/mkAtom.h"
-#include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "hvutil/PeriodicTable.h"
-#include "model/containers/ConnectionTable.h"
-#include "model/groups/ModelGroupHierarchy.h"
-#include "model/objects/Atom.h"
-#include "model/objects/Bond.h"
+#include "model/containers/ViewableModel.h"
 #include "model/standins/ModelConvertor.h"
+#include "tests/forcefield/ModelSamples.h"
 
 namespace plainimport {
 
@@ -23,28 +18,7 @@ public:
     explicit Convertor(mkMolecule& molecule) : molecule_(molecule) {}
     std::string GetMoleculeName() const override { return molecule_.m_name; }
     void TransferToModel(ConnectionTable& model, std::int32_t) override {
-        hv::gPeriodicTable->EnsureLoaded();
-        std::vector<Atom*> atoms(static_cast<std::size_t>(molecule_.GetNA()), nullptr);
-        for (int i = 0; i < molecule_.GetNA(); ++i) {
-            const mkAtom* core = molecule_.GetAtom(i);
-            if (!core) continue;
-            Atom* atom = model.CreateAtom();
-            atom->SetSymbol(hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(core->m_type)));
-            atom->SetXYZ(core->GetXYZ());
-            atom->SetFormalCharge(core->m_charge);
-            atom->SetSerialNumber(model.GetNumAtoms());
-            atoms[static_cast<std::size_t>(i)] = atom;
-        }
-        for (int j = 0; j < molecule_.GetNB(); ++j) {
-            const mkBond* core = molecule_.GetBond(j);
-            if (!core || core->m_iatm1 < 0 || core->m_iatm2 < 0) continue;
-            Atom* u = atoms[static_cast<std::size_t>(core->m_iatm1)];
-            Atom* v = atoms[static_cast<std::size_t>(core->m_iatm2)];
-            if (!u || !v) continue;
-            if (Bond* bond = model.CreateBond(u, v)) bond->SetOrderAndType(core->m_order, false, false);
-        }
-        model.RebuildFreeSerialNumbers();
-        if (ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy()) hierarchy->MarkFragmentsDirty();
+        if (auto* viewable = dynamic_cast<ViewableModel*>(&model)) samples::AddMolecule(*viewable, molecule_);
     }
 
 private:
