@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -85,6 +86,21 @@ TEST_F(CoreFiltersHost, OutsideSDSetsOpenAsRecordsAndSaveBackEveryItem) {
         for (int k = 1; k <= 3; ++k)
             EXPECT_NE(saved.find("> (" + std::to_string(k) + ")"), std::string::npos) << k;
     }
+}
+
+// RDKit reads the samples as the control saves them to the same property dictionaries as the samples
+// themselves (the peer script; run it without sets for the full outside sets).
+TEST_F(CoreFiltersHost, RDKitReadsTheSavedSamplesToTheSameProperties) {
+    const std::string script = std::string(VERANTH_TEST_DATA) + "/../../tools/peers/check_sd_filter.py";
+    std::string command = "/usr/bin/python3 '" + script + "' '" + VERANTH_HOST_PROGRAM + "' '" + VERANTH_CONTROL_LIBRARY + "'";
+    for (const char* set : {"cdk2_3.sdf", "pubchem_3.sdf", "egfr_3.sdf"}) command += " '" + kData + set + "'";
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string report;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
+    EXPECT_EQ(::pclose(pipe), 0) << report;
+    EXPECT_NE(report.find("9 passed, 0 failed"), std::string::npos) << report;
 }
 
 TEST_F(CoreFiltersHost, ADamagedRecordIsNamedAndTheOthersOpen) {
