@@ -2,6 +2,7 @@
 // connection-table document, the options' empty lines, the program text, and the CML of the core molecule.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "chemcore/mkCoreInstall.h"
@@ -22,7 +23,10 @@
 #include "model/records/ModelFileRecord.h"
 #include "model/standins/CoreMoleculeBuilder.h"
 #include "platform/FileIO.h"
+#include "fileio/coreio/CoreStructureImport.h"
+#include "fileio/coreio/PlainPLXMolecule.h"
 #include "tests/forcefield/ModelSamples.h"
+#include "tests/support/PlainMoleculeImport.h"
 #include "tests/support/ScopedCoreHooks.h"
 
 namespace {
@@ -183,6 +187,77 @@ TEST_F(ConnectionTextFilters, ChemNoteAndSMDNameTheProgramAndCMLKeepsHydrogens) 
     }
     EXPECT_EQ(atoms, 4u) << cmlText;
     EXPECT_EQ(hydrogens, 2u);
+}
+
+// Each text writes the model and reads back to its atoms, positions and bond orders, through the filter that
+// wrote it and, with every format tried, through another; with only its own format a filter refuses the
+// others' texts.
+TEST_F(ConnectionTextFilters, EachTextReadsBackToTheModel) {
+    SetPLXMoleculeReader(&PlainPLXToMolecule);
+    plainimport::Scope import;
+    ConnectionFilter ct;
+    ChemNoteFilter chemNote;
+    SMDFilter smd;
+    CMLFilter cml;
+    HVWFilter* filters[] = {&ct, &chemNote, &smd, &cml};
+    auto summary = [](ViewableModel& m) {
+        std::ostringstream out;
+        out.precision(2);
+        out << std::fixed;
+        // Positions from the first atom's: the exchange drawing may place the structure anywhere.
+        const Point3D origin = m.GetAtoms().front()->GetXYZ();
+        for (const Atom* a : m.GetAtoms()) {
+            const Point3D p = a->GetXYZ() - origin;
+            out << a->GetSymbol() << a->GetFormalCharge() << " " << p.x << " " << p.y << " " << p.z << "\n";
+        }
+        for (const Bond* b : m.GetBonds()) out << b->GetFirstAtom()->GetSymbol() << b->GetSecondAtom()->GetSymbol() << b->GetStoredOrder() << "\n";
+        return out.str();
+    };
+    const std::string want = summary(*model);
+    for (HVWFilter* writer : filters) {
+        const std::string text = Written(*writer, u"formaldehyde");
+        for (HVWFilter* reader : {writer, static_cast<HVWFilter*>(&ct)}) {
+            SCOPED_TRACE(std::string(writer->GetClassName()) + " read by " + reader->GetClassName());
+            HVWDocument copy;
+            ASSERT_EQ(NewPartModelForView(&copy), 0);
+            HVWMemIO io;
+            io.BeginRead(text);
+            ASSERT_EQ(reader->ReadModel(*copy.GetModelHolder().model, *io.GetStorage(), nullptr), 0)
+                << GetStoredError().text << "\n" << text;
+            EXPECT_EQ(summary(*copy.GetModelHolder().model), want) << text;
+            copy.Close();
+        }
+        // Only the filter's own format: the connection-table filter reads none of the others.
+        if (writer == &ct) continue;
+        ct.detectFormat = 0;
+        HVWDocument copy;
+        ASSERT_EQ(NewPartModelForView(&copy), 0);
+        HVWMemIO io;
+        io.BeginRead(text);
+        EXPECT_NE(ct.ReadModel(*copy.GetModelHolder().model, *io.GetStorage(), nullptr), 0) << writer->GetClassName();
+        EXPECT_EQ(copy.GetModelHolder().model->GetNumAtoms(), 0);
+        copy.Close();
+        ct.detectFormat = 1;
+    }
+    SetPLXMoleculeReader(nullptr);
+}
+
+// What only the exchange conversions interpret is refused with a message that says so, never dropped.
+TEST_F(ConnectionTextFilters, ExchangeObjectsBeyondPlainStructureAreRefusedByName) {
+    SetPLXMoleculeReader(&PlainPLXToMolecule);
+    plainimport::Scope import;
+    const std::string cml = "<molecule><atomArray><atom id=\"a1\" elementType=\"C\" x3=\"0\" y3=\"0\" z3=\"0\"/>"
+                            "<atom id=\"a2\" elementType=\"R\" x3=\"1.5\" y3=\"0\" z3=\"0\"/></atomArray>"
+                            "<bondArray><bond atomRefs2=\"a1 a2\" order=\"1\"/></bondArray></molecule>";
+    CMLFilter filter;
+    HVWMemIO io;
+    io.BeginRead(cml);
+    EXPECT_EQ(filter.ReadModel(*model, *io.GetStorage(), nullptr), kErrStored);
+    EXPECT_NE(GetStoredError().text.find("need the exchange conversions, which are not part of this build"),
+              std::string::npos)
+        << GetStoredError().text;
+    EXPECT_EQ(model->GetNumAtoms(), 4) << "the model as it was";
+    SetPLXMoleculeReader(nullptr);
 }
 
 } // namespace
