@@ -78,16 +78,8 @@ public:
         const std::string_view n = className_;
         binary_ = n == "PLXFilter" || n == "ISISSKCFilter" || n == "ImageFilter" || n == "EMFFilter" ||
                   n == "WMFFilter" || n == "AVIFilter";
-        reservedA_ = n == "SDFilter" || n == "SYBYLMol2Filter";
+        reservedA_ = n == "SYBYLMol2Filter";
         reservedB_ = n == "VrxMLFilter";
-        core_ = n == "SDFilter" || n == "CMLFilter";
-    }
-    bool CanRead() const override { return core_; }
-    // The structure text formats hand their whole text to the chemistry core's readers.
-    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override {
-        if (!core_) return HVWFilter::ReadModel(model, stream, options);
-        return detectFormat ? ReadModelThroughCore(model, stream)
-                            : ReadModelThroughCoreAs(model, stream, GetMimeType(0));
     }
     bool IsBinaryFormat() const override { return binary_; }
     bool ReservedFlagA() const override { return reservedA_; }
@@ -96,7 +88,7 @@ public:
 
 private:
     const char* className_;
-    bool binary_ = false, reservedA_ = false, reservedB_ = false, core_ = false;
+    bool binary_ = false, reservedA_ = false, reservedB_ = false;
 };
 
 std::uint32_t Code(const char (&s)[5]) { return MakeFourCC(s); }
@@ -109,9 +101,8 @@ const std::vector<ListedSpec>& TextFormatRows() {
         {"CCDBFilter", 11, {Code("TEXT"), Code("CCDB")}, {10, 11}, {8}},
         {"PLXFilter", 12, {Code("KRVS")}, {12}, {u"chemical/x-plx", u"chemical/plx"}},
         {"PLXMLFilter", 13, {Code("KRVS")}, {13}, {u"text/xml"}},
-        {"CMLFilter", u"Chemical Markup Language", {Code("TEXT"), Code("CML ")}, {u"cml", u"xml"},
-         {u"chemical/x-cml", u"chemical/cml"}},
-        {"ConnectionFilter", 14, {Code("TEXT")}, {14, 15}, {u"chemical/x-ct", u"chemical/ct"}},
+        {"CMLFilter", 0, {}, {}, {}},
+        {"ConnectionFilter", 0, {}, {}, {}},
         {"GamessFilter", 18, {Code("TEXT"), Code("GAME")}, {22}, {12}},
         {"GaussianFilter", 15, {Code("TEXT"), Code("GAUS")}, {17, 18}, {9}},
         {"FChkFilter", 16, {Code("TEXT"), Code("FChk")}, {19, 20}, {10}},
@@ -123,14 +114,14 @@ const std::vector<ListedSpec>& TextFormatRows() {
         {"MDLFilter(1)", 0, {}, {}, {}},
         {"MDLFilter(2)", 0, {}, {}, {}},
         {"CIFFilter", 29, {Code("TEXT"), Code("mCIF")}, {38}, {19}},
-        {"ChemNoteFilter", 25, {Code("TEXT")}, {30}, {u"chemical/x-msi-molfile", u"chemical/msi-molfile"}},
+        {"ChemNoteFilter", 0, {}, {}, {}},
         {"MOPACFilter", 26, {Code("TEXT"), Code("Mopc")}, {31, 11, 33, 34}, {15}},
         {"GPTFilter", 27, {Code("TEXT"), Code("MGpt")}, {35}, {16}},
         {"PDBFilter", 28, {Code("TEXT"), Code("PDBk")}, {36, 37}, {17, 18}},
         {"ROSDALFilter", 31, {Code("TEXT")}, {40}, {}},
         {"MaestroFilter", 30, {Code("TEXT"), Code("Maes")}, {39}, {20}},
-        {"SDFilter", 32, {Code("TEXT"), Code("mSDF")}, {41}, {u"chemical/x-mdl-sdfile", u"chemical/mdl-sdfile"}},
-        {"SMDFilter", 33, {Code("TEXT"), Code("cSmd")}, {42}, {u"chemical/x-smd", u"chemical/smd"}},
+        {"SDFilter", 0, {}, {}, {}},
+        {"SMDFilter", 0, {}, {}, {}},
         {"SYBYLMolFilter", 36, {Code("TEXT"), Code("SbMl")}, {45}, {21}},
         {"SYBYLMol2Filter", 37, {Code("TEXT"), Code("SbM2")}, {46, 47, 48}, {22}},
         {"TinkerFilter(19)", 38, {Code("TNKR"), Code("TEXT")}, {49}, {}},

@@ -2,6 +2,8 @@
 
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
+#include "fileio/coreio/CoreStructureImport.h"
+#include "fileio/coreio/PlainPLXMolecule.h"
 #include "forcefield/convert/StructureConversionInstall.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "formats/FormatCoreHooks.h"
@@ -12,5 +14,7 @@ void InstallModuleServices() {
     InstallFormatCoreHooks();
     InstallModelPerception();
     InstallStructureConversion();
+    // Exchange documents (CML, the connection-table texts) become core molecules by their plain structure.
+    SetPLXMoleculeReader(&PlainPLXToMolecule);
     mkSetHooksRequired(true);
 }

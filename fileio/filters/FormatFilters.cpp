@@ -2,8 +2,13 @@
 
 #include <string_view>
 
+#include "fileio/filters/CMLFilter.h"
+#include "fileio/filters/ChemNoteFilter.h"
+#include "fileio/filters/ConnectionFilter.h"
 #include "fileio/filters/InChIFilter.h"
 #include "fileio/filters/MDLFilter.h"
+#include "fileio/filters/SDFilter.h"
+#include "fileio/filters/SMDFilter.h"
 #include "fileio/filters/SMILESFilter.h"
 
 namespace {
@@ -18,6 +23,11 @@ constexpr FilterMaker kMakers[] = {
     {"MDLFilter(2)", [] { return static_cast<HVWFilter*>(new MDLFilter(2)); }},
     {"SMILESFilter", [] { return static_cast<HVWFilter*>(new SMILESFilter()); }},
     {"InChIFilter", [] { return static_cast<HVWFilter*>(new InChIFilter()); }},
+    {"CMLFilter", [] { return static_cast<HVWFilter*>(new CMLFilter()); }},
+    {"ConnectionFilter", [] { return static_cast<HVWFilter*>(new ConnectionFilter()); }},
+    {"ChemNoteFilter", [] { return static_cast<HVWFilter*>(new ChemNoteFilter()); }},
+    {"SDFilter", [] { return static_cast<HVWFilter*>(new SDFilter()); }},
+    {"SMDFilter", [] { return static_cast<HVWFilter*>(new SMDFilter()); }},
 };
 
 } // namespace
