@@ -19,6 +19,7 @@
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ModelView.h"
 #include "model/containers/ProcessSwitches.h"
+#include "model/standins/ModelPerception.h"
 #include "tests/support/ScopedCoreHooks.h"
 
 namespace converter_samples {
