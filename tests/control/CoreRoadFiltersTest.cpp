@@ -81,14 +81,14 @@ TEST_F(CoreRoadFilters, TryAllFormatsDecidesWhatAFilterReads) {
         HVWFilter* filter;
         const std::string* text;
         bool tryAll;
-        std::size_t atoms; // 0: the read fails
+        std::size_t atoms; // hydrogens included (the conversion adds them); 0: the read fails
     };
     const std::string caffeine = "CN1C=NC2=C1C(=O)N(C(=O)N2C)C";
     const Case cases[] = {
-        {&molfile, &kEthanol, true, 3},  {&molfile, &kEthanol, false, 3},
-        {&molfile, &caffeine, true, 14}, {&molfile, &caffeine, false, 0}, // a SMILES saved as MOL
-        {&smiles, &caffeine, true, 14},  {&smiles, &caffeine, false, 14},
-        {&smiles, &kEthanol, true, 3},   {&smiles, &kEthanol, false, 0}, // a molfile saved as SMI
+        {&molfile, &kEthanol, true, 9},  {&molfile, &kEthanol, false, 9},
+        {&molfile, &caffeine, true, 24}, {&molfile, &caffeine, false, 0}, // a SMILES saved as MOL
+        {&smiles, &caffeine, true, 24},  {&smiles, &caffeine, false, 24},
+        {&smiles, &kEthanol, true, 9},   {&smiles, &kEthanol, false, 0}, // a molfile saved as SMI
     };
     for (const Case& c : cases) {
         const std::uint8_t saved = c.filter->detectFormat;

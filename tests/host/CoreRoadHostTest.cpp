@@ -75,7 +75,7 @@ TEST_F(CoreRoadHost, DamagedFilesAreReportedWithTheFileAndTheLine) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RunPath(kPages + c.page, c.steps), 1) << c.page << "\n" << out.str();
-        if (c.steps.size() > 1) EXPECT_EQ(out.str(), "Atoms.Count = 3\n") << "the page's model is kept";
+        if (c.steps.size() > 1) EXPECT_EQ(out.str(), "Atoms.Count = 9\n") << "the page's ethanol, with its hydrogens, is kept";
         for (const std::string& message : c.said)
             EXPECT_NE(err.str().find(message), std::string::npos) << c.page << ": wanted \"" << message << "\" in\n"
                                                                    << err.str();
