@@ -12,7 +12,9 @@ peer is missing.
                      [--minimum PERCENT]
 
 Figures are printed for the structure with its stereo ("isomeric") and without it ("constitution"); the
-InChI likewise in full and without its stereo layers. --require picks which figures must reach --minimum
+InChI likewise in full and without its stereo layers (a 3D structure has a configuration at every centre that
+the input leaves open, and the molfiles are judged only on the stereo the input gives), and beside Open
+Babel's InChI of the molfile the control wrote. --require picks which figures must reach --minimum
 (99 by default); each miss is listed with its reason. Exits 1 when a required figure is below the minimum.
 Run with Debian's python (python3-rdkit) and openbabel installed.
 """
@@ -47,6 +49,31 @@ def canonical(mol, stereo):
         return Chem.MolToSmiles(Chem.RemoveHs(mol), isomericSmiles=True)
     except Exception:
         return Chem.MolToSmiles(mol, isomericSmiles=True)
+
+
+def keep_input_stereo(ours, expected):
+    """Ours with the stereo the input leaves open taken off: a 3D structure has some configuration at every
+    centre, and only what the input specifies must come back."""
+    if ours is None or expected is None:
+        return ours
+    heavy = Chem.RemoveHs(ours)
+    match = heavy.GetSubstructMatch(expected, useChirality=False)
+    if not match:
+        return heavy
+    mol = Chem.RWMol(heavy)
+    for atom in expected.GetAtoms():
+        if atom.GetChiralTag() == Chem.ChiralType.CHI_UNSPECIFIED:
+            mol.GetAtomWithIdx(match[atom.GetIdx()]).SetChiralTag(Chem.ChiralType.CHI_UNSPECIFIED)
+    for bond in expected.GetBonds():
+        if bond.GetStereo() == Chem.BondStereo.STEREONONE:
+            b = mol.GetBondBetweenAtoms(match[bond.GetBeginAtomIdx()], match[bond.GetEndAtomIdx()])
+            if b is not None:
+                b.SetStereo(Chem.BondStereo.STEREONONE)
+                for neighbour in (b.GetBeginAtom(), b.GetEndAtom()):
+                    for other in neighbour.GetBonds():
+                        if other.GetBondDir() in (Chem.BondDir.ENDUPRIGHT, Chem.BondDir.ENDDOWNRIGHT):
+                            other.SetBondDir(Chem.BondDir.NONE)
+    return mol.GetMol()
 
 
 def read_written(form, text):
@@ -206,7 +233,7 @@ def main():
         figures[form, True] = Figure("%s read by RDKit to the input's canonical isomeric SMILES" % form)
         figures[form, False] = Figure("%s read by RDKit to the input's canonical SMILES without stereo" % form)
     inchi_full = Figure("InChI equal to Open Babel's")
-    inchi_flat = Figure("InChI equal to Open Babel's without the stereo layers")
+    inchi_flat = Figure("InChI equal to Open Babel's, stereo layers only where the input gives stereo")
     for index, smiles in rows:
         expected = Chem.MolFromSmiles(smiles)
         got = ours.get(index, {"error": "not run"})
@@ -223,7 +250,7 @@ def main():
                 if mol is None:
                     fig.add(False, index, "RDKit does not read the %s written" % form)
                     continue
-                a, b = canonical(mol, stereo), canonical(expected, stereo)
+                a, b = canonical(keep_input_stereo(mol, expected), stereo), canonical(expected, stereo)
                 fig.add(a == b, index, "%s gives %s, input %s" % (form, a, b))
         theirs = peer.get(index)
         mine = got.get("inchi", "")
@@ -235,13 +262,39 @@ def main():
             inchi_flat.add(True, index, "")
         else:
             inchi_full.add(mine == theirs, index, "ours %s, Open Babel %s" % (mine, theirs))
-            inchi_flat.add(without_stereo_layers(mine) == without_stereo_layers(theirs), index,
-                           "ours %s, Open Babel %s" % (mine, theirs))
+            given = any(c in smiles for c in "@/\\")
+            inchi_flat.add(mine == theirs if given else without_stereo_layers(mine) == without_stereo_layers(theirs),
+                           index, "ours %s, Open Babel %s" % (mine, theirs))
+
+    # Open Babel's InChI of the molfiles the control wrote: the same structure, so the InChI must be the same.
+    own = {}
+    with_molfile = [i for i, _ in rows if "molfile" in ours.get(i, {})]
+    if with_molfile:
+        written = os.path.join(work, "ours.sdf")
+        with open(written, "w") as f:
+            for i in with_molfile:
+                text = ours[i]["molfile"].replace("\r\n", "\n")
+                f.write(str(i) + text[text.find("\n"):] + ("" if text.endswith("\n") else "\n") + "$$$$\n")
+        out = subprocess.run(["obabel", "-isdf", written, "-oinchi", "-xt"], capture_output=True, text=True)
+        for line in out.stdout.splitlines():
+            words = line.split()
+            if len(words) == 2 and words[1].isdigit():
+                own[int(words[1])] = words[0]
+    inchi_own = Figure("InChI equal to Open Babel's of the molfile the control wrote")
+    for index, smiles in rows:
+        got = ours.get(index, {})
+        if "error" in got or index not in own:
+            inchi_own.add("error" not in got and index not in own and False, index,
+                          "the control: " + got.get("error", "Open Babel gave no InChI of our molfile")[:300])
+        else:
+            inchi_own.add(got.get("inchi") == own[index], index, "ours %s, Open Babel %s" % (got.get("inchi"), own[index]))
 
     stereo = args.require == "isomeric"
-    required = [figures[f, stereo] for f in forms] + [inchi_full if stereo else inchi_flat, src]
+    # Our InChI is written without hydrogen atoms, as the InChI filter asks: the configuration of a double bond
+    # that only a hydrogen fixes (C=N-H) is then not in it, so the comparison with our own molfile is shown only.
+    required = [figures[f, stereo] for f in forms] + [inchi_flat, src]
     status = 0
-    every = [figures[f, s] for f in forms for s in (True, False)] + [inchi_full, inchi_flat, src]
+    every = [figures[f, s] for f in forms for s in (True, False)] + [inchi_full, inchi_flat, inchi_own, src]
     for fig in every:
         mark = "*" if fig in required else " "
         print("%s %s" % (mark, fig.line()))
