@@ -193,6 +193,7 @@ TEST_F(CoreWrite, AnUnreadableRecordIsNamedAndTheNextOneRead) {
         std::unique_ptr<mkMolecule> molecule = reader.ReadRecord(items);
         if (molecule) {
             read.push_back(items.at(0).second);
+            EXPECT_EQ(molecule->GetAtom(0)->m_type, 6) << "a lone carbon stays an atom of carbon";
             continue;
         }
         if (!reader.AtUnreadableRecord() || !reader.SkipToNextRecord()) break;
