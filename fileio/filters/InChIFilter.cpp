@@ -14,5 +14,7 @@ InChIFilter::InChIFilter() {
 }
 
 ErrCode InChIFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view, std::u16string_view) {
-    return WriteModelThroughCore(model, stream, false, "InChI", CoreWriterForm(&vrtMkmolWrite::ToInChI));
+    // The hydrogens go to the InChI writer too: without them the configuration of a stereocentre that bears
+    // one is not read from the model's 3D coordinates (every such centre came out the same way).
+    return WriteModelThroughCore(model, stream, true, "InChI", CoreWriterForm(&vrtMkmolWrite::ToInChI));
 }

@@ -1,4 +1,5 @@
-// InChI: written from the model's core molecule without hydrogens; not read.
+// InChI: written from the model's core molecule (its hydrogens included, so that stereocentres that bear one
+// keep their configuration); not read.
 #pragma once
 
 #include "fileio/HVWFilter.h"

@@ -104,6 +104,15 @@ TEST_F(CoreRoadFilters, TryAllFormatsDecidesWhatAFilterReads) {
             EXPECT_EQ(Atoms(), c.atoms);
         }
     }
+    // InChI keeps the configuration the model's 3D coordinates give, also at a centre that bears a hydrogen.
+    const std::pair<std::string, std::string> stereo[] = {{"C[C@H](Br)C(O)=O", "/t2-/m0/s1"},
+                                                         {"C[C@@H](Br)C(O)=O", "/t2-/m1/s1"},
+                                                         {"N[C@@H](C)C(=O)O", "/t2-/m0/s1"}};
+    for (const auto& [text, layers] : stereo) {
+        ASSERT_TRUE(DocumentAccess(document).ReadData(text, u"chemical/x-daylight-smiles", false)) << text;
+        const std::string inchi = Write(u"chemical/x-inchi");
+        EXPECT_EQ(inchi.substr(inchi.size() - layers.size()), layers) << text << ": " << inchi;
+    }
     // Data that does not read leaves the model that was there.
     ASSERT_TRUE(DocumentAccess(document).ReadData(CaffeineTable(), kTextMime, false));
     ErrCode error = 0;
