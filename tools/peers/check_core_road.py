@@ -65,14 +65,10 @@ def keep_input_stereo(ours, expected):
         if atom.GetChiralTag() == Chem.ChiralType.CHI_UNSPECIFIED:
             mol.GetAtomWithIdx(match[atom.GetIdx()]).SetChiralTag(Chem.ChiralType.CHI_UNSPECIFIED)
     for bond in expected.GetBonds():
-        if bond.GetStereo() == Chem.BondStereo.STEREONONE:
+        if bond.GetBondType() == Chem.BondType.DOUBLE and bond.GetStereo() == Chem.BondStereo.STEREONONE:
             b = mol.GetBondBetweenAtoms(match[bond.GetBeginAtomIdx()], match[bond.GetEndAtomIdx()])
             if b is not None:
                 b.SetStereo(Chem.BondStereo.STEREONONE)
-                for neighbour in (b.GetBeginAtom(), b.GetEndAtom()):
-                    for other in neighbour.GetBonds():
-                        if other.GetBondDir() in (Chem.BondDir.ENDUPRIGHT, Chem.BondDir.ENDDOWNRIGHT):
-                            other.SetBondDir(Chem.BondDir.NONE)
     return mol.GetMol()
 
 
