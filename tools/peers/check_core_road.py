@@ -64,11 +64,27 @@ def keep_input_stereo(ours, expected):
     for atom in expected.GetAtoms():
         if atom.GetChiralTag() == Chem.ChiralType.CHI_UNSPECIFIED:
             mol.GetAtomWithIdx(match[atom.GetIdx()]).SetChiralTag(Chem.ChiralType.CHI_UNSPECIFIED)
+    kept, dropped = set(), set()
     for bond in expected.GetBonds():
-        if bond.GetBondType() == Chem.BondType.DOUBLE and bond.GetStereo() == Chem.BondStereo.STEREONONE:
-            b = mol.GetBondBetweenAtoms(match[bond.GetBeginAtomIdx()], match[bond.GetEndAtomIdx()])
-            if b is not None:
-                b.SetStereo(Chem.BondStereo.STEREONONE)
+        if bond.GetBondType() != Chem.BondType.DOUBLE:
+            continue
+        b = mol.GetBondBetweenAtoms(match[bond.GetBeginAtomIdx()], match[bond.GetEndAtomIdx()])
+        if b is None:
+            continue
+        if bond.GetStereo() == Chem.BondStereo.STEREONONE:
+            b.SetStereo(Chem.BondStereo.STEREONONE)
+            dropped.add(b.GetIdx())
+        else:
+            kept.add(b.GetIdx())
+    # The directions RDKit gave the single bonds beside a configuration taken off would bring it back; those
+    # beside one that is kept stay.
+    def beside(index):
+        b = mol.GetBondWithIdx(index)
+        return {o.GetIdx() for a in (b.GetBeginAtom(), b.GetEndAtom()) for o in a.GetBonds()} - {index}
+    keep_dirs = set().union(*[beside(i) for i in kept]) if kept else set()
+    for index in dropped:
+        for other in beside(index) - keep_dirs:
+            mol.GetBondWithIdx(other).SetBondDir(Chem.BondDir.NONE)
     return mol.GetMol()
 
 
