@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
+#include "chemcore/objects/mkMolecule.h"
 #include "compat/text/Text.h"
 #include "fileio/AtomTyping.h"
+#include "fileio/coreio/vrtMkmolRead.h"
 #include "fileio/HVWFilter.h"
 #include "fileio/ModelBuildGuard.h"
 #include "fileio/ReadErrors.h"
@@ -23,6 +26,7 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/ModelFileRecord.h"
+#include "model/standins/ModelConvertor.h"
 #include "forcefield/params/ParameterSet.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/FileIO.h"
@@ -35,7 +39,8 @@ namespace {
 
 constexpr double kRadiansToDegrees = 57.29577951308232;
 
-StructureTextImporter gImporter = nullptr;
+// The stored code of an error raised by the reader of the core road.
+constexpr ErrCode kCoreReadError = 6537;
 
 // Sets '.' as the decimal separator for one read or write and restores the previous one.
 class DecimalSeparatorScope {
@@ -386,9 +391,22 @@ ErrCode HVWFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, con
     return result;
 }
 
-void SetStructureTextImporter(StructureTextImporter importer) { gImporter = importer; }
-
 namespace {
+
+// The reader's error as the stored error: its message and, when it knows them, the line number and text.
+ErrCode StoreCoreReadError(const vrtMkmolReadError& error) {
+    std::string text = error.what();
+    if (error.GetLineNumber() > 0 || !error.GetLineText().empty()) {
+        text += IndexedStringA(7362, 0);
+        if (error.GetLineNumber() > 0) {
+            text += IndexedStringA(7367, 0) + FormatIntPadded(error.GetLineNumber(), 0);
+            if (!error.GetLineText().empty()) text += IndexedStringA(7363, 0);
+        }
+        if (!error.GetLineText().empty()) text += "\"" + error.GetLineText() + "\"";
+        text += IndexedStringA(7364, 0);
+    }
+    return SetErrorText(kCoreReadError, text);
+}
 
 ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u16string_view mime, bool redraw) {
     std::int64_t size = 0;
@@ -397,12 +415,24 @@ ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u
     if (size > 0)
         if (ErrCode err = ReadBytes(stream, text, static_cast<std::uint32_t>(std::min<std::int64_t>(size, 0x7FFFFFFF))))
             return err;
-    if (!gImporter)
-        return SetErrorText(ErrNotImplemented(),
-                            "reading structure text needs the structure-text importer, which is not installed");
-    bool added = false;
-    if (ErrCode err = gImporter(model, text, mime, redraw, added)) return err;
-    return added ? 0 : 1;
+    std::unique_ptr<mkMolecule> molecule;
+    try {
+        std::unique_ptr<vrtMkmolRead> reader = mime.empty()
+                                                   ? std::make_unique<vrtMkmolRead>(text, true)
+                                                   : std::make_unique<vrtMkmolRead>(text, compat::text::Narrow(mime), true);
+        molecule.reset(reader->TakeMolecule());
+    } catch (const vrtMkmolReadError& e) {
+        return StoreCoreReadError(e);
+    }
+    if (!molecule) return 1;
+    if (!MoleculeImportBridgeInstalled())
+        return SetErrorText(ErrNotImplemented(), "a core molecule reaches the model through the 2D-to-3D converter's "
+                                                 "import bridge, which is not installed");
+    if (model.ImportMkMolecule(molecule.get(), 0, 0, redraw)) return 0;
+    // The model is unchanged; the converter says why it could not take the molecule in.
+    if (!model.GetImportFailure().empty())
+        return SetErrorText(kCoreReadError, "the structure could not be taken into the model: " + model.GetImportFailure());
+    return 1;
 }
 
 } // namespace

@@ -34,11 +34,10 @@ void FractionalToCartesian(const Point3D& fractional, Point3D& out, const UnitCe
 // Converts a fractional position of a present cell and range-checks the atom's position (±500 Å).
 ErrCode CheckAtomPosition(const UnitCell& cell, Atom& atom);
 
-// The filters that hand the whole text to the chemistry core. The structure reader lives with the formats;
-// it registers itself here. Without it the read fails with a stored message (never an empty model).
-using StructureTextImporter = ErrCode (*)(ConnectionTable& model, std::string_view text, std::u16string_view mime,
-                                          bool redraw, bool& atomsAdded);
-void SetStructureTextImporter(StructureTextImporter importer);
+// The filters that hand the whole text to the chemistry core (vrtMkmolRead): every accepted MIME type, or
+// only the one given. 0 when atoms were added to the model; 1 when nothing was read; a reader's error is the
+// stored error (its message, line number and line) and 1000 is returned. Without the model's core-molecule
+// import bridge the read fails with a stored message that names it (never an empty model).
 ErrCode ReadModelThroughCore(ConnectionTable& model, HVWStorageRecord& stream);
 ErrCode ReadModelThroughCoreAs(ConnectionTable& model, HVWStorageRecord& stream, std::u16string_view mime);
 

@@ -7,6 +7,7 @@
 #include "fileio/FilterReadWrite.h"
 #include "fileio/ModelCompound.h"
 #include "fileio/VrtFilter.h"
+#include "fileio/filters/FormatFilters.h"
 #include "model/containers/ViewableModel.h"
 #include "model/records/Compound.h"
 #include "platform/CompoundImage.h"
@@ -43,8 +44,9 @@ struct Ref {
     const char16_t* text = nullptr;
 };
 
-// A row of the list whose format class is not part of this layer: it registers its names and answers
-// with the base behaviour until the format's own filter replaces it.
+// A row of the list. A format with a class of its own (fileio/filters/) keeps only its place here and
+// registers itself; any other row registers its names and answers with the base behaviour until the
+// format's own filter replaces it.
 struct ListedSpec {
     const char* className;
     Ref name;
@@ -76,17 +78,8 @@ public:
         const std::string_view n = className_;
         binary_ = n == "PLXFilter" || n == "ISISSKCFilter" || n == "ImageFilter" || n == "EMFFilter" ||
                   n == "WMFFilter" || n == "AVIFilter";
-        reservedA_ = n == "SDFilter" || n == "SYBYLMol2Filter";
+        reservedA_ = n == "SYBYLMol2Filter";
         reservedB_ = n == "VrxMLFilter";
-        core_ = n == "MDLFilter(1)" || n == "MDLFilter(2)" || n == "SDFilter" || n == "SMILESFilter" ||
-                n == "CMLFilter" || n == "InChIFilter";
-    }
-    bool CanRead() const override { return core_; }
-    // The structure text formats hand their whole text to the chemistry core's readers.
-    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override {
-        if (!core_) return HVWFilter::ReadModel(model, stream, options);
-        return detectFormat ? ReadModelThroughCore(model, stream)
-                            : ReadModelThroughCoreAs(model, stream, GetMimeType(0));
     }
     bool IsBinaryFormat() const override { return binary_; }
     bool ReservedFlagA() const override { return reservedA_; }
@@ -95,7 +88,7 @@ public:
 
 private:
     const char* className_;
-    bool binary_ = false, reservedA_ = false, reservedB_ = false, core_ = false;
+    bool binary_ = false, reservedA_ = false, reservedB_ = false;
 };
 
 std::uint32_t Code(const char (&s)[5]) { return MakeFourCC(s); }
@@ -108,9 +101,8 @@ const std::vector<ListedSpec>& TextFormatRows() {
         {"CCDBFilter", 11, {Code("TEXT"), Code("CCDB")}, {10, 11}, {8}},
         {"PLXFilter", 12, {Code("KRVS")}, {12}, {u"chemical/x-plx", u"chemical/plx"}},
         {"PLXMLFilter", 13, {Code("KRVS")}, {13}, {u"text/xml"}},
-        {"CMLFilter", u"Chemical Markup Language", {Code("TEXT"), Code("CML ")}, {u"cml", u"xml"},
-         {u"chemical/x-cml", u"chemical/cml"}},
-        {"ConnectionFilter", 14, {Code("TEXT")}, {14, 15}, {u"chemical/x-ct", u"chemical/ct"}},
+        {"CMLFilter", 0, {}, {}, {}},
+        {"ConnectionFilter", 0, {}, {}, {}},
         {"GamessFilter", 18, {Code("TEXT"), Code("GAME")}, {22}, {12}},
         {"GaussianFilter", 15, {Code("TEXT"), Code("GAUS")}, {17, 18}, {9}},
         {"FChkFilter", 16, {Code("TEXT"), Code("FChk")}, {19, 20}, {10}},
@@ -119,27 +111,24 @@ const std::vector<ListedSpec>& TextFormatRows() {
         {"ISISSKCFilter", 20, {Code("mSKC")}, {24}, {u"chemical/x-mdl-isis", u"chemical/mdl-isis"}},
         {"ISISTGFFilter", 21, {Code("mTGF")}, {25}, {u"chemical/x-mdl-tgf", u"chemical/mdl-tgf"}},
         {"MacroModelFilter", 22, {Code("TEXT"), Code("McMd")}, {26, 11, 28}, {14}},
-        {"MDLFilter(1)", 23, {Code("TEXT"), Code("mMOL")}, {29},
-         {u"chemical/x-mdl-molfile", u"chemical/mdl-molfile"}},
-        {"MDLFilter(2)", 24, {Code("TEXT"), Code("mMOL")}, {29},
-         {u"chemical/x-mdl-molfile-v3000", u"chemical/mdl-molfile-v3000"}},
+        {"MDLFilter(1)", 0, {}, {}, {}},
+        {"MDLFilter(2)", 0, {}, {}, {}},
         {"CIFFilter", 29, {Code("TEXT"), Code("mCIF")}, {38}, {19}},
-        {"ChemNoteFilter", 25, {Code("TEXT")}, {30}, {u"chemical/x-msi-molfile", u"chemical/msi-molfile"}},
+        {"ChemNoteFilter", 0, {}, {}, {}},
         {"MOPACFilter", 26, {Code("TEXT"), Code("Mopc")}, {31, 11, 33, 34}, {15}},
         {"GPTFilter", 27, {Code("TEXT"), Code("MGpt")}, {35}, {16}},
         {"PDBFilter", 28, {Code("TEXT"), Code("PDBk")}, {36, 37}, {17, 18}},
         {"ROSDALFilter", 31, {Code("TEXT")}, {40}, {}},
         {"MaestroFilter", 30, {Code("TEXT"), Code("Maes")}, {39}, {20}},
-        {"SDFilter", 32, {Code("TEXT"), Code("mSDF")}, {41}, {u"chemical/x-mdl-sdfile", u"chemical/mdl-sdfile"}},
-        {"SMDFilter", 33, {Code("TEXT"), Code("cSmd")}, {42}, {u"chemical/x-smd", u"chemical/smd"}},
+        {"SDFilter", 0, {}, {}, {}},
+        {"SMDFilter", 0, {}, {}, {}},
         {"SYBYLMolFilter", 36, {Code("TEXT"), Code("SbMl")}, {45}, {21}},
         {"SYBYLMol2Filter", 37, {Code("TEXT"), Code("SbM2")}, {46, 47, 48}, {22}},
         {"TinkerFilter(19)", 38, {Code("TNKR"), Code("TEXT")}, {49}, {}},
         {"TinkerFilter(20)", 39, {Code("TNK3"), Code("TEXT")}, {49}, {}},
         {"TinkerFilter(21)", 40, {Code("TNK3"), Code("TEXT")}, {49}, {}},
-        {"SMILESFilter", 34, {Code("TEXT"), Code("cSmi")}, {43},
-         {u"chemical/x-daylight-smiles", u"chemical/daylight-smiles", u"chemical/x-smiles", u"chemical/smiles"}},
-        {"InChIFilter", 35, {Code("TEXT"), Code("InCh")}, {44}, {u"chemical/x-inchi", u"chemical/inchi"}},
+        {"SMILESFilter", 0, {}, {}, {}},
+        {"InChIFilter", 0, {}, {}, {}},
         {"ImageFilter", 43, {Code("PICT")}, {54}, {23}},
         {"EMFFilter", 42, {Code("PICT")}, {53}, {}},
         {"WMFFilter", 41, {Code("PICT")}, {52}, {}},
@@ -288,7 +277,11 @@ void BuildFilterList(HVWFilterList& list) {
     list.push_back(new VrtFilter(45));
     list.push_back(new VrtFilter(44));
     list.push_back(new VrtTemplateFilter());
-    for (const ListedSpec& spec : TextFormatRows()) list.push_back(new ListedFilter(spec));
+    // A row whose format has a class of its own is made by that class, which registers itself.
+    for (const ListedSpec& spec : TextFormatRows()) {
+        HVWFilter* own = MakeFormatFilter(spec.className);
+        list.push_back(own ? own : new ListedFilter(spec));
+    }
     list.push_back(new EPSFilter());
     list.push_back(new QD3DMFFilter());
     list.push_back(new ListedFilter({"ImageFilter", 49, {Code("TIFF")}, {56}, {}}));

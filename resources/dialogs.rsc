@@ -17,6 +17,12 @@ button 2 140 69 32 12 &Quit
 [dialog 1171 262 18]
 checkbox 1182 4 4 120 10 "Save All Frames"
 
+# The connection-table options, read and save (the titles are set for the direction).
+[dialog 1170 262 42]
+checkbox 1178 4 4 120 10 "Skip One Line"
+checkbox 1179 4 16 120 10 "Skip 2 Lines"
+checkbox 1180 4 28 120 10 "Skip 3 Lines"
+
 # A z-matrix reference that comes after the atom it positions.
 [dialog 313 216 87]
 caption Alert

@@ -486,6 +486,10 @@ tris-
 " it is the same as the first bond atom"
 " it is less than 0"
 
+# The program texts that the connection-table writers put into the files they make.
+[list STRI 206]
+"HV Veranth Pro"
+
 # Filter atom-type table files in the "Vrt Items" folder.
 [list STRI 529]
 "Alchemy.xml"

@@ -1,6 +1,6 @@
 // What the module's start-up installs below the control before anything reads a file: the chemistry
-// core, the formats' core hooks, the structure-text importer of the filters that read through the core
-// and the model's core-molecule builder and perception. From then on a core hook that is asked for and
+// core, the formats' core hooks (which the filters of the core road read and write through) and the
+// model's core-molecule builder and perception. From then on a core hook that is asked for and
 // missing is an error naming it.
 #pragma once
 

@@ -120,6 +120,19 @@ int SDFileScanner::ReadItem() {
     return m_state = m_stream.eof() || !read ? kEnd : kUnrecognized;
 }
 
+bool SDFileScanner::SkipRecord() {
+    std::string line;
+    while (ReadRawLine(line)) {
+        if (line.size() >= 4 && StartsWith(line, "$$$$")) {
+            m_state = kRecordEnd;
+            return true;
+        }
+        if (m_stream.eof()) break;
+    }
+    m_state = kEnd;
+    return false;
+}
+
 void SDFileScanner::SkipMolfile() {
     // To the "M  END" line; a record end or a data header met first (a molfile cut short) is put back.
     std::string line;

@@ -46,6 +46,10 @@ public:
     // after three unrecognised items in a row, on any error, or when the callback says stop.
     bool CollectFieldNames(std::map<std::string, SDFieldInfo>& fields, ProgressCallback progress, void* user);
 
+    // After a scan error (a molfile that failed, or a line that is no item): skips the lines up to and past the
+    // next "$$$$" line, so that the next item read is the next record's molfile; false (at the end) when the
+    // data ends first.
+    bool SkipRecord();
     // The molfile of the current record (null after a record whose molfile failed).
     MDLMolFile* GetMolFile() const { return m_molfile.get(); }
     // Takes the current molfile over.

@@ -1,5 +1,5 @@
 // The module's start-up of the services below the control: a process that installed nothing gets the
-// core's analyses right, the structure-text importer is there, and a hook lost afterwards is named.
+// core's analyses right, the core road reads, and a hook lost afterwards is named.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +11,6 @@
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "control/module/ModuleServices.h"
-#include "control/module/StructureTextImport.h"
 #include "fileio/FilterReadWrite.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
@@ -41,10 +40,6 @@ std::string ReadThroughCore(std::string_view text, std::u16string_view mime) {
 TEST(ModuleServices, AProcessThatInstalledNothingGetsTheCoreThroughTheStartUp) {
     ScopedCoreHooks restore;
     ScopedCoreHooks::ClearAll();
-    SetStructureTextImporter(nullptr);
-    EXPECT_NE(ReadThroughCore("CCO", u"chemical/x-daylight-smiles").find("structure-text importer"), std::string::npos)
-        << "without the start-up the read names what is missing";
-
     InstallModuleServices();
     EXPECT_TRUE(mkCoreInstalled());
     EXPECT_TRUE(mkHooksRequired());
@@ -64,41 +59,6 @@ TEST(ModuleServices, AProcessThatInstalledNothingGetsTheCoreThroughTheStartUp) {
         ADD_FAILURE() << "no error for the missing perception";
     } catch (const mkErr2& e) {
         EXPECT_NE(e.GetError()->m_message.find("delocalisation perception"), std::string::npos);
-    }
-    SetStructureTextImporter(&ImportStructureText);
-}
-
-// What each format gives through the importer: the readers' own failures with their lines, and for a read
-// that worked the structure in the model (InChI and CML still lack their step into the model).
-TEST(ModuleServices, TheImporterReachesEachLandedReader) {
-    InstallModuleServices();
-    const std::string molfile = "ethanol\n  hand-written\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n"
-                                "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
-                                "    1.5000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
-                                "    2.2500    1.2990    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
-                                "  1  2  1  0\n  2  3  1  0\nM  END\n";
-    struct Case {
-        std::string text;
-        std::u16string mime;
-        const char* message;
-    };
-    const Case cases[] = {
-        {molfile, u"chemical/x-mdl-molfile", "read into the model: 3 heavy atoms"},
-        {molfile, u"", "read into the model: 3 heavy atoms"},
-        {molfile + "$$$$\n", u"chemical/x-mdl-sdfile", "read into the model: 3 heavy atoms"},
-        {molfile.substr(0, molfile.find("    1.5000")), u"chemical/x-mdl-molfile",
-         "the molfile reader stopped at line 6: "},
-        {"c1ccccc1 benzene\n", u"chemical/x-smiles", "read into the model: 6 heavy atoms"},
-        {"C1CC", u"chemical/x-smiles", "the SMILES reader stopped"},
-        {"InChI=1S/CH4/h1H4", u"chemical/x-inchi", "the InChI text was read into an exchange document, but moving"},
-        {"<molecule><atomArray><atom id=\"a1\" elementType=\"C\"/></atomArray></molecule>", u"chemical/x-cml",
-         "the CML text was read into an exchange document"},
-        {"<molecule", u"chemical/x-cml", "the CML reader stopped"},
-        {"anything", u"chemical/x-pdb", "the data is of no kind the structure reader knows"},
-    };
-    for (const Case& c : cases) {
-        const std::string said = ReadThroughCore(c.text, c.mime);
-        EXPECT_NE(said.find(c.message), std::string::npos) << c.message << "\n  got: " << said;
     }
 }
 

@@ -361,40 +361,32 @@ TEST_F(SampleControl, BadInputIsReportedWithThePageAndTheItem) {
     }
 }
 
-// Structure text reaches the model through the chemistry core's readers and the 2D-to-3D converter, from a
-// page's SRC and from the Data property; a read that failed gives the reader's own message and line.
-TEST_F(SampleControl, StructureTextReachesTheModelThroughTheConverter) {
+// Structure text opens through the chemistry core from a page's SRC and from the Data property; a read that
+// fails gives the reader's own message and line, and the file it came from.
+TEST_F(SampleControl, StructureTextOpensThroughTheCoreRoad) {
     struct Case {
         const char* page;
         std::vector<std::string> steps;
         int status;
-        std::vector<std::string> messages; // in what the host says of errors
-        std::string printed;
+        std::vector<std::string> said; // in what the host printed (status 0) or its errors
     };
     const Case cases[] = {
-        {"ethanol_src.html",
-         {"Atoms.Item(0).Element", "Atoms.Item(2).Element"},
-         0,
-         {},
-         "Atoms.Item(0).Element = C\nAtoms.Item(2).Element = O\n"},
+        {"ethanol_src.html", {"GetData \"chemical/x-inchi\""}, 0, {"= InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3\n"}},
         {"truncated_src.html",
          {},
          1,
-         {"truncated.mol\" was saved in a format unrecognized", "the molfile reader stopped at line 7: "},
-         ""},
+         {"truncated.mol\" was saved in a format unrecognized", "This does not appear to be an MDL Molfile. (Line Number 7)"}},
         {"vrt_keys.html",
-         {"Data(\"chemical/x-daylight-smiles\")=\"CN1C=NC2=C1C(=O)N(C(=O)N2C)C caffeine\"", "Atoms.Item(7).Element",
-          "Atoms.Item(11).Element", "Atoms.Item(13).Element"},
+         {"Data(\"chemical/x-daylight-smiles\")=\"CN1C=NC2=C1C(=O)N(C(=O)N2C)C caffeine\"", "GetData \"chemical/x-inchi\""},
          0,
-         {},
-         "Atoms.Item(7).Element = O\nAtoms.Item(11).Element = N\nAtoms.Item(13).Element = C\n"},
+         {"= InChI=1S/C8H10N4O2/c1-10-4-9-6-5(10)7(13)12(3)8(14)11(6)2/h4H,1-3H3\n"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(kPages + c.page, c.steps), c.status) << c.page << "\n" << err.str();
-        for (const std::string& message : c.messages)
-            EXPECT_NE(err.str().find(message), std::string::npos) << c.page << ": wanted \"" << message << "\" in\n"
-                                                                   << err.str();
-        EXPECT_EQ(out.str(), c.printed) << c.page;
+        const std::string printed = c.status == 0 ? out.str() : err.str();
+        for (const std::string& message : c.said)
+            EXPECT_NE(printed.find(message), std::string::npos) << c.page << ": wanted \"" << message << "\" in\n"
+                                                                 << printed << err.str();
     }
 }
 
@@ -432,8 +424,9 @@ TEST_F(SampleControl, SmilesDataGetsThreeDimensionalCoordinates) {
     EXPECT_GT(volume, 0.3) << "the heavy atoms lie in one plane\n" << out.str();
 }
 
-// Structures far larger than drawn molecules reach the model from a page's SRC: 30,000 atoms are read and
-// taken in; one atom more than the core's sets hold is refused with a message naming the limit.
+// Structures far larger than drawn molecules open from a page's SRC through the core's SMILES reader:
+// 30,000 atoms are read and taken in; one atom more than the core's sets hold is refused with a message naming
+// the limit.
 TEST_F(SampleControl, LargeStructureTextIsReadOrRefusedNamingTheLimit) {
     const std::size_t limit = mkSet::kStorableSize; // the control's maximum set size
     struct Case {
@@ -442,10 +435,9 @@ TEST_F(SampleControl, LargeStructureTextIsReadOrRefusedNamingTheLimit) {
         std::string message;
     };
     const Case cases[] = {
-        {30000, 0, ""},
-        {limit + 1, 1,
-         "the SMILES reader stopped: The structure has " + std::to_string(limit + 1) +
-             " atoms; the chemistry core holds at most " + std::to_string(limit)},
+        {30000, 0, "Atoms.Item(29999).Element = C\n"},
+        {limit + 1, 1, "chain.smi: The structure has " + std::to_string(limit + 1) +
+                       " atoms; the chemistry core holds at most " + std::to_string(limit)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.atoms);
@@ -456,11 +448,9 @@ TEST_F(SampleControl, LargeStructureTextIsReadOrRefusedNamingTheLimit) {
                                "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\"chain.smi\">\n"
                                "</object></body></html>\n";
         EXPECT_EQ(Run(page, {"Atoms.Item(29999).Element"}), c.status) << err.str().substr(0, 2000);
-        EXPECT_NE(err.str().find(c.message), std::string::npos) << "wanted \"" << c.message << "\" in\n"
-                                                                << err.str().substr(0, 2000);
-        if (c.status == 0) {
-            EXPECT_EQ(out.str(), "Atoms.Item(29999).Element = C\n");
-        }
+        const std::string printed = c.status == 0 ? out.str() : err.str();
+        EXPECT_NE(printed.find(c.message), std::string::npos) << "wanted \"" << c.message << "\" in\n"
+                                                              << printed.substr(0, 2000);
     }
 }
 

@@ -1,0 +1,25 @@
+#include "fileio/filters/CMLFilter.h"
+
+#include "fileio/FilterReadWrite.h"
+#include "model/containers/ViewableModel.h"
+#include "fileio/coreio/vrtMkmolWrite.h"
+#include "fileio/filters/CoreRoadFilter.h"
+#include "platform/FourCC.h"
+
+CMLFilter::CMLFilter() {
+    SetName(u"Chemical Markup Language", true);
+    AddMacType(MakeFourCC("TEXT"));
+    AddMacType(MakeFourCC("CML "));
+    AddExtension(u"cml");
+    AddExtension(u"xml");
+    AddMimeTypeA("chemical/x-cml");
+    AddMimeTypeA("chemical/cml");
+}
+
+ErrCode CMLFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
+    return detectFormat ? ReadModelThroughCore(model, stream) : ReadModelThroughCoreAs(model, stream, u"chemical/x-cml");
+}
+
+ErrCode CMLFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view, std::u16string_view) {
+    return WriteModelThroughCore(model, stream, true, "CML", CoreWriterForm(&vrtMkmolWrite::ToCML));
+}

@@ -1,0 +1,39 @@
+#include "fileio/filters/FormatFilters.h"
+
+#include <string_view>
+
+#include "fileio/filters/CMLFilter.h"
+#include "fileio/filters/ChemNoteFilter.h"
+#include "fileio/filters/ConnectionFilter.h"
+#include "fileio/filters/InChIFilter.h"
+#include "fileio/filters/MDLFilter.h"
+#include "fileio/filters/SDFilter.h"
+#include "fileio/filters/SMDFilter.h"
+#include "fileio/filters/SMILESFilter.h"
+
+namespace {
+
+struct FilterMaker {
+    std::string_view rowName;
+    HVWFilter* (*make)();
+};
+
+constexpr FilterMaker kMakers[] = {
+    {"MDLFilter(1)", [] { return static_cast<HVWFilter*>(new MDLFilter(1)); }},
+    {"MDLFilter(2)", [] { return static_cast<HVWFilter*>(new MDLFilter(2)); }},
+    {"SMILESFilter", [] { return static_cast<HVWFilter*>(new SMILESFilter()); }},
+    {"InChIFilter", [] { return static_cast<HVWFilter*>(new InChIFilter()); }},
+    {"CMLFilter", [] { return static_cast<HVWFilter*>(new CMLFilter()); }},
+    {"ConnectionFilter", [] { return static_cast<HVWFilter*>(new ConnectionFilter()); }},
+    {"ChemNoteFilter", [] { return static_cast<HVWFilter*>(new ChemNoteFilter()); }},
+    {"SDFilter", [] { return static_cast<HVWFilter*>(new SDFilter()); }},
+    {"SMDFilter", [] { return static_cast<HVWFilter*>(new SMDFilter()); }},
+};
+
+} // namespace
+
+HVWFilter* MakeFormatFilter(std::string_view rowName) {
+    for (const FilterMaker& m : kMakers)
+        if (m.rowName == rowName) return m.make();
+    return nullptr;
+}

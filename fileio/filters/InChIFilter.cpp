@@ -1,0 +1,20 @@
+#include "fileio/filters/InChIFilter.h"
+
+#include "fileio/coreio/vrtMkmolWrite.h"
+#include "fileio/filters/CoreRoadFilter.h"
+#include "platform/FourCC.h"
+
+InChIFilter::InChIFilter() {
+    SetNameId(35);
+    AddMacType(MakeFourCC("TEXT"));
+    AddMacType(MakeFourCC("InCh"));
+    AddExtensionId(44);
+    AddMimeTypeA("chemical/x-inchi");
+    AddMimeTypeA("chemical/inchi");
+}
+
+ErrCode InChIFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view, std::u16string_view) {
+    // The hydrogens go to the InChI writer too: without them the configuration of a stereocentre that bears
+    // one is not read from the model's 3D coordinates (every such centre came out the same way).
+    return WriteModelThroughCore(model, stream, true, "InChI", CoreWriterForm(&vrtMkmolWrite::ToInChI));
+}

@@ -1,0 +1,314 @@
+#include "fileio/filters/SDFilter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "compat/text/Text.h"
+#include "compat/ui/MessageBox.h"
+#include "fileio/coreio/SdfRecords.h"
+#include "formats/mdl/SDFile.h"
+#include "hvutil/TextUtil.h"
+#include "model/containers/HVWDocument.h"
+#include "model/containers/ViewableModel.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/NameValueCollection.h"
+#include "model/standins/ModelConvertor.h"
+#include "platform/Alerts.h"
+#include "platform/FileIO.h"
+#include "platform/FourCC.h"
+#include "platform/StorageRecord.h"
+
+namespace {
+
+constexpr int kKindInteger = 1;
+constexpr int kKindReal = 2;
+// Records named one by one in the message about records left out; the rest are counted.
+constexpr std::size_t kLostRecordsNamed = 10;
+
+// The number after an "M" label ("M012" gives 12); -1 for any other label.
+std::int32_t MLabelNumber(const std::string& label) {
+    if (label.size() <= 1 || label[0] != 'M') return -1;
+    int value = 0;
+    if (!hv::TryParseInt(label.substr(1, label.find_first_not_of("+-0123456789", 1) - 1), &value)) return -1;
+    return value;
+}
+
+std::string RecordLabel(std::int32_t number) {
+    std::string digits = std::to_string(number);
+    if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+    return "M" + digits;
+}
+
+// Moves the molecule so that the mean of its atoms' positions is the origin.
+void CentreMolecule(mkMolecule& molecule) {
+    Point3D sum{0, 0, 0};
+    int count = 0;
+    for (int i = 0; i < molecule.GetNA(); ++i) {
+        const mkAtom* atom = molecule.GetAtom(i);
+        if (!atom) continue;
+        sum = sum + atom->GetXYZ();
+        ++count;
+    }
+    if (count == 0) return;
+    Point3D mean = sum;
+    mean *= 1.0 / count;
+    for (int i = 0; i < molecule.GetNA(); ++i)
+        if (mkAtom* atom = molecule.GetAtom(i)) atom->XYZ() = atom->GetXYZ() - mean;
+}
+
+// The typed value of an item: an integer or real kind keeps its number only when the number writes back as
+// the same text ("007", "1e3" or a value beyond 32 bits stay text), so that a save gives the item back.
+std::unique_ptr<INameValue> ItemValue(int kind, const std::string& text) {
+    if (kind == kKindInteger) {
+        int value = 0;
+        if (hv::TryParseInt(text, &value)) {
+            auto typed = std::make_unique<NameValue<std::int32_t>>(value);
+            if (typed->ToString() == text) return typed;
+        }
+    } else if (kind == kKindReal) {
+        double value = 0;
+        if (hv::TryParseDouble(text, &value)) {
+            auto typed = std::make_unique<NameValue<double>>(value);
+            if (typed->ToString() == text) return typed;
+        }
+    }
+    return std::make_unique<NameValue<std::string>>(text);
+}
+
+void SetVisible(ModelGroup& group, bool visible) {
+    ModelDisplayProperties& display = group.GetDisplayProperties();
+    display.visibility = visible ? ModelDisplayProperties::kShown : ModelDisplayProperties::kHidden;
+    display.NotifyOwner();
+}
+
+// The label counter after the highest "M" number among the fragments and their parent groups.
+std::int32_t FirstFreeLabelNumber(const std::vector<ModelFragment*>& fragments) {
+    std::int32_t counter = 1;
+    for (ModelFragment* fragment : fragments) {
+        std::int32_t n = MLabelNumber(fragment->GetLabel());
+        if (n < 0 && fragment->GetParent()) n = MLabelNumber(fragment->GetParent()->GetLabel());
+        if (n >= 0 && n >= counter) counter = n + 1;
+    }
+    return counter;
+}
+
+// "record 3 (line 41: reason)" for each record left out, the first few by name.
+std::string LostRecordsMessage(const std::string& fileName, const std::vector<SDRecordError>& lost) {
+    std::string text = lost.size() == 1 ? "1 record of the SD file" : std::to_string(lost.size()) + " records of the SD file";
+    if (!fileName.empty()) text += " \"" + fileName + "\"";
+    text += lost.size() == 1 ? " could not be read and was left out: " : " could not be read and were left out: ";
+    for (std::size_t k = 0; k < lost.size() && k < kLostRecordsNamed; ++k) {
+        const SDRecordError& e = lost[k];
+        if (k > 0) text += "; ";
+        text += "record " + std::to_string(e.record) + " (";
+        if (e.lineNumber > 0) text += "line " + std::to_string(e.lineNumber) + ": ";
+        text += e.message + ")";
+    }
+    if (lost.size() > kLostRecordsNamed) text += "; and " + std::to_string(lost.size() - kLostRecordsNamed) + " more";
+    return text;
+}
+
+// The group that holds the record's fragments: the one fragment itself, or a new group above several.
+ModelGroup* MakeRecordGroup(ModelGroupHierarchy& hierarchy, const std::vector<ModelObject*>& made,
+                            const std::string& name, const std::string& label) {
+    if (made.size() == 1) {
+        auto* fragment = static_cast<ModelGroup*>(made.front());
+        fragment->SetName(name);
+        fragment->SetLabel(label);
+        return fragment;
+    }
+    // Beside the model's other molecules (under main), where later reads find its fragments again.
+    ModelGroup* main = hierarchy.GetMainGroup() ? hierarchy.GetMainGroup() : hierarchy.GetRoot();
+    auto* group = new ModelGroup(&hierarchy, main, name, label, nullptr);
+    main->AddChild(group);
+    std::int32_t k = 0;
+    for (ModelObject* object : made) {
+        auto* fragment = static_cast<ModelGroup*>(object);
+        fragment->SetName(ModelGroupHierarchy::kFragmentWord);
+        fragment->SetLabel(std::to_string(++k));
+        hierarchy.MoveObject(fragment, group);
+    }
+    return group;
+}
+
+std::string ToCRLF(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+bool CompareGroupsByLabel(const ModelGroup* a, const ModelGroup* b) {
+    // std::string compares its characters as unsigned bytes.
+    return a->GetLabel() < b->GetLabel();
+}
+
+SDFilter::SDFilter() {
+    SetNameId(32);
+    AddMacType(MakeFourCC("TEXT"));
+    AddMacType(MakeFourCC("mSDF"));
+    AddExtensionId(41);
+    AddMimeTypeA("chemical/x-mdl-sdfile");
+    AddMimeTypeA("chemical/mdl-sdfile");
+}
+
+ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
+    ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy();
+    if (!hierarchy) return ErrInvalidData();
+    if (!MoleculeImportBridgeInstalled())
+        return SetErrorText(ErrNotImplemented(), "the molecules of an SD file reach the model through the 2D-to-3D "
+                                                 "converter's import bridge, which is not installed");
+    hierarchy->UpdateFragments();
+    std::vector<ModelFragment*> fragments;
+    hierarchy->GetFragments(fragments);
+    std::set<ModelFragment*> known(fragments.begin(), fragments.end());
+    const MolGroupImportF imported(known);
+    std::int32_t counter = FirstFreeLabelNumber(fragments);
+
+    std::int64_t size = 0;
+    if (ErrCode err = stream.GetRemaining(size)) return err;
+    std::string bytes;
+    if (size > 0)
+        if (ErrCode err = ReadBytes(stream, bytes, static_cast<std::uint32_t>(std::min<std::int64_t>(size, 0x7FFFFFFF))))
+            return err;
+    std::istringstream in(bytes);
+
+    // One kind per item name over the whole file; a scan that gives up leaves every value text.
+    std::map<std::string, SDFieldInfo> kinds;
+    {
+        SDFileScanner scanner(in, true);
+        if (!scanner.CollectFieldNames(kinds, nullptr, nullptr)) kinds.clear();
+    }
+    in.clear();
+    in.seekg(0);
+
+    SdfReader reader(in);
+    std::vector<SDRecordError> lost;
+    std::int32_t records = 0;
+    for (;;) {
+        SdfDataItems items;
+        std::unique_ptr<mkMolecule> molecule;
+        const std::int32_t before = reader.RecordNumber();
+        try {
+            molecule = reader.ReadRecord(items);
+        } catch (const std::exception& error) {
+            // The record's molfile was read but gives no molecule: it is left out like an unreadable one.
+            lost.push_back({reader.RecordNumber(), 0, {}, error.what()});
+            if (reader.RecordNumber() == before) break;
+            continue;
+        }
+        if (!molecule) {
+            if (!reader.AtUnreadableRecord()) break;
+            if (!reader.SkipToNextRecord()) break;
+            continue;
+        }
+        ++records;
+        CentreMolecule(*molecule);
+        if (!model.ImportMkMolecule(molecule.get(), 0, 0, true)) {
+            // The model refuses the molecule: the reading ends there, the records before stay.
+            const std::string reason = model.GetImportFailure();
+            lost.push_back({reader.RecordNumber(), 0, {}, reason.empty() ? "the model did not take its molecule" : reason});
+            break;
+        }
+
+        std::string name;
+        for (const SdfDataItem& item : items)
+            if (hv::CompareNoCase(item.first, "MOLNAME") == 0) {
+                name = item.second;
+                break;
+            }
+        if (name.empty()) name = "Unnamed";
+        const std::string label = RecordLabel(counter++);
+
+        hierarchy->UpdateFragments();
+        std::vector<ModelObject*> made;
+        hierarchy->GetRoot()->CollectMatching(made, imported, false, false);
+        ModelGroup* group = MakeRecordGroup(*hierarchy, made, name, label);
+        for (ModelObject* object : made) known.insert(static_cast<ModelFragment*>(object));
+        SetVisible(*group, records == 1);
+
+        NameValueCollection& values = group->GetValues();
+        for (const SdfDataItem& item : items) {
+            const auto kind = kinds.find(item.first);
+            values.Set(item.first, ItemValue(kind == kinds.end() ? 0 : kind->second.type, item.second), true);
+        }
+    }
+    for (const SDRecordError& e : reader.Errors())
+        if (std::none_of(lost.begin(), lost.end(), [&](const SDRecordError& l) { return l.record == e.record; }))
+            lost.push_back(e);
+    std::sort(lost.begin(), lost.end(), [](const SDRecordError& a, const SDRecordError& b) { return a.record < b.record; });
+    if (!lost.empty()) ShowErrorMessage(compat::text::Widen(LostRecordsMessage(stream.name, lost)), compat::ui::MB_ICONEXCLAMATION);
+    return records > 0 ? 0 : 1;
+}
+
+ErrCode SDFilter::WriteRecords(HVWDocument& document, std::ostream& out) {
+    ViewableModel* model = document.GetModelHolder().model;
+    if (!model) return ErrInvalidData();
+    std::vector<ModelGroup*> groups = exportList;
+    if (groups.empty()) {
+        ModelGroupHierarchy* hierarchy = model->GetGroupHierarchy();
+        if (!hierarchy) return ErrInvalidData();
+        hierarchy->UpdateFragments();
+        std::vector<ModelObject*> found;
+        hierarchy->GetRoot()->CollectMatching(found, MolGroupExportF(), false, false);
+        for (ModelObject* object : found) groups.push_back(static_cast<ModelGroup*>(object));
+    }
+    std::sort(groups.begin(), groups.end(), CompareGroupsByLabel);
+
+    SdfWriter writer(out);
+    std::int32_t number = 0;
+    for (ModelGroup* group : groups) {
+        ++number;
+        std::vector<Atom*> atoms;
+        std::map<Atom*, int> numbers;
+        const std::unique_ptr<mkMolecule> molecule(model->MakeGroupCoreMolecule(group, atoms, numbers, nullptr));
+        if (!molecule) return SetErrorText(kErrCodeCustomMessage, "the group " + group->GetFullName() + " gives no molecule to write");
+        molecule->m_name = group->GetName();
+        SdfDataItems items;
+        for (const NameValueCollection::Entry& entry : group->GetValues())
+            items.emplace_back(entry.name, entry.value ? entry.value->ToString() : std::string());
+        if (!writer.Write(*molecule, items, number))
+            return SetErrorText(kErrCodeCustomMessage, "record " + std::to_string(number) + " of the SD file, the group " +
+                                                           group->GetFullName() + ", cannot be written as a molfile: " +
+                                                           writer.GetLastError());
+    }
+    if (!writer.Finish()) return SetErrorText(kErrCodeCustomMessage, "the SD records could not be written");
+    return 0;
+}
+
+ErrCode SDFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) {
+    std::ostringstream out;
+    if (ErrCode err = WriteRecords(document, out)) return err;
+    return WriteStringBytes(stream, out.str());
+}
+
+ErrCode SDFilter::SaveDocumentToFile(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&, std::u16string_view) {
+    std::ostringstream out;
+    if (ErrCode err = WriteRecords(document, out)) return err;
+    const std::u16string path = file.GetFullPath();
+    if (file.IsOpen())
+        if (ErrCode err = file.Close(true)) return err;
+    // A file opened by its path for writing is a new file beside the target that takes the target's place
+    // when it is closed complete; a failed write or close leaves the target as it was.
+    if (file.OpenPath(path, true) != 0) return 1;
+    ErrCode err = file.BeginWrite();
+    if (!err) err = WriteStringBytes(*file.GetStorage(), ToCRLF(out.str()));
+    if (!err) err = file.GetStorage()->Flush();
+    const ErrCode ended = file.EndIO();
+    if (!err) err = ended;
+    const ErrCode closed = file.Close(err == 0);
+    return err ? err : closed;
+}

@@ -1,0 +1,30 @@
+#include "fileio/filters/SMDFilter.h"
+
+#include "fileio/FilterReadWrite.h"
+#include "model/containers/ViewableModel.h"
+#include "fileio/filters/ChemNoteFilter.h"
+#include "fileio/filters/ConnectionFilter.h"
+#include "formats/text/CTText.h"
+#include "platform/FourCC.h"
+
+SMDFilter::SMDFilter() {
+    SetNameId(33);
+    AddMacType(MakeFourCC("TEXT"));
+    AddMacType(MakeFourCC("cSmd"));
+    AddExtensionId(42);
+    AddMimeTypeA("chemical/x-smd");
+    AddMimeTypeA("chemical/smd");
+}
+
+ErrCode SMDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
+    return detectFormat ? ReadModelThroughCore(model, stream) : ReadModelThroughCoreAs(model, stream, u"chemical/x-smd");
+}
+
+ErrCode SMDFilter::BeginWrite(ModelFileRecord& record) {
+    PrepareCTRecord(record, 0);
+    return 0;
+}
+
+ErrCode SMDFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
+    return WriteCTRecord(record, stream, CTProgramText(), &WriteSMDText);
+}

@@ -1,0 +1,35 @@
+// The SD filter over arbitrary text: every readable record into the document's model as a labelled group
+// with its data items, the others skipped; what was read is written again. The model import is the plain
+// one of the tests (no 3D building), so that the run exercises the filter and the record reader.
+#include <cstdint>
+#include <string>
+
+#include "chemcore/mkCoreInstall.h"
+#include "compat/ui/HeadlessBackend.h"
+#include "fileio/FilterReadWrite.h"
+#include "fileio/filters/SDFilter.h"
+#include "formats/FormatCoreHooks.h"
+#include "forcefield/perception/ModelCoreMolecule.h"
+#include "model/containers/HVWDocument.h"
+#include "model/containers/PartModel.h"
+#include "platform/FileIO.h"
+#include "tests/support/PlainMoleculeImport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool wired = (mkInstallCore(), InstallFormatCoreHooks(), InstallModelCoreMoleculeBuilder(), true);
+    (void)wired;
+    static plainimport::Scope import;
+    static SDFilter filter;
+    HVWDocument document;
+    if (NewPartModelForView(&document) != 0) return 0;
+    HVWMemIO io;
+    io.BeginRead(std::string_view(reinterpret_cast<const char*>(data), size));
+    io.GetStorage()->name = "fuzz.sdf";
+    if (filter.ReadModel(*document.GetModelHolder().model, *io.GetStorage(), nullptr) == 0) {
+        std::string bytes;
+        WriteDocumentToString(document, filter, bytes);
+    }
+    document.Close();
+    compat::ui::Headless().Reset(); // the messages about records left out
+    return 0;
+}
