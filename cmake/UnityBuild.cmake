@@ -63,11 +63,13 @@ set(VERANTH_UNITY_APART
   tests/exchange/StructureBondTest.cpp
   tests/exchange/StructureNodeTest.cpp
   tests/exchange/StructureTextTest.cpp
+  tests/fileio/CoreReadTest.cpp
   tests/fileio/EmbeddedDataTest.cpp
   tests/forcefield/ModelWrapperTest.cpp
   tests/formats/MDLMoleculeTest.cpp
   tests/formats/MolfileOutsideCasesTest.cpp
   tests/formats/TextFormatsTest.cpp
+  tests/host/CoreRoadHostTest.cpp
   tests/host/PerceptionHostTest.cpp
   tests/host/SampleControlTest.cpp
   tests/model/GroupHierarchyTest.cpp

@@ -428,7 +428,11 @@ ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u
     if (!MoleculeImportBridgeInstalled())
         return SetErrorText(ErrNotImplemented(), "a core molecule reaches the model through the 2D-to-3D converter's "
                                                  "import bridge, which is not installed");
-    return model.ImportMkMolecule(molecule.get(), 0, 0, redraw) ? 0 : 1;
+    if (model.ImportMkMolecule(molecule.get(), 0, 0, redraw)) return 0;
+    // The model is unchanged; the converter says why it could not take the molecule in.
+    if (!model.GetImportFailure().empty())
+        return SetErrorText(kCoreReadError, "the structure could not be taken into the model: " + model.GetImportFailure());
+    return 1;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <sstream>
 
 #include "chemcore/objects/mkErr.h"
@@ -16,8 +17,6 @@ namespace {
 
 // The pseudo element of text annotations drawn beside a structure: not atoms of the molecule.
 constexpr int kTextAnnotationElement = 232;
-// Texts of this length or longer are never read as SMILES.
-constexpr std::size_t kSMILESLimit = 1024;
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -29,20 +28,6 @@ bool IsSingleLine(std::string_view text) {
 
 std::string CoreMessage(const mkErr2& e) {
     return e.GetError() && !e.GetError()->m_message.empty() ? e.GetError()->m_message : std::string(e.what());
-}
-
-std::size_t StreamSize(std::istream& stream) {
-    IOStateBackup keep(stream);
-    const std::streampos here = stream.tellg();
-    stream.seekg(0, std::ios::end);
-    const std::streampos end = stream.tellg();
-    if (here == std::streampos(-1) || end == std::streampos(-1) || end < here) return 0;
-    return static_cast<std::size_t>(end - here);
-}
-
-[[noreturn]] void TooLongForSMILES(std::size_t size) {
-    throw vrtMkmolReadError("the SMILES text has " + std::to_string(size) + " bytes; SMILES is read only from texts "
-                            "shorter than " + std::to_string(kSMILESLimit) + " bytes");
 }
 
 enum class SMILESPart { Whole, OnlySingleLine, FirstLine };
@@ -109,29 +94,28 @@ void vrtMkmolRead::ReadByMimeType(std::istream& stream) { ReadWithMimeTypes(stre
 
 namespace {
 
-// The SMILES attempt: reads at most kSMILESLimit bytes and parses the part asked for; the stream is put back.
-std::unique_ptr<mkMolecule> ParseSMILESHead(std::istream& stream, SMILESPart part) {
+// The SMILES attempt: parses the part of the rest of the stream asked for (null when the text is not of one
+// line and one line is asked for); the stream is put back.
+std::unique_ptr<mkMolecule> ParseSMILESHead(std::istream& stream, SMILESPart part, bool* severalLines = nullptr) {
     IOStateBackup keep(stream);
-    std::string head(kSMILESLimit, '\0');
-    stream.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(stream.gcount()));
-    const bool whole = head.size() < kSMILESLimit || stream.eof() || stream.peek() == std::char_traits<char>::eof();
+    std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     if (part == SMILESPart::FirstLine) {
-        const std::size_t end = head.find_first_of("\r\n");
-        if (end == std::string::npos && !whole) return nullptr;
-        head.resize(std::min(end, head.size()));
-    } else {
-        if (!whole) return nullptr;
-        if (part == SMILESPart::OnlySingleLine && !IsSingleLine(head)) return nullptr;
+        text.resize(std::min(text.find_first_of("\r\n"), text.size()));
+    } else if (part == SMILESPart::OnlySingleLine && !IsSingleLine(text)) {
+        if (severalLines) *severalLines = true;
+        return nullptr;
     }
-    while (!head.empty() && IsLineEnd(head.back())) head.pop_back();
-    return std::unique_ptr<mkMolecule>(SMILESToMolecule(head, 0, nullptr, nullptr, kmkErrDest_Throw));
+    while (!text.empty() && IsLineEnd(text.back())) text.pop_back();
+    return std::unique_ptr<mkMolecule>(SMILESToMolecule(text, 0, nullptr, nullptr, kmkErrDest_Throw));
 }
 
 } // namespace
 
 void vrtMkmolRead::ReadSMILES(std::istream& stream, bool onlySingleLine) {
-    m_molecule = ParseSMILESHead(stream, onlySingleLine ? SMILESPart::OnlySingleLine : SMILESPart::Whole);
+    bool severalLines = false;
+    m_molecule = ParseSMILESHead(stream, onlySingleLine ? SMILESPart::OnlySingleLine : SMILESPart::Whole, &severalLines);
+    if (severalLines && m_rethrowErrors && m_onlySMILES)
+        throw vrtMkmolReadError("SMILES is one line of text; this text has several lines");
 }
 
 void vrtMkmolRead::ConvertAndClean(std::unique_ptr<mkMolecule> molecule) {
@@ -143,15 +127,15 @@ void vrtMkmolRead::ConvertAndClean(std::unique_ptr<mkMolecule> molecule) {
 
 void vrtMkmolRead::ReadWithMimeTypes(std::istream& stream, const std::vector<std::string>& mimeTypes) {
     Clear();
+    m_onlySMILES = false;
     try {
         CoreImportResult imported;
         if (mimeTypes.size() == 1) {
             if (IsSMILESType(mimeTypes.front())) {
-                ReadSMILES(stream, false);
-                if (!m_molecule) {
-                    const std::size_t size = StreamSize(stream);
-                    if (size >= kSMILESLimit) TooLongForSMILES(size);
-                }
+                // SMILES is one line: the parser skips line ends, so text of several lines (a molfile whose
+                // title is a SMILES) would read as a wrong molecule rather than fail.
+                m_onlySMILES = true;
+                ReadSMILES(stream, true);
                 return;
             }
             std::string errorText;
@@ -160,18 +144,26 @@ void vrtMkmolRead::ReadWithMimeTypes(std::istream& stream, const std::vector<std
             const bool smiles = std::any_of(mimeTypes.begin(), mimeTypes.end(), IsSMILESType);
             // A one-line text is SMILES first; text of several lines goes to the formats recognised by their
             // content first, so that a small molfile whose title is a SMILES keeps its atoms.
+            std::exception_ptr smilesFailure;
             if (smiles) {
                 try {
                     ReadSMILES(stream, true);
                 } catch (const std::exception&) {
                     Clear();
+                    smilesFailure = std::current_exception();
                 }
                 if (m_molecule) return;
             }
-            imported = ImportStructure(stream, "chemical/x-plx", mimeTypes, nullptr);
+            {
+                IOStateBackup keep(stream); // the SMILES attempt below starts where the import did
+                imported = ImportStructure(stream, "chemical/x-plx", mimeTypes, nullptr);
+            }
             if (imported.mimeRead.empty()) {
-                // A reader that recognised its format and failed says what is wrong with the data.
+                // A reader that recognised its format and failed says what is wrong with the data; for one
+                // line of text that no format recognised, the SMILES parser does.
                 if (imported.failure) std::rethrow_exception(imported.failure);
+                if (smilesFailure) std::rethrow_exception(smilesFailure);
+                // Text of several lines that no other format recognised: a list of SMILES, read by its first.
                 if (smiles) {
                     try {
                         m_molecule = ParseSMILESHead(stream, SMILESPart::FirstLine);
@@ -179,13 +171,6 @@ void vrtMkmolRead::ReadWithMimeTypes(std::istream& stream, const std::vector<std
                         Clear();
                     }
                     if (m_molecule) return;
-                    const std::size_t size = StreamSize(stream);
-                    std::string head(std::min<std::size_t>(size, kSMILESLimit + 1), '\0');
-                    {
-                        IOStateBackup keep(stream);
-                        stream.read(head.data(), static_cast<std::streamsize>(head.size()));
-                    }
-                    if (size >= kSMILESLimit && head.find_first_of("\r\n") == std::string::npos) TooLongForSMILES(size);
                 }
             }
         }

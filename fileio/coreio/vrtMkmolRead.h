@@ -66,10 +66,12 @@ public:
     void Clear();
 
 private:
-    // Reads the head of the stream as SMILES when it is short enough; the stream is put back afterwards.
+    // Reads the rest of the stream as SMILES (only when it is one line, when asked); the stream is put back
+    // afterwards.
     void ReadSMILES(std::istream& stream, bool onlySingleLine);
     void ConvertAndClean(std::unique_ptr<mkMolecule> molecule);
 
     std::unique_ptr<mkMolecule> m_molecule;
     bool m_rethrowErrors;
+    bool m_onlySMILES = false; // the read is of the SMILES type alone
 };

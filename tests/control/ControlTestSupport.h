@@ -21,9 +21,11 @@
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/Timers.h"
 #include "control/ctrl/CVeranthCtrl.h"
+#include "control/docview/ControlDocument.h"
 #include "control/module/ClassFactories.h"
 #include "control/module/OrpluginApp.h"
 #include "model/containers/HVWDocument.h"
+#include "model/containers/PartModel.h"
 #include "model/containers/ProcessSwitches.h"
 #include "model/containers/ViewableModel.h"
 #include "model/groups/ModelGroupHierarchy.h"
@@ -159,6 +161,25 @@ private:
     std::unique_ptr<ScopedFilters> filters_;
     compat::ui::WindowHandle host_ = compat::ui::kNoWindow;
     std::vector<ComPtr<CVeranthCtrl>> controls_;
+};
+
+// One embedded control and its document, for the tests of reading and writing through the document.
+class EmbeddedDocumentFixture : public ControlFixture {
+protected:
+    void SetUp() override {
+        ControlFixture::SetUp();
+        control = Embed();
+        document = control->GetDocument();
+        ASSERT_NE(document, nullptr);
+    }
+    void TearDown() override {
+        control.Reset();
+        ControlFixture::TearDown();
+    }
+    std::size_t Atoms() const { return document->GetModel()->GetAtoms().size(); }
+
+    ComPtr<CVeranthCtrl> control;
+    ControlDocument* document = nullptr;
 };
 
 } // namespace controltest

@@ -13,25 +13,11 @@ namespace {
 
 using namespace controltest;
 
-class Document : public ControlFixture {
+class Document : public EmbeddedDocumentFixture {
 protected:
-    void SetUp() override {
-        ControlFixture::SetUp();
-        control = Embed();
-        document = control->GetDocument();
-        ASSERT_NE(document, nullptr);
-    }
-    void TearDown() override {
-        control.Reset();
-        ControlFixture::TearDown();
-    }
-    std::size_t Atoms() const { return document->GetModel()->GetAtoms().size(); }
     std::u16string PagePath(const std::string& name) const {
         return compat::text::FromUtf8(folder_ + "/" + name);
     }
-
-    ComPtr<CVeranthCtrl> control;
-    ControlDocument* document = nullptr;
 };
 
 TEST_F(Document, AReaderThatFailsLeavesNoHalfReadModel) {

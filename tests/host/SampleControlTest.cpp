@@ -359,48 +359,48 @@ TEST_F(SampleControl, BadInputIsReportedWithThePageAndTheItem) {
     }
 }
 
-// Structure text reaches the chemistry core's readers from a page's SRC and from the Data property; until
-// core molecules can be moved into the model, a read that succeeded says which step is missing, and one that
-// failed gives the reader's own message and line.
-TEST_F(SampleControl, StructureTextReachesTheCoreReaders) {
-    const std::string converter =
-        "but moving a core molecule into the model (the core-molecule converter) is not part of this build yet";
+// Structure text opens through the chemistry core from a page's SRC and from the Data property; a read that
+// fails gives the reader's own message and line, and the file it came from.
+TEST_F(SampleControl, StructureTextOpensThroughTheCoreRoad) {
     struct Case {
         const char* page;
         std::vector<std::string> steps;
-        std::vector<std::string> messages;
+        int status;
+        std::vector<std::string> said; // in what the host printed (status 0) or its errors
     };
     const Case cases[] = {
-        {"ethanol_src.html",
-         {},
-         {"the control says: Cannot read the data", "ethanol.mol: the molfile was read (3 atoms, 2 bonds), " + converter}},
+        {"ethanol_src.html", {"GetData \"chemical/x-inchi\""}, 0, {"= InChI=1S/C2H6O/c1-2-3/h3H,2H2,1H3\n"}},
         {"truncated_src.html",
          {},
-         {"truncated.mol\" was saved in a format unrecognized", "the molfile reader stopped at line 7: "}},
+         1,
+         {"truncated.mol\" was saved in a format unrecognized", "This does not appear to be an MDL Molfile. (Line Number 7)"}},
         {"vrt_keys.html",
-         {"Data(\"chemical/x-daylight-smiles\")=\"CN1C=NC2=C1C(=O)N(C(=O)N2C)C caffeine\"", "Atoms.Count"},
-         {"chemical/x-daylight-smiles: the SMILES was read (14 atoms, 15 bonds), " + converter}},
+         {"Data(\"chemical/x-daylight-smiles\")=\"CN1C=NC2=C1C(=O)N(C(=O)N2C)C caffeine\"", "GetData \"chemical/x-inchi\""},
+         0,
+         {"= InChI=1S/C8H10N4O2/c1-10-4-9-6-5(10)7(13)12(3)8(14)11(6)2/h4H,1-3H3\n"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Run(kPages + c.page, c.steps), 1) << c.page << "\n" << err.str();
-        for (const std::string& message : c.messages)
-            EXPECT_NE(err.str().find(message), std::string::npos) << c.page << ": wanted \"" << message << "\" in\n"
-                                                                   << err.str();
+        EXPECT_EQ(Run(kPages + c.page, c.steps), c.status) << c.page << "\n" << err.str();
+        const std::string printed = c.status == 0 ? out.str() : err.str();
+        for (const std::string& message : c.said)
+            EXPECT_NE(printed.find(message), std::string::npos) << c.page << ": wanted \"" << message << "\" in\n"
+                                                                 << printed << err.str();
     }
 }
 
-// Structures far larger than drawn molecules reach the core's SMILES reader from a page's SRC: 30,000 atoms
-// are read; one atom more than the core's sets hold is refused with a message naming the limit.
+// Structures far larger than drawn molecules open from a page's SRC through the core's SMILES reader:
+// 30,000 atoms are read; one atom more than the core's sets hold is refused with a message naming the limit.
 TEST_F(SampleControl, LargeStructureTextIsReadOrRefusedNamingTheLimit) {
     const std::size_t limit = mkSet::kStorableSize; // the control's maximum set size
     struct Case {
         std::size_t atoms;
+        int status;
         std::string message;
     };
     const Case cases[] = {
-        {30000, "the SMILES was read (30000 atoms, 29999 bonds)"},
-        {limit + 1, "the SMILES reader stopped: The structure has " + std::to_string(limit + 1) +
-                        " atoms; the chemistry core holds at most " + std::to_string(limit)},
+        {30000, 0, "Atoms.Count = 30000\n"},
+        {limit + 1, 1, "chain.smi: The structure has " + std::to_string(limit + 1) +
+                       " atoms; the chemistry core holds at most " + std::to_string(limit)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.atoms);
@@ -410,9 +410,10 @@ TEST_F(SampleControl, LargeStructureTextIsReadOrRefusedNamingTheLimit) {
         std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
                                "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\"chain.smi\">\n"
                                "</object></body></html>\n";
-        EXPECT_EQ(Run(page), 1) << err.str();
-        EXPECT_NE(err.str().find(c.message), std::string::npos) << "wanted \"" << c.message << "\" in\n"
-                                                                << err.str().substr(0, 2000);
+        EXPECT_EQ(Run(page, {"Atoms.Count"}), c.status) << err.str();
+        const std::string printed = c.status == 0 ? out.str() : err.str();
+        EXPECT_NE(printed.find(c.message), std::string::npos) << "wanted \"" << c.message << "\" in\n"
+                                                              << printed.substr(0, 2000);
     }
 }
 
