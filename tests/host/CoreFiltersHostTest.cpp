@@ -152,4 +152,24 @@ TEST_F(CoreFiltersHost, ACMLFileOpensAndSaves) {
     EXPECT_NE(saved.find("elementType=\"O\""), std::string::npos);
 }
 
+// The connection-table, SMD and ChemNote texts the control writes of a page's molecule are read back by the
+// control as the same number of atoms and bonds.
+TEST_F(CoreFiltersHost, ConnectionTableTextsComeBackAsTheirMolecule) {
+    const std::string page = kData + "ethanol_src.html";
+    ASSERT_EQ(RunPath(page, {"Atoms.Count", "Bonds.Count"}), 0) << err.str();
+    const std::string counts = out.str();
+    for (const char* mime : {"chemical/x-ct", "chemical/x-smd", "chemical/x-msi-molfile"}) {
+        SCOPED_TRACE(mime);
+        const std::string getData = std::string("GetData \"") + mime + "\"";
+        ASSERT_EQ(RunPath(page, {getData}), 0) << err.str();
+        const std::string text = Answer(getData);
+        ASSERT_FALSE(text.empty()) << out.str();
+        const std::string file = dir_ + "/written.txt";
+        std::ofstream(file, std::ios::binary) << text.substr(0, text.size() - 1); // the host's line end
+        ASSERT_EQ(RunPath(page, {std::string("Data(\"") + mime + "\")=@" + file, "Atoms.Count", "Bonds.Count"}), 0)
+            << err.str();
+        EXPECT_EQ(out.str(), counts) << text;
+    }
+}
+
 } // namespace
