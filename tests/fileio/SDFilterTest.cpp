@@ -296,6 +296,16 @@ TEST_F(SDFilterTest, SavingToDiskWritesCRLFThroughANewFileBeside) {
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) files += entry.is_regular_file();
     EXPECT_EQ(files, 1u) << "no file left beside the target";
+    EXPECT_EQ(saved.find("old contents"), std::string::npos);
+
+    // A file the caller opened for writing (as Save As opens its new file) is written through.
+    const std::string second = dir_.string() + "/second.sdf";
+    HVWFileInfo open;
+    ASSERT_EQ(open.SetPath(kFileTypeText, compat::text::FromUtf8(second)), 0);
+    ASSERT_EQ(open.Open(true), 0);
+    ASSERT_EQ(filter.SaveDocumentToFileDefault(document, open, name, {}), 0) << GetStoredError().text;
+    ASSERT_EQ(open.Close(true), 0);
+    EXPECT_EQ(ReadFileBytes(second), saved);
 
     // A folder that does not exist cannot be opened: 1, nothing made.
     HVWFileInfo missing;
