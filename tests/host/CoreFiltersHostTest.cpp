@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -89,18 +90,21 @@ TEST_F(CoreFiltersHost, OutsideSDSetsOpenAsRecordsAndSaveBackEveryItem) {
 }
 
 // RDKit reads the samples as the control saves them to the same property dictionaries as the samples
-// themselves (the peer script; run it without sets for the full outside sets).
+// themselves (the peer script); with VERANTH_FULL_PEER_SETS=1 the three whole sets (612 records).
 TEST_F(CoreFiltersHost, RDKitReadsTheSavedSamplesToTheSameProperties) {
     const std::string script = std::string(VERANTH_TEST_DATA) + "/../../tools/peers/check_sd_filter.py";
     std::string command = "/usr/bin/python3 '" + script + "' '" + VERANTH_HOST_PROGRAM + "' '" + VERANTH_CONTROL_LIBRARY + "'";
-    for (const char* set : {"cdk2_3.sdf", "pubchem_3.sdf", "egfr_3.sdf"}) command += " '" + kData + set + "'";
+    const char* full = std::getenv("VERANTH_FULL_PEER_SETS");
+    const bool whole = full && std::string(full) == "1";
+    if (!whole)
+        for (const char* set : {"cdk2_3.sdf", "pubchem_3.sdf", "egfr_3.sdf"}) command += " '" + kData + set + "'";
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string report;
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
     EXPECT_EQ(::pclose(pipe), 0) << report;
-    EXPECT_NE(report.find("9 passed, 0 failed"), std::string::npos) << report;
+    EXPECT_NE(report.find(whole ? "612 passed, 0 failed" : "9 passed, 0 failed"), std::string::npos) << report;
 }
 
 TEST_F(CoreFiltersHost, ADamagedRecordIsNamedAndTheOthersOpen) {
