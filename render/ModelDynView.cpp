@@ -204,7 +204,7 @@ std::int32_t ModelDynView::CountAtoms() const {
 // ---- ModelDyn3DObjView: construction, rebuild and draw ----
 
 ModelDyn3DObjView::ModelDyn3DObjView(PartModel* m) : ModelDynView(m) {
-    propertyStack.NullFrom(0);
+    propertyStack.ZeroFrom(0);
 }
 
 ModelDyn3DObjView::~ModelDyn3DObjView() {

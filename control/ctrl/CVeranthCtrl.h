@@ -160,6 +160,13 @@ public:
     VARIANT ExportData(ControlDocument* document, std::u16string_view mimeType);
     void SetDataURL(std::u16string_view url);
     void PutData(std::u16string_view mimeType, const VARIANT& value);
+    // The host's control parameters, by exact name: "SuppressResetOrientationOnPutData" and
+    // "SuppressResetDisplayModeOnPutData" keep the view's orientation and display mode when new data
+    // arrives; "CheckConversionQuality" makes every 2D-to-3D conversion end with a quality check whose
+    // "conversionResults" report becomes the converted model's name. The three are process-wide switches
+    // (ProcessSwitches): any page of any control in the process turns them on for every control, and nothing
+    // turns them off. "_PluginParameter" applies one "KEY = value" page parameter to this control alone. The
+    // number is never used. Answers false.
     bool SetControlParameter(std::u16string_view name, std::u16string_view text, std::int32_t number);
 
     // Where downloads come from: the default fetches http(s) URLs into the Internet cache folder. Tests and

@@ -47,6 +47,11 @@ bool DocumentAccess::ReadData(std::string_view bytes, std::u16string_view mimeTy
         return false;
     };
     if (!document_) return fail(ErrCannotComplete());
+    // Data that does not read leaves the model as it was: its atoms are kept in the native form first.
+    HVWFilter* native = FindFilterByMimeType(DocumentFilters(), u"chemical/x-veranth");
+    std::string kept;
+    const bool keep = !bytes.empty() && native && GetModel() && !GetModel()->GetAtoms().empty() &&
+                      GetModel()->SaveToString(*native, kept, false);
     document_->ClearModel();
     if (!bytes.empty()) {
         HVWFilter* filter = FindFilterByMimeType(DocumentFilters(), mimeType);
@@ -55,31 +60,44 @@ bool DocumentAccess::ReadData(std::string_view bytes, std::u16string_view mimeTy
         // The read options: rectify valences, clean up atom types, centre the new atoms.
         BuildingOptions& options = model->GetBuildingOptionsRecord();
         options.autoRectify = options.autoCleanup = options.autoCenter = 1;
-        HVWMemIO stream;
-        stream.BeginRead(bytes);
-        const ErrCode err = filter->OpenStream(*document_, *stream.GetStorage());
-        document_->BindViewToModel();
+        const ErrCode err = ReadInto(*filter, bytes, refresh);
         if (err) {
-            // Whatever the reader built before it stopped goes again.
+            // Whatever the reader built before it stopped goes again, and the model read before comes back;
+            // the reader's error is what the caller is told.
             document_->ClearModel();
+            if (keep) {
+                const StoredError reason = GetStoredError();
+                if (ReadInto(*native, kept, refresh) != 0) document_->ClearModel();
+                SetErrorText(reason.code, reason.text);
+                document_->SetModifiedFlag(false);
+            }
             return fail(err);
         }
-        model = GetModel();
-        if (!model) return fail(ErrCannotComplete());
-        HVWView* view = GetView();
-        if (view)
-            if (ModelDynView* main = view->GetMainDynView()) main->TakeUnownedAtoms();
-        if (ModelGroupHierarchy* hierarchy = model->GetGroupHierarchy()) {
-            hierarchy->MarkFragmentsDirty();
-            hierarchy->UpdateFragments();
-            hierarchy->UpdateBondParents();
-        }
-        if (view) view->CenterOnVisibleFocus();
-        model->UpdateAtomTypeColors(true); // colours and radii from the atoms' types and elements
-        model->InvalidateSurfaces(false);
-        if (view) view->FitToWindow();
-        if (refresh) model->Redraw(true, true, true);
     }
     document_->SetModifiedFlag(false);
     return true;
+}
+
+ErrCode DocumentAccess::ReadInto(HVWFilter& filter, std::string_view bytes, bool refresh) const {
+    HVWMemIO stream;
+    stream.BeginRead(bytes);
+    const ErrCode err = filter.OpenStream(*document_, *stream.GetStorage());
+    document_->BindViewToModel();
+    if (err) return err;
+    PartModel* model = GetModel();
+    if (!model) return ErrCannotComplete();
+    HVWView* view = GetView();
+    if (view)
+        if (ModelDynView* main = view->GetMainDynView()) main->TakeUnownedAtoms();
+    if (ModelGroupHierarchy* hierarchy = model->GetGroupHierarchy()) {
+        hierarchy->MarkFragmentsDirty();
+        hierarchy->UpdateFragments();
+        hierarchy->UpdateBondParents();
+    }
+    if (view) view->CenterOnVisibleFocus();
+    model->UpdateAtomTypeColors(true); // colours and radii from the atoms' types and elements
+    model->InvalidateSurfaces(false);
+    if (view) view->FitToWindow();
+    if (refresh) model->Redraw(true, true, true);
+    return 0;
 }

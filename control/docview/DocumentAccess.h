@@ -9,6 +9,7 @@
 #include "platform/ErrorCodes.h"
 
 class ControlDocument;
+class HVWFilter;
 class HVWView;
 class PartModel;
 
@@ -32,10 +33,13 @@ public:
     bool WriteData(std::u16string_view mimeType, std::string& bytes, bool selectedOnly) const;
     // Replaces the model by what the bytes hold in the format of the MIME type; empty bytes just clear it.
     // False, with the reader's error in `error` when given, when no filter reads the format or the reader
-    // fails; the model is then empty.
+    // fails; the model read before is then back as it was (empty when there was none).
     bool ReadData(std::string_view bytes, std::u16string_view mimeType, bool refresh,
                   ErrCode* error = nullptr) const;
 
 private:
+    // Reads the bytes through the filter into the document's model and binds the view to it.
+    ErrCode ReadInto(HVWFilter& filter, std::string_view bytes, bool refresh) const;
+
     ControlDocument* document_ = nullptr;
 };

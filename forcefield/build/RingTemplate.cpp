@@ -1,7 +1,20 @@
 #include "forcefield/build/RingTemplate.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
 
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/perception/mkCanonicalCode.h"
+#include "chemcore/perception/mkCanonicalOrder.h"
+#include "chemcore/perception/mkRingInfo.h"
+#include "chemcore/stereo/mkStereo.h"
 #include "forcefield/params/IqvReader.h"
 
 vrtRingTemplate* gRingTemplates = nullptr;
@@ -28,6 +41,66 @@ std::uint32_t Word(std::string_view bytes, std::size_t at) {
            (std::uint32_t{p[3]} << 24);
 }
 
+// The ring systems of a molecule as the converter cuts them: atoms joined through ring bonds, each system's
+// atoms in increasing number. Rings joined only by a bond stay apart; rings that share an atom are one.
+std::vector<std::vector<int>> RingSystemAtoms(mkMolecule& molecule) {
+    mkRingInfo* rings = molecule.GetRingInfo();
+    std::set<int> ringBonds;
+    for (int r = 0; rings && r < rings->GetRingCount(); ++r)
+        for (int b = rings->GetRingBonds(r).Next(-1); b >= 0; b = rings->GetRingBonds(r).Next(b)) ringBonds.insert(b);
+    std::vector<int> system(static_cast<std::size_t>(molecule.GetNA()), -1);
+    std::vector<std::vector<int>> neighbours(system.size());
+    for (int b : ringBonds) {
+        const mkBond* bond = molecule.GetBond(b);
+        neighbours[static_cast<std::size_t>(bond->m_iatm1)].push_back(bond->m_iatm2);
+        neighbours[static_cast<std::size_t>(bond->m_iatm2)].push_back(bond->m_iatm1);
+    }
+    std::vector<std::vector<int>> out;
+    for (int a = 0; a < molecule.GetNA(); ++a) {
+        if (system[static_cast<std::size_t>(a)] >= 0 || neighbours[static_cast<std::size_t>(a)].empty()) continue;
+        const int k = static_cast<int>(out.size());
+        std::vector<int> atoms{a};
+        system[static_cast<std::size_t>(a)] = k;
+        for (std::size_t i = 0; i < atoms.size(); ++i)
+            for (int n : neighbours[static_cast<std::size_t>(atoms[i])])
+                if (system[static_cast<std::size_t>(n)] < 0) {
+                    system[static_cast<std::size_t>(n)] = k;
+                    atoms.push_back(n);
+                }
+        std::sort(atoms.begin(), atoms.end());
+        out.push_back(std::move(atoms));
+    }
+    return out;
+}
+
+// The lookup's view of one ring system: its atoms and every bond of each, in bond-number order.
+std::vector<RingSystemAtom> DescribeRingSystem(mkMolecule& molecule, const std::vector<int>& atoms) {
+    const std::set<int> inside(atoms.begin(), atoms.end());
+    std::vector<RingSystemAtom> out;
+    for (int a : atoms) {
+        RingSystemAtom atom;
+        atom.coreAtom = a;
+        for (int b = 0; b < molecule.GetNB(); ++b) {
+            const mkBond* bond = molecule.GetBond(b);
+            if (!bond || (bond->m_iatm1 != a && bond->m_iatm2 != a)) continue;
+            RingSystemBond link;
+            link.key = b;
+            link.coreBond = bond;
+            link.atom1 = bond->m_iatm1;
+            link.atom2 = bond->m_iatm2;
+            link.inside = inside.count(bond->OtherAtom(a)) != 0;
+            link.order = bond->m_order;
+            atom.bonds.push_back(link);
+        }
+        out.push_back(std::move(atom));
+    }
+    return out;
+}
+
+// The canonical code's mode word and output directives for ring systems.
+constexpr std::int32_t kRingCodeModes = 8;
+constexpr std::int32_t kRingCodeDirectives = 7;
+
 } // namespace
 
 vrtRingTemplate::vrtRingTemplate(const std::string& templatesPath, const std::string& indexPath) {
@@ -39,6 +112,7 @@ vrtRingTemplate::~vrtRingTemplate() {
     ClearIndex();
     templatesPath_.clear();
     indexPath_.clear();
+    workingCode_.clear();
 }
 
 void vrtRingTemplate::SetPaths(const std::string& templatesPath, const std::string& indexPath) {
@@ -99,6 +173,192 @@ bool vrtRingTemplate::LoadIndexBytes(std::string_view bytes, const std::string& 
     Say("  Error: size mismatch! ");
     Say("  in ring template index " + name);
     return false;
+}
+
+std::unique_ptr<mkMolecule> vrtRingTemplate::MakeRingSystemMolecule(mkMolecule& core,
+                                                                     const std::vector<RingSystemAtom>& ringSystem,
+                                                                     std::map<int, int>& atomMap) {
+    auto molecule = std::make_unique<mkMolecule>();
+    atomMap.clear();
+    auto coreAtom = [&](int i) { return i >= 0 && i < core.GetNA() ? core.GetAtom(i) : nullptr; };
+    for (const RingSystemAtom& atom : ringSystem) {
+        const mkAtom* source = coreAtom(atom.coreAtom);
+        if (!source) continue;
+        atomMap.emplace(atom.coreAtom, molecule->AppendAtom(source->Clone()));
+    }
+    const int ringAtoms = molecule->GetNA();
+    auto mapped = [&](int i) {
+        const auto it = atomMap.find(i);
+        return it == atomMap.end() ? -1 : it->second;
+    };
+    std::set<int> copied;
+    std::vector<int> addedAtoms, addedBonds;
+    for (const RingSystemAtom& atom : ringSystem) {
+        for (const RingSystemBond& bond : atom.bonds) {
+            const mkBond* source = bond.coreBond;
+            if (!source) continue;
+            if (bond.inside) {
+                if (!copied.insert(bond.key).second) continue;
+                const int a = mapped(bond.atom1), b = mapped(bond.atom2);
+                if (a < 0 || b < 0) continue;
+                mkBond* clone = source->Clone();
+                clone->m_iatm1 = a;
+                clone->m_iatm2 = b;
+                molecule->AppendBond(clone);
+                continue;
+            }
+            // A bond that leaves the ring system counts only when it carries stereo: its substituent stays
+            // while the stereo perception runs, so that the ring atom gets the descriptor it implies.
+            if (source->m_gstereo < 1 && source->GetNonGSter() == 0) continue;
+            const int other = bond.atom1 == atom.coreAtom ? bond.atom2 : bond.atom1;
+            const mkAtom* substituent = coreAtom(other);
+            if (!substituent) continue;
+            const int added = molecule->AppendAtom(substituent->Clone());
+            addedAtoms.push_back(added);
+            atomMap.emplace(other, added);
+            const int a = mapped(bond.atom1), b = mapped(bond.atom2);
+            if (a < 0 || b < 0) continue;
+            mkBond* link = mkNewBond(a, b, bond.order);
+            link->SetGStereo(source->m_gstereo);
+            link->SetNonGSter(source->GetNonGSter());
+            addedBonds.push_back(molecule->AppendBond(link));
+        }
+    }
+    StorePerceivedStereo(*molecule);
+    for (int b : addedBonds) molecule->DeleteBond(b);
+    for (int a : addedAtoms) molecule->DeleteAtom(a);
+    molecule->Compact();
+    // The ring atoms came first and keep their numbers; the substituents are gone.
+    for (auto it = atomMap.begin(); it != atomMap.end();)
+        it = it->second >= ringAtoms ? atomMap.erase(it) : std::next(it);
+    return molecule;
+}
+
+std::string vrtRingTemplate::RingSystemCode(mkMolecule& ringSystem, std::uint16_t codeVersion) {
+    mkCanonicalCode code(&ringSystem, kRingCodeModes, nullptr, nullptr, static_cast<std::int16_t>(codeVersion),
+                         nullptr, kRingCodeDirectives);
+    return code.GetText();
+}
+
+std::vector<int> vrtRingTemplate::RingSystemOrder(mkMolecule& ringSystem, std::uint16_t codeVersion) {
+    mkCanonicalOrder order(&ringSystem, kRingCodeModes, nullptr, nullptr, static_cast<std::int16_t>(codeVersion),
+                           true);
+    if (!order.Compute()) return {};
+    return std::vector<int>(order.m_atomOrder.begin(), order.m_atomOrder.end());
+}
+
+std::vector<std::vector<RingSystemAtom>> vrtRingTemplate::DescribeRingSystems(mkMolecule& molecule) {
+    std::vector<std::vector<RingSystemAtom>> out;
+    for (const std::vector<int>& atoms : RingSystemAtoms(molecule)) out.push_back(DescribeRingSystem(molecule, atoms));
+    return out;
+}
+
+void vrtRingTemplate::SetWorkingMolecule(std::unique_ptr<mkMolecule> molecule) {
+    working_ = std::move(molecule);
+    workingCode_ = working_ ? RingSystemCode(*working_, ringCodeVersion_) : std::string();
+}
+
+bool vrtRingTemplate::FindTemplate(mkMolecule& core, const std::vector<RingSystemAtom>& ringSystem,
+                                   std::map<int, int>& atomMap) {
+    if (primaryKeys_.empty() && !LoadIndex()) return false;
+    working_.reset();
+    workingCode_.clear();
+    try {
+        SetWorkingMolecule(MakeRingSystemMolecule(core, ringSystem, atomMap));
+    } catch (const std::exception&) {
+        // The core could not perceive or code the ring system: no template can match it.
+        return false;
+    }
+    if (primaryHashKind_ < 1 || primaryHashKind_ > 9 || secondaryHashKind_ < 0 || secondaryHashKind_ > 9)
+        return false;
+    const auto primary = primaryKeys_.find(RingCodeHash(primaryHashKind_, workingCode_));
+    if (primary == primaryKeys_.end()) return false;
+    if (secondaryHashKind_ > 0) {
+        const auto secondary = secondaryKeys_.find(RingCodeHash(secondaryHashKind_, workingCode_));
+        if (secondary == secondaryKeys_.end() || secondary->second != primary->second) return false;
+    }
+    return ReadTemplate(primary->second);
+}
+
+namespace {
+
+// Reads one template record through `read` from a file of `size` bytes into `positions`, in canonical
+// order, when its code equals `code` and its atom count `atoms`. Every length read is bounded by the bytes
+// that remain, and a coordinate that is not finite refuses the record.
+bool ParseTemplateRecord(const vrtRingTemplate::ByteSource& read, std::uint64_t size, std::int64_t offset, const std::string& code,
+                         int atoms, std::vector<float>& positions) {
+    if (offset < 0 || static_cast<std::uint64_t>(offset) > size) return false;
+    std::uint64_t at = static_cast<std::uint64_t>(offset);
+    char word[4];
+    auto readWord = [&](std::uint32_t& v) {
+        if (size - at < 4 || !read(at, 4, word)) return false;
+        v = Word(std::string_view(word, 4), 0);
+        at += 4;
+        return true;
+    };
+    std::uint32_t length = 0;
+    if (!readWord(length) || length != code.size() || size - at < length) return false;
+    std::string text(length, '\0');
+    if (length && !read(at, length, text.data())) return false;
+    at += length;
+    if (text != code) return false;
+    std::uint32_t count = 0;
+    if (!readWord(count) || count != static_cast<std::uint32_t>(atoms)) return false;
+    const std::uint64_t bytes = std::uint64_t{count} * 12;
+    if (size - at < bytes) return false;
+    positions.assign(std::size_t{count} * 3, 0.0f);
+    std::string raw(bytes, '\0');
+    if (bytes && !read(at, bytes, raw.data())) return false;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const std::uint32_t bits = Word(raw, 4 * i);
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) return false;
+        positions[i] = v;
+    }
+    return true;
+}
+
+} // namespace
+
+bool vrtRingTemplate::ReadTemplate(std::int32_t offset) {
+    if (!working_) return false;
+    std::ifstream in(templatesPath_, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    if (end < 0) return false;
+    return ApplyRecord(
+        [&](std::uint64_t at, std::size_t count, char* out) {
+            in.clear();
+            in.seekg(static_cast<std::streamoff>(at));
+            return static_cast<bool>(in.read(out, static_cast<std::streamsize>(count)));
+        },
+        static_cast<std::uint64_t>(end), offset);
+}
+
+bool vrtRingTemplate::ReadTemplateBytes(std::string_view bytes, std::int64_t offset) {
+    return ApplyRecord(
+        [&](std::uint64_t at, std::size_t count, char* out) {
+            if (at > bytes.size() || bytes.size() - at < count) return false;
+            std::memcpy(out, bytes.data() + at, count);
+            return true;
+        },
+        bytes.size(), offset);
+}
+
+bool vrtRingTemplate::ApplyRecord(const ByteSource& read, std::uint64_t size, std::int64_t offset) {
+    if (!working_) return false;
+    std::vector<float> positions;
+    if (!ParseTemplateRecord(read, size, offset, workingCode_, working_->GetNA(), positions)) return false;
+    const std::vector<int> order = RingSystemOrder(*working_, ringCodeVersion_);
+    if (order.size() * 3 != positions.size()) return false;
+    // The order names every atom once; a number outside the working molecule is never written.
+    for (const int atom : order)
+        if (atom < 0 || atom >= working_->GetNA() || !working_->GetAtom(atom)) return false;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        working_->GetAtom(order[i])->XYZ() = {positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]};
+    return true;
 }
 
 std::int32_t RingCodeHash(std::int32_t kind, std::string_view text) {

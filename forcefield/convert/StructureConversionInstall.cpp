@@ -7,6 +7,11 @@
 #include "model/standins/ModelConvertor.h"
 
 namespace {
+ConvertOptions& Options() {
+    static ConvertOptions options;
+    return options;
+}
+
 class StructureConversionBridge : public MoleculeImportBridge {
 public:
     std::int32_t CountAtoms(const mkMolecule& molecule) const override {
@@ -17,7 +22,7 @@ public:
     }
     bool Has3DCoordinates(const mkMolecule& molecule) const override { return HasThreeDCoordinates(&molecule); }
     std::unique_ptr<ModelConvertor> MakeConvertor(mkMolecule& molecule, bool keepCoordinates) override {
-        return std::make_unique<ModelStructureConvertor>(&molecule, keepCoordinates);
+        return std::make_unique<ModelStructureConvertor>(&molecule, keepCoordinates, Options());
     }
 };
 }  // namespace
@@ -26,3 +31,7 @@ void InstallStructureConversion() {
     static StructureConversionBridge bridge;
     if (!MoleculeImportBridgeInstalled()) SetMoleculeImportBridge(&bridge);
 }
+
+void SetStructureConversionOptions(ConvertOptions options) { Options() = std::move(options); }
+
+const ConvertOptions& GetStructureConversionOptions() { return Options(); }

@@ -1,6 +1,7 @@
-// Small vectors of the structure-building code: VrtStaticVector keeps up to N elements inline;
-// VrtStaticVectorWithBackup moves to heap storage when an (N+1)-th element arrives and stays there until
-// it is cleared or resized to 0.
+// Small vectors of the structure-building code: VrtStaticVector keeps up to N elements inline, with no heap
+// storage; VrtStaticVectorWithBackup moves to heap storage when an (N+1)-th element arrives and stays there
+// until it is cleared or resized to 0. The model's bond lists and the renderer's property stack use them
+// beside the structure builder, so the template lives with the model, below the force-field code.
 #pragma once
 
 #include <vector>
@@ -12,43 +13,48 @@ public:
     virtual ~VrtStaticVector() = default;
 
     // Count and elements copied one by one through the source's element access.
-    virtual void Assign(const VrtStaticVector& other) {
-        const int n = other.Size();
+    virtual VrtStaticVector& Assign(const VrtStaticVector& other) {
+        const int n = other.GetSize();
         Resize(n);
         for (int i = 0; i < n; ++i) At(i) = other.At(i);
+        return *this;
     }
-    virtual T& At(int i) { return m_items[i]; }
     virtual const T& At(int i) const { return m_items[i]; }
-    // Inline storage only: counts above N are cut to N; new slots are value-initialised.
+    virtual T& At(int i) { return m_items[i]; }
+    // Growing empties the slots from the old size on first; shrinking leaves the values in place. Inline
+    // storage only: counts above N are cut to N, negative ones to 0.
     virtual void Resize(int n) {
         if (n < 0) n = 0;
         if (n > N) n = N;
-        for (int i = m_count < 0 ? 0 : m_count; i < n; ++i) m_items[i] = T();
+        if (n > m_count) ZeroFrom(m_count);
         m_count = n;
     }
-    virtual int Size() const { return m_count; }
-    virtual bool IsEmpty() const { return Size() == 0; }
+    virtual int GetSize() const { return m_count; }
+    virtual bool IsEmpty() const { return GetSize() == 0; }
     virtual void Clear() { Resize(0); }
-    // Inline storage only: ignored when full.
+    // Inline storage only: a value pushed onto a full vector is dropped.
     virtual void PushBack(const T& value) {
         if (m_count < N) m_items[m_count++] = value;
     }
     virtual void Add(const T& value) { PushBack(value); }
-    virtual T& Back() { return At(Size() - 1); }
+    virtual T& Back() { return At(GetSize() - 1); }
     virtual void PopBack() {
-        if (Size() > 0) Resize(Size() - 1);
+        if (GetSize() > 0) Resize(GetSize() - 1);
     }
-    // Removes element i keeping the order of the rest.
+    // Removes element i keeping the order of the rest; an index outside the elements changes nothing.
     virtual void Erase(int i) {
         if (i < 0 || i >= m_count) return;
         for (int k = i; k + 1 < m_count; ++k) m_items[k] = m_items[k + 1];
         PopBack();
     }
-    // Sets the inline slots from i to the end to the empty value.
-    virtual void NullFrom(int i) {
+    // Sets the inline slots from i to the end of the capacity to the empty value (zero for numbers and
+    // pointers).
+    virtual void ZeroFrom(int i) {
         for (int k = i < 0 ? 0 : i; k < N; ++k) m_items[k] = T();
     }
 
+    // The short name of GetSize that the model code uses.
+    int Size() const { return GetSize(); }
     // Convenience for range-for over the elements.
     T* begin() { return Size() ? &At(0) : nullptr; }
     T* end() { return Size() ? &At(0) + Size() : nullptr; }

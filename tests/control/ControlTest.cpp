@@ -8,6 +8,8 @@
 
 #include "ControlTestSupport.h"
 #include "control/ctrl/TypeLibrary.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "formats/linear/SMILESToMolecule.h"
 #include "control/docview/HVWView.h"
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplayProperties.h"
@@ -466,6 +468,28 @@ TEST_F(Control, PluginParametersAndTheirSwitches) {
     set(u"SuppressResetDisplayModeOnPutData", u"", 0);
     Call(*c, u"Clear", {});
     EXPECT_EQ(ModelDisplayMode(*c), 3);
+}
+
+// "CheckConversionQuality" is process-wide: set through one control, every control of the process, one
+// made later included, gets a quality report as its model's name when it converts a structure into 3D;
+// before it is set nothing is checked.
+TEST_F(Control, ConversionCheckingHoldsForEveryControlOfTheProcess) {
+    ComPtr<CVeranthCtrl> first = Embed({{u"SRC", u"caffeine.tbl"}});
+    ComPtr<CVeranthCtrl> second = Embed({{u"SRC", u"caffeine.tbl"}});
+    auto convertInto = [](CVeranthCtrl& c) {
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule("CC(=O)NC(C)C(=O)O", 0, nullptr, nullptr, kmkErrDest_Throw));
+        c.GetModel()->SetName("before");
+        EXPECT_TRUE(c.GetModel()->ImportMkMolecule(molecule.get(), 1, 0, false));
+        return c.GetModel()->GetName();
+    };
+    EXPECT_EQ(convertInto(*second), "before") << "no check while the switch is off";
+    Call(*first, u"SetControlParameter", {MakeTextVariant(u"CheckConversionQuality"), MakeTextVariant(u""), MakeIntVariant(0)});
+    for (CVeranthCtrl* c : {second.Get(), first.Get()}) {
+        const std::string name = convertInto(*c);
+        EXPECT_EQ(name.rfind("<conversionResults conversionTime=\"", 0), 0u) << name;
+    }
+    ComPtr<CVeranthCtrl> later = Embed({{u"SRC", u"caffeine.tbl"}});
+    EXPECT_EQ(convertInto(*later).rfind("<conversionResults", 0), 0u) << "a control made afterwards checks too";
 }
 
 TEST_F(Control, ObjectSafetyOptions) {

@@ -104,6 +104,13 @@ TEST_F(CoreRoadFilters, TryAllFormatsDecidesWhatAFilterReads) {
             EXPECT_EQ(Atoms(), c.atoms);
         }
     }
+    // Data that does not read leaves the model that was there.
+    ASSERT_TRUE(DocumentAccess(document).ReadData(CaffeineTable(), kTextMime, false));
+    ErrCode error = 0;
+    EXPECT_FALSE(DocumentAccess(document).ReadData(kEthanol.substr(0, 120), u"chemical/x-mdl-molfile", false, &error));
+    EXPECT_NE(GetStoredError().text.find("Line Number"), std::string::npos) << GetStoredError().text;
+    EXPECT_EQ(Atoms(), 24u);
+    EXPECT_EQ(Write(u"chemical/x-inchi"), kCaffeineInChI) << Write(u"chemical/x-mdl-molfile") << GetStoredError().text;
     // The InChI filter writes only; opening through it fails.
     EXPECT_NE(Open(Filter(u"chemical/x-inchi"), "InChI=1S/CH4/h1H4"), 0);
     EXPECT_EQ(Atoms(), 0u);

@@ -15,6 +15,7 @@
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
 #include "model/containers/ViewableModel.h"
+#include "model/objects/Atom.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileIO.h"
 #include "tests/support/ScopedCoreHooks.h"
@@ -29,7 +30,9 @@ std::string ReadThroughCore(std::string_view text, std::u16string_view mime) {
     io.BeginRead(std::string(text));
     ResetStoredError();
     const ErrCode err = ReadModelThroughCoreAs(model, *io.GetStorage(), mime);
-    std::string said = err ? GetStoredError().text : std::string("read");
+    int heavy = 0;
+    for (int i = 0; i < model.GetNumAtoms(); ++i) heavy += model.GetAtom(i)->GetSymbol() != "H";
+    std::string said = err ? GetStoredError().text : "read into the model: " + std::to_string(heavy) + " heavy atoms";
     document.Close();
     return said;
 }
@@ -45,8 +48,7 @@ TEST(ModuleServices, AProcessThatInstalledNothingGetsTheCoreThroughTheStartUp) {
     cipDescriptorAnalysis analysis(&benzene);
     for (int b = 0; b < 6; ++b)
         EXPECT_EQ(analysis.GetBondDescriptorText(b), "") << "an aromatic ring bond is never E/Z; bond " << b;
-    const std::string said = ReadThroughCore("CCO", u"chemical/x-daylight-smiles");
-    EXPECT_TRUE(said == "read" || said.find("import bridge, which is not installed") != std::string::npos) << said;
+    EXPECT_EQ(ReadThroughCore("CCO", u"chemical/x-daylight-smiles"), "read into the model: 3 heavy atoms");
 
     // A hook lost after the start-up is an error that names it, never a neutral answer.
     mkGetPerceptionHooks().buildPercep = nullptr;

@@ -67,11 +67,15 @@ TEST_F(CoreRoadHost, DamagedFilesAreReportedWithTheFileAndTheLine) {
           "(Line Number 6; \"    1.5x00    0.0000"}},
         {"truncated_src.html", {}, {"truncated.mol", "(Line Number 7)"}},
         {"ethanol_src.html",
-         {"Data(\"chemical/x-daylight-smiles\")=\"C1CC(\""},
+         {"Data(\"chemical/x-daylight-smiles\")=\"C1CC(\"", "Atoms.Count"},
          {"chemical/x-daylight-smiles: Sorry, an error occurred while parsing SMILES string"}},
+        {"ethanol_src.html",
+         {"Data(\"chemical/x-mdl-molfile\")=@" + kPages + "damaged.mol", "Atoms.Count"},
+         {"chemical/x-mdl-molfile: ", "(Line Number 6; \"    1.5x00"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RunPath(kPages + c.page, c.steps), 1) << c.page << "\n" << out.str();
+        if (c.steps.size() > 1) EXPECT_EQ(out.str(), "Atoms.Count = 3\n") << "the page's model is kept";
         for (const std::string& message : c.said)
             EXPECT_NE(err.str().find(message), std::string::npos) << c.page << ": wanted \"" << message << "\" in\n"
                                                                    << err.str();

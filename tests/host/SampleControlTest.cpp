@@ -389,7 +389,8 @@ TEST_F(SampleControl, StructureTextOpensThroughTheCoreRoad) {
 }
 
 // Structures far larger than drawn molecules open from a page's SRC through the core's SMILES reader:
-// 30,000 atoms are read; one atom more than the core's sets hold is refused with a message naming the limit.
+// 30,000 atoms are read and taken in; one atom more than the core's sets hold is refused with a message naming
+// the limit.
 TEST_F(SampleControl, LargeStructureTextIsReadOrRefusedNamingTheLimit) {
     const std::size_t limit = mkSet::kStorableSize; // the control's maximum set size
     struct Case {
@@ -398,7 +399,7 @@ TEST_F(SampleControl, LargeStructureTextIsReadOrRefusedNamingTheLimit) {
         std::string message;
     };
     const Case cases[] = {
-        {30000, 0, "Atoms.Count = 30000\n"},
+        {30000, 0, "Atoms.Item(29999).Element = C\n"},
         {limit + 1, 1, "chain.smi: The structure has " + std::to_string(limit + 1) +
                        " atoms; the chemistry core holds at most " + std::to_string(limit)},
     };
@@ -410,7 +411,7 @@ TEST_F(SampleControl, LargeStructureTextIsReadOrRefusedNamingTheLimit) {
         std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
                                "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\"chain.smi\">\n"
                                "</object></body></html>\n";
-        EXPECT_EQ(Run(page, {"Atoms.Count"}), c.status) << err.str();
+        EXPECT_EQ(Run(page, {"Atoms.Item(29999).Element"}), c.status) << err.str().substr(0, 2000);
         const std::string printed = c.status == 0 ? out.str() : err.str();
         EXPECT_NE(printed.find(c.message), std::string::npos) << "wanted \"" << c.message << "\" in\n"
                                                               << printed.substr(0, 2000);

@@ -53,9 +53,16 @@ def read_written(form, text):
     if form == "molfile":
         return Chem.MolFromMolBlock(text)
     if form == "sdf":
+        # The SD filter writes each molecule of the model as a record of its own: all of them together.
         supplier = Chem.SDMolSupplier()
         supplier.SetData(text)
-        return next(iter(supplier), None)
+        records = list(supplier)
+        if not records or any(r is None for r in records):
+            return None
+        mol = records[0]
+        for other in records[1:]:
+            mol = Chem.CombineMols(mol, other)
+        return mol
     if form == "cml":
         # RDKit has no CML reader: Open Babel turns the CML into a molfile for it.
         out = subprocess.run(["obabel", "-icml", "-omol"], input=text, capture_output=True, text=True)

@@ -1,0 +1,379 @@
+#include "forcefield/build/MinRingClosure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/perception/mkRingInfo.h"
+#include "forcefield/build/RingBlockOpter.h"
+#include "forcefield/convert/ConverterAtom.h"
+#include "forcefield/convert/Vrt2DStructureConverter.h"
+
+namespace {
+
+constexpr double kDegrees = 57.29577951308232;
+// The minimiser's limits, given as single-precision values.
+constexpr double kMinimumError = static_cast<double>(0.001f);
+constexpr double kMinimumRmsGradient = static_cast<double>(0.001f);
+constexpr int kMostIterations = 100;
+constexpr int kMostRuns = 3;
+// Staggered starts turn the dihedrals at up to four bridgeheads by 0, 120 or 240 degrees.
+constexpr int kMostStaggeredVariables = 4;
+constexpr double kGradientScale = 64.0;
+constexpr double kDifferenceStep = 0.0001;
+
+vrtAtom* AsAtom(VrtAtom* atom) { return static_cast<vrtAtom*>(atom); }
+
+Point3D Scaled(const Point3D& p, double s) { return {p.x * s, p.y * s, p.z * s}; }
+
+Point3D CrossOf(const Point3D& a, const Point3D& b) {
+    Point3D out;
+    a.Cross(b, out);
+    return out;
+}
+
+double AngleDegrees(const Point3D& a, const Point3D& vertex, const Point3D& c) {
+    return AngleBetweenVectors(a - vertex, c - vertex) * kDegrees;
+}
+
+// The rate of change of the angle a-vertex-c (radians per radian of turn) when the three points move with
+// the given velocities; NaN when the angle is straight or a leg has no length.
+double AngleRate(const Point3D& a, const Point3D& vertex, const Point3D& c, const Point3D& va, const Point3D& vv,
+                 const Point3D& vc) {
+    const Point3D e1 = a - vertex, e2 = c - vertex;
+    const Point3D d1 = va - vv, d2 = vc - vv;
+    const double l1 = e1.SquaredLength(), l2 = e2.SquaredLength();
+    if (l1 == 0.0 || l2 == 0.0) return std::numeric_limits<double>::quiet_NaN();
+    const double norm = std::sqrt(l1 * l2);
+    const double cosine = e1.Dot(e2) / norm;
+    const double sine = std::sqrt(std::max(0.0, 1.0 - cosine * cosine));
+    if (sine < 1e-9) return std::numeric_limits<double>::quiet_NaN();
+    const double dCos = (d1.Dot(e2) + e1.Dot(d2)) / norm - cosine * (e1.Dot(d1) / l1 + e2.Dot(d2) / l2);
+    return -dCos / sine;
+}
+
+} // namespace
+
+void ClosureStartSet::AddStart(const std::vector<double>& values, double objective, bool isReference) {
+    ClosureStart start;
+    start.objective = start.secondObjective = objective;
+    start.values = start.results = values;
+    starts.push_back(start);
+    if (isReference) reference = start;
+}
+
+void ClosureStartSet::Rank() {
+    ranked.clear();
+    for (ClosureStart& start : starts) ranked.push_back(&start);
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const ClosureStart* a, const ClosureStart* b) { return a->objective < b->objective; });
+}
+
+vrtMinRingClosure::vrtMinRingClosure(RingBlockOpter* opter) : vrtZMatrix(opter), opter_(opter) {}
+
+vrtMinRingClosure::~vrtMinRingClosure() = default;
+
+int vrtMinRingClosure::Run() {
+    Solve();
+    if (!variables.empty()) opter_->PlaceAllAtoms();
+    return 0;
+}
+
+int vrtMinRingClosure::Solve() {
+    dependencies.clear();
+    variables.clear();
+    closureBonds.clear();
+    closureLengths.clear();
+    bestValues.clear();
+    moving_.clear();
+    positions_.clear();
+    values.assign(opter_->atoms.size(), 0.0);
+    for (std::size_t i = 0; i < opter_->atoms.size(); ++i) positions_.emplace(opter_->atoms[i], static_cast<int>(i));
+
+    CollectVariables();
+    CollectClosureBonds();
+    CollectClosureAngles();
+    BuildDependencies();
+    if (closureBonds.empty() || variables.empty()) return 0;
+
+    ClosureStartSet set;
+    AddCurrentStart(set);
+    AddStaggeredStarts(set);
+    set.Rank();
+
+    const int n = static_cast<int>(variables.size());
+    const int runs = std::min(static_cast<int>(set.ranked.size()), kMostRuns);
+    const double thresholds[kMostRuns] = {0.0, 1.0, 1.0};
+    double overall = std::numeric_limits<double>::max();
+    const ClosureStart* chosen = set.ranked.front();
+    const unsigned char stop = 0;
+    for (int i = 0; i < runs; ++i) {
+        if (opter_->converter) opter_->converter->Checkpoint("ring closure");
+        ClosureStart& start = *set.ranked[static_cast<std::size_t>(i)];
+        bestObjective = EvaluateObjective(start.values.data());
+        int iterations = 0;
+        Minimize(n, values.data(), kMinimumError, kMinimumRmsGradient, kMostIterations, iterations, 18, 64.0, &stop,
+                 nullptr);
+        start.results.assign(values.begin(), values.begin() + n);
+        if (overall > bestObjective) {
+            overall = bestObjective;
+            chosen = &start;
+        }
+        if (i + 1 < runs && thresholds[i + 1] > overall) break;
+    }
+    for (int k = 0; k < n; ++k) variables[static_cast<std::size_t>(k)]->dihedral = chosen->results[static_cast<std::size_t>(k)];
+    return 0;
+}
+
+void vrtMinRingClosure::CollectVariables() {
+    const auto& atoms = opter_->atoms;
+    auto ring = [](const vrtAtom* a) { return a && a->ringState > 0; };
+    auto order = [](const vrtBond* b) { return b && b->coreBond ? b->coreBond->m_order : 0; };
+    for (std::size_t i = 3; i < atoms.size(); ++i) {
+        vrtAtom* q = atoms[i];
+        vrtAtom* t = AsAtom(q->dihedralAtom);
+        vrtAtom* s = AsAtom(q->distanceAtom);
+        vrtAtom* r = AsAtom(q->angleAtom);
+        if (!t || !s || !r || q->dihedralKind != 0) continue;
+        const vrtBond* qs = opter_->FindBond(q, s);
+        const vrtBond* sr = opter_->FindBond(s, r);
+        const vrtBond* rt = opter_->FindBond(r, t);
+        if (!qs || !sr || !rt || !ring(q) || !ring(s) || !ring(r) || !ring(t)) continue;
+        if (order(sr) != 1 || (order(rt) != 1 && order(qs) != 1)) continue;
+        const double value = std::isnan(q->dihedral) ? 0.0 : q->dihedral;
+        values[variables.size()] = value;
+        bestValues.push_back(value);
+        variables.push_back(q);
+    }
+}
+
+void vrtMinRingClosure::CollectClosureBonds() {
+    closureBonds.clear();
+    closureLengths.clear();
+    std::vector<vrtBond*> all;
+    opter_->CollectBonds(all);
+    for (vrtBond* bond : all) {
+        const double length = BondLengthFromTables(bond->atom1, bond->atom2);
+        if (!opter_->IsClosureBond(bond->atom1, bond->atom2) || length == kZMatrixUnset) continue;
+        closureBonds.push_back(bond);
+        closureLengths.push_back(length);
+    }
+}
+
+void vrtMinRingClosure::CollectClosureAngles() {
+    for (std::size_t i = closureBonds.size(); i-- > 0;) {
+        AddClosureAngles(closureBonds[i]->atom1, closureBonds[i]->atom2);
+        AddClosureAngles(closureBonds[i]->atom2, closureBonds[i]->atom1);
+    }
+}
+
+void vrtMinRingClosure::AddClosureAngles(vrtAtom* vertex, vrtAtom* toward) {
+    for (vrtBond* bond : vertex->bonds) {
+        vrtAtom* s = bond->Other(vertex);
+        if (!s || s == toward || s->ringState <= 0) continue;
+        const double target = TargetAngle(toward, vertex, s);
+        if (target != kZMatrixUnset) closureAngles.push_back({toward, vertex, s, target});
+    }
+}
+
+double vrtMinRingClosure::TargetAngle(vrtAtom* p, vrtAtom* v, vrtAtom* s) {
+    if (!(v->HasPolyhedralGeometry() || v->HasSimpleGeometry()) || v->GetGeometryIndex() == 0) return kZMatrixUnset;
+    return BondAngle(p, v, s, false);
+}
+
+void vrtMinRingClosure::BuildDependencies() {
+    const std::size_t count = opter_->atoms.size();
+    for (vrtAtom* q : variables) {
+        opter_->SetAllPlaced(0);
+        vrtAtom* s = AsAtom(q->distanceAtom);
+        vrtAtom* r = AsAtom(q->angleAtom);
+        s->placed = 1;
+        MarkFixedSide(r);
+        std::vector<vrtAtom*> entries;
+        for (const vrtBond* bond : closureBonds) {
+            vrtAtom* a = bond->atom1;
+            vrtAtom* b = bond->atom2;
+            vrtAtom* entry = nullptr;
+            if (a != s && b != s && a != r && b != r) {
+                if (a->placed && !b->placed) entry = b;
+                else if (b->placed && !a->placed) entry = a;
+            }
+            entries.push_back(entry);
+        }
+        dependencies.emplace(q, std::move(entries));
+        std::vector<char> moving(count, 0);
+        for (std::size_t i = 0; i < count; ++i) moving[i] = opter_->atoms[i]->placed ? 0 : 1;
+        moving_.push_back(std::move(moving));
+    }
+    opter_->SetAllPlaced(0);
+}
+
+void vrtMinRingClosure::MarkFixedSide(vrtAtom* x) {
+    // Depth first along z-matrix links through ring atoms, with a stack of our own.
+    std::vector<vrtAtom*> stack{x};
+    x->placed = 1;
+    while (!stack.empty()) {
+        vrtAtom* atom = stack.back();
+        stack.pop_back();
+        for (vrtBond* bond : atom->bonds) {
+            vrtAtom* y = bond->Other(atom);
+            if (!y || y->placed || y->ringState <= 0) continue;
+            if (y->distanceAtom != atom && atom->distanceAtom != y) continue;
+            y->placed = 1;
+            stack.push_back(y);
+        }
+    }
+}
+
+void vrtMinRingClosure::ApplyValues() {
+    for (std::size_t k = 0; k < variables.size(); ++k) variables[k]->dihedral = values[k];
+}
+
+double vrtMinRingClosure::EvaluateObjective(const double* given) {
+    if (given != values.data()) std::copy(given, given + variables.size(), values.begin());
+    ApplyValues();
+    opter_->PlaceAllAtoms();
+    return Objective();
+}
+
+double vrtMinRingClosure::Objective() const {
+    double distances = 0.0, angles = 0.0;
+    for (std::size_t i = 0; i < closureBonds.size(); ++i) {
+        const double d = closureBonds[i]->atom1->GetXYZ().DistanceTo(closureBonds[i]->atom2->GetXYZ());
+        distances += (d - closureLengths[i]) * (d - closureLengths[i]);
+    }
+    for (const ClosureAngle& term : closureAngles) {
+        const double a = AngleDegrees(term.first->GetXYZ(), term.vertex->GetXYZ(), term.third->GetXYZ());
+        angles += (a - term.target) * (a - term.target);
+    }
+    double objective = 0.0;
+    if (!closureBonds.empty()) objective += 50.0 * distances / static_cast<double>(closureBonds.size());
+    if (!closureAngles.empty()) objective += angles / 50.0 / static_cast<double>(closureAngles.size());
+    return objective;
+}
+
+int vrtMinRingClosure::Evaluate(const double* given, double* gradient, int n, double& objective) {
+    objective = EvaluateObjective(given);
+    const std::size_t atomCount = opter_->atoms.size();
+    std::vector<Point3D> where(atomCount);
+    for (std::size_t i = 0; i < atomCount; ++i) where[i] = opter_->atoms[i]->GetXYZ();
+    auto at = [&](const vrtAtom* a) -> const Point3D& { return where[static_cast<std::size_t>(positions_.at(a))]; };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+
+    for (int k = 0; k < n; ++k) {
+        vrtAtom* q = variables[static_cast<std::size_t>(k)];
+        const vrtAtom* s = AsAtom(q->distanceAtom);
+        const vrtAtom* r = AsAtom(q->angleAtom);
+        const vrtAtom* t = AsAtom(q->dihedralAtom);
+        const std::vector<char>& moving = moving_[static_cast<std::size_t>(k)];
+        // The moving part turns about the axis through s and r; a turn of one radian changes the dihedral
+        // q-s-r-t by one radian, in the direction found by a small trial turn of q.
+        Point3D axis = at(s) - at(r);
+        double sense = nan;
+        if (axis.Normalize() > 1e-10) {
+            const Point3D step = CrossOf(axis, at(q) - at(s));
+            if (step.Length() > 1e-10) {
+                const double before = DihedralAngle(at(q), at(s), at(r), at(t));
+                double change = DihedralAngle(at(q) + Scaled(step, 1e-4), at(s), at(r), at(t)) - before;
+                if (change > M_PI) change -= 2 * M_PI;
+                if (change < -M_PI) change += 2 * M_PI;
+                sense = change > 0 ? 1.0 : -1.0;
+            }
+        }
+        auto velocity = [&](const vrtAtom* a) {
+            const std::size_t i = static_cast<std::size_t>(positions_.at(a));
+            if (!moving[i]) return Point3D();
+            return Scaled(CrossOf(axis, where[i] - at(s)), sense);
+        };
+        auto termRate = [&](const ClosureAngle& term) {
+            const double angle = AngleDegrees(at(term.first), at(term.vertex), at(term.third));
+            return (angle - term.target) * AngleRate(at(term.first), at(term.vertex), at(term.third),
+                                                     velocity(term.first), velocity(term.vertex),
+                                                     velocity(term.third));
+        };
+        const std::vector<vrtAtom*>& entries = dependencies.at(q);
+        std::set<std::size_t> terms;
+        for (std::size_t j = 0; j < closureAngles.size(); ++j) {
+            const ClosureAngle& term = closureAngles[j];
+            if (term.vertex == s && (term.first == q || term.third == q)) terms.insert(j);
+        }
+        double distancePart = 0.0;
+        for (std::size_t b = 0; b < closureBonds.size(); ++b) {
+            const vrtAtom* end = entries[b];
+            if (!end) continue;
+            const vrtAtom* a1 = closureBonds[b]->atom1;
+            const vrtAtom* a2 = closureBonds[b]->atom2;
+            const vrtAtom* other = end == a1 ? a2 : a1;
+            Point3D along = at(end) - at(other);
+            const double d = along.Normalize();
+            distancePart += (d - closureLengths[b]) * along.Dot(velocity(end));
+            for (std::size_t j = 0; j < closureAngles.size(); ++j) {
+                const ClosureAngle& term = closureAngles[j];
+                if ((term.first == a1 && term.vertex == a2) || (term.first == a2 && term.vertex == a1)) terms.insert(j);
+            }
+        }
+        double anglePart = 0.0;
+        for (std::size_t j : terms) anglePart += termRate(closureAngles[j]);
+        const double angleComponent =
+            closureAngles.empty() ? anglePart : anglePart / (static_cast<double>(closureAngles.size()) * 25.0);
+        const double distanceComponent =
+            closureBonds.empty() ? 0.0 : distancePart * 100.0 / static_cast<double>(closureBonds.size()) / kDegrees;
+        gradient[k] = (angleComponent + distanceComponent) * kGradientScale;
+    }
+
+    // Components that cannot be computed so come from central differences.
+    bool moved = false;
+    for (int k = 0; k < n; ++k) {
+        if (!std::isnan(gradient[k])) continue;
+        const double keep = values[static_cast<std::size_t>(k)];
+        values[static_cast<std::size_t>(k)] = keep - kDifferenceStep;
+        const double low = EvaluateObjective(values.data());
+        values[static_cast<std::size_t>(k)] = keep + kDifferenceStep;
+        const double high = EvaluateObjective(values.data());
+        values[static_cast<std::size_t>(k)] = keep;
+        gradient[k] = (high - low) / (2.0 * kDifferenceStep);
+        moved = true;
+    }
+    if (moved) {
+        ApplyValues();
+        opter_->PlaceAllAtoms();
+    }
+    if (bestObjective > objective) {
+        bestObjective = objective;
+        bestValues.assign(values.begin(), values.begin() + n);
+    }
+    return 0;
+}
+
+void vrtMinRingClosure::AddCurrentStart(ClosureStartSet& set) {
+    std::vector<double> start;
+    for (vrtAtom* q : variables) start.push_back(std::isnan(q->dihedral) ? 0.0 : q->dihedral);
+    const double objective = EvaluateObjective(start.data());
+    set.AddStart(start, objective, true);
+}
+
+void vrtMinRingClosure::AddStaggeredStarts(ClosureStartSet& set) {
+    mkMolecule* molecule = opter_->converter ? opter_->converter->molecule : nullptr;
+    mkRingInfo* rings = molecule ? molecule->GetRingInfo() : nullptr;
+    if (!rings) return;
+    const mkSet& bridgeheads = rings->m_bridgeheadAtoms;
+    auto isBridgehead = [&](VrtAtom* a) { return a && bridgeheads.IsMember(AsAtom(a)->index); };
+    std::vector<std::size_t> listed;
+    for (std::size_t k = 0; k < variables.size(); ++k) {
+        vrtAtom* q = variables[k];
+        if (isBridgehead(q) || isBridgehead(q->distanceAtom) || isBridgehead(q->angleAtom)) listed.push_back(k);
+    }
+    const int turned = std::min(static_cast<int>(listed.size()), kMostStaggeredVariables);
+    int combinations = 1;
+    for (int p = 0; p < turned; ++p) combinations *= 3;
+    for (int c = 1; c < combinations; ++c) {
+        std::vector<double> start = set.reference.values;
+        int scale = 1;
+        for (int p = 0; p < turned; ++p, scale *= 3) start[listed[static_cast<std::size_t>(p)]] += (c / scale % 3) * 120.0;
+        const double objective = EvaluateObjective(start.data());
+        set.AddStart(start, objective, false);
+    }
+}

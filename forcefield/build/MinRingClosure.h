@@ -1,0 +1,85 @@
+// Ring closure by minimisation: a ring block placed from internal coordinates leaves some ring bonds outside
+// the z-matrix tree, and after placement these closure bonds are too long or too short and the angles at
+// their ends are wrong. The closure varies the z-matrix dihedrals of suitable ring atoms until the closure
+// bonds reach their ideal lengths and the angles at their ends their ideal values, from up to 81 starts
+// (staggered turns of the dihedrals at bridgeheads), minimising the best three.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "forcefield/build/Minimize.h"
+#include "forcefield/build/vrtZMatrix.h"
+
+// One angle term: the angle first-vertex-third and its target, in degrees.
+struct ClosureAngle {
+    vrtAtom* first = nullptr;
+    vrtAtom* vertex = nullptr;
+    vrtAtom* third = nullptr;
+    double target = 0.0;
+};
+
+// One start of the minimisation: its objective and values, and the values at the end of its run.
+struct ClosureStart {
+    double objective = 0.0;
+    std::vector<double> values;
+    double secondObjective = 0.0;
+    std::vector<double> results;
+};
+
+struct ClosureStartSet {
+    ClosureStart reference;
+    std::vector<ClosureStart> starts;
+    std::vector<ClosureStart*> ranked;
+
+    // Appends a start; with `isReference` it also becomes the reference start.
+    void AddStart(const std::vector<double>& values, double objective, bool isReference);
+    // Ranks the starts by objective, lowest first; equal objectives keep their order.
+    void Rank();
+};
+
+class vrtMinRingClosure : public vrtMinimize, public vrtZMatrix {
+public:
+    explicit vrtMinRingClosure(RingBlockOpter* opter);
+    ~vrtMinRingClosure() override;
+
+    // The objective at `values` (the closure's own array, moved in place) and its gradient: 64 times the
+    // derivative by each variable dihedral in degrees.
+    int Evaluate(const double* values, double* gradient, int n, double& objective) override;
+    virtual void AddCurrentStart(ClosureStartSet& set);
+    virtual void AddStaggeredStarts(ClosureStartSet& set);
+
+    // Solves, then places the block's atoms again when anything was varied; 0.
+    int Run();
+    // The whole closure; the best start's result values end in the variables' dihedrals; 0.
+    int Solve();
+
+    // The steps of Solve.
+    void CollectVariables();
+    void CollectClosureBonds();
+    void CollectClosureAngles();
+    void AddClosureAngles(vrtAtom* vertex, vrtAtom* toward);
+    double TargetAngle(vrtAtom* p, vrtAtom* v, vrtAtom* s);
+    void BuildDependencies();
+    void MarkFixedSide(vrtAtom* x);
+    // Loads the values, places the atoms and answers the objective.
+    double EvaluateObjective(const double* given);
+    void ApplyValues();
+    // 50 times the mean squared closure-bond error (A^2) plus the mean squared angle error (deg^2) over 50.
+    double Objective() const;
+
+    std::vector<vrtBond*> closureBonds;
+    std::vector<double> closureLengths;
+    std::vector<ClosureAngle> closureAngles;
+    std::vector<double> values; // one per atom of the block; the first entries are the variables' values
+    std::vector<double> bestValues;
+    double bestObjective = 0.0;
+    std::map<vrtAtom*, std::vector<vrtAtom*>> dependencies;
+    std::vector<vrtAtom*> variables;
+
+private:
+    // Per variable, which block atoms turn with its dihedral (those off the fixed side), by list position.
+    std::vector<std::vector<char>> moving_;
+    std::map<const vrtAtom*, int> positions_;
+    RingBlockOpter* opter_;
+};

@@ -1,0 +1,77 @@
+#include "forcefield/build/RingBlockOpter.h"
+
+#include "forcefield/build/MinRingClosure.h"
+#include "forcefield/build/vrtZMatrix.h"
+#include "forcefield/convert/ConverterAtom.h"
+#include "forcefield/convert/Vrt2DStructureConverter.h"
+
+RingBlockOpter::RingBlockOpter(Vrt2DStructureConverter* owner, int block) : converter(owner), blockIndex(block) {
+    if (!converter || block < 0 || block >= static_cast<int>(converter->blocks.size())) return;
+    const auto& sources = converter->blocks[static_cast<std::size_t>(block)].atoms;
+    for (vrtAtom* source : sources) {
+        auto* copy = new vrtAtom(*source);
+        copy->bonds.clear();
+        atoms.push_back(copy);
+        sourceToCopy.emplace(source, copy);
+    }
+    // Each bond inside the block is met from both ends: every copy gets its own copy of each of its bonds.
+    for (vrtAtom* source : sources) {
+        vrtAtom* copy = sourceToCopy[source];
+        for (vrtBond* bond : source->bonds) {
+            vrtAtom* other = bond->Other(source);
+            if (!other || other->block != block) continue;
+            auto* bondCopy = new vrtBond(copy, sourceToCopy[other], bond->coreBond);
+            bondCopy->order = bond->CoreOrder();
+            bonds.push_back(bondCopy);
+            copy->AddBond(bondCopy);
+            ++bondCount;
+        }
+    }
+    bondCount /= 2;
+}
+
+RingBlockOpter::~RingBlockOpter() {
+    for (vrtAtom* atom : atoms) delete atom;
+    for (vrtBond* bond : bonds) delete bond;
+    atoms.clear();
+    bonds.clear();
+    sourceToCopy.clear();
+}
+
+void RingBlockOpter::Run() {
+    // A structure without coordinates: the atoms are spread along x first, so that the z-matrix measures
+    // no zero lengths.
+    if (atoms.size() >= 3) {
+        const Point3D first = atoms[0]->GetXYZ();
+        const Point3D second = atoms[1]->GetXYZ();
+        const Point3D third = atoms[2]->GetXYZ();
+        const bool same = first.x == second.x && first.y == second.y && first.z == second.z &&
+                          second.x == third.x && second.y == third.y && second.z == third.z;
+        if (same) {
+            const double x0 = first.x;
+            for (std::size_t i = 1; i < atoms.size(); ++i) {
+                const Point3D p = atoms[i]->GetXYZ();
+                atoms[i]->SetXYZ(p.x + static_cast<double>(i) + x0, p.y, p.z);
+            }
+            const Point3D p = atoms[1]->GetXYZ();
+            atoms[0]->SetXYZ(p.x, p.y + 1.0, p.z);
+        }
+    }
+    BuildZMatrix();
+    FixTwoAngleSigns();
+    vrtMinRingClosure closure(this);
+    closure.Run();
+}
+
+bool RingBlockOpter::BuildZMatrix() {
+    vrtZMatrix zmatrix(this);
+    zmatrix.BuildZMatrix();
+    zmatrix.RefineZMatrix();
+    return true;
+}
+
+void RingBlockOpter::RefreshFillerMarks() {
+    if (!fillerMarksStale) return;
+    for (vrtAtom* atom : atoms) atom->filler = atom->IsFiller() ? 1 : 0;
+    fillerMarksStale = false;
+}

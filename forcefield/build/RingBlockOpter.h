@@ -1,0 +1,63 @@
+// The ring-block optimiser: builds 3D coordinates for one ring-system block of the 2D-to-3D converter that no
+// ring template covers. It works on copies of the block's atoms and of the bonds between them, so that the
+// atom ordering, the z-matrix and the ring closure can reorder, mark and reference them freely; a copy stands
+// for the same core atom as its source, so every position written lands in the core molecule.
+//
+// The operations on the copied atom set (bond search, closure bonds, marks, placement from internal
+// coordinates, ring paths) are shared by the ordering, the z-matrix builder and the ring closure.
+#pragma once
+
+#include <map>
+#include <vector>
+
+class Vrt2DStructureConverter;
+class vrtAtom;
+class vrtBond;
+
+class RingBlockOpter {
+public:
+    // Copies the atoms of block `blockIndex` of the converter and the bonds between them.
+    RingBlockOpter(Vrt2DStructureConverter* converter, int blockIndex);
+    // Deletes the copies; the source atoms and the core molecule are not touched.
+    virtual ~RingBlockOpter();
+    RingBlockOpter(const RingBlockOpter&) = delete;
+    RingBlockOpter& operator=(const RingBlockOpter&) = delete;
+
+    // Spreads coinciding start positions, builds and refines a z-matrix, fixes two-angle sides at fused
+    // stereo centres and closes the rings.
+    void Run();
+    // One z-matrix build and refinement over the copies; true.
+    bool BuildZMatrix();
+    // When the marks are stale, every copy's filler mark from its current bonds and type.
+    void RefreshFillerMarks();
+
+    // The first bond of a's list whose other end is b, or null.
+    vrtBond* FindBond(const vrtAtom* a, const vrtAtom* b) const;
+    // A bond between a and b that no z-matrix distance link holds (neither is the other's distance atom).
+    bool IsClosureBond(const vrtAtom* a, const vrtAtom* b) const;
+    void SetAllPlaced(int flag);
+    // Places every atom from its internal coordinates in list order, from the first atom when it has a
+    // distance atom, else from the second.
+    void PlaceAllAtoms();
+    // Every bond between two listed atoms once (from its end of lower index), in list and bond order.
+    void CollectBonds(std::vector<vrtBond*>& out) const;
+    // Exchanges the list positions of the two atoms; afterwards both references name the second atom.
+    void SwapAtoms(vrtAtom*& first, vrtAtom*& second);
+    // The source atom whose copy `copy` is, or null.
+    vrtAtom* FindSourceAtom(const vrtAtom* copy) const;
+    // Whether a ring of at most maxRingSize atoms (0: any) through ring atoms of the path's block contains the
+    // path p1 ... pk, searched breadth-first from pk back to p1. On success the ring's size and its closing
+    // atom (the ring atom bonded to p1 through which it closed) when asked.
+    bool FindRingPath(const std::vector<vrtAtom*>& path, int maxRingSize, int* ringSize = nullptr,
+                      vrtAtom** closingAtom = nullptr) const;
+    // Checks the side of each two-angle placement at a fused stereo centre against the centre's descriptor.
+    void FixTwoAngleSigns();
+
+    Vrt2DStructureConverter* converter = nullptr;
+    std::map<vrtAtom*, vrtAtom*> sourceToCopy;
+    int blockIndex = -1;
+    std::vector<vrtAtom*> atoms; // owned copies, in placement order once ordered
+    std::vector<vrtBond*> bonds; // owned bond copies, two per bond inside the block
+    int bondCount = 0;
+    bool fillerMarksStale = false;
+};

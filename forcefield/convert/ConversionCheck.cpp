@@ -1,0 +1,172 @@
+// The quality check that ends a conversion while conversion checking is on: it measures the finished 3D
+// structure against the ideal lengths and angles, planarity at double bonds, close contacts and the stereo
+// descriptors recorded before conversion, and writes what it finds as a "conversionResults" document into
+// `message`. It corrects nothing.
+#include "forcefield/convert/Vrt2DStructureConverter.h"
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chemcore/cip/cipDescriptorAnalysis.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "forcefield/params/AtomTypeEntry.h"
+#include "forcefield/params/ForceFieldTables.h"
+#include "forcefield/params/ParameterSet.h"
+#include "hvutil/Superposition.h"
+#include "hvutil/XmlDoc.h"
+
+namespace {
+
+constexpr double kDegrees = 57.29577951308232;
+
+void AddError(CXmlNode* root, const char* kind, std::initializer_list<std::pair<const char*, int>> numbers) {
+    CXmlNode* node = root->AddChild(kind);
+    for (const auto& [name, value] : numbers) node->SetAttribute(name, std::to_string(value));
+}
+
+// Whether the angle at the centre B between A and C, in degrees, lies outside what the check accepts.
+bool IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double theta) {
+    const int ringSize = b->ringSize;
+    if (a->atomType && b->atomType && c->atomType && gAngleBendTable && (ringSize == -1 || ringSize > 4)) {
+        const AngleBendRecord* record = gAngleBendTable->FindParameters(a->atomType->TypeNumber,
+                                                                        b->atomType->TypeNumber,
+                                                                        c->atomType->TypeNumber);
+        // An ideal angle of 0 or -181 is none given: the fall-back rules below judge the angle.
+        if (record && !IsNoBuildingAngle(record->XR2))
+            return std::fabs(theta - record->XR2) > (ringSize == 5 ? 25.0 : 15.0);
+    }
+    if (ringSize == 3) return std::fabs(theta - 60.0) > 20.0;
+    if (ringSize == 4) return std::fabs(theta - 90.0) > 20.0;
+    return theta < 100.0;
+}
+
+} // namespace
+
+void Vrt2DStructureConverter::CheckConversion() {
+    CXmlDoc document;
+    CXmlNode* root = document.CreateRoot("conversionResults");
+    root->SetAttribute("conversionTime", std::to_string(timer.GetElapsed()));
+
+    // Missing atom types.
+    for (const vrtAtom* atom : atoms)
+        if (!atom->atomType) AddError(root, "missingAtomType", {{"atomNumber", atom->serialNumber}});
+
+    const int coreBonds = molecule->GetNB();
+    const auto endsOf = [&](int j, vrtAtom*& a, vrtAtom*& b) {
+        const mkBond* bond = molecule->GetBond(j);
+        if (!bond || bond->m_iatm1 < 0 || bond->m_iatm2 < 0 ||
+            static_cast<std::size_t>(bond->m_iatm1) >= atoms.size() ||
+            static_cast<std::size_t>(bond->m_iatm2) >= atoms.size())
+            return false;
+        a = atoms[static_cast<std::size_t>(bond->m_iatm1)];
+        b = atoms[static_cast<std::size_t>(bond->m_iatm2)];
+        return true;
+    };
+
+    // Bond lengths: more than 10 percent off the ideal length (an unknown ideal length of 0 counts as off
+    // unless the bond has no length either).
+    for (int j = 0; j < coreBonds; ++j) {
+        vrtAtom *a = nullptr, *b = nullptr;
+        if (!endsOf(j, a, b)) continue;
+        const double d = a->GetXYZ().DistanceTo(b->GetXYZ());
+        const double e = IdealBondLength(a, b);
+        const bool wrong = e == 0.0 ? d != 0.0 : 100.0 * std::fabs(e - d) / e > 10.0;
+        if (wrong) AddError(root, "bondLengthError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
+    }
+
+    // Bond angles at every centre.
+    std::vector<vrtAtom*> neighbours;
+    for (vrtAtom* centre : atoms) {
+        centre->GetNeighbours(neighbours, nullptr);
+        const Point3D at = centre->GetXYZ();
+        for (std::size_t j = 1; j < neighbours.size(); ++j) {
+            for (std::size_t k = 0; k < j; ++k) {
+                vrtAtom* a = neighbours[j];
+                vrtAtom* c = neighbours[k];
+                const double theta = AngleBetweenVectors(c->GetXYZ() - at, a->GetXYZ() - at) * kDegrees;
+                if (IsWrongAngle(a, centre, c, theta))
+                    AddError(root, "bondAngleError",
+                             {{"atom1Number", a->serialNumber},
+                              {"atom2Number", centre->serialNumber},
+                              {"atom3Number", c->serialNumber}});
+            }
+        }
+    }
+
+    // Planarity about double and delocalised bonds.
+    std::vector<vrtAtom*> sideA, sideB;
+    std::vector<Point3D> points;
+    for (int j = 0; j < coreBonds; ++j) {
+        vrtAtom *a = nullptr, *b = nullptr;
+        if (!endsOf(j, a, b)) continue;
+        const int code = molecule->GetBond(j)->m_order;
+        if (code != 2 && code != 6) continue;
+        a->GetNeighbours(sideA, b);
+        b->GetNeighbours(sideB, a);
+        points.clear();
+        points.push_back(a->GetXYZ());
+        points.push_back(b->GetXYZ());
+        for (vrtAtom* n : sideA) points.push_back(n->GetXYZ());
+        for (vrtAtom* n : sideB) points.push_back(n->GetXYZ());
+        Point3D centroid, normal;
+        if (hv::FitPlane(points, centroid, normal) > 0.01)
+            AddError(root, "sp2BondPlaneError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
+    }
+
+    // Close contacts between atoms more than two bonds apart. Atoms bonded to a common atom sit at the
+    // distance their bond angle gives, well inside 0.75 times their radius sum (1.9 A radii put two carbons
+    // of a 109.5-degree angle 2.5 A apart against a bound of 2.85 A): they are not compared, or no converted
+    // structure would ever be clean. The atoms within two bonds of each row's atom are stamped once per row
+    // rather than searched for in the bond list for every pair; the time limit is checked once per row.
+    const auto radiusOf = [this](const vrtAtom* atom) {
+        return atom->atomType ? atom->atomType->VDW : AtomRadius(atom);
+    };
+    std::vector<double> radii(atoms.size());
+    for (std::size_t i = 0; i < atoms.size(); ++i) radii[i] = radiusOf(atoms[i]);
+    std::vector<std::size_t> stamp(atoms.size(), 0);
+    const auto position = [this](const vrtAtom* atom) {
+        return static_cast<std::size_t>(atom->index) < atoms.size() ? static_cast<std::size_t>(atom->index) : 0;
+    };
+    for (std::size_t i = 1; i < atoms.size(); ++i) {
+        Checkpoint("the close-contact check");
+        for (const vrtBond* bond : atoms[i]->bonds) {
+            const vrtAtom* near = bond->atom1 == atoms[i] ? bond->atom2 : bond->atom1;
+            stamp[position(near)] = i;
+            for (const vrtBond* onward : near->bonds)
+                stamp[position(onward->atom1 == near ? onward->atom2 : onward->atom1)] = i;
+        }
+        const Point3D p = atoms[i]->GetXYZ();
+        for (std::size_t k = 0; k < i; ++k) {
+            if (stamp[k] == i) continue;
+            if (0.75 * (radii[i] + radii[k]) > p.DistanceTo(atoms[k]->GetXYZ()))
+                AddError(root, "atomVDWError",
+                         {{"atom1Number", atoms[i]->serialNumber}, {"atom2Number", atoms[k]->serialNumber}});
+        }
+    }
+
+    // Stereo descriptors against those recorded before conversion (the wedges are gone: the 3D
+    // coordinates decide now).
+    if (!atomStereoLabels.empty() || !bondStereoLabels.empty()) {
+        molecule->InvalidatePerception();
+        cipDescriptorAnalysis analysis(molecule);
+        for (std::size_t i = 0; i < atomStereoLabels.size() && i < atoms.size(); ++i) {
+            const std::string& before = atomStereoLabels[i];
+            if (!before.empty() && before != analysis.GetAtomDescriptorText(static_cast<int>(i)))
+                AddError(root, "atomStereoError", {{"atomNumber", atoms[i]->serialNumber}});
+        }
+        for (std::size_t i = 0; i < bondStereoLabels.size() && static_cast<int>(i) < coreBonds; ++i) {
+            const std::string& before = bondStereoLabels[i];
+            vrtAtom *a = nullptr, *b = nullptr;
+            if (before.empty() || !endsOf(static_cast<int>(i), a, b)) continue;
+            if (before != analysis.GetBondDescriptorText(static_cast<int>(i)))
+                AddError(root, "bondStereoError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
+        }
+    }
+
+    std::ostringstream text;
+    document.Write(text);
+    message = text.str();
+}

@@ -1,0 +1,695 @@
+// The converter's 3D placement engine: geometry classes, ideal bond lengths, the rules that place one atom
+// beside an already placed centre, the joining of blocks along their links and the completion with
+// hydrogens. An atom counts as placed while its `visited` mark is set. Angles are radians here.
+#include "forcefield/convert/Vrt2DStructureConverter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkVal.h"
+#include "chemcore/stereo/mkStereo.h"
+#include "chemcore/stereo/mkStereoModels.h"
+#include "forcefield/params/AtomTypeEntry.h"
+#include "forcefield/params/CqvTblElement.h"
+#include "forcefield/params/ForceFieldTables.h"
+#include "forcefield/params/ParameterSet.h"
+
+namespace {
+
+constexpr double kRightAngle = 1.5707963267948966;
+constexpr double kTrigonalAngle = 2.0943951023931953;
+constexpr double kTetrahedralAngle = 1.911135530933791; // 109.5 degrees
+constexpr double kFreeTetrahedralAngle = 2.1855012893472994;
+constexpr double kSixtyDegrees = 1.0471975511965976;
+constexpr double kTolerance = 0.0001;
+
+Point3D Cross(const Point3D& a, const Point3D& b) {
+    Point3D out;
+    a.Cross(b, out);
+    return out;
+}
+
+Point3D Scaled(const Point3D& p, double s) {
+    return Point3D(p.x * s, p.y * s, p.z * s);
+}
+
+bool SamePoint(const Point3D& a, const Point3D& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// The unit point at distance 1 from the centre towards p.
+Point3D UnitFrom(const Point3D& centre, const Point3D& p) {
+    Point3D q = p;
+    Vrt2DStructureConverter::MoveToDistance(centre, 1.0, q);
+    return q;
+}
+
+// Positions of the atom's placed neighbours, in bond-list order.
+std::vector<Point3D> PlacedNeighbourPositions(const vrtAtom* atom, std::vector<vrtAtom*>* neighbours = nullptr) {
+    std::vector<vrtBond*> placed;
+    atom->CollectBonds(placed, 1, false);
+    std::vector<Point3D> points;
+    points.reserve(placed.size());
+    for (vrtBond* bond : placed) {
+        vrtAtom* other = bond->atom1 == atom ? bond->atom2 : bond->atom1;
+        points.push_back(other->GetXYZ());
+        if (neighbours) neighbours->push_back(other);
+    }
+    return points;
+}
+
+int ElementOf(const vrtAtom* atom) {
+    return atom->coreAtom ? atom->coreAtom->m_type : 0;
+}
+
+// +1 or -1 from the handedness of the unit directions of ligands 1, 2, 3 seen from ligand 0: parity 1
+// (ligands 1, 2, 3 clockwise with ligand 0 towards the viewer) gives a positive determinant.
+int ParityOfDirections(const Point3D d[4]) {
+    const double det = d[1].Dot(Cross(d[2], d[3])) - d[0].Dot(Cross(d[2], d[3])) + d[0].Dot(Cross(d[1], d[3])) -
+                       d[0].Dot(Cross(d[1], d[2]));
+    return det > 0.0 ? 1 : 2;
+}
+
+} // namespace
+
+// ---- set-up and marks ----
+
+void Vrt2DStructureConverter::AssignGeometryClasses() {
+    for (vrtAtom* atom : atoms) {
+        atom->placed = 0;
+        if (atom->atomType) atom->typeNumber = atom->atomType->TypeNumber;
+        int geometryClass = -1;
+        if (atom->atomType) {
+            switch (atom->atomType->Geometry) {
+            case kGeometryOneLigand: geometryClass = 5; break;
+            case kGeometryLinear: geometryClass = 4; break;
+            case kGeometryBent:
+            case kGeometryTrigonalPlanar:
+            case kGeometryTrigonalPyramidal: geometryClass = 3; break;
+            case kGeometryTetrahedral: geometryClass = 2; break;
+            case kGeometryOctahedral: geometryClass = 1; break;
+            default: break;
+            }
+        }
+        if (geometryClass < 0) {
+            switch (atom->GetNumBonds()) {
+            case 1: geometryClass = 5; break;
+            case 2: geometryClass = 4; break;
+            case 3: geometryClass = 3; break;
+            case 4: geometryClass = 2; break;
+            case 5:
+            case 6: geometryClass = 1; break;
+            default: geometryClass = 0; break;
+            }
+        }
+        atom->geometryClass = geometryClass;
+    }
+}
+
+void Vrt2DStructureConverter::SetAllVisited(bool flag) {
+    for (vrtAtom* atom : atoms) atom->visited = flag ? 1 : 0;
+}
+
+// ---- geometry ----
+
+void Vrt2DStructureConverter::MoveToDistance(const Point3D& origin, double length, Point3D& point) {
+    Point3D d = point - origin;
+    const double l = d.Length();
+    if (l == 0.0) {
+        point = Point3D(origin.x + length, origin.y, origin.z);
+        return;
+    }
+    point = origin + Scaled(d, length / l);
+}
+
+void Vrt2DStructureConverter::RotateAboutAxis(const Point3D& centre, const Point3D& point, const Point3D& axis,
+                                              double angle, Point3D& result) {
+    Point3D k = axis;
+    const double l = k.Length();
+    if (l == 0.0)
+        k = Point3D(0.0, 0.0, 1.0);
+    else
+        k = Scaled(k, 1.0 / l);
+    const Point3D v = point - centre;
+    const double c = std::cos(angle), s = std::sin(angle);
+    // Rodrigues: v c + (k x v) s + k (k . v)(1 - c).
+    const Point3D turned = Scaled(v, c) + Scaled(Cross(k, v), s) + Scaled(k, k.Dot(v) * (1.0 - c));
+    result = centre + turned;
+}
+
+double Vrt2DStructureConverter::CovalentBondLength(const vrtBond* bond) {
+    const vrtAtom* a = bond->atom1;
+    const vrtAtom* b = bond->atom2;
+    const auto radius = [](const vrtAtom* atom) {
+        return gElementTable ? gElementTable->GetCovRadByNumber(ElementOf(atom)) : 1.0;
+    };
+    double length = radius(a) + radius(b);
+    const int code = bond->coreBond ? bond->coreBond->m_order : bond->order;
+    if (code == 2) length *= 0.86;
+    if (code == 3) length *= 0.78;
+    return length;
+}
+
+double Vrt2DStructureConverter::BondLength(const vrtBond* bond) {
+    const vrtAtom* a = bond->atom1;
+    const vrtAtom* b = bond->atom2;
+    const int t1 = a->atomType ? a->atomType->TypeNumber : 0;
+    const int t2 = b->atomType ? b->atomType->TypeNumber : 0;
+    if (gBondStretchTable) {
+        const BondStretchRecord* record = gBondStretchTable->FindParameters(t1, t2);
+        if (record && !IsNoBondLength(record->Length)) return record->Length;
+    }
+    return CovalentBondLength(bond);
+}
+
+double Vrt2DStructureConverter::IdealBondLength(const vrtAtom* atom, const vrtAtom* neighbour) {
+    const vrtBond* bond = atom->FindBondTo(neighbour);
+    return bond ? BondLength(bond) : 0.0;
+}
+
+// ---- placement rules ----
+
+bool Vrt2DStructureConverter::PlaceNeighbour(vrtAtom* atom, vrtAtom* centre, Point3D& position, bool honourStereo) {
+    switch (centre->geometryClass) {
+    case kGeometryClassTerminal: return PlaceTerminal(atom, centre, position);
+    case kGeometryClassLinear: return PlaceLinear(atom, centre, position);
+    case kGeometryClassTrigonal: return PlaceTrigonal(atom, centre, position, honourStereo);
+    case kGeometryClassTetrahedral: return PlaceTetrahedral(atom, centre, position, honourStereo);
+    case kGeometryClassOctahedral: return PlaceOctahedral(atom, centre, position);
+    default: return false;
+    }
+}
+
+bool Vrt2DStructureConverter::PlaceTerminal(vrtAtom* atom, vrtAtom* centre, Point3D& position) {
+    Point3D q = atom->GetXYZ();
+    MoveToDistance(centre->GetXYZ(), IdealBondLength(atom, centre), q);
+    position = q;
+    return true;
+}
+
+bool Vrt2DStructureConverter::PlaceLinear(vrtAtom* atom, vrtAtom* centre, Point3D& position) {
+    const Point3D c = centre->GetXYZ();
+    const std::vector<Point3D> p = PlacedNeighbourPositions(centre);
+    Point3D q = atom->GetXYZ();
+    if (p.size() == 1) q = c - (p[0] - c);
+    MoveToDistance(c, IdealBondLength(atom, centre), q);
+    position = q;
+    return true;
+}
+
+bool Vrt2DStructureConverter::PlaceTrigonal(vrtAtom* atom, vrtAtom* centre, Point3D& position, bool honourStereo) {
+    const Point3D c = centre->GetXYZ();
+    std::vector<vrtAtom*> neighbours;
+    const std::vector<Point3D> p = PlacedNeighbourPositions(centre, &neighbours);
+    Point3D q = atom->GetXYZ();
+    if (p.size() == 1) {
+        vrtAtom* n1 = neighbours[0];
+        centre->visited = 0;
+        std::vector<vrtAtom*> beyond;
+        PlacedNeighbourPositions(n1, &beyond);
+        centre->visited = 1;
+        if (!beyond.empty()) {
+            vrtAtom* y = beyond[0];
+            const Point3D t = y->GetXYZ();
+            const Point3D axis = Cross(c - p[0], t - p[0]);
+            Point3D q1, q2;
+            RotateAboutAxis(c, p[0], axis, kTrigonalAngle, q1);
+            RotateAboutAxis(c, p[0], axis, -kTrigonalAngle, q2);
+            const double d1 = q1.SquaredDistanceTo(t), d2 = q2.SquaredDistanceTo(t);
+            if (honourStereo && HasBondStereo(centre, n1) && IsCisAcrossBond(atom, centre, n1, y))
+                q = (d1 > d2 || d1 == d2) ? q2 : q1;
+            else
+                q = d1 < d2 ? q2 : q1;
+        } else {
+            const Point3D u = c - p[0];
+            const Point3D axis = Cross(u, u + Point3D(1.0, 1.0, 0.0));
+            RotateAboutAxis(c, p[0], axis, kTrigonalAngle, q);
+        }
+    } else if (p.size() == 2) {
+        const Point3D m = Scaled(UnitFrom(c, p[0]) + UnitFrom(c, p[1]), 0.5);
+        q = c - (m - c);
+    }
+    MoveToDistance(c, IdealBondLength(atom, centre), q);
+    position = q;
+    return true;
+}
+
+namespace {
+
+// The parity (1 or 2) the centre's ligands would have with the atom at the given position.
+int ParityOfPlacement(mkMolecule* molecule, const std::vector<vrtAtom*>& atoms, const vrtAtom* centre,
+                      const vrtAtom* atom, const Point3D& atomPosition) {
+    // The ligands in the order the centre's descriptor refers to (the core's connection-table order, a
+    // missing one last); ligands not yet placed stand opposite the placed ones.
+    const mkStereo_sp3 order(molecule, centre->index, 0);
+    const Point3D c = centre->GetXYZ();
+    Point3D d[4];
+    Point3D sum;
+    int known = 0;
+    bool unknown[4] = {true, true, true, true};
+    for (int k = 0; k < 4; ++k) {
+        const int ligand = order.ligands[k];
+        if (ligand < 0 || static_cast<std::size_t>(ligand) >= atoms.size()) continue;
+        vrtAtom* other = atoms[static_cast<std::size_t>(ligand)];
+        if (other != atom && !other->visited) continue;
+        d[k] = UnitFrom(c, other == atom ? atomPosition : other->GetXYZ()) - c;
+        sum += d[k];
+        unknown[k] = false;
+        ++known;
+    }
+    const Point3D opposite = Scaled(sum, -1.0 / (known > 0 ? known : 1));
+    for (int k = 0; k < 4; ++k)
+        if (unknown[k]) d[k] = opposite;
+    return ParityOfDirections(d);
+}
+
+} // namespace
+
+bool Vrt2DStructureConverter::PlaceTetrahedral(vrtAtom* atom, vrtAtom* centre, Point3D& position,
+                                               bool honourStereo) {
+    const Point3D c = centre->GetXYZ();
+    std::vector<vrtAtom*> neighbours;
+    const std::vector<Point3D> p = PlacedNeighbourPositions(centre, &neighbours);
+    Point3D q = atom->GetXYZ();
+    if (p.size() == 1) {
+        vrtAtom* n1 = neighbours[0];
+        Point3D axis, g;
+        if (!GetNeighbourPlane(n1, centre, axis, g)) {
+            const Point3D u = p[0] - c;
+            axis = Cross(u, u + Point3D(1.0, 1.0, 0.0));
+        }
+        RotateAboutAxis(c, p[0], axis, kTetrahedralAngle, q);
+        if (!SamePoint(g, p[0])) {
+            if (n1->GetNumBonds() == 2 && centre->GetNumBonds() == 3) {
+                Point3D turned;
+                RotateAboutAxis(c, q, c - p[0], kSixtyDegrees, turned);
+                q = turned;
+            } else {
+                Point3D q2;
+                RotateAboutAxis(c, p[0], axis, -kTetrahedralAngle, q2);
+                // Three other neighbours of N1 have their centroid on the bond's axis, equally far from both
+                // candidates, so that rounding would choose, eclipsed half the time: the first of them
+                // decides instead, which puts the atom anti to it (staggered).
+                Point3D ref = g;
+                std::vector<vrtAtom*> around;
+                const std::vector<Point3D> aroundAt = PlacedNeighbourPositions(n1, &around);
+                std::vector<Point3D> others;
+                for (std::size_t k = 0; k < around.size(); ++k)
+                    if (around[k] != centre) others.push_back(aroundAt[k]);
+                if (others.size() == 3) ref = others[0];
+                const bool sameTurn = atom->block == centre->block && atom->sameTurn;
+                if (!sameTurn) {
+                    if (q.SquaredDistanceTo(ref) < q2.SquaredDistanceTo(ref)) q = q2;
+                } else {
+                    if (!(q.SquaredDistanceTo(ref) < q2.SquaredDistanceTo(ref))) q = q2;
+                    if (n1->GetNumBonds() == 2) {
+                        Point3D b1, b2;
+                        RotateAboutAxis(c, q, c - p[0], -kSixtyDegrees, b1);
+                        RotateAboutAxis(c, q, c - p[0], kSixtyDegrees, b2);
+                        const auto flat = [&](const Point3D& b) {
+                            const double dx = b.x - c.x, dy = b.y - c.y;
+                            return dx * dx + dy * dy;
+                        };
+                        q = flat(b2) < flat(b1) ? b1 : b2;
+                    }
+                }
+            }
+        }
+    } else if (p.size() == 2) {
+        const Point3D u1 = UnitFrom(c, p[0]), u2 = UnitFrom(c, p[1]);
+        const Point3D m = Scaled(u1 + u2, 0.5);
+        const Point3D d = u2 - u1;
+        Point3D q1, q2;
+        RotateAboutAxis(c, m, d, kFreeTetrahedralAngle, q1);
+        RotateAboutAxis(c, m, d, -kFreeTetrahedralAngle, q2);
+        if (honourStereo && IsStereoCentre(centre)) {
+            // The mirror image whose handedness gives the centre's descriptor.
+            const int descriptor = molecule->GetStereo()->GetAtomDescriptor(centre->index);
+            q = ParityOfPlacement(molecule, atoms, centre, atom, q1) == descriptor ? q1 : q2;
+        } else {
+            q = q1;
+            Point3D normal, g;
+            GetNeighbourPlane(neighbours[0], centre, normal, g);
+            if (!SamePoint(g, u1) && q1.SquaredDistanceTo(g) < q2.SquaredDistanceTo(g)) q = q2;
+        }
+    } else if (p.size() == 3) {
+        const Point3D k = Scaled(UnitFrom(c, p[0]) + UnitFrom(c, p[1]) + UnitFrom(c, p[2]), 1.0 / 3.0);
+        q = c - (k - c);
+    }
+    MoveToDistance(c, IdealBondLength(atom, centre), q);
+    position = q;
+    return true;
+}
+
+bool Vrt2DStructureConverter::PlaceOctahedral(vrtAtom* atom, vrtAtom* centre, Point3D& position) {
+    const Point3D c = centre->GetXYZ();
+    const std::vector<Point3D> p = PlacedNeighbourPositions(centre);
+    const double length = IdealBondLength(atom, centre);
+    Point3D q = atom->GetXYZ();
+    switch (p.size()) {
+    case 1: q = c - (p[0] - c); break;
+    case 2: {
+        Point3D axis = Cross(p[0] - c, p[1] - c);
+        if (axis.SquaredLength() < kTolerance) axis = Cross(p[0] - c, (p[0] + Point3D(0.0, 0.0, 1.0)) - c);
+        RotateAboutAxis(c, p[0], axis, kRightAngle, q);
+        break;
+    }
+    case 3: q = c - ((p[0] + p[1] + p[2]) - Scaled(c, 3.0)); break;
+    case 4: {
+        Point3D axis = Cross(p[0] - c, p[1] - c);
+        if (axis.SquaredLength() < kTolerance) axis = Cross(p[0] - c, p[2] - c);
+        if (axis.SquaredLength() < kTolerance) {
+            // All three along one line: any direction across the first bond.
+            const Point3D u = p[0] - c;
+            axis = Cross(u, std::fabs(u.x) < std::fabs(u.z) ? Point3D(1.0, 0.0, 0.0) : Point3D(0.0, 0.0, 1.0));
+        }
+        const double l = axis.Length();
+        q = l > 0.0 ? c + Scaled(axis, length / l) : q;
+        break;
+    }
+    case 5: q = c - ((p[0] + p[1] + p[2] + p[3] + p[4]) - Scaled(c, 5.0)); break;
+    default: break;
+    }
+    MoveToDistance(c, length, q);
+    position = q;
+    return true;
+}
+
+bool Vrt2DStructureConverter::GetNeighbourPlane(vrtAtom* atom, vrtAtom* excluded, Point3D& normal,
+                                                Point3D& centroid) {
+    const Point3D x = atom->GetXYZ();
+    centroid = x;
+    std::vector<vrtAtom*> neighbours;
+    std::vector<Point3D> p = PlacedNeighbourPositions(atom, &neighbours);
+    for (std::size_t k = 0; k < neighbours.size(); ++k) {
+        if (neighbours[k] == excluded) {
+            p.erase(p.begin() + static_cast<std::ptrdiff_t>(k));
+            break;
+        }
+    }
+    const std::size_t m = p.size();
+    if (m == 0) return false;
+    Point3D sum;
+    for (const Point3D& point : p) sum += UnitFrom(x, point);
+    centroid = Scaled(sum, 1.0 / static_cast<double>(m));
+    const Point3D v = excluded->GetXYZ() - x;
+    const Point3D h = p[0];
+    Point3D made;
+    bool haveNormal = false;
+    if (atom->geometryClass == 2 && (m == 1 || m == 3)) {
+        made = Cross(h - x, v);
+        haveNormal = true;
+    } else if (atom->geometryClass == 2 && m == 2) {
+        made = Cross(centroid - x, v);
+        haveNormal = true;
+    } else if (atom->geometryClass == 3 && (m == 1 || m == 2)) {
+        made = Cross(h - x, v);
+        haveNormal = true;
+    }
+    if (!haveNormal) return false;
+    normal = made;
+    return made.SquaredLength() > kTolerance;
+}
+
+// ---- stereo tests ----
+
+bool Vrt2DStructureConverter::IsStereoCentre(const vrtAtom* atom) {
+    mkStereo* stereo = molecule->GetStereo();
+    if (!stereo) return false;
+    const int descriptor = stereo->GetAtomDescriptor(atom->index);
+    const int source = stereo->m_atoms.GetSource(atom->index);
+    return (descriptor == 1 || descriptor == 2) && source != 6 && source != 7;
+}
+
+int Vrt2DStructureConverter::FindCoreBond(const vrtAtom* a, const vrtAtom* b) const {
+    const int p = a->index, q = b->index;
+    for (int j = 0; j < molecule->GetNB(); ++j) {
+        const mkBond* bond = molecule->GetBond(j);
+        if (!bond) continue;
+        if ((bond->m_iatm1 == p && bond->m_iatm2 == q) || (bond->m_iatm1 == q && bond->m_iatm2 == p)) return j;
+    }
+    return -1;
+}
+
+bool Vrt2DStructureConverter::HasBondStereo(const vrtAtom* a, const vrtAtom* b) {
+    const int bond = FindCoreBond(a, b);
+    if (bond < 0) return false;
+    mkStereo* stereo = molecule->GetStereo();
+    const int descriptor = stereo ? stereo->GetBondDescriptor(bond) : 4;
+    return descriptor == 1 || descriptor == 2;
+}
+
+bool Vrt2DStructureConverter::IsCisAcrossBond(const vrtAtom* x, const vrtAtom* a, const vrtAtom* b,
+                                              const vrtAtom* y) {
+    const int bond = FindCoreBond(a, b);
+    mkStereo* stereo = molecule->GetStereo();
+    if (bond < 0 || !stereo) return false;
+    return stereo->GetBondRelation(bond, x->index, y->index) == 13;
+}
+
+mkStereo_sp3* Vrt2DStructureConverter::MakeCentreStereoModel(const vrtAtom* centre, const vrtAtom* x1,
+                                                             const vrtAtom* x2, const vrtAtom* x3, const vrtAtom* x4,
+                                                             int descriptor) {
+    const vrtAtom* ligands[4] = {x1, x2, x3, x4};
+    int numbers[4], bondNumbers[4];
+    for (int k = 0; k < 4; ++k) {
+        numbers[k] = ligands[k] ? ligands[k]->index : -1;
+        bondNumbers[k] = ligands[k] ? FindCoreBond(centre, ligands[k]) : -1;
+    }
+    return new mkStereo_sp3(centre->index, numbers[0], numbers[1], numbers[2], numbers[3], bondNumbers[0],
+                            bondNumbers[1], bondNumbers[2], bondNumbers[3], descriptor);
+}
+
+bool Vrt2DStructureConverter::CheckCentreStereo(const vrtAtom* centre, const vrtAtom* x1, const vrtAtom* x2,
+                                                const vrtAtom* x3) {
+    if (!IsStereoCentre(centre)) return true;
+    const int descriptor = molecule->GetStereo()->GetAtomDescriptor(centre->index);
+    mkStereo_sp3 fromMolecule(molecule, centre->index, descriptor);
+    std::unique_ptr<mkStereo_sp3> wanted(MakeCentreStereoModel(centre, x1, x2, x3, nullptr, descriptor));
+    const bool same = fromMolecule.IsSameConfiguration(*wanted);
+    return descriptor == 2 ? same : !same;
+}
+
+// ---- blocks ----
+
+void Vrt2DStructureConverter::ConverterBlock::SetAtomsVisited(bool flag) {
+    for (vrtAtom* atom : atoms) atom->visited = flag ? 1 : 0;
+}
+
+void Vrt2DStructureConverter::ConverterBlock::SetLinkAtomsVisited(bool flag) {
+    for (BlockBond& link : links)
+        if (link.atom2) link.atom2->visited = flag ? 1 : 0;
+}
+
+void Vrt2DStructureConverter::ConverterBlock::Translate(const Point3D& offset) {
+    for (vrtAtom* atom : atoms) atom->SetXYZ(atom->GetXYZ() + offset);
+}
+
+void Vrt2DStructureConverter::ConverterBlock::Rotate(const Point3D& centre, const Point3D& axis, double angle) {
+    for (vrtAtom* atom : atoms) {
+        Point3D turned;
+        Vrt2DStructureConverter::RotateAboutAxis(centre, atom->GetXYZ(), axis, angle, turned);
+        atom->SetXYZ(turned);
+    }
+}
+
+namespace {
+
+// The smallest distance between an atom of the block and a placed atom outside it.
+double ClosestOutsideContact(const std::vector<vrtAtom*>& all, const Vrt2DStructureConverter::ConverterBlock& block,
+                             int blockIndex) {
+    double closest = 1e300;
+    for (const vrtAtom* inside : block.atoms) {
+        const Point3D p = inside->GetXYZ();
+        for (const vrtAtom* other : all)
+            if (other->visited && other->block != blockIndex)
+                closest = std::min(closest, p.SquaredDistanceTo(other->GetXYZ()));
+    }
+    return std::sqrt(closest);
+}
+
+// Moves the block so that the atom sits where the partner's geometry wants it, turns it so that the bond
+// points where the block's geometry wants the partner, and sets the torsion about the link; false when the
+// partner's geometry gives no position (the block stays).
+bool AlignBlockOnLink(Vrt2DStructureConverter& converter, Vrt2DStructureConverter::ConverterBlock& block,
+                      vrtAtom* atom, vrtAtom* partner) {
+    Point3D q;
+    atom->visited = 0;
+    const bool placed = converter.PlaceNeighbour(atom, partner, q, true);
+    atom->visited = 1;
+    if (!placed) return false;
+    block.Translate(q - atom->GetXYZ());
+
+    Point3D r;
+    partner->visited = 0;
+    const bool wanted = converter.PlaceNeighbour(partner, atom, r, true);
+    partner->visited = 1;
+    if (wanted) {
+        const Point3D u = partner->GetXYZ() - q;
+        const Point3D w = r - q;
+        const double t = AngleBetweenVectors(w, u);
+        if (std::fabs(t) > kTolerance) {
+            Point3D axis = Cross(w, u);
+            if (axis.SquaredLength() <= kTolerance) axis = Point3D(0.0, 0.0, 1.0);
+            block.Rotate(q, axis, t);
+        }
+    }
+
+    Point3D w1, w2, g1, g2;
+    if (!converter.GetNeighbourPlane(atom, partner, w1, g1) || !converter.GetNeighbourPlane(partner, atom, w2, g2)) return true;
+    const double g = AngleBetweenVectors(w2, w1);
+    if (std::fabs(g) <= kTolerance) return true;
+    const double h = AngleBetweenVectors(w1, g2 - q);
+    block.Rotate(q, partner->GetXYZ() - q, h > kRightAngle ? -g : g);
+    return true;
+}
+
+} // namespace
+
+void Vrt2DStructureConverter::AttachBlock(int blockIndex, vrtAtom* atom, vrtAtom* partner) {
+    ConverterBlock& block = blocks[static_cast<std::size_t>(blockIndex)];
+    if (!AlignBlockOnLink(*this, block, atom, partner)) return;
+    // The link's torsion puts the two blocks' planes together; where that makes the block run into atoms
+    // already placed (ortho substituents of two joined rings), the block turns about the link bond to the
+    // turn, in steps of 30 degrees, that leaves the closest contact farthest away.
+    constexpr double kClash = 1.2;
+    double best = ClosestOutsideContact(atoms, block, blockIndex);
+    if (best >= kClash) return;
+    const Point3D q = atom->GetXYZ();
+    const Point3D axis = partner->GetXYZ() - q;
+    int bestStep = 0;
+    for (int step = 1; step < 12; ++step) {
+        block.Rotate(q, axis, kSixtyDegrees / 2.0);
+        const double contact = ClosestOutsideContact(atoms, block, blockIndex);
+        if (contact > best + 1e-9) {
+            best = contact;
+            bestStep = step;
+        }
+    }
+    block.Rotate(q, axis, kSixtyDegrees / 2.0 * (bestStep - 11));
+}
+
+bool Vrt2DStructureConverter::PlaceBlocks() {
+    if (blocks.size() < 2) return false;
+    for (ConverterBlock& block : blocks) block.visited = 0;
+    for (ConverterBlock& first : blocks) {
+        if (first.visited) continue;
+        first.visited = 1;
+        first.SetLinkAtomsVisited(false);
+        std::deque<ConverterBlock*> queue{&first};
+        while (!queue.empty()) {
+            ConverterBlock* c = queue.front();
+            queue.pop_front();
+            for (BlockBond& link : c->links) {
+                ConverterBlock& h = blocks[static_cast<std::size_t>(link.otherBlock)];
+                if (h.visited) continue;
+                for (BlockBond& onward : h.links)
+                    if (onward.atom2 && !blocks[static_cast<std::size_t>(onward.otherBlock)].visited)
+                        onward.atom2->visited = 0;
+                AttachBlock(link.otherBlock, link.atom2, static_cast<vrtAtom*>(link.insideAtom));
+                h.visited = 1;
+                queue.push_back(&h);
+            }
+        }
+    }
+    return true;
+}
+
+// ---- hydrogen completion ----
+
+namespace {
+
+// Makes k hydrogens of the atom explicit and places them beside it.
+int AddCountedHydrogens(Vrt2DStructureConverter& converter, vrtAtom* atom, int k) {
+    mkMolecule* molecule = converter.molecule;
+    CqvTblAtomType* atomTypeTable = converter.atomTypeTable;
+    std::vector<vrtAtom*>& atoms = converter.atoms;
+    std::vector<vrtBond*>& bonds = converter.bonds;
+    if (atom->geometryClass == 0) {
+        int c = 0;
+        for (vrtBond* bond : atom->bonds)
+            if (bond->GetOrder() > 0) ++c;
+        switch (c + k) {
+        case 1: atom->geometryClass = 5; break;
+        case 4: atom->geometryClass = 2; break;
+        case 2:
+        case 3: atom->geometryClass = 3; break;
+        default: break;
+        }
+    }
+    const AtomTypeEntry* hydrogenType = nullptr;
+    if (k > 0) {
+        if (atom->atomType && atom->rectificationType)
+            hydrogenType = atom->rectificationType;
+        else if (atom->atomType && atom->atomType->RectificationType &&
+                 atom->atomType->RectificationType->Symbol == "H")
+            hydrogenType = atom->atomType->RectificationType;
+        else
+            hydrogenType = atomTypeTable ? atomTypeTable->FindByName("H") : nullptr;
+    }
+    for (int h = 0; h < k; ++h) {
+        const int coreIndex = molecule->AppendAtom(mkNewAtom(1, 0.0, 0.0, 0.0));
+        auto* hydrogen = new vrtAtom(molecule, coreIndex);
+        atoms.push_back(hydrogen);
+        const int coreBond = molecule->AppendBond(mkNewBond(atom->index, coreIndex, 1));
+        auto* bond = new vrtBond(atom, hydrogen, molecule->GetBond(coreBond), static_cast<int>(bonds.size()));
+        bond->order = 1;
+        bonds.push_back(bond);
+        molecule->InvalidatePerception();
+        atom->AddBond(bond);
+        hydrogen->AddBond(bond);
+        hydrogen->atomType = hydrogenType;
+        if (hydrogenType) {
+            hydrogen->typeNumber = hydrogenType->TypeNumber;
+            hydrogen->rectificationType = hydrogenType->RectificationType;
+        }
+        hydrogen->geometryClass = 5;
+        Point3D position;
+        if (converter.PlaceNeighbour(hydrogen, atom, position, false)) hydrogen->SetXYZ(position);
+        hydrogen->visited = 1;
+    }
+    atom->coreAtom->m_labelHCount = 0;
+    return k;
+}
+
+} // namespace
+
+namespace {
+
+// The molecule's valence cache; null when the core cannot read its connection table (an element it does
+// not know), whose atoms then get no hydrogens.
+mkVal* ValenceCache(mkMolecule* molecule) {
+    try {
+        return molecule->GetVal();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+int Vrt2DStructureConverter::AddHydrogens(vrtAtom* atom) {
+    mkVal* valence = ValenceCache(molecule);
+    const int k = valence ? (valence->m_hCounts[static_cast<std::size_t>(atom->index)] >> 4) : 0;
+    return AddCountedHydrogens(*this, atom, k);
+}
+
+int Vrt2DStructureConverter::AddAllHydrogens() {
+    SetAllVisited(true);
+    const std::size_t count = atoms.size();
+    // Every count is read before the first hydrogen is added: each addition drops the molecule's caches,
+    // and the counts of the atoms not yet completed do not change by it.
+    std::vector<int> implicit(count, 0);
+    if (mkVal* valence = ValenceCache(molecule))
+        for (std::size_t i = 0; i < count; ++i)
+            implicit[i] = valence->m_hCounts[static_cast<std::size_t>(atoms[i]->index)] >> 4;
+    for (std::size_t i = 0; i < count; ++i) AddCountedHydrogens(*this, atoms[i], implicit[i]);
+    return static_cast<int>(atoms.size() - count);
+}

@@ -1,0 +1,232 @@
+// The quality report that ends a checked conversion: a clean structure gives the root alone with its time,
+// each kind of fault gives its element with the atoms' serial numbers, an ideal angle of 0 or -181 counts
+// as none, atoms two bonds apart are never a close contact, and stereo is compared only where a descriptor
+// was recorded before conversion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chemcore/mkCoreInstall.h"
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "forcefield/convert/Vrt2DStructureConverter.h"
+#include "forcefield/params/AtomTypeEntry.h"
+#include "forcefield/params/ForceFieldTables.h"
+#include "forcefield/params/ParameterSet.h"
+#include "hvutil/PeriodicTable.h"
+#include "model/geometry/PointGeometry.h"
+#include "hvutil/XmlDoc.h"
+#include "tests/support/ScopedParameterTables.h"
+
+namespace {
+
+
+// n carbons of one building type along a chain, laid out by bond lengths, angles and torsions (degrees):
+// atom k > 1 at `length` from k - 1, `angle` at k - 1 and `torsion` about (k - 2, k - 1) from k - 3.
+struct Chain {
+    Chain(const char* type, int n, const std::vector<int>& orders, double length, double angle, double torsion) {
+        for (int i = 0; i < n; ++i) molecule.AppendAtom(mkNewAtom(6, 0, 0, 0));
+        for (int i = 0; i + 1 < n; ++i) molecule.AppendBond(mkNewBond(i, i + 1, orders[static_cast<std::size_t>(i)]));
+        converter.molecule = &molecule;
+        for (int i = 0; i < n; ++i) {
+            auto* atom = new vrtAtom(&molecule, i);
+            atom->atomType = gBuildingAtomTypeTable->FindByName(type);
+            converter.atoms.push_back(atom);
+        }
+        for (int j = 0; j + 1 < n; ++j) {
+            auto* bond = new vrtBond(converter.atoms[static_cast<std::size_t>(j)],
+                                     converter.atoms[static_cast<std::size_t>(j + 1)], molecule.GetBond(j), j);
+            converter.bonds.push_back(bond);
+            bond->atom1->AddBond(bond);
+            bond->atom2->AddBond(bond);
+        }
+        converter.AssignGeometryClasses();
+        const double a = angle / kDegreesPerRadian, t = torsion / kDegreesPerRadian;
+        std::vector<Point3D> p(static_cast<std::size_t>(n));
+        if (n > 1) p[1] = Point3D(length, 0, 0);
+        if (n > 2) p[2] = p[1] + Point3D(-length * std::cos(a), length * std::sin(a), 0);
+        for (int k = 3; k < n; ++k) {
+            // Natural extension reference frame on the three atoms before.
+            const Point3D& c = p[static_cast<std::size_t>(k - 3)];
+            const Point3D& b = p[static_cast<std::size_t>(k - 2)];
+            const Point3D& x = p[static_cast<std::size_t>(k - 1)];
+            Point3D bc = x - b;
+            bc.Normalize();
+            Point3D nrm;
+            (b - c).Cross(bc, nrm);
+            nrm.Normalize();
+            Point3D m;
+            nrm.Cross(bc, m);
+            const double d2x = -length * std::cos(a), d2y = length * std::sin(a) * std::cos(t),
+                         d2z = length * std::sin(a) * std::sin(t);
+            p[static_cast<std::size_t>(k)] = x + Point3D(bc.x * d2x + m.x * d2y + nrm.x * d2z,
+                                                         bc.y * d2x + m.y * d2y + nrm.y * d2z,
+                                                         bc.z * d2x + m.z * d2y + nrm.z * d2z);
+        }
+        for (int i = 0; i < n; ++i) converter.atoms[static_cast<std::size_t>(i)]->SetXYZ(p[static_cast<std::size_t>(i)]);
+    }
+
+    // The report's elements below the root, each as "name a=1 b=2" with the attributes in order.
+    std::vector<std::string> Findings() {
+        converter.CheckConversion();
+        std::istringstream in(converter.message);
+        CXmlDoc document;
+        EXPECT_TRUE(document.Load(in)) << converter.message;
+        std::vector<std::string> out;
+        const CXmlNode* root = document.GetRoot();
+        if (!root) return out;
+        EXPECT_EQ(root->GetName(), "conversionResults");
+        EXPECT_EQ(root->GetAttributeCount(), 1);
+        EXPECT_FALSE(root->GetAttribute("conversionTime").empty());
+        for (int i = 0; i < root->GetChildCount(); ++i) {
+            const CXmlNode* child = root->GetChildAt(i);
+            std::string line = child->GetName();
+            std::string name, value;
+            for (int k = 0; child->GetAttributeAt(k, name, value); ++k) line += " " + name + "=" + value;
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    mkMolecule molecule;
+    Vrt2DStructureConverter converter;
+};
+
+class ConversionCheckTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        hv::gPeriodicTable->EnsureLoaded();
+        mkInstallCore();
+        CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
+    }
+    static void TearDownTestSuite() { DestroyParameterSet(); }
+
+    static double AlkaneLength() {
+        const int t = gBuildingAtomTypeTable->FindByName("C Alkane")->TypeNumber;
+        return gBondStretchTable->FindParameters(t, t)->Length;
+    }
+};
+
+TEST_F(ConversionCheckTest, CleanAntiChainGivesTheRootAlone) {
+    Chain butane("C Alkane", 4, {1, 1, 1}, AlkaneLength(), 109.5, 180.0);
+    EXPECT_TRUE(butane.Findings().empty()) << butane.converter.message;
+    EXPECT_EQ(butane.converter.message.find("<conversionResults conversionTime=\""), 0u) << butane.converter.message;
+}
+
+TEST_F(ConversionCheckTest, EachFaultIsReportedWithItsAtoms) {
+    const double l = AlkaneLength();
+    struct Case {
+        const char* what;
+        std::function<void(Chain&)> spoil;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"missing type", [](Chain& c) { c.converter.atoms[3]->atomType = nullptr; },
+         {"missingAtomType atomNumber=4"}},
+        {"stretched bond", [l](Chain& c) {
+             // The tail moves along the bond 1-2: only that bond's length changes.
+             Point3D along = c.converter.atoms[2]->GetXYZ() - c.converter.atoms[1]->GetXYZ();
+             along.SetLength(0.3 * l);
+             for (int i : {2, 3})
+                 c.converter.atoms[static_cast<std::size_t>(i)]->SetXYZ(c.converter.atoms[static_cast<std::size_t>(i)]->GetXYZ() + along);
+         },
+         {"bondLengthError atom1Number=2 atom2Number=3"}},
+        {"eclipsed ends touch", [l](Chain& c) {
+             Chain cis("C Alkane", 4, {1, 1, 1}, l, 109.5, 0.0);
+             c.converter.atoms[3]->SetXYZ(cis.converter.atoms[3]->GetXYZ());
+         },
+         {"atomVDWError atom1Number=4 atom2Number=1"}},
+    };
+    for (const Case& c : cases) {
+        Chain butane("C Alkane", 4, {1, 1, 1}, l, 109.5, 180.0);
+        c.spoil(butane);
+        const std::vector<std::string> found = butane.Findings();
+        EXPECT_EQ(found, c.expected) << c.what << ": " << butane.converter.message;
+    }
+}
+
+// Angles: a record's ideal angle judges a centre in a ring of five or more (25 degrees either way in a
+// five-ring, 15 otherwise); an ideal angle of 0 or -181 is none. Without one, and at any acyclic centre,
+// nothing below 100 degrees passes; three- and four-ring centres are judged against 60 and 90 degrees.
+TEST_F(ConversionCheckTest, AngleRules) {
+    const struct {
+        const char* ideal;
+        int ringSize;
+        double angle;
+        bool wrong;
+    } cases[] = {
+        {"109.5", 6, 109.5, false}, {"109.5", 6, 92.0, true},  {"109.5", 6, 126.0, true},
+        {"109.5", 5, 130.0, false}, {"109.5", 5, 136.0, true}, {"109.5", -1, 126.0, true},
+        {"109.5", 0, 126.0, false}, {"109.5", 0, 98.0, true},  {"109.5", 3, 75.0, false},
+        {"109.5", 3, 85.0, true},   {"109.5", 4, 105.0, false}, {"109.5", 4, 112.0, true},
+        {"0", 6, 105.0, false},     {"-181", 6, 105.0, false}, {"0", 6, 95.0, true},
+    };
+    const int t = gBuildingAtomTypeTable->FindByName("C Alkane")->TypeNumber;
+    const std::string key = std::to_string(t) + "-" + std::to_string(t) + "-" + std::to_string(t);
+    for (const auto& c : cases) {
+        ScopedParameterTables tables;
+        tables.Install(gAngleBendTable, TableXml({"Angle_Type", "KB", "_XR2_", "_XH2_", "_XRH_", "Quality"},
+                                                 {{key, "0.45", c.ideal, "0", "0", "4"}}));
+        Chain propane("C Alkane", 3, {1, 1}, AlkaneLength(), c.angle, 0.0);
+        propane.converter.atoms[1]->ringSize = c.ringSize;
+        const std::vector<std::string> found = propane.Findings();
+        const std::vector<std::string> expected =
+            c.wrong ? std::vector<std::string>{"bondAngleError atom1Number=3 atom2Number=2 atom3Number=1"}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(found, expected) << "ideal " << c.ideal << ", ring " << c.ringSize << ", angle " << c.angle;
+    }
+}
+
+// A double bond twisted out of its plane is reported once, by its first atom.
+TEST_F(ConversionCheckTest, TwistedDoubleBondIsReportedOnce) {
+    Chain butene("C Alkene", 4, {1, 2, 1}, 1.34, 120.0, 180.0);
+    EXPECT_TRUE(butene.Findings().empty()) << butene.converter.message;
+    Chain twisted("C Alkene", 4, {1, 2, 1}, 1.34, 120.0, 90.0);
+    EXPECT_EQ(twisted.Findings(), std::vector<std::string>{"sp2BondPlaneError atom1Number=2 atom2Number=3"});
+}
+
+// Stereo: a descriptor recorded before conversion that the 3D structure lacks is reported; an empty record
+// never is. The kinds come grouped in the report's order.
+TEST_F(ConversionCheckTest, RecordedStereoThatChangedIsReported) {
+    Chain butane("C Alkane", 4, {1, 1, 1}, AlkaneLength(), 109.5, 180.0);
+    butane.converter.atomStereoLabels = {"", "(R)", "", ""};
+    butane.converter.bondStereoLabels = {"", "", "(E)"};
+    butane.converter.atoms[0]->atomType = nullptr;
+    EXPECT_EQ(butane.Findings(), (std::vector<std::string>{"missingAtomType atomNumber=1", "atomStereoError atomNumber=2",
+                                                            "bondStereoError atom1Number=3 atom2Number=4"}));
+}
+
+} // namespace
+
+namespace {
+
+// The close-contact check is a checkpoint of the time limit: a clock that has run past the limit stops the
+// check with the stage named, before any report is written.
+TEST_F(ConversionCheckTest, CloseContactCheckStopsAtTheTimeLimit) {
+    Chain butane("C Alkane", 4, {1, 1, 1}, AlkaneLength(), 109.5, 180.0);
+    double now = 0.0;
+    ConvertOptions options;
+    options.timeLimitSeconds = 5.0;
+    options.clock = [&now] { return now; };
+    butane.converter.SetOptions(options);
+    butane.converter.message = "before";
+    now = 4.9;
+    butane.converter.CheckConversion();
+    EXPECT_NE(butane.converter.message, "before") << "within the limit the report is written";
+    butane.converter.message = "before";
+    now = 5.1;
+    try {
+        butane.converter.CheckConversion();
+        ADD_FAILURE() << "the check ran past its limit";
+    } catch (const ConversionTimeLimit& limit) {
+        EXPECT_EQ(limit.GetStage(), "the close-contact check");
+    }
+    EXPECT_EQ(butane.converter.message, "before");
+}
+
+} // namespace

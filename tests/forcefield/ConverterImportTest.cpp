@@ -1,0 +1,215 @@
+// The model's import of a core molecule through the 2D-to-3D converter: what the model receives (symbols,
+// types, bonds, serial numbers, placement beside what the view shows), and the failures that leave the
+// model as it was with the reason kept: a spent time limit at every checkpoint, rings that cannot be
+// perceived, a missing data file, no converter installed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chemcore/mkCoreInstall.h"
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkPerceptionHooks.h"
+#include "forcefield/convert/StructureConversionInstall.h"
+#include "forcefield/params/AtomTypeEntry.h"
+#include "forcefield/params/ParameterSet.h"
+#include "forcefield/perception/PerceptionInstall.h"
+#include "forcefield/typing/ModelAtomTyping.h"
+#include "formats/linear/SMILESToMolecule.h"
+#include "model/containers/ModelView.h"
+#include "model/containers/ProcessSwitches.h"
+#include "model/containers/ViewableModel.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/standins/ModelConvertor.h"
+#include "tests/forcefield/ModelSamples.h"
+#include "tests/forcefield/ConverterSamples.h"
+
+namespace {
+
+using converter_samples::CountingView;
+using converter_samples::Smiles;
+
+class ConverterImportTest : public converter_samples::ConverterFixture {
+protected:
+    void SetUp() override {
+        ConverterFixture::SetUp();
+        model_.SetAttachedView(&view_);
+    }
+    void TearDown() override {
+        model_.SetAttachedView(nullptr);
+        ConverterFixture::TearDown();
+    }
+    std::vector<std::string> Symbols() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < model_.GetNumAtoms(); ++i) out.push_back(model_.GetAtom(i)->GetSymbol());
+        return out;
+    }
+    std::vector<int> Serials() const {
+        std::vector<int> out;
+        for (int i = 0; i < model_.GetNumAtoms(); ++i) out.push_back(model_.GetAtom(i)->GetSerialNumber());
+        return out;
+    }
+
+    ViewableModel model_;
+    CountingView view_;
+};
+
+TEST_F(ConverterImportTest, ConvertedStructureReachesTheModel) {
+    auto molecule = Smiles("CC(=O)[O-]");
+    ASSERT_TRUE(model_.ImportMkMolecule(molecule.get(), 1, 0, false)) << model_.GetImportFailure();
+    EXPECT_EQ(Symbols(), (std::vector<std::string>{"C", "C", "O", "O"}));
+    EXPECT_EQ(Serials(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(model_.GetNumBonds(), 3);
+    EXPECT_EQ(model_.GetAtom(3)->GetFormalCharge(), -1);
+    for (int i = 0; i < model_.GetNumAtoms(); ++i) {
+        const Atom* atom = model_.GetAtom(i);
+        ASSERT_NE(atom->GetAtomType(), nullptr) << i;
+        EXPECT_EQ(atom->typeNumber, atom->GetAtomType()->TypeNumber);
+    }
+    EXPECT_EQ(view_.changes, 1);
+    EXPECT_TRUE(model_.GetImportFailure().empty());
+}
+
+// "?" becomes a dummy with the "Du" type, a lone pair stays a lone pair, and every atom, dummies and lone
+// pairs included, gets a serial number no other atom holds: duplicates and 0 lose theirs to new rising ones.
+TEST_F(ConverterImportTest, SymbolsAndSerialNumbersOfTheWrittenAtoms) {
+    const int serials[] = {1, 1, 0, 5};
+    for (int serial : serials) {
+        Atom* atom = samples::AddAtom(model_, "C");
+        atom->SetSerialNumber(serial);
+    }
+    mkMolecule molecule;
+    molecule.AppendAtom(mkNewAtom(6, 0, 0, 0));
+    molecule.AppendAtom(mkNewAtom(229, 1, 0, 0));
+    molecule.AppendAtom(mkNewAtom(900, 0, 1, 0));
+    molecule.AppendAtom(mkNewAtom(1, -1, 0, 0));
+    molecule.GetAtom(1)->m_label = "Lp";
+    molecule.GetAtom(3)->m_mass = 2;
+    molecule.AppendBond(mkNewBond(0, 1, 1));
+    molecule.AppendBond(mkNewBond(0, 2, 1));
+    molecule.AppendBond(mkNewBond(0, 3, 1));
+    ASSERT_TRUE(model_.ImportMkMolecule(&molecule, 2, 0, false)) << model_.GetImportFailure();
+    ASSERT_EQ(model_.GetNumAtoms(), 8);
+    EXPECT_EQ(Symbols(), (std::vector<std::string>{"C", "C", "C", "C", "C", "Lp", "Du", "D"}));
+    EXPECT_EQ(model_.GetAtom(6)->GetAtomType(), gBuildingAtomTypeTable->FindByName("Du"));
+    EXPECT_EQ(model_.GetAtom(7)->GetAtomType(), gBuildingAtomTypeTable->FindByName("D"));
+    EXPECT_EQ(Serials(), (std::vector<int>{1, 2, 3, 5, 4, 6, 7, 8}));
+    const std::vector<int> all = Serials();
+    EXPECT_EQ(std::set<int>(all.begin(), all.end()).size(), all.size());
+}
+
+// Beside the model: without a view the new atoms are centred on the origin; with a view whose model is empty
+// their smallest x lands 0.5 right of the window's left edge. Not beside: positions are copied unchanged.
+TEST_F(ConverterImportTest, PlacementBesideTheModel) {
+    auto place = [&](bool withView, int addMode) {
+        ViewableModel model;
+        CountingView view;
+        view.clientRect = PortRect{0, 0, 300, 200};
+        view.zoom = 50.0;
+        if (withView) model.SetAttachedView(&view);
+        mkMolecule molecule;
+        for (double x : {2.0, 4.0, 9.0}) molecule.AppendAtom(mkNewAtom(8, x, 1.0, 0.0));
+        EXPECT_TRUE(model.ImportMkMolecule(&molecule, 2, addMode, false)) << model.GetImportFailure();
+        std::vector<double> xs;
+        for (int i = 0; i < model.GetNumAtoms(); ++i) xs.push_back(model.GetAtom(i)->GetXYZ().x);
+        model.SetAttachedView(nullptr);
+        return xs;
+    };
+    const std::vector<double> centred = place(false, 1);
+    ASSERT_EQ(centred.size(), 3u);
+    EXPECT_NEAR(centred[0] + centred[1] + centred[2], 0.0, 1e-9);
+    const std::vector<double> beside = place(true, 1);
+    ASSERT_EQ(beside.size(), 3u);
+    EXPECT_NEAR(*std::min_element(beside.begin(), beside.end()), -100.0 / 50.0 + 0.5, 1e-9);
+    EXPECT_NEAR(beside[2] - beside[0], 7.0, 1e-9) << "moved rigidly";
+    EXPECT_EQ(place(true, 0), (std::vector<double>{2.0, 4.0, 9.0}));
+}
+
+// Every way a conversion can fail leaves the model as it was, fires no data-changed notification and keeps
+// a reason that says what happened.
+TEST_F(ConverterImportTest, FailedConversionLeavesTheModelUnchanged) {
+    samples::AddAtom(model_, "N");
+    auto expectUnchanged = [&](const std::string& smiles, const std::string& reason) {
+        auto molecule = Smiles(smiles);
+        const int before = view_.changes;
+        EXPECT_FALSE(model_.ImportMkMolecule(molecule.get(), 1, 0, false));
+        EXPECT_EQ(model_.GetNumAtoms(), 1);
+        EXPECT_EQ(model_.GetNumBonds(), 0);
+        EXPECT_EQ(view_.changes, before);
+        EXPECT_NE(model_.GetImportFailure().find(reason), std::string::npos) << model_.GetImportFailure();
+    };
+
+    // A clock that runs out at the k-th reading after the start, for every checkpoint there is.
+    int readings = 0;
+    int expireAt = 0;
+    auto clock = [&] { return ++readings >= expireAt ? 100.0 : 0.0; };
+    int checkpoints = 0;
+    {
+        SetStructureConversionOptions({5.0, [&] {
+            ++checkpoints;
+            return 0.0;
+        }});
+        auto molecule = Smiles("CC1CCC(O)CC1C=CC");
+        ASSERT_TRUE(ViewableModel().ImportMkMolecule(molecule.get(), 1, 0, false));
+        checkpoints -= 1; // the reading at the start
+    }
+    ASSERT_GE(checkpoints, 3) << "typing, ring perception and the later steps read the clock";
+    for (expireAt = 2; expireAt <= checkpoints + 1; ++expireAt) {
+        SCOPED_TRACE(expireAt);
+        readings = 0;
+        SetStructureConversionOptions({5.0, clock});
+        expectUnchanged("CC1CCC(O)CC1C=CC", "ran out of time");
+        EXPECT_NE(model_.GetImportFailure().find("after 100.00 s"), std::string::npos);
+    }
+    SetStructureConversionOptions({});
+
+    // Rings that cannot be perceived: no conversion can follow.
+    {
+        ScopedCoreHooks hooks;
+        mkSetHooksRequired(true);
+        mkGetPerceptionHooks().buildPercep = nullptr;
+        expectUnchanged("C1CCCCC1", "rings");
+    }
+
+    // A missing data file: the lookup's exception stops at the command and names the file.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "converter-import-data";
+    std::filesystem::remove_all(folder);
+    std::filesystem::copy(VERANTH_DATA_FOLDER, folder);
+    std::filesystem::remove(folder / "Veranth Building Atom Types.xml");
+    DestroyParameterSet();
+    CqvParamters::Initialize(folder.string(), false, nullptr); // tables load on first use
+    expectUnchanged("CCO", "Cannot open data file: " + (folder / "Veranth Building Atom Types.xml").string());
+    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
+    std::filesystem::remove_all(folder);
+
+    // No converter installed: said, not taken for an empty molecule.
+    SetMoleculeImportBridge(nullptr);
+    expectUnchanged("CCO", "no structure converter");
+    InstallStructureConversion();
+}
+
+// Conversion checking is one switch for the whole process: once set, every model's conversion names its
+// model with the report, whatever model asked for it.
+TEST_F(ConverterImportTest, ConversionCheckingHoldsForEveryModel) {
+    auto molecule = Smiles("CCO");
+    ASSERT_TRUE(model_.ImportMkMolecule(molecule.get(), 1, 0, false));
+    EXPECT_EQ(model_.GetName().find("conversionResults"), std::string::npos);
+    GetProcessSwitches().checkConversionQuality = true;
+    for (int k = 0; k < 2; ++k) {
+        ViewableModel other;
+        auto again = Smiles("CCO");
+        ASSERT_TRUE(other.ImportMkMolecule(again.get(), 1, 0, false)) << other.GetImportFailure();
+        EXPECT_NE(other.GetName().find("conversionResults"), std::string::npos);
+    }
+    auto kept = Smiles("CCO");
+    ASSERT_TRUE(model_.ImportMkMolecule(kept.get(), 2, 0, false));
+    EXPECT_EQ(model_.GetName().find("conversionResults"), std::string::npos) << "no conversion, no report";
+}
+
+}  // namespace

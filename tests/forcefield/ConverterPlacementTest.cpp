@@ -1,0 +1,388 @@
+// The converter's placement engine on small hand-built structures: the two geometry primitives, chains grown
+// atom by atom (lengths from the tables, tetrahedral zigzag and its same-turn variant, flat sp2 centres,
+// straight sp centres), double-bond and centre stereo from the drawing, the fall-backs of the rules, block
+// joining, and hydrogen completion with the counts RDKit's AddHs gives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chemcore/cip/cipDescriptorAnalysis.h"
+#include "chemcore/mkCoreInstall.h"
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "formats/FormatCoreHooks.h"
+#include "formats/linear/SMILESToMolecule.h"
+#include "forcefield/convert/Vrt2DStructureConverter.h"
+#include "forcefield/params/AtomTypeEntry.h"
+#include "forcefield/params/ForceFieldTables.h"
+#include "forcefield/params/ParameterSet.h"
+#include "forcefield/perception/PerceptionInstall.h"
+#include "forcefield/typing/ModelAtomTyping.h"
+#include "hvutil/PeriodicTable.h"
+#include "model/containers/ProcessSwitches.h"
+#include "model/geometry/PointGeometry.h"
+#include "model/standins/ModelPerception.h"
+
+namespace {
+
+
+double AngleAt(const Point3D& a, const Point3D& centre, const Point3D& b) {
+    return AngleBetweenVectors(a - centre, b - centre) * kDegreesPerRadian;
+}
+
+// A converter over a molecule built here: atoms by building type name at drawn positions, bonds by order.
+// Nothing is perceived or typed by the converter: the types are the ones named.
+class HandBuilt {
+public:
+    struct AtomSpec {
+        const char* type;
+        int element;
+        double x, y;
+    };
+    struct BondSpec {
+        int a, b, order;
+    };
+
+    HandBuilt(const std::vector<AtomSpec>& atomSpecs, const std::vector<BondSpec>& bondSpecs) {
+        for (const AtomSpec& s : atomSpecs) molecule.AppendAtom(mkNewAtom(s.element, s.x, s.y, 0.0));
+        for (const BondSpec& s : bondSpecs) molecule.AppendBond(mkNewBond(s.a, s.b, s.order));
+        Adopt(converter, molecule);
+        for (std::size_t i = 0; i < atomSpecs.size(); ++i) {
+            vrtAtom* atom = converter.atoms[i];
+            if (!atomSpecs[i].type) continue;
+            atom->atomType = gBuildingAtomTypeTable->FindByName(atomSpecs[i].type);
+            EXPECT_NE(atom->atomType, nullptr) << atomSpecs[i].type;
+            if (atom->atomType) atom->rectificationType = atom->atomType->RectificationType;
+        }
+        converter.AssignGeometryClasses();
+    }
+
+    // The converter's atoms and bonds for every atom and bond of the molecule, untyped.
+    static void Adopt(Vrt2DStructureConverter& converter, mkMolecule& molecule) {
+        converter.molecule = &molecule;
+        for (int i = 0; i < molecule.GetNA(); ++i) converter.atoms.push_back(new vrtAtom(&molecule, i));
+        for (int j = 0; j < molecule.GetNB(); ++j) {
+            mkBond* core = molecule.GetBond(j);
+            auto* bond = new vrtBond(converter.atoms[static_cast<std::size_t>(core->m_iatm1)],
+                                     converter.atoms[static_cast<std::size_t>(core->m_iatm2)], core, j);
+            converter.bonds.push_back(bond);
+            bond->atom1->AddBond(bond);
+            bond->atom2->AddBond(bond);
+        }
+    }
+
+    vrtAtom* Atom(int i) { return converter.atoms[static_cast<std::size_t>(i)]; }
+    Point3D At(int i) { return Atom(i)->GetXYZ(); }
+
+    // Grows the atoms in index order, each from the placed atom it is bonded to (the lowest index),
+    // as the chain-block walk does.
+    void GrowInOrder(bool honourStereo = true) {
+        converter.SetAllVisited(false);
+        Atom(0)->visited = 1;
+        for (std::size_t i = 1; i < converter.atoms.size(); ++i) {
+            vrtAtom* atom = converter.atoms[i];
+            vrtAtom* centre = nullptr;
+            for (vrtBond* bond : atom->bonds) {
+                vrtAtom* other = bond->atom1 == atom ? bond->atom2 : bond->atom1;
+                if (other->visited && (!centre || other->index < centre->index)) centre = other;
+            }
+            ASSERT_NE(centre, nullptr) << "atom " << i << " has no placed neighbour";
+            Point3D position;
+            if (converter.PlaceNeighbour(atom, centre, position, honourStereo)) atom->SetXYZ(position);
+            atom->visited = 1;
+        }
+    }
+
+    mkMolecule molecule;
+    Vrt2DStructureConverter converter;
+};
+
+class ConverterPlacementTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        hv::gPeriodicTable->EnsureLoaded();
+        mkInstallCore();
+        InstallFormatCoreHooks();
+        InstallModelPerception();
+        InstallModelAtomTyping();
+        CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr);
+    }
+    static void TearDownTestSuite() {
+        SetModelAtomTyping(nullptr);
+        SetOldTypeSetterHooks({});
+        DestroyParameterSet();
+    }
+};
+
+TEST_F(ConverterPlacementTest, MoveToDistanceAndRotateAboutAxis) {
+    struct Move {
+        Point3D origin, point;
+        double length;
+        Point3D expected;
+    } moves[] = {
+        {{1, 1, 1}, {1, 1, 4}, 1.5, {1, 1, 2.5}},
+        {{0, 0, 0}, {-3, 4, 0}, 10.0, {-6, 8, 0}},
+        {{2, 0, 0}, {2, 0, 0}, 1.2, {3.2, 0, 0}}, // the origin itself goes along +x
+    };
+    for (const Move& m : moves) {
+        Point3D p = m.point;
+        Vrt2DStructureConverter::MoveToDistance(m.origin, m.length, p);
+        EXPECT_NEAR(p.DistanceTo(m.expected), 0.0, 1e-12) << m.expected.x << " " << m.expected.y;
+    }
+    struct Turn {
+        Point3D centre, point, axis;
+        double degrees;
+        Point3D expected;
+    } turns[] = {
+        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, 90, {0, 0, 1}},   // right-hand rule about +x
+        {{0, 0, 0}, {0, 1, 0}, {2, 0, 0}, -90, {0, 0, -1}}, // the axis length does not matter
+        {{1, 1, 0}, {2, 1, 0}, {0, 0, 0}, 90, {1, 2, 0}},   // a zero axis is +z, about the centre
+        {{0, 0, 0}, {1, 0, 0}, {1, 1, 1}, 120, {0, 1, 0}},  // a third turn about the diagonal
+    };
+    for (const Turn& t : turns) {
+        Point3D r;
+        Vrt2DStructureConverter::RotateAboutAxis(t.centre, t.point, t.axis, t.degrees / kDegreesPerRadian, r);
+        EXPECT_NEAR(r.DistanceTo(t.expected), 0.0, 1e-12) << t.degrees;
+    }
+}
+
+// Hexane drawn as a flat zigzag, grown from one end: bonds at the table's alkane length, 109.5 degrees at
+// every centre and every torsion anti; a same-turn atom takes the gauche position instead.
+TEST_F(ConverterPlacementTest, SaturatedChainIsATetrahedralZigzag) {
+    const std::vector<HandBuilt::AtomSpec> carbons = {{"C Alkane", 6, 0, 0},    {"C Alkane", 6, 1.3, 0.75},
+                                                      {"C Alkane", 6, 2.6, 0},  {"C Alkane", 6, 3.9, 0.75},
+                                                      {"C Alkane", 6, 5.2, 0},  {"C Alkane", 6, 6.5, 0.75}};
+    const std::vector<HandBuilt::BondSpec> chain = {{0, 1, 1}, {1, 2, 1}, {2, 3, 1}, {3, 4, 1}, {4, 5, 1}};
+    HandBuilt hexane(carbons, chain);
+    const int type = hexane.Atom(0)->atomType->TypeNumber;
+    const BondStretchRecord* stretch = gBondStretchTable->FindParameters(type, type);
+    ASSERT_NE(stretch, nullptr);
+    EXPECT_EQ(hexane.Atom(2)->geometryClass, kGeometryClassTetrahedral);
+    hexane.GrowInOrder();
+    for (int i = 0; i + 1 < 6; ++i) EXPECT_NEAR(hexane.At(i).DistanceTo(hexane.At(i + 1)), stretch->Length, 1e-9);
+    for (int i = 1; i + 1 < 6; ++i) EXPECT_NEAR(AngleAt(hexane.At(i - 1), hexane.At(i), hexane.At(i + 1)), 109.5, 1e-6);
+    for (int i = 0; i + 3 < 6; ++i)
+        EXPECT_NEAR(std::fabs(DihedralAngle(hexane.At(i), hexane.At(i + 1), hexane.At(i + 2), hexane.At(i + 3))) * kDegreesPerRadian,
+                    180.0, 1e-6)
+            << "torsion from atom " << i;
+
+    HandBuilt turned(carbons, chain);
+    for (vrtAtom* atom : turned.converter.atoms) atom->block = 0;
+    turned.Atom(4)->sameTurn = 1;
+    turned.GrowInOrder();
+    EXPECT_NEAR(std::fabs(DihedralAngle(turned.At(0), turned.At(1), turned.At(2), turned.At(3))) * kDegreesPerRadian, 180.0, 1e-6);
+    EXPECT_NEAR(std::fabs(DihedralAngle(turned.At(1), turned.At(2), turned.At(3), turned.At(4))) * kDegreesPerRadian, 60.0, 1e-6)
+        << "the same-turn atom sits gauche";
+    EXPECT_NEAR(AngleAt(turned.At(2), turned.At(3), turned.At(4)), 109.5, 1e-6);
+}
+
+// Trigonal centres stay flat at 120 degrees, bonds at the table's length; an alkyne centre is straight.
+TEST_F(ConverterPlacementTest, Sp2CentresAreFlatAndSpCentresStraight) {
+    HandBuilt butadiene({{"C Alkene", 6, 0, 0}, {"C Alkene", 6, 1.3, 0.75}, {"C Alkene", 6, 2.6, 0},
+                         {"C Alkene", 6, 3.9, 0.75}, {"C Alkane", 6, 5.2, 0}},
+                        {{0, 1, 2}, {1, 2, 1}, {2, 3, 2}, {3, 4, 1}});
+    EXPECT_EQ(butadiene.Atom(1)->geometryClass, kGeometryClassTrigonal);
+    butadiene.GrowInOrder();
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_NEAR(AngleAt(butadiene.At(i - 1), butadiene.At(i), butadiene.At(i + 1)), 120.0, 1e-6) << i;
+    for (int i = 0; i + 3 < 5; ++i) {
+        const double t = std::fabs(DihedralAngle(butadiene.At(i), butadiene.At(i + 1), butadiene.At(i + 2),
+                                                 butadiene.At(i + 3))) * kDegreesPerRadian;
+        EXPECT_TRUE(t < 1e-5 || std::fabs(t - 180.0) < 1e-5) << "torsion " << i << " is " << t;
+    }
+    EXPECT_NEAR(butadiene.At(0).DistanceTo(butadiene.At(1)),
+                butadiene.converter.IdealBondLength(butadiene.Atom(0), butadiene.Atom(1)), 1e-9);
+
+    HandBuilt butyne({{"C Alkane", 6, 0, 0}, {"C Alkyne", 6, 1.3, 0.75}, {"C Alkyne", 6, 2.6, 0},
+                      {"C Alkane", 6, 3.9, 0.75}},
+                     {{0, 1, 1}, {1, 2, 3}, {2, 3, 1}});
+    EXPECT_EQ(butyne.Atom(1)->geometryClass, kGeometryClassLinear);
+    butyne.GrowInOrder();
+    EXPECT_NEAR(AngleAt(butyne.At(0), butyne.At(1), butyne.At(2)), 180.0, 1e-6);
+    EXPECT_NEAR(AngleAt(butyne.At(1), butyne.At(2), butyne.At(3)), 180.0, 1e-6);
+}
+
+// The rules' special cases: a fourth tetrahedral neighbour opposite the other three, an octahedral centre
+// with two opposite neighbours (the fall-back axis) at 90 degrees, a class-0 centre that places nothing.
+TEST_F(ConverterPlacementTest, RuleFallBacks) {
+    HandBuilt methane({{"C Alkane", 6, 0, 0}, {"H", 1, 1, 0}, {"H", 1, -0.3, 0.9}, {"H", 1, -0.3, -0.9},
+                       {"H", 1, 0.1, 0.1}},
+                      {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}});
+    methane.converter.SetAllVisited(true);
+    methane.Atom(1)->SetXYZ(Point3D(0, 0, 1.09));
+    methane.Atom(2)->SetXYZ(Point3D(1.0, 0, -0.36));
+    methane.Atom(3)->SetXYZ(Point3D(-0.5, 0.87, -0.36));
+    methane.Atom(4)->visited = 0;
+    Point3D q;
+    ASSERT_TRUE(methane.converter.PlaceNeighbour(methane.Atom(4), methane.Atom(0), q, false));
+    Point3D sum;
+    for (int i = 1; i <= 3; ++i) {
+        Point3D u = methane.At(i);
+        u.Normalize();
+        sum += u;
+    }
+    sum.Normalize();
+    q.Normalize();
+    EXPECT_NEAR(q.Dot(sum), -1.0, 1e-9) << "opposite the mean of the three bond directions";
+
+    HandBuilt octahedral({{nullptr, 16, 0, 0}, {"F", 9, 1, 0}, {"F", 9, -1, 0}, {"F", 9, 0, 1}, {"F", 9, 0, -1},
+                          {"F", 9, 0.5, 0.5}, {"F", 9, -0.5, 0.5}},
+                         {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {0, 5, 1}, {0, 6, 1}});
+    EXPECT_EQ(octahedral.Atom(0)->geometryClass, kGeometryClassOctahedral) << "six bonds without a type";
+    octahedral.converter.SetAllVisited(false);
+    octahedral.Atom(0)->visited = octahedral.Atom(1)->visited = octahedral.Atom(2)->visited = 1;
+    ASSERT_TRUE(octahedral.converter.PlaceNeighbour(octahedral.Atom(3), octahedral.Atom(0), q, false));
+    EXPECT_NEAR(AngleAt(octahedral.At(1), octahedral.At(0), q), 90.0, 1e-6);
+    EXPECT_NEAR(AngleAt(octahedral.At(2), octahedral.At(0), q), 90.0, 1e-6);
+
+    HandBuilt lone({{nullptr, 6, 0, 0}, {nullptr, 6, 1, 0}}, {{0, 1, 1}});
+    lone.Atom(0)->geometryClass = kGeometryClassNone;
+    lone.Atom(0)->visited = 1;
+    Point3D untouched(7, 7, 7);
+    EXPECT_FALSE(lone.converter.PlaceNeighbour(lone.Atom(1), lone.Atom(0), untouched, true));
+    EXPECT_EQ(untouched.x, 7.0);
+    EXPECT_FALSE(lone.converter.PlaceBlocks()) << "no blocks to join";
+}
+
+// The drawing's stereo survives the placement: a cis double bond stays cis (and a trans one trans), and a
+// wedged centre keeps its descriptor when its last two neighbours are placed from two placed ones.
+TEST_F(ConverterPlacementTest, DrawnStereoDecidesBetweenMirrorPositions) {
+    for (const bool cis : {true, false}) {
+        HandBuilt butene({{"C Alkane", 6, 0, 0}, {"C Alkene", 6, 0.75, 1.3}, {"C Alkene", 6, 2.25, 1.3},
+                          {"C Alkane", 6, 3.0, cis ? 0.0 : 2.6}},
+                         {{0, 1, 1}, {1, 2, 2}, {2, 3, 1}});
+        ASSERT_NE(butene.molecule.GetStereo(), nullptr);
+        EXPECT_TRUE(butene.converter.HasBondStereo(butene.Atom(1), butene.Atom(2)));
+        butene.GrowInOrder();
+        const double t = std::fabs(DihedralAngle(butene.At(0), butene.At(1), butene.At(2), butene.At(3))) * kDegreesPerRadian;
+        EXPECT_NEAR(t, cis ? 0.0 : 180.0, 1e-6) << (cis ? "cis" : "trans");
+    }
+
+    // Alanine's centre drawn with a wedge each way: the descriptor of the 3D result is the drawing's.
+    for (const int wedge : {1, 6}) {
+        std::unique_ptr<mkMolecule> alanine(
+            SMILESToMolecule(wedge == 1 ? "N[C@@H](C)C(=O)O" : "N[C@H](C)C(=O)O", 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(alanine);
+        const std::string before = cipDescriptorAnalysis(alanine.get()).GetAtomDescriptorText(1);
+        ASSERT_FALSE(before.empty());
+        Vrt2DStructureConverter converter;
+        HandBuilt::Adopt(converter, *alanine);
+        converter.AssignGeometryClasses();
+        converter.atoms[1]->geometryClass = kGeometryClassTetrahedral;
+        ASSERT_TRUE(converter.IsStereoCentre(converter.atoms[1]));
+        // Centre and nitrogen placed; the methyl and the carboxyl carbon come from the tetrahedral rule.
+        converter.SetAllVisited(false);
+        converter.atoms[0]->SetXYZ(Point3D(-1.47, 0, 0));
+        converter.atoms[1]->SetXYZ(Point3D(0, 0, 0));
+        converter.atoms[0]->visited = converter.atoms[1]->visited = 1;
+        for (int i : {2, 3}) {
+            Point3D q;
+            ASSERT_TRUE(converter.PlaceNeighbour(converter.atoms[static_cast<std::size_t>(i)], converter.atoms[1], q, true));
+            converter.atoms[static_cast<std::size_t>(i)]->SetXYZ(q);
+            converter.atoms[static_cast<std::size_t>(i)]->visited = 1;
+        }
+        converter.atoms[4]->SetXYZ(converter.atoms[3]->GetXYZ() + Point3D(0.5, 1.0, 0.3));
+        converter.atoms[5]->SetXYZ(converter.atoms[3]->GetXYZ() + Point3D(0.6, -1.0, -0.2));
+        // Only the coordinates speak now: the parsed parities are dropped.
+        for (int i = 0; i < alanine->GetNA(); ++i) alanine->GetAtom(i)->SetNonGSter(0);
+        alanine->InvalidatePerception();
+        EXPECT_EQ(cipDescriptorAnalysis(alanine.get()).GetAtomDescriptorText(1), before) << "wedge " << wedge;
+    }
+}
+
+// Hydrogen completion makes every implicit hydrogen explicit (the counts RDKit's AddHs gives), bonds each to
+// its atom at a real distance and leaves the new hydrogens without hydrogens of their own.
+TEST_F(ConverterPlacementTest, HydrogenCompletionCountsAsRDKitAddHs) {
+    const struct {
+        const char* smiles;
+        int heavy, withHydrogens; // RDKit: GetNumAtoms before and after Chem.AddHs
+    } cases[] = {
+        {"CCO", 3, 9},          {"C=CC=O", 4, 8},        {"CC#N", 3, 6},        {"c1ccccc1O", 7, 13},
+        {"C[N+](C)(C)C", 5, 17}, {"CC(=O)[O-]", 4, 7},   {"NC(=O)N", 4, 8},     {"OS(=O)(=O)O", 5, 7},
+        {"C1CC1N", 4, 11},      {"[NH4+]", 1, 5},        {"CP(C)C", 4, 13},     {"Clc1ccncc1", 7, 11},
+        {"c1cc[nH]c1", 5, 10},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(molecule) << c.smiles;
+        ASSERT_EQ(molecule->GetNA(), c.heavy) << c.smiles;
+        Vrt2DStructureConverter converter;
+        HandBuilt::Adopt(converter, *molecule);
+        converter.AssignGeometryClasses();
+        EXPECT_EQ(converter.AddAllHydrogens(), c.withHydrogens - c.heavy) << c.smiles;
+        ASSERT_EQ(molecule->GetNA(), c.withHydrogens) << c.smiles;
+        EXPECT_EQ(converter.atoms.size(), static_cast<std::size_t>(c.withHydrogens));
+        EXPECT_EQ(converter.bonds.size(), static_cast<std::size_t>(molecule->GetNB()));
+        for (int i = c.heavy; i < c.withHydrogens; ++i) {
+            const vrtAtom* h = converter.atoms[static_cast<std::size_t>(i)];
+            ASSERT_EQ(h->bonds.size(), 1u) << c.smiles;
+            const vrtAtom* parent = h->bonds[0]->atom1;
+            EXPECT_LT(parent->index, c.heavy);
+            EXPECT_GT(h->GetXYZ().DistanceTo(parent->GetXYZ()), 0.5) << c.smiles << " hydrogen " << i;
+            EXPECT_TRUE(h->visited);
+        }
+        EXPECT_EQ(converter.AddAllHydrogens(), 0) << c.smiles << ": nothing left to complete";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Whole conversions of acyclic SMILES (every atom at one point, as SMILES give), checked by their own
+// report: no bond off its ideal length, no angle off, no atom without a type, hydrogens included; the
+// saturated ones are staggered, so no close contact either (a carbon's three neighbours leave the next
+// atom anti to the first of them, never eclipsed).
+TEST_F(ConverterPlacementTest, ConvertedChainsPassTheirOwnCheck) {
+    const struct {
+        const char* smiles;
+        bool noContacts;
+    } cases[] = {
+        {"CCCCCC", true},           {"CC(C)(C)CO", true},        {"CCC(C)(C)CC", false},
+        {"C/C=C/C(=O)OC", false},   {"C/C=C\\CC#N", false},      {"CC(=O)NC(C)C(=O)O", false},
+        {"N[C@@H](CC(C)C)C(=O)O", false}, {"OCC(O)CO", false}, {"C=CC=CC=C", false},
+        {"CS(=O)(=O)N(C)C", false}, {"FC(F)(F)C(Cl)Br", true},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(molecule) << c.smiles;
+        ProcessSwitches saved = GetProcessSwitches();
+        GetProcessSwitches().checkConversionQuality = true;
+        Vrt2DStructureConverter converter;
+        const bool converted = converter.Setup(molecule.get(), false) && converter.Convert(true, false);
+        GetProcessSwitches() = saved;
+        ASSERT_TRUE(converted) << c.smiles << ": " << converter.GetFailure();
+        for (const char* kind : {"missingAtomType", "bondLengthError", "bondAngleError"})
+            EXPECT_EQ(converter.message.find(kind), std::string::npos) << c.smiles << "\n" << converter.message;
+        if (c.noContacts)
+            EXPECT_EQ(converter.message.find("atomVDWError"), std::string::npos) << c.smiles << "\n" << converter.message;
+        for (std::size_t i = 1; i < converter.atoms.size(); ++i)
+            for (std::size_t k = 0; k < i; ++k)
+                EXPECT_GT(converter.atoms[i]->GetXYZ().DistanceTo(converter.atoms[k]->GetXYZ()), 0.5)
+                    << c.smiles << " atoms " << i + 1 << " and " << k + 1;
+    }
+}
+
+// Two ring systems joined by a bond are laid into one plane by the link's torsion; with substituents beside
+// the link (2,2'-disubstituted biphenyls) that plane would put atoms onto each other, so the attached ring
+// turns about the link until no heavy atom outside it is closer than 1.2 A.
+TEST_F(ConverterPlacementTest, JoinedRingsTurnTheirNeighboursApart) {
+    for (const char* smiles : {"Cc1ccccc1-c1ccccc1C", "OC(=O)c1ccccc1-c1ccccc1C(=O)O",
+                               "OC(=O)C1=C(C=CC=C1)C2=C3C=CC(=O)C(=C3OC4=C2C=CC(=C4Br)O)Br"}) {
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(molecule) << smiles;
+        Vrt2DStructureConverter converter;
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(false, false)) << smiles;
+        for (std::size_t i = 1; i < converter.atoms.size(); ++i)
+            for (std::size_t k = 0; k < i; ++k)
+                if (!converter.atoms[i]->FindBondTo(converter.atoms[k]))
+                    EXPECT_GT(converter.atoms[i]->GetXYZ().DistanceTo(converter.atoms[k]->GetXYZ()), 1.2)
+                        << smiles << " atoms " << i + 1 << " and " << k + 1;
+    }
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// Ring-system blocks of the converter set up from line notations (every atom at one point): the template
+// lookup over a block, the ring systems the template writer cuts being the converter's, and the ring-block
+// optimiser building chairs where no template is asked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chemcore/objects/mkAtom.h"
+#include "forcefield/build/MinRingClosure.h"
+#include "forcefield/build/RingBlockOpter.h"
+#include "forcefield/build/RingTemplate.h"
+#include "forcefield/convert/ConverterAtom.h"
+#include "forcefield/convert/Vrt2DStructureConverter.h"
+#include "tests/forcefield/ConverterSamples.h"
+#include "tests/forcefield/RingShapes.h"
+
+namespace {
+
+using converter_samples::Smiles;
+
+class RingBlockConverterTest : public converter_samples::ConverterFixture {};
+
+// The positions of the given core atoms of the converter.
+std::vector<Point3D> Positions(const Vrt2DStructureConverter& converter, const std::vector<int>& atoms) {
+    std::vector<Point3D> out;
+    for (int i : atoms) out.push_back(converter.atoms[static_cast<std::size_t>(i)]->GetXYZ());
+    return out;
+}
+
+struct Sample {
+    const char* smiles;
+    std::vector<int> ring; // core atoms of one six ring, in ring order
+    char shape;            // 'c' chair, 'f' flat
+};
+
+const Sample kSamples[] = {
+    {"C1CCCCC1", {0, 1, 2, 3, 4, 5}, 'c'},
+    {"CC(C)C1CCC(C)CC1O", {3, 4, 5, 6, 8, 9}, 'c'},
+    {"OCC1OC(O)C(O)C(O)C1O", {2, 3, 4, 6, 8, 10}, 'c'},
+    {"C1CCC2CCCCC2C1", {0, 1, 2, 3, 8, 9}, 'c'},
+    {"Oc1ccccc1", {1, 2, 3, 4, 5, 6}, 'f'},
+};
+
+TEST_F(RingBlockConverterTest, TemplatesFitTheConvertersRingSystems) {
+    const std::string folder = VERANTH_DATA_FOLDER;
+    vrtRingTemplate store(folder + "/Ring Templates.bin", folder + "/Ring Template Index.bin");
+    ASSERT_FALSE(store.GetPrimaryKeys().empty());
+    for (const Sample& s : kSamples) {
+        SCOPED_TRACE(s.smiles);
+        auto molecule = Smiles(s.smiles);
+        Vrt2DStructureConverter converter;
+        ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
+        // The writer's ring systems are the converter's ring-system blocks.
+        std::set<std::set<int>> blocks, systems;
+        for (const auto& block : converter.blocks) {
+            if (block.kind != Vrt2DStructureConverter::kRingSystemBlock) continue;
+            std::set<int> atoms;
+            for (const vrtAtom* a : block.atoms) atoms.insert(a->index);
+            blocks.insert(atoms);
+        }
+        for (const auto& system : vrtRingTemplate::DescribeRingSystems(*molecule)) {
+            std::set<int> atoms;
+            for (const RingSystemAtom& a : system) atoms.insert(a.coreAtom);
+            systems.insert(atoms);
+        }
+        EXPECT_EQ(blocks, systems);
+        const int block = converter.atoms[static_cast<std::size_t>(s.ring.front())]->block;
+        ASSERT_TRUE(store.ApplyTemplate(&converter, block));
+        ring_shapes::ExpectShape(Positions(converter, s.ring), s.shape, s.smiles);
+        // A chain atom keeps its place.
+        for (const vrtAtom* a : converter.atoms)
+            if (a->block != block) EXPECT_EQ(a->GetXYZ().x, 0.0);
+    }
+    // A block number outside the converter and a chain block find nothing.
+    auto molecule = Smiles("CCO");
+    Vrt2DStructureConverter converter;
+    ASSERT_TRUE(converter.Setup(molecule.get(), false));
+    for (int block : {-1, 0, 5}) EXPECT_FALSE(store.ApplyTemplate(&converter, block)) << block;
+}
+
+TEST_F(RingBlockConverterTest, OptimiserBuildsChairsAndFlatRingsWithoutTemplates) {
+    for (const Sample& s : kSamples) {
+        SCOPED_TRACE(s.smiles);
+        auto molecule = Smiles(s.smiles);
+        Vrt2DStructureConverter converter;
+        ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
+        const int block = converter.atoms[static_cast<std::size_t>(s.ring.front())]->block;
+        {
+            RingBlockOpter opter(&converter, block);
+            opter.Run();
+        }
+        for (const vrtAtom* a : converter.atoms) {
+            const Point3D& p = a->GetXYZ();
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        }
+        ring_shapes::ExpectShape(Positions(converter, s.ring), s.shape, s.smiles);
+    }
+}
+
+// Every start of the closure is a checkpoint of the conversion's time limit, as the ordering is: a clock that
+// runs out after the set-up stops the closure at its first start and the optimiser at its ordering.
+TEST_F(RingBlockConverterTest, ClosureStopsWhenTheTimeLimitIsSpent) {
+    double now = 0.0;
+    ConvertOptions options;
+    options.timeLimitSeconds = 5.0;
+    options.clock = [&now] { return now; };
+    auto molecule = Smiles("C1CCCCC1");
+    Vrt2DStructureConverter converter(nullptr, options);
+    ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
+    RingBlockOpter opter(&converter, converter.atoms.front()->block);
+    opter.BuildZMatrix();
+    now = 6.0;
+    for (const char* stage : {"ring closure", "ordering"}) {
+        try {
+            if (std::string(stage) == "ordering") {
+                opter.Run();
+            } else {
+                vrtMinRingClosure closure(&opter);
+                closure.Run();
+            }
+            ADD_FAILURE() << stage << " ran past the time limit";
+        } catch (const ConversionTimeLimit& limit) {
+            EXPECT_EQ(limit.GetStage(), stage);
+            EXPECT_GE(limit.GetElapsed(), 6.0);
+        }
+    }
+}
+
+} // namespace

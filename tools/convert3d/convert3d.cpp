@@ -1,0 +1,201 @@
+// convert3d: converts structures to 3D through the control's own road and writes them as an SD file.
+//
+//   convert3d [--data FOLDER] [--time-limit SECONDS] [--no-hydrogens] [--check] [--cip] INPUT > OUTPUT.sdf
+//
+// INPUT is a SMILES file (one structure per line, a name may follow), a molfile or an SD file; "-" reads
+// standard input as SMILES. Each structure is read by the formats' readers, taken into a fresh model by its
+// import with conversion (and, unless --no-hydrogens, the model's automatic hydrogens), and written from the
+// model's core molecule by the molfile writer. Every input structure gives one output record, in order; its
+// data item "convert3d" is "ok", or the reason the structure gave nothing. Exits 0 when every structure
+// converted, 1 when any failed, 2 on a usage or input error. --check turns conversion checking on and adds
+// the model's report as the item "report"; --cip adds the chemistry core's CIP labels of the atoms before
+// and after conversion ("cip_in", "cip_out": "serial:label" words).
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chemcore/cip/cipDescriptorAnalysis.h"
+#include "chemcore/mkCoreInstall.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "forcefield/convert/StructureConversionInstall.h"
+#include "forcefield/params/ParameterSet.h"
+#include "forcefield/perception/PerceptionInstall.h"
+#include "forcefield/typing/ModelAtomTyping.h"
+#include "formats/FormatCoreHooks.h"
+#include "formats/linear/SMILESToMolecule.h"
+#include "formats/mdl/MDLConnTab.h"
+#include "formats/mdl/MDLMoleculeConversion.h"
+#include "formats/mdl/SDFile.h"
+#include "hvutil/PeriodicTable.h"
+#include "model/containers/ProcessSwitches.h"
+#include "model/containers/ViewableModel.h"
+
+namespace {
+
+struct Input {
+    std::string name;
+    std::unique_ptr<mkMolecule> molecule;
+    std::string error; // why it could not be read
+};
+
+std::vector<Input> ReadSmilesLines(std::istream& in) {
+    std::vector<Input> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string smiles;
+        if (!(words >> smiles)) continue;
+        Input input;
+        std::getline(words >> std::ws, input.name);
+        try {
+            input.molecule.reset(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        } catch (const std::exception& e) {
+            input.error = std::string("unreadable SMILES: ") + e.what();
+        }
+        if (!input.molecule && input.error.empty()) input.error = "unreadable SMILES";
+        out.push_back(std::move(input));
+    }
+    return out;
+}
+
+std::vector<Input> ReadSDRecords(std::istream& in) {
+    std::vector<Input> out;
+    SDFileScanner scanner(in, false);
+    for (int kind = scanner.Next(); kind != SDFileScanner::kEnd; kind = scanner.Next()) {
+        if (kind != SDFileScanner::kMolfile) continue;
+        Input input;
+        try {
+            if (scanner.GetMolFile()) input.molecule.reset(MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Throw));
+        } catch (const std::exception& e) {
+            input.error = std::string("unreadable molfile: ") + e.what();
+        }
+        if (input.molecule) input.name = input.molecule->m_name;
+        if (!input.molecule && input.error.empty()) input.error = "unreadable molfile";
+        out.push_back(std::move(input));
+    }
+    return out;
+}
+
+// "serial:label" for every atom with a CIP label.
+std::string CipLabels(mkMolecule& molecule) {
+    std::string out;
+    try {
+        cipDescriptorAnalysis analysis(&molecule);
+        for (int i = 0; i < molecule.GetNA(); ++i) {
+            const std::string label = analysis.GetAtomDescriptorText(i);
+            if (!label.empty()) out += (out.empty() ? "" : " ") + std::to_string(i + 1) + ":" + label;
+        }
+    } catch (const std::exception& e) {
+        out = std::string("error: ") + e.what();
+    }
+    return out;
+}
+
+struct Extras {
+    bool cip = false;
+    std::string cipIn;
+    std::string cipOut;
+    std::string report;
+};
+
+std::string Converted(Input& input, bool hydrogens, std::string& status, Extras& extras) {
+    if (!input.molecule) {
+        status = input.error;
+        return {};
+    }
+    if (extras.cip) extras.cipIn = CipLabels(*input.molecule);
+    ViewableModel model;
+    model.GetBuildingOptionsRecord().autoRectify = hydrogens;
+    if (!model.ImportMkMolecule(input.molecule.get(), 1, 0, false)) {
+        status = model.GetImportFailure().empty() ? "nothing was taken into the model" : model.GetImportFailure();
+        return {};
+    }
+    std::unique_ptr<mkMolecule> core(model.MakeCoreMolecule(nullptr, true, false));
+    if (!core) {
+        status = "the model gave no core molecule";
+        return {};
+    }
+    core->m_name = input.name;
+    status = "ok";
+    extras.report = model.GetName();
+    for (char& c : extras.report)
+        if (c == '\n' || c == '\r') c = ' '; // one line: a blank line would end the SD data item
+    if (extras.cip) extras.cipOut = CipLabels(*core);
+    return MDLMolFile::FromMolecule(*core).WriteText(kMDLExportOptions);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string data = VERANTH_DATA_FOLDER;
+    std::string path;
+    bool hydrogens = true;
+    bool cip = false;
+    ConvertOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--data" && i + 1 < argc) {
+            data = argv[++i];
+        } else if (arg == "--time-limit" && i + 1 < argc) {
+            options.timeLimitSeconds = std::stod(argv[++i]);
+        } else if (arg == "--no-hydrogens") {
+            hydrogens = false;
+        } else if (arg == "--check") {
+            GetProcessSwitches().checkConversionQuality = true;
+        } else if (arg == "--cip") {
+            cip = true;
+        } else if (path.empty() && (arg == "-" || arg.rfind("--", 0) != 0)) {
+            path = arg;
+        } else {
+            std::cerr << "usage: convert3d [--data FOLDER] [--time-limit SECONDS] [--no-hydrogens] [--check] [--cip] INPUT\n";
+            return 2;
+        }
+    }
+    if (path.empty()) {
+        std::cerr << "usage: convert3d [--data FOLDER] [--time-limit SECONDS] [--no-hydrogens] [--check] [--cip] INPUT\n";
+        return 2;
+    }
+
+    hv::gPeriodicTable->EnsureLoaded();
+    mkInstallCore();
+    InstallFormatCoreHooks();
+    InstallModelPerception();
+    InstallModelAtomTyping();
+    InstallStructureConversion();
+    SetStructureConversionOptions(options);
+    CqvParamters::Initialize(data, false, nullptr);
+
+    std::vector<Input> inputs;
+    const bool smiles = path == "-" || path.size() < 4 ||
+                        (path.substr(path.size() - 4) != ".sdf" && path.substr(path.size() - 4) != ".mol");
+    if (path == "-") {
+        inputs = ReadSmilesLines(std::cin);
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            std::cerr << "convert3d: cannot read " << path << "\n";
+            return 2;
+        }
+        inputs = smiles ? ReadSmilesLines(in) : ReadSDRecords(in);
+    }
+    int failed = 0;
+    for (Input& input : inputs) {
+        std::string status;
+        Extras extras;
+        extras.cip = cip;
+        std::string molfile = Converted(input, hydrogens, status, extras);
+        if (molfile.empty()) {
+            ++failed;
+            molfile = input.name + "\n  convert3d\n\n  0  0  0  0  0  0  0  0  0  0999 V2000\nM  END\n";
+        }
+        std::cout << molfile << "> <convert3d>\n" << status << "\n\n";
+        if (GetProcessSwitches().checkConversionQuality) std::cout << "> <report>\n" << extras.report << "\n\n";
+        if (cip) std::cout << "> <cip_in>\n" << extras.cipIn << "\n\n> <cip_out>\n" << extras.cipOut << "\n\n";
+        std::cout << "$$$$\n";
+    }
+    DestroyParameterSet();
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,270 @@
+#!/usr/bin/python3
+"""Judges the control's 2D-to-3D conversion (bin/convert3d: the formats' readers, the model's import with
+conversion and hydrogens, the model's core molecule, the molfile writer) against RDKit.
+
+  check_3d.py --convert3d PATH [--data FOLDER] [--limit N] [--time-limit S] SET [SET...]
+
+SETs: nci-smiles (rdkit-data's NCI first SMILES, no coordinates), nci-2d (the same as RDKit 2D molfiles),
+pubchem (pubchem.200.sdf, 2D as shipped), cdk2-2d (cdk2.sdf as RDKit 2D depictions with wedges), stereo-2d
+(tests/data/molecules/stereo_smiles.smi as RDKit 2D molfiles with wedges); --limit takes the first N of each.
+
+For every set it prints:
+  failures: no result, a non-finite coordinate, two atoms under 0.5 A, a bond 0.3 A off its MMFF-relaxed
+    length; time-outs; hydrogen counts that differ from RDKit's AddHs;
+  stereo: our CIP labels of the 3D result against those of the input; RDKit's labels of our output
+    (AssignStereochemistryFrom3D, the new CIP labeler) against RDKit's of the input, wherever RDKit and we
+    agree on the input (the disagreements are listed);
+  geometry: the RMS change of bond lengths and angles when RDKit's MMFF94 minimises our output; the share
+    of structures whose own report ("conversionResults") is clean;
+  rings: the share of rings of six sp3 carbons that are chairs (torsions alternating, |t| 40-75), planar
+    ones (all |t| < 20), and aromatic rings that are not flat (some |t| > 5).
+Exits 1 when any failure or time-out is found.
+"""
+import argparse
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+from rdkit import Chem, RDLogger
+from rdkit.Chem import AllChem, rdCIPLabeler, rdMolTransforms
+from rdkit.Chem.Draw import rdMolDraw2D  # noqa: F401  (wedging support is loaded with the drawing module)
+
+RDLogger.DisableLog("rdApp.*")
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+NCI = "/usr/share/RDKit/Data/NCI/first_5K.smi"
+PUBCHEM = "/usr/share/RDKit/Projects/DbCLI/testData/pubchem.200.sdf"
+CDK2 = "/usr/share/RDKit/Contrib/Fastcluster/testdata/cdk2.sdf"
+STEREO = os.path.join(ROOT, "tests", "data", "molecules", "stereo_smiles.smi")
+
+
+def smiles_lines(path, limit):
+    out = []
+    with open(path) as f:
+        for line in f:
+            words = line.split()
+            if words:
+                out.append(words[0])
+            if limit and len(out) >= limit:
+                break
+    return out
+
+
+def depiction(mol):
+    """An RDKit 2D molfile with wedges for the molecule's stereo centres."""
+    mol = Chem.Mol(mol)
+    AllChem.Compute2DCoords(mol)
+    Chem.WedgeMolBonds(mol, mol.GetConformer())
+    return Chem.MolToMolBlock(mol)
+
+
+def inputs(name, limit):
+    """(kind, records, rdkit input molecules): kind "smi" (text lines) or "sdf" (molfile blocks)."""
+    if name == "nci-smiles":
+        smiles = smiles_lines(NCI, limit)
+        return "smi", smiles, [Chem.MolFromSmiles(s) for s in smiles]
+    if name in ("nci-2d", "stereo-2d"):
+        smiles = smiles_lines(NCI if name == "nci-2d" else STEREO, limit)
+        mols = [Chem.MolFromSmiles(s) for s in smiles]
+        mols = [m for m in mols if m is not None]
+        return "sdf", [depiction(m) for m in mols], mols
+    if name == "pubchem":
+        mols = [m for m in Chem.SDMolSupplier(PUBCHEM) if m is not None][: limit or None]
+        return "sdf", [Chem.MolToMolBlock(m) for m in mols], mols
+    if name == "cdk2-2d":
+        mols = [Chem.RemoveHs(m) for m in Chem.SDMolSupplier(CDK2, removeHs=False) if m is not None][: limit or None]
+        for m in mols:
+            Chem.AssignStereochemistryFrom3D(m)
+        return "sdf", [depiction(m) for m in mols], mols
+    raise SystemExit("unknown set " + name)
+
+
+def run_convert3d(args, kind, records):
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "input." + kind)
+        with open(path, "w") as f:
+            if kind == "smi":
+                f.write("\n".join(records) + "\n")
+            else:
+                f.write("".join(r + "$$$$\n" for r in records))
+        command = [args.convert3d, "--check", "--cip", path]
+        if args.data:
+            command[1:1] = ["--data", args.data]
+        if args.time_limit:
+            command[1:1] = ["--time-limit", str(args.time_limit)]
+        result = subprocess.run(command, capture_output=True, text=True, timeout=3600)
+        if result.returncode not in (0, 1):
+            raise SystemExit("convert3d failed: " + result.stderr)
+        out = os.path.join(folder, "output.sdf")
+        with open(out, "w") as f:
+            f.write(result.stdout)
+        return [m for m in Chem.SDMolSupplier(out, removeHs=False, sanitize=False)]
+
+
+def labels_of_rdkit(mol):
+    mol = Chem.Mol(mol)
+    rdCIPLabeler.AssignCIPLabels(mol)
+    return {a.GetIdx() + 1: a.GetProp("_CIPCode") for a in mol.GetAtoms() if a.HasProp("_CIPCode")}
+
+
+def ours(text):
+    """'serial:(R)' words to {serial: 'R'}, upper case for the comparison with RDKit."""
+    out = {}
+    for word in (text or "").split():
+        if ":" in word:
+            serial, label = word.split(":", 1)
+            out[int(serial)] = label.strip("()").upper()
+    return out
+
+
+def torsions_of_ring(mol, ring):
+    conf = mol.GetConformer()
+    n = len(ring)
+    return [rdMolTransforms.GetDihedralDeg(conf, ring[i], ring[(i + 1) % n], ring[(i + 2) % n], ring[(i + 3) % n])
+            for i in range(n)]
+
+
+def judge(name, args):
+    kind, records, rdkit_inputs = inputs(name, args.limit)
+    results = run_convert3d(args, kind, records)
+    figures = dict(structures=len(records), failures=0, timeouts=0, hcounts=0, clean=0, reports=0,
+                   chairs=0, six=0, planar=0, aromatic=0, bent=0, cip_ours=0, cip_ours_bad=0, cip_rdkit=0,
+                   cip_rdkit_bad=0)
+    bond_sq, bond_n, angle_sq, angle_n = 0.0, 0, 0.0, 0
+    notes = []
+    for k, (reference, result) in enumerate(zip(rdkit_inputs, results)):
+        tag = "%s %d" % (name, k + 1)
+        status = result.GetProp("convert3d") if result is not None and result.HasProp("convert3d") else "no record"
+        if status != "ok":
+            figures["failures"] += 1
+            if "ran out of time" in status:
+                figures["timeouts"] += 1
+            notes.append("%s: %s" % (tag, status))
+            continue
+        if result.HasProp("report"):
+            figures["reports"] += 1
+            report = result.GetProp("report")
+            if "Error" not in report:
+                figures["clean"] += 1
+        try:
+            result.UpdatePropertyCache(strict=False)
+            Chem.SanitizeMol(result)
+        except Exception as e:  # noqa: BLE001
+            figures["failures"] += 1
+            notes.append("%s: RDKit cannot read our output (%s)" % (tag, e))
+            continue
+        conf = result.GetConformer()
+        points = [conf.GetAtomPosition(i) for i in range(result.GetNumAtoms())]
+        if any(not all(map(math.isfinite, (p.x, p.y, p.z))) for p in points):
+            figures["failures"] += 1
+            notes.append("%s: a non-finite coordinate" % tag)
+            continue
+        close = [(i, j) for i in range(len(points)) for j in range(i) if (points[i] - points[j]).Length() < 0.5]
+        if close:
+            figures["failures"] += 1
+            notes.append("%s: atoms %d and %d under 0.5 A" % (tag, close[0][0] + 1, close[0][1] + 1))
+            continue
+        if reference is not None and Chem.AddHs(reference).GetNumAtoms() != result.GetNumAtoms():
+            figures["hcounts"] += 1
+            notes.append("%s: %d atoms with hydrogens, RDKit's AddHs gives %d" %
+                         (tag, result.GetNumAtoms(), Chem.AddHs(reference).GetNumAtoms()))
+        # MMFF94 from our output: the change of bond lengths and angles.
+        relaxed = Chem.Mol(result)
+        if AllChem.MMFFHasAllMoleculeParams(relaxed):
+            AllChem.MMFFOptimizeMolecule(relaxed, maxIters=2000)
+            rconf = relaxed.GetConformer()
+            worst = 0.0
+            for b in result.GetBonds():
+                i, j = b.GetBeginAtomIdx(), b.GetEndAtomIdx()
+                d = rdMolTransforms.GetBondLength(conf, i, j) - rdMolTransforms.GetBondLength(rconf, i, j)
+                bond_sq += d * d
+                bond_n += 1
+                worst = max(worst, abs(d))
+            for atom in result.GetAtoms():
+                nbrs = [n.GetIdx() for n in atom.GetNeighbors()]
+                for x in range(len(nbrs)):
+                    for y in range(x):
+                        a = (rdMolTransforms.GetAngleDeg(conf, nbrs[x], atom.GetIdx(), nbrs[y]) -
+                             rdMolTransforms.GetAngleDeg(rconf, nbrs[x], atom.GetIdx(), nbrs[y]))
+                        angle_sq += a * a
+                        angle_n += 1
+            if worst > 0.3:
+                figures["failures"] += 1
+                notes.append("%s: a bond %.2f A off its MMFF-relaxed length" % (tag, worst))
+        # Rings.
+        info = result.GetRingInfo()
+        for ring in info.AtomRings():
+            atoms = [result.GetAtomWithIdx(i) for i in ring]
+            torsions = torsions_of_ring(result, ring)
+            if all(a.GetIsAromatic() for a in atoms):
+                figures["aromatic"] += 1
+                if max(abs(t) for t in torsions) > 5:
+                    figures["bent"] += 1
+                    notes.append("%s: aromatic ring %s not flat" % (tag, [i + 1 for i in ring]))
+            elif len(ring) == 6 and all(a.GetSymbol() == "C" and a.GetHybridization() == Chem.HybridizationType.SP3
+                                        for a in atoms):
+                figures["six"] += 1
+                alternating = all(torsions[i] * torsions[(i + 1) % 6] < 0 for i in range(6))
+                if alternating and all(40 <= abs(t) <= 75 for t in torsions):
+                    figures["chairs"] += 1
+                if all(abs(t) < 20 for t in torsions):
+                    figures["planar"] += 1
+                    notes.append("%s: planar cyclohexane ring %s" % (tag, [i + 1 for i in ring]))
+        # Stereo: ours before and after; RDKit's of the input and of our output where RDKit and we agree.
+        before, after = ours(result.GetProp("cip_in")), ours(result.GetProp("cip_out"))
+        for serial, label in before.items():
+            figures["cip_ours"] += 1
+            if after.get(serial) != label:
+                figures["cip_ours_bad"] += 1
+                notes.append("%s: our label of atom %d was %s, is %s" % (tag, serial, label, after.get(serial)))
+        if reference is not None:
+            theirs_in = labels_of_rdkit(reference)
+            heavy = Chem.Mol(result)
+            Chem.AssignStereochemistryFrom3D(heavy)
+            theirs_out = labels_of_rdkit(heavy)
+            for serial, label in theirs_in.items():
+                if before.get(serial) != label.upper():
+                    notes.append("%s: on the input RDKit says %s at atom %d, we say %s" %
+                                 (tag, label, serial, before.get(serial)))
+                    continue
+                figures["cip_rdkit"] += 1
+                if theirs_out.get(serial) != label:
+                    figures["cip_rdkit_bad"] += 1
+                    notes.append("%s: RDKit labels atom %d %s on the input, %s on our output" %
+                                 (tag, serial, label, theirs_out.get(serial)))
+    bond_rms = math.sqrt(bond_sq / bond_n) if bond_n else 0.0
+    angle_rms = math.sqrt(angle_sq / angle_n) if angle_n else 0.0
+    print("== %s: %d structures" % (name, figures["structures"]))
+    for note in notes[: args.notes]:
+        print("  " + note)
+    if len(notes) > args.notes:
+        print("  ... %d more notes" % (len(notes) - args.notes))
+    print("  failures %(failures)d, time-outs %(timeouts)d, hydrogen counts differing %(hcounts)d" % figures)
+    print("  our CIP labels kept %d of %d; RDKit's labels kept %d of %d" %
+          (figures["cip_ours"] - figures["cip_ours_bad"], figures["cip_ours"],
+           figures["cip_rdkit"] - figures["cip_rdkit_bad"], figures["cip_rdkit"]))
+    print("  MMFF94 from our output: bonds %.3f A RMS, angles %.1f deg RMS; own report clean %d of %d" %
+          (bond_rms, angle_rms, figures["clean"], figures["reports"]))
+    print("  six-ring sp3 carbons: %d chairs of %d, %d planar; aromatic rings not flat %d of %d" %
+          (figures["chairs"], figures["six"], figures["planar"], figures["bent"], figures["aromatic"]))
+    return figures["failures"] == 0 and figures["timeouts"] == 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--convert3d", required=True)
+    parser.add_argument("--data")
+    parser.add_argument("--limit", type=int, default=0)
+    parser.add_argument("--time-limit", type=float, default=0.0)
+    parser.add_argument("--notes", type=int, default=20, help="notes printed per set")
+    parser.add_argument("sets", nargs="+")
+    args = parser.parse_args()
+    good = [judge(name, args) for name in args.sets]
+    sys.exit(0 if all(good) else 1)
+
+
+if __name__ == "__main__":
+    main()
