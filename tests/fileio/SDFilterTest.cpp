@@ -28,6 +28,7 @@
 #include "tests/support/PlainMoleculeImport.h"
 #include "tests/support/ScopedCoreHooks.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/StreamRecord.h"
 
 namespace {
 
@@ -273,6 +274,10 @@ TEST_F(SDFilterTest, GroupsAreWrittenInLabelOrderWithEveryItem) {
     ASSERT_EQ(groups.size(), 10u);
     EXPECT_EQ(groups[1]->GetValues().GetValue("long")->ToString(), longValue);
     EXPECT_EQ(groups[9]->GetValues().GetValue("n")->ToString(), "10");
+
+    // A storage that refuses the bytes fails the write with its error.
+    StreamRecord refusing("");
+    EXPECT_EQ(filter.WriteDocumentDefault(document, refusing), ErrNotImplemented());
 
     // The export list writes the picked groups only, in label order.
     filter.exportList = {groups[4], groups[2]};
