@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "chemcore/mkCoreInstall.h"
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkMolecule.h"
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "fileio/FilterReadWrite.h"
@@ -286,6 +288,27 @@ TEST_F(SDFilterTest, GroupsAreWrittenInLabelOrderWithEveryItem) {
     EXPECT_NE(picked.find(">  <MOLNAME> (1)\nmol3\n"), std::string::npos) << picked;
     EXPECT_NE(picked.find(">  <MOLNAME> (2)\nmol5\n"), std::string::npos);
     EXPECT_EQ(picked.find("mol1\n"), std::string::npos);
+}
+
+// A molecule the molfile writer cannot render (here a geometry object that does not come last) fails the
+// whole save naming its record and group, and nothing is written: never a record with an empty molfile.
+TEST_F(SDFilterTest, AnUnrenderableMoleculeFailsTheSaveNamingItsGroup) {
+    ASSERT_EQ(Read(Record(Molfile("a", kEthane), Item("MOLNAME", "first")) +
+                   Record(Molfile("b", kWater), Item("MOLNAME", "second"))),
+              0);
+    SetCoreMoleculeBuilder([](ViewableModel& m, ModelGroup& group, std::vector<Atom*>& atoms, std::map<Atom*, int>& numbers,
+                              const FilterTemplate<Atom>* predicate) -> mkMolecule* {
+        mkMolecule* molecule = BuildGroupCoreMolecule(m, group, atoms, numbers, predicate);
+        if (group.GetLabel() == "M002") molecule->AppendAtom(new mkAtom(kmkElemGeom)), molecule->AppendAtom(new mkAtom(6));
+        return molecule;
+    });
+    HVWMemIO io;
+    io.BeginWrite();
+    EXPECT_EQ(filter.WriteDocumentDefault(document, *io.GetStorage()), kErrStored);
+    EXPECT_EQ(io.buffer, "");
+    const std::string message = GetStoredError().text;
+    EXPECT_EQ(message.rfind("record 2 of the SD file, the group second M002, cannot be written as a molfile: ", 0), 0u)
+        << message;
 }
 
 TEST_F(SDFilterTest, SavingToDiskWritesCRLFThroughANewFileBeside) {
