@@ -33,6 +33,7 @@ set(VERANTH_UNITY_APART
   exchange/xml/PLXMLElementTagData.cpp
   fileio/FilterAtomTypeTable.cpp
   fileio/ModelCompound.cpp
+  fileio/filters/PLXMLFilter.cpp
   forcefield/perception/VrtPerception.cpp
   formats/linear/SMILESToMolecule.cpp
   formats/mdl/MDLPropertyBlock.cpp

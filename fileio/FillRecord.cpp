@@ -378,3 +378,13 @@ ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
     record.compound = model.GetCompound();
     return 0;
 }
+
+void WantStructureColumns(ModelFileRecord& record) {
+    record.positions.resize(1);
+    record.symbols.resize(1);
+    record.charges.resize(1);
+    record.bondAtoms1.resize(1);
+    record.bondAtoms2.resize(1);
+    record.bondOrders.resize(1);
+    record.bondKinds.resize(1);
+}

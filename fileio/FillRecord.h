@@ -27,3 +27,6 @@ void FillRecordBonds(ModelFileRecord& record, ViewableModel& model, const std::v
                      const std::vector<std::int32_t>& atomToRecord, const std::vector<std::int32_t>& residueIndex);
 bool CompareAtomsByFragment(const Atom* a, const Atom* b);
 bool CompareAtomsBySerial(const Atom* a, const Atom* b);
+// Marks the structure's columns as wanted (a list given one element is filled for every atom or bond):
+// coordinates, element symbols, charges, the two bond atom lists, bond order codes and bond types.
+void WantStructureColumns(ModelFileRecord& record);

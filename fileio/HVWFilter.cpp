@@ -76,7 +76,7 @@ public:
                 AddMimeTypeId(m.id);
         }
         const std::string_view n = className_;
-        binary_ = n == "PLXFilter" || n == "ISISSKCFilter" || n == "ImageFilter" || n == "EMFFilter" ||
+        binary_ = n == "ImageFilter" || n == "EMFFilter" ||
                   n == "WMFFilter" || n == "AVIFilter";
         reservedA_ = n == "SYBYLMol2Filter";
         reservedB_ = n == "VrxMLFilter";
@@ -99,8 +99,8 @@ const std::vector<ListedSpec>& TextFormatRows() {
         {"Cart1Filter", 9, {Code("TEXT"), Code("Crt1")}, {8}, {6}},
         {"Cart2Filter", 10, {Code("TEXT"), Code("Crt2")}, {9}, {7}},
         {"CCDBFilter", 11, {Code("TEXT"), Code("CCDB")}, {10, 11}, {8}},
-        {"PLXFilter", 12, {Code("KRVS")}, {12}, {u"chemical/x-plx", u"chemical/plx"}},
-        {"PLXMLFilter", 13, {Code("KRVS")}, {13}, {u"text/xml"}},
+        {"PLXFilter", 0, {}, {}, {}},
+        {"PLXMLFilter", 0, {}, {}, {}},
         {"CMLFilter", 0, {}, {}, {}},
         {"ConnectionFilter", 0, {}, {}, {}},
         {"GamessFilter", 18, {Code("TEXT"), Code("GAME")}, {22}, {12}},
@@ -108,8 +108,8 @@ const std::vector<ListedSpec>& TextFormatRows() {
         {"FChkFilter", 16, {Code("TEXT"), Code("FChk")}, {19, 20}, {10}},
         {"CubeFilter", 17, {Code("TEXT"), Code("GCub")}, {21}, {11}},
         {"InternalFilter", 19, {Code("TEXT"), Code("IntC")}, {23}, {13}},
-        {"ISISSKCFilter", 20, {Code("mSKC")}, {24}, {u"chemical/x-mdl-isis", u"chemical/mdl-isis"}},
-        {"ISISTGFFilter", 21, {Code("mTGF")}, {25}, {u"chemical/x-mdl-tgf", u"chemical/mdl-tgf"}},
+        {"ISISSKCFilter", 0, {}, {}, {}},
+        {"ISISTGFFilter", 0, {}, {}, {}},
         {"MacroModelFilter", 22, {Code("TEXT"), Code("McMd")}, {26, 11, 28}, {14}},
         {"MDLFilter(1)", 0, {}, {}, {}},
         {"MDLFilter(2)", 0, {}, {}, {}},

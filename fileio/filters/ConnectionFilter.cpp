@@ -1,6 +1,7 @@
 #include "fileio/filters/ConnectionFilter.h"
 
 #include "compat/ui/Dialog.h"
+#include "fileio/FillRecord.h"
 #include "fileio/FilterReadWrite.h"
 #include "model/containers/ViewableModel.h"
 #include "formats/text/CTText.h"
@@ -75,14 +76,7 @@ void FillCTTextDocument(CTTextReader& document, const ModelFileRecord& record) {
 void PrepareCTRecord(ModelFileRecord& record, std::int16_t order) {
     record.coordinateOption = order;
     record.keepLonePairs = 0;
-    // A list given one element is filled for every atom or bond.
-    record.positions.resize(1);
-    record.symbols.resize(1);
-    record.charges.resize(1);
-    record.bondAtoms1.resize(1);
-    record.bondAtoms2.resize(1);
-    record.bondOrders.resize(1);
-    record.bondKinds.resize(1);
+    WantStructureColumns(record);
 }
 
 ErrCode WriteCTRecord(const ModelFileRecord& record, HVWStorageRecord& stream, const std::string& comment,

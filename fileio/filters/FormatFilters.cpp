@@ -5,8 +5,10 @@
 #include "fileio/filters/CMLFilter.h"
 #include "fileio/filters/ChemNoteFilter.h"
 #include "fileio/filters/ConnectionFilter.h"
+#include "fileio/filters/ISISFilter.h"
 #include "fileio/filters/InChIFilter.h"
 #include "fileio/filters/MDLFilter.h"
+#include "fileio/filters/PLFilter.h"
 #include "fileio/filters/SDFilter.h"
 #include "fileio/filters/SMDFilter.h"
 #include "fileio/filters/SMILESFilter.h"
@@ -28,6 +30,10 @@ constexpr FilterMaker kMakers[] = {
     {"ChemNoteFilter", [] { return static_cast<HVWFilter*>(new ChemNoteFilter()); }},
     {"SDFilter", [] { return static_cast<HVWFilter*>(new SDFilter()); }},
     {"SMDFilter", [] { return static_cast<HVWFilter*>(new SMDFilter()); }},
+    {"PLXFilter", [] { return static_cast<HVWFilter*>(new PLXFilter()); }},
+    {"PLXMLFilter", [] { return static_cast<HVWFilter*>(new PLXMLFilter()); }},
+    {"ISISSKCFilter", [] { return static_cast<HVWFilter*>(new ISISSKCFilter()); }},
+    {"ISISTGFFilter", [] { return static_cast<HVWFilter*>(new ISISTGFFilter()); }},
 };
 
 } // namespace

@@ -135,8 +135,10 @@ CTBondRecord ParseCTBond(TextLineReader& reader, std::int32_t atoms) {
 }
 
 CTAtomRecord ParseSMDAtom(TextLineReader& reader) {
+    if (reader.AtEnd()) reader.Fail(kEndOfFile);
     CTAtomRecord atom;
     const std::string& line = reader.ReadLine();
+    if (reader.AtEnd() && line.find_first_not_of(" \t\r") == std::string::npos) reader.Fail(kEndOfFile);
     std::string text;
     if (!line.empty() && line[0] >= 'A' && line[0] <= 'Z') text += line[0];
     if (line.size() > 1 && line[1] >= 'a' && line[1] <= 'z') text += line[1];
@@ -281,7 +283,11 @@ void CTTextReader::ReadSMD(TextLineReader& reader) {
                 const double scale = std::pow(10.0, exponent);
                 const std::int32_t count = static_cast<std::int32_t>(m_atoms.size()) - base;
                 for (std::int32_t i = 0; i < count; ++i) {
+                    // A coordinate line missing at the end of the data is a file cut short.
+                    if (reader.AtEnd()) reader.Fail(kEndOfFile);
                     CTFields fields(reader.ReadLine());
+                    if (reader.AtEnd() && reader.line.find_first_not_of(" \t\r") == std::string::npos)
+                        reader.Fail(kEndOfFile);
                     double x = 0, y = 0, z = 0;
                     fields.Real(x);
                     fields.Real(y);
@@ -319,12 +325,13 @@ void CTTextReader::ReadChemNote(TextLineReader& reader) {
         reader.ReadLine();
     } while (reader.line.compare(0, 7, "* Atom#") != 0);
     // The lines of a list run up to the next line that begins with '*' (or the end of the data).
+    // True when a '*' line closed the list.
     auto readList = [&reader](std::vector<std::string>& lines, std::vector<std::int32_t>& numbers) {
         for (;;) {
-            if (reader.AtEnd()) return;
+            if (reader.AtEnd()) return false;
             reader.ReadLine();
-            if (!reader.line.empty() && reader.line[0] == '*') return;
-            if (reader.AtEnd() && reader.line.empty()) return;
+            if (!reader.line.empty() && reader.line[0] == '*') return true;
+            if (reader.AtEnd() && reader.line.empty()) return false;
             lines.push_back(reader.line);
             numbers.push_back(reader.lineNumber);
         }
@@ -367,7 +374,9 @@ void CTTextReader::ReadChemNote(TextLineReader& reader) {
     // The "* Bond List" line ended the atom list; the column header follows it.
     if (reader.AtEnd()) reader.Fail(kEndOfFile);
     reader.ReadLine();
-    readList(bondLines, bondNumbers);
+    // The file goes on after the bond list (its fragment list and the end-of-file line): a bond list that
+    // runs to the end of the data is a file cut short.
+    if (!readList(bondLines, bondNumbers)) reader.Fail(kEndOfFile);
     m_bonds.reserve(bondLines.size());
     for (std::size_t i = 0; i < bondLines.size(); ++i) {
         CTFields fields(bondLines[i]);

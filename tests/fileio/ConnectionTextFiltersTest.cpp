@@ -2,6 +2,7 @@
 // connection-table document, the options' empty lines, the program text, and the CML of the core molecule.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -238,6 +239,50 @@ TEST_F(ConnectionTextFilters, EachTextReadsBackToTheModel) {
         EXPECT_EQ(copy.GetModelHolder().model->GetNumAtoms(), 0);
         copy.Close();
         ct.detectFormat = 1;
+    }
+    SetPLXMoleculeReader(nullptr);
+}
+
+// A text cut short fails with the reader's message and its line, and the model it was read into stays as it
+// was: cut inside each list of the text (atoms, bonds, coordinates), and at half its length.
+TEST_F(ConnectionTextFilters, TruncatedTextsFailAndLeaveTheModelAsItWas) {
+    SetPLXMoleculeReader(&PlainPLXToMolecule);
+    plainimport::Scope import;
+    ConnectionFilter ct;
+    ChemNoteFilter chemNote;
+    SMDFilter smd;
+    CMLFilter cml;
+    struct Case {
+        HVWFilter* filter;
+        std::vector<const char*> marks; // each cut falls 5 characters after the mark
+    };
+    const Case cases[] = {
+        {&ct, {" C+", "1 2"}},
+        {&chemNote, {"* Atom#", "* Bond#"}},
+        {&smd, {">CT", " (2I4,4I2)", ">CO"}},
+        {&cml, {"<atomArray", "<bondArray"}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = Written(*c.filter, u"formaldehyde");
+        c.filter->detectFormat = 0;
+        std::vector<std::size_t> cuts = {text.size() / 2};
+        for (const char* mark : c.marks) {
+            const std::size_t at = text.find(mark);
+            ASSERT_NE(at, std::string::npos) << mark << "\n" << text;
+            cuts.push_back(text.find('\n', at + std::strlen(mark)) + 8);
+        }
+        for (const std::size_t cut : cuts) {
+            SCOPED_TRACE(std::string(c.filter->GetClassName()) + " cut at " + std::to_string(cut) + ":\n" +
+                         text.substr(0, cut));
+            HVWMemIO io;
+            io.BeginRead(text.substr(0, cut));
+            EXPECT_NE(c.filter->ReadModel(*model, *io.GetStorage(), nullptr), 0);
+            EXPECT_EQ(model->GetNumAtoms(), 4);
+            const std::string& message = GetStoredError().text;
+            EXPECT_TRUE(message.find("Line Number") != std::string::npos || message.find("[line:") != std::string::npos)
+                << message;
+        }
+        c.filter->detectFormat = 1;
     }
     SetPLXMoleculeReader(nullptr);
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "chemcore/mkCoreInstall.h"
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkMolecule.h"
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "fileio/FilterReadWrite.h"
@@ -28,6 +30,7 @@
 #include "tests/support/PlainMoleculeImport.h"
 #include "tests/support/ScopedCoreHooks.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/StreamRecord.h"
 
 namespace {
 
@@ -274,6 +277,10 @@ TEST_F(SDFilterTest, GroupsAreWrittenInLabelOrderWithEveryItem) {
     EXPECT_EQ(groups[1]->GetValues().GetValue("long")->ToString(), longValue);
     EXPECT_EQ(groups[9]->GetValues().GetValue("n")->ToString(), "10");
 
+    // A storage that refuses the bytes fails the write with its error.
+    StreamRecord refusing("");
+    EXPECT_EQ(filter.WriteDocumentDefault(document, refusing), ErrNotImplemented());
+
     // The export list writes the picked groups only, in label order.
     filter.exportList = {groups[4], groups[2]};
     const std::string picked = Write();
@@ -281,6 +288,27 @@ TEST_F(SDFilterTest, GroupsAreWrittenInLabelOrderWithEveryItem) {
     EXPECT_NE(picked.find(">  <MOLNAME> (1)\nmol3\n"), std::string::npos) << picked;
     EXPECT_NE(picked.find(">  <MOLNAME> (2)\nmol5\n"), std::string::npos);
     EXPECT_EQ(picked.find("mol1\n"), std::string::npos);
+}
+
+// A molecule the molfile writer cannot render (here a geometry object that does not come last) fails the
+// whole save naming its record and group, and nothing is written: never a record with an empty molfile.
+TEST_F(SDFilterTest, AnUnrenderableMoleculeFailsTheSaveNamingItsGroup) {
+    ASSERT_EQ(Read(Record(Molfile("a", kEthane), Item("MOLNAME", "first")) +
+                   Record(Molfile("b", kWater), Item("MOLNAME", "second"))),
+              0);
+    SetCoreMoleculeBuilder([](ViewableModel& m, ModelGroup& group, std::vector<Atom*>& atoms, std::map<Atom*, int>& numbers,
+                              const FilterTemplate<Atom>* predicate) -> mkMolecule* {
+        mkMolecule* molecule = BuildGroupCoreMolecule(m, group, atoms, numbers, predicate);
+        if (group.GetLabel() == "M002") molecule->AppendAtom(new mkAtom(kmkElemGeom)), molecule->AppendAtom(new mkAtom(6));
+        return molecule;
+    });
+    HVWMemIO io;
+    io.BeginWrite();
+    EXPECT_EQ(filter.WriteDocumentDefault(document, *io.GetStorage()), kErrStored);
+    EXPECT_EQ(io.buffer, "");
+    const std::string message = GetStoredError().text;
+    EXPECT_EQ(message.rfind("record 2 of the SD file, the group second M002, cannot be written as a molfile: ", 0), 0u)
+        << message;
 }
 
 TEST_F(SDFilterTest, SavingToDiskWritesCRLFThroughANewFileBeside) {
@@ -296,6 +324,16 @@ TEST_F(SDFilterTest, SavingToDiskWritesCRLFThroughANewFileBeside) {
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir_)) files += entry.is_regular_file();
     EXPECT_EQ(files, 1u) << "no file left beside the target";
+    EXPECT_EQ(saved.find("old contents"), std::string::npos);
+
+    // A file the caller opened for writing (as Save As opens its new file) is written through.
+    const std::string second = dir_.string() + "/second.sdf";
+    HVWFileInfo open;
+    ASSERT_EQ(open.SetPath(kFileTypeText, compat::text::FromUtf8(second)), 0);
+    ASSERT_EQ(open.Open(true), 0);
+    ASSERT_EQ(filter.SaveDocumentToFileDefault(document, open, name, {}), 0) << GetStoredError().text;
+    ASSERT_EQ(open.Close(true), 0);
+    EXPECT_EQ(ReadFileBytes(second), saved);
 
     // A folder that does not exist cannot be opened: 1, nothing made.
     HVWFileInfo missing;

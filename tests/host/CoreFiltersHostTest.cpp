@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -89,18 +90,21 @@ TEST_F(CoreFiltersHost, OutsideSDSetsOpenAsRecordsAndSaveBackEveryItem) {
 }
 
 // RDKit reads the samples as the control saves them to the same property dictionaries as the samples
-// themselves (the peer script; run it without sets for the full outside sets).
+// themselves (the peer script); with VERANTH_FULL_PEER_SETS=1 the three whole sets (612 records).
 TEST_F(CoreFiltersHost, RDKitReadsTheSavedSamplesToTheSameProperties) {
     const std::string script = std::string(VERANTH_TEST_DATA) + "/../../tools/peers/check_sd_filter.py";
     std::string command = "/usr/bin/python3 '" + script + "' '" + VERANTH_HOST_PROGRAM + "' '" + VERANTH_CONTROL_LIBRARY + "'";
-    for (const char* set : {"cdk2_3.sdf", "pubchem_3.sdf", "egfr_3.sdf"}) command += " '" + kData + set + "'";
+    const char* full = std::getenv("VERANTH_FULL_PEER_SETS");
+    const bool whole = full && std::string(full) == "1";
+    if (!whole)
+        for (const char* set : {"cdk2_3.sdf", "pubchem_3.sdf", "egfr_3.sdf"}) command += " '" + kData + set + "'";
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string report;
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
     EXPECT_EQ(::pclose(pipe), 0) << report;
-    EXPECT_NE(report.find("9 passed, 0 failed"), std::string::npos) << report;
+    EXPECT_NE(report.find(whole ? "612 passed, 0 failed" : "9 passed, 0 failed"), std::string::npos) << report;
 }
 
 TEST_F(CoreFiltersHost, ADamagedRecordIsNamedAndTheOthersOpen) {
@@ -150,6 +154,26 @@ TEST_F(CoreFiltersHost, ACMLFileOpensAndSaves) {
     for (std::size_t at = saved.find("<atom "); at != std::string::npos; at = saved.find("<atom ", at + 1)) ++written;
     EXPECT_EQ(written, static_cast<std::size_t>(atoms)) << "every atom, hydrogens kept";
     EXPECT_NE(saved.find("elementType=\"O\""), std::string::npos);
+}
+
+// The connection-table, SMD and ChemNote texts the control writes of a page's molecule are read back by the
+// control as the same number of atoms and bonds.
+TEST_F(CoreFiltersHost, ConnectionTableTextsComeBackAsTheirMolecule) {
+    const std::string page = kData + "ethanol_src.html";
+    ASSERT_EQ(RunPath(page, {"Atoms.Count", "Bonds.Count"}), 0) << err.str();
+    const std::string counts = out.str();
+    for (const char* mime : {"chemical/x-ct", "chemical/x-smd", "chemical/x-msi-molfile"}) {
+        SCOPED_TRACE(mime);
+        const std::string getData = std::string("GetData \"") + mime + "\"";
+        ASSERT_EQ(RunPath(page, {getData}), 0) << err.str();
+        const std::string text = Answer(getData);
+        ASSERT_FALSE(text.empty()) << out.str();
+        const std::string file = dir_ + "/written.txt";
+        std::ofstream(file, std::ios::binary) << text.substr(0, text.size() - 1); // the host's line end
+        ASSERT_EQ(RunPath(page, {std::string("Data(\"") + mime + "\")=@" + file, "Atoms.Count", "Bonds.Count"}), 0)
+            << err.str();
+        EXPECT_EQ(out.str(), counts) << text;
+    }
 }
 
 } // namespace

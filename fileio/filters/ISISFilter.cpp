@@ -1,0 +1,52 @@
+#include "fileio/filters/ISISFilter.h"
+
+#include <memory>
+
+#include "exchange/drawing/PLXDocument.h"
+#include "fileio/FilterReadWrite.h"
+#include "fileio/filters/PLFilter.h"
+#include "model/containers/ViewableModel.h"
+#include "platform/FourCC.h"
+#include "platform/StorageRecord.h"
+
+namespace {
+SketchWriter gSketchWriter = nullptr;
+} // namespace
+
+void SetSketchWriter(SketchWriter writer) { gSketchWriter = writer; }
+
+ErrCode ISISFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
+    return detectFormat ? ReadModelThroughCore(model, stream)
+                        : ReadModelThroughCoreAs(model, stream, u"chemical/x-mdl-isis");
+}
+
+ErrCode ISISFilter::BeginWrite(ModelFileRecord& record) {
+    PreparePLXRecord(record);
+    return 0;
+}
+
+ErrCode ISISFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
+    ErrCode err = 0;
+    const std::unique_ptr<PLXDocument> document = BuildRecordPLXDocument(record, err);
+    if (!document) return err;
+    if (!gSketchWriter)
+        return SetErrorText(ErrNotImplemented(),
+                            "writing a sketch needs the sketch formats' writer, which is not part of this build");
+    return WriteStringBytes(stream, gSketchWriter(*document, GetSketchKind()));
+}
+
+ISISSKCFilter::ISISSKCFilter() {
+    SetNameId(20);
+    AddMacType(MakeFourCC("mSKC"));
+    AddExtensionId(24);
+    AddMimeTypeA("chemical/x-mdl-isis");
+    AddMimeTypeA("chemical/mdl-isis");
+}
+
+ISISTGFFilter::ISISTGFFilter() {
+    SetNameId(21);
+    AddMacType(MakeFourCC("mTGF"));
+    AddExtensionId(25);
+    AddMimeTypeA("chemical/x-mdl-tgf");
+    AddMimeTypeA("chemical/mdl-tgf");
+}
