@@ -53,11 +53,18 @@ function(veranth_test_program target)
   endif()
 endfunction()
 
-# veranth_tests(<module> [LABELS <labels>...] [DEPS <targets>...])
-# One test binary per module from tests/<module>/*.cpp. Label "input" marks modules
+# A test program's tests run as a few CTest entries, each a share of them in one process (GoogleTest's
+# sharding): a process start costs 0.06-0.2 s, which one entry per test paid some 2,000 times. A failing or stuck
+# test is still named in the entry's output (its failure, or the last test started). 0 registers one entry per
+# test instead (`ctest -R <test>` then picks single tests; the binary's --gtest_filter always does).
+set(VERANTH_TEST_SHARDS 2 CACHE STRING "CTest entries per test program (0: one per test)")
+
+# veranth_tests(<module> [LABELS <labels>...] [DEPS <targets>...] [SHARDS <count>])
+# One test binary per module from tests/<module>/*.cpp, run by SHARDS CTest entries (default
+# VERANTH_TEST_SHARDS; a program with many or long tests takes more). Label "input" marks modules
 # that read outside input; the sanitizer pass runs those (listed in <build>/input-tests.txt).
 function(veranth_tests module)
-  cmake_parse_arguments(T "" "" "LABELS;DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS" "LABELS;DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${module}/*.cpp)
   if(NOT srcs)
     return()
@@ -67,10 +74,28 @@ function(veranth_tests module)
   target_link_libraries(${module}_tests PRIVATE ${module} ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${module}_tests PRIVATE VERANTH_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     VERANTH_DATA_FOLDER="${VERANTH_DATA_FOLDER}")
-  gtest_discover_tests(${module}_tests
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${module} ENVIRONMENT "${VERANTH_TEST_ENVIRONMENT}"
-    DISCOVERY_TIMEOUT 60)
+  if(NOT DEFINED T_SHARDS)
+    set(T_SHARDS ${VERANTH_TEST_SHARDS})
+  endif()
+  if(VERANTH_TEST_SHARDS EQUAL 0)
+    gtest_discover_tests(${module}_tests
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS ${module} ENVIRONMENT "${VERANTH_TEST_ENVIRONMENT}"
+      DISCOVERY_TIMEOUT 60)
+  else()
+    math(EXPR last "${T_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      math(EXPR number "${shard} + 1")
+      set(name ${module}_tests.${number}of${T_SHARDS})
+      add_test(NAME ${name} COMMAND ${module}_tests)
+      # Each test stays well under a minute; the limit is for a share of them on a busy machine. The cost (test
+      # sources per entry) starts the larger shares first, so that no long one is left to run alone at the end.
+      list(LENGTH srcs cost)
+      math(EXPR cost "${cost} * 10 / ${T_SHARDS}")
+      set_tests_properties(${name} PROPERTIES LABELS ${module} TIMEOUT 900 COST ${cost} ENVIRONMENT
+        "${VERANTH_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  endif()
   # The sanitizer pass runs the test binaries of the modules that read outside input.
   if("input" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY VERANTH_INPUT_TEST_BINARIES $<TARGET_FILE:${module}_tests>)

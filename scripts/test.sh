@@ -47,12 +47,18 @@ if [ "${VERANTH_SKIP_SANITIZE:-0}" != 1 ]; then
   export VERANTH_REGISTRY_DIR=$root/build-sanitize/registry
   logs=$root/build-sanitize/logs
   rm -rf "$logs" && mkdir -p "$logs"
-  # The binaries run side by side, one per core; each one's output is shown when it fails. The largest start
-  # first (they hold the longest runs), so the small ones fill in beside them rather than trail at the end.
+  # Each binary runs as one share of its tests per core (GoogleTest's sharding), the shares side by side, one
+  # per core; each one's output is shown when it fails. The largest binaries start first (they hold the longest
+  # runs), so the small ones fill in beside them rather than trail at the end, and no one binary sets the
+  # phase's length. Each share's test times are kept in build-sanitize/logs/<binary>.<share>.json.
   status=0
-  xargs -r -a "$root/build-sanitize/input-tests.txt" ls -S | xargs -r -n 1 -P "$jobs" sh -c \
-    'log="$0/$(basename "$1").log"; echo "sanitize: $(basename "$1")"
-     "$1" --gtest_brief=1 >"$log" 2>&1 || { cat "$log"; echo "sanitize: $(basename "$1") failed"; exit 1; }' \
+  xargs -r -a "$root/build-sanitize/input-tests.txt" ls -S | while read -r binary; do
+    for ((shard = 0; shard < jobs; shard++)); do echo "$binary $shard $jobs"; done
+  done | xargs -r -n 3 -P "$jobs" sh -c \
+    'name="$(basename "$1").$(($2 + 1))of$3"; log="$0/$name.log"; echo "sanitize: $name"
+     GTEST_TOTAL_SHARDS=$3 GTEST_SHARD_INDEX=$2 "$1" --gtest_brief=1 --gtest_output="json:$0/$name.json" \
+       >"$log" 2>&1 ||
+       { cat "$log"; echo "sanitize: $name failed"; exit 1; }' \
     "$logs" || status=1
   phase sanitize-tests
   [ $status -eq 0 ] || { echo "sanitize: failures above" >&2; exit 1; }

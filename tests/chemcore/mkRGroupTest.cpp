@@ -6,6 +6,7 @@
 #include "chemcore/objects/mkCompare.h"
 #include "chemcore/objects/mkOutput.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
+#include "chemcore/objects/mkRGroupOps.h"
 #include "hvutil/hvArchive.h"
 #include "mkMoleculeTestSupport.h"
 
@@ -42,9 +43,23 @@ mkRGroupTable TableOf(std::initializer_list<const char*> names) {
     return table;
 }
 
+// Installs the R-group hooks for each test and puts back the ones it found, so that the tests after these in the
+// same process see the hooks they installed themselves, or none.
 class RGroupTest : public ::testing::Test {
 protected:
-    void SetUp() override { mkInstallRGroups(); }
+    void SetUp() override {
+        m_hooks = mkGetPerceptionHooks();
+        m_ops = mkGetRGroupOps();
+        mkInstallRGroups();
+    }
+    void TearDown() override {
+        mkGetPerceptionHooks() = m_hooks;
+        mkGetRGroupOps() = m_ops;
+    }
+
+private:
+    mkPerceptionHooks m_hooks;
+    mkRGroupOps m_ops;
 };
 
 TEST_F(RGroupTest, NamesFindAndAddGroups) {
