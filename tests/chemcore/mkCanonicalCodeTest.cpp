@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PerceptionTestSupport.h"
+#include "tests/support/Budget.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkConstraint.h"
@@ -298,7 +299,9 @@ TEST_F(mkCanonicalCodeTest, RenumberingAndDistinctness) {
         perceptiontest::Build(table, mol);
         mkCanonicalCode code(&mol, 0, nullptr, nullptr, 0, nullptr, 7);
         ASSERT_FALSE(code.IsEmpty()) << table.name;
-        for (int k = 0; k < 20; ++k) {
+        // The sanitizer build, many times slower, tries fewer numberings of every molecule.
+        const int numberings = testsupport::kUnderAddressSanitizer ? 3 : 20;
+        for (int k = 0; k < numberings; ++k) {
             mkMolecule other;
             Renumber(mol, other, rng);
             mkCanonicalCode again(&other, 0, nullptr, nullptr, 0, nullptr, 7);
