@@ -10,6 +10,9 @@
 // converted, 1 when any failed, 2 on a usage or input error. --check turns conversion checking on and adds
 // the model's report as the item "report"; --cip adds the chemistry core's CIP labels of the atoms before
 // and after conversion ("cip_in", "cip_out": "serial:label" words).
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -167,8 +170,20 @@ int main(int argc, char** argv) {
     InstallModelAtomTyping();
     InstallStructureConversion();
     SetStructureConversionOptions(options);
-    // The control's own parameter set: its substructures and the folder's ring templates come with it.
+    // The control's own parameter set: its substructures and the folder's ring templates come with it. The
+    // ring-template store reports unreadable files on standard output; that goes to the error stream here, so
+    // that standard output holds nothing but the SD records.
+    std::cout.flush();
+    std::fflush(stdout);
+    const int savedOut = ::dup(STDOUT_FILENO);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
     CqvParamters::Initialize(data, false, CreateVrtParameters);
+    std::cout.flush();
+    std::fflush(stdout);
+    if (savedOut >= 0) {
+        ::dup2(savedOut, STDOUT_FILENO);
+        ::close(savedOut);
+    }
 
     std::vector<Input> inputs;
     const bool smiles = path == "-" || path.size() < 4 ||
