@@ -62,6 +62,12 @@ std::uint64_t MoleculeDigest(mkMolecule& mol) {
     return d.Value();
 }
 
+std::string Repeated(const std::string& unit, int times, const std::string& between) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += (i ? between : "") + unit;
+    return out;
+}
+
 std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
     std::vector<std::pair<std::string, std::uint64_t>> out;
     for (const char* file : {"perception.tsv", "ring_data.tsv", "stereo.tsv"})
@@ -73,30 +79,33 @@ std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
             out.emplace_back(std::string(file) + " " + std::to_string(index++) + " " + table.name, MoleculeDigest(mol));
         }
     }
-    auto repeat = [](const std::string& unit, int times, const std::string& between) {
-        std::string out;
-        for (int i = 0; i < times; ++i) out += (i ? between : "") + unit;
-        return out;
-    };
     // Beside chains and rings, shapes whose order rests on many tie breaks: identical fragments, twin
     // methyls, a large ring, repeated ring systems and ions.
     const std::vector<std::string> generated = {
         std::string(150, 'C'), "C1" + std::string(119, 'C') + "1", "N" + std::string(80, 'C') + "O",
         "CC(C)" + std::string(60, 'C') + "C(C)C", "c1ccc2cc3ccccc3cc2c1",
-        repeat("C", 300, "."), repeat("CC(C)(C)", 60, ""), "C1" + std::string(298, 'C') + "1",
-        repeat("CCO", 12, ".") + ".C1CC1.C1CC1.CN.NC", "[Na+].[Na+].[O-]C(=O)C(=O)[O-].c1ccccc1.c1ccccc1",
-        repeat("C1CC2CCC1CC2", 6, "."), repeat("c1ccc2ccccc2c1", 10, "."), repeat("CC(C)C(C)C", 25, ".")};
+        Repeated("C", 300, "."), Repeated("CC(C)(C)", 60, ""), "C1" + std::string(298, 'C') + "1",
+        Repeated("CCO", 12, ".") + ".C1CC1.C1CC1.CN.NC", "[Na+].[Na+].[O-]C(=O)C(=O)[O-].c1ccccc1.c1ccccc1",
+        Repeated("C1CC2CCC1CC2", 6, "."), Repeated("c1ccc2ccccc2c1", 10, "."), Repeated("CC(C)C(C)C", 25, ".")};
     for (const std::string& smiles : generated) {
         mkMolecule mol = minismiles::Molecule(smiles);
         out.emplace_back("generated " + smiles, MoleculeDigest(mol));
     }
-    // Molecules whose refinement numbers 2,048 classes or more: distinct environments along a long chain,
-    // a ring just past that size and many small identical fragments.
+    return out;
+}
+
+// Molecules whose refinement numbers 2,048 classes or more: distinct environments along a long chain, a ring
+// just past that size and many small identical fragments. A test of their own, as they cost as much as the
+// whole sample.
+constexpr std::size_t kLargeDigests = 4;
+
+std::vector<std::pair<std::string, std::uint64_t>> LargeDigests() {
+    std::vector<std::pair<std::string, std::uint64_t>> out;
     const std::vector<std::pair<std::string, std::string>> large = {
-        {"peptide of 160 residues", "N" + repeat("CC(=O)NC(C)C(=O)NC(CO)C(=O)N", 160, "") + "C"},
-        {"substituted chain of 2520 atoms", repeat("CC(O)C(N)C(F)CCl", 280, "")},
+        {"peptide of 160 residues", "N" + Repeated("CC(=O)NC(C)C(=O)NC(CO)C(=O)N", 160, "") + "C"},
+        {"substituted chain of 2520 atoms", Repeated("CC(O)C(N)C(F)CCl", 280, "")},
         {"ring of 2100", "C1" + std::string(2098, 'C') + "1"},
-        {"1100 ethanes", repeat("CC", 1100, ".")}};
+        {"1100 ethanes", Repeated("CC", 1100, ".")}};
     for (const auto& [name, smiles] : large) {
         mkMolecule mol = minismiles::Molecule(smiles);
         out.emplace_back("generated " + name, MoleculeDigest(mol));
@@ -110,7 +119,19 @@ TEST(mkSymmetryDigestTest, SampleSetKeepsItsClassesRanksAndCodes) {
     storeddigests::PrintIfAsked("DUMP_DIGESTS", digests);
     storeddigests::Map stored;
     ASSERT_TRUE(storeddigests::Read("symmetry_digests.txt", stored)) << "missing symmetry_digests.txt";
-    ASSERT_EQ(digests.size(), stored.size());
+    ASSERT_EQ(digests.size() + kLargeDigests, stored.size());
+    const auto [differ, missing] = storeddigests::Compare(digests, stored);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(differ, 0);
+}
+
+TEST(mkSymmetryDigestTest, LargeMoleculesKeepTheirClassesRanksAndCodes) {
+    ScopedPerception perception;
+    const auto digests = LargeDigests();
+    storeddigests::PrintIfAsked("DUMP_DIGESTS", digests);
+    storeddigests::Map stored;
+    ASSERT_TRUE(storeddigests::Read("symmetry_digests.txt", stored)) << "missing symmetry_digests.txt";
+    ASSERT_EQ(digests.size(), kLargeDigests);
     const auto [differ, missing] = storeddigests::Compare(digests, stored);
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(differ, 0);
