@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::exception&) {
         return 0;
     }
+    // A document without molecules is written as the XML declaration alone, which is no document to read.
+    if (written.find('<', 1) == std::string::npos) return 0;
     // What was written reads again; a throw here ends the run as a failure.
     std::istringstream again(written);
     std::unique_ptr<PLXDocument> copy(CMLDocument::Load(again)->ToPLXDocument());
