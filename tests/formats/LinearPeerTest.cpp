@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "CoreHooksScope.h"
+#include "tests/support/Budget.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/structure/PLXNode.h"
@@ -40,11 +41,12 @@ std::string Scratch(const std::string& name) {
     return testing::TempDir() + "/veranth_linear_" + std::to_string(getpid()) + "_" + name;
 }
 
-// The peers check a sample of their sets (every tenth SMILES, every fourth CML file), which keeps each kind of
-// structure in it and the tests short; VERANTH_FULL_PEER_SETS=1 takes them all.
+// The peers check a sample of their sets (every tenth SMILES, every twentieth in the many times slower
+// sanitizer build; every fourth CML file), which keeps each kind of structure in it and the tests short;
+// VERANTH_FULL_PEER_SETS=1 takes them all.
 int SampleStride() {
     const char* full = std::getenv("VERANTH_FULL_PEER_SETS");
-    return full && std::string(full) == "1" ? 1 : 10;
+    return full && std::string(full) == "1" ? 1 : testsupport::kUnderAddressSanitizer ? 20 : 10;
 }
 
 std::string Script() { return std::string(VERANTH_TEST_DATA) + "/../../tools/peers/check_linear.py"; }
