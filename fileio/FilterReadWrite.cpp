@@ -445,6 +445,11 @@ ErrCode ReadModelThroughCoreAs(ConnectionTable& model, HVWStorageRecord& stream,
     return ReadThroughCore(model, stream, mime, true);
 }
 
+ErrCode ReadModelThroughCore(ConnectionTable& model, HVWStorageRecord& stream, bool detectFormat,
+                             std::u16string_view mime) {
+    return detectFormat ? ReadModelThroughCore(model, stream) : ReadModelThroughCoreAs(model, stream, mime);
+}
+
 // --- the write path ---
 
 void HVWFilter::CollectVisibleHydrogens(ViewableModel& model, std::vector<Atom*>& atoms) {

@@ -40,6 +40,10 @@ ErrCode CheckAtomPosition(const UnitCell& cell, Atom& atom);
 // import bridge the read fails with a stored message that names it (never an empty model).
 ErrCode ReadModelThroughCore(ConnectionTable& model, HVWStorageRecord& stream);
 ErrCode ReadModelThroughCoreAs(ConnectionTable& model, HVWStorageRecord& stream, std::u16string_view mime);
+// A filter's read: with format detection on (the filter's `detectFormat` option), whatever the data holds;
+// with it off, only the filter's own MIME type.
+ErrCode ReadModelThroughCore(ConnectionTable& model, HVWStorageRecord& stream, bool detectFormat,
+                             std::u16string_view mime);
 
 // Writes the document through the filter into memory.
 ErrCode WriteDocumentToString(HVWDocument& document, HVWFilter& filter, std::string& bytes);

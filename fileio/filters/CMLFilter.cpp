@@ -17,7 +17,7 @@ CMLFilter::CMLFilter() {
 }
 
 ErrCode CMLFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
-    return detectFormat ? ReadModelThroughCore(model, stream) : ReadModelThroughCoreAs(model, stream, u"chemical/x-cml");
+    return ReadModelThroughCore(model, stream, detectFormat, u"chemical/x-cml");
 }
 
 ErrCode CMLFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view, std::u16string_view) {

@@ -31,8 +31,7 @@ ChemNoteFilter::ChemNoteFilter() {
 }
 
 ErrCode ChemNoteFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
-    return detectFormat ? ReadModelThroughCore(model, stream)
-                        : ReadModelThroughCoreAs(model, stream, u"chemical/x-msi-molfile");
+    return ReadModelThroughCore(model, stream, detectFormat, u"chemical/x-msi-molfile");
 }
 
 ErrCode ChemNoteFilter::BeginWrite(ModelFileRecord& record) {

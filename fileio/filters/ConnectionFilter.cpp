@@ -97,7 +97,7 @@ ConnectionFilter::ConnectionFilter() {
 }
 
 ErrCode ConnectionFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
-    return detectFormat ? ReadModelThroughCore(model, stream) : ReadModelThroughCoreAs(model, stream, u"chemical/x-ct");
+    return ReadModelThroughCore(model, stream, detectFormat, u"chemical/x-ct");
 }
 
 ErrCode ConnectionFilter::BeginWrite(ModelFileRecord& record) {

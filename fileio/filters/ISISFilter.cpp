@@ -16,8 +16,7 @@ SketchWriter gSketchWriter = nullptr;
 void SetSketchWriter(SketchWriter writer) { gSketchWriter = writer; }
 
 ErrCode ISISFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
-    return detectFormat ? ReadModelThroughCore(model, stream)
-                        : ReadModelThroughCoreAs(model, stream, u"chemical/x-mdl-isis");
+    return ReadModelThroughCore(model, stream, detectFormat, u"chemical/x-mdl-isis");
 }
 
 ErrCode ISISFilter::BeginWrite(ModelFileRecord& record) {

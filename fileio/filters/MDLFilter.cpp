@@ -24,8 +24,7 @@ MDLFilter::MDLFilter(int variant) : variant_(variant == 2 ? 2 : 1) {
 
 ErrCode MDLFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
     // Both variants read V2000 and V3000: the molfile reader tells them apart by the file's header.
-    return detectFormat ? ReadModelThroughCore(model, stream)
-                        : ReadModelThroughCoreAs(model, stream, u"chemical/x-mdl-molfile");
+    return ReadModelThroughCore(model, stream, detectFormat, u"chemical/x-mdl-molfile");
 }
 
 ErrCode MDLFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view, std::u16string_view) {

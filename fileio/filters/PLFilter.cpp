@@ -45,7 +45,7 @@ void PreparePLXRecord(ModelFileRecord& record) {
 }
 
 ErrCode PLFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
-    return detectFormat ? ReadModelThroughCore(model, stream) : ReadModelThroughCoreAs(model, stream, u"chemical/x-plx");
+    return ReadModelThroughCore(model, stream, detectFormat, u"chemical/x-plx");
 }
 
 ErrCode PLFilter::BeginWrite(ModelFileRecord& record) {

@@ -17,7 +17,7 @@ SMDFilter::SMDFilter() {
 }
 
 ErrCode SMDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
-    return detectFormat ? ReadModelThroughCore(model, stream) : ReadModelThroughCoreAs(model, stream, u"chemical/x-smd");
+    return ReadModelThroughCore(model, stream, detectFormat, u"chemical/x-smd");
 }
 
 ErrCode SMDFilter::BeginWrite(ModelFileRecord& record) {

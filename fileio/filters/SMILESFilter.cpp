@@ -17,8 +17,7 @@ SMILESFilter::SMILESFilter() {
 }
 
 ErrCode SMILESFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
-    return detectFormat ? ReadModelThroughCore(model, stream)
-                        : ReadModelThroughCoreAs(model, stream, u"chemical/x-daylight-smiles");
+    return ReadModelThroughCore(model, stream, detectFormat, u"chemical/x-daylight-smiles");
 }
 
 ErrCode SMILESFilter::OpenStream(HVWDocument& document, HVWStorageRecord& stream) {
