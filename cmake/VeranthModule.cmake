@@ -17,9 +17,11 @@ function(veranth_module name)
 endfunction()
 
 # The test programs' own sources take these compile options after the build type's. By default line tables
-# only: a failing test still shows file and line, the code under test keeps the build type's full debug
-# information, and the test sources (GoogleTest's macros expand to much code) compile in a quarter less time.
-set(VERANTH_TEST_OPTIONS "-g1" CACHE STRING "Compile options of the test programs' own sources")
+# only and no optimisation: a failing test still shows file and line, the code under test keeps the build
+# type's optimisation and full debug information, and the test sources (GoogleTest's macros expand to much
+# code) compile in about a third less time than optimised. The tests' work is in the code under test, so they
+# run as fast (measured: the whole test run within 4 % either way).
+set(VERANTH_TEST_OPTIONS "-g1 -O0" CACHE STRING "Compile options of the test programs' own sources")
 # GoogleTest's header precompiled for the test programs saves clang about a tenth of their compile time; with
 # gcc the precompiled header (about 100 MB with debug information) loads no quicker than the header parses and
 # lets warnings from inside the standard headers through, so there it is off.
