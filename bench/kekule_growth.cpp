@@ -1,6 +1,7 @@
 // Growth of Kekulisation on carbon frameworks that grow: icosahedral fullerenes C60, C180, C540 (each the
-// leapfrog of the one before) and flat benzenoid sheets of 10 x 10, 14 x 14 and 20 x 20 hexagons (about n,
-// 2n and 4n atoms), beside RDKit's Kekulize of the same graphs. Both sides start from a built molecule whose
+// leapfrog of the one before), the same with one carbon made a nitrogen cation (a choice of valence state
+// for the solver), and flat benzenoid sheets of 10 x 10, 14 x 14 and 20 x 20 hexagons (about n, 2n and 4n
+// atoms), beside RDKit's Kekulize of the same graphs. Both sides start from a built molecule whose
 // framework bonds are aromatic (ours: delocalised order), building untimed. Line "with rings": ours solves
 // from nothing (ring perception, delocalisation, the bond-order solver), RDKit finds its rings
 // (GetSymmSSSR) and kekulises; line "solver only": both sides have their rings beforehand, untimed. Each
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkDekek.h"
@@ -24,15 +26,18 @@ constexpr int kRounds = 3;
 struct Job {
     std::string name;
     kekulesample::Framework framework;
+    int cation = -1; // the atom that is a nitrogen cation, or none
 };
 
 std::vector<Job> Jobs() {
     std::vector<Job> jobs;
-    for (int level : {1, 2, 3}) {
-        Job job{"", kekulesample::Fullerene(level)};
-        job.name = "fullerene C" + std::to_string(job.framework.xyz.size());
-        jobs.push_back(job);
-    }
+    for (int cation : {-1, 0})
+        for (int level : {1, 2, 3}) {
+            Job job{"", kekulesample::Fullerene(level), cation};
+            const std::size_t n = job.framework.xyz.size();
+            job.name = cation < 0 ? "fullerene C" + std::to_string(n) : "fullerene C" + std::to_string(n - 1) + "N+";
+            jobs.push_back(job);
+        }
     for (int n : {10, 14, 20}) {
         Job job{"", kekulesample::BenzenoidSheet(n, n)};
         job.name = "sheet " + std::to_string(n) + "x" + std::to_string(n) + " (" +
@@ -47,7 +52,7 @@ std::vector<Job> Jobs() {
 std::string PeerScript(const std::vector<Job>& jobs, bool withRings) {
     std::string graphs = "graphs = [\n";
     for (const Job& job : jobs) {
-        graphs += "(" + std::to_string(job.framework.xyz.size()) + ", [";
+        graphs += "(" + std::to_string(job.framework.xyz.size()) + ", " + std::to_string(job.cation) + ", [";
         for (auto [a, b] : job.framework.bonds)
             graphs += "(" + std::to_string(a) + "," + std::to_string(b) + "),";
         graphs += "]),\n";
@@ -60,10 +65,12 @@ RDLogger.DisableLog('rdApp.*')
 )" + graphs +
            "with_rings = " + (withRings ? "True" : "False") + R"(
 words = []
-for atoms, bonds in graphs:
+for atoms, cation, bonds in graphs:
     m = Chem.RWMol()
     for i in range(atoms):
-        a = Chem.Atom(6)
+        a = Chem.Atom(7 if i == cation else 6)
+        if i == cation:
+            a.SetFormalCharge(1)
         a.SetIsAromatic(True)
         a.SetNoImplicit(True)
         a.SetNumExplicitHs(1 if sum(1 for b in bonds if i in b) == 2 else 0)
@@ -92,6 +99,10 @@ print(' '.join(words))
 double Ours(const Job& job, bool withRings, int& doubles) {
     mkMolecule mol;
     kekulesample::Build(job.framework, mol);
+    if (job.cation >= 0) {
+        mol.GetAtom(job.cation)->m_type = 7;
+        mol.GetAtom(job.cation)->m_charge = 1;
+    }
     if (!withRings) mol.GetPercep();
     const double start = bench::Now();
     mkDekekRequest request(mol, kmkDekek_Default, nullptr, false);

@@ -371,6 +371,8 @@ bool mkDekekSolver::SetupSystem(const mkSet& bonds, mkErr*& errors) {
         }
     }
     m_rings->GroupRings(K, m_ringClusters, 1);
+    m_ringTerms.clear();
+    m_ringTermsMade = false;
 
     // l. Actions.
     m_actions.clear();

@@ -138,6 +138,8 @@ private:
     bool SearchPass(std::uint32_t mask);
     enum class PassShape { kOpen, kOneStateEach, kNoAssignment };
     PassShape ShapeOfPass();
+    int BestScoreOfPass();
+    bool RefusedAtTheEnd() const;
     using Below = PassShape;
     Below ShapeBelow();
     int EndsOf(int atom, int state, bool& bounded) const;
@@ -154,7 +156,8 @@ private:
     std::vector<int> StatesEverOffered(int atom) const;
     int StateCost(int atom, int state) const;
     int Score();
-    int RingScore(const mkSet& bonds) const;
+    void MakeRingTerms();
+    int RingScore(const std::vector<int>& atoms) const;
     void UpdateTimeState();
     void AssignState(int atom, int state);
     void UnassignState(int atom);
@@ -188,6 +191,12 @@ private:
     std::vector<int> m_hRole;
     int m_pathLength = 0;
     mkSetArray m_ringClusters;
+    struct RingTerm {
+        int weight;
+        std::vector<int> atoms;
+    };
+    std::vector<RingTerm> m_ringTerms; // what the score sums over the rings, made on first use
+    bool m_ringTermsMade = false;
     std::vector<int> m_pathPosition;
     std::vector<bool> m_checkTerminal;
     int m_requiredCharge = 0;
@@ -202,6 +211,9 @@ private:
     // assignment ends the pass. In other passes the matching only tells beforehand whether any can exist.
     bool m_oneStateEach = false;
     bool m_passDone = false;
+    // No later assignment of the pass can score above the best kept: it ends.
+    bool m_passFinished = false;
+    int m_passBound = 0;
     mkPerfectMatching m_matching;
     bool m_twinned = false;
     std::vector<int> m_chooseAction; // per atom, the index of the action that chooses its state

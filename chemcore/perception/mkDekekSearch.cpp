@@ -160,17 +160,123 @@ bool mkDekekSolver::SearchPass(std::uint32_t mask) {
     m_current = fresh;
     const PassShape shape = ShapeOfPass();
     if (shape == PassShape::kNoAssignment) return false;
+    m_passBound = BestScoreOfPass();
+    // A pass keeps an assignment only when it scores above the best so far.
+    if (m_best.score >= m_passBound) return false;
     m_oneStateEach = shape == PassShape::kOneStateEach;
     m_passDone = false;
+    m_passFinished = false;
     m_queue.push_back({0, std::move(fresh)});
     bool solved = false;
-    while (!solved && !m_queue.empty() && m_timeState != 0) {
+    while (!solved && !m_queue.empty() && m_timeState != 0 && !m_passFinished) {
         m_current = std::move(m_queue.front().solution);
         m_queue.erase(m_queue.begin());
         solved = Step();
     }
     m_oneStateEach = false;
+    m_passFinished = false;
     return solved;
+}
+
+// The score of a complete assignment depends on the atoms' valence states alone, and the states a pass can
+// give are few: no radical while none is required and the pass creates none (the state choice refuses one
+// while the radical balance is even), and, where the pass creates no charges, exactly as many charged atoms
+// as the required charge, each of its sign (a charged state is offered only while charge of its sign is
+// left to place, and the end refuses any left over). Every such choice of states is scored: no assignment
+// of the pass scores higher than the best of these, so the pass ends as soon as it keeps one that scores
+// that much (the search would find none better, and it keeps the first of the best), and a pass that cannot
+// beat the best kept so far is not searched. Where the choices are too many to score (or a callback sees
+// every assignment, or hydrogens are counted) there is no bound and the pass searches to its end.
+int mkDekekSolver::BestScoreOfPass() {
+    constexpr int kUnbounded = 1 << 30;
+    constexpr long long kMostRingScores = 20000000;
+    if (m_request->callback || (m_mode & kmkDekek_SpecifyHCount)) return kUnbounded;
+    const std::vector<mkDekekState>& table = mkDekekStateTable();
+    const bool noRadicals = m_requiredRadicals == 0 && (m_effectiveFlags & kmkDekek_DoNotCreateRadicals);
+    const bool noNewCharges = (m_effectiveFlags & kmkDekek_DoNotCreateCharges) != 0;
+    const int sign = m_requiredCharge > 0 ? 1 : m_requiredCharge < 0 ? -1 : 0;
+    struct Choice {
+        int atom;
+        std::vector<int> neutral, charged;
+    };
+    std::vector<Choice> choices;
+    std::vector<int> fixed; // atom, state
+    for (int a = m_systemAtoms.Next(-1); a >= 0; a = m_systemAtoms.Next(a)) {
+        Choice c{a, {}, {}};
+        for (int state : StatesEverOffered(a)) {
+            const mkDekekState& st = table[static_cast<std::size_t>(state)];
+            if (st.radical && noRadicals) continue;
+            if (st.charge == 0) {
+                c.neutral.push_back(state);
+            } else if (!noNewCharges) {
+                return kUnbounded;
+            } else if (st.charge == sign) {
+                c.charged.push_back(state);
+            }
+        }
+        if (c.neutral.size() == 1 && c.charged.empty()) {
+            fixed.push_back(a);
+            fixed.push_back(c.neutral[0]);
+        } else {
+            choices.push_back(std::move(c));
+        }
+    }
+    // The count of choices, and so of scores, within the limit.
+    if (!m_ringTermsMade) MakeRingTerms();
+    const long long budget = kMostRingScores / std::max<long long>(1, static_cast<long long>(m_ringTerms.size()) + m_nAtoms);
+    const int charges = std::abs(m_requiredCharge);
+    // ways[i][q]: the choices of atoms i.. with q charged atoms among them (capped past the budget).
+    std::vector<std::vector<long long>> ways(choices.size() + 1, std::vector<long long>(static_cast<std::size_t>(charges) + 1, 0));
+    ways[choices.size()][0] = 1;
+    for (std::size_t i = choices.size(); i-- > 0;)
+        for (int q = 0; q <= charges; ++q) {
+            long long w = static_cast<long long>(choices[i].neutral.size()) * ways[i + 1][static_cast<std::size_t>(q)];
+            if (q > 0) w += static_cast<long long>(choices[i].charged.size()) * ways[i + 1][static_cast<std::size_t>(q - 1)];
+            ways[i][static_cast<std::size_t>(q)] = std::min(w, budget + 1);
+        }
+    if (ways[0][static_cast<std::size_t>(charges)] > budget) return kUnbounded;
+
+    // The pass's first solution (no state, the balances as required) with every state to be scored.
+    const Solution saved = m_current;
+    const std::uint8_t trace = m_request->trace;
+    m_request->trace = 0;
+    for (int a = m_systemAtoms.Next(-1); a >= 0; a = m_systemAtoms.Next(a))
+        m_current.state[static_cast<std::size_t>(a)] = -1;
+    for (std::size_t k = 0; k < fixed.size(); k += 2)
+        AssignState(fixed[k], fixed[k + 1]);
+    int best = kNoScore;
+    // Depth first over the atoms with a choice, with the charged atoms still to place.
+    auto walk = [&](auto&& self, std::size_t i, int left) -> void {
+        if (ways[i][static_cast<std::size_t>(left)] == 0) return;
+        if (i == choices.size()) {
+            if (!RefusedAtTheEnd()) best = std::max(best, Score());
+            return;
+        }
+        const Choice& c = choices[i];
+        for (int state : c.neutral) {
+            AssignState(c.atom, state);
+            self(self, i + 1, left);
+            UnassignState(c.atom);
+        }
+        if (left > 0)
+            for (int state : c.charged) {
+                AssignState(c.atom, state);
+                self(self, i + 1, left - 1);
+                UnassignState(c.atom);
+            }
+    };
+    walk(walk, 0, charges);
+    m_request->trace = trace;
+    m_current = saved;
+    return best;
+}
+
+// Whether the complete-assignment step refuses the current balances.
+bool mkDekekSolver::RefusedAtTheEnd() const {
+    return m_current.residualCharge != 0 ||
+           (m_current.radicalBalance != 0 &&
+            ((m_mode & kmkDekek_DoNotCreateRadicals) || m_current.radicalAtoms.IsEmpty())) ||
+           (m_current.residualHydrogens != 0 && (m_mode & kmkDekek_SpecifyHCount));
 }
 
 // Before a pass searches, the double bonds each atom can end with are bounded from its valence states: a
@@ -348,7 +454,7 @@ int mkDekekSolver::ValenceUsed(int atom) const {
 }
 
 bool mkDekekSolver::Step() {
-    if (m_passDone) return false;
+    if (m_passDone || m_passFinished) return false;
     if (m_passCounter++ % 2048 == 0) UpdateTimeState();
     if (m_timeState == 0) return false;
     ++m_current.actionIndex;
@@ -389,10 +495,7 @@ bool mkDekekSolver::Step() {
         break;
     }
     case 7: {
-        if (m_current.residualCharge != 0 ||
-            (m_current.radicalBalance != 0 &&
-             ((m_mode & kmkDekek_DoNotCreateRadicals) || m_current.radicalAtoms.IsEmpty())) ||
-            (m_current.residualHydrogens != 0 && (m_mode & kmkDekek_SpecifyHCount))) {
+        if (RefusedAtTheEnd()) {
             result = false;
             break;
         }
@@ -405,6 +508,7 @@ bool mkDekekSolver::Step() {
         if (m_current.score > m_best.score) {
             if (m_current.score == 0 && !m_request->callback) return true;
             m_best = m_current;
+            if (m_best.score >= m_passBound) m_passFinished = true;
         }
         // No later assignment of such a pass scores higher.
         if (m_oneStateEach) m_passDone = true;
@@ -629,11 +733,39 @@ bool mkDekekSolver::SetBondOrder(int bond, int order) {
     return false;
 }
 
-int mkDekekSolver::RingScore(const mkSet& bonds) const {
-    const mkSet atoms = m_alf->GetBondAtoms(bonds);
+// The rings the score looks at, as the atoms of their bonds: in each ring cluster every ring (counted
+// twice), the pair of every two rings that share a bond (the bonds of one or the other), and, in a cluster
+// of more than two rings, the bonds that an odd number of its rings hold. Made once for each system.
+void mkDekekSolver::MakeRingTerms() {
+    m_ringTerms.clear();
+    auto add = [&](int weight, const mkSet& bonds) {
+        RingTerm term{weight, {}};
+        const mkSet atoms = m_alf->GetBondAtoms(bonds);
+        for (int a = atoms.Next(-1); a >= 0; a = atoms.Next(a))
+            term.atoms.push_back(a);
+        m_ringTerms.push_back(std::move(term));
+    };
+    for (std::uint32_t c = 0; c < m_ringClusters.Count(); ++c) {
+        const mkSet& cluster = m_ringClusters[c];
+        mkSet X(m_nBonds);
+        for (int r = cluster.Next(-1); r >= 0; r = cluster.Next(r)) {
+            const mkSet& br = m_rings->GetRingBonds(r);
+            X.XorWith(br);
+            add(2, br);
+            for (int r2 = cluster.Next(r); r2 >= 0; r2 = cluster.Next(r2)) {
+                const mkSet& b2 = m_rings->GetRingBonds(r2);
+                if (br.Intersects(b2)) add(1, br.Xor(b2));
+            }
+        }
+        if (cluster.Count() > 2) add(1, X);
+    }
+    m_ringTermsMade = true;
+}
+
+int mkDekekSolver::RingScore(const std::vector<int>& atoms) const {
     const std::vector<mkDekekState>& table = mkDekekStateTable();
     int e = 0;
-    for (int a = atoms.Next(-1); a >= 0; a = atoms.Next(a)) {
+    for (int a : atoms) {
         const int state = m_current.state[static_cast<std::size_t>(a)];
         if (state >= 0) e += table[static_cast<std::size_t>(state)].electrons;
     }
@@ -645,20 +777,9 @@ int mkDekekSolver::Score() {
     const std::vector<mkDekekState>& table = mkDekekStateTable();
     int rings = 0;
     if (!(m_mode & kmkDekek_DontDisfavorAntiaromatic)) {
-        for (std::uint32_t c = 0; c < m_ringClusters.Count(); ++c) {
-            const mkSet& cluster = m_ringClusters[c];
-            mkSet X(m_nBonds);
-            for (int r = cluster.Next(-1); r >= 0; r = cluster.Next(r)) {
-                const mkSet& br = m_rings->GetRingBonds(r);
-                X.XorWith(br);
-                rings += 2 * RingScore(br);
-                for (int r2 = cluster.Next(r); r2 >= 0; r2 = cluster.Next(r2)) {
-                    const mkSet& b2 = m_rings->GetRingBonds(r2);
-                    if (br.Intersects(b2)) rings += RingScore(br.Xor(b2));
-                }
-            }
-            if (cluster.Count() > 2) rings += RingScore(X);
-        }
+        if (!m_ringTermsMade) MakeRingTerms();
+        for (const RingTerm& term : m_ringTerms)
+            rings += term.weight * RingScore(term.atoms);
     }
     const int radicals = 12 * (m_requiredRadicals - m_current.radicalAtoms.Count());
     const mkSet charged = m_current.positiveAtoms.Union(m_current.negativeAtoms);

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "chemcore/mapper/hvTimeout.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/cip/cipDescriptorAnalysis.h"
+#include "chemcore/perception/mkDekek.h"
 #include "chemcore/perception/mkPercep.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "forcefield/params/AtomTypeEntry.h"
@@ -30,6 +32,21 @@ std::string LimitText(const std::string& stage, double elapsed, double limit) {
 }
 
 std::uintptr_t TyperKey(const VrtFFAtomTyper* typer) { return reinterpret_cast<std::uintptr_t>(typer); }
+
+constexpr int kCoreDelocalizedOrder = 6;
+constexpr std::uint32_t kKekuleLimitMs = 5000;
+
+// An aromatic input's delocalised bonds are solved first keeping the hydrogen counts its reader gave (the
+// [nH] of a SMILES), so that no hydrogen moves to another atom of the ring system. The perception solves
+// what this leaves, as before, without them.
+void SolveKeepingHydrogenCounts(mkMolecule& core) {
+    bool delocalized = false;
+    for (int j = 0; j < core.GetNB() && !delocalized; ++j) delocalized = core.GetBond(j)->m_order == kCoreDelocalizedOrder;
+    if (!delocalized) return;
+    hvTimeout limit(kKekuleLimitMs, false, hvTimer::kProcessTime);
+    mkDekekRequest request(core, kmkDekek_Default | kmkDekek_UseIncomingLabelH, &limit, false);
+    mkDekekulize(request);
+}
 }  // namespace
 
 ConversionTimeLimit::ConversionTimeLimit(const std::string& stage, double elapsedSeconds, double limitSeconds)
@@ -151,6 +168,7 @@ bool Vrt2DStructureConverter::Setup(mkMolecule* core, bool keepGeometry) {
         for (int j = 0; j < molecule->GetNB() && !holes; ++j) holes = !molecule->GetBond(j);
         if (holes) molecule->Compact();
         if (molecule->GetNA() >= 2 && molecule->GetNB() == 0) PerceiveBonds(0.1);
+        SolveKeepingHydrogenCounts(*molecule);
 
         for (int i = 0; i < molecule->GetNA(); ++i) atoms.push_back(new vrtAtom(molecule, i));
         for (int j = 0; j < molecule->GetNB(); ++j) {

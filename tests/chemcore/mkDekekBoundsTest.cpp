@@ -198,25 +198,43 @@ TEST(mkDekekBoundsTest, FullerenesAndSheetsWithinBudget) {
     }
 }
 
-// C59N+ (a nitrogen cation in C60): the nitrogen's choice of state comes early in the walk; below the
-// charged one every carbon has one state left and the search stops at its first complete assignment, below
-// the neutral one the charge can no longer be placed and nothing is searched (the full search took some
-// 13 million steps).
-TEST(mkDekekBoundsTest, AzafullereneCationWithinAStepBound) {
+// A nitrogen cation in C60, C180 and C540, wherever its state choice comes in the walk: the carbons have one
+// state each, so only the nitrogen's choice (and, in the pass that lets carbons take the charge, where the
+// charge goes) changes the score; the search ends at the first assignment that scores as well as any
+// choice of states can, and the pass that cannot beat it is not searched. Each takes a step per action (the
+// full search took some 13 million steps on C60 and ran out of the callers' 5 s on C180).
+TEST(mkDekekBoundsTest, AzafullereneCationsWithinAStepBound) {
     ScopedPerception perception;
-    mkMolecule mol;
-    kekulesample::Build(kekulesample::Fullerene(1), mol);
-    mol.GetAtom(0)->m_type = 7;
-    mol.GetAtom(0)->m_charge = 1;
-    mkDekekRequest request(mol, kmkDekek_Default, nullptr, false);
-    mkDekekSolver solver(request);
-    ASSERT_TRUE(solver.Solve());
-    EXPECT_LT(solver.GetPassCount(), 3000000);
-    int doubles = 0;
-    for (int b = 0; b < mol.GetNB(); ++b)
-        doubles += mol.GetBond(b)->m_order == kmkOrderDouble ? 1 : 0;
-    EXPECT_EQ(doubles, 30);
-    EXPECT_EQ(mol.GetAtom(0)->m_charge, 1);
+    testsupport::Budget budget;
+    budget.cpuSeconds = testsupport::kUnderAddressSanitizer ? 80 : 20;
+    EXPECT_EQ(testsupport::RunWithin(budget,
+                                     [] {
+                                         for (int level : {1, 2, 3})
+                                             for (int nitrogen : {0, 1, 5, 33, 59}) {
+                                                 mkMolecule mol;
+                                                 kekulesample::Build(kekulesample::Fullerene(level), mol);
+                                                 mol.GetAtom(nitrogen)->m_type = 7;
+                                                 mol.GetAtom(nitrogen)->m_charge = 1;
+                                                 hvTimeout limit(5000, false, hvTimer::kProcessTime);
+                                                 mkDekekRequest request(mol, kmkDekek_Default, &limit, false);
+                                                 mkDekekSolver solver(request);
+                                                 const bool solved = solver.Solve() && !request.timedOut;
+                                                 const int steps = solver.GetPassCount();
+                                                 const int actions = static_cast<int>(solver.GetActions().size());
+                                                 int doubles = 0;
+                                                 for (int b = 0; b < mol.GetNB(); ++b)
+                                                     doubles += mol.GetBond(b)->m_order == kmkOrderDouble ? 1 : 0;
+                                                 if (!solved || steps > 2 * actions || 2 * doubles != mol.GetNA() ||
+                                                     mol.GetAtom(nitrogen)->m_charge != 1) {
+                                                     std::fprintf(stderr, "level %d, nitrogen %d: solved %d, %d steps "
+                                                                  "for %d actions, %d double bonds\n",
+                                                                  level, nitrogen, solved, steps, actions, doubles);
+                                                     return false;
+                                                 }
+                                             }
+                                         return true;
+                                     }),
+              "ok");
 }
 
 // Systems without any complete assignment. When every atom's double bonds are bounded the matching shows it

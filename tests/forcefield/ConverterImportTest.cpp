@@ -215,4 +215,34 @@ TEST_F(ConverterImportTest, ConversionCheckingHoldsForEveryModel) {
     EXPECT_EQ(model_.GetName().find("conversionResults"), std::string::npos) << "no conversion, no report";
 }
 
+// Aromatic input keeps its hydrogens where its reader put them: the imported model's automatic hydrogens
+// sit on the nitrogens the SMILES marks [nH] and on no other (the bond-order solver once chose the
+// tautomer itself, moving the hydrogen of a purine or benzotriazole and dropping two of urazole's three).
+TEST_F(ConverterImportTest, AromaticInputKeepsItsHydrogensOnTheMarkedNitrogens) {
+    struct Case {
+        const char* smiles;
+        std::vector<int> hydrogens; // per input atom
+    };
+    const Case cases[] = {
+        {"Nc1nc(N)c2nc[nH]c2n1", {2, 0, 0, 0, 2, 0, 0, 1, 1, 0, 0}},
+        {"c1ccc2[nH]nnc2c1", {1, 1, 1, 0, 1, 0, 0, 0, 1}},
+        {"O=c1[nH][nH]c(=O)[nH]1", {0, 0, 1, 1, 0, 0, 1}},
+        {"CCC(=O)Nc1[nH]ncc1C#N", {3, 2, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ViewableModel model;
+        model.GetBuildingOptionsRecord().autoRectify = true;
+        auto molecule = Smiles(c.smiles);
+        ASSERT_TRUE(model.ImportMkMolecule(molecule.get(), 2, 0, false)) << c.smiles << ": " << model.GetImportFailure();
+        std::vector<int> hydrogens;
+        for (std::size_t i = 0; i < c.hydrogens.size(); ++i) {
+            const Atom* atom = model.GetAtom(static_cast<std::int32_t>(i));
+            int n = 0;
+            for (const Bond* bond : atom->GetBondList()) n += bond->GetOtherAtom(atom)->IsHydrogen() ? 1 : 0;
+            hydrogens.push_back(n);
+        }
+        EXPECT_EQ(hydrogens, c.hydrogens) << c.smiles;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // convert3d: converts structures to 3D through the control's own road and writes them as an SD file.
 //
-//   convert3d [--data FOLDER] [--time-limit SECONDS] [--no-hydrogens] [--check] [--cip] INPUT > OUTPUT.sdf
+//   convert3d [--data FOLDER] [--time-limit SECONDS] [--no-hydrogens] [--check] [--cip] [--kekulize]
+//             INPUT > OUTPUT.sdf
 //
 // INPUT is a SMILES file (one structure per line, a name may follow), a molfile or an SD file; "-" reads
 // standard input as SMILES. Each structure is read by the formats' readers, taken into a fresh model by its
@@ -9,7 +10,8 @@
 // data item "convert3d" is "ok", or the reason the structure gave nothing. Exits 0 when every structure
 // converted, 1 when any failed, 2 on a usage or input error. --check turns conversion checking on and adds
 // the model's report as the item "report"; --cip adds the chemistry core's CIP labels of the atoms before
-// and after conversion ("cip_in", "cip_out": "serial:label" words).
+// and after conversion ("cip_in", "cip_out": "serial:label" words). --kekulize keeps the input's coordinates (no
+// conversion) and has the model's own Kekule pass order the delocalised bonds again before writing.
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,6 +36,7 @@
 #include "formats/mdl/MDLMoleculeConversion.h"
 #include "formats/mdl/SDFile.h"
 #include "hvutil/PeriodicTable.h"
+#include "model/containers/ModelObjectSet.h"
 #include "model/containers/ProcessSwitches.h"
 #include "model/containers/ViewableModel.h"
 
@@ -100,6 +103,9 @@ std::string CipLabels(mkMolecule& molecule) {
 
 struct Extras {
     bool cip = false;
+    // The model's own Kekule pass orders the delocalised bonds again after an import that keeps the input's
+    // coordinates.
+    bool kekulize = false;
     std::string cipIn;
     std::string cipOut;
     std::string report;
@@ -113,9 +119,17 @@ std::string Converted(Input& input, bool hydrogens, std::string& status, Extras&
     if (extras.cip) extras.cipIn = CipLabels(*input.molecule);
     ViewableModel model;
     model.GetBuildingOptionsRecord().autoRectify = hydrogens;
-    if (!model.ImportMkMolecule(input.molecule.get(), 1, 0, false)) {
+    if (!model.ImportMkMolecule(input.molecule.get(), extras.kekulize ? 2 : 1, 0, false)) {
         status = model.GetImportFailure().empty() ? "nothing was taken into the model" : model.GetImportFailure();
         return {};
+    }
+    if (extras.kekulize) {
+        try {
+            KekulizeDelocalizedBonds(&model);
+        } catch (const std::exception& e) {
+            status = std::string("the Kekule pass failed: ") + e.what();
+            return {};
+        }
     }
     std::unique_ptr<mkMolecule> core(model.MakeCoreMolecule(nullptr, true, false));
     if (!core) {
@@ -131,6 +145,11 @@ std::string Converted(Input& input, bool hydrogens, std::string& status, Extras&
     return MDLMolFile::FromMolecule(*core).WriteText(kMDLExportOptions);
 }
 
+void Usage() {
+    std::cerr << "usage: convert3d [--data FOLDER] [--time-limit SECONDS] [--no-hydrogens] [--check] [--cip] "
+                 "[--kekulize] INPUT\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -138,6 +157,7 @@ int main(int argc, char** argv) {
     std::string path;
     bool hydrogens = true;
     bool cip = false;
+    bool kekulize = false;
     ConvertOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -151,15 +171,17 @@ int main(int argc, char** argv) {
             GetProcessSwitches().checkConversionQuality = true;
         } else if (arg == "--cip") {
             cip = true;
+        } else if (arg == "--kekulize") {
+            kekulize = true;
         } else if (path.empty() && (arg == "-" || arg.rfind("--", 0) != 0)) {
             path = arg;
         } else {
-            std::cerr << "usage: convert3d [--data FOLDER] [--time-limit SECONDS] [--no-hydrogens] [--check] [--cip] INPUT\n";
+            Usage();
             return 2;
         }
     }
     if (path.empty()) {
-        std::cerr << "usage: convert3d [--data FOLDER] [--time-limit SECONDS] [--no-hydrogens] [--check] [--cip] INPUT\n";
+        Usage();
         return 2;
     }
 
@@ -203,6 +225,7 @@ int main(int argc, char** argv) {
         std::string status;
         Extras extras;
         extras.cip = cip;
+        extras.kekulize = kekulize;
         std::string molfile = Converted(input, hydrogens, status, extras);
         if (molfile.empty()) {
             ++failed;

@@ -118,6 +118,18 @@ def run_host(host, page, steps, env):
     return done.stdout, done.stderr
 
 
+def hosted_control(host, control, work):
+    """The environment in which the host finds the control registered in a registry of its own under `work`,
+    and a page holding the control alone."""
+    env = dict(os.environ, VERANTH_REGISTRY_DIR=os.path.join(work, "registry"))
+    os.makedirs(env["VERANTH_REGISTRY_DIR"])
+    subprocess.run([host, "--register", control], check=True, capture_output=True, env=env)
+    page = os.path.join(work, "blank.html")
+    with open(page, "w") as f:
+        f.write('<html><body><object classid="%s" width="320" height="240"></object></body></html>\n' % CLASSID)
+    return env, page
+
+
 def split_gets(stdout):
     """The values printed for the GetData steps, in order."""
     values, current = [], None
@@ -181,12 +193,7 @@ def main():
                 rows.append((n + 1, line.split()[0]))
 
     work = tempfile.mkdtemp(prefix="veranth_core_road_")
-    env = dict(os.environ, VERANTH_REGISTRY_DIR=os.path.join(work, "registry"))
-    os.makedirs(env["VERANTH_REGISTRY_DIR"])
-    subprocess.run([args.host, "--register", args.control], check=True, capture_output=True, env=env)
-    page = os.path.join(work, "blank.html")
-    with open(page, "w") as f:
-        f.write('<html><body><object classid="%s" width="320" height="240"></object></body></html>\n' % CLASSID)
+    env, page = hosted_control(args.host, args.control, work)
 
     # Open Babel's InChI of every input, by index.
     inputs = os.path.join(work, "inputs.smi")
