@@ -40,6 +40,10 @@ set(VERANTH_UNITY_APART
   formats/mdl/MDLReadV3000.cpp
   formats/mdl/MDLRxnFile.cpp
   markwell/FileBrowserBar.cpp
+  model/building/AtomTypeSetter.cpp
+  model/building/BuiltAtomAngles.cpp
+  model/building/CalcSortBuilder.cpp
+  model/building/OpenValenceFilling.cpp
   model/containers/SimpleModel.cpp
   model/geometry/MeasurementList.cpp
   model/geometry/PointGeometry.cpp
