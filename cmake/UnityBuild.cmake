@@ -41,6 +41,7 @@ set(VERANTH_UNITY_APART
   formats/mdl/MDLRxnFile.cpp
   markwell/FileBrowserBar.cpp
   model/building/AtomTypeSetter.cpp
+  model/building/AtomTypingPasses.cpp
   model/building/BuiltAtomAngles.cpp
   model/building/CalcSortBuilder.cpp
   model/building/OpenValenceFilling.cpp
