@@ -77,7 +77,10 @@ set(VERANTH_UNITY_APART
   tests/host/CoreRoadHostTest.cpp
   tests/host/PerceptionHostTest.cpp
   tests/host/SampleControlTest.cpp
+  tests/model/AtomTypeSetterTest.cpp
+  tests/model/BuildingOrderTest.cpp
   tests/model/GroupHierarchyTest.cpp
+  tests/model/OpenValenceFillingTest.cpp
   tests/model/ModelObjectTest.cpp
   tests/platform/CompoundImageTest.cpp
   tests/platform/FieldTypeTest.cpp

@@ -99,6 +99,20 @@ namespace {
 // Places the new atom from its values; when a second-angle placement lands on a present ligand, the other
 // side is taken (the two mirror positions of a second-angle definition).
 void PlaceAwayFromLigands(Atom* added, Atom* centre) {
+    // Straight across from a reference: the two-angle placement is degenerate there, so the position is
+    // taken directly.
+    Atom* across = nullptr;
+    if (std::fabs(added->GetZMatrixAngle() - 180.0) < 1e-9)
+        across = added->GetAngleAtom();
+    else if (added->GetDihedralKind() != 0 && std::fabs(added->GetZMatrixDihedral() - 180.0) < 1e-9)
+        across = added->GetDihedralAtom();
+    if (across && across != centre && added->GetDistanceAtom() == centre) {
+        Point3D direction;
+        UnitVector(direction, centre->GetXYZ(), across->GetXYZ());
+        direction.SetLength(added->GetZMatrixDistance());
+        added->SetXYZ(centre->GetXYZ() + direction);
+        return;
+    }
     added->PlaceFromInternalCoordinates();
     if (added->GetDihedralKind() == 0 || ClosestLigandAngle(centre, added) >= 30.0) return;
     const Point3D first = added->GetXYZ();
@@ -213,12 +227,31 @@ public:
         }
         return At(l1, third ? third : l1, 180.0, 0.0, 0);
     }
-    // At 90 degrees from `l1`, with a third reference found outward from `l1`.
+    // At 90 degrees from `l1`, with a third reference found outward from `l1`. When every atom around
+    // lies on one line, any direction at right angles does: the new atom is put there and measured.
     Atom* RightOf(Atom* l1, Atom* fallback) {
         if (failed) return nullptr;
         Atom* found = b.FindNonCollinearReference(nullptr, c, l1);
-        if (found == l1 || found == c) return At(l1, fallback, 90.0, 90.0, 1);
-        return At(l1, found, 90.0, 0.0, 0);
+        if (found != l1 && found != c) return At(l1, found, 90.0, 0.0, 0);
+        if (fallback && !AreAtomsNearlyCollinear(l1, c, fallback)) return At(l1, fallback, 90.0, 90.0, 1);
+        Atom* added = nullptr;
+        if (b.AddRectifier(c, added)) {
+            failed = true;
+            return nullptr;
+        }
+        Point3D axis;
+        UnitVector(axis, l1->GetXYZ(), c->GetXYZ());
+        const Point3D helper = std::fabs(axis.x) < 0.9 ? Point3D(1.0, 0.0, 0.0) : Point3D(0.0, 1.0, 0.0);
+        Point3D perpendicular;
+        axis.Cross(helper, perpendicular);
+        perpendicular.SetLength(added->GetZMatrixDistance() > 0.0 ? added->GetZMatrixDistance() : 1.0);
+        added->SetXYZ(c->GetXYZ() + perpendicular);
+        added->SetDistanceAtom(c);
+        added->SetAngleAtom(l1);
+        if (added->GetDihedralAtom() == added || added->GetDihedralAtom() == c || added->GetDihedralAtom() == l1)
+            added->SetDihedralAtom(nullptr);
+        added->ComputeInternalCoordinates();
+        return added;
     }
 
     InternalCoordinateBuilder& b;
