@@ -3,6 +3,7 @@
 // pass of a model read from a file nearly all of them, and the models stay consistent.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "model/building/AtomTypeSetter.h"
 #include "model/containers/ViewableModel.h"
+#include "model/geometry/InternalCoordinateBuilder.h"
+#include "model/geometry/PointGeometry.h"
 #include "model/standins/ModelPerception.h"
 #include "tests/support/TyperPeers.h"
 
@@ -105,6 +108,47 @@ TEST_F(TypingPassesTest, AFileModelsAtomsAreTypedByCandidateElimination) {
     // nitrogens of delocalised rings (pyrrole against pyridine) and on amide hydrogens.
     EXPECT_LE(untyped, 1u) << differences;
     EXPECT_GE(same * 10, atoms * 9) << differences;
+    EXPECT_EQ(inconsistencies, "");
+}
+
+// The sample's hydrogens taken away, open-valence filling gives every heavy atom as many hydrogens again
+// (the counts RDKit gives the sample's molecules), each at a bond length from its atom.
+TEST_F(TypingPassesTest, FillingOpenValencesGivesBackTheHydrogensOfEveryHeavyAtom) {
+    std::size_t heavy = 0;
+    for (const moltable::Molecule& table : molecules) {
+        SCOPED_TRACE(table.name);
+        auto model = typerpeers::BuildModel(table);
+        for (std::size_t i = 0; i < table.atoms.Size(); ++i)
+            model->GetAtom(static_cast<std::int32_t>(i))
+                ->SetXYZ(table.atoms.Real(i, "x"), table.atoms.Real(i, "y"), table.atoms.Real(i, "z"));
+        model->AssignAtomTypes();
+        std::map<const Atom*, int> hydrogens;
+        for (const Atom* atom : model->GetAtoms())
+            if (atom->IsHeavyAtom())
+                for (int k = 0; k < atom->GetNumBonds(); ++k) hydrogens[atom] += atom->GetNeighbour(k)->IsHydrogen();
+        for (std::int32_t i = model->GetNumAtoms() - 1; i >= 0; --i)
+            if (model->GetAtom(i)->IsHydrogen()) model->RemoveAtom(model->GetAtom(i));
+        const std::int32_t withHydrogens = static_cast<std::int32_t>(table.atoms.Size());
+        for (const Atom* atom : model->GetAtoms()) ASSERT_FALSE(atom->IsHydrogen());
+        ASSERT_LT(model->GetNumAtoms(), withHydrogens);
+        InternalCoordinateBuilder builder(*model);
+        ASSERT_EQ(builder.FillAllOpenValences(true), 0);
+        EXPECT_EQ(model->GetNumAtoms(), withHydrogens);
+        for (const auto& [atom, count] : hydrogens) {
+            int now = 0;
+            for (int k = 0; k < atom->GetNumBonds(); ++k) {
+                const Atom* other = atom->GetNeighbour(k);
+                if (!other->IsHydrogen()) continue;
+                ++now;
+                EXPECT_GT(AtomDistance(atom, other), 0.8);
+                EXPECT_LT(AtomDistance(atom, other), 1.3);
+            }
+            EXPECT_EQ(now, count) << atom->GetSymbol() << atom->GetSerialNumber() << " " << atom->GetAtomType()->Name;
+            ++heavy;
+        }
+        model->CheckConsistancy("after filling");
+    }
+    EXPECT_GT(heavy, 100u);
     EXPECT_EQ(inconsistencies, "");
 }
 
