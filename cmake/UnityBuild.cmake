@@ -40,6 +40,12 @@ set(VERANTH_UNITY_APART
   formats/mdl/MDLReadV3000.cpp
   formats/mdl/MDLRxnFile.cpp
   markwell/FileBrowserBar.cpp
+  model/building/AtomTypeSetter.cpp
+  model/building/AtomTypingPasses.cpp
+  model/building/BuiltAtomAngles.cpp
+  model/building/BuiltAtomDihedrals.cpp
+  model/building/CalcSortBuilder.cpp
+  model/building/OpenValenceFilling.cpp
   model/containers/SimpleModel.cpp
   model/geometry/MeasurementList.cpp
   model/geometry/PointGeometry.cpp
@@ -72,7 +78,11 @@ set(VERANTH_UNITY_APART
   tests/host/CoreRoadHostTest.cpp
   tests/host/PerceptionHostTest.cpp
   tests/host/SampleControlTest.cpp
+  tests/model/AtomTypeSetterTest.cpp
+  tests/model/BuildingOrderTest.cpp
+  tests/model/BuiltAtomDihedralsTest.cpp
   tests/model/GroupHierarchyTest.cpp
+  tests/model/OpenValenceFillingTest.cpp
   tests/model/ModelObjectTest.cpp
   tests/platform/CompoundImageTest.cpp
   tests/platform/FieldTypeTest.cpp
