@@ -661,7 +661,12 @@ private:
             for (const auto& [id, geometry] : pass) {
                 const std::uint32_t feature = geometry->geometricFeature;
                 const bool setKind = feature == 4 || feature == 5 || feature == 7;
-                if (!setKind) {
+                if (setKind) {
+                    // A set waits for the geometries among its members (not for itself).
+                    const PLXIDList& basis = geometry->basisObjects;
+                    if (std::any_of(basis.begin(), basis.end(), [&](std::uint32_t b) { return b != id && pending.count(b); }))
+                        continue;
+                } else {
                     const PLXIDList& basis = geometry->basisObjects;
                     const bool given = basis.size() >= 2 && atomOf(basis[0]) >= 0 && atomOf(basis[1]) >= 0;
                     if (!given) {
