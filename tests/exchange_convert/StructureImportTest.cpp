@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "chemcore/mkCoreInstall.h"
+#include "chemcore/objects/mkErr.h"
+#include "chemcore/objects/mkMolecule.h"
+#include "exchange/convert/PLXToMolecule.h"
 #include "exchange/base/PLXBinary.h"
 #include "exchange/base/PLXDataSink.h"
 #include "exchange/convert/StructureImport.h"
@@ -226,6 +229,25 @@ TEST_F(StructureImportTest, ReadersErrorsNameTheFormatAndTheLine) {
         EXPECT_EQ(ImportStructure(in, c.mime, {}, holder, 0, &error), "");
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(error.rfind(c.begins, 0), 0u) << error;
+    }
+}
+
+// A drawing whose geometry objects rest on each other is refused, naming the exchange format and the cause.
+TEST_F(StructureImportTest, CircularGeometryIsRejected) {
+    std::ifstream file(std::string(VERANTH_TEST_DATA) + "/fuzz/import_structure/plxml_cyclic_geometry",
+                       std::ios::binary);
+    ASSERT_TRUE(file);
+    file.get(); // the fuzz seed's type byte
+    PLXDocumentHolder holder;
+    ASSERT_EQ(ImportStructure(file, "text/xml", {}, holder, 0, nullptr), "text/xml");
+    try {
+        CoreMoleculeFromPLX(*holder.Get());
+        ADD_FAILURE() << "accepted";
+    } catch (const mkErr2& e) {
+        ASSERT_TRUE(e.GetError());
+        EXPECT_EQ(e.GetError()->m_message, "Incomprehensible PLX");
+        ASSERT_TRUE(e.GetError()->m_next);
+        EXPECT_EQ(e.GetError()->m_next->m_message, "Illegal atom number in 3D geometry object");
     }
 }
 
