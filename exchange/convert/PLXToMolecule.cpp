@@ -664,7 +664,8 @@ private:
                 if (setKind) {
                     // A set waits for the geometries among its members (not for itself).
                     const PLXIDList& basis = geometry->basisObjects;
-                    if (std::any_of(basis.begin(), basis.end(), [&](std::uint32_t b) { return b != id && pending.count(b); }))
+                    const std::uint32_t self = id;
+                    if (std::any_of(basis.begin(), basis.end(), [&](std::uint32_t b) { return b != self && pending.count(b); }))
                         continue;
                 } else {
                     const PLXIDList& basis = geometry->basisObjects;

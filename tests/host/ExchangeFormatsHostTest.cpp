@@ -50,9 +50,13 @@ TEST_F(ExchangeFormatsHost, SavedExchangeDocumentsOpenAsTheSameMolecule) {
     ASSERT_EQ(plx.rfind("VjPL0100", 0), 0u);
 
     const std::string xmlFile = Write("ethanol.xml", xml), plxFile = Write("ethanol.plx", plx);
+    const std::string textFile = Write("ethanol.plx.txt", base64.substr(0, base64.find("\n\n")));
+    const std::string wrappedFile = Write("ethanol.bin", std::string(128, '\0') + plx); // a MacBinary header
     const std::vector<std::vector<std::string>> roads = {
         {"Data(\"text/xml\")=@" + xmlFile},
         {"Data(\"chemical/x-plx\")=@" + plxFile},
+        {"Data(\"chemical/x-plx\")=@" + textFile},
+        {"Data(\"chemical/x-plx\")=@" + wrappedFile},
     };
     for (const std::vector<std::string>& road : roads) {
         SCOPED_TRACE(road[0]);
