@@ -30,21 +30,31 @@ template <class T> std::vector<T*> ByID(PLXObject& top, std::uint16_t tag) {
 
 } // namespace
 
+bool MoleculeObjects(PLXDocument& document, const mkMolecule& molecule, std::vector<PLXNode*>& nodes,
+                     std::vector<PLXBond*>& plxBonds) {
+    const int atoms = molecule.GetNA(), bonds = molecule.GetNB();
+    nodes = ByID<PLXNode>(document, kPLXNodeTag);
+    plxBonds = ByID<PLXBond>(document, kPLXBondTag);
+    if (nodes.size() != std::size_t(atoms) || plxBonds.size() != std::size_t(bonds)) return false;
+    for (int k = 0; k < bonds; ++k) {
+        const mkBond& b = *molecule.GetBond(k);
+        if (b.m_iatm1 < 0 || b.m_iatm2 < 0 || b.m_iatm1 >= atoms || b.m_iatm2 >= atoms) return false;
+        const std::uint32_t e1 = nodes[std::size_t(b.m_iatm1)]->GetID(), e2 = nodes[std::size_t(b.m_iatm2)]->GetID();
+        const PLXBond& x = *plxBonds[std::size_t(k)];
+        if (!((x.beginNodeID == e1 && x.endNodeID == e2) || (x.beginNodeID == e2 && x.endNodeID == e1))) return false;
+    }
+    return true;
+}
+
 bool AddStereoOrderings(PLXDocument& document, mkMolecule& molecule) {
     const int atoms = molecule.GetNA(), bonds = molecule.GetNB();
     for (int a = 0; a < atoms; ++a) {
         const Point3D& p = molecule.GetAtom(a)->GetXYZ();
         if (p.x != 0 || p.y != 0 || p.z != 0) return false;
     }
-    const std::vector<PLXNode*> nodes = ByID<PLXNode>(document, kPLXNodeTag);
-    const std::vector<PLXBond*> plxBonds = ByID<PLXBond>(document, kPLXBondTag);
-    if (nodes.size() != std::size_t(atoms) || plxBonds.size() != std::size_t(bonds)) return false;
-    for (int k = 0; k < bonds; ++k) {
-        const mkBond& b = *molecule.GetBond(k);
-        const std::uint32_t e1 = nodes[std::size_t(b.m_iatm1)]->GetID(), e2 = nodes[std::size_t(b.m_iatm2)]->GetID();
-        const PLXBond& x = *plxBonds[std::size_t(k)];
-        if (!((x.beginNodeID == e1 && x.endNodeID == e2) || (x.beginNodeID == e2 && x.endNodeID == e1))) return false;
-    }
+    std::vector<PLXNode*> nodes;
+    std::vector<PLXBond*> plxBonds;
+    if (!MoleculeObjects(document, molecule, nodes, plxBonds)) return false;
     const mkStereo* stereo = molecule.GetStereo();
     if (!stereo) return false;
     auto bondID = [&](int bond) { return bond >= 0 && bond < bonds ? plxBonds[std::size_t(bond)]->GetID() : 0u; };

@@ -9,7 +9,7 @@
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/base/PLXBinary.h"
-#include "exchange/convert/MoleculeToPLXStereo.h"
+#include "exchange/convert/PlxMol.h"
 #include "exchange/convert/StructureImport.h"
 #include "exchange/base/PLXDataSource.h"
 #include "exchange/drawing/PLXDocument.h"
@@ -309,8 +309,5 @@ std::unique_ptr<mkMolecule> ReadMoleculeFromPLX(const PLXDocument& document) {
 }
 
 std::unique_ptr<PLXDocument> MoleculeToPLXDocument(const mkMolecule& molecule) {
-    std::unique_ptr<PLXDocument> document(MDLMolFile::FromMolecule(molecule).ToPLXDocument());
-    // A molecule without a drawing carries its configurations as the orderings of its nodes and bonds.
-    if (document) AddStereoOrderings(*document, const_cast<mkMolecule&>(molecule));
-    return document;
+    return CoreMoleculeToPLX(molecule, nullptr, nullptr);
 }

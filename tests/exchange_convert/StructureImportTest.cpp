@@ -200,8 +200,9 @@ TEST_F(StructureImportTest, AFailedImportKeepsTheDocumentHeld) {
     std::istringstream first("CCO\n");
     ASSERT_EQ(ImportStructure(first, "chemical/x-smiles", {}, holder, 0, nullptr), "chemical/x-daylight-smiles");
     PLXDocument* held = holder.Get();
-    for (const char* bytes : {"not any structure at all", "\x00\x05\x16\x00 broken", "$RXN\nbroken"}) {
-        std::istringstream in(std::string(bytes, std::char_traits<char>::length(bytes) + (bytes[0] == 0 ? 16 : 0)));
+    for (const std::string& bytes :
+         {std::string("not any structure at all"), std::string("\x00\x05\x16\x00 broken", 11), std::string("$RXN\nbroken")}) {
+        std::istringstream in(bytes);
         EXPECT_EQ(ImportStructure(in, "chemical/x-mdl-molfile", {"chemical/x-plx", "text/xml"}, holder, 0, nullptr), "");
         EXPECT_EQ(holder.Get(), held);
     }
