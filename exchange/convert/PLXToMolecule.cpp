@@ -15,7 +15,9 @@
 #include "chemcore/objects/mkGlobals.h"
 #include "chemcore/objects/mkLogger.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkSuperatom.h"
 #include "chemcore/objects/mkValidation.h"
+#include "chemcore/rgroup/mkRGroup.h"
 #include "chemcore/objects/mkVarAttachAtom.h"
 #include "chemcore/perception/mkPercep.h"
 #include "chemcore/stereo/mkGraphicalStereo.h"
@@ -26,6 +28,7 @@
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/drawing/PLXGeometry.h"
 #include "exchange/drawing/PLXGraphic.h"
+#include "exchange/drawing/PLXNamedAlternativeGroup.h"
 #include "exchange/structure/PLXBond.h"
 #include "exchange/structure/PLXNode.h"
 #include "exchange/structure/PLXText.h"
@@ -233,6 +236,7 @@ private:
         PLXTagIterator fragments(&page, kPLXFragmentTag);
         while (const PLXObject* fragment = fragments.Next()) ReadFragment(*fragment, *molecule_, maps, nullptr, 0);
         ReadGeometries(page);
+        ReadNamedAlternativeGroups(page);
         PLXTagIterator graphics(&page, kGraphicTag);
         while (const PLXObject* object = graphics.Next())
             if (const auto* graphic = dynamic_cast<const PLXGraphic*>(object))
@@ -356,12 +360,7 @@ private:
         case kNamedAlternative:
             atom()->m_type = kRGroupAtom;
             labelled = true;
-            if (type == kAnonymousAlternative) {
-                if (label.empty() || label.front() != '[') label.insert(label.begin(), '[');
-                if (label.back() != ']') label.push_back(']');
-            }
-            if (HasFragmentChild(node) || type == kNamedAlternative)
-                ReportUntranslatable("Alternative group members");
+            AlternativeGroupNode(node, molecule, n, type, label);
             break;
         case kMultiAttachment: {
             auto* deloc = new mkDelocAtom();
@@ -422,6 +421,81 @@ private:
             work.tetOrderings.emplace_back(n, node.bondOrdering);
         maps.nodes[node.GetID()] = n;
         NoteOwners(&node, n);
+    }
+
+    // The R atom of an alternative group: an anonymous group (its members are the node's fragments) named by
+    // its label in brackets, a named one by its label or a fresh name (its members come with the page's
+    // named alternative groups).
+    void AlternativeGroupNode(const PLXNode& node, mkMolecule& molecule, int n, std::int32_t type, std::string& label) {
+        mkRGroupTable* table = molecule.GetRGroupTable();
+        if (type == kNamedAlternative) {
+            altGroupAtoms_[node.altGroupID] = n;
+            if (label.empty()) label = table->MakeUniqueName();
+            table->AddRGroup(label);
+            return;
+        }
+        if (label.empty() || label.front() != '[') label.insert(label.begin(), '[');
+        if (label.back() != ']') label.push_back(']');
+        if (table->FindRGroup(label) >= 0) return;
+        const int group = table->AddRGroup(label);
+        for (auto [it, end] = node.GetChildrenByTag(kPLXFragmentTag); it != end; ++it)
+            if (std::unique_ptr<mkSuperatom> member = FragmentToAlternative(*it->second, n))
+                molecule.GetRGroupTable()->GetRGroup(group).AddValue(*member, 0, -1, false);
+    }
+
+    // A member: the fragment read into a molecule of its own, each connection point with one neighbour
+    // linked to it.
+    std::unique_ptr<mkSuperatom> FragmentToAlternative(const PLXObject& fragment, int rAtom) {
+        mkMolecule member;
+        IdMap nodes, bonds;
+        std::map<const PLXNode*, std::vector<const PLXNode*>> links;
+        mkSet points(0);
+        FragmentMaps maps{nodes, bonds, links, points};
+        ReadFragment(fragment, member, maps, nullptr, 0);
+        if (member.GetNA() == 0) return nullptr;
+        auto superatom = std::make_unique<mkSuperatom>(member, rAtom, true);
+        mkMolecule& inner = superatom->GetMolecule();
+        for (int p = points.Next(); p >= 0; p = points.Next(p)) {
+            if (p >= inner.GetNA()) continue;
+            const mkSet neighbours = inner.GetNeighborAtoms(p);
+            if (neighbours.Count() != 1) continue;
+            inner.GetAtom(p)->m_type = kConnectionAtom;
+            superatom->AddLink({-1, p, neighbours.Next()});
+        }
+        return superatom;
+    }
+
+    void ReadNamedAlternativeGroups(const PLXObject& page) {
+        PLXTagIterator it(&page, PLXNamedAlternativeGroup::kTag);
+        while (const PLXObject* object = it.Next()) {
+            const auto* group = dynamic_cast<const PLXNamedAlternativeGroup*>(object);
+            if (!group) continue;
+            std::string name;
+            auto [texts, textsEnd] = group->GetChildrenByTag(kPLXTextTag);
+            if (texts != textsEnd && std::next(texts) == textsEnd)
+                if (const auto* text = dynamic_cast<const PLXText*>(texts->second)) name = text->text.text;
+            mkRGroupTable* table = molecule_->GetRGroupTable();
+            const int index = table->AddRGroup(name);
+            const auto r = altGroupAtoms_.find(group->GetID());
+            if (r == altGroupAtoms_.end()) throw std::runtime_error("Unspecified named alternative group");
+            const mkSet neighbours = molecule_->GetNeighborAtoms(r->second);
+            const int neighbour = neighbours.Next();
+            for (auto [f, fEnd] = group->GetChildrenByTag(kPLXFragmentTag); f != fEnd; ++f) {
+                mkMolecule member;
+                IdMap nodes, bonds;
+                std::map<const PLXNode*, std::vector<const PLXNode*>> links;
+                mkSet points(0);
+                FragmentMaps maps{nodes, bonds, links, points};
+                ReadFragment(*f->second, member, maps, nullptr, 0);
+                if (member.GetNA() == 0 || group->valence != points.Count()) continue;
+                const mkSet connections = member.GetAtomsOfElement(kConnectionAtom, false);
+                if (connections.IsEmpty()) continue;
+                mkSuperatom superatom(member, r->second, true);
+                for (int p = connections.Next(); p >= 0; p = connections.Next(p))
+                    superatom.AddLink({neighbour, p, superatom.GetMolecule().GetNeighborAtoms(p).Next()});
+                molecule_->GetRGroupTable()->GetRGroup(index).AddValue(superatom, 0, -1, false);
+            }
+        }
     }
 
     // Whether a connection point inside a nickname is its own end: one bond that stands for no outer bond.
@@ -723,6 +797,7 @@ private:
     std::vector<std::string>* messages_ = &ownMessages_;
     std::unique_ptr<mkMolecule> molecule_;
     IdMap nodeAtoms_, bondNumbers_, outerNodeAtoms_, outerBondNumbers_;
+    std::map<std::uint32_t, int> altGroupAtoms_;
     mkSet unplaced_{0};
 };
 

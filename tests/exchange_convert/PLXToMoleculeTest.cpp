@@ -11,10 +11,13 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkSuperatom.h"
+#include "chemcore/rgroup/mkRGroup.h"
 #include "exchange/convert/PLXToMolecule.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/drawing/PLXGeometry.h"
 #include "exchange/drawing/PLXGraphic.h"
+#include "exchange/drawing/PLXNamedAlternativeGroup.h"
 #include "exchange/drawing/PLXPage.h"
 #include "exchange/structure/PLXBond.h"
 #include "exchange/structure/PLXFragment.h"
@@ -293,12 +296,42 @@ TEST_F(PLXToMoleculeTest, GeometriesResolveInPassesAndCircularReferencesAreRejec
     }
 }
 
-TEST_F(PLXToMoleculeTest, AlternativeGroupMembersAreRejectedAsUntranslatable) {
+TEST_F(PLXToMoleculeTest, AlternativeGroupsFillTheRGroupTable) {
     Drawing d;
+    PLXNode* core = d.Node(6, 0, 0);
     PLXNode* group = d.Labelled("G", 8);
-    group->AddChild(new PLXFragment(d.next++));
-    EXPECT_EQ(Rejection(*d.document), "Incomprehensible PLX|Plexane structure contains features which cannot be "
-                                      "translated (Alternative group members)|");
+    d.Bond(core, group);
+    // Two members, each a connection point on one atom (chlorine, bromine).
+    for (std::uint16_t element : {17, 35}) {
+        auto* member = new PLXFragment(d.next++);
+        group->AddChild(member);
+        PLXNode* point = d.Node(6, 0, 0, member);
+        point->nodeType = 12;
+        d.Bond(point, d.Node(element, 10, 0, member), 1, 0, member);
+    }
+    PLXNode* again = d.Labelled("G", 8); // the group is there: adds nothing
+    again->AddChild(new PLXFragment(d.next++));
+    PLXNode* named = d.Labelled("", 9);
+    named->altGroupID = 0;
+    std::unique_ptr<mkMolecule> molecule = Read(*d.document);
+    ASSERT_TRUE(molecule);
+    EXPECT_EQ(molecule->GetAtom(1)->m_type, 229);
+    EXPECT_EQ(molecule->GetAtom(1)->m_label, "[G]");
+    mkRGroupTable* table = molecule->GetRGroupTable();
+    const int index = table->FindRGroup("[G]");
+    ASSERT_GE(index, 0);
+    const mkRGroup& members = table->GetRGroup(index);
+    ASSERT_EQ(members.GetNumValues(), 2);
+    for (int v = 0; v < 2; ++v) {
+        EXPECT_EQ(members.GetValue(v).NumLinks(), 1);
+        EXPECT_EQ(members.GetValue(v).GetMolecule().GetNA(), 2);
+    }
+    EXPECT_FALSE(molecule->GetAtom(3)->m_label.empty()) << "a named group without a label gets a fresh name";
+
+    Drawing unnamed;
+    unnamed.Node(6);
+    unnamed.page->AddChild(new PLXNamedAlternativeGroup(70));
+    EXPECT_EQ(Rejection(*unnamed.document), "Incomprehensible PLX|Unspecified named alternative group|");
 }
 
 } // namespace
