@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <iterator>
 #include <exception>
 #include <stdexcept>
 
@@ -15,6 +17,7 @@
 #include "chemcore/objects/mkGlobals.h"
 #include "chemcore/objects/mkLogger.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkNumberTable.h"
 #include "chemcore/objects/mkSuperatom.h"
 #include "chemcore/objects/mkValidation.h"
 #include "chemcore/rgroup/mkRGroup.h"
@@ -23,6 +26,9 @@
 #include "chemcore/stereo/mkGraphicalStereo.h"
 #include "chemcore/stereo/mkStereo.h"
 #include "chemcore/stereo/mkStereoModels.h"
+#include "exchange/annotation/PLXBracketAttachment.h"
+#include "exchange/annotation/PLXBracketedGroup.h"
+#include "exchange/annotation/PLXCrossingBond.h"
 #include "exchange/base/PLXObject.h"
 #include "exchange/base/PLXTreeCheck.h"
 #include "exchange/drawing/PLXDocument.h"
@@ -237,6 +243,7 @@ private:
         while (const PLXObject* fragment = fragments.Next()) ReadFragment(*fragment, *molecule_, maps, nullptr, 0);
         ReadGeometries(page);
         ReadNamedAlternativeGroups(page);
+        ReadBracketedGroups(page);
         PLXTagIterator graphics(&page, kGraphicTag);
         while (const PLXObject* object = graphics.Next())
             if (const auto* graphic = dynamic_cast<const PLXGraphic*>(object))
@@ -496,6 +503,112 @@ private:
                 molecule_->GetRGroupTable()->GetRGroup(index).AddValue(superatom, 0, -1, false);
             }
         }
+    }
+
+    // One crossing of a bracket: the bond and its atoms inside and outside the bracket.
+    struct Crossing {
+        int bond, inner, outer;
+    };
+
+    // The two brackets of a group with their crossings (the one with more first), or the failure's text.
+    std::string AnalyseBrackets(const PLXObject& group, std::vector<std::vector<Crossing>>& brackets) const {
+        auto [it, end] = group.GetChildrenByTag(PLXBracketAttachment::kTag);
+        if (std::distance(it, end) > 2) return "More than two enclosing brackets";
+        int crossingCount = 0;
+        for (; it != end; ++it) {
+            std::vector<Crossing> crossings;
+            for (auto [c, cEnd] = it->second->GetChildrenByTag(PLXCrossingBond::kTag); c != cEnd; ++c) {
+                const auto* crossing = dynamic_cast<const PLXCrossingBond*>(c->second);
+                if (!crossing) return "Missing crossing bond";
+                const int bond = LookupNumber(bondNumbers_, crossing->bondID);
+                if (bond < 0 || bond >= molecule_->GetNB()) return "Crossing bond doesn't exist";
+                const int inner = LookupNumber(nodeAtoms_, crossing->innerAtomID);
+                if (inner < 0) return "Crossing bond's inner atom doesn't exist";
+                const mkBond& b = *molecule_->GetBond(bond);
+                const int outer = b.m_iatm1 + b.m_iatm2 - inner;
+                if (outer < 0 || outer >= molecule_->GetNA() || (inner != b.m_iatm1 && inner != b.m_iatm2))
+                    return "Crossing bond's outer atom doesn't exist";
+                crossings.push_back({bond, inner, outer});
+            }
+            if (!crossings.empty()) {
+                if (crossingCount == 0) crossingCount = int(crossings.size());
+                else if (int(crossings.size()) != crossingCount)
+                    return "Each bracket must have same number of bonds crossing it";
+            }
+            brackets.push_back(std::move(crossings));
+        }
+        if (brackets.size() == 2 && brackets[0].size() < brackets[1].size()) std::swap(brackets[0], brackets[1]);
+        if (brackets.size() != 2) return "There must be two brackets";
+        return {};
+    }
+
+    // A bracketed group expanded into explicit copies of its unit; `atoms` receives what the group and
+    // the groups nested in it cover and add.
+    void ReadBracketedGroup(const PLXBracketedGroup& group, mkSet& atoms, int depth) {
+        atoms.Clear();
+        if (depth > kMaxNicknameDepth) ReportProblem("Brackets are nested too deeply", 2);
+        for (auto [it, end] = group.GetChildrenByTag(PLXBracketedGroup::kTag); it != end; ++it)
+            if (const auto* nested = dynamic_cast<const PLXBracketedGroup*>(it->second)) {
+                mkSet inner(0);
+                ReadBracketedGroup(*nested, inner, depth + 1);
+                atoms.UniteWith(inner);
+            }
+        const double rounded = std::round(group.repeatCount);
+        int repeat = rounded > 1e6 ? 1000000 : rounded < 0 ? 0 : int(rounded);
+        if (repeat > 99) {
+            ReportUntranslatable("Bracket repeat count (" + std::to_string(repeat) + ") is too great.  (Max is 99)");
+            repeat = 99; // when the structure is kept anyway
+        }
+        std::vector<std::vector<Crossing>> brackets;
+        const std::string failure = AnalyseBrackets(group, brackets);
+        if (!failure.empty()) return ReportUntranslatable(failure);
+        const std::uint16_t usage = group.bracketUsage;
+        if (usage != 0 && usage != 3 && usage != 16 && (options_ & kPLXToMolRejectUntranslatable))
+            return ReportUntranslatable("Unhandled bracket type");
+        if (brackets[0].empty()) return ReportUntranslatable("Unhandled bracket type");
+
+        mkMolecule& molecule = *molecule_;
+        mkSet unit = atoms;
+        for (std::uint32_t id : group.bracketedObjectIDs) unit.SetMember(LookupNumber(nodeAtoms_, id));
+        atoms = unit;
+        const mkMolecule original(molecule);
+        auto replace = [](mkBond& bond, int from, int to) {
+            if (bond.m_iatm1 == from) bond.m_iatm1 = to;
+            else if (bond.m_iatm2 == from) bond.m_iatm2 = to;
+        };
+        for (int copy = 1; copy < repeat; ++copy) {
+            mkNumberTable table;
+            molecule.AddFragment(const_cast<mkMolecule&>(original), 0, &table, nullptr, &unit, 0);
+            auto copyOf = [&](int a) { return a >= 0 && std::size_t(a) < table.size() ? table[std::size_t(a)] : -1; };
+            for (int a = unit.Next(); a >= 0; a = unit.Next(a)) atoms.SetMember(copyOf(a));
+            if (brackets[1].empty()) { // a multiple group: every copy hangs on the same outer atoms
+                for (const Crossing& c : brackets[0]) {
+                    mkBond* clone = molecule.GetBond(c.bond)->Clone();
+                    replace(*clone, c.inner, copyOf(c.inner));
+                    molecule.AppendBond(clone);
+                }
+            } else { // a repeating unit: the copies threaded head to tail towards the second bracket's outside
+                for (std::size_t j = 0; j < brackets[1].size() && j < brackets[0].size(); ++j) {
+                    const Crossing& second = brackets[1][j];
+                    mkBond* clone = molecule.GetBond(second.bond)->Clone();
+                    mkBond& b1 = *molecule.GetBond(second.bond);
+                    const int notOuter = b1.m_iatm1 == second.outer ? b1.m_iatm2 : b1.m_iatm1;
+                    replace(b1, notOuter, copyOf(second.inner));
+                    replace(*clone, second.outer, copyOf(brackets[0][j].inner));
+                    molecule.AppendBond(clone);
+                }
+            }
+            molecule.InvalidatePerception();
+        }
+    }
+
+    void ReadBracketedGroups(const PLXObject& page) {
+        PLXTagIterator it(&page, PLXBracketedGroup::kTag);
+        while (const PLXObject* object = it.Next())
+            if (const auto* group = dynamic_cast<const PLXBracketedGroup*>(object)) {
+                mkSet atoms(0);
+                ReadBracketedGroup(*group, atoms, 0);
+            }
     }
 
     // Whether a connection point inside a nickname is its own end: one bond that stands for no outer bond.

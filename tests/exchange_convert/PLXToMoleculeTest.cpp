@@ -14,6 +14,9 @@
 #include "chemcore/objects/mkSuperatom.h"
 #include "chemcore/rgroup/mkRGroup.h"
 #include "exchange/convert/PLXToMolecule.h"
+#include "exchange/annotation/PLXBracketAttachment.h"
+#include "exchange/annotation/PLXBracketedGroup.h"
+#include "exchange/annotation/PLXCrossingBond.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/drawing/PLXGeometry.h"
 #include "exchange/drawing/PLXGraphic.h"
@@ -332,6 +335,80 @@ TEST_F(PLXToMoleculeTest, AlternativeGroupsFillTheRGroupTable) {
     unnamed.Node(6);
     unnamed.page->AddChild(new PLXNamedAlternativeGroup(70));
     EXPECT_EQ(Rejection(*unnamed.document), "Incomprehensible PLX|Unspecified named alternative group|");
+}
+
+// A bracket around the atoms with the bonds that cross it (each with its inner node).
+void AddBracket(PLXBracketedGroup& group, std::uint32_t id, std::vector<std::pair<PLXBond*, PLXNode*>> crossings) {
+    auto* bracket = new PLXBracketAttachment(id);
+    std::uint32_t next = id * 10;
+    for (auto [bond, inner] : crossings) {
+        auto* crossing = new PLXCrossingBond(++next);
+        crossing->bondID = bond->GetID();
+        crossing->innerAtomID = inner->GetID();
+        bracket->AddChild(crossing);
+    }
+    group.AddChild(bracket);
+}
+
+TEST_F(PLXToMoleculeTest, BracketsExpandIntoCopiesOfTheirUnit) {
+    struct Case {
+        const char* name;
+        bool repeating; // crossings on both brackets (else a multiple group)
+        double count;
+        int atoms, bonds;
+    };
+    for (const Case& c : {Case{"repeating unit of 3", true, 3.0, 5, 4}, Case{"repeat count 2.5", true, 2.5, 5, 4},
+                          Case{"multiple group of 3", false, 3.0, 5, 3}}) {
+        SCOPED_TRACE(c.name);
+        Drawing d;
+        PLXNode* head = d.Node(6, 0, 0);
+        PLXNode* unit = d.Node(8, 30, 0);
+        PLXNode* tail = d.Node(7, 60, 0);
+        PLXBond* left = d.Bond(head, unit);
+        PLXBond* right = c.repeating ? d.Bond(unit, tail) : nullptr;
+        auto* group = new PLXBracketedGroup(80);
+        group->bracketUsage = c.repeating ? 3 : 16;
+        group->repeatCount = c.count;
+        group->bracketedObjectIDs = {unit->GetID()};
+        AddBracket(*group, 81, {{left, unit}});
+        AddBracket(*group, 82, c.repeating ? std::vector<std::pair<PLXBond*, PLXNode*>>{{right, unit}}
+                                           : std::vector<std::pair<PLXBond*, PLXNode*>>{});
+        d.page->AddChild(group);
+        std::unique_ptr<mkMolecule> molecule = Read(*d.document);
+        ASSERT_TRUE(molecule) << Rejection(*d.document);
+        EXPECT_EQ(molecule->GetNA(), c.atoms);
+        EXPECT_EQ(molecule->GetNB(), c.bonds);
+        if (c.repeating) {
+            // A chain: head - O - O - O - tail, every atom with at most two neighbours.
+            for (int a = 0; a < molecule->GetNA(); ++a) EXPECT_LE(molecule->GetNeighborAtoms(a).Count(), 2) << a;
+            EXPECT_EQ(molecule->GetNeighborAtoms(0).Count(), 1);
+            EXPECT_EQ(molecule->GetNeighborAtoms(2).Count(), 1);
+        } else {
+            EXPECT_EQ(molecule->GetNeighborAtoms(0).Count(), 3) << "every copy on the same outer atom";
+        }
+    }
+    struct Bad {
+        const char* name;
+        int brackets;
+        double count;
+        const char* cause;
+    };
+    for (const Bad& c : {Bad{"three brackets", 3, 2, "More than two enclosing brackets"},
+                         Bad{"one bracket", 1, 2, "There must be two brackets"},
+                         Bad{"count above 99", 2, 150, "Bracket repeat count (150) is too great.  (Max is 99)"}}) {
+        SCOPED_TRACE(c.name);
+        Drawing d;
+        PLXNode* head = d.Node(6, 0, 0);
+        PLXNode* unit = d.Node(8, 30, 0);
+        PLXBond* left = d.Bond(head, unit);
+        auto* group = new PLXBracketedGroup(80);
+        group->repeatCount = c.count;
+        group->bracketedObjectIDs = {unit->GetID()};
+        for (int b = 0; b < c.brackets; ++b) AddBracket(*group, 81 + b, {{left, unit}});
+        d.page->AddChild(group);
+        EXPECT_EQ(Rejection(*d.document), std::string("Incomprehensible PLX|Plexane structure contains features which "
+                                                      "cannot be translated (") + c.cause + ")|");
+    }
 }
 
 } // namespace
