@@ -18,6 +18,8 @@
 #include "chemcore/objects/mkLogger.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkNumberTable.h"
+#include "chemcore/objects/mkReaction.h"
+#include "chemcore/objects/mkSetArray.h"
 #include "chemcore/objects/mkSuperatom.h"
 #include "chemcore/objects/mkValidation.h"
 #include "chemcore/rgroup/mkRGroup.h"
@@ -35,6 +37,8 @@
 #include "exchange/drawing/PLXGeometry.h"
 #include "exchange/drawing/PLXGraphic.h"
 #include "exchange/drawing/PLXNamedAlternativeGroup.h"
+#include "exchange/drawing/PLXReactionScheme.h"
+#include "exchange/drawing/PLXReactionStep.h"
 #include "exchange/structure/PLXBond.h"
 #include "exchange/structure/PLXNode.h"
 #include "exchange/structure/PLXText.h"
@@ -233,9 +237,126 @@ private:
         bondNumbers_.clear();
         outerNodeAtoms_.clear();
         outerBondNumbers_.clear();
+        componentAtoms_.clear();
+    }
+
+    // The reaction steps of the page: those of each scheme, then those right on the page; each object
+    // they name gets an (empty) set of component atoms.
+    std::vector<const PLXReactionStep*> GatherSteps(const PLXObject& page) {
+        std::vector<const PLXReactionStep*> steps;
+        auto take = [&](const PLXObject& parent) {
+            for (auto [it, end] = parent.GetChildrenByTag(PLXReactionStep::kTag); it != end; ++it)
+                if (const auto* step = dynamic_cast<const PLXReactionStep*>(it->second)) steps.push_back(step);
+        };
+        for (auto [it, end] = page.GetChildrenByTag(PLXReactionScheme::kTag); it != end; ++it) take(*it->second);
+        take(page);
+        for (const PLXReactionStep* step : steps)
+            for (const PLXIDList* list : {&step->reactants, &step->products, &step->objectsAboveArrow, &step->objectsBelowArrow})
+                for (std::uint32_t id : *list) componentAtoms_.emplace(id, mkSet(0));
+        return steps;
+    }
+
+    // The steps as one chain, each step's products the next one's reactants; empty when they make none.
+    std::vector<const PLXReactionStep*> ChainSteps(std::vector<const PLXReactionStep*> remaining) {
+        std::vector<const PLXReactionStep*> chain;
+        bool placed = true;
+        while (!remaining.empty()) {
+            if (!placed) {
+                ReportUntranslatable("More than a single reaction in the document");
+                return {};
+            }
+            placed = false;
+            for (auto it = remaining.begin(); it != remaining.end() && !placed; ++it) {
+                const PLXReactionStep* step = *it;
+                if (step->reactants.empty() && step->products.empty() && step->objectsAboveArrow.empty() &&
+                    step->objectsBelowArrow.empty()) {
+                    remaining.erase(it);
+                    placed = true;
+                    break;
+                }
+                if (chain.empty()) {
+                    chain.push_back(step);
+                    placed = true;
+                } else {
+                    for (auto at = chain.begin(); at != chain.end(); ++at) {
+                        if (step->products == (*at)->reactants) {
+                            chain.insert(at, step);
+                            placed = true;
+                            break;
+                        }
+                        if (step->reactants == (*at)->products) {
+                            chain.insert(at + 1, step);
+                            placed = true;
+                            break;
+                        }
+                    }
+                }
+                if (placed) {
+                    remaining.erase(it);
+                    break;
+                }
+            }
+        }
+        for (std::size_t k = 0; k + 1 < chain.size(); ++k)
+            if (chain[k]->products != chain[k + 1]->reactants) {
+                ReportUntranslatable("Non-linear reaction scheme");
+                return {};
+            }
+        return chain;
+    }
+
+    // The molecule as a reaction of the chained steps' components; null when the components do not split
+    // the molecule's atoms.
+    std::unique_ptr<mkMolecule> BuildReaction(const std::vector<const PLXReactionStep*>& steps) {
+        mkMolecule& molecule = *molecule_;
+        const int atoms = molecule.GetNA();
+        mkSet seen(atoms);
+        for (auto& [id, set] : componentAtoms_) {
+            set.Resize(atoms);
+            if (set.Intersects(seen)) return nullptr;
+            seen.UniteWith(set);
+        }
+        if (!seen.IsFull()) return nullptr;
+        const std::vector<const PLXReactionStep*> chain = ChainSteps(steps);
+        if (chain.empty()) return nullptr;
+        std::vector<mkSet> components;
+        std::vector<std::uint8_t> roles;
+        mkSet all(atoms);
+        bool first = true;
+        auto add = [&](std::uint32_t id, std::uint8_t role) {
+            const auto it = componentAtoms_.find(id);
+            if (it == componentAtoms_.end()) return false;
+            components.push_back(it->second);
+            roles.push_back(std::uint8_t(first ? role : role + 4));
+            first = false;
+            all.UniteWith(it->second);
+            return true;
+        };
+        for (std::size_t k = 0; k < chain.size(); ++k) {
+            first = true;
+            const std::uint8_t reactant = k == 0 ? 1 : 3;
+            for (const PLXIDList* list : {&chain[k]->reactants, &chain[k]->objectsAboveArrow, &chain[k]->objectsBelowArrow})
+                for (std::uint32_t id : *list)
+                    if (!add(id, reactant)) return nullptr;
+        }
+        first = true;
+        for (std::uint32_t id : chain.back()->products)
+            if (!add(id, 2)) return nullptr;
+        if (!all.IsFull() || components.empty()) return nullptr;
+        mkSetArray sets(int(components.size()), atoms);
+        for (std::size_t k = 0; k < components.size(); ++k) sets[std::uint32_t(k)] = components[k];
+        auto reaction = std::make_unique<mkReaction>(molecule, sets, roles, false);
+        for (const PLXReactionStep* step : steps)
+            for (const PLXAtomMapPair& pair : step->atomMap) {
+                const int a = LookupNumber(nodeAtoms_, std::uint32_t(pair.first));
+                const int b = LookupNumber(nodeAtoms_, std::uint32_t(pair.second));
+                if (a >= 0 && b >= 0 && a < reaction->GetNA() && b < reaction->GetNA() && a != b) reaction->MapAtoms(a, b);
+            }
+        return reaction;
     }
 
     void ReadStructure(const PLXObject& page) {
+        const std::vector<const PLXReactionStep*> steps = GatherSteps(page);
         std::map<const PLXNode*, std::vector<const PLXNode*>> attachmentLinks;
         mkSet connectionPoints(0);
         FragmentMaps maps{nodeAtoms_, bondNumbers_, attachmentLinks, connectionPoints};
@@ -248,6 +369,8 @@ private:
         while (const PLXObject* object = graphics.Next())
             if (const auto* graphic = dynamic_cast<const PLXGraphic*>(object))
                 if (graphic->graphicType == 7 && graphic->symbolType == 11) molecule_->MolFlags |= kmkMolChiral;
+        if (!steps.empty())
+            if (std::unique_ptr<mkMolecule> reaction = BuildReaction(steps)) molecule_ = std::move(reaction);
         unplaced_.Resize(molecule_->GetNA());
         const std::string& name = document_.name.text;
         if (!name.empty() && name.rfind("Untitled Document", 0) != 0 && name.rfind("Selvique - ", 0) != 0)
@@ -285,6 +408,8 @@ private:
     // Files the atom under the outermost graphic object that stands for it.
     bool NoteOwners(const PLXObject* object, int n, int depth = 0) {
         if (!object || depth > kPLXMaxDepth) return false;
+        if (const auto component = componentAtoms_.find(object->GetID()); component != componentAtoms_.end())
+            component->second.SetMember(n);
         const bool result = NoteOwners(object->GetParent(), n, depth + 1);
         if (result || !dynamic_cast<const PLXGraphicObject*>(object) || object->tag == kPLXGroupTag ||
             object->tag == kPLXFragmentTag)
@@ -911,6 +1036,7 @@ private:
     std::unique_ptr<mkMolecule> molecule_;
     IdMap nodeAtoms_, bondNumbers_, outerNodeAtoms_, outerBondNumbers_;
     std::map<std::uint32_t, int> altGroupAtoms_;
+    std::map<std::uint32_t, mkSet> componentAtoms_;
     mkSet unplaced_{0};
 };
 

@@ -12,6 +12,7 @@
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkReaction.h"
 #include "exchange/convert/PLXToMolecule.h"
 #include "exchange/base/PLXBinary.h"
 #include "exchange/base/PLXDataSink.h"
@@ -250,6 +251,22 @@ TEST_F(StructureImportTest, CircularGeometryIsRejected) {
         ASSERT_TRUE(e.GetError()->m_next);
         EXPECT_EQ(e.GetError()->m_next->m_message, "Illegal atom number in 3D geometry object");
     }
+}
+
+// A SMILES reaction reaches the core as a reaction of its two sides, with the atom map.
+TEST_F(StructureImportTest, AMappedReactionBecomesACoreReaction) {
+    std::istringstream in("[CH3:1][OH:2]>>[CH2:1]=[O:2]\n");
+    PLXDocumentHolder holder;
+    ASSERT_EQ(ImportStructure(in, "chemical/x-smiles", {}, holder, 0, nullptr), "chemical/x-daylight-smiles");
+    std::unique_ptr<mkMolecule> molecule = CoreMoleculeFromPLX(*holder.Get());
+    const auto* reaction = dynamic_cast<const mkReaction*>(molecule.get());
+    ASSERT_TRUE(reaction);
+    ASSERT_EQ(reaction->GetNA(), 4);
+    EXPECT_EQ(reaction->GetComponentAtoms(0).Count(), 2);
+    EXPECT_EQ(reaction->GetComponentAtoms(1).Count(), 2);
+    int mapped = 0;
+    for (int a = 0; a < 4; ++a) mapped += reaction->GetMappedAtoms(a).Count();
+    EXPECT_EQ(mapped, 4) << "each atom mapped to its partner";
 }
 
 // Every truncation and a thousand byte changes of each wrapped form: an answer, never a hang or a crash.
