@@ -63,6 +63,7 @@ enum NodeType : std::int32_t {
 constexpr std::int32_t kElementListAtom = 221, kGenericX = 222, kGenericQ = 223, kGenericM = 224;
 constexpr std::int32_t kRGroupAtom = 229, kStarAtom = 234, kGeometryAtom = 240, kConnectionAtom = 243;
 constexpr std::int32_t kUninterpreted = 244;
+constexpr std::int32_t kTextAtom = 232;
 
 using IdMap = std::map<std::uint32_t, int>;
 
@@ -305,6 +306,25 @@ private:
         return chain;
     }
 
+    // Texts inside reaction components (a reagent written above the arrow) become text atoms of their
+    // components; texts elsewhere are left out.
+    void ReadComponentTexts(const PLXObject& page) {
+        PLXTagIterator it(&page, kPLXTextTag);
+        while (const PLXObject* object = it.Next()) {
+            const auto* text = dynamic_cast<const PLXText*>(object);
+            if (!text) continue;
+            bool inside = false;
+            for (const PLXObject* at = text; at && !inside; at = at->GetParent()) inside = componentAtoms_.count(at->GetID()) != 0;
+            if (!inside) continue;
+            const Point3D p = NodePosition(*text);
+            const int n = molecule_->AppendAtom(mkNewAtom(kTextAtom, p.x, p.y, 0.0));
+            molecule_->GetAtom(n)->m_label = text->text.text;
+            nodeAtoms_[text->GetID()] = n;
+            NoteOwners(text, n);
+            molecule_->InvalidatePerception();
+        }
+    }
+
     // The molecule as a reaction of the chained steps' components; null when the components do not split
     // the molecule's atoms.
     std::unique_ptr<mkMolecule> BuildReaction(const std::vector<const PLXReactionStep*>& steps) {
@@ -369,6 +389,7 @@ private:
         while (const PLXObject* object = graphics.Next())
             if (const auto* graphic = dynamic_cast<const PLXGraphic*>(object))
                 if (graphic->graphicType == 7 && graphic->symbolType == 11) molecule_->MolFlags |= kmkMolChiral;
+        if (!componentAtoms_.empty()) ReadComponentTexts(page);
         if (!steps.empty())
             if (std::unique_ptr<mkMolecule> reaction = BuildReaction(steps)) molecule_ = std::move(reaction);
         unplaced_.Resize(molecule_->GetNA());

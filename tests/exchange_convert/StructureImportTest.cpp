@@ -19,6 +19,9 @@
 #include "exchange/convert/StructureImport.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/drawing/PLXPage.h"
+#include "exchange/drawing/PLXReactionStep.h"
+#include "exchange/structure/PLXText.h"
+#include "chemcore/objects/mkAtom.h"
 #include "exchange/structure/PLXFragment.h"
 #include "exchange/structure/PLXNode.h"
 #include "exchange/xml/PLXMLWriter.h"
@@ -267,6 +270,23 @@ TEST_F(StructureImportTest, AMappedReactionBecomesACoreReaction) {
     int mapped = 0;
     for (int a = 0; a < 4; ++a) mapped += reaction->GetMappedAtoms(a).Count();
     EXPECT_EQ(mapped, 4) << "each atom mapped to its partner";
+
+    // A reagent written as a text above the arrow joins the reaction as a text atom of its own component.
+    PLXDocument& document = *holder.Get();
+    PLXTagIterator steps(&document, 0x800E);
+    auto* step = dynamic_cast<PLXReactionStep*>(steps.Next());
+    ASSERT_TRUE(step);
+    PLXObject* page = document.GetChildrenByTag(kPLXPageTag).first->second;
+    auto* reagent = new PLXText(5000, "H2O");
+    reagent->SetPosition(0, 0);
+    page->AddChild(reagent);
+    step->objectsAboveArrow.push_back(5000);
+    molecule = CoreMoleculeFromPLX(document);
+    reaction = dynamic_cast<const mkReaction*>(molecule.get());
+    ASSERT_TRUE(reaction);
+    ASSERT_EQ(reaction->GetNA(), 5);
+    EXPECT_EQ(reaction->GetAtom(4)->m_type, 232);
+    EXPECT_EQ(reaction->GetAtom(4)->m_label, "H2O");
 }
 
 // Every truncation and a thousand byte changes of each wrapped form: an answer, never a hang or a crash.
