@@ -56,6 +56,7 @@ set(VERANTH_UNITY_APART
   render/SceneWalk.cpp
   slatepen/PaletteBar.cpp
   tests/chemcore/mkGeometryTest.cpp
+  tests/exchange_convert/StructureImportTest.cpp
   tests/chemcore/mkMoleculeFragmentsTest.cpp
   tests/chemcore/mkRingDataTest.cpp
   tests/chemcore/mkSetFormsTest.cpp

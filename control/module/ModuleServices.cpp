@@ -1,9 +1,15 @@
 #include "control/module/ModuleServices.h"
 
 #include "chemcore/mkCoreInstall.h"
+#include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
 #include "fileio/coreio/CoreStructureImport.h"
-#include "fileio/coreio/PlainPLXMolecule.h"
+#include "exchange/convert/ModelToPLX.h"
+#include "exchange/convert/PLXToMolecule.h"
+#include "exchange/convert/StructureImport.h"
+#include "exchange/drawing/PLXDocument.h"
+#include "fileio/filters/PLFilter.h"
+#include "forcefield/typing/VrtFFAtomTypeSetter.h"
 #include "forcefield/convert/StructureConversionInstall.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "formats/FormatCoreHooks.h"
@@ -14,7 +20,22 @@ void InstallModuleServices() {
     InstallFormatCoreHooks();
     InstallModelPerception();
     InstallStructureConversion();
-    // Exchange documents (CML, the connection-table texts) become core molecules by their plain structure.
-    SetPLXMoleculeReader(&PlainPLXToMolecule);
+    // The exchange conversions: documents read by any structure reader become core molecules, the model's
+    // file record becomes an exchange document for the exchange-format writers, and the atom-type
+    // definitions drawn as an exchange document are read through the structure import.
+    SetPLXMoleculeReader(&CoreMoleculeFromPLX);
+    SetRecordPLXDocumentBuilder(&PLXDocumentFromModel);
+    SetLCEDrawingConversions(LCEDrawingConversions{
+        [](std::istream& in) -> std::unique_ptr<PLXDocument> {
+            PLXDocumentHolder holder;
+            std::string error;
+            if (ImportStructure(in, "text/xml", {}, holder, kImportNoFitting, &error).empty()) return nullptr;
+            return holder.Release();
+        },
+        [](PLXDocument& document) {
+            return std::unique_ptr<mkMolecule>(ReadMoleculeFromPLX(document, nullptr, nullptr,
+                                                                   kPLXToMolRejectUntranslatable, nullptr,
+                                                                   kmkErrDest_Report));
+        }});
     mkSetHooksRequired(true);
 }

@@ -9,6 +9,8 @@
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/base/PLXBinary.h"
+#include "exchange/convert/PlxMol.h"
+#include "exchange/convert/StructureImport.h"
 #include "exchange/base/PLXDataSource.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/drawing/PLXPage.h"
@@ -130,7 +132,10 @@ bool IsCountField(std::string_view field) {
 bool ContentFits(Reader reader, std::string_view text) {
     const std::string_view body = WithoutLeadingSpace(text);
     switch (reader) {
-    case Reader::PLX: return StartsWith(text, "VjPL");
+    case Reader::PLX:
+        // The document, or its Base64 text, its "PLIF" clipboard prefix or an AppleSingle file around it.
+        return StartsWith(text, "VjPL") || StartsWith(text, "PLIF") || StartsWith(WithoutLeadingSpace(text), "VmpQTDAx") ||
+               StartsWith(text, std::string_view("\x00\x05\x16\x00", 4));
     case Reader::PLXML: return StartsWith(body, "<") && body.find("<PLXML") != std::string_view::npos;
     case Reader::CML:
         return StartsWith(body, "<") && (body.find("<molecule") != std::string_view::npos ||
@@ -173,9 +178,13 @@ void RunReader(Reader reader, const std::string& text, CoreImportResult& result)
     std::istringstream in(text);
     switch (reader) {
     case Reader::PLX: {
-        PLXMemoryDataSource source(text);
-        result.document = ReadPLXDocument(source, true);
-        if (!result.document) throw std::runtime_error("the data is no exchange document");
+        // Through the structure import, which also takes the document out of its wrappings (Base64 text,
+        // AppleSingle, MacBinary, a picture's comment).
+        PLXDocumentHolder holder;
+        std::string error;
+        if (::ImportStructure(in, "chemical/x-plx", {}, holder, kImportNoFitting, &error).empty() || !holder.Get())
+            throw std::runtime_error(error.empty() ? "the data is no exchange document" : error);
+        result.document = holder.Release();
         return;
     }
     case Reader::PLXML: {
@@ -300,5 +309,5 @@ std::unique_ptr<mkMolecule> ReadMoleculeFromPLX(const PLXDocument& document) {
 }
 
 std::unique_ptr<PLXDocument> MoleculeToPLXDocument(const mkMolecule& molecule) {
-    return std::unique_ptr<PLXDocument>(MDLMolFile::FromMolecule(molecule).ToPLXDocument());
+    return CoreMoleculeToPLX(molecule, nullptr, nullptr);
 }
