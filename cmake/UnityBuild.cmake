@@ -49,6 +49,8 @@ set(VERANTH_UNITY_APART
   render/SceneRibbons.cpp
   render/SceneWalk.cpp
   slatepen/PaletteBar.cpp
+  xmlmodel/ModelToVrx.cpp
+  xmlmodel/VrxToModel.cpp
   tests/chemcore/mkGeometryTest.cpp
   tests/chemcore/mkMoleculeFragmentsTest.cpp
   tests/chemcore/mkRingDataTest.cpp
