@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "fileio/FilterReadWrite.h"
 #include "fileio/ModelBuildGuard.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
@@ -64,15 +65,8 @@ ErrCode VrxMLFilter::WriteModel(ViewableModel& model, HVWStorageRecord& stream, 
     return stream.Flush();
 }
 
-ErrCode VrxMLFilter::SaveDocumentToFile(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
-                                        std::u16string_view tableFile) {
+ErrCode VrxMLFilter::SaveDocumentToFile(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&, std::u16string_view) {
     ViewableModel* model = document.GetModelHolder().model;
     if (!model) return ErrInvalidData();
-    if (ErrCode err = file.BeginWrite()) return err;
-    const ErrCode written = WriteModel(*model, *file.GetStorage(), nameFile.GetFileName(), tableFile);
-    if (written) {
-        file.Close(false); // the old file stays as it was
-        return written;
-    }
-    return file.EndIO();
+    return SaveBytesToFile(file, VrxMLDocumentText(*ConvertModelToVrx(*model)));
 }

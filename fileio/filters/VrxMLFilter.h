@@ -20,8 +20,8 @@ public:
     // The XML model text of the model into the stream; a failing write or flush is returned.
     ErrCode WriteModel(ViewableModel& model, HVWStorageRecord& stream, std::u16string_view title,
                        std::u16string_view tableFile) override;
-    // As the base, but a file that cannot be created or completed (a full disk at close) is an error, and
-    // the old file is then left as it was.
+    // The text goes to a new file beside the target, which replaces it only when complete: a file that
+    // cannot be created or written (a full disk) is an error and the old file is left as it was.
     ErrCode SaveDocumentToFile(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
                                std::u16string_view tableFile) override;
     bool ReservedFlagB() const override { return true; }
