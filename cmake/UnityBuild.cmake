@@ -74,6 +74,7 @@ set(VERANTH_UNITY_APART
   tests/host/CoreRoadHostTest.cpp
   tests/host/PerceptionHostTest.cpp
   tests/host/SampleControlTest.cpp
+  tests/host/VrxMLHostTest.cpp
   tests/model/GroupHierarchyTest.cpp
   tests/model/ModelObjectTest.cpp
   tests/platform/CompoundImageTest.cpp

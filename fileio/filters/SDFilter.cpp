@@ -11,6 +11,7 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "compat/text/Text.h"
 #include "compat/ui/MessageBox.h"
+#include "fileio/FilterReadWrite.h"
 #include "fileio/coreio/SdfRecords.h"
 #include "formats/mdl/SDFile.h"
 #include "hvutil/TextUtil.h"
