@@ -153,26 +153,6 @@ std::string ToCRLF(const std::string& text) {
     return out;
 }
 
-ErrCode SaveBytesToFile(HVWFileInfo& file, const std::string& bytes) {
-    auto write = [&bytes](HVWFileInfo& target) {
-        ErrCode err = target.BeginWrite();
-        if (!err) err = WriteStringBytes(*target.GetStorage(), bytes);
-        if (!err) err = target.GetStorage()->Flush();
-        const ErrCode ended = target.EndIO();
-        return err ? err : ended;
-    };
-    // A file the caller opened for writing (as Save As opens its new file) is written through; the caller's
-    // close commits it (a save writes to a new file beside the target and renames it when complete).
-    if (file.IsOpen() && file.forWriting) return write(file);
-    if (file.IsOpen()) file.Close(false);
-    // Opened by its path, the file is a new one beside the target that takes the target's place when it is
-    // closed complete; a failed write or close leaves the target as it was.
-    if (file.OpenPath(file.GetFullPath(), true) != 0) return 1;
-    const ErrCode err = write(file);
-    const ErrCode closed = file.Close(err == 0);
-    return err ? err : closed;
-}
-
 bool CompareGroupsByLabel(const ModelGroup* a, const ModelGroup* b) {
     // std::string compares its characters as unsigned bytes.
     return a->GetLabel() < b->GetLabel();

@@ -41,10 +41,6 @@ public:
 
 // The text with CR LF in place of every LF, as a text-mode file stores it.
 std::string ToCRLF(const std::string& text);
-// Writes the bytes to the file: through it when the caller opened it for writing, else to a new file beside
-// its path that takes the target's place only when complete. 1 when the file cannot be created, else the
-// first write, flush or close error.
-ErrCode SaveBytesToFile(HVWFileInfo& file, const std::string& bytes);
 
 // True when a's label sorts before b's, byte by byte as unsigned characters, a proper prefix first.
 bool CompareGroupsByLabel(const ModelGroup* a, const ModelGroup* b);

@@ -10,7 +10,10 @@
 #include "compat/text/Text.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "fileio/HVWFilter.h"
+#include "fileio/FilterReadWrite.h"
 #include "fileio/filters/PDBFilter.h"
+#include "fileio/filters/VrxMLFilter.h"
+#include "model/containers/PartModel.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
@@ -109,6 +112,28 @@ TEST_F(PDBFilterTest, AProteinGetsChainsAndCartoons) {
     EXPECT_EQ(model->GetDisplaySettings().hydrogenAtomDisplay, 1);
     EXPECT_EQ(model->GetDisplaySettings().hydrogenBondDisplay, 1);
     document.Close();
+}
+
+// A protein read from PDB, saved in the XML model format and read again is the same model; xmllint takes the
+// file as well-formed XML.
+TEST_F(PDBFilterTest, AProteinThroughTheXMLModelFormat) {
+    HVWDocument document;
+    ASSERT_EQ(Open(document, fileiotest::SamplePath("5dpv.pdb")), 0) << GetStoredError().text;
+    VrxMLFilter xml;
+    std::string text;
+    ASSERT_EQ(WriteDocumentToString(document, xml, text), 0) << GetStoredError().text;
+    const std::string path = files_ + "/5dpv.vrxml";
+    std::ofstream(path, std::ios::binary) << text;
+    EXPECT_EQ(std::system(("xmllint --noout '" + path + "' 2>/dev/null").c_str()), 0);
+    HVWDocument again;
+    ASSERT_EQ(NewPartModelForView(&again), 0);
+    HVWMemIO io;
+    io.BeginRead(text);
+    ASSERT_EQ(xml.ReadModel(*again.GetModelHolder().model, *io.GetStorage(), nullptr), 0) << GetStoredError().text;
+    EXPECT_EQ(Positions(*again.GetModelHolder().model), Positions(*document.GetModelHolder().model));
+    EXPECT_EQ(again.GetModelHolder().model->GetBonds().size(), document.GetModelHolder().model->GetBonds().size());
+    document.Close();
+    again.Close();
 }
 
 TEST_F(PDBFilterTest, ErrorsNameTheFileAndLineAndLeaveTheDocumentAlone) {
