@@ -2,6 +2,7 @@
 // models (about 40,000 atoms) into the temporary folder, read
 //   to the macromolecule tree   our PDB reader with residue bonding, against gemmi's read_structure (timed
 //                               inside Python, without its start-up);
+//   to the document             the tree turned into the XML model document (the import);
 //   to the model                the PDB filter's whole read (tree, XML model document, model), against the
 //                               same gemmi figure and Open Babel's PDB reading of the file (obabel to no
 //                               output, timed as a whole).
@@ -17,6 +18,7 @@
 #include "compat/text/Text.h"
 #include "fileio/HVWFilter.h"
 #include "fileio/filters/PDBFilter.h"
+#include "fileio/macromol/MacroMolImport.h"
 #include "fileio/macromol/PDBReader.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "model/containers/HVWDocument.h"
@@ -76,7 +78,7 @@ int main() {
     const std::string text = buffer.str();
     const std::string gemmi = "import time, gemmi\nt = time.perf_counter()\nst = gemmi.read_structure('" + path +
                               "')\nt = time.perf_counter() - t\nprint(sum(1 for m in st for c in m for r in c for a in r), t)\n";
-    double tree = -1, model = -1, peer = -1, babel = -1;
+    double tree = -1, model = -1, peer = -1, babel = -1, document = -1;
     std::size_t treeAtoms = 0, modelAtoms = 0;
     int peerAtoms = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -95,10 +97,15 @@ int main() {
             if (filter && filter->OpenFile(document, file) == 0) modelAtoms = document.GetModelHolder().model->GetAtoms().size();
             document.Close();
         });
+        const double d = bench::BestOf(1, [&] {
+            std::istringstream stream(text);
+            MacroMolImport import(stream, "chemical/x-pdb", false, false);
+        });
         auto best = [](double& slot, double v) { if (v > 0 && (slot < 0 || v < slot)) slot = v; };
-        best(tree, a), best(model, c), best(peer, g), best(babel, b);
+        best(tree, a), best(model, c), best(peer, g), best(babel, b), best(document, d);
     }
     bench::Report("PDB 8 x 6C83, read to the tree", tree, peer, "gemmi");
+    bench::Report("PDB 8 x 6C83, read to the document", document, peer, "gemmi");
     bench::Report("PDB 8 x 6C83, read to the model", model, peer, "gemmi");
     bench::Report("PDB 8 x 6C83, read to the model", model, babel, "Open Babel");
     std::printf("atoms: tree %zu, model %zu, gemmi %d\n", treeAtoms, modelAtoms, peerAtoms);
