@@ -100,18 +100,23 @@ TEST_F(PDBFilterTest, ReadsModelsAndSavesThemBack) {
 }
 
 // A protein with secondary structure gets its chains and the protein display: cartoons, polar hydrogens.
+// With atom typing asked for, whether or not the typing succeeds, the protein display still follows.
 TEST_F(PDBFilterTest, AProteinGetsChainsAndCartoons) {
-    HVWDocument document;
-    ASSERT_EQ(Open(document, fileiotest::SamplePath("5dpv.pdb")), 0) << GetStoredError().text;
-    ViewableModel* model = document.GetModelHolder().model;
-    ASSERT_TRUE(model);
-    EXPECT_EQ(model->GetAtoms().size(), 2214u);
-    ASSERT_TRUE(model->GetBioChainManager());
-    EXPECT_FALSE(model->GetBioChainManager()->GetChains().empty());
-    EXPECT_EQ(model->GetDisplayProperties()->displayMode, 6);
-    EXPECT_EQ(model->GetDisplaySettings().hydrogenAtomDisplay, 1);
-    EXPECT_EQ(model->GetDisplaySettings().hydrogenBondDisplay, 1);
-    document.Close();
+    for (int typing : {0, 1}) {
+        filter->computeAtomTypes = typing;
+        HVWDocument document;
+        ASSERT_EQ(Open(document, fileiotest::SamplePath("5dpv.pdb")), 0) << GetStoredError().text;
+        ViewableModel* model = document.GetModelHolder().model;
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->GetAtoms().size(), 2214u);
+        ASSERT_TRUE(model->GetBioChainManager());
+        EXPECT_FALSE(model->GetBioChainManager()->GetChains().empty());
+        EXPECT_EQ(model->GetDisplayProperties()->displayMode, 6) << typing;
+        EXPECT_EQ(model->GetDisplaySettings().hydrogenAtomDisplay, 1);
+        EXPECT_EQ(model->GetDisplaySettings().hydrogenBondDisplay, 1);
+        document.Close();
+    }
+    filter->computeAtomTypes = 0;
 }
 
 // A protein read from PDB, saved in the XML model format and read again is the same model; xmllint takes the

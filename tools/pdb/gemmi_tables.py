@@ -72,6 +72,9 @@ def main():
     p.add_argument("files", nargs="+")
     a = p.parse_args()
     bad = 0
+    if not all(os.path.exists(path) for path in a.files):
+        print("skipped: rdkit-data is not installed")
+        return 77
     for path in a.files:
         name = os.path.splitext(os.path.basename(path))[0] + ".gemmi.tsv"
         text = table(path)
