@@ -41,6 +41,23 @@ void Outline(const PLXObject& element, int depth, std::string& out) {
     if (atoms) out += std::string(depth * 2, ' ') + std::to_string(atoms) + " atoms\n";
 }
 
+// A group or fragment element added to the parent.
+template <class T>
+T* Group(PLXObject& parent, std::uint32_t id, const char* name, const std::string& groupID) {
+    auto* g = new T(id);
+    g->groupName = name;
+    g->groupID = groupID;
+    parent.AddChild(g);
+    return g;
+}
+
+void Member(PLXObject& parent, std::uint32_t id, const char* symbol, const char* pdbName) {
+    auto* a = new VrxAtom(id);
+    a->symbol = symbol;
+    a->pdbSymbol = pdbName;
+    parent.AddChild(a);
+}
+
 TEST(MacroMolImportTest, DocumentShape) {
     // Chain A: residues 12 and 13 bonded, a break, a lone residue 20; a water and a sulfate; a ligand in B.
     const std::string text = Atom(1, " N", "GLY", 'A', 12, 0.0) + Atom(2, " CA", "GLY", 'A', 12, 1.45) +
@@ -94,51 +111,26 @@ TEST(VrxToMacroMolTest, AtomsBeforeBondsAndFullPrecision) {
     auto* model = new VrxModel(2);
     document.AddChild(model);
     // A bond under the model's first fragment names an atom of a later group.
-    auto* ligands = new VrxFragment(3);
-    ligands->groupName = "Ligands";
-    model->AddChild(ligands);
-    auto* ligand = new VrxGroup(4);
-    ligand->groupName = "LIG";
-    ligand->groupID = "7A";
-    ligands->AddChild(ligand);
-    auto* c1 = new VrxAtom(5);
-    c1->symbol = "C";
-    c1->pdbSymbol = " C1 ";
-    ligand->AddChild(c1);
+    auto* ligands = Group<VrxFragment>(*model, 3, "Ligands", "");
+    Member(*Group<VrxGroup>(*ligands, 4, "LIG", "7A"), 5, "C", " C1 ");
     auto* bond = new VrxBond(6);
     bond->bondAtom1 = 5;
     bond->bondAtom2 = 12;
     bond->bondOrder = 5; // not an order: single
     ligands->AddChild(bond);
-    auto* main = new VrxGroup(7);
-    main->groupName = "Main";
+    auto* main = Group<VrxGroup>(*model, 7, "Main", "");
     main->isCollapsed = true; // as the model writes its main group
-    model->AddChild(main);
     for (std::uint32_t k = 0; k < 2; ++k) {
-        auto* sub = new VrxGroup(8 + k);
-        sub->groupName = "SubModel";
-        sub->groupID = std::to_string(k + 1);
+        auto* sub = Group<VrxGroup>(*main, 8 + k, "SubModel", std::to_string(k + 1));
         sub->isSubModel = true;
-        main->AddChild(sub);
-        if (k == 0) {
-            auto* chain = new VrxGroup(10);
-            chain->groupName = "Chain";
-            chain->groupID = "A";
-            sub->AddChild(chain);
-            auto* cys = new VrxGroup(11);
-            cys->groupName = "CYS";
-            cys->groupID = "52A";
-            chain->AddChild(cys);
-            auto* sg = new VrxAtom(12);
-            sg->symbol = "S";
-            sg->pdbSymbol = " SG ";
-            cys->AddChild(sg);
-            auto* item = new VrxDataItem(13);
-            item->name = "weight";
-            item->type = "Double";
-            item->value = "0.12345678901234567";
-            cys->AddChild(item);
-        }
+        if (k != 0) continue;
+        auto* cys = Group<VrxGroup>(*Group<VrxGroup>(*sub, 10, "Chain", "A"), 11, "CYS", "52A");
+        Member(*cys, 12, "S", " SG ");
+        auto* item = new VrxDataItem(13);
+        item->name = "weight";
+        item->type = "Double";
+        item->value = "0.12345678901234567";
+        cys->AddChild(item);
     }
     VrxToMacroMol converter(&document);
     ExMacroMol* tree = converter.GetResult();
