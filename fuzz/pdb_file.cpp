@@ -1,5 +1,5 @@
 // PDB text of any bytes through the macromolecule reader; what it reads is written and read again, and the
-// second reading must hold as many atoms as the first.
+// second reading must hold as many atoms as the first wrote.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -15,6 +15,19 @@ std::size_t CountAtoms(const ExGroup& g) {
     for (const ExObject* c : g.Children())
         n += c->GetKind() == kExAtom ? 1 : (c->GetKind() >= kExGroup ? CountAtoms(*static_cast<const ExGroup*>(c)) : 0);
     return n;
+}
+
+// The atoms the writer writes: those of the models when the tree holds models (atoms before the first MODEL
+// record belong to none), else all.
+std::size_t WrittenAtoms(const ExMacroMol& tree) {
+    std::size_t inModels = 0;
+    bool models = false;
+    for (const ExObject* c : tree.Children())
+        if (c->GetKind() == kExMacroMol) {
+            models = true;
+            inModels += CountAtoms(*static_cast<const ExGroup*>(c));
+        }
+    return models ? inModels : CountAtoms(tree);
 }
 
 } // namespace
@@ -33,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream lines(out.str());
     for (std::string line; std::getline(lines, line);)
         if (line.size() > ExReader::kMaxLine) return 0;
-    if (CountAtoms(*tree) > 0 && (!reread || CountAtoms(*reread) != CountAtoms(*tree))) std::abort();
+    const std::size_t written = WrittenAtoms(*tree);
+    if (written > 0 && (!reread || CountAtoms(*reread) != written)) std::abort();
     return 0;
 }
