@@ -32,7 +32,15 @@ std::string Upper(std::string s) {
 } // namespace
 
 void PDBWriter::Line(const std::string& text) {
-    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+    // A name read from a damaged file may hold a line break; written as it stands it would split the record.
+    if (text.find_first_of("\r\n") != std::string::npos) {
+        std::string clean = text;
+        for (char& c : clean)
+            if (c == '\r' || c == '\n') c = ' ';
+        stream.write(clean.data(), static_cast<std::streamsize>(clean.size()));
+    } else {
+        stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
     stream.put('\n');
 }
 
@@ -136,8 +144,10 @@ void PDBWriter::WriteChainAtoms(ExGroup& group) {
     for (ExObject* child : group.Children()) {
         if (child->GetKind() == kExChain) {
             auto* chain = static_cast<ExChain*>(child);
+            // Chain-break markers hold nothing; a residue a file happened to name "..." is written.
             for (ExObject* r : chain->Children())
-                if (r->GetKind() == kExGroup && static_cast<ExGroup*>(r)->name != "...")
+                if (r->GetKind() == kExGroup &&
+                    (static_cast<ExGroup*>(r)->name != "..." || !static_cast<ExGroup*>(r)->Children().empty()))
                     WriteResidueAtoms(*static_cast<ExGroup*>(r), chain->Identifier(), ' ', true,
                                       static_cast<ExGroup*>(r)->insertionCode);
             Line("TER");
