@@ -78,7 +78,10 @@ TEST_F(PDBFilterTest, ReadsModelsAndSavesThemBack) {
         ViewableModel* model = document.GetModelHolder().model;
         ASSERT_TRUE(model);
         EXPECT_EQ(model->GetAtoms().size(), first ? 42u : 84u);
-        if (first) continue;
+        if (first) {
+            document.Close();
+            continue;
+        }
         const std::string path = files_ + "/out.pdb";
         std::ofstream(path) << "old contents";
         ASSERT_EQ(Save(document, path), 0) << GetStoredError().text;
