@@ -97,6 +97,8 @@ TEST_F(PDBFilterTest, ReadsModelsAndSavesThemBack) {
         HVWDocument again;
         ASSERT_EQ(Open(again, path), 0) << GetStoredError().text;
         EXPECT_EQ(Positions(*again.GetModelHolder().model), Positions(*model));
+        // Template bonds, peptide links and the sulfates' CONECT bonds come back.
+        EXPECT_EQ(again.GetModelHolder().model->GetBonds().size(), model->GetBonds().size());
         document.Close();
         again.Close();
     }
