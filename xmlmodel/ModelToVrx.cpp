@@ -1,5 +1,7 @@
 // The model written as an XML model document: the model element's settings, a view element, the group
 // tree under "Backbone" and "Main" with its atoms and bonds, the property columns and the measurements.
+// Of the calculation results only their names and atom positions are written, and no surfaces: the model
+// holds no meshes, grids or orbitals of its own yet. Spectra and attachment records are not written.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -11,11 +13,13 @@
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
+#include "model/groups/BioChainManager.h"
 #include "model/groups/ModelFragment.h"
 #include "model/groups/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/records/ESCalcResults.h"
 #include "platform/FourCC.h"
 #include "xmlmodel/VrxAtom.h"
 #include "xmlmodel/VrxAtomProperty.h"
@@ -23,6 +27,7 @@
 #include "xmlmodel/VrxDataItem.h"
 #include "xmlmodel/VrxDisplayAttributes.h"
 #include "xmlmodel/VrxDocument.h"
+#include "xmlmodel/VrxElectStructureCalc.h"
 #include "xmlmodel/VrxGroup.h"
 #include "xmlmodel/VrxMeasurementsTable.h"
 #include "xmlmodel/VrxModel.h"
@@ -50,18 +55,26 @@ public:
     ModelToVrxConverter(ViewableModel& model, VrxModel& element) : model_(model), element_(element) {}
 
     void WriteModel() {
+        // The biopolymer chains, perceived on demand from the residue groups, mark a macromolecule and give
+        // the residues their secondary structure.
+        if (BioChainManager* chains = model_.GetBioChainManager()) {
+            chains->BuildBiopolymers();
+            element_.macroMol = !chains->GetChains().empty();
+            chains->CollectSecondaryStructure(secondary_);
+        }
         nextId_ = element_.GetID() + 1;
         auto view = std::make_unique<VrxView>(nextId_++);
         FillView(*view);
         element_.AddChild(std::move(view));
         FillModelSettings();
-        // Atom elements take their IDs in atom-list order, so that a reader that makes atoms by ascending ID
-        // restores the model's atom order.
+        // Atom and bond elements take their IDs in atom-list and bond-list order, so that a reader that makes
+        // atoms and bonds by ascending ID restores the model's order.
         for (Atom* atom : model_.GetAtoms()) {
             auto made = std::make_unique<VrxAtom>(nextId_++);
             atomIds_.emplace(atom, made->GetID());
             atomElements_.emplace(atom, std::move(made));
         }
+        for (std::int32_t i = 0; i < model_.GetNumBonds(); ++i) bondIds_.emplace(model_.GetBond(i), nextId_++);
         ModelGroupHierarchy* hierarchy = model_.GetGroupHierarchy();
         if (hierarchy) {
             ModelGroup* backbone = hierarchy->GetBackboneGroup();
@@ -70,6 +83,7 @@ public:
         }
         DropBondsToUnwrittenAtoms();
         WriteAtomProperties();
+        WriteCalculations();
         WriteMeasurements();
     }
 
@@ -100,8 +114,10 @@ public:
 
     int VisitBond(Bond& bond) override {
         auto it1 = atomIds_.find(bond.GetAtom1()), it2 = atomIds_.find(bond.GetAtom2());
-        if (it1 == atomIds_.end() || it2 == atomIds_.end()) return 0;
-        auto element = std::make_unique<VrxBond>(nextId_++);
+        auto id = bondIds_.find(&bond);
+        if (it1 == atomIds_.end() || it2 == atomIds_.end() || id == bondIds_.end()) return 0;
+        auto element = std::make_unique<VrxBond>(id->second);
+        bondIds_.erase(id); // written once
         ReadVrxDisplayAttributes(bond, *element);
         element->bondAtom1 = it1->second;
         element->bondAtom2 = it2->second;
@@ -153,6 +169,7 @@ private:
         element->isCollapsed = group.GetPassThrough();
         element->groupName = group.GetName();
         element->groupID = group.GetLabel();
+        if (auto it = secondary_.find(&group); it != secondary_.end()) element->ssFlag = it->second;
         if (group.GetName() != "Backbone")
             if (ModelGroup* source = group.GetSourceGroup())
                 if (auto it = groupIds_.find(source); it != groupIds_.end()) element->altPropsObj = it->second;
@@ -185,6 +202,20 @@ private:
                 item->value = column->GetValueText(atom, RoundTripFormat(column->valueType));
                 element->AddChild(std::move(item));
             }
+            element_.AddChild(std::move(element));
+        }
+    }
+
+    // Each calculation's name and atom positions, with the IDs of the atoms they belong to.
+    void WriteCalculations() {
+        const ESCalcResultsList& list = model_.GetCalculationResults();
+        const std::size_t n = static_cast<std::size_t>(model_.GetNumAtoms());
+        for (std::size_t i = 0; i < list.Count(); ++i) {
+            const ESCalcResults* results = list.At(i);
+            auto element = std::make_unique<VrxElectStructureCalc>(nextId_++);
+            element->calcName = results->name;
+            for (Atom* atom : model_.GetAtoms()) element->calcAtoms.push_back(static_cast<std::int32_t>(atomIds_[atom]));
+            if (results->atomPositions.size() == 3 * n) element->calcAtomicCoordinates = results->atomPositions;
             element_.AddChild(std::move(element));
         }
     }
@@ -253,9 +284,11 @@ private:
     std::unique_ptr<VrxObject> last_;
     std::map<const Atom*, std::unique_ptr<VrxAtom>> atomElements_;
     std::map<const Atom*, std::uint32_t> atomIds_;
+    std::map<const Bond*, std::uint32_t> bondIds_;
     std::set<std::uint32_t> written_;
     std::map<const ModelGroup*, std::uint32_t> groupIds_;
     std::vector<VrxBond*> bonds_;
+    std::map<ModelGroup*, char> secondary_;
 };
 
 } // namespace

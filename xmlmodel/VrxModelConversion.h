@@ -10,7 +10,8 @@ class ViewableModel;
 class VrxDocument;
 class VrxObject;
 
-// What a conversion left out of the model, one line per item, in document order.
+// What a conversion left out of the model, one line per item: atoms and values in document order, then
+// bonds in ID order.
 struct VrxConversionReport {
     std::vector<std::string> dropped;
 };

@@ -19,6 +19,7 @@
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/records/ESCalcResults.h"
 #include "model/standins/ModelBuildingServices.h"
 #include "platform/FourCC.h"
 #include "xmlmodel/VrxAtom.h"
@@ -27,10 +28,12 @@
 #include "xmlmodel/VrxDataItem.h"
 #include "xmlmodel/VrxDisplayAttributes.h"
 #include "xmlmodel/VrxDocument.h"
+#include "xmlmodel/VrxElectStructureCalc.h"
 #include "xmlmodel/VrxGroup.h"
 #include "xmlmodel/VrxMeasurementsTable.h"
 #include "xmlmodel/VrxModel.h"
 #include "xmlmodel/VrxModelConversion.h"
+#include "xmlmodel/VrxSurfaceCalculation.h"
 #include "xmlmodel/VrxValueNameTable.h"
 #include "xmlmodel/VrxView.h"
 
@@ -51,6 +54,9 @@ public:
         // Atoms are made in ascending ID order, which is the writer's atom-list order.
         for (std::uint32_t id : atomIds_) GetAtomForID(id);
         element_.Accept(*this);
+        std::stable_sort(bonds_.begin(), bonds_.end(),
+                         [](const VrxBond* a, const VrxBond* b) { return a->GetID() < b->GetID(); });
+        for (VrxBond* bond : bonds_) MakeBond(*bond);
         // An atom element where this conversion reads no atoms (in a fragment inside a fragment, say) leaves
         // no atom behind.
         for (std::uint32_t id : atomIds_) {
@@ -82,9 +88,34 @@ public:
     void VisitSpinDensity(VrxSpinDensity&) override {}
     void VisitElectrostaticPotential(VrxElectrostaticPotential&) override {}
     void VisitSpectrum(VrxSpectrum&) override {}
-    // The model has no surfaces or calculation records of its own to fill yet.
-    void VisitElectronicStructureCalculation(VrxElectStructureCalc&) override {}
-    void VisitMolecularSurface(VrxMolecularSurface&) override {}
+    // A calculation's name and atom positions; its wave function, orbitals and density grids wait for the
+    // model's surfaces to hold them.
+    void VisitElectronicStructureCalculation(VrxElectStructureCalc& element) override {
+        if (!emptyModel_) return;
+        auto results = std::make_unique<ESCalcResults>(&model_);
+        results->name = element.calcName;
+        const std::size_t n = static_cast<std::size_t>(model_.GetNumAtoms());
+        if (element.calcAtoms.size() == n && element.calcAtomicCoordinates.size() == 3 * n) {
+            results->atomPositions.assign(3 * n, 0.0);
+            for (std::size_t k = 0; k < n; ++k) {
+                auto it = idMap_.find(static_cast<std::uint32_t>(element.calcAtoms[k]));
+                const auto* atom = it == idMap_.end() ? nullptr : dynamic_cast<const Atom*>(it->second);
+                if (!atom || atom->GetIndex() < 0) continue;
+                for (std::size_t c = 0; c < 3; ++c)
+                    results->atomPositions[3 * static_cast<std::size_t>(atom->GetIndex()) + c] =
+                        element.calcAtomicCoordinates[3 * k + c];
+            }
+        }
+        ESCalcResultsList& list = model_.GetCalculationResults();
+        const bool first = list.GetCurrentIndex() < 0;
+        list.Insert(-1, std::move(results));
+        if (first) list.SetCurrent(static_cast<std::int32_t>(list.Count()) - 1);
+    }
+    // The model computes its solvent-accessible surface again; the meshes of stored surfaces wait for the
+    // model's surfaces to hold them.
+    void VisitMolecularSurface(VrxMolecularSurface& element) override {
+        if (emptyModel_ && element.molSurfType == 0) model_.GetSolventSurface().MarkForRecompute(true);
+    }
 
     void VisitModel(VrxModel& element) override {
         if (modelDone_) return;
@@ -194,7 +225,10 @@ public:
         if (current_ && hierarchy_) hierarchy_->AddObject(atom, current_);
     }
 
-    void VisitBond(VrxBond& element) override {
+    // Bonds are made once every atom is read, in ascending ID order, which is the writer's bond-list order.
+    void VisitBond(VrxBond& element) override { bonds_.push_back(&element); }
+
+    void MakeBond(VrxBond& element) {
         Atom* a1 = GetAtomForID(element.bondAtom1, "bond", element.GetID());
         Atom* a2 = GetAtomForID(element.bondAtom2, "bond", element.GetID());
         if (!a1 || !a2 || a1 == a2 || FindBondBetween(a1, a2)) return;
@@ -366,6 +400,7 @@ private:
     std::map<std::uint32_t, ModelObject*> idMap_;
     std::set<std::uint32_t> atomIds_;
     std::set<const Atom*> filled_;
+    std::vector<VrxBond*> bonds_;
     ModelGroup* current_ = nullptr;
     IAtomProperty<Atom*>* column_ = nullptr;
     bool modelDone_ = false;

@@ -5,11 +5,14 @@
 #include <memory>
 #include <sstream>
 
+#include "compat/text/Text.h"
+#include "compat/ui/MessageBox.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/ModelBuildGuard.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
 #include "model/groups/ModelGroupHierarchy.h"
+#include "platform/Alerts.h"
 #include "platform/FileIO.h"
 #include "platform/FourCC.h"
 #include "platform/StorageRecord.h"
@@ -17,6 +20,23 @@
 #include "xmlmodel/VrxMLParser.h"
 #include "xmlmodel/VrxMLWriter.h"
 #include "xmlmodel/VrxModelConversion.h"
+
+namespace {
+
+constexpr std::size_t kDroppedNamed = 10;
+
+// "3 items of the XML model file "x" were left out: ..." with the first few named.
+std::string DroppedMessage(const std::string& fileName, const std::vector<std::string>& dropped) {
+    std::string text = dropped.size() == 1 ? "1 item of the XML model file"
+                                           : std::to_string(dropped.size()) + " items of the XML model file";
+    if (!fileName.empty()) text += " \"" + fileName + "\"";
+    text += dropped.size() == 1 ? " was left out: " : " were left out: ";
+    for (std::size_t k = 0; k < dropped.size() && k < kDroppedNamed; ++k) text += (k ? "; " : "") + dropped[k];
+    if (dropped.size() > kDroppedNamed) text += "; and " + std::to_string(dropped.size() - kDroppedNamed) + " more";
+    return text;
+}
+
+} // namespace
 
 VrxMLFilter::VrxMLFilter() {
     SetNameId(2);
@@ -54,6 +74,8 @@ ErrCode VrxMLFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, c
     }
     guard.Commit();
     lastDropped_ = std::move(report.dropped);
+    if (!lastDropped_.empty()) ShowErrorMessage(compat::text::Widen(DroppedMessage(stream.name, lastDropped_)),
+                                                compat::ui::MB_ICONEXCLAMATION);
     return 0;
 }
 

@@ -14,7 +14,8 @@ public:
     bool CanRead() const override { return true; }
     // 0 when the model now holds the document's model element. A text that does not parse, a root that is
     // not the format's, a stream that fails or a conversion that throws is a stored error that names the
-    // cause (and the line, for a parse failure); the model is left as it was.
+    // cause (and the line, for a parse failure); the model is left as it was. Items that name atoms the
+    // document lacks are left out and listed in a warning message.
     ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
     bool CanWrite() const override { return true; }
     // The XML model text of the model into the stream; a failing write or flush is returned.

@@ -79,4 +79,20 @@ TEST_F(VrxMLHost, FilesThatAreNotXMLModelDocumentsFailWithTheirReason) {
     }
 }
 
+TEST_F(VrxMLHost, ItemsNamingMissingAtomsAreLeftOutAndNamed) {
+    const std::string text =
+        "<VrxML version=\"11.0\"><model id=\"1\"><fragment id=\"3\">"
+        "<atom id=\"4\" symbol=\"C\" userNum=\"1\"/><atom id=\"5\" symbol=\"O\" userNum=\"2\" cartCoords=\"1.2 0 0\"/>"
+        "<bond id=\"6\" bondAtom1=\"4\" bondAtom2=\"5\"/><bond id=\"7\" bondAtom1=\"4\" bondAtom2=\"77\"/>"
+        "</fragment></model></VrxML>";
+    // The warning the control shows makes the host's run answer 1; the steps still run.
+    EXPECT_EQ(RunPath(PageFor("dangling.VrxML", text), {"Atoms.Count", "Bonds.Count"}), 1) << out.str();
+    EXPECT_NE(err.str().find("the control says: 1 item of the XML model file \"dangling.VrxML\" was left out: the "
+                             "bond of ID 7 names atom ID 77, which no atom element has"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(out.str().find("Atoms.Count = 2"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Bonds.Count = 1"), std::string::npos) << out.str();
+}
+
 } // namespace

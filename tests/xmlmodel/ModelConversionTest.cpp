@@ -16,6 +16,7 @@
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/records/ESCalcResults.h"
 #include "model/standins/ModelPerception.h"
 #include "tests/xmlmodel/VrxTestSupport.h"
 #include "xmlmodel/VrxDocument.h"
@@ -73,6 +74,13 @@ std::string Describe(ViewableModel& model) {
             if (column->HasValue(atom)) out << " " << atom->GetIndex() << "=" << column->GetValueText(atom, column->valueType == kNameValueDouble ? "%.17g" : nullptr);
         out << "\n";
     }
+    for (std::size_t i = 0; i < model.GetCalculationResults().Count(); ++i) {
+        const ESCalcResults* results = model.GetCalculationResults().At(i);
+        out << "calculation " << results->name << (model.GetCalculationResults().GetCurrentIndex() == 0 ? " current" : "")
+            << ":";
+        for (double v : results->atomPositions) out << " " << v;
+        out << "\n";
+    }
     for (const MeasurementRecord& m : model.GetMeasurements().records) {
         out << "measure";
         for (const Atom* atom : m.atoms) out << " " << atom->GetIndex();
@@ -107,6 +115,9 @@ const std::string kWater = Doc(
     "<prop id=\"25\" atom=\"7\" value=\"0.41699999999999998\"/>"
     "<prop id=\"26\" atom=\"6\" value=\"not a number\"/>"
     "</atomprop>"
+    "<electronicStructureCalculation id=\"40\" calcName=\"AM1\" calcAtoms=\"3 7 5 6\" "
+    "calcAtomicCoordinates=\"9 0 -0.75 -0.47 0 0 0.12 0 0.75 -0.47\"/>"
+    "<molecularSurface id=\"41\" molSurfType=\"SolventAccessibleSurface\"/>"
     "<measurementsTable id=\"30\" measureTableAtoms=\"4 6 5 7 0\" measureTableActual=\"1 104.5\" "
     "measureTableOptimal=\"1 109.5\" measureTableVisible=\"1 1\"/>"
     "</model>");
@@ -123,11 +134,13 @@ TEST_F(ModelConversion, ADocumentBecomesTheModelAndUnknownAtomsAreDroppedAndRepo
               "bond 0-2 type 0 order 0\n"
               "column serial/file type 9 dependent: 0=9223372036854775808 1=4294967296\n"
               "column charge/fit type 11: 2=0.41699999999999998\n"
+              "calculation AM1 current: 0 0 0.12 0 0.75 -0.47 0 -0.75 -0.47\n"
               "measure 1 0 2 104.5 109.5 shown\n");
+    EXPECT_EQ(model.GetSolventSurface().recomputeRequests, 1) << "a surface without its mesh is computed again";
     ASSERT_EQ(report.dropped.size(), 3u);
-    EXPECT_NE(report.dropped[0].find("atom ID 99"), std::string::npos) << report.dropped[0];
-    EXPECT_NE(report.dropped[1].find("atom ID 98"), std::string::npos) << report.dropped[1];
-    EXPECT_NE(report.dropped[2].find("not a number"), std::string::npos) << report.dropped[2];
+    EXPECT_EQ(report.dropped[0], "the property value of ID 23 names atom ID 98, which no atom element has");
+    EXPECT_EQ(report.dropped[1], "the value \"not a number\" of property \"charge\" (ID 26) is not a Double");
+    EXPECT_EQ(report.dropped[2], "the bond of ID 11 names atom ID 99, which no atom element has");
     EXPECT_EQ(model.GetName(), "water and more");
     EXPECT_EQ(model.GetDisplaySettings().perspective, 1);
     EXPECT_EQ(perception.passes, 1);
@@ -209,6 +222,42 @@ TEST_F(ModelConversion, AModelWithoutAViewStillWritesItsStructure) {
     for (const char* part : {"<view", "<fragment", "<group", "groupName=\"HOH\"", "<atom", "<bond", "<atomprop",
                              "<prop", "<measurementsTable", "<dataitem"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+// Three glycines with complete backbones: a biopolymer chain, so the document marks a macromolecule, and
+// the model read from it shows its chain display.
+TEST_F(ModelConversion, AChainOfResiduesIsWrittenAsAMacromolecule) {
+    std::string body = "<model id=\"1\"><view id=\"2\"/><fragment id=\"3\">";
+    std::uint32_t id = 10;
+    const char* names[] = {" N  ", " CA ", " C  ", " O  "};
+    const char* symbols[] = {"N", "C", "C", "O"};
+    for (int r = 0; r < 3; ++r) {
+        body += "<group id=\"" + std::to_string(id++) + "\" groupName=\"GLY\" groupID=\"" + std::to_string(r + 1) + "\">";
+        const std::uint32_t first = id;
+        for (int k = 0; k < 4; ++k) {
+            body += "<atom id=\"" + std::to_string(id++) + "\" symbol=\"" + symbols[k] + "\" pdbSymbol=\"" + names[k] +
+                    "\" userNum=\"" + std::to_string(4 * r + k + 1) + "\" cartCoords=\"" + std::to_string(3.8 * r + 0.5 * k) +
+                    " " + std::to_string(k == 3 ? 1.2 : 0.0) + " 0\"/>";
+        }
+        for (auto [a, b] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 3}})
+            body += "<bond id=\"" + std::to_string(id++) + "\" bondAtom1=\"" + std::to_string(first + a) +
+                    "\" bondAtom2=\"" + std::to_string(first + b) + "\"/>";
+        if (r > 0) // the peptide bond from the previous residue's C
+            body += "<bond id=\"" + std::to_string(id++) + "\" bondAtom1=\"" + std::to_string(first - 6) +
+                    "\" bondAtom2=\"" + std::to_string(first) + "\"/>";
+        body += "</group>";
+    }
+    body += "</fragment></model>";
+    ViewableModel model;
+    ASSERT_EQ(Load(Doc(body), model), 1);
+    ASSERT_EQ(model.GetNumAtoms(), 12);
+    const std::string text = Save(model);
+    EXPECT_NE(text.find("macroMol=\"yes\""), std::string::npos) << text.substr(0, 2000);
+    ViewableModel again;
+    ASSERT_EQ(Load(text, again), 1);
+    ASSERT_NE(again.GetDisplayProperties(), nullptr);
+    EXPECT_EQ(again.GetDisplayProperties()->displayMode, 6);
+    EXPECT_EQ(Describe(again), Describe(model));
 }
 
 } // namespace
