@@ -119,6 +119,13 @@ TEST_F(PDBFilterTest, AProteinGetsChainsAndCartoons) {
         EXPECT_EQ(model->GetDisplayProperties()->displayMode, 6) << typing;
         EXPECT_EQ(model->GetDisplaySettings().hydrogenAtomDisplay, 1);
         EXPECT_EQ(model->GetDisplaySettings().hydrogenBondDisplay, 1);
+        if (!typing) {
+            // The saved file has the secondary structure the model holds for its chains.
+            ASSERT_EQ(Save(document, files_ + "/5dpv.pdb"), 0);
+            const std::string saved = fileiotest::ReadFile(files_ + "/5dpv.pdb");
+            EXPECT_NE(saved.find("\r\nHELIX    1   1 "), std::string::npos);
+            EXPECT_NE(saved.find("\r\nSHEET    1   A 1 "), std::string::npos);
+        }
         document.Close();
     }
     filter->computeAtomTypes = 0;
