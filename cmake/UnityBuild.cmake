@@ -55,6 +55,8 @@ set(VERANTH_UNITY_APART
   render/SceneRibbons.cpp
   render/SceneWalk.cpp
   slatepen/PaletteBar.cpp
+  xmlmodel/ModelToVrx.cpp
+  xmlmodel/VrxToModel.cpp
   tests/chemcore/mkGeometryTest.cpp
   tests/exchange_convert/StructureImportTest.cpp
   tests/chemcore/mkMoleculeFragmentsTest.cpp
@@ -82,6 +84,7 @@ set(VERANTH_UNITY_APART
   tests/model/AtomTypeSetterTest.cpp
   tests/model/BuildingOrderTest.cpp
   tests/model/BuiltAtomDihedralsTest.cpp
+  tests/host/VrxMLHostTest.cpp
   tests/model/GroupHierarchyTest.cpp
   tests/model/OpenValenceFillingTest.cpp
   tests/model/ModelObjectTest.cpp

@@ -521,6 +521,22 @@ ErrCode HVWFilter::SaveDocumentToFile(HVWDocument& document, HVWFileInfo& file, 
     return result;
 }
 
+ErrCode SaveBytesToFile(HVWFileInfo& file, const std::string& bytes) {
+    auto write = [&bytes](HVWFileInfo& target) {
+        ErrCode err = target.BeginWrite();
+        if (!err) err = WriteStringBytes(*target.GetStorage(), bytes);
+        if (!err) err = target.GetStorage()->Flush();
+        const ErrCode ended = target.EndIO();
+        return err ? err : ended;
+    };
+    if (file.IsOpen() && file.forWriting) return write(file);
+    if (file.IsOpen()) file.Close(false);
+    if (file.OpenPath(file.GetFullPath(), true) != 0) return 1;
+    const ErrCode err = write(file);
+    const ErrCode closed = file.Close(err == 0);
+    return err ? err : closed;
+}
+
 ErrCode WriteDocumentToString(HVWDocument& document, HVWFilter& filter, std::string& bytes) {
     HVWMemIO io;
     io.BeginWrite();

@@ -13,6 +13,7 @@
 class Atom;
 class ConnectionTable;
 class HVWDocument;
+class HVWFileInfo;
 class HVWFilter;
 class HVWStorageRecord;
 class ViewableModel;
@@ -44,6 +45,12 @@ ErrCode ReadModelThroughCoreAs(ConnectionTable& model, HVWStorageRecord& stream,
 // with it off, only the filter's own MIME type.
 ErrCode ReadModelThroughCore(ConnectionTable& model, HVWStorageRecord& stream, bool detectFormat,
                              std::u16string_view mime);
+
+// Saves the bytes as the file. A file the caller opened for writing is written through and the caller's
+// close commits it; otherwise the file is opened by its path as a new file beside the target, which takes
+// the target's place when it is closed complete, so that a failed write or close leaves the target as it
+// was. 0, or the write's or close's error (1 when the file cannot be opened).
+ErrCode SaveBytesToFile(HVWFileInfo& file, const std::string& bytes);
 
 // Writes the document through the filter into memory.
 ErrCode WriteDocumentToString(HVWDocument& document, HVWFilter& filter, std::string& bytes);

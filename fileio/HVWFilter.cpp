@@ -8,6 +8,7 @@
 #include "fileio/ModelCompound.h"
 #include "fileio/VrtFilter.h"
 #include "fileio/filters/FormatFilters.h"
+#include "fileio/filters/VrxMLFilter.h"
 #include "model/containers/ViewableModel.h"
 #include "model/records/Compound.h"
 #include "platform/CompoundImage.h"
@@ -273,7 +274,7 @@ ErrCode CreateFilterList(HVWFilterList*& list) {
 }
 
 void BuildFilterList(HVWFilterList& list) {
-    list.push_back(new ListedFilter({"VrxMLFilter", 2, {Code("ST3D")}, {2}, {2}}));
+    list.push_back(new VrxMLFilter());
     list.push_back(new VrtFilter(45));
     list.push_back(new VrtFilter(44));
     list.push_back(new VrtTemplateFilter());

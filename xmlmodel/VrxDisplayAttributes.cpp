@@ -42,3 +42,30 @@ void ApplyVrxDisplayAttributes(const VrxModelObject& element, ModelObject& objec
     setSwitch(d.atomDots, element.showAtomDots);
     setSwitch(d.atomSpheres, element.showAtomSpheres);
 }
+
+void ReadVrxDisplayAttributes(ModelObject& object, VrxModelObject& element) {
+    const ModelDisplayProperties& d = object.GetDisplayProperties();
+    auto colour = [](const RGBBytes& c) {
+        VrxColor out;
+        out.c[0] = c.red;
+        out.c[1] = c.green;
+        out.c[2] = c.blue;
+        return out;
+    };
+    element.showObject = d.visibility;
+    element.objectColor = colour(d.color);
+    element.defaultColor = colour(d.defaultColor);
+    element.objectColorIsApplied = d.colorApplied;
+    element.objectAtomSize = d.atomSize;
+    element.objectAtomDefaultSize = d.defaultAtomSize;
+    element.objectAtomSizeIsApplied = d.atomSizeApplied;
+    element.objectBondSize = d.bondSize;
+    element.objectBondDefaultSize = d.defaultBondSize;
+    element.objectBondSizeIsApplied = d.bondSizeApplied;
+    element.objectDisplayMode = d.displayMode;
+    element.showAtomSymbol = d.symbolLabel;
+    element.showAtomSerialNumber = d.serialLabel;
+    element.showGroupLabels = d.groupLabels == 3 ? 2 : d.groupLabels;
+    element.showAtomDots = d.atomDots;
+    element.showAtomSpheres = d.atomSpheres;
+}

@@ -8,6 +8,7 @@
 #include "fileio/filters/ISISFilter.h"
 #include "fileio/filters/InChIFilter.h"
 #include "fileio/filters/MDLFilter.h"
+#include "fileio/filters/PDBFilter.h"
 #include "fileio/filters/PLFilter.h"
 #include "fileio/filters/SDFilter.h"
 #include "fileio/filters/SMDFilter.h"
@@ -34,6 +35,7 @@ constexpr FilterMaker kMakers[] = {
     {"PLXMLFilter", [] { return static_cast<HVWFilter*>(new PLXMLFilter()); }},
     {"ISISSKCFilter", [] { return static_cast<HVWFilter*>(new ISISSKCFilter()); }},
     {"ISISTGFFilter", [] { return static_cast<HVWFilter*>(new ISISTGFFilter()); }},
+    {"PDBFilter", [] { return static_cast<HVWFilter*>(new PDBFilter()); }},
 };
 
 } // namespace

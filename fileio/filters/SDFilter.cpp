@@ -11,6 +11,7 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "compat/text/Text.h"
 #include "compat/ui/MessageBox.h"
+#include "fileio/FilterReadWrite.h"
 #include "fileio/coreio/SdfRecords.h"
 #include "formats/mdl/SDFile.h"
 #include "hvutil/TextUtil.h"
@@ -139,6 +140,9 @@ ModelGroup* MakeRecordGroup(ModelGroupHierarchy& hierarchy, const std::vector<Mo
     return group;
 }
 
+
+} // namespace
+
 std::string ToCRLF(const std::string& text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
@@ -148,8 +152,6 @@ std::string ToCRLF(const std::string& text) {
     }
     return out;
 }
-
-} // namespace
 
 bool CompareGroupsByLabel(const ModelGroup* a, const ModelGroup* b) {
     // std::string compares its characters as unsigned bytes.
@@ -298,22 +300,5 @@ ErrCode SDFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& 
 ErrCode SDFilter::SaveDocumentToFile(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&, std::u16string_view) {
     std::ostringstream out;
     if (ErrCode err = WriteRecords(document, out)) return err;
-    const std::string bytes = ToCRLF(out.str());
-    auto write = [&bytes](HVWFileInfo& target) {
-        ErrCode err = target.BeginWrite();
-        if (!err) err = WriteStringBytes(*target.GetStorage(), bytes);
-        if (!err) err = target.GetStorage()->Flush();
-        const ErrCode ended = target.EndIO();
-        return err ? err : ended;
-    };
-    // A file the caller opened for writing is written through; the caller's close commits it (a save
-    // writes to a new file beside the target and renames it when complete).
-    if (file.IsOpen() && file.forWriting) return write(file);
-    if (file.IsOpen()) file.Close(false);
-    // Opened by its path, the file is a new one beside the target that takes the target's place when it is
-    // closed complete; a failed write or close leaves the target as it was.
-    if (file.OpenPath(file.GetFullPath(), true) != 0) return 1;
-    const ErrCode err = write(file);
-    const ErrCode closed = file.Close(err == 0);
-    return err ? err : closed;
+    return SaveBytesToFile(file, ToCRLF(out.str()));
 }

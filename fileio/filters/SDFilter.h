@@ -39,5 +39,8 @@ public:
     std::vector<ModelGroup*> exportList;
 };
 
+// The text with CR LF in place of every LF, as a text-mode file stores it.
+std::string ToCRLF(const std::string& text);
+
 // True when a's label sorts before b's, byte by byte as unsigned characters, a proper prefix first.
 bool CompareGroupsByLabel(const ModelGroup* a, const ModelGroup* b);

@@ -36,6 +36,30 @@ template class NameValue<float>;
 template class NameValue<double>;
 template class NameValue<std::string>;
 
+namespace {
+
+// The lenient reading of a 64-bit integer: the integer at the start of the text (white space before it
+// skipped, text behind it ignored), or 0 when there is none or it lies outside both the signed and the
+// unsigned 64-bit range (with `signedRange`, outside the signed one). A negative value comes back in two's
+// complement.
+std::uint64_t LeadingInteger64(const std::string& text, bool signedRange = false) {
+    std::size_t i = text.find_first_not_of(hv::kWhitespace);
+    if (i == std::string::npos) return 0;
+    const bool negative = text[i] == '-';
+    if (text[i] == '-' || text[i] == '+') ++i;
+    std::uint64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const std::uint64_t digit = static_cast<std::uint64_t>(text[i] - '0');
+        if (magnitude > (UINT64_MAX - digit) / 10) return 0;
+        magnitude = magnitude * 10 + digit;
+    }
+    if (!negative) return signedRange && magnitude > static_cast<std::uint64_t>(INT64_MAX) ? 0 : magnitude;
+    if (magnitude > (std::uint64_t{1} << 63)) return 0;
+    return ~magnitude + 1;
+}
+
+} // namespace
+
 std::unique_ptr<INameValue> MakeNameValueFromText(std::int32_t typeCode, const std::string& text) {
     const char first = text.empty() ? '\0' : text[0];
     switch (typeCode) {
@@ -52,12 +76,11 @@ std::unique_ptr<INameValue> MakeNameValueFromText(std::int32_t typeCode, const s
     case kNameValueUShort:
         return std::make_unique<NameValue<std::uint16_t>>(static_cast<std::uint16_t>(hv::ParseIntStr(text)));
     case kNameValueUInt:
-        return std::make_unique<NameValue<std::uint32_t>>(static_cast<std::uint32_t>(hv::ParseIntStr(text)));
+        return std::make_unique<NameValue<std::uint32_t>>(static_cast<std::uint32_t>(LeadingInteger64(text)));
     case kNameValueLong:
-        return std::make_unique<NameValue<std::int64_t>>(static_cast<std::int64_t>(hv::ParseIntStr(text)));
+        return std::make_unique<NameValue<std::int64_t>>(static_cast<std::int64_t>(LeadingInteger64(text, true)));
     case kNameValueULong:
-        return std::make_unique<NameValue<std::uint64_t>>(
-            static_cast<std::uint64_t>(static_cast<std::int64_t>(hv::ParseIntStr(text))));
+        return std::make_unique<NameValue<std::uint64_t>>(LeadingInteger64(text));
     case kNameValueFloat:
         return std::make_unique<NameValue<float>>(static_cast<float>(hv::ParseDoubleStr(text)));
     case kNameValueDouble:

@@ -108,7 +108,8 @@ private:
 };
 
 // A new value of the type code made from text by the lenient rules of SetFromText: Bool is true only for
-// the text "true"; Char and UChar take the first character (0 for empty text); the integer types parse a
-// 32-bit integer (0 when unreadable) narrowed to their width, Long and ULong widened with its sign; Float
+// the text "true"; Char and UChar take the first character (0 for empty text); Short, Int and UShort parse
+// a 32-bit integer (0 when unreadable) narrowed to their width; UInt, Long and ULong parse the leading
+// integer at 64-bit width (0 when unreadable or outside the 64-bit range), UInt keeping the low 32 bits; Float
 // and Double parse a real (0 when unreadable); String takes the text. Null for an unknown code.
 std::unique_ptr<INameValue> MakeNameValueFromText(std::int32_t typeCode, const std::string& text);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <type_traits>
 
-#include "hvutil/DoubleToInt.h"
 #include "hvutil/TextUtil.h"
 
 namespace {
@@ -77,19 +76,33 @@ bool PropertyValueFromText(const std::string& text, T& value) {
     } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t>) {
         return ParseWideInteger(text, value);
     } else {
-        double number = 0.0;
-        if (!hv::TryParseDouble(text, &number)) return false;
-        if constexpr (std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::uint16_t>) {
-            // Truncated to 32 bits, low 16 bits kept.
-            value = static_cast<T>(static_cast<std::uint32_t>(hv::DoubleToIntX86(number)) & 0xFFFFu);
-        } else if constexpr (std::is_same_v<T, std::int32_t>) {
-            value = hv::DoubleToIntX86(number);
-        } else if constexpr (std::is_same_v<T, std::uint32_t>) {
-            value = static_cast<std::uint32_t>(static_cast<std::uint64_t>(hv::DoubleToInt64X86(number)) & 0xFFFFFFFFu);
+        if constexpr (std::is_same_v<T, std::uint32_t>) {
+            // Read at 64-bit width (a whole integer exactly, so values above 2^31 survive), low 32 bits kept.
+            std::int64_t wide = 0;
+            std::uint64_t unsignedWide = 0;
+            if (ParseWideInteger(text, wide)) {
+                value = static_cast<std::uint32_t>(static_cast<std::uint64_t>(wide) & 0xFFFFFFFFu);
+                return true;
+            }
+            if (!ParseWideInteger(text, unsignedWide)) return false;
+            value = static_cast<std::uint32_t>(unsignedWide & 0xFFFFFFFFu);
+            return true;
         } else {
-            value = static_cast<T>(number);
+            double number = 0.0;
+            if (!hv::TryParseDouble(text, &number)) return false;
+            if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+                value = static_cast<T>(number);
+            } else {
+                // Truncated to 32 bits; a number outside that range (1e20, inf, nan) fails.
+                if (!(number > -2147483649.0 && number < 2147483648.0)) return false;
+                const std::int32_t whole = static_cast<std::int32_t>(number);
+                if constexpr (std::is_same_v<T, std::int32_t>)
+                    value = whole;
+                else // Short and UShort keep the low 16 bits
+                    value = static_cast<T>(static_cast<std::uint32_t>(whole) & 0xFFFFu);
+            }
+            return true;
         }
-        return true;
     }
 }
 

@@ -54,9 +54,9 @@ std::string PropertyValueToText(const T& value, const char* format = nullptr);
 // - Bool: "0" or "false" is false, "1" or "true" is true (the words in any case); nothing else.
 // - Char, UChar: the first byte of a non-empty text.
 // - Numbers: the whole text (white space around it aside) is one integer or one real number. Short, Int,
-//   UShort and UInt take it truncated toward zero (Short and UShort keep the low 16 bits of a 32-bit
-//   value, UInt the low 32 bits of a 64-bit one). Long and ULong read a whole integer at full width and a
-//   real truncated toward zero; a value outside the type's range fails.
+//   UShort take it truncated toward zero to 32 bits (Short and UShort keep the low 16 bits); a number
+//   outside the 32-bit range (1e20, inf) fails. UInt, Long and ULong read a whole integer at full 64-bit
+//   width and a real truncated toward zero, failing outside the 64-bit range; UInt keeps the low 32 bits.
 // - String: the text itself, always.
 template <class T>
 bool PropertyValueFromText(const std::string& text, T& value);

@@ -55,21 +55,9 @@ class CoreFiltersHost : public HostFixture {
 protected:
     CoreFiltersHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
     // A page in the test's folder whose SRC is a copy of the file.
-    std::string PageFor(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
-        const std::string page = dir_ + "/" + name + ".html";
-        std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
-                               "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\""
-                            << name << "\">\n</object></body></html>\n";
-        return page;
-    }
+    std::string PageFor(const std::string& name, const std::string& bytes) { return WriteSrcPage(dir_, name, bytes); }
     // What a step printed after "<step> = ".
-    std::string Answer(const std::string& step) {
-        const std::string text = out.str(), prefix = step + " = ";
-        const std::size_t at = text.find(prefix);
-        if (at == std::string::npos) return {};
-        return text.substr(at + prefix.size());
-    }
+    std::string Answer(const std::string& step) { return StepAnswer(out.str(), step); }
 };
 
 TEST_F(CoreFiltersHost, OutsideSDSetsOpenAsRecordsAndSaveBackEveryItem) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,3 +44,21 @@ protected:
 private:
     std::string module_;
 };
+
+// Writes the bytes as the file `name` in `dir` and a page beside it whose object's SRC names the file; the
+// page's path.
+inline std::string WriteSrcPage(const std::string& dir, const std::string& name, const std::string& bytes) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    const std::string page = dir + "/" + name + ".html";
+    std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
+                           "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\""
+                        << name << "\">\n</object></body></html>\n";
+    return page;
+}
+
+// What a step printed after "<step> = ", to the end of the output; "" when it printed nothing.
+inline std::string StepAnswer(const std::string& output, const std::string& step) {
+    const std::string prefix = step + " = ";
+    const std::size_t at = output.find(prefix);
+    return at == std::string::npos ? std::string() : output.substr(at + prefix.size());
+}

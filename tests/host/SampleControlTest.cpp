@@ -91,6 +91,16 @@ TEST_F(SampleControl, TheSamplePageShowsTheSample) {
     picturecompare::ExpectPngMatches(picture, kData + "/render/caffeine_ball_stick.png", 1.0);
 }
 
+// The protein page: the PDB sample read through the PDB filter and shown as cartoons by its secondary
+// structure, the inhibitors as balls and sticks.
+TEST_F(SampleControl, TheProteinPageShowsCartoons) {
+    const std::string picture = dir_ + "/protein.png";
+    ASSERT_EQ(Run(kSamples + "protein.html", {"--wait", "100", "--snapshot", picture}), 0) << err.str();
+    EXPECT_EQ(out.str(), picture + "\n");
+    EXPECT_EQ(err.str(), "");
+    picturecompare::ExpectPngMatches(picture, kData + "/render/protein_cartoons.png", 1.0);
+}
+
 TEST_F(SampleControl, AScriptedSession) {
     std::string b64;
     Base64Encode(ReadAll(kPages + "caffeine.vrt"), b64, false, 72);

@@ -1,0 +1,113 @@
+// Reading a large PDB entry: the chains of entry 6C83 of rdkit-data (4,937 atoms) written eight times as
+// models (about 40,000 atoms) into the temporary folder, read
+//   to the macromolecule tree   our PDB reader with residue bonding, against gemmi's read_structure (timed
+//                               inside Python, without its start-up);
+//   to the document             the tree turned into the XML model document (the import);
+//   to the model                the PDB filter's whole read (tree, XML model document, model), against the
+//                               same gemmi figure and Open Babel's PDB reading of the file (obabel to no
+//                               output, timed as a whole).
+// The sides alternate round by round; each prints the atoms it read.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "BenchSupport.h"
+#include "chemcore/mkCoreInstall.h"
+#include "compat/text/Text.h"
+#include "fileio/HVWFilter.h"
+#include "fileio/filters/PDBFilter.h"
+#include "fileio/macromol/MacroMolImport.h"
+#include "fileio/macromol/PDBReader.h"
+#include "forcefield/perception/PerceptionInstall.h"
+#include "model/containers/HVWDocument.h"
+#include "model/containers/ViewableModel.h"
+#include "platform/FileIO.h"
+
+namespace {
+
+constexpr int kRounds = 3;
+constexpr int kModels = 8;
+
+std::string LargeEntry() {
+    const char* source = "/usr/share/RDKit/Contrib/CalcLigRMSD/data/6c83.pdb";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "veranth_bench_6c83x8.pdb";
+    std::ifstream in(source);
+    if (!in) return {};
+    std::string header, atoms, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0 || line.rfind("TER", 0) == 0)
+            atoms += line + "\n";
+        else if (line.rfind("HELIX ", 0) == 0 || line.rfind("SHEET ", 0) == 0 || line.rfind("HEADER", 0) == 0)
+            header += line + "\n";
+    }
+    std::ofstream out(path);
+    out << header;
+    for (int m = 1; m <= kModels; ++m) {
+        char model[16];
+        std::snprintf(model, sizeof model, "MODEL     %4d", m);
+        out << model << "\n" << atoms << "ENDMDL\n";
+    }
+    out << "END\n";
+    return path.string();
+}
+
+std::size_t CountAtoms(const ExGroup& g) {
+    std::size_t n = 0;
+    for (const ExObject* c : g.Children())
+        n += c->GetKind() == kExAtom ? 1 : (c->GetKind() >= kExGroup ? CountAtoms(*static_cast<const ExGroup*>(c)) : 0);
+    return n;
+}
+
+} // namespace
+
+int main() {
+    const std::string path = LargeEntry();
+    if (path.empty()) {
+        std::printf("pdb_read: rdkit-data is not installed\n");
+        return 0;
+    }
+    mkInstallCore();
+    InstallModelPerception();
+    InitFilterModule();
+    auto* filter = dynamic_cast<PDBFilter*>(FindFilterByExtension(*GetFilterList(), u"pdb", nullptr));
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    const std::string gemmi = "import time, gemmi\nt = time.perf_counter()\nst = gemmi.read_structure('" + path +
+                              "')\nt = time.perf_counter() - t\nprint(sum(1 for m in st for c in m for r in c for a in r), t)\n";
+    double tree = -1, model = -1, peer = -1, babel = -1, document = -1;
+    std::size_t treeAtoms = 0, modelAtoms = 0;
+    int peerAtoms = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const double a = bench::BestOf(1, [&] {
+            std::istringstream stream(text);
+            PDBReader reader(stream);
+            auto molecule = reader.ReadMacroMol();
+            treeAtoms = molecule ? CountAtoms(*molecule) : 0;
+        });
+        const double g = bench::PeerPythonSeconds(gemmi, peerAtoms);
+        const double b = bench::TimeCommand("obabel -ipdb '" + path + "' -onul >/dev/null 2>&1");
+        const double c = bench::BestOf(1, [&] {
+            HVWDocument document;
+            HVWFileInfo file;
+            file.SetPath(kFileTypeText, compat::text::FromUtf8(path));
+            if (filter && filter->OpenFile(document, file) == 0) modelAtoms = document.GetModelHolder().model->GetAtoms().size();
+            document.Close();
+        });
+        const double d = bench::BestOf(1, [&] {
+            std::istringstream stream(text);
+            MacroMolImport import(stream, "chemical/x-pdb", false, false);
+        });
+        auto best = [](double& slot, double v) { if (v > 0 && (slot < 0 || v < slot)) slot = v; };
+        best(tree, a), best(model, c), best(peer, g), best(babel, b), best(document, d);
+    }
+    bench::Report("PDB 8 x 6C83, read to the tree", tree, peer, "gemmi");
+    bench::Report("PDB 8 x 6C83, read to the document", document, peer, "gemmi");
+    bench::Report("PDB 8 x 6C83, read to the model", model, peer, "gemmi");
+    bench::Report("PDB 8 x 6C83, read to the model", model, babel, "Open Babel");
+    std::printf("atoms: tree %zu, model %zu, gemmi %d\n", treeAtoms, modelAtoms, peerAtoms);
+    return 0;
+}

@@ -1,0 +1,196 @@
+#include "fileio/macromol/ExMacroMol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "hvutil/PeriodicTable.h"
+
+namespace {
+
+// Covalent radii of the proximity bonding by element number (index 0 unused); 103 to 108 are 0.
+constexpr double kRadius[109] = {
+    0,     0.352, 0.93,  1.23,  0.9,   0.82,  0.77,  0.676, 0.64,  0.72,  0.71,  1.54,  1.36,  1.18,
+    1.118, 1.094, 1.02,  0.99,  0.98,  2.03,  1.74,  1.44,  1.32,  1.22,  1.18,  1.17,  1.17,  1.16,
+    1.15,  1.17,  1.25,  1.26,  1.22,  1.2,   1.16,  1.14,  1.12,  2.16,  1.91,  1.62,  1.45,  1.34,
+    1.3,   1.27,  1.25,  1.25,  1.28,  1.34,  1.48,  1.44,  1.41,  1.4,   1.378, 1.33,  1.31,  2.35,
+    1.98,  1.69,  1.65,  1.65,  1.64,  1.63,  1.62,  1.85,  1.61,  1.59,  1.59,  1.58,  1.57,  1.56,
+    1.74,  1.56,  1.44,  1.34,  1.3,   1.28,  1.26,  1.27,  1.3,   1.34,  1.49,  1.48,  1.47,  1.46,
+    1.46,  1.45,  1.5,   1.5,   1.5,   1.65,  1.5,   1.5,   1.5,   1.5,   1.5,   1.5,   1.5,   1.5,
+    1.5,   1.5,   1.5,   1.5,   1.5,   0,     0,     0,     0,     0,     0};
+
+bool IsBondable(std::int32_t z) { return z >= 1 && z <= 108; }
+
+} // namespace
+
+double ProximityRadius(std::int32_t element) { return IsBondable(element) ? kRadius[element] : 0.0; }
+
+double ExAtom::DistanceTo(const ExAtom& other) const {
+    const Point3D& a = XYZ();
+    const Point3D& b = other.XYZ();
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+int GetMaxValence(const ExAtom* atom) {
+    if (!atom || !atom->core || !hv::gPeriodicTable) return 0;
+    hv::gPeriodicTable->EnsureLoaded();
+    const std::int32_t z = atom->Element();
+    if (z <= 0 || !hv::gPeriodicTable->HasElementData(z)) return 0;
+    const std::vector<std::int32_t>& valences = hv::gPeriodicTable->GetElementByIndex(z).valences;
+    return valences.empty() ? 0 : valences.back();
+}
+
+ExGroup::~ExGroup() {
+    for (ExObject* child : children) delete child;
+}
+
+bool ExGroup::AddChild(ExObject* child) {
+    if (!child) return false;
+    child->parent = this;
+    children.push_back(child);
+    return true;
+}
+
+bool ExGroup::RemoveChild(ExObject* child, bool destroy) {
+    auto it = std::find(children.begin(), children.end(), child);
+    if (it == children.end()) return false;
+    children.erase(it);
+    if (destroy) delete child;
+    return true;
+}
+
+void ExGroup::InsertChild(std::size_t index, ExObject* child) {
+    child->parent = this;
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(std::min(index, children.size())), child);
+}
+
+int ExGroup::GetChildrenOfKind(std::vector<ExObject*>& out, int kind) const {
+    int count = 0;
+    for (ExObject* child : children)
+        if (child->GetKind() == kind) {
+            out.push_back(child);
+            ++count;
+        }
+    return count;
+}
+
+ExAtom* ExGroup::FindChildAtom(std::string_view atomName) const {
+    for (ExObject* child : children)
+        if (child->GetKind() == kExAtom && static_cast<ExAtom*>(child)->name == atomName)
+            return static_cast<ExAtom*>(child);
+    return nullptr;
+}
+
+ExGroup* ExGroup::FindChildGroup(std::int32_t groupNumber, char insertion) const {
+    const int index = IndexOfChildGroup(groupNumber, insertion);
+    return index < 0 ? nullptr : static_cast<ExGroup*>(children[static_cast<std::size_t>(index)]);
+}
+
+int ExGroup::IndexOfChildGroup(std::int32_t groupNumber, char insertion) const {
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        ExObject* child = children[i];
+        if (child->GetKind() == kExGroup && child->number == groupNumber &&
+            static_cast<ExGroup*>(child)->insertionCode == insertion)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+ExChain* ExGroup::FindChildChain(char identifier) const {
+    const std::int32_t wanted = static_cast<signed char>(identifier);
+    for (ExObject* child : children)
+        if (child->GetKind() == kExChain && child->number == wanted) return static_cast<ExChain*>(child);
+    return nullptr;
+}
+
+ExChain* ExGroup::GetChain() const {
+    for (ExGroup* g = parent; g; g = g->parent)
+        if (g->GetKind() == kExChain) return static_cast<ExChain*>(g);
+    return nullptr;
+}
+
+std::string ExGroup::JoinChildGroupNames(char separator, bool withCodes) const {
+    std::string out;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (children[i]->GetKind() != kExGroup) continue;
+        const auto* g = static_cast<const ExGroup*>(children[i]);
+        if (separator && i != 0) out += separator;
+        out += g->name;
+        if (withCodes && g->ssCode != ' ') {
+            out += '[';
+            out += g->ssCode;
+            out += ']';
+        }
+    }
+    return out;
+}
+
+void ExGroup::MoveChildrenTo(ExGroup& target) {
+    for (ExObject* child : children) target.AddChild(child);
+    children.clear();
+}
+
+void ExGroup::MapAtomsByShortName(std::map<std::string, ExAtom*>& out) const {
+    for (ExObject* child : children)
+        if (child->GetKind() == kExAtom) {
+            auto* atom = static_cast<ExAtom*>(child);
+            out.emplace(atom->name.size() > 1 ? atom->name.substr(1, 3) : std::string(), atom);
+        }
+}
+
+void ExGroup::MapHeavyAtomsByShortName(std::map<std::string, ExAtom*>& out, std::vector<ExAtom*>& hydrogens) const {
+    for (ExObject* child : children)
+        if (child->GetKind() == kExAtom) {
+            auto* atom = static_cast<ExAtom*>(child);
+            if (atom->Element() == 1)
+                hydrogens.push_back(atom);
+            else
+                out.emplace(atom->name.size() > 1 ? atom->name.substr(1, 3) : std::string(), atom);
+        }
+}
+
+int ExGroup::BondProximate(double tolerance) {
+    BondProximatePass(tolerance + 1.0);
+    // A pass may add bonds to this group's children, never groups: iterate by index over a snapshot.
+    std::vector<ExObject*> groups;
+    for (ExObject* child : children)
+        if (child->GetKind() >= kExGroup) groups.push_back(child);
+    for (ExObject* g : groups) static_cast<ExGroup*>(g)->BondProximate(tolerance);
+    return 0;
+}
+
+void ExGroup::BondProximatePass(double factor) {
+    std::map<ExAtom*, std::set<ExAtom*>> neighbours;
+    for (ExObject* child : children)
+        if (child->GetKind() == kExAtom) neighbours[static_cast<ExAtom*>(child)];
+    if (neighbours.empty()) return;
+    for (ExObject* child : children) {
+        if (child->GetKind() != kExBond) continue;
+        auto* bond = static_cast<ExBond*>(child);
+        if (auto it = neighbours.find(bond->first); it != neighbours.end()) it->second.insert(bond->second);
+        if (auto it = neighbours.find(bond->second); it != neighbours.end()) it->second.insert(bond->first);
+    }
+    for (auto a = neighbours.begin(); a != neighbours.end(); ++a) {
+        ExAtom* atomA = a->first;
+        const std::int32_t za = atomA->Element();
+        if (!IsBondable(za)) continue;
+        int free = GetMaxValence(atomA) - static_cast<int>(a->second.size());
+        if (free <= 0) continue;
+        for (auto b = std::next(a); b != neighbours.end(); ++b) {
+            ExAtom* atomB = b->first;
+            const std::int32_t zb = atomB->Element();
+            if (a->second.count(atomB) || !IsBondable(zb)) continue;
+            if (static_cast<int>(b->second.size()) >= GetMaxValence(atomB)) continue;
+            if (atomA->DistanceTo(*atomB) >= (kRadius[zb] + kRadius[za]) * factor) continue;
+            auto* bond = new ExBond(atomA, atomB, 1);
+            if (atomA->parent && atomA->parent == atomB->parent)
+                atomA->parent->AddChild(bond);
+            else
+                AddChild(bond);
+            a->second.insert(atomB);
+            b->second.insert(atomA);
+            if (free == 1) break;
+            --free;
+        }
+    }
+}

@@ -1,0 +1,148 @@
+// The macromolecule exchange model: the small tree between the macromolecule text formats (PDB, Maestro) and
+// the XML model document. A macromolecule holds models, chains, residues and other groups; groups hold atoms,
+// bonds and child groups. Atoms and bonds wrap chemistry-core atoms and bonds, which carry element,
+// coordinates, charge and bond order. Every group owns its children.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
+#include "model/objects/AtomProperties.h"
+#include "model/objects/NameValueCollection.h"
+
+class ExGroup;
+class ExChain;
+
+// Kinds answered by ExObject::GetKind.
+enum ExKind : int { kExAtom = 1, kExBond = 2, kExGroup = 4, kExChain = 5, kExMacroMol = 6 };
+
+class ExObject {
+public:
+    ExObject() = default;
+    ExObject(const ExObject&) = delete;
+    ExObject& operator=(const ExObject&) = delete;
+    virtual ~ExObject() = default;
+    virtual int GetKind() const = 0;
+
+    std::int32_t number = 0; // serial number of an atom, sequence number of a group, identifier of a chain
+    ExGroup* parent = nullptr;
+};
+
+class ExAtom : public ExObject {
+public:
+    class MyMkAtom : public mkAtom {};
+
+    ExAtom() : core(new MyMkAtom) {}
+    ~ExAtom() override {
+        if (!owner) (void)core.release();
+    }
+    int GetKind() const override { return kExAtom; }
+
+    std::string GetName() const { return name; }
+    double DistanceTo(const ExAtom& other) const;
+    std::int32_t Element() const { return core ? core->m_type : 0; }
+    const Point3D& XYZ() const { return core->m_xyz; }
+
+    std::unique_ptr<MyMkAtom> core;
+    bool owner = true;
+    std::string name; // as the file gives it, blanks kept (PDB columns 13-16)
+};
+
+class ExBond : public ExObject {
+public:
+    class MyMkBond : public mkBond {};
+
+    ExBond(ExAtom* a, ExAtom* b, std::int32_t order = 1) : first(a), second(b), core(new MyMkBond) {
+        core->m_order = order;
+    }
+    ~ExBond() override {
+        if (!owner) (void)core.release();
+    }
+    int GetKind() const override { return kExBond; }
+    std::int32_t Order() const { return core->m_order; }
+
+    ExAtom* first;
+    ExAtom* second;
+    std::unique_ptr<MyMkBond> core;
+    bool owner = true;
+};
+
+// The largest valence of the atom's element (last of its valence list); 0 without atom, core atom or list.
+int GetMaxValence(const ExAtom* atom);
+
+class ExGroup : public ExObject {
+public:
+    ExGroup(std::string groupName, std::int32_t groupNumber, char insertion)
+        : insertionCode(insertion), name(std::move(groupName)) {
+        number = groupNumber;
+    }
+    ~ExGroup() override;
+    int GetKind() const override { return kExGroup; }
+
+    // False for null; otherwise the child is appended and this group becomes its parent.
+    virtual bool AddChild(ExObject* child);
+    // Same, taking ownership from a smart pointer.
+    template <class T>
+    T* Add(std::unique_ptr<T> child) {
+        T* raw = child.release();
+        AddChild(raw);
+        return raw;
+    }
+    // Removes the first occurrence; false when it is not a child. With destroy the child is deleted,
+    // otherwise its parent member stays as it was.
+    virtual bool RemoveChild(ExObject* child, bool destroy);
+    // Inserts the child before position `index` of the children (appends when past the end).
+    void InsertChild(std::size_t index, ExObject* child);
+
+    int GetChildrenOfKind(std::vector<ExObject*>& out, int kind) const;
+    ExAtom* FindChildAtom(std::string_view atomName) const;
+    ExGroup* FindChildGroup(std::int32_t groupNumber, char insertion) const;
+    int IndexOfChildGroup(std::int32_t groupNumber, char insertion) const;
+    ExChain* FindChildChain(char identifier) const;
+    ExChain* GetChain() const;
+    std::string JoinChildGroupNames(char separator, bool withCodes) const;
+    void MoveChildrenTo(ExGroup& target);
+    void MapAtomsByShortName(std::map<std::string, ExAtom*>& out) const;
+    void MapHeavyAtomsByShortName(std::map<std::string, ExAtom*>& out, std::vector<ExAtom*>& hydrogens) const;
+    // Proximity bonding of the whole subtree: atoms that are direct children of one group are bonded when
+    // closer than the sum of their covalent radii times (1 + tolerance), while valences allow.
+    int BondProximate(double tolerance);
+
+    const std::vector<ExObject*>& Children() const { return children; }
+
+    NameValueCollection values;
+    char insertionCode;
+    char ssCode = ' '; // ' ' none, 'H' helix, 'S' strand
+    std::string name;
+
+protected:
+    std::vector<ExObject*> children; // owned
+
+private:
+    void BondProximatePass(double factor);
+};
+
+class ExChain : public ExGroup {
+public:
+    explicit ExChain(char identifier) : ExGroup(std::string(), static_cast<signed char>(identifier), ' ') {}
+    int GetKind() const override { return kExChain; }
+    char Identifier() const { return static_cast<char>(number); }
+};
+
+class ExMacroMol : public ExChain {
+public:
+    ExMacroMol() : ExChain(0) {}
+    int GetKind() const override { return kExMacroMol; }
+
+    AtomProperties<const ExAtom*> properties;
+    bool hasSecondaryStructure = false;
+};
+
+// The covalent radius of the proximity bonding (Angstrom) of an element number; 0 outside 1 to 108.
+double ProximityRadius(std::int32_t element);

@@ -1,0 +1,74 @@
+#include "fileio/macromol/ExReader.h"
+
+#include <algorithm>
+
+#include "hvutil/TextUtil.h"
+
+std::unique_ptr<ExMacroMol> IReader::ReadMacroMol() {
+    auto molecule = std::make_unique<ExMacroMol>();
+    if (!Read(molecule.get())) return nullptr;
+    return molecule;
+}
+
+char ExReader::DetectLineEnding() {
+    if (stream.eof()) return 0;
+    // Looks at the first characters and puts them back: the first LF, else the first CR, decides; a text
+    // without either that ends within a line's length reads as one LF-ended line.
+    IOStateBackup peek(stream);
+    char buffer[kMaxLine + 1];
+    stream.read(buffer, sizeof buffer);
+    const std::streamsize got = stream.gcount();
+    const bool ended = stream.eof() && !stream.bad();
+    const char* begin = buffer;
+    const char* end = buffer + got;
+    if (std::find(begin, end, '\n') != end) return '\n';
+    if (std::find(begin, end, '\r') != end) return '\r';
+    return ended && got > 0 && static_cast<std::size_t>(got) <= kMaxLine ? '\n' : 0;
+}
+
+ExMacroMol* ExReader::Read(ExMacroMol* into) {
+    if (!into) return nullptr;
+    const char found = DetectLineEnding();
+    if (!found) {
+        errorText = "Cannot recognize line return.";
+        return nullptr;
+    }
+    lineEnd = found;
+    target = into;
+    return target;
+}
+
+bool ExReader::ReadLine(std::string& out) {
+    ++lineNumber;
+    out.clear();
+    std::streambuf* buffer = stream.rdbuf();
+    if (!buffer || !stream.good()) return stream.eof() && !stream.bad();
+    // Reads up to the line end, consuming it; a line of more than kMaxLine characters fails with its first
+    // characters in `out`.
+    for (;;) {
+        const int c = buffer->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            stream.setstate(std::ios::eofbit);
+            break;
+        }
+        if (static_cast<char>(c) == lineEnd) break;
+        if (out.size() == kMaxLine) {
+            // A CR LF line end right after a full line still ends it.
+            if (lineEnd == '\n' && c == '\r' && buffer->sgetc() == '\n') {
+                buffer->sbumpc();
+                break;
+            }
+            buffer->sungetc();
+            stream.setstate(std::ios::failbit);
+            return false;
+        }
+        out.push_back(static_cast<char>(c));
+    }
+    if (lineEnd == '\n' && !out.empty() && out.back() == '\r') out.pop_back();
+    return true;
+}
+
+std::string ExReader::GetErrorText() const {
+    if (errorText.empty()) return {};
+    return "Line " + hv::IntToString(lineNumber) + ": " + errorText;
+}

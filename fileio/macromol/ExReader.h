@@ -1,0 +1,53 @@
+// The reading interface of the macromolecule text formats and their line-reader base: detects the line
+// ending of the input, reads it line by line (at most 255 characters a line), keeps the line number, an
+// error text and a log of warnings, and fills a fresh macromolecule.
+#pragma once
+
+#include <istream>
+#include <memory>
+#include <string>
+
+#include "fileio/coreio/vrtMkmolRead.h"
+#include "fileio/macromol/ExMacroMol.h"
+
+class IReader {
+public:
+    virtual ~IReader() = default;
+    virtual ExMacroMol* Read(ExMacroMol* target) = 0;
+    virtual bool ReadLine(std::string& out) = 0;
+    // A new macromolecule read by Read; null (nothing kept) when the read fails.
+    std::unique_ptr<ExMacroMol> ReadMacroMol();
+};
+
+class ExReader : public IReader {
+public:
+    // Longest line the reader takes, without its line end.
+    static constexpr std::size_t kMaxLine = 255;
+
+    explicit ExReader(std::istream& input) : stream(input), guard(input) {}
+    ~ExReader() override = default;
+
+    // Detects the line ending and records the target; null (with the reason in the error text) when no
+    // line ending can be found or there is no target.
+    ExMacroMol* Read(ExMacroMol* target) override;
+    // The next line without its line end (a CR before an LF is dropped too). False for a line longer than
+    // kMaxLine characters or a stream failure; true with an empty text at the end of the data.
+    bool ReadLine(std::string& out) override;
+
+    // "Line <n>: <reason>", or empty when nothing failed.
+    std::string GetErrorText() const;
+    std::string GetMessageLog() const { return messageLog; }
+    int GetLineNumber() const { return lineNumber; }
+
+protected:
+    // '\n' or '\r', or 0 when neither ends a line within the first kMaxLine + 1 characters.
+    char DetectLineEnding();
+
+    std::istream& stream;
+    int lineNumber = 0;
+    std::string errorText;
+    std::string messageLog;
+    IOStateBackup guard;
+    ExMacroMol* target = nullptr;
+    char lineEnd = '\n';
+};

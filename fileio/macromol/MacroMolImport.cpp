@@ -1,0 +1,285 @@
+#include "fileio/macromol/MacroMolImport.h"
+
+#include "fileio/macromol/PDBReader.h"
+#include "hvutil/PeriodicTable.h"
+#include "hvutil/TextUtil.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/groups/ResidueTemplate.h"
+#include "xmlmodel/VrxAtom.h"
+#include "xmlmodel/VrxAtomProperty.h"
+#include "xmlmodel/VrxBond.h"
+#include "xmlmodel/VrxDataItem.h"
+#include "xmlmodel/VrxDocument.h"
+#include "xmlmodel/VrxGroup.h"
+#include "xmlmodel/VrxModel.h"
+#include "xmlmodel/VrxValueNameTable.h"
+
+namespace {
+
+// Reals go into the document with every digit they hold, so that a read-write-read keeps them.
+const char* RoundTripFormat(std::int32_t type) {
+    return type == kNameValueDouble ? "%.17g" : (type == kNameValueFloat ? "%.9g" : nullptr);
+}
+
+// The model's bond type code of a bond order: 0 single, 13 double, 14 triple; delocalised keeps 0.
+std::uint8_t BondTypeCode(std::int32_t order) { return order == 2 ? 13 : (order == 3 ? 14 : 0); }
+
+} // namespace
+
+void ReportStatus(const std::u16string&) {}
+
+int CountKnownResidueGroups(const ExGroup& group) {
+    int count = 0;
+    for (const ExObject* child : group.Children()) {
+        if (child->GetKind() == kExGroup && FindResidueTemplate(static_cast<const ExGroup*>(child)->name)) ++count;
+        if (child->GetKind() >= kExGroup) count += CountKnownResidueGroups(*static_cast<const ExGroup*>(child));
+    }
+    return count;
+}
+
+bool IsMacromoleculeTree(const ExGroup& group) { return CountKnownResidueGroups(group) > 1; }
+
+MacroMolImport::MacroMolImport(std::istream& input, const std::string& mimeType, bool bondProximate,
+                               bool onlyFirstModel) {
+    ReportStatus(u"Reading data ...");
+    if (mimeType != "chemical/x-pdb") return;
+    std::unique_ptr<ExMacroMol> molecule;
+    {
+        PDBReader reader(input);
+        molecule = reader.ReadMacroMol();
+        messageLog = reader.GetMessageLog();
+        if (!molecule) {
+            errorText = reader.GetErrorText();
+            return;
+        }
+        if (bondProximate) {
+            ReportStatus(u"Bond Proximate Atoms...");
+            molecule->BondProximate(0.1);
+        }
+        ReportStatus(u"Loading into %APP% ...");
+        secondaryStructure = molecule->hasSecondaryStructure;
+        BuildDocument(*molecule, onlyFirstModel);
+    } // the reader puts the stream back where it stood
+}
+
+MacroMolImport::~MacroMolImport() = default;
+
+void MacroMolImport::CheckSecondaryStructure(const char16_t* status) {
+    if (macromolecule && !secondaryStructure && knownResidue) {
+        chainBuilding = false;
+        if (!statusGiven) ReportStatus(status);
+        statusGiven = true;
+    }
+}
+
+void MacroMolImport::BuildDocument(ExMacroMol& m, bool onlyFirstModel) {
+    document = std::make_unique<VrxDocument>(NextId());
+    auto* model = new VrxModel(NextId());
+    document->AddChild(model);
+    macromolecule = IsMacromoleculeTree(m);
+    model->macroMol = macromolecule;
+    std::vector<ExObject*> models;
+    m.GetChildrenOfKind(models, kExMacroMol);
+    if (models.empty()) {
+        AddMacroMol(*model, m);
+        CheckSecondaryStructure(u"Since there is no secondary-structure information, %APP% is going to formcompute it.");
+    }
+    AddDataItems(*model, m.values);
+    if (!models.empty()) {
+        auto* main = new VrxGroup(NextId());
+        main->groupName = "Main";
+        model->AddChild(main);
+        const std::size_t n = onlyFirstModel ? 1 : models.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            auto* sub = new VrxGroup(NextId());
+            sub->groupName = "SubModel";
+            sub->groupID = hv::IntToString(static_cast<int>(i + 1));
+            sub->isSubModel = !onlyFirstModel;
+            main->AddChild(sub);
+            auto& each = *static_cast<ExMacroMol*>(models[i]);
+            AddMacroMol(*sub, each);
+            AddDataItems(*sub, each.values);
+            CheckSecondaryStructure(u"Since there is no secondary-structure information, %APP% is going to compute it.");
+        }
+    }
+}
+
+void MacroMolImport::AddMacroMol(PLXObject& parent, ExMacroMol& m) {
+    auto* backbone = new VrxGroup(NextId());
+    backbone->groupName = "Backbone";
+    parent.AddChild(backbone);
+    auto* main = new VrxGroup(NextId());
+    main->groupName = "Main";
+    main->isCollapsed = true;
+    parent.AddChild(main);
+    solventOwner = std::make_unique<VrxFragment>(NextId());
+    solventOwner->groupName = "Solvent";
+    solventOwner->isSolvent = true;
+    solvent = solventOwner.get();
+    for (const ExObject* child : m.Children())
+        if (child->GetKind() == kExChain) AddChain(*main, *static_cast<const ExChain*>(child), *backbone);
+    auto ligands = std::make_unique<VrxFragment>(NextId());
+    ligands->groupName = "Ligands";
+    AddChildGroups(*ligands, m);
+    AddBonds(parent, m, nullptr);
+    if (!ligands->children.empty()) parent.AddChild(ligands.release());
+    if (!solventOwner->children.empty()) parent.AddChild(solventOwner.release());
+    solventOwner.reset();
+    solvent = nullptr;
+    for (int i = 0; i < m.properties.GetNumProperties(); ++i) {
+        const auto* column = m.properties.GetPropertyAt(i);
+        auto* element = new VrxAtomProperty(NextId());
+        element->name = column->name;
+        element->source = column->source;
+        element->type = VrxValueTypeName(column->valueType);
+        element->modeldependent = column->modelDependent;
+        parent.AddChild(element);
+        std::vector<const ExAtom*> atoms;
+        column->GetAtoms(atoms);
+        for (const ExAtom* atom : atoms) {
+            auto id = atomIds.find(atom);
+            // An atom that was not written (none is, from the readers) has no element to refer to.
+            if (id == atomIds.end() || !column->HasValue(atom)) continue;
+            auto* item = new VrxAtomPropertyItem(NextId());
+            item->atom = id->second;
+            item->value = column->GetValueText(atom, RoundTripFormat(column->valueType));
+            element->AddChild(item);
+        }
+    }
+}
+
+void MacroMolImport::AddChildGroups(PLXObject& parent, const ExGroup& group) {
+    for (const ExObject* child : group.Children()) {
+        if (child->GetKind() != kExGroup) continue;
+        const auto& g = *static_cast<const ExGroup*>(child);
+        if (g.name == "HOH" && solvent)
+            AddGroup(*solvent, g, nullptr);
+        else
+            AddGroup(parent, g, nullptr);
+    }
+}
+
+void MacroMolImport::AddChain(PLXObject& parent, const ExChain& chain, const VrxGroup& backbone) {
+    struct Segment {
+        std::unique_ptr<VrxFragment> fragment;
+        int first = -99999, last = 0;
+    };
+    std::vector<Segment> segments(1);
+    segments.back().fragment = std::make_unique<VrxFragment>(NextId());
+    int last = 0;
+    for (const ExObject* child : chain.Children()) {
+        if (child->GetKind() != kExGroup) continue;
+        const auto& g = *static_cast<const ExGroup*>(child);
+        if (g.name != "...") {
+            if (segments.back().first == -99999) segments.back().first = g.number;
+            last = g.number;
+            segments.back().last = last;
+            if (!knownResidue && FindResidueTemplate(g.name)) knownResidue = true;
+            AddGroup(*segments.back().fragment, g, &backbone);
+        } else {
+            segments.emplace_back();
+            segments.back().fragment = std::make_unique<VrxFragment>(NextId());
+            segments.back().last = last;
+        }
+    }
+    const std::string chainText(1, chain.Identifier());
+    PLXObject* chainElement;
+    if (segments.size() == 1) {
+        VrxFragment* f = segments.front().fragment.release();
+        f->groupName = "Chain";
+        f->groupID = chainText;
+        parent.AddChild(f);
+        chainElement = f;
+    } else {
+        auto* group = new VrxGroup(NextId());
+        group->groupName = "Chain";
+        group->groupID = chainText;
+        parent.AddChild(group);
+        for (Segment& s : segments) {
+            VrxFragment* f = s.fragment.release();
+            if (s.first == s.last) {
+                f->groupName = "Ligand";
+            } else {
+                f->groupName = ModelGroupHierarchy::kFragmentWord;
+                f->groupID = hv::IntToString(s.first) + "-" + hv::IntToString(s.last);
+            }
+            group->AddChild(f);
+        }
+        chainElement = group;
+    }
+    AddBonds(*chainElement, chain, nullptr);
+}
+
+void MacroMolImport::AddGroup(PLXObject& parent, const ExGroup& g, const VrxGroup* backbone) {
+    auto* element = new VrxGroup(NextId());
+    parent.AddChild(element);
+    element->groupName = hv::Trim(g.name).empty() ? std::string("Grp") : g.name;
+    if (g.number != -1) element->groupID = hv::IntToString(g.number) + std::string(1, g.insertionCode ? g.insertionCode : ' ');
+    element->ssFlag = g.ssCode;
+    AddDataItems(*element, g.values);
+    AddChildGroups(*element, g);
+    VrxGroup* k = nullptr;
+    if (backbone) {
+        k = new VrxGroup(NextId());
+        k->groupName = "Backbone";
+        k->isCollapsed = true;
+        k->altPropsObj = backbone->GetID();
+        element->AddChild(k);
+    }
+    std::map<const ExAtom*, std::uint32_t> local;
+    AddAtoms(*element, g, local, k);
+    AddBonds(*element, g, &local);
+}
+
+void MacroMolImport::AddAtoms(PLXObject& parent, const ExGroup& g, std::map<const ExAtom*, std::uint32_t>& local,
+                              PLXObject* backbone) {
+    hv::gPeriodicTable->EnsureLoaded();
+    for (const ExObject* child : g.Children()) {
+        if (child->GetKind() != kExAtom) continue;
+        const auto& a = *static_cast<const ExAtom*>(child);
+        auto* element = new VrxAtom(NextId());
+        const bool onBackbone = backbone && (a.name == " C  " || a.name == " N  " || a.name == " CA ");
+        (onBackbone ? *backbone : parent).AddChild(element);
+        const std::int32_t z = a.Element();
+        element->symbol = z > 0 ? hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(z)) : "Du";
+        element->charge = a.core->m_charge;
+        element->formalCharge = a.core->m_charge;
+        element->cartCoords = a.XYZ();
+        if (!hv::Trim(a.name).empty()) element->pdbSymbol = a.name;
+        element->userNum = static_cast<std::uint32_t>(a.number);
+        local.emplace(&a, element->GetID());
+        atomIds.emplace(&a, element->GetID());
+    }
+}
+
+void MacroMolImport::AddBonds(PLXObject& parent, const ExGroup& g,
+                              const std::map<const ExAtom*, std::uint32_t>* local) {
+    for (const ExObject* child : g.Children()) {
+        if (child->GetKind() != kExBond) continue;
+        const auto& b = *static_cast<const ExBond*>(child);
+        auto idOf = [&](const ExAtom* atom) -> std::uint32_t {
+            if (local && local->count(b.first) && local->count(b.second)) return local->at(atom);
+            auto it = atomIds.find(atom);
+            return it == atomIds.end() ? 0 : it->second;
+        };
+        const std::uint32_t first = idOf(b.first), second = idOf(b.second);
+        // A bond to an atom that was not written (an atom outside every residue) is left out.
+        if (!first || !second) continue;
+        auto* element = new VrxBond(NextId());
+        element->bondAtom1 = first;
+        element->bondAtom2 = second;
+        element->bondOrder = static_cast<std::int8_t>(b.Order());
+        element->bondOrderType = BondTypeCode(b.Order());
+        parent.AddChild(element);
+    }
+}
+
+void MacroMolImport::AddDataItems(PLXObject& parent, const NameValueCollection& values) {
+    for (const auto& entry : values) {
+        auto* item = new VrxDataItem(NextId());
+        item->name = entry.name;
+        item->type = VrxValueTypeName(entry.value->GetType());
+        item->value = entry.value->ToString(RoundTripFormat(entry.value->GetType()));
+        parent.AddChild(item);
+    }
+}

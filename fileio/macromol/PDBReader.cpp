@@ -1,0 +1,521 @@
+#include "fileio/macromol/PDBReader.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+
+#include "hvutil/PeriodicTable.h"
+#include "hvutil/TextUtil.h"
+
+namespace {
+
+// Columns are 1-based and inclusive, as in the format's description; the line is padded to 80 characters.
+std::string Columns(const std::string& line, std::size_t first, std::size_t last) {
+    return line.substr(first - 1, last - first + 1);
+}
+
+char Column(const std::string& line, std::size_t column) { return line[column - 1]; }
+
+// Leading blanks, an optional sign and the digits that follow; 0 without digits; saturates at the int range.
+int IntField(const std::string& line, std::size_t first, std::size_t last) {
+    std::size_t i = first - 1;
+    const std::size_t end = last;
+    while (i < end && line[i] == ' ') ++i;
+    bool negative = false;
+    if (i < end && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+    long long value = 0;
+    for (; i < end && line[i] >= '0' && line[i] <= '9'; ++i) {
+        value = value * 10 + (line[i] - '0');
+        if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) value = -value;
+    return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, value)));
+}
+
+// Leading blanks, then a real number with optional sign, fraction and exponent; 0 when none (or not finite).
+double RealField(const std::string& line, std::size_t first, std::size_t last) {
+    const char* p = line.data() + first - 1;
+    const char* end = line.data() + last;
+    while (p < end && *p == ' ') ++p;
+    if (p < end && *p == '+') ++p;
+    double value = 0.0;
+    const auto result = std::from_chars(p, end, value, std::chars_format::general);
+    if (result.ec != std::errc() || !std::isfinite(value)) return 0.0;
+    return value;
+}
+
+std::string TrimBlanks(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+const hv::hvPeriodicTable& Table() {
+    hv::gPeriodicTable->EnsureLoaded();
+    return *hv::gPeriodicTable;
+}
+
+std::string DistanceText(double d) { return hv::DoubleToString(d); }
+
+} // namespace
+
+// --- read state ---
+
+PDBReadState::PDBReadState(PDBReader& owner, ExMacroMol& into) : reader(owner), target(into), model(&into) {
+    tables.push_back(std::make_unique<ModelTables>(ModelTables{&into, {}, {}}));
+}
+
+std::int64_t PDBReadState::BondedPairKey(int a, int b) {
+    const std::int64_t low = std::min(a, b);
+    const std::int64_t high = std::max(a, b);
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(low) << 32) + high;
+}
+
+PDBReadState::ModelTables* PDBReadState::TablesOf(const ExGroup* of) {
+    for (auto& t : tables)
+        if (t->model == of) return t.get();
+    return nullptr;
+}
+
+const PDBReadState::ModelTables* PDBReadState::TablesOf(const ExGroup* of) const {
+    for (const auto& t : tables)
+        if (t->model == of) return t.get();
+    return nullptr;
+}
+
+void PDBReadState::StartModel(int modelNumber) {
+    auto* m = new ExMacroMol();
+    m->number = modelNumber;
+    target.AddChild(m);
+    tables.push_back(std::make_unique<ModelTables>(ModelTables{m, {}, {}}));
+    model = m;
+    chain = nullptr;
+    residue = nullptr;
+}
+
+ExGroup* PDBReadState::GetResidue(char chainId, int resNumber, char insertion, const std::string& name,
+                                  bool hetero) {
+    if (name == "HOH" || name == "SO4") {
+        chain = nullptr;
+        residue = nullptr;
+        if (!model) StartModel(0);
+        for (ExObject* child : model->Children())
+            if (child->GetKind() == kExGroup && static_cast<ExGroup*>(child)->name == name)
+                return residue = static_cast<ExGroup*>(child);
+        return residue = model->Add(std::make_unique<ExGroup>(name, -1, ' '));
+    }
+    if (!model) StartModel(0);
+    if (!chain || chain->Identifier() != chainId) {
+        chain = model->FindChildChain(chainId);
+        if (!chain) chain = model->Add(std::make_unique<ExChain>(chainId));
+        residue = nullptr;
+    }
+    if (residue && residue->number == resNumber && residue->insertionCode == insertion) {
+        if (residue->name == name) return residue;
+        auto group = std::make_unique<ExGroup>(name, resNumber, insertion);
+        residue = hetero ? residue->Add(std::move(group)) : chain->Add(std::move(group));
+        return residue;
+    }
+    return residue = chain->Add(std::make_unique<ExGroup>(name, resNumber, insertion));
+}
+
+ExGroup* PDBReadState::FindResidue(char chainId, int resNumber, char insertion, const std::string& name) const {
+    if (!model) return nullptr;
+    ExChain* c = model->FindChildChain(chainId);
+    if (!c) return nullptr;
+    ExGroup* g = c->FindChildGroup(resNumber, insertion);
+    return g && g->name == name ? g : nullptr;
+}
+
+void PDBReadState::RegisterAtom(ExAtom* atom) {
+    if (ModelTables* t = TablesOf(model)) t->serials.emplace(atom->number, atom);
+}
+
+bool PDBReadState::MakeConectBonds(int a, int b) {
+    bool made = false;
+    const std::int64_t key = BondedPairKey(a, b);
+    for (auto& t : tables) {
+        auto ia = t->serials.find(a);
+        auto ib = t->serials.find(b);
+        if (ia == t->serials.end() || ib == t->serials.end()) continue;
+        if (!t->bonded.insert(key).second) continue;
+        ExAtom* first = ia->second;
+        ExAtom* second = ib->second;
+        auto* bond = new ExBond(first, second, 1);
+        ExChain* chainA = first->parent ? (first->parent->GetKind() == kExChain
+                                               ? static_cast<ExChain*>(first->parent)
+                                               : first->parent->GetChain())
+                                        : nullptr;
+        ExChain* chainB = second->parent ? (second->parent->GetKind() == kExChain
+                                                ? static_cast<ExChain*>(second->parent)
+                                                : second->parent->GetChain())
+                                         : nullptr;
+        if (first->parent && first->parent == second->parent)
+            first->parent->AddChild(bond);
+        else if (chainA && chainA == chainB)
+            chainA->AddChild(bond);
+        else
+            t->model->AddChild(bond);
+        const double length = first->DistanceTo(*second);
+        if (length > 2.15)
+            reader.AddMessage("(CONNECT) Bond length is unusally long: " + DistanceText(length) + " " +
+                              hv::IntToString(a) + "-" + hv::IntToString(b));
+        made = true;
+    }
+    return made;
+}
+
+bool PDBReadState::IsBonded(const ExGroup* of, const ExAtom* a, const ExAtom* b) const {
+    const ModelTables* t = TablesOf(of);
+    return t && t->bonded.count(BondedPairKey(a->number, b->number)) != 0;
+}
+
+// --- elements ---
+
+int PDBReader::ElementNumberFromSymbol(std::string_view symbol) {
+    std::string s = TrimBlanks(std::string(symbol));
+    if (s.size() == 2 && IsUpper(s[1])) s[1] = static_cast<char>(s[1] - 'A' + 'a');
+    if (s == "D") s = "H";
+    if (s.empty()) return 0;
+    return Table().GetAtomicNumber(s);
+}
+
+int PDBReader::DeduceElement(const std::string& atomName, const std::string& elementField, bool hetero,
+                             const std::string& residueName) {
+    if (residueName == "CAL" || atomName == " CAL") return ElementNumberFromSymbol("Ca");
+    const std::string field = TrimBlanks(elementField);
+    if (field.size() == 1 || field.size() == 2)
+        if (const int z = ElementNumberFromSymbol(field)) return z;
+    if (hetero) return 0;
+    const char c13 = atomName[0], c14 = atomName[1], c15 = atomName[2], c16 = atomName[3];
+    if (c14 == 'Q' && (field.empty() || (field.size() > 1 && field[1] == 'Q'))) return 0;
+    char letter = c14;
+    if (residueName == "  G" && c15 == '*' && c16 == '*' && IsDigit(c14)) letter = c13;
+    if (const int z = ElementNumberFromSymbol(std::string(1, letter))) return z;
+    if (c14 != 'A') return 0;
+    const bool d12 = atomName == " AD1" || atomName == " AD2";
+    const bool e12 = atomName == " AE1" || atomName == " AE2";
+    const int oxygen = ElementNumberFromSymbol("O");
+    if ((residueName == "ASP" && d12) || (residueName == "GLU" && e12)) return oxygen;
+    if (((residueName == "ASN" || residueName == "ASX") && d12) || ((residueName == "GLN" || residueName == "GLX") && e12))
+        return c16 == '1' ? oxygen : ElementNumberFromSymbol("N");
+    return 0;
+}
+
+void PDBReader::ResolveUnknownElements(ExGroup& group) {
+    bool unresolved = false;
+    for (ExObject* child : group.Children()) {
+        if (child->GetKind() >= kExGroup) {
+            ResolveUnknownElements(*static_cast<ExGroup*>(child));
+        } else if (child->GetKind() == kExAtom) {
+            auto* atom = static_cast<ExAtom*>(child);
+            if (atom->Element() == 0 && !(atom->name.size() > 1 && atom->name[1] == 'Q')) {
+                unresolved = true;
+                break;
+            }
+        }
+    }
+    if (!unresolved) return;
+    std::vector<ExAtom*> atoms;
+    for (ExObject* child : group.Children())
+        if (child->GetKind() == kExAtom && static_cast<ExAtom*>(child)->name[1] != 'Q')
+            atoms.push_back(static_cast<ExAtom*>(child));
+    for (ExAtom* atom : atoms) {
+        const int z = ElementNumberFromSymbol(atom->name.substr(0, 2));
+        if (z) {
+            atom->core->m_type = z;
+            continue;
+        }
+        // The first two characters name no element: every atom of the group falls back to its second one.
+        for (ExAtom* each : atoms) {
+            const int single = ElementNumberFromSymbol(each->name.substr(1, 1));
+            each->core->m_type = single;
+            if (single == 0)
+                AddMessage("Unknown atom: atom id=" + hv::IntToString(each->number) + " atom name=" + each->name);
+            else if (single > 16)
+                AddMessage("Heavy atom detected: atome id=" + hv::IntToString(each->number) +
+                           " symbol=" + Table().GetSymbol(static_cast<std::uint32_t>(single)));
+        }
+        return;
+    }
+}
+
+// --- records ---
+
+bool PDBReader::ReadAtom(const std::string& line, bool hetero) {
+    const int serial = IntField(line, 7, 11);
+    const std::string atomName = Columns(line, 13, 16);
+    const char altLoc = Column(line, 17);
+    const std::string residueName = Columns(line, 18, 20);
+    const char chainId = Column(line, 22);
+    const int residueNumber = IntField(line, 23, 26);
+    const char insertion = Column(line, 27);
+    const double x = RealField(line, 31, 38), y = RealField(line, 39, 46), z = RealField(line, 47, 54);
+    std::string elementField;
+    if (!IsDigit(Column(line, 77)) && !IsDigit(Column(line, 78))) elementField = Columns(line, 77, 78);
+
+    ExGroup* group = nullptr;
+    if (altLoc == ' ') {
+        group = state->GetResidue(chainId, residueNumber, insertion, residueName, hetero);
+    } else if (ExGroup* residue = state->FindResidue(chainId, residueNumber, insertion, residueName)) {
+        group = residue->FindChildGroup(static_cast<unsigned char>(altLoc), ' ');
+        if (!group) {
+            group = residue->Add(std::make_unique<ExGroup>(residueName, static_cast<unsigned char>(altLoc), ' '));
+            alternateGroups.push_back(group);
+        }
+    } else {
+        group = state->GetResidue(chainId, residueNumber, insertion, residueName, hetero);
+    }
+    if (!group) {
+        errorText = "Cannot find a group.";
+        return false;
+    }
+    auto* atom = new ExAtom();
+    atom->number = serial;
+    atom->name = atomName;
+    atom->core->m_type = DeduceElement(atomName, elementField, hetero, residueName);
+    atom->core->m_label = atomName;
+    atom->core->m_xyz.Set(x, y, z);
+    group->AddChild(atom);
+    state->RegisterAtom(atom);
+    return true;
+}
+
+void PDBReader::ReadConect(const std::string& line) {
+    const int first = IntField(line, 7, 11);
+    for (std::size_t column = 12; column <= 52; column += 5) {
+        const int partner = IntField(line, column, column + 4);
+        if (partner == 0) break;
+        if (!state->MakeConectBonds(first, partner))
+            AddMessage("Cannot create bond between: " + hv::IntToString(first) + "-" + hv::IntToString(partner));
+    }
+}
+
+void PDBReader::ReadModres(const std::string& line) {
+    PDBModresRecord record;
+    record.name = Columns(line, 13, 15);
+    record.chain = Column(line, 17);
+    record.number = IntField(line, 19, 22);
+    record.insertion = Column(line, 23);
+    record.standardName = Columns(line, 25, 27);
+    if (record.number != 0 && record.name != "   " && record.standardName != "   ")
+        modifiedResidues.push_back(std::move(record));
+}
+
+namespace {
+
+// Where one end of a HELIX or SHEET record stands: residue name (three columns), chain, number, insertion code.
+struct SegmentEndColumns {
+    std::size_t name, chain, numberFirst, numberLast, insertion;
+};
+
+void ReadSegmentEnds(const std::string& line, SegmentEndColumns start, SegmentEndColumns end, PDBSegmentRecord& r) {
+    r.startName = Columns(line, start.name, start.name + 2);
+    r.startChain = Column(line, start.chain);
+    r.startNumber = IntField(line, start.numberFirst, start.numberLast);
+    r.startInsertion = Column(line, start.insertion);
+    r.endName = Columns(line, end.name, end.name + 2);
+    r.endChain = Column(line, end.chain);
+    r.endNumber = IntField(line, end.numberFirst, end.numberLast);
+    r.endInsertion = Column(line, end.insertion);
+}
+
+} // namespace
+
+bool PDBReader::KeepSegment(const PDBSegmentRecord& r) {
+    if (r.startChain == r.endChain) return true;
+    AddMessage("Chain IDs of the beginning and ending residues are different: line " + hv::IntToString(lineNumber));
+    return false;
+}
+
+void PDBReader::ReadHelix(const std::string& line) {
+    PDBHelixRecord r;
+    r.serial = IntField(line, 8, 10);
+    r.identifier = Columns(line, 12, 14);
+    r.lineNumber = lineNumber;
+    ReadSegmentEnds(line, {16, 20, 22, 25, 26}, {28, 32, 34, 37, 38}, r);
+    if (KeepSegment(r)) helices.push_back(std::move(r));
+}
+
+void PDBReader::ReadSheet(const std::string& line) {
+    const std::string sheet = Columns(line, 12, 14);
+    std::vector<PDBStrandRecord>& strands = sheets[sheet];
+    PDBStrandRecord r;
+    r.serial = IntField(line, 8, 10);
+    r.identifier = sheet;
+    r.lineNumber = lineNumber;
+    ReadSegmentEnds(line, {18, 22, 23, 26, 27}, {29, 33, 34, 37, 38}, r);
+    if (KeepSegment(r)) strands.push_back(std::move(r));
+}
+
+void PDBReader::ReadHeader(const std::string& line) {
+    AddHeaderValue("classification", Columns(line, 11, 50));
+    AddHeaderValue("deposition date", Columns(line, 51, 59));
+    AddHeaderValue("pdbid", Columns(line, 63, 66));
+}
+
+void PDBReader::AddHeaderValue(const std::string& name, const std::string& text) {
+    const std::string trimmed = TrimBlanks(text);
+    if (trimmed.empty()) return;
+    if (INameValue* existing = target->values.GetValue(name)) {
+        if (existing->GetType() == kNameValueString)
+            static_cast<NameValue<std::string>*>(existing)->value += trimmed;
+        return;
+    }
+    target->values.SetText(name, trimmed, false);
+}
+
+// --- the read ---
+
+ExMacroMol* PDBReader::Read(ExMacroMol* into) {
+    if (!ExReader::Read(into)) return nullptr;
+    state = std::make_unique<PDBReadState>(*this, *into);
+    helices.clear();
+    sheets.clear();
+    modifiedResidues.clear();
+    alternateGroups.clear();
+
+    struct HeaderField {
+        const char* record;
+        const char* name;
+        std::size_t first;
+    };
+    static const HeaderField kHeaderFields[] = {
+        {"TITLE ", "title", 11},      {"COMPND", "compound", 11}, {"SOURCE", "source", 11},
+        {"KEYWDS", "keywords", 11},   {"EXPDTA", "experiment", 11}, {"AUTHOR", "author", 11},
+        {"JRNL  ", "journal", 13},
+    };
+
+    std::string line;
+    while (!stream.eof()) {
+        if (!ReadLine(line)) {
+            errorText = "Read failed";
+            return nullptr;
+        }
+        if (line.size() < 80) line.resize(80, ' ');
+        const std::string_view record(line.data(), 6);
+        if (record == "ATOM  " || record == "HETATM") {
+            if (!ReadAtom(line, record[0] == 'H')) return nullptr;
+        } else if (record == "CONECT") {
+            ReadConect(line);
+        } else if (record == "TER   ") {
+            state->EndChain();
+        } else if (record == "MODRES") {
+            ReadModres(line);
+        } else if (record == "HELIX ") {
+            ReadHelix(line);
+        } else if (record == "SHEET ") {
+            ReadSheet(line);
+        } else if (record == "MODEL ") {
+            state->StartModel(IntField(line, 11, 14));
+        } else if (record == "ENDMDL") {
+            state->EndModel();
+        } else if (record == "HEADER") {
+            ReadHeader(line);
+        } else {
+            for (const HeaderField& f : kHeaderFields)
+                if (record == f.record) {
+                    AddHeaderValue(f.name, Columns(line, f.first, 70));
+                    break;
+                }
+        }
+    }
+    lineNumber = -1;
+    if (into->Children().empty() && into->values.IsEmpty()) return nullptr;
+    ApplyModifiedResidues();
+    MergeAlternateLocations();
+    ResolveUnknownElements(*into);
+    ApplySecondaryStructure();
+    DissolveBlankChains();
+    if (!BondResidues(*into)) return nullptr;
+    return into;
+}
+
+std::vector<ExGroup*> PDBReader::ModelsThenTarget() const {
+    std::vector<ExGroup*> models;
+    for (ExObject* child : target->Children())
+        if (child->GetKind() == kExMacroMol) models.push_back(static_cast<ExGroup*>(child));
+    models.push_back(target);
+    return models;
+}
+
+void PDBReader::ApplyModifiedResidues() {
+    for (ExGroup* model : ModelsThenTarget())
+        for (const PDBModresRecord& r : modifiedResidues) {
+            ExChain* chain = model->FindChildChain(r.chain);
+            if (!chain) continue;
+            ExGroup* g = chain->FindChildGroup(r.number, r.insertion);
+            if (g && g->name == r.name) g->name = r.standardName;
+        }
+}
+
+void PDBReader::MergeAlternateLocations() {
+    for (ExGroup* g : alternateGroups) {
+        ExGroup* p = g->parent;
+        if (!p) continue;
+        std::map<std::string, ExAtom*> parentKeys, groupKeys;
+        p->MapAtomsByShortName(parentKeys);
+        g->MapAtomsByShortName(groupKeys);
+        bool shared = false;
+        for (const auto& entry : parentKeys)
+            if (groupKeys.count(entry.first)) {
+                shared = true;
+                break;
+            }
+        if (shared) continue;
+        g->MoveChildrenTo(*p);
+        p->RemoveChild(g, true);
+    }
+    alternateGroups.clear();
+}
+
+void PDBReader::ApplySecondaryStructure() {
+    if (helices.empty() && sheets.empty()) {
+        target->hasSecondaryStructure = false;
+        AddMessage("There is no secondary-structure information recorded.");
+        return;
+    }
+    target->hasSecondaryStructure = true;
+    for (ExGroup* model : ModelsThenTarget()) {
+        for (const PDBHelixRecord& h : helices) MarkSecondaryStructure(*model, h, 'H');
+        for (const auto& sheet : sheets)
+            for (const PDBStrandRecord& s : sheet.second) MarkSecondaryStructure(*model, s, 'S');
+    }
+}
+
+void PDBReader::MarkSecondaryStructure(ExGroup& model, const PDBSegmentRecord& r, char code) {
+    ExChain* chain = model.FindChildChain(r.startChain);
+    if (!chain) return;
+    const int start = chain->IndexOfChildGroup(r.startNumber, r.startInsertion);
+    const int end = chain->IndexOfChildGroup(r.endNumber, r.endInsertion);
+    if (start < 0 && end < 0) return;
+    if (start < 0 || end < 0) {
+        AddMessage("Wrong group ID: line " + hv::IntToString(r.lineNumber));
+        return;
+    }
+    const auto& children = chain->Children();
+    if (static_cast<ExGroup*>(children[static_cast<std::size_t>(start)])->name != r.startName ||
+        static_cast<ExGroup*>(children[static_cast<std::size_t>(end)])->name != r.endName) {
+        AddMessage("Residue names conflict: line " + hv::IntToString(r.lineNumber));
+        return;
+    }
+    for (int i = std::min(start, end); i <= std::max(start, end); ++i)
+        if (children[static_cast<std::size_t>(i)]->GetKind() >= kExGroup)
+            static_cast<ExGroup*>(children[static_cast<std::size_t>(i)])->ssCode = code;
+}
+
+void PDBReader::DissolveBlankChains() {
+    for (ExGroup* model : ModelsThenTarget()) {
+        std::vector<ExObject*> chains;
+        if (model->GetChildrenOfKind(chains, kExChain) < 2) continue;
+        for (ExObject* c : chains) {
+            auto* chain = static_cast<ExChain*>(c);
+            if (chain->Identifier() != ' ') continue;
+            chain->MoveChildrenTo(*model);
+            model->RemoveChild(chain, true);
+        }
+    }
+}

@@ -1,0 +1,129 @@
+// Reader of Protein Data Bank text into the macromolecule exchange model: models, chains, residues,
+// alternate-location groups, atoms, CONECT bonds, secondary structure and header texts; at the end modified
+// residues get their standard names, undetermined elements are settled and residues are bonded by their
+// templates. Lenient: a questionable record becomes a line in the message log and reading goes on.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "fileio/macromol/ExReader.h"
+
+struct PDBSegmentRecord {
+    int serial = -1; // helix serial or strand number
+    std::string identifier;
+    int lineNumber = -1;
+    char startChain = ' ';
+    int startNumber = -1;
+    char startInsertion = ' ';
+    std::string startName;
+    char endChain = ' ';
+    int endNumber = -1;
+    char endInsertion = ' ';
+    std::string endName;
+};
+using PDBHelixRecord = PDBSegmentRecord;
+using PDBStrandRecord = PDBSegmentRecord;
+
+struct PDBModresRecord {
+    char chain = ' ';
+    int number = 0;
+    char insertion = ' ';
+    std::string name;
+    std::string standardName;
+};
+
+class PDBReader;
+
+// The state of one reading: where the next atom goes, and per model the serial-number map and the set of
+// serial pairs that CONECT records bonded.
+class PDBReadState {
+public:
+    PDBReadState(PDBReader& reader, ExMacroMol& target);
+
+    ExGroup* GetResidue(char chain, int number, char insertion, const std::string& name, bool hetero);
+    ExGroup* FindResidue(char chain, int number, char insertion, const std::string& name) const;
+    void StartModel(int number);
+    void EndModel() { model = nullptr, chain = nullptr, residue = nullptr; }
+    void EndChain() { chain = nullptr, residue = nullptr; }
+    void RegisterAtom(ExAtom* atom);
+    bool MakeConectBonds(int a, int b);
+    bool IsBonded(const ExGroup* model, const ExAtom* a, const ExAtom* b) const;
+
+    static std::int64_t BondedPairKey(int a, int b);
+
+private:
+    struct ModelTables {
+        ExMacroMol* model;
+        std::unordered_map<int, ExAtom*> serials;
+        std::unordered_set<std::int64_t> bonded;
+    };
+    ModelTables* TablesOf(const ExGroup* model);
+    const ModelTables* TablesOf(const ExGroup* model) const;
+
+    PDBReader& reader;
+    ExMacroMol& target;
+    ExChain* chain = nullptr;
+    ExGroup* residue = nullptr;
+    ExMacroMol* model;
+    std::vector<std::unique_ptr<ModelTables>> tables; // the target first, then models in order
+};
+
+class PDBReader : public ExReader {
+public:
+    explicit PDBReader(std::istream& input) : ExReader(input) {}
+
+    ExMacroMol* Read(ExMacroMol* target) override;
+
+    // Element number of an atom record (0 when undetermined).
+    static int DeduceElement(const std::string& atomName, const std::string& elementField, bool hetero,
+                             const std::string& residueName);
+    // Element number of a symbol: trimmed, a second upper-case letter lowered, "D" read as "H".
+    static int ElementNumberFromSymbol(std::string_view symbol);
+
+    // Residue bonding by templates, links between consecutive residues and chain-break markers.
+    bool BondResidues(ExGroup& group);
+    bool BondResidueByTemplate(ExGroup& residue, ExGroup& model);
+    // A new bond between the two residues (not yet added to a group); null when none is made. `linked` is
+    // set when the pair is bonded already (a CONECT record) or a new bond is returned.
+    ExBond* LinkResidues(ExGroup& model, ExGroup& previous, ExGroup& current, const char* firstName,
+                         const char* secondName, double limit, bool& linked);
+    static ExAtom* FindTemplateAtom(const std::map<std::string, ExAtom*>& keys, std::string_view key);
+    static ExAtom* FindHydrogenParent(const std::map<std::string, ExAtom*>& keys, const ExAtom& hydrogen,
+                                      bool nucleotide);
+
+    void AddMessage(const std::string& line) { messageLog += line + "\n"; }
+
+private:
+    friend class PDBReadState;
+
+    bool ReadAtom(const std::string& line, bool hetero);
+    void ReadConect(const std::string& line);
+    void ReadModres(const std::string& line);
+    void ReadHelix(const std::string& line);
+    void ReadSheet(const std::string& line);
+    // False, with a warning, for a segment whose ends lie in different chains.
+    bool KeepSegment(const PDBSegmentRecord& record);
+    void ReadHeader(const std::string& line);
+    void AddHeaderValue(const std::string& name, const std::string& text);
+
+    void ApplyModifiedResidues();
+    void MergeAlternateLocations();
+    void ResolveUnknownElements(ExGroup& group);
+    void ApplySecondaryStructure();
+    void MarkSecondaryStructure(ExGroup& model, const PDBSegmentRecord& record, char code);
+    void DissolveBlankChains();
+    // The target's models in child order, then the target.
+    std::vector<ExGroup*> ModelsThenTarget() const;
+
+    std::unique_ptr<PDBReadState> state;
+    std::map<std::string, std::vector<PDBStrandRecord>> sheets;
+    std::vector<PDBHelixRecord> helices;
+    std::vector<PDBModresRecord> modifiedResidues;
+    std::vector<ExGroup*> alternateGroups;
+};

@@ -1,0 +1,189 @@
+// Bonds of the standard residues read from PDB text: inside each residue from its template, between
+// consecutive residues of a chain (peptide and phosphodiester links, by distance), and from each hydrogen to
+// its heavy atom (by the hydrogen's name). Consecutive residues that cannot be linked get a "..." group
+// between them.
+#include <cstring>
+
+#include "fileio/macromol/PDBReader.h"
+#include "hvutil/TextUtil.h"
+#include "model/groups/ResidueTemplate.h"
+
+namespace {
+
+constexpr const char* kAminoAcidBackbone = "O  =C  -CA -N  ";
+constexpr const char* kNucleotideBackbone = "P  -O5*-C5*-C4*-O4*-C1*-C2*-C3*-C4*,P  =O1P,P  -O2P,C2*-O2*,C3*-O3*";
+
+std::string Key(const std::string& text, std::size_t at) {
+    std::string key = text.substr(at, 3);
+    key.resize(3, ' ');
+    return key;
+}
+
+} // namespace
+
+ExAtom* PDBReader::FindTemplateAtom(const std::map<std::string, ExAtom*>& keys, std::string_view key) {
+    if (auto it = keys.find(std::string(key)); it != keys.end()) return it->second;
+    if (key.size() == 3 && key[2] == ' ' && key[1] != ' ')
+        for (const auto& entry : keys)
+            if (entry.first.compare(0, 2, key.substr(0, 2)) == 0) return entry.second;
+    return nullptr;
+}
+
+ExAtom* PDBReader::FindHydrogenParent(const std::map<std::string, ExAtom*>& keys, const ExAtom& hydrogen,
+                                      bool nucleotide) {
+    std::string suffix = hydrogen.name.size() >= 4 ? hydrogen.name.substr(2, 2) : std::string("  ");
+    if (nucleotide) {
+        if (hydrogen.name == "2HO*")
+            if (auto it = keys.find("O2*"); it != keys.end()) return it->second;
+        if (suffix[1] == 'T') suffix[1] = '*';
+        ExAtom* best = nullptr;
+        double bestDistance = 0;
+        for (const auto& entry : keys) {
+            if (entry.first.size() < 3 || entry.first.compare(1, 2, suffix) != 0) continue;
+            const double d = entry.second->DistanceTo(hydrogen);
+            if (!best || d < bestDistance) best = entry.second, bestDistance = d;
+        }
+        return best;
+    }
+    for (const auto& entry : keys)
+        if (entry.first.size() >= 3 && entry.first.compare(1, 2, suffix) == 0) return entry.second;
+    if (suffix[1] >= '0' && suffix[1] <= '9')
+        for (const auto& entry : keys)
+            if (entry.first.size() >= 3 && entry.first[1] == suffix[0] && entry.first[2] == ' ') return entry.second;
+    return nullptr;
+}
+
+bool PDBReader::BondResidueByTemplate(ExGroup& residue, ExGroup& model) {
+    const ResidueTemplate* row = FindResidueTemplate(residue.name);
+    if (!row) return true;
+    const bool nucleotide = row->code[0] == ' ';
+    std::map<std::string, ExAtom*> keys;
+    std::vector<ExAtom*> hydrogens;
+    residue.MapHeavyAtomsByShortName(keys, hydrogens);
+    std::string text = nucleotide ? kNucleotideBackbone : kAminoAcidBackbone;
+    if (row->topology[0]) text += std::string(",") + row->topology;
+
+    auto missing = [&](const std::string& key) {
+        AddMessage("Cannot find atom name: '" + key + "' in group(id=" + hv::IntToString(residue.number) +
+                   ", name=" + residue.name + ")");
+    };
+    std::string key = Key(text, 0);
+    ExAtom* current = FindTemplateAtom(keys, key);
+    if (!current) missing(key);
+    for (std::size_t op = 3; op < text.size(); op += 4) {
+        const char c = text[op];
+        key = Key(text, op + 1);
+        if (c == ',') {
+            current = FindTemplateAtom(keys, key);
+            if (!current) missing(key);
+        } else if (c == '-' || c == '=') {
+            ExAtom* next = FindTemplateAtom(keys, key);
+            if (!next) {
+                missing(key);
+                current = nullptr;
+                continue;
+            }
+            if (current) {
+                const double d = current->DistanceTo(*next);
+                if (d > 1.85)
+                    AddMessage("Bond length is unusally long: " + hv::DoubleToString(d) + " " +
+                               hv::IntToString(current->number) + "-" + hv::IntToString(next->number));
+                if (!state->IsBonded(&model, current, next)) residue.AddChild(new ExBond(current, next, c == '-' ? 1 : 2));
+            }
+            current = next;
+        } else {
+            errorText = "Something wrong with the Amino Acids' bond records";
+            return false;
+        }
+    }
+    for (ExAtom* h : hydrogens) {
+        const std::string suffix = h->name.size() >= 4 ? h->name.substr(2, 2) : std::string("  ");
+        ExAtom* parentAtom = nullptr;
+        if (suffix == "  ") {
+            ExAtom* ca = FindTemplateAtom(keys, "CA ");
+            ExAtom* n = FindTemplateAtom(keys, "N  ");
+            if (ca && n)
+                parentAtom = ca->DistanceTo(*h) < n->DistanceTo(*h) ? ca : n;
+            else
+                parentAtom = ca ? ca : n;
+        } else {
+            parentAtom = FindHydrogenParent(keys, *h, nucleotide);
+        }
+        if (!parentAtom) {
+            AddMessage("Cannot recognize the atom: atom(id=" + hv::IntToString(h->number) + "): " + h->name);
+            continue;
+        }
+        const double d = parentAtom->DistanceTo(*h);
+        if (d > 1.5) {
+            AddMessage("Bond length to Hydrogen is unusally long: " + hv::DoubleToString(d) + " " +
+                       hv::IntToString(parentAtom->number) + "-" + hv::IntToString(h->number));
+            continue;
+        }
+        if (!state->IsBonded(&model, parentAtom, h)) residue.AddChild(new ExBond(parentAtom, h, 1));
+    }
+    return true;
+}
+
+ExBond* PDBReader::LinkResidues(ExGroup& model, ExGroup& previous, ExGroup& current, const char* firstName,
+                                const char* secondName, double limit, bool& linked) {
+    linked = false;
+    auto attempt = [&](ExGroup& from, ExGroup& to) -> ExBond* {
+        ExAtom* a = from.FindChildAtom(firstName);
+        ExAtom* b = to.FindChildAtom(secondName);
+        if (!a || !b) return nullptr;
+        // A pair that a CONECT record bonded already is linked: no second bond and no chain break.
+        if (state->IsBonded(&model, a, b)) {
+            linked = true;
+            return nullptr;
+        }
+        if (a->DistanceTo(*b) >= limit) return nullptr;
+        linked = true;
+        return new ExBond(a, b, 1);
+    };
+    if (ExBond* bond = attempt(previous, current)) return bond;
+    if (linked) return nullptr;
+    return attempt(current, previous);
+}
+
+bool PDBReader::BondResidues(ExGroup& group) {
+    std::vector<ExObject*> models;
+    if (group.GetChildrenOfKind(models, kExMacroMol) > 0) {
+        for (ExObject* m : models)
+            if (!BondResidues(*static_cast<ExGroup*>(m))) return false;
+        return true;
+    }
+    std::vector<ExObject*> chains;
+    group.GetChildrenOfKind(chains, kExChain);
+    for (ExObject* c : chains) {
+        auto* chain = static_cast<ExChain*>(c);
+        ExGroup* previous = nullptr;
+        // The walk inserts bonds and markers; a snapshot of the residues keeps it simple.
+        const std::vector<ExObject*> children = chain->Children();
+        for (ExObject* child : children) {
+            const int kind = child->GetKind();
+            if (kind == kExBond) continue;
+            if (kind != kExGroup) {
+                previous = nullptr;
+                continue;
+            }
+            auto* residue = static_cast<ExGroup*>(child);
+            if (!BondResidueByTemplate(*residue, group)) return false;
+            if (previous) {
+                bool linked = false;
+                ExBond* link = residue->name.size() > 0 && residue->name[0] == ' '
+                                   ? LinkResidues(group, *previous, *residue, " O3*", " P  ", 2.5, linked)
+                                   : LinkResidues(group, *previous, *residue, " C  ", " N  ", 2.2, linked);
+                if (link) {
+                    chain->AddChild(link);
+                } else if (!linked) {
+                    const auto& now = chain->Children();
+                    std::size_t at = 0;
+                    while (at < now.size() && now[at] != residue) ++at;
+                    chain->InsertChild(at, new ExGroup("...", -1, ' '));
+                }
+            }
+            previous = residue;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,234 @@
+#include "fileio/macromol/PDBWriter.h"
+
+#include "hvutil/PeriodicTable.h"
+#include "hvutil/TextUtil.h"
+#include "model/groups/ResidueTemplate.h"
+
+namespace {
+
+// Right-aligned in at least `width` characters.
+std::string Right(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+std::string Right(int value, std::size_t width) { return Right(hv::IntToString(value), width); }
+std::string Left(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string AtomNameField(const std::string& name) {
+    if (name.size() >= 4) return name.substr(0, 4);
+    const std::string trimmed = hv::Trim(name);
+    if (trimmed.empty()) return trimmed;
+    if (trimmed[0] >= '0' && trimmed[0] <= '9') return Left(trimmed, 4);
+    return Left(" " + trimmed, 4);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+} // namespace
+
+void PDBWriter::Line(const std::string& text) {
+    // A name read from a damaged file may hold a line break; written as it stands it would split the record.
+    if (text.find_first_of("\r\n") != std::string::npos) {
+        std::string clean = text;
+        for (char& c : clean)
+            if (c == '\r' || c == '\n') c = ' ';
+        stream.write(clean.data(), static_cast<std::streamsize>(clean.size()));
+    } else {
+        stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    stream.put('\n');
+}
+
+bool PDBWriter::Write(ExMacroMol& molecule) {
+    helixCounter = strandCounter = serialCounter = 0;
+    heteroAtoms.clear();
+    conect.clear();
+    Line("REMARK   This PDB file is created by HV Veranth.");
+    std::vector<ExObject*> models;
+    if (molecule.GetChildrenOfKind(models, kExMacroMol) > 0) {
+        WriteSeqres(*static_cast<ExGroup*>(models.front()));
+        WriteSecondaryStructure(*static_cast<ExGroup*>(models.front()));
+        for (ExObject* m : models) WriteModel(*static_cast<ExGroup*>(m));
+    } else {
+        WriteSeqres(molecule);
+        WriteSecondaryStructure(molecule);
+        WriteModelAtoms(molecule);
+    }
+    CollectConect(molecule);
+    WriteConect();
+    Line("END");
+    stream.flush();
+    return static_cast<bool>(stream);
+}
+
+void PDBWriter::WriteSeqres(ExGroup& group) {
+    for (ExObject* child : group.Children()) {
+        if (child->GetKind() == kExChain) {
+            auto* chain = static_cast<ExChain*>(child);
+            std::vector<ExObject*> residues;
+            if (chain->GetChildrenOfKind(residues, kExGroup) == 0) continue;
+            // Names joined by one blank (the separator precedes every name not at the first child position).
+            std::string text;
+            for (ExObject* r : residues) {
+                if (!text.empty()) text += ' ';
+                text += static_cast<ExGroup*>(r)->name;
+            }
+            const int count = static_cast<int>((text.size() + 1) / 4);
+            int lineNo = 0;
+            for (std::size_t at = 0; at < text.size(); at += 52)
+                Line("SEQRES" + Right(++lineNo, 4) + " " + std::string(1, chain->Identifier()) + " " +
+                     Right(count, 4) + "  " + text.substr(at, 52));
+        } else if (child->GetKind() >= kExGroup) {
+            WriteSeqres(*static_cast<ExGroup*>(child));
+        }
+    }
+}
+
+void PDBWriter::WriteSecondaryStructure(ExGroup& model) {
+    std::vector<Segment> segments;
+    for (ExObject* c : model.Children()) {
+        if (c->GetKind() != kExChain) continue;
+        auto* chain = static_cast<ExChain*>(c);
+        ExGroup* previous = nullptr;
+        ExGroup* open = nullptr;
+        for (ExObject* child : chain->Children()) {
+            if (child->GetKind() != kExGroup) continue;
+            auto* g = static_cast<ExGroup*>(child);
+            if (!previous || g->ssCode != previous->ssCode) {
+                if (open) segments.push_back({open, previous, chain->Identifier()});
+                open = g->ssCode != ' ' ? g : nullptr;
+            }
+            previous = g;
+        }
+        if (open) segments.push_back({open, previous, chain->Identifier()});
+    }
+    for (const Segment& s : segments)
+        if (s.start->ssCode == 'H') WriteSegment(s);
+    for (const Segment& s : segments)
+        if (s.start->ssCode == 'S') WriteSegment(s);
+}
+
+void PDBWriter::WriteSegment(const Segment& s) {
+    const std::string chain(1, s.chain);
+    const std::string startIns(1, s.start->insertionCode), endIns(1, s.end->insertionCode);
+    if (s.start->ssCode == 'H') {
+        const int n = ++helixCounter;
+        Line("HELIX  " + Right(n, 3) + " " + Right(n, 3) + " " + Right(s.start->name, 3) + " " + chain + " " +
+             Right(s.start->number, 4) + startIns + " " + Right(s.end->name, 3) + " " + chain + " " +
+             Right(s.end->number, 4) + endIns + std::string(34, ' ') + Right("1", 5));
+    } else {
+        const int n = ++strandCounter;
+        Line("SHEET  " + Right(n, 3) + "   " + chain + " 1 " + Right(s.start->name, 3) + " " + chain +
+             Right(s.start->number, 4) + startIns + " " + Right(s.end->name, 3) + " " + chain +
+             Right(s.end->number, 4) + endIns + " 0");
+    }
+}
+
+void PDBWriter::WriteModel(ExGroup& model) {
+    Line("MODEL     " + hv::IntToString(model.number, "%4d"));
+    WriteModelAtoms(model);
+    Line("ENDMDL");
+}
+
+void PDBWriter::WriteModelAtoms(ExGroup& model) {
+    WriteChainAtoms(model);
+    WriteOtherAtoms(model);
+}
+
+void PDBWriter::WriteChainAtoms(ExGroup& group) {
+    for (ExObject* child : group.Children()) {
+        if (child->GetKind() == kExChain) {
+            auto* chain = static_cast<ExChain*>(child);
+            // Chain-break markers hold nothing; a residue a file happened to name "..." is written.
+            for (ExObject* r : chain->Children())
+                if (r->GetKind() == kExGroup &&
+                    (static_cast<ExGroup*>(r)->name != "..." || !static_cast<ExGroup*>(r)->Children().empty()))
+                    WriteResidueAtoms(*static_cast<ExGroup*>(r), chain->Identifier(), ' ', true,
+                                      static_cast<ExGroup*>(r)->insertionCode);
+            Line("TER");
+        } else if (child->GetKind() == kExGroup) {
+            WriteChainAtoms(*static_cast<ExGroup*>(child));
+        }
+    }
+}
+
+void PDBWriter::WriteOtherAtoms(ExGroup& group) {
+    WriteResidueAtoms(group, ' ', ' ', false, group.GetKind() == kExGroup ? group.insertionCode : ' ');
+    for (ExObject* child : group.Children())
+        if (child->GetKind() == kExGroup) WriteOtherAtoms(*static_cast<ExGroup*>(child));
+}
+
+void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool withAlternates, char insertion) {
+    const bool standard = FindResidueTemplate(group.name) != nullptr;
+    const std::string record = standard ? "ATOM  " : "HETATM";
+    const std::string residueName = Right(group.name.substr(0, 3), 3);
+    const std::string residueNumber = group.number == -1 ? std::string() : hv::IntToString(group.number);
+    std::vector<ExGroup*> alternates;
+    hv::gPeriodicTable->EnsureLoaded();
+    std::string line;
+    for (ExObject* child : group.Children()) {
+        if (child->GetKind() == kExAtom) {
+            auto* atom = static_cast<ExAtom*>(child);
+            atom->number = ++serialCounter;
+            if (!standard) heteroAtoms.insert(atom);
+            const std::int32_t z = atom->Element();
+            const std::string symbol = z > 0 ? Upper(hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(z))) : "";
+            const Point3D& p = atom->XYZ();
+            line.clear();
+            line += record;
+            line += Right(atom->number, 5);
+            line += ' ';
+            line += Right(AtomNameField(atom->name), 4);
+            line += altLoc;
+            line += residueName;
+            line += ' ';
+            line += chain;
+            line += Right(residueNumber, 4);
+            line += insertion == 0 ? ' ' : insertion; // the insertion code keeps 52 and 52A apart
+            line += "   ";
+            line += Right(hv::DoubleToString(p.x, "%.3f"), 8);
+            line += Right(hv::DoubleToString(p.y, "%.3f"), 8);
+            line += Right(hv::DoubleToString(p.z, "%.3f"), 8);
+            line += std::string(22, ' ');
+            line += Right(symbol == "?" ? std::string() : symbol, 2);
+            Line(line);
+        } else if (child->GetKind() == kExGroup && withAlternates) {
+            alternates.push_back(static_cast<ExGroup*>(child));
+        }
+    }
+    // Groups inside the kept groups (a hetero group of the same number inside another) follow them, so that
+    // no atom is left out.
+    for (std::size_t i = 0; i < alternates.size(); ++i)
+        for (ExObject* child : alternates[i]->Children())
+            if (child->GetKind() == kExGroup) alternates.push_back(static_cast<ExGroup*>(child));
+    for (std::size_t i = 0; i < alternates.size(); ++i) {
+        alternates[i]->number = group.number;
+        WriteResidueAtoms(*alternates[i], chain, static_cast<char>('A' + i), false, insertion);
+    }
+}
+
+void PDBWriter::CollectConect(ExGroup& group) {
+    for (ExObject* child : group.Children()) {
+        if (child->GetKind() >= kExGroup) {
+            CollectConect(*static_cast<ExGroup*>(child));
+        } else if (child->GetKind() == kExBond) {
+            auto* bond = static_cast<ExBond*>(child);
+            if (!heteroAtoms.count(bond->first) && !heteroAtoms.count(bond->second)) continue;
+            conect[bond->first->number].push_back(bond->second->number);
+            conect[bond->second->number].push_back(bond->first->number);
+        }
+    }
+}
+
+void PDBWriter::WriteConect() {
+    for (const auto& [serial, partners] : conect) {
+        std::string line = "CONECT" + Right(serial, 5);
+        for (int p : partners) line += Right(p, 5);
+        Line(line);
+    }
+}

@@ -1,0 +1,77 @@
+// An XML model document turned into a macromolecule exchange tree for the macromolecule writers: models,
+// chains ("Chain" groups), sub-models, residues and other groups, atoms, bonds, data items and per-atom
+// property columns. Atoms are converted in a first pass and bonds in a second, so that a bond whose atoms
+// come later in the document (a ligand bonded to a residue) is kept.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "fileio/macromol/ExMacroMol.h"
+#include "xmlmodel/VrxObject.h"
+
+class VrxGroup;
+
+// Sets a variable for the duration of a scope and writes the saved value back when the scope ends.
+template <class T>
+class VarSwitcher {
+public:
+    VarSwitcher(T& variable, T value) : target(variable), saved(variable) { variable = value; }
+    ~VarSwitcher() { target = saved; }
+    VarSwitcher(const VarSwitcher&) = delete;
+    VarSwitcher& operator=(const VarSwitcher&) = delete;
+
+private:
+    T& target;
+    T saved;
+};
+
+class VrxToMacroMol : public VrxObjectVisitor {
+public:
+    explicit VrxToMacroMol(VrxObject* document);
+    ~VrxToMacroMol() override;
+
+    void Run();
+    ExMacroMol* GetResult() const { return result.get(); }
+
+    static bool IsChainGroup(const VrxGroup& group);
+    static bool IsSubModelGroup(const VrxGroup& group);
+
+    void VisitDocument(VrxDocument& element) override;
+    void VisitModel(VrxModel& element) override;
+    void VisitView(VrxView&) override {}
+    void VisitSpectrum(VrxSpectrum&) override {}
+    void VisitFragment(VrxFragment& element) override;
+    void VisitGroup(VrxGroup& element) override;
+    void VisitAtom(VrxAtom& element) override;
+    void VisitBond(VrxBond& element) override;
+    void VisitAttachmentPoint(VrxAttachmentPoint&) override {}
+    void VisitAttachmentCoordinates(VrxAttachmentCord&) override {}
+    void VisitSurfaceData(VrxSurfaceData&) override {}
+    void VisitGridData(VrxGridData&) override {}
+    void VisitElectronicStructureCalculation(VrxElectStructureCalc&) override {}
+    void VisitMolecularSurface(VrxMolecularSurface&) override {}
+    void VisitWaveFunction(VrxWaveFunction&) override {}
+    void VisitMolecularOrbital(VrxMolecularOrbital&) override {}
+    void VisitChargeDensity(VrxChargeDensity&) override {}
+    void VisitSpinDensity(VrxSpinDensity&) override {}
+    void VisitElectrostaticPotential(VrxElectrostaticPotential&) override {}
+    void VisitMeasurementsTable(VrxMeasurementsTable&) override {}
+    void VisitAtomProperty(VrxAtomProperty& element) override;
+    void VisitAtomPropertyItem(VrxAtomPropertyItem&) override {}
+
+private:
+    void VisitModelObjectChildren(PLXObject& element, bool withDataItems);
+
+    VrxObject* document;
+    std::unique_ptr<ExMacroMol> result;
+    ExMacroMol* currentMacroMol = nullptr;
+    std::vector<ExMacroMol*> macroMols;
+    std::map<std::uint32_t, std::pair<ExAtom*, ExMacroMol*>> atomsById;
+    ExGroup* currentGroup = nullptr;
+    // Bonds met during the walk with the group that receives them, made once every atom is converted.
+    std::vector<std::pair<VrxBond*, ExGroup*>> pendingBonds;
+    std::vector<VrxAtomProperty*> pendingProperties;
+};

@@ -1,0 +1,52 @@
+// PDB text of any bytes through the macromolecule reader; what it reads is written and read again, and the
+// second reading must hold as many atoms as the first wrote.
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "fileio/macromol/PDBReader.h"
+#include "fileio/macromol/PDBWriter.h"
+
+namespace {
+
+std::size_t CountAtoms(const ExGroup& g) {
+    std::size_t n = 0;
+    for (const ExObject* c : g.Children())
+        n += c->GetKind() == kExAtom ? 1 : (c->GetKind() >= kExGroup ? CountAtoms(*static_cast<const ExGroup*>(c)) : 0);
+    return n;
+}
+
+// The atoms the writer writes: those of the models when the tree holds models (atoms before the first MODEL
+// record belong to none), else all.
+std::size_t WrittenAtoms(const ExMacroMol& tree) {
+    std::size_t inModels = 0;
+    bool models = false;
+    for (const ExObject* c : tree.Children())
+        if (c->GetKind() == kExMacroMol) {
+            models = true;
+            inModels += CountAtoms(*static_cast<const ExGroup*>(c));
+        }
+    return models ? inModels : CountAtoms(tree);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    PDBReader reader(in);
+    std::unique_ptr<ExMacroMol> tree = reader.ReadMacroMol();
+    if (!tree) return 0;
+    std::ostringstream out;
+    PDBWriter(out).Write(*tree);
+    std::istringstream again(out.str());
+    PDBReader second(again);
+    std::unique_ptr<ExMacroMol> reread = second.ReadMacroMol();
+    // Coordinates beyond the eight columns (1e99 written out in full) make lines the reader refuses.
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > ExReader::kMaxLine) return 0;
+    const std::size_t written = WrittenAtoms(*tree);
+    if (written > 0 && (!reread || CountAtoms(*reread) != written)) std::abort();
+    return 0;
+}

@@ -1,0 +1,187 @@
+// The PDB filter from the filter list: files read into the model through the XML model document and written
+// back through a new file beside the target; its errors name the file and the line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "chemcore/mkCoreInstall.h"
+#include "compat/text/Text.h"
+#include "forcefield/perception/PerceptionInstall.h"
+#include "fileio/HVWFilter.h"
+#include "fileio/FilterReadWrite.h"
+#include "fileio/filters/PDBFilter.h"
+#include "fileio/filters/VrxMLFilter.h"
+#include "model/containers/PartModel.h"
+#include "model/containers/HVWDocument.h"
+#include "model/containers/ViewableModel.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/groups/BioChainManager.h"
+#include "model/objects/Atom.h"
+#include "platform/FileIO.h"
+#include "tests/fileio/FileioTestSupport.h"
+#include "tests/support/ScratchRegistry.h"
+
+namespace {
+
+// A scratch registry (the filter reads its options from it) that is also the test's scratch folder.
+class PDBFilterTest : public ScratchRegistryTest {
+protected:
+    void SetUp() override {
+        ScratchRegistryTest::SetUp();
+        files_ = dir_ + "/files";
+        std::filesystem::create_directory(files_);
+        mkInstallCore();
+        InstallModelPerception(); // the conversion perceives rings, as the control does
+        ASSERT_EQ(InitFilterModule(), 0);
+        filter = dynamic_cast<PDBFilter*>(FindFilterByExtension(*GetFilterList(), u"pdb", nullptr));
+        ASSERT_TRUE(filter) << "the filter list's PDB entry is the PDB filter";
+        filter->onlyFirstModel = 0;
+    }
+    void TearDown() override {
+        ShutdownFilterModule();
+        ScratchRegistryTest::TearDown();
+    }
+    ErrCode Open(HVWDocument& document, const std::string& path) {
+        HVWFileInfo file;
+        if (ErrCode err = file.SetPath(kFileTypeText, compat::text::FromUtf8(path))) return err;
+        return filter->OpenFile(document, file);
+    }
+    ErrCode Save(HVWDocument& document, const std::string& path) {
+        HVWFileInfo file, name;
+        file.SetPath(kFileTypeText, compat::text::FromUtf8(path));
+        name.SetPath(kFileTypeText, compat::text::FromUtf8(path));
+        return filter->SaveDocumentToFileDefault(document, file, name, {});
+    }
+    static std::vector<std::string> Positions(const ViewableModel& model) {
+        std::vector<std::string> out;
+        for (const Atom* a : model.GetAtoms()) {
+            char buffer[96];
+            std::snprintf(buffer, sizeof buffer, "%s %.3f %.3f %.3f", a->GetSymbol().c_str(), a->GetXYZ().x,
+                          a->GetXYZ().y, a->GetXYZ().z);
+            out.push_back(buffer);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    PDBFilter* filter = nullptr;
+    std::string files_;
+};
+
+TEST_F(PDBFilterTest, ReadsModelsAndSavesThemBack) {
+    const std::string sample = fileiotest::DataPath("fileio/pdb/two_models.pdb");
+    for (int first : {0, 1}) {
+        filter->onlyFirstModel = first;
+        HVWDocument document;
+        ASSERT_EQ(Open(document, sample), 0) << GetStoredError().text;
+        ViewableModel* model = document.GetModelHolder().model;
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->GetAtoms().size(), first ? 42u : 84u);
+        if (first) {
+            document.Close();
+            continue;
+        }
+        const std::string path = files_ + "/out.pdb";
+        std::ofstream(path) << "old contents";
+        ASSERT_EQ(Save(document, path), 0) << GetStoredError().text;
+        const std::string saved = fileiotest::ReadFile(path);
+        EXPECT_EQ(saved.rfind("REMARK   This PDB file is created by HV Veranth.\r\nSEQRES   1 A    4  ARG GLU VAL GLU", 0), 0u)
+            << saved.substr(0, 200);
+        EXPECT_NE(saved.find(" VAL A  52A "), std::string::npos) << "the insertion code is written";
+        EXPECT_NE(saved.find("MODEL        1\r\n"), std::string::npos);
+        EXPECT_NE(saved.find("MODEL        2\r\n"), std::string::npos);
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(files_)) files += entry.is_regular_file();
+        EXPECT_EQ(files, 1u) << "no file left beside the target";
+        HVWDocument again;
+        ASSERT_EQ(Open(again, path), 0) << GetStoredError().text;
+        EXPECT_EQ(Positions(*again.GetModelHolder().model), Positions(*model));
+        // Template bonds, peptide links and the sulfates' CONECT bonds come back.
+        EXPECT_EQ(again.GetModelHolder().model->GetBonds().size(), model->GetBonds().size());
+        document.Close();
+        again.Close();
+    }
+}
+
+// A protein with secondary structure gets its chains and the protein display: cartoons, polar hydrogens.
+// With atom typing asked for, whether or not the typing succeeds, the protein display still follows.
+TEST_F(PDBFilterTest, AProteinGetsChainsAndCartoons) {
+    for (int typing : {0, 1}) {
+        filter->computeAtomTypes = typing;
+        HVWDocument document;
+        ASSERT_EQ(Open(document, fileiotest::SamplePath("5dpv.pdb")), 0) << GetStoredError().text;
+        ViewableModel* model = document.GetModelHolder().model;
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->GetAtoms().size(), 2214u);
+        ASSERT_TRUE(model->GetBioChainManager());
+        EXPECT_FALSE(model->GetBioChainManager()->GetChains().empty());
+        EXPECT_EQ(model->GetDisplayProperties()->displayMode, 6) << typing;
+        EXPECT_EQ(model->GetDisplaySettings().hydrogenAtomDisplay, 1);
+        EXPECT_EQ(model->GetDisplaySettings().hydrogenBondDisplay, 1);
+        if (!typing) {
+            // The saved file has the secondary structure the model holds for its chains.
+            ASSERT_EQ(Save(document, files_ + "/5dpv.pdb"), 0);
+            const std::string saved = fileiotest::ReadFile(files_ + "/5dpv.pdb");
+            EXPECT_NE(saved.find("\r\nHELIX    1   1 "), std::string::npos);
+            EXPECT_NE(saved.find("\r\nSHEET    1   A 1 "), std::string::npos);
+        }
+        document.Close();
+    }
+    filter->computeAtomTypes = 0;
+}
+
+// A protein read from PDB, saved in the XML model format and read again is the same model; xmllint takes the
+// file as well-formed XML.
+TEST_F(PDBFilterTest, AProteinThroughTheXMLModelFormat) {
+    HVWDocument document;
+    ASSERT_EQ(Open(document, fileiotest::SamplePath("5dpv.pdb")), 0) << GetStoredError().text;
+    VrxMLFilter xml;
+    std::string text;
+    ASSERT_EQ(WriteDocumentToString(document, xml, text), 0) << GetStoredError().text;
+    const std::string path = files_ + "/5dpv.vrxml";
+    std::ofstream(path, std::ios::binary) << text;
+    EXPECT_EQ(std::system(("xmllint --noout '" + path + "' 2>/dev/null").c_str()), 0);
+    HVWDocument again;
+    ASSERT_EQ(NewPartModelForView(&again), 0);
+    HVWMemIO io;
+    io.BeginRead(text);
+    ASSERT_EQ(xml.ReadModel(*again.GetModelHolder().model, *io.GetStorage(), nullptr), 0) << GetStoredError().text;
+    EXPECT_EQ(Positions(*again.GetModelHolder().model), Positions(*document.GetModelHolder().model));
+    EXPECT_EQ(again.GetModelHolder().model->GetBonds().size(), document.GetModelHolder().model->GetBonds().size());
+    document.Close();
+    again.Close();
+}
+
+TEST_F(PDBFilterTest, ErrorsNameTheFileAndLineAndLeaveTheDocumentAlone) {
+    struct Case {
+        std::string text; // empty: no file at all
+        std::string message;
+    };
+    const std::string atom = "ATOM      1  CA  ALA A   1       0.000   0.000   0.000                       C\n";
+    const Case cases[] = {
+        {"", "Cannot open the file"},
+        {atom + "REMARK " + std::string(250, 'x') + "\n" + atom, "bad.pdb: Line 2: Read failed"},
+        {"REMARK nothing here\n", "bad.pdb: no atoms or header records were found"},
+        {std::string(300, 'x'), "bad.pdb: Line 0: Cannot recognize line return."},
+    };
+    for (const Case& c : cases) {
+        const std::string path = files_ + "/bad.pdb";
+        std::filesystem::remove(path);
+        if (!c.text.empty()) std::ofstream(path, std::ios::binary) << c.text;
+        HVWDocument document;
+        EXPECT_EQ(Open(document, path), 9987);
+        EXPECT_EQ(GetStoredError().text, c.message);
+        EXPECT_FALSE(document.GetModelHolder().model) << "no model is made for a file that does not read";
+    }
+    // Saving into a folder that does not exist fails and makes nothing; a document without a model gives 1.
+    HVWDocument document;
+    ASSERT_EQ(Open(document, fileiotest::DataPath("fileio/pdb/two_models.pdb")), 0);
+    EXPECT_NE(Save(document, files_ + "/none/out.pdb"), 0);
+    EXPECT_FALSE(std::filesystem::exists(files_ + "/none"));
+    HVWDocument empty;
+    EXPECT_EQ(Save(empty, files_ + "/empty.pdb"), 1);
+    document.Close();
+}
+
+} // namespace

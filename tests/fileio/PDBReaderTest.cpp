@@ -1,0 +1,457 @@
+// The PDB reader, residue bonding and writer on the macromolecule exchange tree: real entries against the
+// tables python3-gemmi and RDKit give (tools/pdb/), the reader's rules on small texts, bad input, and round
+// trips through the writer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "fileio/macromol/PDBReader.h"
+#include "fileio/macromol/PDBWriter.h"
+#include "hvutil/PeriodicTable.h"
+#include "hvutil/TextUtil.h"
+#include "model/groups/ResidueTemplate.h"
+#include "tests/fileio/FileioTestSupport.h"
+
+namespace {
+
+const char* kPeerData = "/usr/share/RDKit/Contrib/CalcLigRMSD/data/";
+
+struct ReadResult {
+    std::unique_ptr<ExMacroMol> tree;
+    std::string error, log;
+};
+
+ReadResult ReadText(const std::string& text) {
+    std::istringstream in(text);
+    PDBReader reader(in);
+    ReadResult r;
+    r.tree = reader.ReadMacroMol();
+    r.error = reader.GetErrorText();
+    r.log = reader.GetMessageLog();
+    return r;
+}
+
+std::string Slurp(const std::string& path) { return fileiotest::ReadFile(path); }
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+// Every atom of the subtree in child order.
+void CollectAtoms(const ExGroup& g, std::vector<const ExAtom*>& out) {
+    for (const ExObject* c : g.Children()) {
+        if (c->GetKind() == kExAtom) out.push_back(static_cast<const ExAtom*>(c));
+        else if (c->GetKind() >= kExGroup) CollectAtoms(*static_cast<const ExGroup*>(c), out);
+    }
+}
+void CollectBonds(const ExGroup& g, std::vector<const ExBond*>& out) {
+    for (const ExObject* c : g.Children()) {
+        if (c->GetKind() == kExBond) out.push_back(static_cast<const ExBond*>(c));
+        else if (c->GetKind() >= kExGroup) CollectBonds(*static_cast<const ExGroup*>(c), out);
+    }
+}
+
+std::vector<const ExGroup*> Models(const ExMacroMol& tree) {
+    std::vector<const ExGroup*> models;
+    for (const ExObject* c : tree.Children())
+        if (c->GetKind() == kExMacroMol) models.push_back(static_cast<const ExGroup*>(c));
+    if (models.empty()) models.push_back(&tree);
+    return models;
+}
+
+// An alternate-location group is a child group of a residue with the residue's name and the location
+// character as its number (the writer gives it the residue's number).
+bool IsAltGroup(const ExGroup* g) {
+    const ExGroup* p = g->parent;
+    return p && p->GetKind() == kExGroup && p->name == g->name;
+}
+
+// Our reading in the shape of tools/pdb/gemmi_tables.py.
+std::string OurTable(const ExMacroMol& tree) {
+    std::ostringstream out;
+    const auto models = Models(tree);
+    out << "models " << models.size() << "\n";
+    for (std::size_t mi = 0; mi < models.size(); ++mi) {
+        std::vector<const ExAtom*> atoms;
+        CollectAtoms(*models[mi], atoms);
+        std::stable_sort(atoms.begin(), atoms.end(), [](auto* a, auto* b) { return a->number < b->number; });
+        for (const ExAtom* a : atoms) {
+            const ExGroup* residue = a->parent;
+            char alt = '0';
+            if (IsAltGroup(residue)) {
+                alt = static_cast<char>(residue->number);
+                residue = residue->parent;
+            }
+            std::string name = a->name, resName = residue->name;
+            std::replace(name.begin(), name.end(), ' ', '_');
+            std::replace(resName.begin(), resName.end(), ' ', '_');
+            std::string chain = "-", number = "-";
+            if (resName != "HOH" && resName != "SO4") {
+                const ExChain* c = residue->GetChain();
+                chain = std::string(1, c && c->Identifier() != ' ' ? c->Identifier() : '_');
+                number = std::to_string(residue->number) +
+                         std::string(1, residue->insertionCode == ' ' ? '_' : residue->insertionCode);
+            }
+            out << "atom " << mi << " " << a->number << " " << name << " " << alt << " " << resName << " " << chain
+                << " " << number << " " << a->Element() << "\n";
+        }
+    }
+    return out.str();
+}
+
+void ExpectSameLines(const std::string& expected, const std::string& actual, const std::string& what) {
+    std::istringstream e(expected), a(actual);
+    std::string le, la;
+    int line = 0, shown = 0, differing = 0;
+    while (true) {
+        const bool ge = static_cast<bool>(std::getline(e, le));
+        const bool ga = static_cast<bool>(std::getline(a, la));
+        if (!ge && !ga) break;
+        ++line;
+        if (ge && ga && le == la) continue;
+        ++differing;
+        if (shown++ < 5) ADD_FAILURE() << what << " line " << line << ": expected '" << le << "', got '" << la << "'";
+    }
+    EXPECT_EQ(differing, 0) << what;
+}
+
+std::string Pad(std::string s) {
+    s.resize(80, ' ');
+    return s;
+}
+
+// An ATOM or HETATM record with the fields in their columns.
+std::string AtomLine(const char* record, int serial, const char* name, const char* res, char chain, int num,
+                     double x, double y, double z, const char* element = "", char alt = ' ', char ins = ' ') {
+    // Names shorter than four characters start in column 14, as element-aligned names do.
+    const std::string field = std::strlen(name) < 4 ? " " + std::string(name) : std::string(name);
+    char buffer[100];
+    std::snprintf(buffer, sizeof buffer, "%-6s%5d %-4s%c%3s %c%4d%c   %8.3f%8.3f%8.3f%22s%2s", record, serial, field.c_str(),
+                  alt, res, chain, num, ins, x, y, z, "", element);
+    return buffer;
+}
+
+} // namespace
+
+// Real entries read as gemmi reads them: atoms by serial with name, alternate location, residue, chain,
+// number and insertion code, element; models.
+TEST(PDBReaderTest, RealEntriesMatchGemmi) {
+    const std::pair<std::string, std::string> files[] = {
+        {std::string(kPeerData) + "5dpv.pdb", "5dpv"},
+        {std::string(kPeerData) + "6c83.pdb", "6c83"},
+        {std::string(kPeerData) + "aurka_protein_2c6e.pdb", "aurka_protein_2c6e"},
+        {std::string(kPeerData) + "docked_2c6e_ACP_pH74_netcharge1.pdb", "docked_2c6e_ACP_pH74_netcharge1"},
+        {fileiotest::DataPath("fileio/pdb/two_models.pdb"), "two_models"},
+    };
+    for (const auto& [path, stem] : files) {
+        if (!Exists(path)) {
+            std::printf("skipped %s: rdkit-data is not installed\n", path.c_str());
+            continue;
+        }
+        ReadResult r = ReadText(Slurp(path));
+        ASSERT_TRUE(r.tree) << path << ": " << r.error;
+        ExpectSameLines(Slurp(fileiotest::DataPath("fileio/pdb/" + stem + ".gemmi.tsv")), OurTable(*r.tree), stem);
+    }
+}
+
+// Template bonds (with orders) of the first residue of each of the 20 amino acids equal RDKit's.
+TEST(PDBReaderTest, TemplateBondsMatchRDKit) {
+    const std::string path = std::string(kPeerData) + "6c83.pdb";
+    if (!Exists(path)) GTEST_SKIP() << "rdkit-data is not installed";
+    ReadResult r = ReadText(Slurp(path));
+    ASSERT_TRUE(r.tree);
+    std::map<std::string, const ExGroup*> first;
+    for (const ExObject* c : r.tree->Children())
+        if (c->GetKind() == kExChain)
+            for (const ExObject* g : static_cast<const ExGroup*>(c)->Children())
+                if (g->GetKind() == kExGroup) {
+                    auto* res = static_cast<const ExGroup*>(g);
+                    bool hasAlt = false;
+                    for (const ExObject* k : res->Children()) hasAlt |= k->GetKind() == kExGroup;
+                    if (!hasAlt && FindResidueTemplate(res->name) && res->name[0] != ' ') first.emplace(res->name, res);
+                }
+    ASSERT_EQ(first.size(), 20u);
+    std::vector<std::string> rows;
+    for (const auto& [name, res] : first)
+        for (const ExObject* k : res->Children())
+            if (k->GetKind() == kExBond) {
+                auto* b = static_cast<const ExBond*>(k);
+                std::string a1 = hv::Trim(b->first->name), a2 = hv::Trim(b->second->name);
+                if (a2 < a1) std::swap(a1, a2);
+                rows.push_back(name + " " + a1 + " " + a2 + " " + std::to_string(b->Order()));
+            }
+    std::sort(rows.begin(), rows.end());
+    std::string ours;
+    for (const std::string& row : rows) ours += row + "\n";
+    ExpectSameLines(Slurp(fileiotest::DataPath("fileio/pdb/6c83.rdkit_bonds.tsv")), ours, "template bonds");
+}
+
+// The reader's grouping and bonding rules, each on a small text.
+TEST(PDBReaderTest, GroupingAndBondingRules) {
+    // Two glycines 1.33 A apart at C-N, a water between them, a third residue 4 A away.
+    const std::string peptide = AtomLine("ATOM", 1, "N", "GLY", 'A', 1, 0, 0, 0, "N") + "\n" +
+                                AtomLine("ATOM", 2, "CA", "GLY", 'A', 1, 1.45, 0, 0, "C") + "\n" +
+                                AtomLine("ATOM", 3, "C", "GLY", 'A', 1, 2.0, 1.4, 0, "C") + "\n" +
+                                AtomLine("ATOM", 4, "O", "GLY", 'A', 1, 1.3, 2.4, 0, "O") + "\n" +
+                                AtomLine("HETATM", 5, "O", "HOH", 'A', 90, 9, 9, 9, "O") + "\n" +
+                                AtomLine("ATOM", 6, "N", "GLY", 'A', 2, 3.3, 1.5, 0, "N") + "\n" +
+                                AtomLine("ATOM", 7, "CA", "GLY", 'A', 2, 4.0, 2.8, 0, "C") + "\n" +
+                                AtomLine("ATOM", 8, "C", "GLY", 'A', 2, 5.5, 2.8, 0, "C") + "\n" +
+                                AtomLine("ATOM", 9, "N", "GLY", 'A', 3, 9.5, 2.8, 0, "N") + "\n";
+    ReadResult r = ReadText(peptide);
+    ASSERT_TRUE(r.tree) << r.error;
+    ExChain* chain = r.tree->FindChildChain('A');
+    ASSERT_TRUE(chain);
+    EXPECT_EQ(chain->JoinChildGroupNames(' ', false), "GLY GLY ... GLY");
+    ExGroup* water = nullptr;
+    for (ExObject* c : r.tree->Children())
+        if (c->GetKind() == kExGroup) water = static_cast<ExGroup*>(c);
+    ASSERT_TRUE(water);
+    EXPECT_EQ(water->name, "HOH");
+    EXPECT_EQ(water->number, -1);
+    // Glycine: O=C, C-CA, CA-N; one peptide link in the chain.
+    std::vector<const ExBond*> bonds;
+    CollectBonds(*static_cast<ExGroup*>(chain->Children()[0]), bonds);
+    ASSERT_EQ(bonds.size(), 3u);
+    EXPECT_EQ(bonds[0]->Order(), 2);
+    int links = 0;
+    for (ExObject* c : chain->Children()) links += c->GetKind() == kExBond;
+    EXPECT_EQ(links, 1);
+
+    // A CONECT record between C of residue 1 and N of residue 2 counts as their link: no break.
+    ReadResult conect = ReadText(peptide.substr(0, peptide.rfind("ATOM")) + "CONECT    3    6\n");
+    ASSERT_TRUE(conect.tree);
+    EXPECT_EQ(conect.tree->FindChildChain('A')->JoinChildGroupNames(' ', false), "GLY GLY");
+    std::vector<const ExBond*> all;
+    CollectBonds(*conect.tree, all);
+    EXPECT_EQ(all.size(), 3u + 2u + 1u); // two residues' backbones (CA-N, C-CA of the second) and the link once
+
+    // Residues listed from C end to N end are still linked (the swapped test).
+    ReadResult reversed = ReadText(AtomLine("ATOM", 1, "N", "GLY", 'A', 2, 3.3, 1.5, 0, "N") + "\n" +
+                                   AtomLine("ATOM", 2, "C", "GLY", 'A', 1, 2.0, 1.4, 0, "C") + "\n");
+    ASSERT_TRUE(reversed.tree);
+    EXPECT_EQ(reversed.tree->FindChildChain('A')->JoinChildGroupNames(' ', false), "GLY GLY");
+}
+
+TEST(PDBReaderTest, ElementsAndRecords) {
+    struct Case {
+        const char* name;
+        const char* element;
+        bool hetero;
+        const char* residue;
+        int z;
+    };
+    const Case cases[] = {
+        {" CA ", "", false, "ALA", 6},  {"CA  ", "CA", true, "CA ", 20}, {" CAL", "", false, "XXX", 20},
+        {" D1 ", "D", false, "ALA", 1}, {" AD1", "", false, "ASN", 8},   {" AD2", "", false, "ASN", 7},
+        {" AE1", "", false, "GLU", 8},  {" QA ", "", false, "ALA", 0},   {" C1 ", "1+", true, "LIG", 0},
+        {" FE ", "FE", true, "HEM", 26},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PDBReader::DeduceElement(c.name, c.element, c.hetero, c.residue), c.z) << c.name << "/" << c.element;
+
+    // Hetero atoms without element columns: the two-character pass, then the fall-back to column 14.
+    auto het = [](int serial, const char* name) { return AtomLine("HETATM", serial, "", "LIG", 'A', 1, serial, 0, 0) .replace(12, 4, name) + "\n"; };
+    ReadResult ok = ReadText(het(1, " C1 ") + het(2, " O1 ") + het(3, "CL1 "));
+    ASSERT_TRUE(ok.tree);
+    std::vector<const ExAtom*> atoms;
+    CollectAtoms(*ok.tree, atoms);
+    ASSERT_EQ(atoms.size(), 3u);
+    EXPECT_EQ(atoms[0]->Element(), 6);
+    EXPECT_EQ(atoms[1]->Element(), 8);
+    EXPECT_EQ(atoms[2]->Element(), 17);
+    ReadResult fallback = ReadText(het(1, " C1 ") + het(2, " O1 ") + het(3, "CL1 ") + het(4, "C10 "));
+    atoms.clear();
+    CollectAtoms(*fallback.tree, atoms);
+    EXPECT_EQ(atoms[2]->Element(), 0);
+    EXPECT_EQ(atoms[3]->Element(), 0);
+    EXPECT_NE(fallback.log.find("Unknown atom: atom id=3 atom name=CL1 "), std::string::npos);
+
+    // CONECT listed from both ends makes one bond and warns once; a CONECT to a missing serial warns.
+    ReadResult conect = ReadText(het(1, " C1 ") + het(2, " O1 ") + "CONECT    1    2\nCONECT    2    1\nCONECT    1   77\n");
+    ASSERT_TRUE(conect.tree);
+    std::vector<const ExBond*> bonds;
+    CollectBonds(*conect.tree, bonds);
+    EXPECT_EQ(bonds.size(), 1u);
+    EXPECT_NE(conect.log.find("Cannot create bond between: 2-1\n"), std::string::npos);
+    EXPECT_NE(conect.log.find("Cannot create bond between: 1-77\n"), std::string::npos);
+
+    // MODRES renames MSE to MET, which then gets methionine's bonds; header values are joined.
+    const std::string mse = "HEADER    PROTEIN                                 01-JAN-00   1ABC              \n"
+                            "TITLE     FIRST\nTITLE    2 SECOND\n"
+                            "MODRES 1ABC MSE A    1  MET  SELENOMETHIONINE\n" +
+                            AtomLine("HETATM", 1, "CA", "MSE", 'A', 1, 0, 0, 0, "C") + "\n" +
+                            AtomLine("HETATM", 2, "CB", "MSE", 'A', 1, 1.5, 0, 0, "C") + "\n";
+    ReadResult modres = ReadText(mse);
+    ASSERT_TRUE(modres.tree);
+    ExGroup* res = static_cast<ExGroup*>(modres.tree->FindChildChain('A')->Children()[0]);
+    EXPECT_EQ(res->name, "MET");
+    bonds.clear();
+    CollectBonds(*res, bonds);
+    EXPECT_EQ(bonds.size(), 1u);
+    EXPECT_EQ(modres.tree->values.GetValue("title")->ToString(), "FIRSTSECOND");
+    EXPECT_EQ(modres.tree->values.GetValue("pdbid")->ToString(), "1ABC");
+}
+
+// Line ends, over-long lines, empty input, every truncation of a sample and a huge model-number claim:
+// a sound read or an error naming the line, never a crash.
+TEST(PDBReaderTest, LineEndsAndBadInput) {
+    const std::string sample = Slurp(fileiotest::DataPath("fileio/pdb/two_models.pdb"));
+    ReadResult lf = ReadText(sample);
+    ASSERT_TRUE(lf.tree);
+    const std::string expected = OurTable(*lf.tree);
+    for (const char* end : {"\r", "\r\n"}) {
+        std::string text;
+        for (char c : sample) text += c == '\n' ? std::string(end) : std::string(1, c);
+        ReadResult r = ReadText(text);
+        ASSERT_TRUE(r.tree) << r.error;
+        EXPECT_EQ(OurTable(*r.tree), expected) << "line end " << (end[1] ? "CR LF" : "CR");
+    }
+    // A short file with CR line ends only still reads line by line.
+    ReadResult shortCr = ReadText(AtomLine("ATOM", 1, "CA", "ALA", 'A', 1, 0, 0, 0, "C") + "\rTER\r");
+    ASSERT_TRUE(shortCr.tree);
+
+    const std::string atom = AtomLine("ATOM", 1, "CA", "ALA", 'A', 1, 0, 0, 0, "C");
+    struct Long {
+        std::size_t length;
+        bool ok;
+    };
+    for (const Long& l : {Long{255, true}, Long{256, false}, Long{100000, false}}) {
+        std::string line = "REMARK";
+        line.resize(l.length, 'x');
+        ReadResult r = ReadText(atom + "\n" + line + "\n" + atom + "\n");
+        EXPECT_EQ(static_cast<bool>(r.tree), l.ok) << l.length;
+        if (!l.ok) {
+            EXPECT_EQ(r.error, "Line 2: Read failed") << l.length;
+        }
+    }
+    EXPECT_EQ(ReadText("").error, "Line 0: Cannot recognize line return.");
+    EXPECT_EQ(ReadText(std::string(300, 'x')).error, "Line 0: Cannot recognize line return.");
+    ReadResult remarks = ReadText("REMARK 1\nREMARK 2\n");
+    EXPECT_FALSE(remarks.tree);
+    EXPECT_EQ(remarks.error, "");
+
+    ReadResult claim = ReadText("MODEL  9999999\n" + atom + "\nENDMDL\n");
+    ASSERT_TRUE(claim.tree);
+    EXPECT_EQ(Models(*claim.tree).size(), 1u);
+    EXPECT_EQ(Models(*claim.tree)[0]->number, 9999);
+
+    for (std::size_t n = 0; n < sample.size(); n += 7) {
+        ReadResult r = ReadText(sample.substr(0, n));
+        if (!r.tree) {
+            EXPECT_TRUE(r.error.empty() || r.error.rfind("Line ", 0) == 0) << n << ": " << r.error;
+        }
+    }
+}
+
+// Writer columns on the edge cases of the format.
+TEST(PDBWriterTest, RecordLayout) {
+    ExMacroMol tree;
+    ExChain* chain = tree.Add(std::make_unique<ExChain>('A'));
+    for (int i = 0; i < 14; ++i) {
+        ExGroup* g = chain->Add(std::make_unique<ExGroup>("GLY", i + 1, i == 2 ? 'A' : ' '));
+        g->ssCode = i < 2 ? 'H' : (i < 4 ? 'S' : ' ');
+        auto* a = g->Add(std::make_unique<ExAtom>());
+        a->name = i == 0 ? "CA" : (i == 1 ? "1HB" : " CA ");
+        a->core->m_type = 6;
+        a->core->m_xyz.Set(i == 0 ? -1234.5678 : 1.0, 2.0, 3.0);
+    }
+    ExGroup* water = tree.Add(std::make_unique<ExGroup>("HOH", -1, ' '));
+    auto* o = water->Add(std::make_unique<ExAtom>());
+    o->name = " O  ";
+    o->core->m_type = 8;
+    std::ostringstream out;
+    ASSERT_TRUE(PDBWriter(out).Write(tree));
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_GE(lines.size(), 20u);
+    EXPECT_EQ(lines[0], "REMARK   This PDB file is created by HV Veranth.");
+    EXPECT_EQ(lines[1].substr(0, 20), "SEQRES   1 A   14  G");
+    EXPECT_EQ(lines[1].size(), 19u + 52u);
+    EXPECT_EQ(lines[2], "SEQRES   2 A   14  GLY");
+    EXPECT_EQ(lines[3], Pad("HELIX    1   1 GLY A    1  GLY A    2 ").substr(0, 38) + std::string(38, ' ') + "1");
+    EXPECT_EQ(lines[4], "SHEET    1   A 1 GLY A   3A GLY A   4  0");
+    EXPECT_EQ(lines[5], "ATOM      1  CA  GLY A   1    -1234.568   2.000   3.000                       C");
+    EXPECT_EQ(lines[6].substr(12, 4), "1HB ");
+    EXPECT_EQ(lines[7].substr(21, 6), "A   3A");
+    EXPECT_EQ(lines[19], "TER");
+    EXPECT_EQ(lines[20].substr(0, 30), "HETATM   15  O   HOH          ");
+    EXPECT_EQ(lines.back(), "END");
+}
+
+// PDB -> tree -> PDB -> tree keeps atoms, coordinates, residues, insertion codes, chains and hetero bonds;
+// gemmi, Open Babel and RDKit read what we write.
+TEST(PDBWriterTest, RoundTripAndPeers) {
+    std::vector<std::string> paths = {fileiotest::DataPath("fileio/pdb/two_models.pdb")};
+    if (Exists(std::string(kPeerData) + "5dpv.pdb")) paths.push_back(std::string(kPeerData) + "5dpv.pdb");
+    for (const std::string& path : paths) {
+        ReadResult first = ReadText(Slurp(path));
+        ASSERT_TRUE(first.tree);
+        std::vector<const ExBond*> bondsBefore;
+        CollectBonds(*first.tree, bondsBefore);
+        std::ostringstream out;
+        ASSERT_TRUE(PDBWriter(out).Write(*first.tree)); // renumbers the atoms in writing order
+        const std::string table = OurTable(*first.tree);
+        ReadResult second = ReadText(out.str());
+        ASSERT_TRUE(second.tree) << second.error;
+        std::string again = OurTable(*second.tree);
+        // Alternate locations are written 'A', 'B', ... by position: compare everything else.
+        auto dropAlt = [](std::string t) {
+            std::istringstream in(t);
+            std::string o, l;
+            while (std::getline(in, l)) {
+                std::istringstream w(l);
+                std::string f[9];
+                for (auto& x : f) w >> x;
+                if (f[0] == "atom") f[4] = f[4] == "0" ? "0" : "x";
+                for (auto& x : f) o += x + " ";
+                o += "\n";
+            }
+            return o;
+        };
+        ExpectSameLines(dropAlt(table), dropAlt(again), path);
+        if (path.find("two_models") != std::string::npos)
+            for (const ExMacroMol* tree : {first.tree.get(), second.tree.get()})
+                for (const ExGroup* model : Models(*tree)) // the helix runs from 51 to 52A, in both models
+                    EXPECT_EQ(model->FindChildChain('A')->JoinChildGroupNames(' ', true), "ARG[H] GLU[H] VAL[H] GLU");
+        std::vector<const ExAtom*> a1, a2;
+        CollectAtoms(*first.tree, a1);
+        CollectAtoms(*second.tree, a2);
+        ASSERT_EQ(a1.size(), a2.size());
+        std::map<int, const ExAtom*> bySerial;
+        for (auto* a : a2) bySerial.emplace(a->number, a);
+        double worst = 0;
+        for (auto* a : a1) worst = std::max(worst, a->DistanceTo(*bySerial.at(a->number)));
+        EXPECT_LT(worst, 0.001);
+        std::vector<const ExBond*> bondsAfter;
+        CollectBonds(*second.tree, bondsAfter);
+        EXPECT_EQ(bondsAfter.size(), bondsBefore.size()) << path;
+
+        const std::string written = ::testing::TempDir() + "/pdb_roundtrip.pdb";
+        std::ofstream(written) << out.str();
+        const std::string command = "/usr/bin/python3 " + std::string(VERANTH_TEST_DATA) +
+                                    "/../../tools/pdb/peer_read.py " + written + " > " + written + ".txt 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            std::printf("peer readers unavailable: %s\n", Slurp(written + ".txt").c_str());
+            continue;
+        }
+        std::istringstream peers(Slurp(written + ".txt"));
+        std::string peer;
+        std::size_t count = 0;
+        int seen = 0;
+        const std::size_t firstModel = [&] {
+            std::vector<const ExAtom*> m;
+            CollectAtoms(*Models(*second.tree)[0], m);
+            return m.size();
+        }();
+        while (peers >> peer >> count) {
+            ++seen;
+            EXPECT_EQ(count, firstModel) << peer << " reads " << count << " atoms of the first model of " << path;
+        }
+        EXPECT_EQ(seen, 3);
+    }
+}

@@ -1,0 +1,98 @@
+// The XML model format through the control a page hosts: caffeine written by GetData as XML model text,
+// opened again by a page's SRC, is the same model (its native file equal) and writes the same text; files
+// that are not XML model documents fail with a message instead of opening empty.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/host/HostFixture.h"
+#include "tests/support/FileBytes.h"
+#include "tests/xmlmodel/VrxTestSupport.h"
+
+namespace {
+
+const std::string kData = std::string(VERANTH_TEST_DATA) + "/host/";
+const std::string kGetXML = "GetData \"chemical/x-vrxml\"";
+const std::string kGetNative = "GetData \"chemical/x-veranth\"";
+
+class VrxMLHost : public HostFixture {
+protected:
+    VrxMLHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
+    std::string PageFor(const std::string& name, const std::string& bytes) { return WriteSrcPage(dir_, name, bytes); }
+    // What a step printed after "<step> = ", up to the next native GetData step, without the host's line end.
+    std::string Answer(const std::string& step) {
+        std::string answer = StepAnswer(out.str(), step);
+        const std::size_t next = answer.find("\n" + kGetNative);
+        if (next != std::string::npos) answer.erase(next);
+        if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+        return answer;
+    }
+};
+
+TEST_F(VrxMLHost, CaffeineSavedAsXMLModelOpensAsTheSameModel) {
+    const std::string original = PageFor("caffeine.vrt", ReadFileBytes(kData + "caffeine.vrt"));
+    ASSERT_EQ(RunPath(original, {"Atoms.Count", "Bonds.Count", kGetXML}), 0) << err.str();
+    const std::string first = Answer(kGetXML);
+    const std::string counts = out.str().substr(0, out.str().find(kGetXML));
+    ASSERT_EQ(first.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<VrxML\r\n", 0), 0u) << first.substr(0, 200);
+    EXPECT_EQ(vrxtest::XmllintErrors(first), "");
+
+    // The file read as a model, saved and read again: the same model. (Reals carry the format's six
+    // significant digits, so the second model is compared with the first model read from XML.)
+    std::vector<std::string> natives, texts;
+    std::string xml = first;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::string page = PageFor("caffeine" + std::to_string(round) + ".VrxML", xml);
+        ASSERT_EQ(RunPath(page, {"Atoms.Count", "Bonds.Count", kGetXML}), 0) << err.str();
+        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(out.str().substr(0, out.str().find(kGetXML)), counts);
+        xml = Answer(kGetXML);
+        texts.push_back(xml);
+        ASSERT_EQ(RunPath(page, {kGetNative}), 0) << err.str();
+        natives.push_back(Answer(kGetNative));
+    }
+    EXPECT_EQ(natives[1], natives[0]) << "the re-read model's native file is the same";
+    EXPECT_EQ(texts[1], texts[0]);
+    EXPECT_EQ(texts[0], first) << "a model read from the text writes the same text";
+}
+
+TEST_F(VrxMLHost, FilesThatAreNotXMLModelDocumentsFailWithTheirReason) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty.VrxML", "", "at line 1"},
+        {"declaration.VrxML", "<?xml version=\"1.0\"?>\n", "line"},
+        {"other.VrxML", "<?xml version=\"1.0\"?>\n<model id=\"1\"/>\n", "not the XML model format's \"VrxML\""},
+        {"broken.VrxML", "<VrxML version=\"11.0\">\n<model id=\"1\">\n<atom id=\"2\"\n</VrxML>", "line 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunPath(PageFor(c.name, c.bytes), {"Atoms.Count"}), 1) << out.str();
+        EXPECT_NE(err.str().find(c.reason), std::string::npos) << err.str();
+        EXPECT_NE(out.str().find("Atoms.Count = 0"), std::string::npos) << out.str();
+    }
+}
+
+TEST_F(VrxMLHost, ItemsNamingMissingAtomsAreLeftOutAndNamed) {
+    const std::string text =
+        "<VrxML version=\"11.0\"><model id=\"1\"><fragment id=\"3\">"
+        "<atom id=\"4\" symbol=\"C\" userNum=\"1\"/><atom id=\"5\" symbol=\"O\" userNum=\"2\" cartCoords=\"1.2 0 0\"/>"
+        "<bond id=\"6\" bondAtom1=\"4\" bondAtom2=\"5\"/><bond id=\"7\" bondAtom1=\"4\" bondAtom2=\"77\"/>"
+        "</fragment></model></VrxML>";
+    // The warning the control shows makes the host's run answer 1; the steps still run.
+    EXPECT_EQ(RunPath(PageFor("dangling.VrxML", text), {"Atoms.Count", "Bonds.Count"}), 1) << out.str();
+    EXPECT_NE(err.str().find("the control says: 1 item of the XML model file \"dangling.VrxML\" was left out: the "
+                             "bond of ID 7 names atom ID 77, which no atom element has"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(out.str().find("Atoms.Count = 2"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Bonds.Count = 1"), std::string::npos) << out.str();
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+// The XML model document read into the model and the model written as a document: structure, named
+// values, typed property columns, measurements and settings survive document -> model -> document, and
+// references to atoms that the document lacks are dropped and reported.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/containers/ModelObjectSet.h"
+#include "model/containers/ViewableModel.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/records/ESCalcResults.h"
+#include "model/standins/ModelPerception.h"
+#include "tests/xmlmodel/VrxTestSupport.h"
+#include "xmlmodel/VrxDocument.h"
+#include "xmlmodel/VrxModelConversion.h"
+
+namespace {
+
+// Counts the ring-perception passes the conversion asks for; the chemistry core is not part of this test.
+struct CountingPerception : ModelPerceptionBridge {
+    void ApplyPerception(ModelObjectSet&) override { ++passes; }
+    int passes = 0;
+};
+
+class ModelConversion : public ::testing::Test {
+protected:
+    void SetUp() override { SetModelPerceptionBridge(&perception); }
+    void TearDown() override { SetModelPerceptionBridge(nullptr); }
+
+    // Reads the text into the model; the conversion's result.
+    int Load(const std::string& text, ViewableModel& model, VrxConversionReport* report = nullptr) {
+        std::unique_ptr<VrxObject> root = vrxtest::Read(text);
+        EXPECT_NE(root, nullptr) << text;
+        return root ? ConvertVrxToModel(*root, model, report) : -1;
+    }
+    static std::string Save(ViewableModel& model) { return VrxMLDocumentText(*ConvertModelToVrx(model)); }
+
+    CountingPerception perception;
+};
+
+std::string Doc(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<VrxML version=\"11.0\">" + body + "</VrxML>";
+}
+
+// One line per atom and bond, in model order, and each column with its values: what a round trip keeps.
+std::string Describe(ViewableModel& model) {
+    std::ostringstream out;
+    for (Atom* atom : model.GetAtoms()) {
+        const Point3D& p = atom->GetXYZ();
+        const ModelGroup* parent = atom->GetParent();
+        out << atom->GetSymbol() << "#" << atom->GetSerialNumber() << " '" << atom->nameText << "' (" << p.x << ","
+            << p.y << "," << p.z << ") q=" << atom->GetPartialCharge() << " f=" << atom->GetFormalCharge() << " in "
+            << (parent ? parent->GetName() + ":" + parent->GetLabel() : "-") << "\n";
+    }
+    for (std::int32_t i = 0; i < model.GetNumBonds(); ++i) {
+        const Bond* bond = model.GetBond(i);
+        out << "bond " << bond->GetAtom1()->GetIndex() << "-" << bond->GetAtom2()->GetIndex() << " type "
+            << bond->GetBondType() << " order " << bond->GetStoredOrder() << "\n";
+    }
+    AtomProperties<Atom*>& columns = model.GetAtomProperties();
+    for (int i = 0; i < columns.GetNumProperties(); ++i) {
+        const IAtomProperty<Atom*>* column = columns.GetPropertyAt(i);
+        out << "column " << column->name << "/" << column->source << " type " << column->valueType
+            << (column->modelDependent ? " dependent" : "") << ":";
+        for (Atom* atom : model.GetAtoms())
+            if (column->HasValue(atom)) out << " " << atom->GetIndex() << "=" << column->GetValueText(atom, column->valueType == kNameValueDouble ? "%.17g" : nullptr);
+        out << "\n";
+    }
+    for (std::size_t i = 0; i < model.GetCalculationResults().Count(); ++i) {
+        const ESCalcResults* results = model.GetCalculationResults().At(i);
+        out << "calculation " << results->name << (model.GetCalculationResults().GetCurrentIndex() == 0 ? " current" : "")
+            << ":";
+        for (double v : results->atomPositions) out << " " << v;
+        out << "\n";
+    }
+    for (const MeasurementRecord& m : model.GetMeasurements().records) {
+        out << "measure";
+        for (const Atom* atom : m.atoms) out << " " << atom->GetIndex();
+        out << " " << m.value << " " << m.target << (m.visible ? " shown" : "") << "\n";
+    }
+    return out.str();
+}
+
+// A fragment holding a residue group with a named value; the bond comes before its atoms, one bond and one
+// property value name an ID that no atom element has, and the typed columns hold values beyond 32 bits.
+const std::string kWater = Doc(
+    "<model id=\"1\" comments=\"water and more\">"
+    "<view id=\"2\" perspective=\"yes\"/>"
+    "<fragment id=\"3\" groupName=\"Fragment\" groupID=\"1\">"
+    "<group id=\"4\" groupName=\"HOH\" groupID=\"7\">"
+    "<dataitem name=\"big\" type=\"ULong\" value=\"18446744073709551615\"/>"
+    "<dataitem name=\"ratio\" type=\"Double\" value=\"0.1\"/>"
+    "<bond id=\"10\" bondAtom1=\"5\" bondAtom2=\"6\" bondOrderType=\"0\" bondOrder=\"1\"/>"
+    "<bond id=\"11\" bondAtom1=\"5\" bondAtom2=\"99\"/>"
+    "<atom id=\"5\" symbol=\"O\" pdbSymbol=\" O  \" userNum=\"1\" cartCoords=\"0 0 0.1173\" charge=\"-0.834\" "
+    "formalCharge=\"0\"/>"
+    "<atom id=\"6\" symbol=\"H\" userNum=\"2\" cartCoords=\"0 0.7572 -0.4692\" charge=\"0.417\"/>"
+    "<atom id=\"7\" symbol=\"H\" userNum=\"3\" cartCoords=\"0 -0.7572 -0.4692\" charge=\"0.417\"/>"
+    "<bond id=\"12\" bondAtom1=\"5\" bondAtom2=\"7\"/>"
+    "</group></fragment>"
+    "<atomprop id=\"20\" name=\"serial\" source=\"file\" type=\"ULong\" modeldependent=\"yes\">"
+    "<prop id=\"21\" atom=\"5\" value=\"9223372036854775808\"/>"
+    "<prop id=\"22\" atom=\"6\" value=\"4294967296\"/>"
+    "<prop id=\"23\" atom=\"98\" value=\"1\"/>"
+    "</atomprop>"
+    "<atomprop id=\"24\" name=\"charge\" source=\"fit\" type=\"Double\">"
+    "<prop id=\"25\" atom=\"7\" value=\"0.41699999999999998\"/>"
+    "<prop id=\"26\" atom=\"6\" value=\"not a number\"/>"
+    "</atomprop>"
+    "<electronicStructureCalculation id=\"40\" calcName=\"AM1\" calcAtoms=\"3 7 5 6\" "
+    "calcAtomicCoordinates=\"9 0 -0.75 -0.47 0 0 0.12 0 0.75 -0.47\"/>"
+    "<molecularSurface id=\"41\" molSurfType=\"SolventAccessibleSurface\"/>"
+    "<measurementsTable id=\"30\" measureTableAtoms=\"4 6 5 7 0\" measureTableActual=\"1 104.5\" "
+    "measureTableOptimal=\"1 109.5\" measureTableVisible=\"1 1\"/>"
+    "</model>");
+
+TEST_F(ModelConversion, ADocumentBecomesTheModelAndUnknownAtomsAreDroppedAndReported) {
+    ViewableModel model;
+    VrxConversionReport report;
+    ASSERT_EQ(Load(kWater, model, &report), 1);
+    EXPECT_EQ(Describe(model),
+              "O#1 ' O  ' (0,0,0.1173) q=-0.834 f=0 in HOH:7\n"
+              "H#2 '' (0,0.7572,-0.4692) q=0.417 f=0 in HOH:7\n"
+              "H#3 '' (0,-0.7572,-0.4692) q=0.417 f=0 in HOH:7\n"
+              "bond 0-1 type 0 order 1\n"
+              "bond 0-2 type 0 order 0\n"
+              "column serial/file type 9 dependent: 0=9223372036854775808 1=4294967296\n"
+              "column charge/fit type 11: 2=0.41699999999999998\n"
+              "calculation AM1 current: 0 0 0.12 0 0.75 -0.47 0 -0.75 -0.47\n"
+              "measure 1 0 2 104.5 109.5 shown\n");
+    EXPECT_EQ(model.GetSolventSurface().recomputeRequests, 1) << "a surface without its mesh is computed again";
+    ASSERT_EQ(report.dropped.size(), 3u);
+    EXPECT_EQ(report.dropped[0], "the property value of ID 23 names atom ID 98, which no atom element has");
+    EXPECT_EQ(report.dropped[1], "the value \"not a number\" of property \"charge\" (ID 26) is not a Double");
+    EXPECT_EQ(report.dropped[2], "the bond of ID 11 names atom ID 99, which no atom element has");
+    EXPECT_EQ(model.GetName(), "water and more");
+    EXPECT_EQ(model.GetDisplaySettings().perspective, 1);
+    EXPECT_EQ(perception.passes, 1);
+
+    ModelGroup* residue = model.GetAtom(0)->GetParent();
+    ASSERT_NE(residue, nullptr);
+    ASSERT_NE(residue->GetValues().GetValue("big"), nullptr);
+    EXPECT_EQ(residue->GetValues().GetValue("big")->ToString(), "18446744073709551615");
+    ASSERT_NE(dynamic_cast<ModelFragment*>(residue->GetParent()), nullptr);
+}
+
+TEST_F(ModelConversion, SavedAndReadAgainTheModelIsTheSame) {
+    ViewableModel first;
+    ASSERT_EQ(Load(kWater, first), 1);
+    const std::string text = Save(first);
+    EXPECT_EQ(vrxtest::XmllintErrors(text), "");
+    ViewableModel second;
+    VrxConversionReport report;
+    ASSERT_EQ(Load(text, second, &report), 1);
+    EXPECT_TRUE(report.dropped.empty()) << report.dropped.front();
+    EXPECT_EQ(Describe(second), Describe(first));
+    EXPECT_EQ(second.GetName(), first.GetName());
+    // The view's field of view is written with the format's real precision.
+    EXPECT_NEAR(second.GetDisplaySettings().fieldOfView, first.GetDisplaySettings().fieldOfView, 1e-5);
+    second.GetDisplaySettings().fieldOfView = first.GetDisplaySettings().fieldOfView;
+    EXPECT_EQ(second.GetDisplaySettings(), first.GetDisplaySettings());
+    ModelGroup* residue = second.GetAtom(0)->GetParent();
+    ASSERT_NE(residue, nullptr);
+    EXPECT_EQ(residue->GetName() + ":" + residue->GetLabel(), "HOH:7");
+    ASSERT_NE(residue->GetValues().GetValue("ratio"), nullptr);
+    double ratio = 0;
+    EXPECT_TRUE(residue->GetValues().GetValue("ratio")->ToDouble(ratio));
+    EXPECT_EQ(ratio, 0.1);
+    EXPECT_EQ(Save(second), text) << "a second save writes the same text";
+}
+
+TEST_F(ModelConversion, WhereTheAtomsStand) {
+    struct Case {
+        const char* name;
+        std::string body;
+        int converted;
+        std::int32_t atoms;
+        std::size_t dropped;
+    };
+    const Case cases[] = {
+        {"atoms straight under the model form one fragment",
+         "<model id=\"1\"><atom id=\"2\" symbol=\"C\" userNum=\"1\"/><atom id=\"3\" symbol=\"O\" userNum=\"2\"/>"
+         "<bond id=\"4\" bondAtom1=\"2\" bondAtom2=\"3\"/></model>",
+         1, 2, 0},
+        {"an atom of a fragment inside a fragment is not read and leaves nothing",
+         "<model id=\"1\"><fragment id=\"2\"><atom id=\"3\" symbol=\"C\"/><fragment id=\"4\">"
+         "<atom id=\"5\" symbol=\"N\"/></fragment></fragment></model>",
+         1, 1, 1},
+        {"a bond to itself or twice is made once at most",
+         "<model id=\"1\"><fragment id=\"2\"><atom id=\"3\" symbol=\"C\"/><atom id=\"4\" symbol=\"C\"/>"
+         "<bond id=\"5\" bondAtom1=\"3\" bondAtom2=\"3\"/><bond id=\"6\" bondAtom1=\"3\" bondAtom2=\"4\"/>"
+         "<bond id=\"7\" bondAtom1=\"4\" bondAtom2=\"3\"/></fragment></model>",
+         1, 2, 0},
+        {"no model element converts nothing", "<view id=\"1\"/>", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewableModel model;
+        VrxConversionReport report;
+        EXPECT_EQ(Load(Doc(c.body), model, &report), c.converted);
+        EXPECT_EQ(model.GetNumAtoms(), c.atoms);
+        EXPECT_LE(model.GetNumBonds(), 1);
+        EXPECT_EQ(report.dropped.size(), c.dropped);
+        for (Atom* atom : model.GetAtoms()) EXPECT_NE(dynamic_cast<ModelFragment*>(atom->GetParent()), nullptr);
+    }
+}
+
+TEST_F(ModelConversion, AModelWithoutAViewStillWritesItsStructure) {
+    ViewableModel model;
+    ASSERT_EQ(model.GetAttachedView(), nullptr);
+    ASSERT_EQ(Load(kWater, model), 1);
+    const std::unique_ptr<VrxDocument> document = ConvertModelToVrx(model);
+    const std::string text = VrxMLDocumentText(*document);
+    for (const char* part : {"<view", "<fragment", "<group", "groupName=\"HOH\"", "<atom", "<bond", "<atomprop",
+                             "<prop", "<measurementsTable", "<dataitem"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+}
+
+// Three glycines with complete backbones: a biopolymer chain, so the document marks a macromolecule, and
+// the model read from it shows its chain display.
+TEST_F(ModelConversion, AChainOfResiduesIsWrittenAsAMacromolecule) {
+    std::string body = "<model id=\"1\"><view id=\"2\"/><fragment id=\"3\">";
+    std::uint32_t id = 10;
+    const char* names[] = {" N  ", " CA ", " C  ", " O  "};
+    const char* symbols[] = {"N", "C", "C", "O"};
+    for (int r = 0; r < 3; ++r) {
+        body += "<group id=\"" + std::to_string(id++) + "\" groupName=\"GLY\" groupID=\"" + std::to_string(r + 1) + "\">";
+        const std::uint32_t first = id;
+        for (int k = 0; k < 4; ++k) {
+            body += "<atom id=\"" + std::to_string(id++) + "\" symbol=\"" + symbols[k] + "\" pdbSymbol=\"" + names[k] +
+                    "\" userNum=\"" + std::to_string(4 * r + k + 1) + "\" cartCoords=\"" + std::to_string(3.8 * r + 0.5 * k) +
+                    " " + std::to_string(k == 3 ? 1.2 : 0.0) + " 0\"/>";
+        }
+        for (auto [a, b] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 3}})
+            body += "<bond id=\"" + std::to_string(id++) + "\" bondAtom1=\"" + std::to_string(first + a) +
+                    "\" bondAtom2=\"" + std::to_string(first + b) + "\"/>";
+        if (r > 0) // the peptide bond from the previous residue's C
+            body += "<bond id=\"" + std::to_string(id++) + "\" bondAtom1=\"" + std::to_string(first - 6) +
+                    "\" bondAtom2=\"" + std::to_string(first) + "\"/>";
+        body += "</group>";
+    }
+    body += "</fragment></model>";
+    ViewableModel model;
+    ASSERT_EQ(Load(Doc(body), model), 1);
+    ASSERT_EQ(model.GetNumAtoms(), 12);
+    const std::string text = Save(model);
+    EXPECT_NE(text.find("macroMol=\"yes\""), std::string::npos) << text.substr(0, 2000);
+    ViewableModel again;
+    ASSERT_EQ(Load(text, again), 1);
+    ASSERT_NE(again.GetDisplayProperties(), nullptr);
+    EXPECT_EQ(again.GetDisplayProperties()->displayMode, 6);
+    EXPECT_EQ(Describe(again), Describe(model));
+}
+
+} // namespace

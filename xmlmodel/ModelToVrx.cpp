@@ -1,0 +1,304 @@
+// The model written as an XML model document: the model element's settings, a view element, the group
+// tree under "Backbone" and "Main" with its atoms and bonds, the property columns and the measurements.
+// Of the calculation results only their names and atom positions are written, and no surfaces: the model
+// holds no meshes, grids or orbitals of its own yet. Spectra and attachment records are not written.
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "forcefield/params/AtomTypeEntry.h"
+#include "model/containers/ModelObjectSet.h"
+#include "model/containers/ViewableModel.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/groups/BioChainManager.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/records/ESCalcResults.h"
+#include "platform/FourCC.h"
+#include "xmlmodel/VrxAtom.h"
+#include "xmlmodel/VrxAtomProperty.h"
+#include "xmlmodel/VrxBond.h"
+#include "xmlmodel/VrxDataItem.h"
+#include "xmlmodel/VrxDisplayAttributes.h"
+#include "xmlmodel/VrxDocument.h"
+#include "xmlmodel/VrxElectStructureCalc.h"
+#include "xmlmodel/VrxGroup.h"
+#include "xmlmodel/VrxMeasurementsTable.h"
+#include "xmlmodel/VrxModel.h"
+#include "xmlmodel/VrxModelConversion.h"
+#include "xmlmodel/VrxValueNameTable.h"
+#include "xmlmodel/VrxView.h"
+
+namespace {
+
+VrxColor FromColorRef(std::uint32_t value) {
+    VrxColor c;
+    c.c[0] = static_cast<std::uint8_t>(value & 0xFF);
+    c.c[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+    c.c[2] = static_cast<std::uint8_t>((value >> 16) & 0xFF);
+    return c;
+}
+
+// Reals are written so that they read back to the same value; other types in their plain text form.
+const char* RoundTripFormat(std::int32_t type) {
+    return type == kNameValueDouble ? "%.17g" : type == kNameValueFloat ? "%.9g" : nullptr;
+}
+
+class ModelToVrxConverter final : public ModelObjectVisitor {
+public:
+    ModelToVrxConverter(ViewableModel& model, VrxModel& element) : model_(model), element_(element) {}
+
+    void WriteModel() {
+        // The biopolymer chains, perceived on demand from the residue groups, mark a macromolecule and give
+        // the residues their secondary structure.
+        if (BioChainManager* chains = model_.GetBioChainManager()) {
+            chains->BuildBiopolymers();
+            element_.macroMol = !chains->GetChains().empty();
+            chains->CollectSecondaryStructure(secondary_);
+        }
+        nextId_ = element_.GetID() + 1;
+        auto view = std::make_unique<VrxView>(nextId_++);
+        FillView(*view);
+        element_.AddChild(std::move(view));
+        FillModelSettings();
+        // Atom and bond elements take their IDs in atom-list and bond-list order, so that a reader that makes
+        // atoms and bonds by ascending ID restores the model's order.
+        for (Atom* atom : model_.GetAtoms()) {
+            auto made = std::make_unique<VrxAtom>(nextId_++);
+            atomIds_.emplace(atom, made->GetID());
+            atomElements_.emplace(atom, std::move(made));
+        }
+        for (std::int32_t i = 0; i < model_.GetNumBonds(); ++i) bondIds_.emplace(model_.GetBond(i), nextId_++);
+        ModelGroupHierarchy* hierarchy = model_.GetGroupHierarchy();
+        if (hierarchy) {
+            ModelGroup* backbone = hierarchy->GetBackboneGroup();
+            if (backbone && backbone->GetParent() != hierarchy->GetParkingGroup()) AddVisited(*backbone, element_);
+            if (ModelGroup* main = hierarchy->GetMainGroup()) AddVisited(*main, element_);
+        }
+        DropBondsToUnwrittenAtoms();
+        WriteAtomProperties();
+        WriteCalculations();
+        WriteMeasurements();
+    }
+
+    int VisitFragment(ModelFragment& fragment) override {
+        auto element = std::make_unique<VrxFragment>(nextId_++);
+        element->isSolvent = fragment.IsSolvent();
+        return FillGroupElement(fragment, std::move(element));
+    }
+
+    int VisitGroup(ModelGroup& group) override { return FillGroupElement(group, std::make_unique<VrxGroup>(nextId_++)); }
+
+    int VisitAtom(Atom& atom) override {
+        auto it = atomElements_.find(&atom);
+        if (it == atomElements_.end() || !it->second) return 0; // not the model's, or written already
+        std::unique_ptr<VrxAtom> element = std::move(it->second);
+        ReadVrxDisplayAttributes(atom, *element);
+        if (const AtomTypeEntry* type = atom.GetAtomType()) element->atType = type->Name;
+        element->symbol = atom.GetSymbol();
+        element->pdbSymbol = atom.nameText;
+        element->userNum = static_cast<std::uint32_t>(atom.GetSerialNumber());
+        element->cartCoords = atom.GetXYZ();
+        element->charge = atom.GetPartialCharge();
+        element->formalCharge = atom.IsFormalChargeSet() ? atom.GetFormalCharge() : atom.GetCharge();
+        written_.insert(element->GetID());
+        last_ = std::move(element);
+        return 0;
+    }
+
+    int VisitBond(Bond& bond) override {
+        auto it1 = atomIds_.find(bond.GetAtom1()), it2 = atomIds_.find(bond.GetAtom2());
+        auto id = bondIds_.find(&bond);
+        if (it1 == atomIds_.end() || it2 == atomIds_.end() || id == bondIds_.end()) return 0;
+        auto element = std::make_unique<VrxBond>(id->second);
+        bondIds_.erase(id); // written once
+        ReadVrxDisplayAttributes(bond, *element);
+        element->bondAtom1 = it1->second;
+        element->bondAtom2 = it2->second;
+        element->bondOrderType = static_cast<std::uint8_t>(bond.GetBondType());
+        element->bondOrder = static_cast<std::int8_t>(bond.GetStoredOrder());
+        bonds_.push_back(element.get());
+        last_ = std::move(element);
+        return 0;
+    }
+
+private:
+    void AddVisited(ModelObject& object, VrxObject& parent) {
+        last_.reset();
+        object.Accept(*this);
+        if (last_) parent.AddChild(std::move(last_));
+    }
+
+    // Named values as data items, then the children (atoms and bonds in list order, groups by ascending
+    // number); a group none of whose children was written, unless it has none at all, is left out.
+    int FillGroupElement(ModelGroup& group, std::unique_ptr<VrxGroup> element) {
+        for (const NameValueCollection::Entry& entry : group.GetValues()) {
+            auto item = std::make_unique<VrxDataItem>(0);
+            item->name = entry.name;
+            item->type = VrxValueTypeName(entry.value->GetType());
+            item->value = entry.value->ToString(RoundTripFormat(entry.value->GetType()));
+            element->AddChild(std::move(item));
+        }
+        std::vector<ModelObject*> children = group.GetChildren();
+        auto rank = [](const ModelObject* o) {
+            if (const auto* a = dynamic_cast<const Atom*>(o)) return std::pair<int, std::int64_t>(0, a->GetIndex());
+            if (const auto* b = dynamic_cast<const Bond*>(o)) return std::pair<int, std::int64_t>(1, b->GetIndex());
+            return std::pair<int, std::int64_t>(2, static_cast<const ModelGroup*>(o)->GetNumber());
+        };
+        std::stable_sort(children.begin(), children.end(),
+                         [&](const ModelObject* a, const ModelObject* b) { return rank(a) < rank(b); });
+        bool any = false;
+        for (ModelObject* child : children) {
+            last_.reset();
+            child->Accept(*this);
+            if (!last_) continue;
+            element->AddChild(std::move(last_));
+            any = true;
+        }
+        if (!any && !children.empty()) {
+            last_.reset();
+            return 0;
+        }
+        ReadVrxDisplayAttributes(group, *element);
+        element->isCollapsed = group.GetPassThrough();
+        element->groupName = group.GetName();
+        element->groupID = group.GetLabel();
+        if (auto it = secondary_.find(&group); it != secondary_.end()) element->ssFlag = it->second;
+        if (group.GetName() != "Backbone")
+            if (ModelGroup* source = group.GetSourceGroup())
+                if (auto it = groupIds_.find(source); it != groupIds_.end()) element->altPropsObj = it->second;
+        groupIds_.emplace(&group, element->GetID());
+        last_ = std::move(element);
+        return 0;
+    }
+
+    // A bond whose atom was not written (it lies outside "Main" and "Backbone") would name a missing ID.
+    void DropBondsToUnwrittenAtoms() {
+        for (VrxBond* bond : bonds_)
+            if (!written_.count(bond->bondAtom1) || !written_.count(bond->bondAtom2))
+                if (PLXObject* parent = bond->GetParent()) parent->RemoveChild(bond, true);
+    }
+
+    void WriteAtomProperties() {
+        AtomProperties<Atom*>& columns = model_.GetAtomProperties();
+        for (int i = 0; i < columns.GetNumProperties(); ++i) {
+            const IAtomProperty<Atom*>* column = columns.GetPropertyAt(i);
+            auto element = std::make_unique<VrxAtomProperty>(nextId_++);
+            element->name = column->name;
+            element->source = column->source;
+            element->type = VrxValueTypeName(column->valueType);
+            element->modeldependent = column->modelDependent;
+            for (Atom* atom : model_.GetAtoms()) {
+                auto id = atomIds_.find(atom);
+                if (id == atomIds_.end() || !written_.count(id->second) || !column->HasValue(atom)) continue;
+                auto item = std::make_unique<VrxAtomPropertyItem>(nextId_++);
+                item->atom = id->second;
+                item->value = column->GetValueText(atom, RoundTripFormat(column->valueType));
+                element->AddChild(std::move(item));
+            }
+            element_.AddChild(std::move(element));
+        }
+    }
+
+    // Each calculation's name and atom positions, with the IDs of the atoms they belong to.
+    void WriteCalculations() {
+        const ESCalcResultsList& list = model_.GetCalculationResults();
+        const std::size_t n = static_cast<std::size_t>(model_.GetNumAtoms());
+        for (std::size_t i = 0; i < list.Count(); ++i) {
+            const ESCalcResults* results = list.At(i);
+            auto element = std::make_unique<VrxElectStructureCalc>(nextId_++);
+            element->calcName = results->name;
+            for (Atom* atom : model_.GetAtoms()) element->calcAtoms.push_back(static_cast<std::int32_t>(atomIds_[atom]));
+            if (results->atomPositions.size() == 3 * n) element->calcAtomicCoordinates = results->atomPositions;
+            element_.AddChild(std::move(element));
+        }
+    }
+
+    void WriteMeasurements() {
+        const MeasurementList& list = model_.GetMeasurements();
+        if (list.records.empty()) return;
+        auto table = std::make_unique<VrxMeasurementsTable>(nextId_++);
+        for (const MeasurementRecord& record : list.records) {
+            for (std::size_t k = 0; k < 4; ++k) {
+                std::uint32_t id = 0;
+                if (k < record.atoms.size())
+                    if (auto it = atomIds_.find(record.atoms[k]); it != atomIds_.end() && written_.count(it->second))
+                        id = it->second;
+                table->measureTableAtoms.push_back(id);
+            }
+            table->measureTableActual.push_back(record.value);
+            table->measureTableOptimal.push_back(record.target);
+            table->measureTableVisible.push_back(record.visible ? 1 : 0);
+        }
+        element_.AddChild(std::move(table));
+    }
+
+    void FillView(VrxView& view) {
+        const ModelDisplaySettings& s = model_.GetDisplaySettings();
+        view.depthFading = s.depthFading != 0;
+        view.perspective = s.perspective != 0;
+        view.showModelAxes = s.modelAxes != 0;
+        view.showViewAxes = s.viewAxes != 0;
+        view.fieldOfView = s.fieldOfView;
+        view.stereoMode = s.showStereoView;
+    }
+
+    void FillModelSettings() {
+        if (ModelGroupHierarchy* hierarchy = model_.GetGroupHierarchy())
+            if (ModelGroup* root = hierarchy->GetRoot()) ReadVrxDisplayAttributes(*root, element_);
+        const ModelDisplaySettings& s = model_.GetDisplaySettings();
+        element_.colorByMode = s.colorByType;
+        if (s.colorByType == kVrxColorByAtomProp) element_.colorByAtomPropName = s.colorPropertyName;
+        element_.backgroundColor = FromColorRef(s.backgroundColor);
+        element_.backgroundShape = s.backgroundShape;
+        element_.backgroundShapeColor = FromColorRef(s.backgroundShapeColor);
+        element_.backgroundPicAlign = s.backgroundPictureAlign;
+        element_.backgroundPicAlpha = s.backgroundPictureAlpha;
+        element_.backgroundPicTransparent = s.backgroundPictureTransparent != 0;
+        element_.selectedColor = FromColorRef(s.highlightedColor);
+        element_.alphaHelixColor = FromColorRef(s.helixColor);
+        element_.betaSheetColor = FromColorRef(s.sheetsColor);
+        element_.coilColor = FromColorRef(s.turnColor);
+        element_.nucleicAcidColor = FromColorRef(s.nucleoColor);
+        element_.labelFontSize = static_cast<std::uint32_t>(std::max<std::int16_t>(s.labelFontSize, 0));
+        element_.labelFontColor = FromColorRef(s.labelColor);
+        element_.sphereSizeBy = s.atomSphere == MakeFourCC("pQ  ") ? 1 : 0;
+        element_.dotsSizeBy = s.dotSurface == MakeFourCC("pQ  ") ? 1 : 0;
+        element_.hydrogenAtomDisplayMode = s.hydrogenAtomDisplay;
+        element_.hydrogenBondDisplayMode = s.hydrogenBondDisplay;
+        element_.lonePairDisplayMode = s.lonePairDisplay;
+        element_.showResidueLabels = s.residueLabelDisplay != 0;
+        element_.displayDelocalizedSystems = s.displayDelocalizedSystems != 0;
+        element_.comments = model_.GetName();
+    }
+
+    ViewableModel& model_;
+    VrxModel& element_;
+    std::uint32_t nextId_ = 0;
+    std::unique_ptr<VrxObject> last_;
+    std::map<const Atom*, std::unique_ptr<VrxAtom>> atomElements_;
+    std::map<const Atom*, std::uint32_t> atomIds_;
+    std::map<const Bond*, std::uint32_t> bondIds_;
+    std::set<std::uint32_t> written_;
+    std::map<const ModelGroup*, std::uint32_t> groupIds_;
+    std::vector<VrxBond*> bonds_;
+    std::map<ModelGroup*, char> secondary_;
+};
+
+} // namespace
+
+std::unique_ptr<VrxDocument> ConvertModelToVrx(ViewableModel& model) {
+    auto document = std::make_unique<VrxDocument>(0);
+    auto element = std::make_unique<VrxModel>(1);
+    VrxModel& target = *element;
+    document->AddChild(std::move(element));
+    ModelToVrxConverter converter(model, target);
+    converter.WriteModel();
+    return document;
+}

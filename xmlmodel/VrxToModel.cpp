@@ -1,0 +1,434 @@
+// The XML model document read into the model: a visitor over the first "model" element that makes the
+// groups, fragments, atoms and bonds, and carries named values, property columns, measurements and the
+// model's settings.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "forcefield/params/ParameterSet.h"
+#include "hvutil/TextUtil.h"
+#include "model/containers/ModelObjectSet.h"
+#include "model/containers/ViewableModel.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/records/ESCalcResults.h"
+#include "model/standins/ModelBuildingServices.h"
+#include "platform/FourCC.h"
+#include "xmlmodel/VrxAtom.h"
+#include "xmlmodel/VrxAtomProperty.h"
+#include "xmlmodel/VrxBond.h"
+#include "xmlmodel/VrxDataItem.h"
+#include "xmlmodel/VrxDisplayAttributes.h"
+#include "xmlmodel/VrxDocument.h"
+#include "xmlmodel/VrxElectStructureCalc.h"
+#include "xmlmodel/VrxGroup.h"
+#include "xmlmodel/VrxMeasurementsTable.h"
+#include "xmlmodel/VrxModel.h"
+#include "xmlmodel/VrxModelConversion.h"
+#include "xmlmodel/VrxSurfaceCalculation.h"
+#include "xmlmodel/VrxValueNameTable.h"
+#include "xmlmodel/VrxView.h"
+
+namespace {
+
+std::uint32_t ColorRef(const VrxColor& c) { return MakeColorRef(c.c[0], c.c[1], c.c[2]); }
+
+class VrxToModelConverter final : public VrxObjectVisitor {
+public:
+    VrxToModelConverter(VrxModel& element, VrxView* view, ViewableModel& model, VrxConversionReport* report)
+        : element_(element), view_(view), model_(model), hierarchy_(model.GetGroupHierarchy()), report_(report) {}
+
+    void Convert(double version) {
+        version_ = version;
+        emptyModel_ = model_.GetNumAtoms() == 0;
+        for (const Atom* atom : model_.GetAtoms()) serialOffset_ = std::max(serialOffset_, atom->GetSerialNumber());
+        CollectAtomIds();
+        // Atoms are made in ascending ID order, which is the writer's atom-list order.
+        for (std::uint32_t id : atomIds_) GetAtomForID(id);
+        element_.Accept(*this);
+        std::stable_sort(bonds_.begin(), bonds_.end(),
+                         [](const VrxBond* a, const VrxBond* b) { return a->GetID() < b->GetID(); });
+        for (VrxBond* bond : bonds_) MakeBond(*bond);
+        // An atom element where this conversion reads no atoms (in a fragment inside a fragment, say) leaves
+        // no atom behind.
+        for (std::uint32_t id : atomIds_) {
+            auto it = idMap_.find(id);
+            auto* atom = it == idMap_.end() ? nullptr : dynamic_cast<Atom*>(it->second);
+            if (!atom || filled_.count(atom)) continue;
+            idMap_.erase(it);
+            model_.RemoveAtom(atom);
+            Drop("the atom element of ID " + std::to_string(id) + " lies where no atom is read");
+        }
+        if (version_ < 11.0) model_.ApplyFormalCharges();
+        if (element_.macroMol) {
+            if (ModelDisplayProperties* root = model_.GetDisplayProperties()) {
+                root->displayMode = 6;
+                root->NotifyOwner();
+            }
+        }
+    }
+
+    void VisitDocument(VrxDocument&) override {}
+    void VisitView(VrxView&) override {}
+    void VisitAttachmentPoint(VrxAttachmentPoint&) override {}
+    void VisitAttachmentCoordinates(VrxAttachmentCord&) override {}
+    void VisitSurfaceData(VrxSurfaceData&) override {}
+    void VisitGridData(VrxGridData&) override {}
+    void VisitWaveFunction(VrxWaveFunction&) override {}
+    void VisitMolecularOrbital(VrxMolecularOrbital&) override {}
+    void VisitChargeDensity(VrxChargeDensity&) override {}
+    void VisitSpinDensity(VrxSpinDensity&) override {}
+    void VisitElectrostaticPotential(VrxElectrostaticPotential&) override {}
+    void VisitSpectrum(VrxSpectrum&) override {}
+    // A calculation's name and atom positions; its wave function, orbitals and density grids wait for the
+    // model's surfaces to hold them.
+    void VisitElectronicStructureCalculation(VrxElectStructureCalc& element) override {
+        if (!emptyModel_) return;
+        auto results = std::make_unique<ESCalcResults>(&model_);
+        results->name = element.calcName;
+        const std::size_t n = static_cast<std::size_t>(model_.GetNumAtoms());
+        if (element.calcAtoms.size() == n && element.calcAtomicCoordinates.size() == 3 * n) {
+            results->atomPositions.assign(3 * n, 0.0);
+            for (std::size_t k = 0; k < n; ++k) {
+                auto it = idMap_.find(static_cast<std::uint32_t>(element.calcAtoms[k]));
+                const auto* atom = it == idMap_.end() ? nullptr : dynamic_cast<const Atom*>(it->second);
+                if (!atom || atom->GetIndex() < 0) continue;
+                for (std::size_t c = 0; c < 3; ++c)
+                    results->atomPositions[3 * static_cast<std::size_t>(atom->GetIndex()) + c] =
+                        element.calcAtomicCoordinates[3 * k + c];
+            }
+        }
+        ESCalcResultsList& list = model_.GetCalculationResults();
+        const bool first = list.GetCurrentIndex() < 0;
+        list.Insert(-1, std::move(results));
+        if (first) list.SetCurrent(static_cast<std::int32_t>(list.Count()) - 1);
+    }
+    // The model computes its solvent-accessible surface again; the meshes of stored surfaces wait for the
+    // model's surfaces to hold them.
+    void VisitMolecularSurface(VrxMolecularSurface& element) override {
+        if (emptyModel_ && element.molSurfType == 0) model_.GetSolventSurface().MarkForRecompute(true);
+    }
+
+    void VisitModel(VrxModel& element) override {
+        if (modelDone_) return;
+        modelDone_ = true;
+        const std::int32_t firstNew = model_.GetNumAtoms();
+        if (emptyModel_ && view_) ApplyModelSettings(element);
+
+        bool looseAtoms = false;
+        for (const auto& [tag, child] : element.children)
+            if (tag == VrxTag::atom && child) looseAtoms = true;
+        if (looseAtoms) {
+            // Atoms straight under the model element form one fragment with everything beside them.
+            ModelFragment* fragment = hierarchy_ ? hierarchy_->CreateFragment("", "", false) : nullptr;
+            VisitMembers(element, fragment, true);
+        } else {
+            for (const auto& [tag, child] : element.children)
+                if (tag == VrxTag::group && IsBackbone(child)) Visit(child, nullptr);
+            for (const auto& [tag, child] : element.children) {
+                switch (tag) {
+                case VrxTag::group:
+                    if (!IsBackbone(child)) Visit(child, nullptr);
+                    break;
+                case VrxTag::fragment:
+                case VrxTag::atomprop:
+                case VrxTag::molecularSurface:
+                case VrxTag::electronicStructureCalculation:
+                case VrxTag::measurementsTable:
+                case VrxTag::spectrum:
+                    Visit(child, nullptr);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        if (model_.GetNumAtoms() > firstNew) {
+            // The z-matrix order of the new atoms comes from the building code's order builder.
+            if (!element.macroMol) GetModelBuildingServices().SortAtomsForZMatrix(model_, firstNew, 0);
+        }
+    }
+
+    void VisitFragment(VrxFragment& element) override {
+        if (inFragment_ || !hierarchy_) return;
+        ModelFragment* fragment = hierarchy_->CreateFragment(element.groupName, element.groupID, element.isSolvent);
+        if (!fragment) return;
+        if (current_ && fragment->GetParent() != current_) hierarchy_->MoveObject(fragment, current_);
+        idMap_.emplace(element.GetID(), fragment);
+        ApplyVrxDisplayAttributes(element, *fragment);
+        VisitMembers(element, fragment, true);
+    }
+
+    void VisitGroup(VrxGroup& element) override {
+        if (!hierarchy_) return;
+        ModelGroup* group = nullptr;
+        if (element.groupName == "Main" && !current_) {
+            group = hierarchy_->GetMainGroup();
+        } else if (element.groupName == "Backbone" && element.GetParent() == &element_) {
+            group = hierarchy_->GetBackboneGroup();
+        } else {
+            ModelGroup* source = nullptr;
+            if (element.altPropsObj != 0)
+                if (auto it = idMap_.find(element.altPropsObj); it != idMap_.end())
+                    source = dynamic_cast<ModelGroup*>(it->second);
+            group = new ModelGroup(hierarchy_, nullptr, element.groupName, element.groupID, source);
+            group->SetPassThrough(element.isCollapsed);
+            hierarchy_->AddObject(group, current_ ? current_ : hierarchy_->GetMainGroup());
+            if (element.isSubModel) ++subModels_;
+        }
+        if (!group) return;
+        idMap_.emplace(element.GetID(), group);
+        ApplyVrxDisplayAttributes(element, *group);
+        if (element.isSubModel && subModels_ > 1) {
+            // Every sub-model after the first starts hidden.
+            group->GetDisplayProperties().visibility = ModelDisplayProperties::kHidden;
+            group->GetDisplayProperties().NotifyOwner();
+        }
+        VisitMembers(element, group, inFragment_);
+    }
+
+    void VisitAtom(VrxAtom& element) override {
+        Atom* atom = GetAtomForID(element.GetID());
+        if (!atom || !filled_.insert(atom).second) return; // an ID given to two atom elements: the first wins
+        const Point3D& p = element.cartCoords;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            throw std::runtime_error("the atom of ID " + std::to_string(element.GetID()) +
+                                     " has a position that is not a number");
+        ApplyVrxDisplayAttributes(element, *atom);
+        const AtomTypeEntry* type = nullptr;
+        if (!element_.macroMol && !element.atType.empty() && gBuildingAtomTypeTable)
+            type = LookupOrReport([&] { return gBuildingAtomTypeTable->FindByName(element.atType); },
+                                  static_cast<const AtomTypeEntry*>(nullptr));
+        if (type) atom->SetAtomType(type);
+        // The symbol brings the element's colours; colours the element gives itself are kept.
+        ModelDisplayProperties& d = atom->GetDisplayProperties();
+        const RGBBytes colour = d.color, defaultColour = d.defaultColor;
+        atom->SetSymbol(element.symbol);
+        if (element.colorsGiven || element.objectColorIsApplied) {
+            d.color = colour;
+            d.defaultColor = defaultColour;
+        }
+        atom->nameText = element.pdbSymbol;
+        atom->SetSerialNumber(static_cast<std::int32_t>(element.userNum) + serialOffset_);
+        atom->SetXYZ(p);
+        atom->SetPartialCharge(element.charge);
+        if (version_ >= 11.0) atom->SetFormalCharge(element.formalCharge);
+        atom->SetRingState(0);
+        if (current_ && hierarchy_) hierarchy_->AddObject(atom, current_);
+    }
+
+    // Bonds are made once every atom is read, in ascending ID order, which is the writer's bond-list order.
+    void VisitBond(VrxBond& element) override { bonds_.push_back(&element); }
+
+    void MakeBond(VrxBond& element) {
+        Atom* a1 = GetAtomForID(element.bondAtom1, "bond", element.GetID());
+        Atom* a2 = GetAtomForID(element.bondAtom2, "bond", element.GetID());
+        if (!a1 || !a2 || a1 == a2 || FindBondBetween(a1, a2)) return;
+        Bond* bond = model_.CreateBond(a1, a2);
+        if (!bond) return;
+        ApplyVrxDisplayAttributes(element, *bond);
+        bond->SetBondType(element.bondOrderType);
+        bond->SetStoredOrder(element.bondOrder);
+    }
+
+    void VisitAtomProperty(VrxAtomProperty& element) override {
+        std::int32_t type = VrxValueTypeFromName(element.type);
+        if (type == 0) type = kNameValueString;
+        IAtomProperty<Atom*>* column = model_.GetAtomProperties().AddProperty(type, element.name, element.source);
+        if (!column) return;
+        column->modelDependent = element.modeldependent;
+        column_ = column;
+        for (const auto& [tag, child] : element.children)
+            if (tag == VrxTag::prop && child) Visit(child, current_);
+        column_ = nullptr;
+    }
+
+    void VisitAtomPropertyItem(VrxAtomPropertyItem& element) override {
+        if (!column_) return;
+        Atom* atom = GetAtomForID(element.atom, "property value", element.GetID());
+        if (!atom) return;
+        if (!column_->SetValueText(atom, element.value) && !column_->HasValue(atom))
+            Drop("the value \"" + element.value + "\" of property \"" + column_->name + "\" (ID " +
+                 std::to_string(element.GetID()) + ") is not a " + VrxValueTypeName(column_->valueType));
+    }
+
+    void VisitMeasurementsTable(VrxMeasurementsTable& element) override {
+        if (!emptyModel_) return;
+        const std::size_t n = element.measureTableActual.size();
+        if (element.measureTableOptimal.size() != n || element.measureTableAtoms.size() != 4 * n ||
+            (!element.measureTableVisible.empty() && element.measureTableVisible.size() != n))
+            return;
+        MeasurementList& list = model_.GetMeasurements();
+        list.records.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            std::vector<Atom*> atoms;
+            for (std::size_t k = 0; k < 4; ++k) {
+                const std::uint32_t id = element.measureTableAtoms[4 * i + k];
+                Atom* atom = id == 0 ? nullptr : GetAtomForID(id, "measurement", element.GetID());
+                if (!atom) break;
+                atoms.push_back(atom);
+            }
+            if (atoms.size() < 2) continue;
+            MeasurementRecord record;
+            record.SetAtoms(atoms[0], atoms[1], atoms.size() > 2 ? atoms[2] : nullptr,
+                            atoms.size() > 3 ? atoms[3] : nullptr);
+            record.value = element.measureTableActual[i];
+            record.target = element.measureTableOptimal[i];
+            record.visible = !element.measureTableVisible.empty() && element.measureTableVisible[i] != 0;
+            list.records.push_back(std::move(record));
+        }
+    }
+
+private:
+    static bool IsBackbone(const PLXObject* child) {
+        const auto* group = dynamic_cast<const VrxGroup*>(child);
+        return group && group->tag == VrxTag::group && group->groupName == "Backbone";
+    }
+
+    void Visit(PLXObject* child, ModelGroup* group) {
+        auto* element = dynamic_cast<VrxObject*>(child);
+        if (!element) return;
+        ModelGroup* saved = current_;
+        current_ = group;
+        element->Accept(*this);
+        current_ = saved;
+    }
+
+    // A group's or fragment's children: data items become its named values, every other child is visited
+    // with the group as the current group. `fragment` marks that fragment elements below are not entered.
+    void VisitMembers(VrxObject& element, ModelGroup* group, bool fragment) {
+        const bool saved = inFragment_;
+        inFragment_ = fragment;
+        for (const auto& [tag, child] : element.children) {
+            if (!child) continue;
+            if (tag == VrxTag::dataitem) {
+                if (const auto* item = dynamic_cast<const VrxDataItem*>(child); item && group)
+                    group->GetValues().SetFromText(item->name, VrxValueTypeFromName(item->type), item->value, true);
+                continue;
+            }
+            Visit(child, group);
+        }
+        inFragment_ = saved;
+    }
+
+    // The IDs of the model element's "atom" elements; only these name atoms.
+    void CollectAtomIds() {
+        std::vector<const PLXObject*> pending{&element_};
+        while (!pending.empty()) {
+            const PLXObject* element = pending.back();
+            pending.pop_back();
+            if (element->tag == VrxTag::atom) atomIds_.insert(element->GetID());
+            for (const auto& [tag, child] : element->children)
+                if (child) pending.push_back(child);
+        }
+    }
+
+    // The model atom of an atom element's ID, made on first use so that a bond may come before its atoms.
+    // An ID that no atom element carries names no atom: the reference is dropped and reported.
+    Atom* GetAtomForID(std::uint32_t id, const char* what = nullptr, std::uint32_t owner = 0) {
+        if (auto it = idMap_.find(id); it != idMap_.end()) return dynamic_cast<Atom*>(it->second);
+        if (!atomIds_.count(id)) {
+            if (what)
+                Drop("the " + std::string(what) + " of ID " + std::to_string(owner) + " names atom ID " +
+                     std::to_string(id) + ", which no atom element has");
+            return nullptr;
+        }
+        Atom* atom = model_.CreateAtom();
+        if (!atom) throw std::runtime_error("the model cannot take another atom");
+        idMap_.emplace(id, atom);
+        return atom;
+    }
+
+    void Drop(std::string line) {
+        if (report_) report_->dropped.push_back(std::move(line));
+    }
+
+    void ApplyModelSettings(VrxModel& element) {
+        if (ModelGroup* root = hierarchy_ ? hierarchy_->GetRoot() : nullptr) {
+            ApplyVrxDisplayAttributes(element, *root);
+            root->GetDisplayProperties().visibility = ModelDisplayProperties::kAsParent;
+            root->GetDisplayProperties().NotifyOwner();
+        }
+        ModelDisplaySettings& s = model_.GetDisplaySettings();
+        s.colorByType = element.colorByMode;
+        s.colorPropertyName = element.colorByMode == kVrxColorByAtomProp ? element.colorByAtomPropName : "";
+        s.backgroundColor = ColorRef(element.backgroundColor);
+        s.backgroundShape = element.backgroundShape;
+        s.backgroundShapeColor = ColorRef(element.backgroundShapeColor);
+        s.backgroundPictureAlign = element.backgroundPicAlign;
+        s.backgroundPictureAlpha = element.backgroundPicAlpha;
+        s.backgroundPictureTransparent = element.backgroundPicTransparent ? 1 : 0;
+        s.highlightedColor = ColorRef(element.selectedColor);
+        s.helixColor = ColorRef(element.alphaHelixColor);
+        s.sheetsColor = ColorRef(element.betaSheetColor);
+        s.turnColor = ColorRef(element.coilColor);
+        s.nucleoColor = ColorRef(element.nucleicAcidColor);
+        if (element.labelFontSize > 0) s.labelFontSize = static_cast<std::int16_t>(std::min(element.labelFontSize, 999u));
+        s.labelColor = ColorRef(element.labelFontColor);
+        s.atomSphere = MakeFourCC(element.sphereSizeBy == 1 ? "pQ  " : "pVDW");
+        s.dotSurface = MakeFourCC(element.dotsSizeBy == 1 ? "pQ  " : "pVDW");
+        s.hydrogenAtomDisplay = element.hydrogenAtomDisplayMode;
+        s.hydrogenBondDisplay = element.hydrogenBondDisplayMode;
+        s.lonePairDisplay = element.lonePairDisplayMode;
+        s.residueLabelDisplay = element.showResidueLabels ? 1 : 0;
+        s.displayDelocalizedSystems = element.displayDelocalizedSystems ? 1 : 0;
+        if (view_) {
+            s.depthFading = view_->depthFading ? 1 : 0;
+            s.perspective = view_->perspective ? 1 : 0;
+            s.modelAxes = view_->showModelAxes ? 1 : 0;
+            s.viewAxes = view_->showViewAxes ? 1 : 0;
+            if (std::isfinite(view_->fieldOfView) && view_->fieldOfView > 0) s.fieldOfView = view_->fieldOfView;
+            s.showStereoView = static_cast<std::uint8_t>(std::clamp(view_->stereoMode, 0, 3));
+        }
+        model_.SetName(element.comments);
+    }
+
+    VrxModel& element_;
+    VrxView* view_;
+    ViewableModel& model_;
+    ModelGroupHierarchy* hierarchy_;
+    VrxConversionReport* report_;
+    double version_ = 0.0;
+    std::map<std::uint32_t, ModelObject*> idMap_;
+    std::set<std::uint32_t> atomIds_;
+    std::set<const Atom*> filled_;
+    std::vector<VrxBond*> bonds_;
+    ModelGroup* current_ = nullptr;
+    IAtomProperty<Atom*>* column_ = nullptr;
+    bool modelDone_ = false;
+    bool inFragment_ = false;
+    std::int32_t serialOffset_ = 0;
+    bool emptyModel_ = true;
+    std::int32_t subModels_ = 0;
+};
+
+} // namespace
+
+int ConvertVrxToModel(VrxObject& document, ViewableModel& model, VrxConversionReport* report) {
+    double version = 0.0;
+    if (const auto* root = dynamic_cast<const VrxDocument*>(&document)) hv::TryParseDouble(root->version, &version);
+    int converted = 0;
+    for (const auto& [tag, child] : document.children) {
+        auto* element = tag == VrxTag::model ? dynamic_cast<VrxModel*>(child) : nullptr;
+        if (!element) continue;
+        VrxToModelConverter converter(*element, FindFirstVrxView(element), model, report);
+        converter.Convert(version);
+        converted = 1;
+        break;
+    }
+    if (ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy()) {
+        hierarchy->UpdateFragments();
+        hierarchy->UpdateBondParents();
+    }
+    model.RebuildFreeSerialNumbers();
+    if (model.GetNumAtoms() > 0) model.ApplyPerception();
+    return converted;
+}
