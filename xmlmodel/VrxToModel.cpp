@@ -153,7 +153,7 @@ public:
         }
         if (model_.GetNumAtoms() > firstNew) {
             // The z-matrix order of the new atoms comes from the building code's order builder.
-            if (!element.macroMol) GetModelBuildingServices().SortAtomsForZMatrix(model_, firstNew, 0);
+            if (!element.macroMol) SortAtomsForZMatrixFrom(model_, firstNew, 0);
         }
     }
 

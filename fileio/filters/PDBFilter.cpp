@@ -14,7 +14,7 @@
 #include "model/display/ModelDisplayProperties.h"
 #include "model/groups/BioChainManager.h"
 #include "model/objects/Atom.h"
-#include "model/standins/ModelBuildingServices.h"
+#include "model/geometry/InternalCoordinateBuilder.h"
 #include "platform/FileIO.h"
 #include "platform/StorageRecord.h"
 #include "xmlmodel/VrxDocument.h"
@@ -67,8 +67,9 @@ ErrCode PDBFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
     if (rectify) {
         ReportStatus(u"Add Hydrogen ...");
         std::vector<Atom*> atoms(model->GetAtoms().begin(), model->GetAtoms().end());
+        InternalCoordinateBuilder builder(*model);
         for (Atom* atom : atoms)
-            if (atom->IsRealAtom()) GetModelBuildingServices().FillOpenValences(*model, atom);
+            if (atom->IsRealAtom()) builder.FillOpenValences(atom);
     }
     if (ModelDisplayProperties* display = model->GetDisplayProperties()) {
         display->displayMode = 6; // cartoons
