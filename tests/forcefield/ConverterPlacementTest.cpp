@@ -206,6 +206,38 @@ TEST_F(ConverterPlacementTest, Sp2CentresAreFlatAndSpCentresStraight) {
     EXPECT_NEAR(AngleAt(butyne.At(1), butyne.At(2), butyne.At(3)), 180.0, 1e-6);
 }
 
+// Aromatic rings arrive with Kekule bonds; their lengths come from the stretching table by type, so a
+// benzene bond is one length whether drawn single or double, and the rings' substituents and the common
+// polar groups have rows of their own rather than covalent radius sums (1.54 and 1.32 A for benzene).
+// References: RDKit's MMFF94-relaxed lengths of benzene, toluene, chlorobenzene, phenol, aniline,
+// pyridine, thiophene, pyrazole, benzonitrile, acetamide, methyl acetate, acetone, nitrobenzene and
+// dimethyl sulfone.
+TEST_F(ConverterPlacementTest, AromaticAndPolarBondsTakeTableLengths) {
+    const struct {
+        const char* type1;
+        int element1;
+        const char* type2;
+        int element2;
+        int order;
+        double relaxed;
+    } cases[] = {
+        {"C Benzene", 6, "C Benzene", 6, 1, 1.395},   {"C Benzene", 6, "C Benzene", 6, 2, 1.395},
+        {"C Benzene", 6, "H", 1, 1, 1.087},           {"C Benzene", 6, "C Alkane", 6, 1, 1.500},
+        {"C Benzene", 6, "Cl", 17, 1, 1.721},         {"C Benzene", 6, "O Phenol", 8, 1, 1.364},
+        {"C Benzene", 6, "N Aniline", 7, 1, 1.400},   {"C Benzene", 6, "N Pyridine", 7, 2, 1.351},
+        {"C Benzene", 6, "S Thiophene", 16, 1, 1.712}, {"N Pyridine", 7, "N Pyrrole", 7, 1, 1.344},
+        {"C Alkyne", 6, "N Nitrile", 7, 3, 1.161},    {"C Carbonyl", 6, "N Amide", 7, 1, 1.362},
+        {"C Carbonyl", 6, "O Ether", 8, 1, 1.361},    {"C Carbonyl", 6, "C Alkane", 6, 1, 1.505},
+        {"N Nitro", 7, "O Carboxylate", 8, 1, 1.240}, {"S Sulfone", 16, "O Sulfone", 8, 2, 1.450},
+        {"S Sulfone", 16, "C Alkane", 6, 1, 1.776},
+    };
+    for (const auto& c : cases) {
+        HandBuilt pair({{c.type1, c.element1, 0, 0}, {c.type2, c.element2, 1.4, 0}}, {{0, 1, c.order}});
+        EXPECT_NEAR(pair.converter.IdealBondLength(pair.Atom(0), pair.Atom(1)), c.relaxed, 0.04)
+            << c.type1 << " - " << c.type2 << " of order " << c.order;
+    }
+}
+
 // The rules' special cases: a fourth tetrahedral neighbour opposite the other three, an octahedral centre
 // with two opposite neighbours (the fall-back axis) at 90 degrees, a class-0 centre that places nothing.
 TEST_F(ConverterPlacementTest, RuleFallBacks) {
