@@ -108,6 +108,39 @@ TEST_F(RingBlockConverterTest, OptimiserBuildsChairsAndFlatRingsWithoutTemplates
     }
 }
 
+// A five-ring flat all round has angles adding up to 540 degrees exactly; at 111 degrees for each planar
+// atom it could not close, and at 108 a sulphur's long bonds left it open. Without templates the optimiser
+// closes each at the ring bonds' ideal lengths and keeps it flat.
+TEST_F(RingBlockConverterTest, AromaticFiveRingsCloseFlatWithoutTemplates) {
+    const struct {
+        const char* smiles;
+        std::vector<int> ring;
+    } cases[] = {
+        {"c1cnc[nH]1", {0, 1, 2, 3, 4}},      {"c1cocn1", {0, 1, 2, 3, 4}},
+        {"c1cc[nH]n1", {0, 1, 2, 3, 4}},      {"c1cscn1", {0, 1, 2, 3, 4}},
+        {"Cc1ccc(C)s1", {1, 2, 3, 4, 6}},     {"c1ccc2[nH]cnc2c1", {3, 4, 5, 6, 7}},
+        {"O=C(O)c1ccco1", {3, 4, 5, 6, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        auto molecule = Smiles(c.smiles);
+        Vrt2DStructureConverter converter;
+        ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
+        const int block = converter.atoms[static_cast<std::size_t>(c.ring.front())]->block;
+        {
+            RingBlockOpter opter(&converter, block);
+            opter.Run();
+        }
+        ring_shapes::ExpectShape(Positions(converter, c.ring), 'f', c.smiles);
+        for (const vrtBond* bond : converter.bonds) {
+            if (bond->atom1->block != block || bond->atom2->block != block) continue;
+            EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
+                        converter.IdealBondLength(bond->atom1, bond->atom2), 0.03)
+                << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
+        }
+    }
+}
+
 // Every start of the closure is a checkpoint of the conversion's time limit, as the ordering is: a clock that
 // runs out after the set-up stops the closure at its first start and the optimiser at its ordering.
 TEST_F(RingBlockConverterTest, ClosureStopsWhenTheTimeLimitIsSpent) {
