@@ -141,6 +141,40 @@ TEST_F(RingBlockConverterTest, AromaticFiveRingsCloseFlatWithoutTemplates) {
     }
 }
 
+// A saturated ring drawn flat beside an aromatic one is built flat; there the closure's objective is
+// mirror-symmetric in every dihedral and has no gradient, so the minimiser never left the plane and a
+// ring bond stayed 0.9 A long. Puckered starts close it.
+TEST_F(RingBlockConverterTest, SaturatedRingsBuiltFlatPuckerToClose) {
+    const struct {
+        const char* smiles;
+        std::vector<int> ring; // the saturated ring, in ring order
+    } cases[] = {
+        {"C1CCC2=C(C1)C=CC=C2", {0, 1, 2, 3, 4, 5}},
+        {"C1CCC2=C(C1)C=CC3=C2CCCC3", {0, 1, 2, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        auto molecule = Smiles(c.smiles);
+        Vrt2DStructureConverter converter;
+        ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
+        const int block = converter.atoms[static_cast<std::size_t>(c.ring.front())]->block;
+        {
+            RingBlockOpter opter(&converter, block);
+            opter.Run();
+        }
+        for (const vrtBond* bond : converter.bonds)
+            EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
+                        converter.IdealBondLength(bond->atom1, bond->atom2), 0.15)
+                << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
+        const std::vector<Point3D> ring = Positions(converter, c.ring);
+        double largest = 0.0;
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            largest = std::max(largest, std::fabs(ring_shapes::TorsionDegrees(ring[i], ring[(i + 1) % 6],
+                                                                              ring[(i + 2) % 6], ring[(i + 3) % 6])));
+        EXPECT_GT(largest, 40.0) << "the saturated ring is puckered";
+    }
+}
+
 // Every start of the closure is a checkpoint of the conversion's time limit, as the ordering is: a clock that
 // runs out after the set-up stops the closure at its first start and the optimiser at its ordering.
 TEST_F(RingBlockConverterTest, ClosureStopsWhenTheTimeLimitIsSpent) {
