@@ -114,9 +114,9 @@ int vrtMinRingClosure::Solve() {
     double overall = std::numeric_limits<double>::max();
     const ClosureStart* chosen = set.ranked.front();
     const unsigned char stop = 0;
-    for (int i = 0; i < runs; ++i) {
+    // Minimises from one start; the best closure so far is kept.
+    const auto runFrom = [&](ClosureStart& start) {
         if (opter_->converter) opter_->converter->Checkpoint("ring closure");
-        ClosureStart& start = *set.ranked[static_cast<std::size_t>(i)];
         bestObjective = EvaluateObjective(start.values.data());
         int iterations = 0;
         Minimize(n, values.data(), kMinimumError, kMinimumRmsGradient, kMostIterations, iterations, 18, 64.0, &stop,
@@ -126,6 +126,9 @@ int vrtMinRingClosure::Solve() {
             overall = bestObjective;
             chosen = &start;
         }
+    };
+    for (int i = 0; i < runs; ++i) {
+        runFrom(*set.ranked[static_cast<std::size_t>(i)]);
         // A second start always runs; after it, a good enough closure ends the search.
         if (thresholds[i] > overall) break;
     }
@@ -136,31 +139,21 @@ int vrtMinRingClosure::Solve() {
     std::vector<ClosureStart> puckered;
     if (overall >= kGoodClosure) {
         for (int pattern = 0; pattern < 4; ++pattern) {
-            std::vector<double> start = set.reference.values;
+            ClosureStart candidate;
+            candidate.values = set.reference.values;
             bool turned = false;
-            for (std::size_t k = 0; k < start.size(); ++k) {
-                if (std::fabs(start[k]) >= 1.0) continue;
+            for (std::size_t k = 0; k < candidate.values.size(); ++k) {
+                if (std::fabs(candidate.values[k]) >= 1.0) continue;
                 const bool positive = pattern < 2 ? pattern == 0 : (k % 2 == 0) == (pattern == 2);
-                start[k] = positive ? kPuckerTurn : -kPuckerTurn;
+                candidate.values[k] = positive ? kPuckerTurn : -kPuckerTurn;
                 turned = true;
             }
             if (!turned) break;
-            ClosureStart candidate;
-            candidate.values = start;
             puckered.push_back(candidate);
         }
     }
     for (ClosureStart& start : puckered) {
-        if (opter_->converter) opter_->converter->Checkpoint("ring closure");
-        bestObjective = EvaluateObjective(start.values.data());
-        int iterations = 0;
-        Minimize(n, values.data(), kMinimumError, kMinimumRmsGradient, kMostIterations, iterations, 18, 64.0, &stop,
-                 nullptr);
-        start.results.assign(values.begin(), values.begin() + n);
-        if (overall > bestObjective) {
-            overall = bestObjective;
-            chosen = &start;
-        }
+        runFrom(start);
         if (overall < kGoodClosure) break;
     }
     for (int k = 0; k < n; ++k) variables[static_cast<std::size_t>(k)]->dihedral = chosen->results[static_cast<std::size_t>(k)];

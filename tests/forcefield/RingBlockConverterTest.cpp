@@ -32,6 +32,16 @@ std::vector<Point3D> Positions(const Vrt2DStructureConverter& converter, const s
     return out;
 }
 
+// Sets the converter up over the molecule and runs the ring-block optimiser alone on the block of the
+// given core atom; answers that block, or -1 when the set-up fails.
+int OptimiseBlockOf(Vrt2DStructureConverter& converter, mkMolecule* molecule, int atom) {
+    if (!converter.Setup(molecule, false)) return -1;
+    const int block = converter.atoms[static_cast<std::size_t>(atom)]->block;
+    RingBlockOpter opter(&converter, block);
+    opter.Run();
+    return block;
+}
+
 struct Sample {
     const char* smiles;
     std::vector<int> ring; // core atoms of one six ring, in ring order
@@ -94,12 +104,8 @@ TEST_F(RingBlockConverterTest, OptimiserBuildsChairsAndFlatRingsWithoutTemplates
         SCOPED_TRACE(s.smiles);
         auto molecule = Smiles(s.smiles);
         Vrt2DStructureConverter converter;
-        ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
-        const int block = converter.atoms[static_cast<std::size_t>(s.ring.front())]->block;
-        {
-            RingBlockOpter opter(&converter, block);
-            opter.Run();
-        }
+        const int block = OptimiseBlockOf(converter, molecule.get(), s.ring.front());
+        ASSERT_GE(block, 0) << converter.GetFailure();
         for (const vrtAtom* a : converter.atoms) {
             const Point3D& p = a->GetXYZ();
             EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
@@ -125,12 +131,8 @@ TEST_F(RingBlockConverterTest, AromaticFiveRingsCloseFlatWithoutTemplates) {
         SCOPED_TRACE(c.smiles);
         auto molecule = Smiles(c.smiles);
         Vrt2DStructureConverter converter;
-        ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
-        const int block = converter.atoms[static_cast<std::size_t>(c.ring.front())]->block;
-        {
-            RingBlockOpter opter(&converter, block);
-            opter.Run();
-        }
+        const int block = OptimiseBlockOf(converter, molecule.get(), c.ring.front());
+        ASSERT_GE(block, 0) << converter.GetFailure();
         ring_shapes::ExpectShape(Positions(converter, c.ring), 'f', c.smiles);
         for (const vrtBond* bond : converter.bonds) {
             if (bond->atom1->block != block || bond->atom2->block != block) continue;
@@ -156,12 +158,8 @@ TEST_F(RingBlockConverterTest, SaturatedRingsBuiltFlatPuckerToClose) {
         SCOPED_TRACE(c.smiles);
         auto molecule = Smiles(c.smiles);
         Vrt2DStructureConverter converter;
-        ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
-        const int block = converter.atoms[static_cast<std::size_t>(c.ring.front())]->block;
-        {
-            RingBlockOpter opter(&converter, block);
-            opter.Run();
-        }
+        const int block = OptimiseBlockOf(converter, molecule.get(), c.ring.front());
+        ASSERT_GE(block, 0) << converter.GetFailure();
         for (const vrtBond* bond : converter.bonds)
             EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
                         converter.IdealBondLength(bond->atom1, bond->atom2), 0.15)
