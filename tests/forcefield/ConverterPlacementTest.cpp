@@ -366,18 +366,20 @@ TEST_F(ConverterPlacementTest, HydrogenCompletionCountsAsRDKitAddHs) {
 namespace {
 
 // Whole conversions of acyclic SMILES (every atom at one point, as SMILES give), checked by their own
-// report: no bond off its ideal length, no angle off, no atom without a type, hydrogens included; the
-// saturated ones are staggered, so no close contact either (a carbon's three neighbours leave the next
-// atom anti to the first of them, never eclipsed).
+// report: no bond off its ideal length, no angle off, no atom without a type, no double bond out of its
+// plane (a sulphone's or sulphoxide's S=O is no planar pi bond), hydrogens included; and no close contact
+// between atoms four or more bonds apart, branches that meet being turned apart, except where a crowded
+// quaternary carbon leaves no turn free of one.
 TEST_F(ConverterPlacementTest, ConvertedChainsPassTheirOwnCheck) {
     const struct {
         const char* smiles;
         bool noContacts;
     } cases[] = {
         {"CCCCCC", true},           {"CC(C)(C)CO", true},        {"CCC(C)(C)CC", false},
-        {"C/C=C/C(=O)OC", false},   {"C/C=C\\CC#N", false},      {"CC(=O)NC(C)C(=O)O", false},
-        {"N[C@@H](CC(C)C)C(=O)O", false}, {"OCC(O)CO", false}, {"C=CC=CC=C", false},
-        {"CS(=O)(=O)N(C)C", false}, {"FC(F)(F)C(Cl)Br", true},
+        {"C/C=C/C(=O)OC", true},    {"C/C=C\\CC#N", true},       {"CC(=O)NC(C)C(=O)O", true},
+        {"N[C@@H](CC(C)C)C(=O)O", true}, {"OCC(O)CO", true}, {"C=CC=CC=C", true},
+        {"CS(=O)(=O)N(C)C", true},  {"FC(F)(F)C(Cl)Br", true},   {"CS(C)=O", true},
+        {"CCN(CC)C(C)=O", true},    {"Cc1ccccc1C", true},        {"C/C=C\\C", true},
     };
     for (const auto& c : cases) {
         std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
@@ -388,7 +390,7 @@ TEST_F(ConverterPlacementTest, ConvertedChainsPassTheirOwnCheck) {
         const bool converted = converter.Setup(molecule.get(), false) && converter.Convert(true, false);
         GetProcessSwitches() = saved;
         ASSERT_TRUE(converted) << c.smiles << ": " << converter.GetFailure();
-        for (const char* kind : {"missingAtomType", "bondLengthError", "bondAngleError"})
+        for (const char* kind : {"missingAtomType", "bondLengthError", "bondAngleError", "sp2BondPlaneError"})
             EXPECT_EQ(converter.message.find(kind), std::string::npos) << c.smiles << "\n" << converter.message;
         if (c.noContacts)
             EXPECT_EQ(converter.message.find("atomVDWError"), std::string::npos) << c.smiles << "\n" << converter.message;
