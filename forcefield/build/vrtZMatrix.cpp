@@ -660,12 +660,20 @@ void vrtZMatrix::PlanarAngleSum(vrtAtom* q) {
     vrtAtom* p[3] = {q->bonds[0]->Other(q), q->bonds[1]->Other(q), q->bonds[2]->Other(q)};
     double* values[3];
     bool fixed[3];
+    int sizes[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         vrtAtom* u = p[i];
         vrtAtom* v = p[(i + 1) % 3];
         values[i] = PairAngleValue(q, u, v);
         if (!values[i]) return;
-        fixed[i] = ClosesRing({u, q, v}, 8);
+        fixed[i] = ClosesRing({u, q, v}, 8, &sizes[i]);
+    }
+    // At the junction of two fused rings the third angle runs along their common envelope, which has
+    // the two rings' sizes less 2 atoms: two fused five-rings make an envelope of 8. That angle is what
+    // the two ring angles leave of 360 degrees, not a ring's own.
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3, k = (i + 2) % 3;
+        if (fixed[i] && fixed[j] && fixed[k] && sizes[i] == sizes[j] + sizes[k] - 2) fixed[i] = false;
     }
     int free = 0;
     double sum = 0.0;

@@ -115,7 +115,8 @@ TEST_F(RingBlockConverterTest, OptimiserBuildsChairsAndFlatRingsWithoutTemplates
 }
 
 // A five-ring flat all round has angles adding up to 540 degrees exactly; at 111 degrees for each planar
-// atom it could not close, and at 108 a sulphur's long bonds left it open. Without templates the optimiser
+// atom it could not close, and at 108 a sulphur's long bonds left it open; two fused five-rings took the
+// envelope's angle at their junction as a ring angle of its own (120, not 360 less the two ring angles). Without templates the optimiser
 // closes each at the ring bonds' ideal lengths and keeps it flat.
 TEST_F(RingBlockConverterTest, AromaticFiveRingsCloseFlatWithoutTemplates) {
     const struct {
@@ -126,6 +127,8 @@ TEST_F(RingBlockConverterTest, AromaticFiveRingsCloseFlatWithoutTemplates) {
         {"c1cc[nH]n1", {0, 1, 2, 3, 4}},      {"c1cscn1", {0, 1, 2, 3, 4}},
         {"Cc1ccc(C)s1", {1, 2, 3, 4, 6}},     {"c1ccc2[nH]cnc2c1", {3, 4, 5, 6, 7}},
         {"O=C(O)c1ccco1", {3, 4, 5, 6, 7}},
+        // Two fused five-rings: the junction's third angle runs along their common eight-atom envelope.
+        {"s1ccc2sccc12", {4, 3, 7, 6, 5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
