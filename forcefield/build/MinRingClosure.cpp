@@ -22,6 +22,10 @@ constexpr int kMostIterations = 100;
 constexpr int kMostRuns = 3;
 // Staggered starts turn the dihedrals at up to four bridgeheads by 0, 120 or 240 degrees.
 constexpr int kMostStaggeredVariables = 4;
+// A closure whose objective is below this is good enough to end the search.
+constexpr double kGoodClosure = 1.0;
+// The turn of the puckered starts of a ring built flat, degrees.
+constexpr double kPuckerTurn = 30.0;
 constexpr double kGradientScale = 64.0;
 constexpr double kDifferenceStep = 0.0001;
 
@@ -110,9 +114,9 @@ int vrtMinRingClosure::Solve() {
     double overall = std::numeric_limits<double>::max();
     const ClosureStart* chosen = set.ranked.front();
     const unsigned char stop = 0;
-    for (int i = 0; i < runs; ++i) {
+    // Minimises from one start; the best closure so far is kept.
+    const auto runFrom = [&](ClosureStart& start) {
         if (opter_->converter) opter_->converter->Checkpoint("ring closure");
-        ClosureStart& start = *set.ranked[static_cast<std::size_t>(i)];
         bestObjective = EvaluateObjective(start.values.data());
         int iterations = 0;
         Minimize(n, values.data(), kMinimumError, kMinimumRmsGradient, kMostIterations, iterations, 18, 64.0, &stop,
@@ -122,8 +126,35 @@ int vrtMinRingClosure::Solve() {
             overall = bestObjective;
             chosen = &start;
         }
+    };
+    for (int i = 0; i < runs; ++i) {
+        runFrom(*set.ranked[static_cast<std::size_t>(i)]);
         // A second start always runs; after it, a good enough closure ends the search.
         if (thresholds[i] > overall) break;
+    }
+    // A ring built flat (a saturated ring drawn flat beside an aromatic one) starts where every variable
+    // dihedral is 0: the objective is then mirror-symmetric in each of them, its gradient vanishes and no
+    // start above moves off the plane. When none closed the ring, start again from puckered values: the
+    // flat dihedrals turned by 30 degrees, all one way, all the other, and alternating both ways.
+    std::vector<ClosureStart> puckered;
+    if (overall >= kGoodClosure) {
+        for (int pattern = 0; pattern < 4; ++pattern) {
+            ClosureStart candidate;
+            candidate.values = set.reference.values;
+            bool turned = false;
+            for (std::size_t k = 0; k < candidate.values.size(); ++k) {
+                if (std::fabs(candidate.values[k]) >= 1.0) continue;
+                const bool positive = pattern < 2 ? pattern == 0 : (k % 2 == 0) == (pattern == 2);
+                candidate.values[k] = positive ? kPuckerTurn : -kPuckerTurn;
+                turned = true;
+            }
+            if (!turned) break;
+            puckered.push_back(candidate);
+        }
+    }
+    for (ClosureStart& start : puckered) {
+        runFrom(start);
+        if (overall < kGoodClosure) break;
     }
     for (int k = 0; k < n; ++k) variables[static_cast<std::size_t>(k)]->dihedral = chosen->results[static_cast<std::size_t>(k)];
     return 0;

@@ -573,13 +573,74 @@ double vrtZMatrix::PolyhedralAngle(vrtAtom* x, vrtAtom* d, vrtAtom* a) {
     }
 }
 
+namespace {
+
+constexpr double kHalfTurn = 3.14159265358979323846;
+
+// An atom that lies in the plane of its ring: a planar geometry, or a bent one with a multiple or
+// delocalised bond (the pyridine nitrogen, the furan oxygen and the thiophene sulphur of a five-ring).
+bool LiesFlatInItsRing(const vrtAtom* atom) {
+    if (!atom || !atom->atomType) return false;
+    return atom->HasPlanarGeometry() ||
+           (atom->atomType->Geometry == kGeometryBent && atom->atomType->GetPiBondWeight() > 0);
+}
+
+// The angle between sides 0 and 1 of the flat pentagon with the given side lengths whose corners lie on
+// one circle; 108 for five equal sides. 0 when no such pentagon holds the circle's centre.
+double CyclicPentagonAngle(const double (&sides)[5]) {
+    double longest = 0.0;
+    for (double side : sides) {
+        if (!(side > 0.0)) return 0.0;
+        longest = std::max(longest, side);
+    }
+    const auto excess = [&sides](double radius) {
+        double sum = 0.0;
+        for (double side : sides) sum += 2.0 * std::asin(std::min(1.0, side / (2.0 * radius)));
+        return sum - 2.0 * kHalfTurn;
+    };
+    double low = longest / 2.0, high = longest * 10.0;
+    if (excess(low) < 0.0) return 0.0;
+    for (int step = 0; step < 100; ++step) {
+        const double mid = 0.5 * (low + high);
+        (excess(mid) > 0.0 ? low : high) = mid;
+    }
+    const double radius = 0.5 * (low + high);
+    const double a = 2.0 * std::asin(std::min(1.0, sides[0] / (2.0 * radius)));
+    const double b = 2.0 * std::asin(std::min(1.0, sides[1] / (2.0 * radius)));
+    return (kHalfTurn - 0.5 * (a + b)) * kDegreesPerRadian;
+}
+
+} // namespace
+
 double vrtZMatrix::CapRingAngle(vrtAtom* x, vrtAtom* d, vrtAtom* r, double value) {
     int size = 0;
-    if (!ClosesRing({x, d, r}, 5, &size)) return value;
+    vrtAtom* closing = nullptr;
+    if (!ClosesRing({x, d, r}, 5, &size, &closing)) return value;
     double cap = value;
     if (size == 3) cap = 60.0;
     if (size == 4) cap = 90.0;
-    if (size == 5) cap = d->HasPlanarGeometry() ? 111.0 : 104.0;
+    if (size == 5) {
+        cap = d->HasPlanarGeometry() ? 111.0 : 104.0;
+        // The angles of a five-membered ring add up to at most 540 degrees (exactly when it is flat), so
+        // three or more planar atoms at 111 leave a ring that cannot close (a ring with a double bond
+        // and a carbonyl): its planar atoms take the regular pentagon's 108. A ring flat all round (an
+        // aromatic five-ring) takes the angles of the flat pentagon of its bond lengths, so that it
+        // closes in its plane with a sulphur's long bonds as well.
+        vrtAtom* middle = nullptr; // the ring atom between r and the closing atom
+        if (closing)
+            for (vrtBond* bond : r->bonds)
+                if (vrtAtom* m = bond->Other(r); m != d && m != x && closing->FindBondTo(m)) middle = m;
+        vrtAtom* const ring[5] = {x, d, r, middle, closing};
+        int flat = 0;
+        for (vrtAtom* atom : ring)
+            if (LiesFlatInItsRing(atom)) ++flat;
+        if (middle && flat == 5) {
+            double sides[5];
+            for (int i = 0; i < 5; ++i) sides[i] = BondLengthFromTables(ring[i], ring[(i + 1) % 5]);
+            if (const double angle = CyclicPentagonAngle(sides); angle > 0.0) return std::min(value, angle);
+        }
+        if (middle && flat >= 3 && LiesFlatInItsRing(d)) cap = 108.0;
+    }
     return std::min(value, cap);
 }
 
@@ -599,12 +660,20 @@ void vrtZMatrix::PlanarAngleSum(vrtAtom* q) {
     vrtAtom* p[3] = {q->bonds[0]->Other(q), q->bonds[1]->Other(q), q->bonds[2]->Other(q)};
     double* values[3];
     bool fixed[3];
+    int sizes[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         vrtAtom* u = p[i];
         vrtAtom* v = p[(i + 1) % 3];
         values[i] = PairAngleValue(q, u, v);
         if (!values[i]) return;
-        fixed[i] = ClosesRing({u, q, v}, 8);
+        fixed[i] = ClosesRing({u, q, v}, 8, &sizes[i]);
+    }
+    // At the junction of two fused rings the third angle runs along their common envelope, which has
+    // the two rings' sizes less 2 atoms: two fused five-rings make an envelope of 8. That angle is what
+    // the two ring angles leave of 360 degrees, not a ring's own.
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3, k = (i + 2) % 3;
+        if (fixed[i] && fixed[j] && fixed[k] && sizes[i] == sizes[j] + sizes[k] - 2) fixed[i] = false;
     }
     int free = 0;
     double sum = 0.0;

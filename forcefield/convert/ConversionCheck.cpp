@@ -106,6 +106,15 @@ void Vrt2DStructureConverter::CheckConversion() {
         if (code != 2 && code != 6) continue;
         a->GetNeighbours(sideA, b);
         b->GetNeighbours(sideB, a);
+        // The S=O of a sulphone or sulphoxide and the P=O of a phosphate are no pi bonds between planar
+        // centres: an end whose type is tetrahedral or pyramidal with two or more other neighbours has
+        // its neighbours out of any one plane by its geometry.
+        const auto pyramidal = [](const vrtAtom* end, const std::vector<vrtAtom*>& others) {
+            return end->atomType && !end->HasPlanarGeometry() && others.size() >= 2 &&
+                   (end->atomType->Geometry == kGeometryTetrahedral ||
+                    end->atomType->Geometry == kGeometryTrigonalPyramidal);
+        };
+        if (pyramidal(a, sideA) || pyramidal(b, sideB)) continue;
         points.clear();
         points.push_back(a->GetXYZ());
         points.push_back(b->GetXYZ());
@@ -116,10 +125,10 @@ void Vrt2DStructureConverter::CheckConversion() {
             AddError(root, "sp2BondPlaneError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
     }
 
-    // Close contacts between atoms more than two bonds apart. Atoms bonded to a common atom sit at the
+    // Close contacts between atoms more than three bonds apart. Atoms bonded to a common atom sit at the
     // distance their bond angle gives, well inside 0.75 times their radius sum (1.9 A radii put two carbons
     // of a 109.5-degree angle 2.5 A apart against a bound of 2.85 A): they are not compared, or no converted
-    // structure would ever be clean. The atoms within two bonds of each row's atom are stamped once per row
+    // structure would ever be clean. The atoms within three bonds of each row's atom are stamped once per row
     // rather than searched for in the bond list for every pair; the time limit is checked once per row.
     const auto radiusOf = [this](const vrtAtom* atom) {
         return atom->atomType ? atom->atomType->VDW : AtomRadius(atom);
@@ -130,13 +139,20 @@ void Vrt2DStructureConverter::CheckConversion() {
     const auto position = [this](const vrtAtom* atom) {
         return static_cast<std::size_t>(atom->index) < atoms.size() ? static_cast<std::size_t>(atom->index) : 0;
     };
+    // Atoms three bonds apart are not compared either: their distance is set by the torsion between them,
+    // and at its smallest, cis, it is what the bond lengths and angles give, inside their bound (a
+    // benzene's para carbons 2.8 A apart, the methyl hydrogen that eclipses a double bond 2.55 A from the
+    // far carbon, against 2.85 and 2.58 A). A contact is a pair at least four bonds apart.
     for (std::size_t i = 1; i < atoms.size(); ++i) {
         Checkpoint("the close-contact check");
         for (const vrtBond* bond : atoms[i]->bonds) {
             const vrtAtom* near = bond->atom1 == atoms[i] ? bond->atom2 : bond->atom1;
             stamp[position(near)] = i;
-            for (const vrtBond* onward : near->bonds)
-                stamp[position(onward->atom1 == near ? onward->atom2 : onward->atom1)] = i;
+            for (const vrtBond* onward : near->bonds) {
+                const vrtAtom* next = onward->atom1 == near ? onward->atom2 : onward->atom1;
+                stamp[position(next)] = i;
+                for (const vrtBond* last : next->bonds) stamp[position(last->Other(next))] = i;
+            }
         }
         const Point3D p = atoms[i]->GetXYZ();
         for (std::size_t k = 0; k < i; ++k) {

@@ -685,12 +685,40 @@ int Vrt2DStructureConverter::AddHydrogens(vrtAtom* atom) {
 
 namespace {
 
-constexpr double kContact = 1.0; // atoms not bonded to each other closer than this run into each other
+// Atoms more than three bonds apart run into each other when closer than 0.75 times their van der Waals
+// radius sum, the quality check's bound (2.25 A for two hydrogens, 2.85 A for two carbons); kContact
+// stands in for an atom without a type, and the search's cells are as wide as the largest bound.
+constexpr double kContact = 2.0;
 
-// The pairs of atoms not bonded to each other that are closer than kContact, found through a grid of cells
-// kContact wide, so that a chain of tens of thousands of atoms takes a moment and not a minute.
+double ContactBound(const vrtAtom* a, const vrtAtom* b) {
+    if (!a->atomType || !b->atomType || a->atomType->VDW <= 0.0 || b->atomType->VDW <= 0.0) return kContact;
+    return 0.75 * (a->atomType->VDW + b->atomType->VDW);
+}
+
+// Whether two atoms are more than three bonds apart. Closer pairs keep their distance whatever turns,
+// or, three bonds apart, are set by one torsion whose cis value the check accepts.
+bool FarApart(const vrtAtom* a, const vrtAtom* b) {
+    if (a == b) return false;
+    for (const vrtBond* first : a->bonds) {
+        const vrtAtom* n1 = first->Other(a);
+        if (n1 == b) return false;
+        for (const vrtBond* second : n1->bonds) {
+            const vrtAtom* n2 = second->Other(n1);
+            if (n2 == b || n2->FindBondTo(b)) return false;
+        }
+    }
+    return true;
+}
+
+// The pairs of atoms more than three bonds apart that are closer than their bound, found through a grid of
+// cells as wide as the largest bound, so that a chain of tens of thousands of atoms takes a moment and not
+// a minute.
 std::vector<std::pair<std::size_t, std::size_t>> Contacts(const std::vector<vrtAtom*>& atoms) {
-    const auto cellOf = [](double v) { return static_cast<std::int64_t>(std::floor(v / kContact)); };
+    double largest = 0.0;
+    for (const vrtAtom* atom : atoms)
+        if (atom->atomType) largest = std::max(largest, atom->atomType->VDW);
+    const double cell = std::max(kContact, 1.5 * largest);
+    const auto cellOf = [cell](double v) { return static_cast<std::int64_t>(std::floor(v / cell)); };
     const auto keyOf = [](std::int64_t x, std::int64_t y, std::int64_t z) {
         return ((x & 0x1FFFFF) << 42) | ((y & 0x1FFFFF) << 21) | (z & 0x1FFFFF);
     };
@@ -709,40 +737,64 @@ std::vector<std::pair<std::size_t, std::size_t>> Contacts(const std::vector<vrtA
                     const auto found = cells.find(keyOf(cx + dx, cy + dy, cz + dz));
                     if (found == cells.end()) continue;
                     for (std::size_t k : found->second)
-                        if (k < i && p.SquaredDistanceTo(atoms[k]->GetXYZ()) < kContact * kContact &&
-                            !atoms[i]->FindBondTo(atoms[k]))
+                        if (k < i && p.DistanceTo(atoms[k]->GetXYZ()) < ContactBound(atoms[i], atoms[k]) &&
+                            FarApart(atoms[i], atoms[k]))
                             pairs.emplace_back(i, k);
                 }
     }
     return pairs;
 }
 
-// The smallest distance between an atom of the side and one off it.
+// The closest approach across the side's border, as the smallest ratio of a distance to its pair's bound,
+// over the pairs more than three bonds apart.
 double ClosestAcross(const std::vector<vrtAtom*>& atoms, const std::vector<char>& side) {
     double closest = 1e300;
+    std::vector<std::size_t> stamp(atoms.size(), 0);
+    const auto slot = [&atoms](const vrtAtom* atom) {
+        return static_cast<std::size_t>(atom->index) < atoms.size() ? static_cast<std::size_t>(atom->index) : 0;
+    };
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         if (!side[i]) continue;
+        // Stamp the atoms within three bonds of atom i.
+        stamp[i] = i + 1;
+        for (const vrtBond* first : atoms[i]->bonds) {
+            const vrtAtom* n1 = first->Other(atoms[i]);
+            stamp[slot(n1)] = i + 1;
+            for (const vrtBond* second : n1->bonds) {
+                const vrtAtom* n2 = second->Other(n1);
+                stamp[slot(n2)] = i + 1;
+                for (const vrtBond* third : n2->bonds) stamp[slot(third->Other(n2))] = i + 1;
+            }
+        }
         const Point3D p = atoms[i]->GetXYZ();
         for (std::size_t k = 0; k < atoms.size(); ++k)
-            if (!side[k] && !atoms[i]->FindBondTo(atoms[k]))
-                closest = std::min(closest, p.SquaredDistanceTo(atoms[k]->GetXYZ()));
+            if (!side[k] && stamp[k] != i + 1)
+                closest = std::min(closest, p.DistanceTo(atoms[k]->GetXYZ()) / ContactBound(atoms[i], atoms[k]));
     }
-    return std::sqrt(closest);
+    return closest;
 }
 
 // The rules place every atom from its neighbours alone, so two branches of a finished structure, hydrogens
 // included, can end up on top of each other. Each bond in no ring whose two sides hold such a contact turns
 // the side of its second atom about it, in steps of 30 degrees, to the turn that leaves the closest
 // contact across it farthest away. Nothing moves in a structure without contacts.
+// A turn can make room for the next bond's, so the bonds are visited again, at most kTurningPasses
+// times, while some turn moves.
+constexpr int kTurningPasses = 3;
+
 void TurnBranchesApart(std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& bonds) {
     std::vector<std::pair<std::size_t, std::size_t>> contacts = Contacts(atoms);
     if (contacts.empty()) return;
     std::vector<char> side(atoms.size());
     std::vector<vrtAtom*> queue;
+    bool moved = true;
+    for (int pass = 0; pass < kTurningPasses && moved; ++pass) {
+    moved = false;
     for (const vrtBond* bond : bonds) {
         vrtAtom* a = bond->atom1;
         vrtAtom* b = bond->atom2;
-        if (!a || !b || a->GetNumBonds() < 2 || b->GetNumBonds() < 2) continue;
+        // Turning about a double or triple bond would change its configuration.
+        if (!a || !b || a->GetNumBonds() < 2 || b->GetNumBonds() < 2 || bond->IsNotSingle()) continue;
         // The side of b: what b reaches without the bond; reaching a means the bond is in a ring.
         std::fill(side.begin(), side.end(), 0);
         queue.assign(1, b);
@@ -786,8 +838,11 @@ void TurnBranchesApart(std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>
             }
         }
         turnSide(kSixtyDegrees / 2.0 * (bestStep - 11));
+        if (bestStep == 0) continue;
+        moved = true;
         contacts = Contacts(atoms);
         if (contacts.empty()) return;
+    }
     }
 }
 

@@ -132,22 +132,26 @@ TEST_F(ConversionCheckTest, EachFaultIsReportedWithItsAtoms) {
              // The tail moves along the bond 1-2: only that bond's length changes.
              Point3D along = c.converter.atoms[2]->GetXYZ() - c.converter.atoms[1]->GetXYZ();
              along.SetLength(0.3 * l);
-             for (int i : {2, 3})
+             for (int i : {2, 3, 4})
                  c.converter.atoms[static_cast<std::size_t>(i)]->SetXYZ(c.converter.atoms[static_cast<std::size_t>(i)]->GetXYZ() + along);
          },
          {"bondLengthError atom1Number=2 atom2Number=3"}},
-        {"eclipsed ends touch", [l](Chain& c) {
-             Chain cis("C Alkane", 4, {1, 1, 1}, l, 109.5, 0.0);
-             c.converter.atoms[3]->SetXYZ(cis.converter.atoms[3]->GetXYZ());
+        // Four bonds apart: the all-cis chain folds its ends onto each other.
+        {"ends four bonds apart touch", [l](Chain& c) {
+             Chain cis("C Alkane", 5, {1, 1, 1, 1}, l, 109.5, 0.0);
+             for (std::size_t i = 0; i < 5; ++i) c.converter.atoms[i]->SetXYZ(cis.converter.atoms[i]->GetXYZ());
          },
-         {"atomVDWError atom1Number=4 atom2Number=1"}},
+         {"atomVDWError atom1Number=5 atom2Number=1"}},
     };
     for (const Case& c : cases) {
-        Chain butane("C Alkane", 4, {1, 1, 1}, l, 109.5, 180.0);
-        c.spoil(butane);
-        const std::vector<std::string> found = butane.Findings();
-        EXPECT_EQ(found, c.expected) << c.what << ": " << butane.converter.message;
+        Chain pentane("C Alkane", 5, {1, 1, 1, 1}, l, 109.5, 180.0);
+        c.spoil(pentane);
+        const std::vector<std::string> found = pentane.Findings();
+        EXPECT_EQ(found, c.expected) << c.what << ": " << pentane.converter.message;
     }
+    // Ends three bonds apart, eclipsed, are as close as the bond lengths and angles let them be: no contact.
+    Chain cisButane("C Alkane", 4, {1, 1, 1}, l, 109.5, 0.0);
+    EXPECT_TRUE(cisButane.Findings().empty()) << cisButane.converter.message;
 }
 
 // Angles: a record's ideal angle judges a centre in a ring of five or more (25 degrees either way in a

@@ -206,6 +206,38 @@ TEST_F(ConverterPlacementTest, Sp2CentresAreFlatAndSpCentresStraight) {
     EXPECT_NEAR(AngleAt(butyne.At(1), butyne.At(2), butyne.At(3)), 180.0, 1e-6);
 }
 
+// Aromatic rings arrive with Kekule bonds; their lengths come from the stretching table by type, so a
+// benzene bond is one length whether drawn single or double, and the rings' substituents and the common
+// polar groups have rows of their own rather than covalent radius sums (1.54 and 1.32 A for benzene).
+// References: RDKit's MMFF94-relaxed lengths of benzene, toluene, chlorobenzene, phenol, aniline,
+// pyridine, thiophene, pyrazole, benzonitrile, acetamide, methyl acetate, acetone, nitrobenzene and
+// dimethyl sulfone.
+TEST_F(ConverterPlacementTest, AromaticAndPolarBondsTakeTableLengths) {
+    const struct {
+        const char* type1;
+        int element1;
+        const char* type2;
+        int element2;
+        int order;
+        double relaxed;
+    } cases[] = {
+        {"C Benzene", 6, "C Benzene", 6, 1, 1.395},   {"C Benzene", 6, "C Benzene", 6, 2, 1.395},
+        {"C Benzene", 6, "H", 1, 1, 1.087},           {"C Benzene", 6, "C Alkane", 6, 1, 1.500},
+        {"C Benzene", 6, "Cl", 17, 1, 1.721},         {"C Benzene", 6, "O Phenol", 8, 1, 1.364},
+        {"C Benzene", 6, "N Aniline", 7, 1, 1.400},   {"C Benzene", 6, "N Pyridine", 7, 2, 1.351},
+        {"C Benzene", 6, "S Thiophene", 16, 1, 1.712}, {"N Pyridine", 7, "N Pyrrole", 7, 1, 1.344},
+        {"C Alkyne", 6, "N Nitrile", 7, 3, 1.161},    {"C Carbonyl", 6, "N Amide", 7, 1, 1.362},
+        {"C Carbonyl", 6, "O Ether", 8, 1, 1.361},    {"C Carbonyl", 6, "C Alkane", 6, 1, 1.505},
+        {"N Nitro", 7, "O Carboxylate", 8, 1, 1.240}, {"S Sulfone", 16, "O Sulfone", 8, 2, 1.450},
+        {"S Sulfone", 16, "C Alkane", 6, 1, 1.776},
+    };
+    for (const auto& c : cases) {
+        HandBuilt pair({{c.type1, c.element1, 0, 0}, {c.type2, c.element2, 1.4, 0}}, {{0, 1, c.order}});
+        EXPECT_NEAR(pair.converter.IdealBondLength(pair.Atom(0), pair.Atom(1)), c.relaxed, 0.04)
+            << c.type1 << " - " << c.type2 << " of order " << c.order;
+    }
+}
+
 // The rules' special cases: a fourth tetrahedral neighbour opposite the other three, an octahedral centre
 // with two opposite neighbours (the fall-back axis) at 90 degrees, a class-0 centre that places nothing.
 TEST_F(ConverterPlacementTest, RuleFallBacks) {
@@ -334,18 +366,20 @@ TEST_F(ConverterPlacementTest, HydrogenCompletionCountsAsRDKitAddHs) {
 namespace {
 
 // Whole conversions of acyclic SMILES (every atom at one point, as SMILES give), checked by their own
-// report: no bond off its ideal length, no angle off, no atom without a type, hydrogens included; the
-// saturated ones are staggered, so no close contact either (a carbon's three neighbours leave the next
-// atom anti to the first of them, never eclipsed).
+// report: no bond off its ideal length, no angle off, no atom without a type, no double bond out of its
+// plane (a sulphone's or sulphoxide's S=O is no planar pi bond), hydrogens included; and no close contact
+// between atoms four or more bonds apart, branches that meet being turned apart, except where a crowded
+// quaternary carbon leaves no turn free of one.
 TEST_F(ConverterPlacementTest, ConvertedChainsPassTheirOwnCheck) {
     const struct {
         const char* smiles;
         bool noContacts;
     } cases[] = {
         {"CCCCCC", true},           {"CC(C)(C)CO", true},        {"CCC(C)(C)CC", false},
-        {"C/C=C/C(=O)OC", false},   {"C/C=C\\CC#N", false},      {"CC(=O)NC(C)C(=O)O", false},
-        {"N[C@@H](CC(C)C)C(=O)O", false}, {"OCC(O)CO", false}, {"C=CC=CC=C", false},
-        {"CS(=O)(=O)N(C)C", false}, {"FC(F)(F)C(Cl)Br", true},
+        {"C/C=C/C(=O)OC", true},    {"C/C=C\\CC#N", true},       {"CC(=O)NC(C)C(=O)O", true},
+        {"N[C@@H](CC(C)C)C(=O)O", true}, {"OCC(O)CO", true}, {"C=CC=CC=C", true},
+        {"CS(=O)(=O)N(C)C", true},  {"FC(F)(F)C(Cl)Br", true},   {"CS(C)=O", true},
+        {"CCN(CC)C(C)=O", true},    {"Cc1ccccc1C", true},        {"C/C=C\\C", true},
     };
     for (const auto& c : cases) {
         std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
@@ -356,7 +390,7 @@ TEST_F(ConverterPlacementTest, ConvertedChainsPassTheirOwnCheck) {
         const bool converted = converter.Setup(molecule.get(), false) && converter.Convert(true, false);
         GetProcessSwitches() = saved;
         ASSERT_TRUE(converted) << c.smiles << ": " << converter.GetFailure();
-        for (const char* kind : {"missingAtomType", "bondLengthError", "bondAngleError"})
+        for (const char* kind : {"missingAtomType", "bondLengthError", "bondAngleError", "sp2BondPlaneError"})
             EXPECT_EQ(converter.message.find(kind), std::string::npos) << c.smiles << "\n" << converter.message;
         if (c.noContacts)
             EXPECT_EQ(converter.message.find("atomVDWError"), std::string::npos) << c.smiles << "\n" << converter.message;

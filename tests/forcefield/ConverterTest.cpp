@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -32,6 +34,7 @@
 #include "model/standins/ModelConvertor.h"
 #include "tests/forcefield/ConverterSamples.h"
 #include "tests/forcefield/ModelSamples.h"
+#include "tests/support/KekuleSamples.h"
 
 namespace {
 
@@ -489,6 +492,52 @@ TEST_F(ConverterTest, ZMatrixMeasuresAndCollinearity) {
     for (const Case& k : {Case{{-1, 0, 0}, true}, Case{{-1, 0.001, 0}, true}, Case{{-1, 0.01, 0}, false},
                           Case{{1, 0.001, 0}, true}, Case{{0, 1, 0}, false}})
         EXPECT_EQ(ArePointsNearlyCollinear({1, 0, 0}, {0, 0, 0}, k.p3, 0.1), k.collinear) << k.p3.y;
+}
+
+// Large structures end within the time limit. C60 (every bond delocalised, every atom at one point) and
+// a ring of 150 carbons convert, hydrogens included, within the default limit. With a clock that moves on
+// by 1 ms at each reading and a limit of half the readings of a whole run, each stops at the first
+// reading past its limit, within the limit and a tenth, and says so.
+TEST_F(ConverterTest, LargeStructuresEndWithinTheTimeLimit) {
+    const auto fullerene = [] {
+        auto molecule = std::make_unique<mkMolecule>();
+        kekulesample::Build(kekulesample::Fullerene(1), *molecule);
+        for (int i = 0; i < molecule->GetNA(); ++i) molecule->GetAtom(i)->XYZ() = Point3D(0.0, 0.0, 0.0);
+        return molecule;
+    };
+    const auto macrocycle = [] { return Smiles("C1" + std::string(148, 'C') + "C1"); };
+    const struct {
+        std::function<std::unique_ptr<mkMolecule>()> make;
+        std::size_t atoms; // with hydrogens
+    } cases[] = {{fullerene, 60}, {macrocycle, 450}};
+    for (const auto& c : cases) {
+        const auto& make = c.make;
+        auto molecule = make();
+        ASSERT_TRUE(molecule);
+        SCOPED_TRACE(molecule->GetNA());
+        int readings = 0;
+        {
+            // The default limit on the process's own clock, its readings counted.
+            Vrt2DStructureConverter converter(nullptr, ConvertOptions{5.0, [&readings] {
+                                                          ++readings;
+                                                          return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+                                                      }});
+            ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
+            ASSERT_TRUE(converter.Convert(true, false)) << converter.GetFailure();
+            EXPECT_EQ(converter.atoms.size(), c.atoms);
+        }
+        ASSERT_GE(readings, 20) << "the run reads the clock often enough to be stopped midway";
+
+        auto again = make();
+        int ticks = 0;
+        const double limit = 0.001 * (readings / 2);
+        double last = 0.0;
+        Vrt2DStructureConverter converter(nullptr, ConvertOptions{limit, [&] { return last = 0.001 * ticks++; }});
+        const bool converted = converter.Setup(again.get(), false) && converter.Convert(true, false);
+        EXPECT_FALSE(converted);
+        EXPECT_NE(converter.GetFailure().find("ran out of time"), std::string::npos) << converter.GetFailure();
+        EXPECT_LE(last, 1.1 * limit) << "stopped at the first reading past the limit";
+    }
 }
 
 }  // namespace

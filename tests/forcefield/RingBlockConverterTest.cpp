@@ -32,6 +32,16 @@ std::vector<Point3D> Positions(const Vrt2DStructureConverter& converter, const s
     return out;
 }
 
+// Sets the converter up over the molecule and runs the ring-block optimiser alone on the block of the
+// given core atom; answers that block, or -1 when the set-up fails.
+int OptimiseBlockOf(Vrt2DStructureConverter& converter, mkMolecule* molecule, int atom) {
+    if (!converter.Setup(molecule, false)) return -1;
+    const int block = converter.atoms[static_cast<std::size_t>(atom)]->block;
+    RingBlockOpter opter(&converter, block);
+    opter.Run();
+    return block;
+}
+
 struct Sample {
     const char* smiles;
     std::vector<int> ring; // core atoms of one six ring, in ring order
@@ -94,17 +104,75 @@ TEST_F(RingBlockConverterTest, OptimiserBuildsChairsAndFlatRingsWithoutTemplates
         SCOPED_TRACE(s.smiles);
         auto molecule = Smiles(s.smiles);
         Vrt2DStructureConverter converter;
-        ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
-        const int block = converter.atoms[static_cast<std::size_t>(s.ring.front())]->block;
-        {
-            RingBlockOpter opter(&converter, block);
-            opter.Run();
-        }
+        const int block = OptimiseBlockOf(converter, molecule.get(), s.ring.front());
+        ASSERT_GE(block, 0) << converter.GetFailure();
         for (const vrtAtom* a : converter.atoms) {
             const Point3D& p = a->GetXYZ();
             EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
         }
         if (s.optimiserShape) ring_shapes::ExpectShape(Positions(converter, s.ring), s.shape, s.smiles);
+    }
+}
+
+// A five-ring flat all round has angles adding up to 540 degrees exactly; at 111 degrees for each planar
+// atom it could not close, and at 108 a sulphur's long bonds left it open; two fused five-rings took the
+// envelope's angle at their junction as a ring angle of its own (120, not 360 less the two ring angles). Without templates the optimiser
+// closes each at the ring bonds' ideal lengths and keeps it flat.
+TEST_F(RingBlockConverterTest, AromaticFiveRingsCloseFlatWithoutTemplates) {
+    const struct {
+        const char* smiles;
+        std::vector<int> ring;
+    } cases[] = {
+        {"c1cnc[nH]1", {0, 1, 2, 3, 4}},      {"c1cocn1", {0, 1, 2, 3, 4}},
+        {"c1cc[nH]n1", {0, 1, 2, 3, 4}},      {"c1cscn1", {0, 1, 2, 3, 4}},
+        {"Cc1ccc(C)s1", {1, 2, 3, 4, 6}},     {"c1ccc2[nH]cnc2c1", {3, 4, 5, 6, 7}},
+        {"O=C(O)c1ccco1", {3, 4, 5, 6, 7}},
+        // Two fused five-rings: the junction's third angle runs along their common eight-atom envelope.
+        {"s1ccc2sccc12", {4, 3, 7, 6, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        auto molecule = Smiles(c.smiles);
+        Vrt2DStructureConverter converter;
+        const int block = OptimiseBlockOf(converter, molecule.get(), c.ring.front());
+        ASSERT_GE(block, 0) << converter.GetFailure();
+        ring_shapes::ExpectShape(Positions(converter, c.ring), 'f', c.smiles);
+        for (const vrtBond* bond : converter.bonds) {
+            if (bond->atom1->block != block || bond->atom2->block != block) continue;
+            EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
+                        converter.IdealBondLength(bond->atom1, bond->atom2), 0.03)
+                << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
+        }
+    }
+}
+
+// A saturated ring drawn flat beside an aromatic one is built flat; there the closure's objective is
+// mirror-symmetric in every dihedral and has no gradient, so the minimiser never left the plane and a
+// ring bond stayed 0.9 A long. Puckered starts close it.
+TEST_F(RingBlockConverterTest, SaturatedRingsBuiltFlatPuckerToClose) {
+    const struct {
+        const char* smiles;
+        std::vector<int> ring; // the saturated ring, in ring order
+    } cases[] = {
+        {"C1CCC2=C(C1)C=CC=C2", {0, 1, 2, 3, 4, 5}},
+        {"C1CCC2=C(C1)C=CC3=C2CCCC3", {0, 1, 2, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        auto molecule = Smiles(c.smiles);
+        Vrt2DStructureConverter converter;
+        const int block = OptimiseBlockOf(converter, molecule.get(), c.ring.front());
+        ASSERT_GE(block, 0) << converter.GetFailure();
+        for (const vrtBond* bond : converter.bonds)
+            EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
+                        converter.IdealBondLength(bond->atom1, bond->atom2), 0.15)
+                << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
+        const std::vector<Point3D> ring = Positions(converter, c.ring);
+        double largest = 0.0;
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            largest = std::max(largest, std::fabs(ring_shapes::TorsionDegrees(ring[i], ring[(i + 1) % 6],
+                                                                              ring[(i + 2) % 6], ring[(i + 3) % 6])));
+        EXPECT_GT(largest, 40.0) << "the saturated ring is puckered";
     }
 }
 

@@ -306,12 +306,23 @@ TEST_F(ZMatrixTest, RingAnglesAreCappedAndPlanarAnglesAddUpTo360) {
         double cap;
     };
     const Case cases[] = {{3, "C Cyclopropane", 60}, {4, "C Cyclobutane", 90}, {5, "C Alkane", 104},
-                          {5, "C Alkene", 111}, {6, "C Alkane", 130}};
+                          {6, "C Alkane", 130}};
     for (const Case& c : cases) {
         Block ring(Polygon(c.ring, "C", c.type), RingBonds(c.ring));
         vrtZMatrix zmatrix(ring.opter.get());
         EXPECT_EQ(zmatrix.CapRingAngle(ring[0], ring[1], ring[2], 130.0), c.cap) << c.ring << " " << c.type;
         EXPECT_EQ(zmatrix.CapRingAngle(ring[0], ring[1], ring[2], 50.0), 50.0) << c.ring;
+    }
+    // A planar atom of a five-ring: 111 beside one other planar atom (cyclopentene); 108 with three or
+    // more, which at 111 would add up to more than a flat pentagon's 540; and in a ring flat all round the
+    // angle of the flat pentagon of its bond lengths: 108 when all five are equal.
+    for (int planarAtoms : {2, 3, 5}) {
+        std::vector<AtomSpec> atoms = Polygon(5, "C", "C Alkane");
+        for (int i = 0; i < planarAtoms; ++i) atoms[static_cast<std::size_t>(i)].type = "C Alkene";
+        Block ring(atoms, RingBonds(5));
+        vrtZMatrix zmatrix(ring.opter.get());
+        EXPECT_NEAR(zmatrix.CapRingAngle(ring[0], ring[1], ring[2], 130.0), planarAtoms == 2 ? 111.0 : 108.0, 1e-9)
+            << planarAtoms << " planar atoms";
     }
 }
 

@@ -475,10 +475,29 @@ MM2_CONSTANTS = [
 ]
 
 
+# Natural lengths of bonds the set as carried above has no row for: aromatic rings (type 50 carbons, the
+# pyridine, pyrrole/aniline, furan and thiophene types 37, 40, 41, 42) and their substituents, and the
+# common carbonyl, amide, nitrile, nitro and sulfone bonds. Without a row the builder takes the covalent
+# radius sum of the Kekule order, which makes a benzene bond 1.54 or 1.32 A. The lengths are mean bond
+# lengths measured in crystal structures (Allen et al. 1987, data/SOURCES.md); the force constant is not
+# carried (0), and the rows are graded MEASURED_QUALITY apart from the set's.
+MEASURED_QUALITY = 2
+MEASURED_BONDS = [
+    ("50-50", 1.384), ("1-50", 1.513), ("2-50", 1.470), ("3-50", 1.488), ("4-50", 1.434), ("5-50", 1.083),
+    ("6-50", 1.362), ("9-50", 1.410), ("11-50", 1.363), ("12-50", 1.739), ("13-50", 1.899), ("14-50", 2.095),
+    ("15-50", 1.773), ("18-50", 1.763), ("37-50", 1.337), ("40-50", 1.375), ("41-50", 1.368), ("42-50", 1.712),
+    ("46-50", 1.468), ("37-40", 1.350), ("37-37", 1.340), ("1-3", 1.507), ("3-6", 1.336), ("3-9", 1.334),
+    ("1-9", 1.454), ("4-10", 1.136), ("46-47", 1.218), ("46-7", 1.218), ("7-18", 1.436), ("1-18", 1.779),
+    ("7-17", 1.497), ("1-17", 1.809), ("3-47", 1.254),
+]
+
+
 def bond_stretching_table():
+    rows = [[key, real(ks), real(length), real(dipole), QUALITY] for key, ks, length, dipole in MM2_BONDS]
+    rows += [[key, real(0), real(length), real(0), MEASURED_QUALITY] for key, length in MEASURED_BONDS]
     return Table("Bond Stretching Parameters.xml",
                  [("Bond_Type", "key2"), ("KS", "real"), ("Length", "real"), ("Bond_Dpl", "real"), ("Quality", "int")],
-                 [[key, real(ks), real(length), real(dipole), QUALITY] for key, ks, length, dipole in MM2_BONDS])
+                 rows)
 
 
 ANGLE_COLUMNS = [("Angle_Type", "key3"), ("KB", "real"), ("_XR2_", "real"), ("_XH2_", "real"), ("_XRH_", "real"),

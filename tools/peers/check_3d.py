@@ -176,13 +176,14 @@ def judge(name, args):
         if AllChem.MMFFHasAllMoleculeParams(relaxed):
             AllChem.MMFFOptimizeMolecule(relaxed, maxIters=2000)
             rconf = relaxed.GetConformer()
-            worst = 0.0
+            worst, worst_bond = 0.0, None
             for b in result.GetBonds():
                 i, j = b.GetBeginAtomIdx(), b.GetEndAtomIdx()
                 d = rdMolTransforms.GetBondLength(conf, i, j) - rdMolTransforms.GetBondLength(rconf, i, j)
                 bond_sq += d * d
                 bond_n += 1
-                worst = max(worst, abs(d))
+                if abs(d) > worst:
+                    worst, worst_bond = abs(d), b
             for atom in result.GetAtoms():
                 nbrs = [n.GetIdx() for n in atom.GetNeighbors()]
                 for x in range(len(nbrs)):
@@ -193,7 +194,11 @@ def judge(name, args):
                         angle_n += 1
             if worst > 0.3:
                 figures["failures"] += 1
-                notes.append("%s: a bond %.2f A off its MMFF-relaxed length" % (tag, worst))
+                i, j = worst_bond.GetBeginAtomIdx(), worst_bond.GetEndAtomIdx()
+                notes.append("%s: a bond %.2f A off its MMFF-relaxed length (%s%d-%s%d %.2f A, relaxed %.2f A)" %
+                             (tag, worst, result.GetAtomWithIdx(i).GetSymbol(), i + 1,
+                              result.GetAtomWithIdx(j).GetSymbol(), j + 1, rdMolTransforms.GetBondLength(conf, i, j),
+                              rdMolTransforms.GetBondLength(rconf, i, j)))
         # Rings.
         info = result.GetRingInfo()
         for ring in info.AtomRings():
