@@ -20,6 +20,7 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/ESCalcResults.h"
+#include "model/building/CalcSortBuilder.h"
 #include "model/standins/ModelBuildingServices.h"
 #include "platform/FourCC.h"
 #include "xmlmodel/VrxAtom.h"
