@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "compat/fs/Fs.h"
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/ViewableModel.h"
+#include "model/display/BackgroundPicture.h"
 #include "model/groups/ModelFragment.h"
 #include "model/groups/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
@@ -258,6 +260,41 @@ TEST_F(ModelConversion, AChainOfResiduesIsWrittenAsAMacromolecule) {
     ASSERT_NE(again.GetDisplayProperties(), nullptr);
     EXPECT_EQ(again.GetDisplayProperties()->displayMode, 6);
     EXPECT_EQ(Describe(again), Describe(model));
+}
+
+// The background picture travels as its file's bytes; reading it back goes through a file of its own in
+// the temporary folder, made under a fresh name and gone afterwards.
+TEST_F(ModelConversion, TheBackgroundPictureTravelsAsItsFileBytes) {
+    std::vector<std::u16string> paths;
+    std::vector<std::string> contents;
+    BackgroundPicture::SetLoader([&](std::u16string_view path) -> std::shared_ptr<const void> {
+        paths.emplace_back(path);
+        compat::fs::File file;
+        if (compat::fs::OpenFile(path, compat::fs::Access::Read, compat::fs::Disposition::OpenExisting, file) != 0)
+            return nullptr;
+        std::string bytes(64, '\0');
+        std::size_t got = 0;
+        file.Read(bytes.data(), bytes.size(), got);
+        contents.push_back(bytes.substr(0, got));
+        return std::make_shared<int>(1);
+    });
+    const std::string picture("\x89PNG\r\n\x1a\n picture", 16);
+    ViewableModel first;
+    ASSERT_EQ(Load(kWater, first), 1);
+    ASSERT_TRUE(first.GetDisplaySettings().backgroundPicture.LoadBytes(picture));
+    const std::string text = Save(first);
+    ViewableModel second;
+    ASSERT_EQ(Load(text, second), 1);
+    BackgroundPicture::SetLoader(nullptr);
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_NE(paths[0], paths[1]) << "a fresh file for every picture";
+    for (const std::u16string& path : paths) {
+        EXPECT_EQ(path.rfind(compat::fs::TempFolder(), 0), 0u);
+        compat::fs::File gone;
+        EXPECT_NE(compat::fs::OpenFile(path, compat::fs::Access::Read, compat::fs::Disposition::OpenExisting, gone), 0);
+    }
+    EXPECT_EQ(contents, (std::vector<std::string>{picture, picture}));
+    EXPECT_EQ(second.GetDisplaySettings().backgroundPicture.FileBytes(), picture);
 }
 
 } // namespace
