@@ -13,6 +13,7 @@
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/BackgroundPicture.h"
+#include "model/display/ModelDisplayProperties.h"
 #include "model/groups/ModelFragment.h"
 #include "model/groups/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
@@ -295,6 +296,35 @@ TEST_F(ModelConversion, TheBackgroundPictureTravelsAsItsFileBytes) {
     }
     EXPECT_EQ(contents, (std::vector<std::string>{picture, picture}));
     EXPECT_EQ(second.GetDisplaySettings().backgroundPicture.FileBytes(), picture);
+}
+
+// Documents before version 11.0 carry no formal charges: they come from the partial charges; and of the
+// sub-model groups of one molecule only the first stays shown.
+TEST_F(ModelConversion, OlderVersionsAndSubModels) {
+    for (const char* version : {"10.0", "11.0"}) {
+        SCOPED_TRACE(version);
+        ViewableModel model;
+        const std::string text = std::string("<VrxML version=\"") + version +
+                                 "\"><model id=\"1\"><atom id=\"2\" symbol=\"N\" charge=\"1\" formalCharge=\"-2\"/>"
+                                 "</model></VrxML>";
+        ASSERT_EQ(Load(text, model), 1);
+        ASSERT_EQ(model.GetNumAtoms(), 1);
+        EXPECT_EQ(model.GetAtom(0)->GetFormalCharge(), std::string(version) == "10.0" ? 1 : -2);
+    }
+    ViewableModel model;
+    ASSERT_EQ(Load(Doc("<model id=\"1\"><fragment id=\"2\">"
+                       "<group id=\"3\" groupName=\"M\" groupID=\"1\" isSubModel=\"yes\"><atom id=\"4\" symbol=\"C\"/></group>"
+                       "<group id=\"5\" groupName=\"M\" groupID=\"2\" isSubModel=\"yes\"><atom id=\"6\" symbol=\"C\"/></group>"
+                       "<group id=\"7\" groupName=\"M\" groupID=\"3\" isSubModel=\"yes\"><atom id=\"8\" symbol=\"C\"/></group>"
+                       "<bond id=\"9\" bondAtom1=\"4\" bondAtom2=\"6\"/><bond id=\"10\" bondAtom1=\"6\" bondAtom2=\"8\"/>"
+                       "</fragment></model>"),
+                   model),
+              1);
+    ASSERT_EQ(model.GetNumAtoms(), 3);
+    std::vector<int> shown;
+    for (Atom* atom : model.GetAtoms())
+        shown.push_back(atom->GetParent()->GetOwnDisplayProperties().visibility != ModelDisplayProperties::kHidden);
+    EXPECT_EQ(shown, (std::vector<int>{1, 0, 0}));
 }
 
 } // namespace
