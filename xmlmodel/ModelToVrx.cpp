@@ -258,6 +258,7 @@ private:
         element_.backgroundColor = FromColorRef(s.backgroundColor);
         element_.backgroundShape = s.backgroundShape;
         element_.backgroundShapeColor = FromColorRef(s.backgroundShapeColor);
+        element_.backgroundPic = s.backgroundPicture.FileBytes();
         element_.backgroundPicAlign = s.backgroundPictureAlign;
         element_.backgroundPicAlpha = s.backgroundPictureAlpha;
         element_.backgroundPicTransparent = s.backgroundPictureTransparent != 0;

@@ -364,6 +364,7 @@ private:
         s.backgroundColor = ColorRef(element.backgroundColor);
         s.backgroundShape = element.backgroundShape;
         s.backgroundShapeColor = ColorRef(element.backgroundShapeColor);
+        if (!element.backgroundPic.empty()) s.backgroundPicture.LoadBytes(element.backgroundPic);
         s.backgroundPictureAlign = element.backgroundPicAlign;
         s.backgroundPictureAlpha = element.backgroundPicAlpha;
         s.backgroundPictureTransparent = element.backgroundPicTransparent ? 1 : 0;

@@ -18,6 +18,13 @@ public:
     // Loads the file through the loader. On success the picture is replaced (transparency cleared) and true
     // is returned; on failure the picture is left as it was.
     bool Load(std::u16string_view path);
+    // Loads the picture from a file's bytes, through a temporary file of its own that is created exclusively
+    // under a fresh name in the temporary folder and deleted after use; the bytes are kept. False, the
+    // picture unchanged, when nothing loads.
+    bool LoadBytes(const std::string& bytes);
+    // The bytes of the picture's file: those it was loaded from, else its source file's; empty for no
+    // picture or an unreadable file.
+    std::string FileBytes() const;
     void Clear();
 
     bool IsValid() const { return image_ != nullptr; }
@@ -37,6 +44,7 @@ public:
 private:
     std::shared_ptr<const void> image_;
     std::u16string sourcePath_;
+    std::string bytes_;  // set by LoadBytes
     std::uint32_t transparentColor_ = 0;
     bool hasTransparentColor_ = false;
 };

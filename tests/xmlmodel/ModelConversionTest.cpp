@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "compat/fs/Fs.h"
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/ViewableModel.h"
+#include "model/display/BackgroundPicture.h"
+#include "model/display/ModelDisplayProperties.h"
 #include "model/groups/ModelFragment.h"
 #include "model/groups/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
@@ -258,6 +261,70 @@ TEST_F(ModelConversion, AChainOfResiduesIsWrittenAsAMacromolecule) {
     ASSERT_NE(again.GetDisplayProperties(), nullptr);
     EXPECT_EQ(again.GetDisplayProperties()->displayMode, 6);
     EXPECT_EQ(Describe(again), Describe(model));
+}
+
+// The background picture travels as its file's bytes; reading it back goes through a file of its own in
+// the temporary folder, made under a fresh name and gone afterwards.
+TEST_F(ModelConversion, TheBackgroundPictureTravelsAsItsFileBytes) {
+    std::vector<std::u16string> paths;
+    std::vector<std::string> contents;
+    BackgroundPicture::SetLoader([&](std::u16string_view path) -> std::shared_ptr<const void> {
+        paths.emplace_back(path);
+        compat::fs::File file;
+        if (compat::fs::OpenFile(path, compat::fs::Access::Read, compat::fs::Disposition::OpenExisting, file) != 0)
+            return nullptr;
+        std::string bytes(64, '\0');
+        std::size_t got = 0;
+        file.Read(bytes.data(), bytes.size(), got);
+        contents.push_back(bytes.substr(0, got));
+        return std::make_shared<int>(1);
+    });
+    const std::string picture("\x89PNG\r\n\x1a\n picture", 16);
+    ViewableModel first;
+    ASSERT_EQ(Load(kWater, first), 1);
+    ASSERT_TRUE(first.GetDisplaySettings().backgroundPicture.LoadBytes(picture));
+    const std::string text = Save(first);
+    ViewableModel second;
+    ASSERT_EQ(Load(text, second), 1);
+    BackgroundPicture::SetLoader(nullptr);
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_NE(paths[0], paths[1]) << "a fresh file for every picture";
+    for (const std::u16string& path : paths) {
+        EXPECT_EQ(path.rfind(compat::fs::TempFolder(), 0), 0u);
+        compat::fs::File gone;
+        EXPECT_NE(compat::fs::OpenFile(path, compat::fs::Access::Read, compat::fs::Disposition::OpenExisting, gone), 0);
+    }
+    EXPECT_EQ(contents, (std::vector<std::string>{picture, picture}));
+    EXPECT_EQ(second.GetDisplaySettings().backgroundPicture.FileBytes(), picture);
+}
+
+// Documents before version 11.0 carry no formal charges: they come from the partial charges; and of the
+// sub-model groups of one molecule only the first stays shown.
+TEST_F(ModelConversion, OlderVersionsAndSubModels) {
+    for (const char* version : {"10.0", "11.0"}) {
+        SCOPED_TRACE(version);
+        ViewableModel model;
+        const std::string text = std::string("<VrxML version=\"") + version +
+                                 "\"><model id=\"1\"><atom id=\"2\" symbol=\"N\" charge=\"1\" formalCharge=\"-2\"/>"
+                                 "</model></VrxML>";
+        ASSERT_EQ(Load(text, model), 1);
+        ASSERT_EQ(model.GetNumAtoms(), 1);
+        EXPECT_EQ(model.GetAtom(0)->GetFormalCharge(), std::string(version) == "10.0" ? 1 : -2);
+    }
+    ViewableModel model;
+    ASSERT_EQ(Load(Doc("<model id=\"1\"><fragment id=\"2\">"
+                       "<group id=\"3\" groupName=\"M\" groupID=\"1\" isSubModel=\"yes\"><atom id=\"4\" symbol=\"C\"/></group>"
+                       "<group id=\"5\" groupName=\"M\" groupID=\"2\" isSubModel=\"yes\"><atom id=\"6\" symbol=\"C\"/></group>"
+                       "<group id=\"7\" groupName=\"M\" groupID=\"3\" isSubModel=\"yes\"><atom id=\"8\" symbol=\"C\"/></group>"
+                       "<bond id=\"9\" bondAtom1=\"4\" bondAtom2=\"6\"/><bond id=\"10\" bondAtom1=\"6\" bondAtom2=\"8\"/>"
+                       "</fragment></model>"),
+                   model),
+              1);
+    ASSERT_EQ(model.GetNumAtoms(), 3);
+    std::vector<int> shown;
+    for (Atom* atom : model.GetAtoms())
+        shown.push_back(atom->GetParent()->GetOwnDisplayProperties().visibility != ModelDisplayProperties::kHidden);
+    EXPECT_EQ(shown, (std::vector<int>{1, 0, 0}));
 }
 
 } // namespace
