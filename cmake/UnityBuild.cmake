@@ -40,6 +40,8 @@ set(VERANTH_UNITY_APART
   formats/mdl/MDLReadV3000.cpp
   formats/mdl/MDLRxnFile.cpp
   markwell/FileBrowserBar.cpp
+  model/building/CommandPreconditions.cpp
+  model/building/ElementCharges.cpp
   model/containers/SimpleModel.cpp
   model/geometry/MeasurementList.cpp
   model/geometry/PointGeometry.cpp

@@ -120,7 +120,6 @@ std::int32_t ConnectionTable::MarkDocumentModified() { return 0; }
 
 std::u16string ConnectionTable::GetDisplayName() const { return {}; }
 
-ErrCode ConnectionTable::CheckCommand(std::uint32_t) { return 0; }
 
 std::int32_t ConnectionTable::AddBondedAtom(Atom* parent, const AtomTypeEntry* type, std::int32_t, bool place,
                                             std::int32_t mode, Atom** newAtom, ModelGroup** group) {
