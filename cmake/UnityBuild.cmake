@@ -35,6 +35,7 @@ set(VERANTH_UNITY_APART
   fileio/ModelCompound.cpp
   fileio/filters/PLXMLFilter.cpp
   forcefield/perception/VrtPerception.cpp
+  forcefield/typing/LabelSubstructureFinder.cpp
   formats/linear/SMILESToMolecule.cpp
   formats/mdl/MDLPropertyBlock.cpp
   formats/mdl/MDLReadV3000.cpp
@@ -42,6 +43,7 @@ set(VERANTH_UNITY_APART
   markwell/FileBrowserBar.cpp
   model/building/CommandPreconditions.cpp
   model/building/ElementCharges.cpp
+  model/building/ModelLabelParser.cpp
   model/containers/SimpleModel.cpp
   model/geometry/MeasurementList.cpp
   model/geometry/PointGeometry.cpp
@@ -67,6 +69,7 @@ set(VERANTH_UNITY_APART
   tests/exchange/StructureTextTest.cpp
   tests/fileio/CoreReadTest.cpp
   tests/fileio/EmbeddedDataTest.cpp
+  tests/forcefield/LabelParserTest.cpp
   tests/forcefield/ModelWrapperTest.cpp
   tests/formats/MDLMoleculeTest.cpp
   tests/formats/MolfileOutsideCasesTest.cpp
