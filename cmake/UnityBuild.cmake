@@ -41,9 +41,13 @@ set(VERANTH_UNITY_APART
   formats/mdl/MDLReadV3000.cpp
   formats/mdl/MDLRxnFile.cpp
   markwell/FileBrowserBar.cpp
+  model/building/AtomTypeSetter.cpp
+  model/building/BuiltAtomAngles.cpp
+  model/building/CalcSortBuilder.cpp
   model/building/CommandPreconditions.cpp
   model/building/ElementCharges.cpp
   model/building/ModelLabelParser.cpp
+  model/building/OpenValenceFilling.cpp
   model/containers/SimpleModel.cpp
   model/geometry/MeasurementList.cpp
   model/geometry/PointGeometry.cpp

@@ -9,7 +9,7 @@
 #include "model/containers/PartModel.h"
 #include "model/objects/Atom.h"
 #include "model/records/ESCalcResults.h"
-#include "model/standins/CalcSortBuilder.h"
+#include "model/building/CalcSortBuilder.h"
 #include "model/undo/UndoRedoSystem.h"
 #include "platform/ErrorCodes.h"
 #include "render/GLModelView.h"

@@ -17,7 +17,7 @@
 #include "model/objects/AtomSet.h"
 #include "model/objects/Bond.h"
 #include "forcefield/params/ParameterSet.h"
-#include "model/standins/CalcSortBuilder.h"
+#include "model/building/CalcSortBuilder.h"
 #include "model/standins/ModelConvertor.h"
 #include "model/standins/ModelPerception.h"
 
@@ -155,13 +155,16 @@ std::int32_t ConnectionTable::AddBondedAtom(Atom* parent, const AtomTypeEntry* t
         if (parent) parent->rectificationFlag = parent->IsRectificationAtom() ? 1 : 0;
     }
 
-    CalcSortNewAtomBuilder builder(*this, mode);
-    if (GetNumAtoms() >= 4) {
-        builder.AssignReferenceAtoms(atom, parent ? parent : GetAtom(0));
+    {
+        // Every atom but the new one counts as placed while the new one gets its references.
+        CalcSortNewAtomBuilder builder(*this, mode);
+        std::vector<std::int32_t> marks;
+        SaveAtomMarks(marks);
+        for (Atom* other : m_atoms) other->workMark = other == atom ? 0 : 1;
+        builder.AssignReferenceAtoms(atom, parent ? parent : (GetNumAtoms() >= 4 ? GetAtom(0) : nullptr));
+        RestoreAtomMarks(marks);
         if (atom->GetDihedralKind() == 3) ChooseDihedralSide(atom);
         if (atom->GetDihedralKind() == 3) atom->SetDihedralKind(1);
-    } else {
-        builder.AssignReferenceAtoms(atom, nullptr);
     }
 
     if (parent && parent->typePiWeight > 0 && atom->typePiWeight > 0) m_perceptionNeeded = true;
@@ -459,7 +462,6 @@ void ConnectionTable::SortAtomsInBuildOrder(std::int32_t mode) {
         if (atom->GetIndex() >= 4 && distance &&
             (!dihedral || !AreAtomsNearlyCollinear(distance, atom->GetAngleAtom(), dihedral))) {
             builder.AssignReferenceAtoms(atom, distance);
-            builder.AfterReferencesAssigned(atom);
             atom->ComputeInternalCoordinates();
         }
     };

@@ -13,6 +13,7 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "forcefield/params/ParameterSet.h"
+#include "model/building/CalcSortBuilder.h"
 #include "model/standins/ModelBuildingServices.h"
 #include "platform/ErrorCodes.h"
 
@@ -122,7 +123,7 @@ void ConnectionTable::RectifyAtom(Atom*& atom) {
         }
         InternalCoordinateBuilder builder(*this);
         builder.RegularizeNeighbours(atom, true);
-        GetModelBuildingServices().FillOpenValences(*this, atom);
+        builder.FillOpenValences(atom);
     }
     if (atom->typePiWeight > 0) m_perceptionNeeded = true;
 }
@@ -133,7 +134,7 @@ Atom* ConnectionTable::RectifyAndReorder(Atom*& atom) {
     const std::int32_t before = GetNumAtoms();
     TrimRectifiers(atom, lowest);
     if (GetNumAtoms() < before) {
-        if (Atom* unplaced = GetModelBuildingServices().SortAtomsForZMatrix(*this, lowest, 0)) return unplaced;
+        if (Atom* unplaced = SortAtomsForZMatrixFrom(*this, lowest, 0)) return unplaced;
     }
     RectifyAtom(atom);
     return nullptr;
@@ -149,7 +150,7 @@ ErrCode ConnectionTable::RectifySelectedAtoms() {
         if (atom->selectedMark) TrimRectifiers(atom, lowest);
     }
     ModelBuildingServices& services = GetModelBuildingServices();
-    if (GetNumAtoms() < before && services.SortAtomsForZMatrix(*this, lowest, 0)) return ErrInvalidData();
+    if (GetNumAtoms() < before && SortAtomsForZMatrixFrom(*this, lowest, 0)) return ErrInvalidData();
     if (const ErrCode err = services.CheckBuildOrder(*this)) return err;
     std::vector<Atom*> selected;
     for (Atom* atom : m_atoms) {

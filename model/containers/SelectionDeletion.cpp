@@ -10,7 +10,8 @@
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "model/standins/AtomTypeRectifier.h"
+#include "model/building/AtomTypeSetter.h"
+#include "model/building/CalcSortBuilder.h"
 #include "model/standins/ModelBuildingServices.h"
 
 namespace {
@@ -144,10 +145,13 @@ ErrCode DeleteSelectedAtoms(ViewableModel& model) {
     previousTypes.reserve(atoms.size());
     for (Atom* atom : atoms) previousTypes.emplace_back(atom, atom->GetAtomType());
 
-    if (autoCleanup)
-        if (ErrCode err = GetAtomTypeRectifier().RectifyAtomTypes(model, 3, autoStandards)) return err;
+    if (autoCleanup) {
+        AtomTypeRectifier rectifier(model);
+        std::uint8_t changed = 0;
+        if (ErrCode err = rectifier.RectifyAtomTypes(3, true, autoStandards, true, false, changed)) return err;
+    }
     // The z-matrix sort answers the atom it could not place.
-    if (GetModelBuildingServices().SortAtomsForZMatrix(model, firstSelected, autoRectify ? 1 : 0))
+    if (SortAtomsForZMatrixFrom(model, firstSelected, autoRectify ? 1 : 0))
         return kErrCodeNotFound;
 
     if (autoRectify) {

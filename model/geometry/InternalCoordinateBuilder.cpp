@@ -14,8 +14,8 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "forcefield/params/ParameterSet.h"
-#include "model/standins/CalcSortBuilder.h"
-#include "model/standins/ModelBuildingServices.h"
+#include "model/building/CalcSortBuilder.h"
+#include "model/building/BuiltAtomAngles.h"
 
 namespace {
 
@@ -46,6 +46,9 @@ bool NearlyEqual(double a, double b, double tolerance) { return std::fabs(a - b)
 void InternalCoordinateBuilder::Init(ConnectionTable& model) {
     m_model = &model;
     m_option = 0;
+    // The model's own options: a builder with options of its own would fill valences that the model's
+    // automatic rectification left off.
+    m_options = model.GetBuildingOptions();
 }
 
 double InternalCoordinateBuilder::GetMeasurementTarget(const Atom* a1, const Atom* a2, const Atom* a3,
@@ -128,12 +131,7 @@ double InternalCoordinateBuilder::StandardAngle(Atom* a1, Atom* a2, Atom* a3, bo
         if (a2->HasTypePolyhedralGeometry()) {
             if (const MeasurementRecord* record = FindMeasurement(m_model, a1, a2, a3, nullptr)) return record->target;
             if (threeRing) return 60.0;
-            const std::int32_t geometry = a2->GetTypeGeometry();
-            if (geometry == kGeometrySquarePlanar || geometry == kGeometryTrigonalBipyramidal ||
-                geometry == kGeometrySquarePyramidal || geometry == kGeometryOctahedral) {
-                return GetModelBuildingServices().PolyhedralAngle(geometry, a1, a2, a3);
-            }
-            return AtomAngleDegrees(a1, a2, a3) < 135.0 ? 90.0 : 180.0;
+            return IdealAngleAtCentre(*this, a1, a2, a3);
         }
         double v = GetStandardValue(a1, a2, a3, nullptr, false, false, base, nullptr);
         if (v == 180.0 && m_model) {

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "model/display/ModelDisplaySettings.h"
+#include "platform/ErrorCodes.h"
+
 class Atom;
 class ConnectionTable;
 
@@ -17,6 +20,29 @@ public:
     void Init(ConnectionTable& model);
     ConnectionTable* GetModel() const { return m_model; }
     bool IsBusy() const { return m_busy; }
+    // The building options the builder obeys: a copy of its model's, taken when it is bound (automatic
+    // rectification gates FillAllOpenValences).
+    BuildingOptions& GetBuildingOptions() { return m_options; }
+    // When set, the ligands of a polyhedral centre keep their bond-list order in IdealAngleAtCentre.
+    bool KeepsLigandOrder() const { return m_option != 0; }
+    void SetKeepLigandOrder(bool keep) { m_option = keep ? 1 : 0; }
+
+    // Open-valence filling (model/building/OpenValenceFilling.cpp). FillOpenValences adds the atom's
+    // missing ligands of its type's rectification type, placed by its geometry; `atom` is rewritten with
+    // the atom found again at its index; non-zero when an operation failed (and was reported).
+    std::uint8_t FillOpenValences(Atom*& atom);
+    // Every open valence of the marked atoms and their fragments (all atoms with `allAtoms`); nothing with
+    // automatic rectification off. 0, or the error of the building-order rebuild.
+    ErrCode FillAllOpenValences(bool allAtoms);
+    // The placement primitives: a new rectification atom bonded to `atom`.
+    ErrCode AddRectifier(Atom* atom, Atom*& newAtom);
+    ErrCode AddRectifierAt(Atom* atom, Atom* angleReference, Atom* thirdReference, double angle, double third,
+                           std::int32_t kind, Atom*& newAtom);
+    ErrCode AddRectifierAtRightAngle(Atom* atom, Atom*& newAtom);
+    ErrCode AddLigandByBuildingOrder(Atom* atom, Atom*& newAtom);
+    void HideIfParentHidden(Atom* newAtom, Atom* atom);
+    // Walks out from `neighbour` along real bonds to the first atom not on a line with the previous two.
+    Atom* FindNonCollinearReference(Atom* newAtom, Atom* atom, Atom* neighbour);
 
     // The target of the measurement on these atoms (which may be 181.0), or 181.0 without one. A distance
     // measurement without a target answers 181.0 as well.
@@ -66,6 +92,7 @@ private:
 
     ConnectionTable* m_model = nullptr;
     std::int32_t m_option = 0;
+    BuildingOptions m_options;
     bool m_busy = false;
 };
 

@@ -17,7 +17,6 @@ void* ModelBuildingServices::PrepareLabelExpansion(ConnectionTable&, std::vector
     return nullptr;
 }
 
-Atom* ModelBuildingServices::SortAtomsForZMatrix(ConnectionTable&, std::int32_t, std::int32_t) { return nullptr; }
 
 ErrCode ModelBuildingServices::CheckBuildOrder(ConnectionTable&) { return 0; }
 
@@ -25,11 +24,6 @@ ErrCode ModelBuildingServices::MakeFirstOfFragment(ConnectionTable&, Atom*, std:
 
 bool ModelBuildingServices::PrefersRemoval(const Atom*, const Atom*) { return false; }
 
-void ModelBuildingServices::FillOpenValences(ConnectionTable&, Atom*) {}
-
-double ModelBuildingServices::PolyhedralAngle(std::int32_t, const Atom* a, const Atom* vertex, const Atom* c) {
-    return AtomAngleDegrees(a, vertex, c) < 135.0 ? 90.0 : 180.0;
-}
 
 bool ModelBuildingServices::PassesBuildCheck(const Atom*) { return true; }
 

@@ -1,5 +1,4 @@
-// What the model asks of the model-building code (the label builder, the z-matrix order builder, valence
-// filling and the per-geometry angle rules). The building code lives above the model and registers its
+// What the model asks of the model-building code (the label builder and the rebuild steps). The building code lives above the model and registers its
 // implementation at start-up; the defaults here are neutral: nothing is built, reordered or filled.
 #pragma once
 
@@ -21,20 +20,12 @@ public:
     // The preparatory pass of a label expansion: null to go on, or the result that ends the expansion.
     virtual void* PrepareLabelExpansion(ConnectionTable& model, std::vector<std::int32_t>& replacedAtoms,
                                         std::vector<std::int32_t>& attachments, bool rectify);
-    // Renumbers the atoms from `firstIndex` in z-matrix order; null, or the atom that cannot be placed.
-    virtual Atom* SortAtomsForZMatrix(ConnectionTable& model, std::int32_t firstIndex, std::int32_t mode);
     // The builder's check step after a reorder; 0 or an error code.
     virtual ErrCode CheckBuildOrder(ConnectionTable& model);
     // Makes the atom the first of its fragment (whose first atom stands at `fragmentStart`).
     virtual ErrCode MakeFirstOfFragment(ConnectionTable& model, Atom* atom, std::int32_t fragmentStart);
     // The removal test: whether this terminal neighbour is the one to remove first.
     virtual bool PrefersRemoval(const Atom* atom, const Atom* neighbour);
-    // Adds rectification atoms until the atom's real bonds reach its geometry's ligand count.
-    virtual void FillOpenValences(ConnectionTable& model, Atom* atom);
-    // The standard angle at `vertex` for the polyhedral geometries with their own rules (square planar,
-    // trigonal bipyramidal, square pyramidal, octahedral); by default 90 for a current angle below 135,
-    // else 180.
-    virtual double PolyhedralAngle(std::int32_t geometry, const Atom* a, const Atom* vertex, const Atom* c);
     // The atom check of the completion pass after an edit: whether the atom may be completed at all.
     virtual bool PassesBuildCheck(const Atom* atom);
     // Completes the atom from a neighbour that carries the work mark (places what the edit left open).

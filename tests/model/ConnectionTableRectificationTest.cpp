@@ -95,20 +95,15 @@ TEST_F(RectificationTest, RectifyRetypesTerminalAtomsOfTheRectificationElement) 
     EXPECT_EQ(other->GetAtomType(), nullptr);
 }
 
-class UnplaceableOrder : public ModelBuildingServices {
-public:
-    Atom* SortAtomsForZMatrix(ConnectionTable& model, std::int32_t, std::int32_t) override { return model.GetAtom(0); }
-};
-
-TEST_F(RectificationTest, AnAtomThatCannotBePlacedFailsTheSelectionRectification) {
+TEST_F(RectificationTest, SelectionRectificationLeavesEveryAtomAfterItsReferences) {
     Atom* centre = Methane(5);
     centre->selectedMark = 1;
-    UnplaceableOrder order;
-    SetModelBuildingServices(&order);
-    EXPECT_NE(model.RectifySelectedAtoms(), 0);
-    SetModelBuildingServices(nullptr);
-    EXPECT_EQ(model.GetNumAtoms(), 5);
     EXPECT_EQ(model.RectifySelectedAtoms(), 0);
+    EXPECT_EQ(model.GetNumAtoms(), 5);
+    for (Atom* atom : model.GetAtoms()) {
+        for (const Atom* reference : {atom->GetDistanceAtom(), atom->GetAngleAtom(), atom->GetDihedralAtom()})
+            if (reference) EXPECT_LT(reference->GetIndex(), atom->GetIndex());
+    }
 }
 
 TEST_F(RectificationTest, AddBondedAtomStartsAFragmentlessModelAndPlacesBondedAtoms) {

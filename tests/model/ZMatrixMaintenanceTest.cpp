@@ -9,7 +9,7 @@
 #include "model/geometry/PointGeometry.h"
 #include "forcefield/params/ParameterSet.h"
 #include "tests/support/ScopedParameterTables.h"
-#include "model/standins/CalcSortBuilder.h"
+#include "model/building/CalcSortBuilder.h"
 #include "model/standins/ModelBuildingServices.h"
 
 namespace {
@@ -134,32 +134,40 @@ TEST_F(ZMatrixMaintenanceTest, BondsSortByTheBuildingComparison) {
     EXPECT_EQ(A(2)->GetNumBonds(), 4);
 }
 
-TEST_F(ZMatrixMaintenanceTest, NewAtomBuilderAcceptsALonePairAsDihedralOfARectifiedCentre) {
+TEST_F(ZMatrixMaintenanceTest, NewAtomBuilderTiesALonePairAsSecondReferenceOfARectifyingAtom) {
     Atom* lonePair = model.Add("Lp", 7);
+    model.CreateBond(A(2), lonePair); // a bond to a lone pair is not real
+    // H4 is defined from Cc (distance) and Cb (angle).
+    Atom* h = A(4);
+    h->SetAngleAtom(A(1));
     struct Case {
         Atom* candidate;
+        Atom* current;
         int kind;
-        bool rectified;
-        bool plain;   // CalcSortBuilder
-        bool newAtom; // CalcSortNewAtomBuilder
+        bool rectifying;
+        bool plain, plainTie;     // CalcSortBuilder
+        bool newAtom, newAtomTie; // CalcSortNewAtomBuilder
     };
     const Case cases[] = {
-        {lonePair, 3, true, false, true},  {lonePair, 3, false, false, false},
-        {lonePair, 2, true, false, false}, {A(1), 3, true, true, true},
-        {A(2), 3, true, false, false},  // the centre itself
-        {A(0), 1, false, false, false}, // the reference itself
+        {A(0), lonePair, 3, true, true, false, true, true},   // the lone pair ties only for a rectifying atom
+        {A(0), lonePair, 3, false, true, false, true, false}, // a real bond beats one that is not
+        {A(0), lonePair, 2, true, true, false, true, false},  // only the second-angle comparison ties
+        {lonePair, A(3), 3, true, false, false, false, false}, // no bond to the angle reference loses
+        {A(3), A(5), 0, false, false, true, false, true},     // neither is bonded to H4
+        {A(1), A(3), 1, false, true, true, true, true},       // both bonded to Cc by single bonds
     };
     CalcSortBuilder plain(model, 0);
     CalcSortNewAtomBuilder newAtom(model, 0);
     for (const Case& c : cases) {
-        A(2)->rectificationFlag = c.rectified ? 1 : 0;
-        bool accepted = !c.plain;
-        EXPECT_EQ(plain.IsReferenceCandidate(c.candidate, A(0), A(2), c.kind, accepted), c.plain);
-        EXPECT_EQ(accepted, c.plain);
-        accepted = !c.newAtom;
-        EXPECT_EQ(newAtom.IsReferenceCandidate(c.candidate, A(0), A(2), c.kind, accepted), c.newAtom)
-            << c.candidate->GetSymbol() << " kind " << c.kind;
-        EXPECT_EQ(accepted, c.newAtom);
+        SCOPED_TRACE(c.candidate->GetSymbol() + " against " + c.current->GetSymbol() + " kind " +
+                     std::to_string(c.kind));
+        h->rectificationFlag = c.rectifying ? 1 : 0;
+        bool tie = !c.plainTie;
+        EXPECT_EQ(plain.CompareReferenceBonds(c.candidate, c.current, h, c.kind, tie), c.plain);
+        EXPECT_EQ(tie, c.plainTie);
+        tie = !c.newAtomTie;
+        EXPECT_EQ(newAtom.CompareReferenceBonds(c.candidate, c.current, h, c.kind, tie), c.newAtom);
+        EXPECT_EQ(tie, c.newAtomTie);
     }
 }
 
