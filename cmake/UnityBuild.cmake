@@ -41,11 +41,13 @@ set(VERANTH_UNITY_APART
   formats/mdl/MDLReadV3000.cpp
   formats/mdl/MDLRxnFile.cpp
   markwell/FileBrowserBar.cpp
+  model/building/ApplyAtomLabel.cpp
   model/building/AtomTypeSetter.cpp
   model/building/BuiltAtomAngles.cpp
   model/building/CalcSortBuilder.cpp
   model/building/CommandPreconditions.cpp
   model/building/ElementCharges.cpp
+  model/building/LabelBuilder.cpp
   model/building/ModelLabelParser.cpp
   model/building/OpenValenceFilling.cpp
   model/containers/SimpleModel.cpp
@@ -73,6 +75,7 @@ set(VERANTH_UNITY_APART
   tests/exchange/StructureTextTest.cpp
   tests/fileio/CoreReadTest.cpp
   tests/fileio/EmbeddedDataTest.cpp
+  tests/forcefield/LabelBuildingTest.cpp
   tests/forcefield/LabelParserTest.cpp
   tests/forcefield/ModelWrapperTest.cpp
   tests/formats/MDLMoleculeTest.cpp

@@ -336,8 +336,6 @@ void* ConnectionTable::ExpandLabels(Compound&, std::vector<std::int32_t>&, std::
 
 std::int32_t ConnectionTable::ClearSelectionHook() { return 0; }
 
-ErrCode ConnectionTable::ApplyAtomLabel(Atom*, std::string_view) { return 0; }
-
 ErrCode ConnectionTable::RebuildAtomsFrom(std::int32_t) { return 0; }
 
 std::int32_t ConnectionTable::InvalidateSurfacesHook(std::int32_t) { return 0; }

@@ -3,25 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/params/ParameterSet.h"
-#include "forcefield/params/SubstructureTable.h"
-#include "forcefield/typing/LabelSubstructureFinder.h"
 #include "model/building/ModelLabelParser.h"
 #include "model/containers/ViewableModel.h"
 #include "platform/ErrorCodes.h"
+#include "tests/forcefield/LabelTablesFixture.h"
 
 namespace {
 
-// The data folder's tables: elements, building types and substructures.
-class LabelParser : public ::testing::Test {
+class LabelParser : public LabelTablesFixture {
 protected:
-    void SetUp() override {
-        CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
-        InstallLabelSubstructureFinder();
-        ResetStoredError();
-    }
-    void TearDown() override { DestroyParameterSet(); }
-
     // The tree as text: a leaf is its symbol with its charge and free valence ("N+1:4"), a group its
     // children in brackets, a substructure node its name in braces.
     static std::string Describe(const AtomBranch* node) {
