@@ -50,6 +50,7 @@ set(VERANTH_UNITY_APART
   model/building/LabelBuilder.cpp
   model/building/ModelLabelParser.cpp
   model/building/OpenValenceFilling.cpp
+  model/building/TextEntry.cpp
   model/containers/SimpleModel.cpp
   model/geometry/MeasurementList.cpp
   model/geometry/PointGeometry.cpp
@@ -78,6 +79,7 @@ set(VERANTH_UNITY_APART
   tests/forcefield/LabelBuildingTest.cpp
   tests/forcefield/LabelParserTest.cpp
   tests/forcefield/ModelWrapperTest.cpp
+  tests/forcefield/TextEntryCommandsTest.cpp
   tests/formats/MDLMoleculeTest.cpp
   tests/formats/MolfileOutsideCasesTest.cpp
   tests/formats/TextFormatsTest.cpp
