@@ -43,6 +43,7 @@ set(VERANTH_UNITY_APART
   markwell/FileBrowserBar.cpp
   model/building/ApplyAtomLabel.cpp
   model/building/AtomTypeSetter.cpp
+  model/building/AtomTypingPasses.cpp
   model/building/BuiltAtomAngles.cpp
   model/building/CalcSortBuilder.cpp
   model/building/CommandPreconditions.cpp
@@ -86,7 +87,10 @@ set(VERANTH_UNITY_APART
   tests/host/CoreRoadHostTest.cpp
   tests/host/PerceptionHostTest.cpp
   tests/host/SampleControlTest.cpp
+  tests/model/AtomTypeSetterTest.cpp
+  tests/model/BuildingOrderTest.cpp
   tests/model/GroupHierarchyTest.cpp
+  tests/model/OpenValenceFillingTest.cpp
   tests/model/ModelObjectTest.cpp
   tests/platform/CompoundImageTest.cpp
   tests/platform/FieldTypeTest.cpp

@@ -41,6 +41,10 @@ struct AtomTypeIndex {
     std::int32_t refCount = 0;
     std::vector<AtomTypeIndexEntry> entries;
     std::uint8_t builtFromDefaultTable = 0;
+    // The table and its row count the index was built from: a table loaded anew builds it again, so that
+    // it never points at rows that are gone.
+    const void* sourceTable = nullptr;
+    std::size_t sourceRows = 0;
 };
 // The shared index (built or not); ResetAtomTypeIndex empties it (tests, a reloaded table).
 AtomTypeIndex& GetAtomTypeIndex();

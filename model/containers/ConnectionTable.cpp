@@ -316,8 +316,6 @@ std::int32_t ConnectionTable::OnDataChanged(bool) { return 0; }
 
 void ConnectionTable::UpdateMeasurements(bool) {}
 
-ErrCode ConnectionTable::TypeAtomsFrom(std::int32_t) { return 0; }
-
 void ConnectionTable::OffsetAtoms(const Point3D& offset) {
     for (Atom* atom : m_atoms) atom->SetXYZ(atom->GetXYZ() - offset);
 }

@@ -31,6 +31,8 @@ std::vector<const AtomTypeEntry*> ModelPerceptionBridge::TypeAtoms(ModelObjectSe
 
 void SetModelAtomTyping(ModelAtomTyping typing) { gTyping = typing; }
 
+bool IsModelAtomTypingInstalled() { return gTyping != nullptr; }
+
 void ModelPerceptionBridge::PerceiveTable(VrtConnectionTable&, bool) { FailNotInstalled(); }
 
 void SetModelPerceptionBridge(ModelPerceptionBridge* bridge) { gBridge = bridge; }

@@ -42,3 +42,4 @@ ModelPerceptionBridge& GetModelPerceptionBridge();
 using ModelAtomTyping = std::vector<const AtomTypeEntry*> (*)(ModelObjectSet& set, bool allChargesExplicit);
 // Null removes it.
 void SetModelAtomTyping(ModelAtomTyping typing);
+bool IsModelAtomTypingInstalled();

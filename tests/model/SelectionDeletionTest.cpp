@@ -14,7 +14,10 @@
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/building/AtomTypeSetter.h"
+#include "model/standins/ModelPerception.h"
 #include "platform/ErrorCodes.h"
+#include "tests/support/ScopedParameterTables.h"
 
 namespace {
 
@@ -50,12 +53,27 @@ struct TwoMolecules {
 
 std::int32_t CountFragments(ViewableModel& model) { return model.GetGroupHierarchy()->CountFragments(); }
 
+// The rule typer as the control installs it, reduced to keeping the atoms' present types.
+std::vector<const AtomTypeEntry*> KeepPresentTypes(ModelObjectSet& set, bool) {
+    std::vector<const AtomTypeEntry*> types;
+    for (const Atom* atom : set.GetAtoms()) types.push_back(atom->GetAtomType());
+    return types;
+}
+
 class SelectionDeletionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         compat::ui::Headless().Reset();
         ResetStoredError();
+        tables.InstallBuildingTypes({TestAtomType("C", "C", kGeometryTetrahedral)});
+        ResetAtomTypeIndex();
+        SetModelAtomTyping(KeepPresentTypes);
     }
+    void TearDown() override {
+        SetModelAtomTyping(nullptr);
+        ResetAtomTypeIndex();
+    }
+    ScopedParameterTables tables;
 };
 
 TEST_F(SelectionDeletionTest, RemovesAtomsBondsGroupsAndFragmentsAndOneUndoBringsThemBack) {
