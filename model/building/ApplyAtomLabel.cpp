@@ -56,12 +56,9 @@ ErrCode ConnectionTable::ApplyAtomLabel(Atom* atom, std::string_view label) {
     if (options.autoCleanup)
         if (ErrCode err = TypeAtomsFrom(firstNew)) return err;
     if (options.autoRectify) {
+        // The open valences of the new atoms (the selection) and their fragments.
         InternalCoordinateBuilder builder(*this);
-        const std::int32_t end = GetNumAtoms();
-        for (std::int32_t i = firstNew; i < end && i < GetNumAtoms(); ++i) {
-            Atom* a = GetAtom(i);
-            builder.FillOpenValences(a);
-        }
+        if (ErrCode err = builder.FillAllOpenValences(false)) return err;
     }
     return 0;
 }

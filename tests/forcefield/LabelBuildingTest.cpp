@@ -73,14 +73,15 @@ TEST_F(LabelBuilding, LabelsGiveTheMoleculesRDKitReads) {
         std::string label, host, smiles, atoms, bonds;
         fields >> label >> host >> smiles >> atoms >> bonds;
         ViewableModel model;
-        model.GetBuildingOptionsRecord().autoRectify = 0; // the labels carry their hydrogens
-        Atom* replaced = host == "methyl" ? MethylHost(model) : nullptr;
+        // The labels carry their hydrogens, but for the host that fills them in.
+        model.GetBuildingOptionsRecord().autoRectify = host == "filled" ? 1 : 0;
+        Atom* replaced = host != "alone" ? MethylHost(model) : nullptr;
         const std::int32_t before = model.GetNumAtoms();
         ASSERT_EQ(model.ApplyAtomLabel(nullptr, label), 0) << label << " " << GetStoredError().text;
         const auto [gotAtoms, gotBonds] = Describe(model);
         EXPECT_EQ(gotAtoms, atoms) << label << " (" << smiles << ")";
         EXPECT_EQ(gotBonds, bonds) << label << " (" << smiles << ")";
-        if (replaced) {
+        if (replaced && host == "methyl") {
             // The label's first atom stands where the replaced atom stood and takes its serial number.
             EXPECT_EQ(model.GetNumAtoms() - before + 1, static_cast<int>(std::count(atoms.begin(), atoms.end(), ',')) + 1 - 4)
                 << label;
@@ -91,7 +92,7 @@ TEST_F(LabelBuilding, LabelsGiveTheMoleculesRDKitReads) {
         }
         ++rows;
     }
-    EXPECT_GE(rows, 25);
+    EXPECT_GE(rows, 30);
 }
 
 TEST_F(LabelBuilding, InvalidLabelsLeaveTheModelAlone) {

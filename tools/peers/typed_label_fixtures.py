@@ -3,7 +3,8 @@
 stands for, for the test of the label builder.
 
 A label is built alone ("alone") or typed on the end atom of a methyl group ("methyl": a model CH3-C with the
-second carbon selected; the label takes its place). Each line is
+second carbon selected; the label takes its place); "filled" is the methyl host with the model's automatic
+rectification on, which fills the open valences of the label's atoms with hydrogens. Each line is
     <label> <host> <smiles> <atoms> <bonds>
 where <atoms> is the sorted list of atom descriptors "element:heavy neighbours:hydrogens" and <bonds> the
 sorted list of bond descriptors "element-element:order" (elements in sorted order; aromatic rings in a
@@ -47,6 +48,12 @@ LABELS = [
     ("OAc", "methyl", "COC(C)=O"),
     ("NMe2", "methyl", "CN(C)C"),
     ("CCl3", "methyl", "CC(Cl)(Cl)Cl"),
+    ("O", "filled", "CO"),
+    ("N", "filled", "CN"),
+    ("CH2", "filled", "CC"),
+    ("OC", "filled", "COC"),
+    ("SH", "filled", "CS"),
+    ("CH2CH2CH3", "filled", "CCCC"),
 ]
 
 
