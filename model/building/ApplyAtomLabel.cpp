@@ -1,15 +1,72 @@
 // The label-entry operation of the model: the label's atoms take the place of the selected atoms (or stand
 // at the model's start when none is selected), typed and filled as the building options ask.
 #include <algorithm>
+#include <cmath>
+#include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "model/building/CalcSortBuilder.h"
 #include "model/building/LabelBuilder.h"
 #include "model/building/ModelLabelParser.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
 #include "platform/ErrorCodes.h"
+
+namespace {
+
+// Places the label's atoms outward from the anchor, each from the atom it was reached from with the
+// standard geometry of its references; a substructure's atoms keep their stored coordinates.
+template <class Place>
+void PlaceLabelAtoms(ConnectionTable& model, const LabelBuildResult& built, Place place) {
+    if (!built.anchor) return;
+    std::set<const Atom*> waiting(built.newAtoms.begin(), built.newAtoms.end());
+    for (const auto& block : built.substructureBlocks)
+        for (const Atom* atom : block) waiting.erase(atom);
+    waiting.erase(built.anchor);
+    std::vector<std::int32_t> marks;
+    model.SaveAtomMarks(marks);
+    std::deque<Atom*> queue{built.anchor};
+    while (!queue.empty()) {
+        Atom* from = queue.front();
+        queue.pop_front();
+        for (int i = 0; i < from->GetNumBonds(); ++i) {
+            Atom* atom = from->GetBond(i)->GetOtherAtom(from);
+            if (!waiting.erase(atom)) continue;
+            for (Atom* other : model.GetAtoms()) other->workMark = waiting.count(other) || other == atom ? 0 : 1;
+            CalcSortNewAtomBuilder builder(model, 0);
+            builder.AssignReferenceAtoms(atom, from);
+            if (atom->GetDihedralKind() == 3) atom->SetDihedralKind(1);
+            place(atom);
+            queue.push_back(atom);
+        }
+    }
+    model.RestoreAtomMarks(marks);
+    // A substructure moves as a whole, along the line of its first bond to the rest, to a bond's length.
+    for (const auto& block : built.substructureBlocks) {
+        const std::set<const Atom*> inBlock(block.begin(), block.end());
+        for (Atom* atom : block) {
+            const Bond* link = nullptr;
+            for (int i = 0; i < atom->GetNumBonds() && !link; ++i)
+                if (!inBlock.count(atom->GetBond(i)->GetOtherAtom(atom))) link = atom->GetBond(i);
+            if (!link) continue;
+            const Point3D from = link->GetOtherAtom(atom)->GetXYZ();
+            const Point3D d = atom->GetXYZ() - from;
+            const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            if (length < 1e-6) break;
+            const double scale = 1.5 / length - 1.0;
+            const Point3D shift(d.x * scale, d.y * scale, d.z * scale);
+            if (atom == built.anchor) break; // the anchor stands where the label was typed
+            for (Atom* member : block) member->SetXYZ(member->GetXYZ() + shift);
+            break;
+        }
+    }
+}
+
+} // namespace
 
 ErrCode ConnectionTable::ApplyAtomLabel(Atom* atom, std::string_view label) {
     const std::string text(label);
@@ -55,6 +112,7 @@ ErrCode ConnectionTable::ApplyAtomLabel(Atom* atom, std::string_view label) {
     m_rectificationDirty = true;
     if (options.autoCleanup)
         if (ErrCode err = TypeAtomsFrom(firstNew)) return err;
+    PlaceLabelAtoms(*this, built, [this](Atom* a) { PlaceNewAtom(a); });
     if (options.autoRectify) {
         // The open valences of the new atoms (the selection) and their fragments.
         InternalCoordinateBuilder builder(*this);

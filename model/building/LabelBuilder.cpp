@@ -82,6 +82,7 @@ private:
 
 public:
     std::vector<Atom*> made_;
+    std::vector<std::vector<Atom*>> fromSubstructures_;
 };
 
 Point3D Builder::NextPosition(const Point3D& given) {
@@ -119,12 +120,14 @@ ErrCode Builder::AddSubstructure(AtomBranch* node, const Point3D& given) {
             return SetErrorText(ErrInvalidData(), "the Cartesian coordinates of an atom are out of range");
     const Point3D offset = NextPosition(given) - positions.front();
     std::vector<Atom*> made;
+    fromSubstructures_.emplace_back();
     AtomBranch* placeholder = node->firstChild;
     for (std::size_t i = 0; i < symbols.size(); ++i) {
         Atom* atom = nullptr;
         const Point3D p = i < positions.size() ? positions[i] + offset : offset;
         if (ErrCode err = AddAtom(nullptr, symbols[i], p, atom)) return err;
         made.push_back(atom);
+        fromSubstructures_.back().push_back(atom);
         if (placeholder) {
             Enter(placeholder, atom);
             placeholder = placeholder->next;
@@ -526,5 +529,6 @@ ErrCode BuildLabelAtoms(ConnectionTable& model, const std::vector<Atom*>& replac
     }
     builder.WriteAtomIndexes();
     result.newAtoms = builder.made_;
+    result.substructureBlocks = builder.fromSubstructures_;
     return 0;
 }

@@ -18,8 +18,10 @@ struct LabelBuildResult {
     std::int32_t firstNewIndex = 0;
     // The new atom that stands where the label was typed (null when nothing was made).
     Atom* anchor = nullptr;
-    // The atoms made, in the order they were made.
+    // The atoms made, in the order they were made, and those of them that came with a substructure's
+    // coordinates, one list per substructure.
     std::vector<Atom*> newAtoms;
+    std::vector<std::vector<Atom*>> substructureBlocks;
 };
 
 // Builds the label after the model's atoms. `replaced` are the atoms the label takes the place of (may be

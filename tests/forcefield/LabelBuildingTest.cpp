@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -81,6 +82,13 @@ TEST_F(LabelBuilding, LabelsGiveTheMoleculesRDKitReads) {
         const auto [gotAtoms, gotBonds] = Describe(model);
         EXPECT_EQ(gotAtoms, atoms) << label << " (" << smiles << ")";
         EXPECT_EQ(gotBonds, bonds) << label << " (" << smiles << ")";
+        // The label's atoms are placed out from the first one: every bond has a length a bond can have.
+        for (const Bond* bond : model.GetBonds()) {
+            const Point3D d = bond->GetAtom1()->GetXYZ() - bond->GetAtom2()->GetXYZ();
+            const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            EXPECT_TRUE(length > 0.85 && length < 2.0)
+                << label << ": " << bond->GetAtom1()->GetSymbol() << "-" << bond->GetAtom2()->GetSymbol() << " " << length;
+        }
         if (replaced && host == "methyl") {
             // The label's first atom stands where the replaced atom stood and takes its serial number.
             EXPECT_EQ(model.GetNumAtoms() - before + 1, static_cast<int>(std::count(atoms.begin(), atoms.end(), ',')) + 1 - 4)
