@@ -45,6 +45,7 @@ set(VERANTH_UNITY_APART
   model/building/AtomTypeSetter.cpp
   model/building/AtomTypingPasses.cpp
   model/building/BuiltAtomAngles.cpp
+  model/building/BuiltAtomDihedrals.cpp
   model/building/CalcSortBuilder.cpp
   model/building/CommandPreconditions.cpp
   model/building/ElementCharges.cpp
@@ -89,6 +90,7 @@ set(VERANTH_UNITY_APART
   tests/host/SampleControlTest.cpp
   tests/model/AtomTypeSetterTest.cpp
   tests/model/BuildingOrderTest.cpp
+  tests/model/BuiltAtomDihedralsTest.cpp
   tests/model/GroupHierarchyTest.cpp
   tests/model/OpenValenceFillingTest.cpp
   tests/model/ModelObjectTest.cpp

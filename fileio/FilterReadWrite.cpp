@@ -1,5 +1,7 @@
 #include "fileio/FilterReadWrite.h"
 
+#include "model/geometry/InternalCoordinateBuilder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -304,6 +306,15 @@ ErrCode BuildModelFromRecord(ViewableModel& model, const BuildingOptions& option
         }
     }
     model.UpdateRectificationFlags();
+    if (record.fillValences && options.autoRectify) {
+        // Open valences of the atoms read, filled by their types' geometries under the reading options.
+        InternalCoordinateBuilder builder(model);
+        builder.GetBuildingOptions() = options;
+        for (std::int32_t i = A - 1; i >= 0; --i) {
+            Atom* atom = model.GetAtom(a0 + i);
+            if (atom->CanBeRectified()) builder.FillOpenValences(atom);
+        }
+    }
     if (ErrCode err = model.ReadModelData(model.GetCompound(), 1)) return err;
     if (ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy()) {
         std::vector<ModelFileResidue> residues = record.residues;

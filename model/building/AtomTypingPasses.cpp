@@ -214,15 +214,36 @@ ErrCode AtomTypeSetter::TypeAllAtoms(bool orderFlag, bool useStoredScore) {
         };
         // Atoms whose best choice is (not) unique take it tentatively with the mark; those whose partner
         // chain then fails take mark 3. True when some atom kept the mark.
+        // A terminal atom whose typed neighbour names a rectification type that the atom's candidate of that
+        // type does not pair back with.
+        auto neighbourConflicts = [&](const Atom* atom) {
+            if (atom->CountRealBonds() != 1) return false;
+            const Atom* neighbour = FirstRealNeighbour(atom);
+            if (!neighbour || neighbour->workMark == 0 || !neighbour->GetAtomType()) return false;
+            const AtomTypeEntry* wanted = neighbour->GetAtomType()->RectificationType;
+            if (!wanted) return false;
+            const std::vector<TypeCandidate>& list = map[atom].candidates;
+            for (auto it = list.rbegin(); it != list.rend(); ++it)
+                if (it->type == wanted) return it->type->RectificationType != neighbour->GetAtomType();
+            return false;
+        };
         auto tentative = [&](bool wantUnique, std::int32_t mark) {
             for (Atom* atom : group) {
                 if (atom->workMark != 0) continue;
                 std::uint8_t unique = 1;
                 const AtomTypeEntry* best = uniqueBest(atom, unique);
                 if ((unique != 0) != wantUnique || !best) continue;
+                if (!wantUnique && neighbourConflicts(atom)) continue;
                 remembered[atom] = atom->GetAtomType();
                 atom->workMark = mark;
                 atom->SetAtomType(best);
+            }
+            if (!wantUnique) {
+                for (Atom* atom : group) {
+                    if (atom->workMark != mark || !neighbourConflicts(atom)) continue;
+                    atom->workMark = 0;
+                    atom->SetAtomType(remembered[atom]);
+                }
             }
             bool kept = false;
             for (Atom* atom : group) {

@@ -218,3 +218,36 @@ TEST_F(OpenValenceFillingTest, APlanarCentresAnglesAreBalancedToThreeHundredSixt
 }
 
 }  // namespace
+
+namespace {
+
+// Ideal angles at a square-planar and an octahedral centre against the ligands placed before.
+TEST_F(OpenValenceFillingTest, PolyhedralCentresAnswerTheirIdealAngles) {
+    TestTable model;
+    // M1 with ligands Cl2 (+x), Cl3 (-x), Cl4 (+y), Cl5 (-y).
+    model.Build({"M", "Cl", "Cl", "Cl", "Cl"}, {{0, 1}, {0, 2}, {0, 3}, {0, 4}});
+    const Point3D at[] = {{0, 0, 0}, {2, 0, 0}, {-2, 0, 0}, {0, 2, 0}, {0, -2, 0}};
+    for (int i = 0; i < 5; ++i) model.GetAtom(i)->SetXYZ(at[i]);
+    Atom* m = model.GetAtom(0);
+    InternalCoordinateBuilder builder(model);
+    m->SetAtomType(types->FindByName("M square planar"));
+    // The first two ligands are trans: the third gets 90 against either of them; the fourth gets 90 against a
+    // member of the pair and 180 against the third.
+    EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(3), m, model.GetAtom(1)), 90.0);
+    EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(3), m, model.GetAtom(2)), 90.0);
+    EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(4), m, model.GetAtom(1)), 90.0);
+    EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(4), m, model.GetAtom(3)), 180.0);
+    // The order of X and R does not matter: the later ligand is the one being defined.
+    EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(3), m, model.GetAtom(4)), 180.0);
+    m->SetAtomType(types->FindByName("M octahedral"));
+    EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(2), m, model.GetAtom(1)), 180.0);
+    EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(3), m, model.GetAtom(1)), 90.0);
+    EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(4), m, model.GetAtom(3)), 180.0); // outside the first pair
+    m->SetAtomType(types->FindByName("M bipyramid"));
+    // The first two 180 apart (axial): the others are 90 against either and 120 against each other.
+    EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(3), m, model.GetAtom(1)), 90.0);
+    EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(4), m, model.GetAtom(2)), 90.0);
+    EXPECT_EQ(IdealAngleAtCentre(builder, model.GetAtom(4), m, model.GetAtom(3)), 120.0);
+}
+
+}  // namespace
