@@ -16,7 +16,11 @@ import argparse
 import pathlib
 import sys
 
-from rdkit import Chem
+try:
+    from rdkit import Chem
+except ImportError:  # the check is skipped where RDKit is not installed
+    print("typed_label_fixtures: RDKit is not installed", file=sys.stderr)
+    sys.exit(77)
 
 # (label, host, SMILES of the whole molecule)
 LABELS = [
