@@ -35,17 +35,24 @@ set(VERANTH_UNITY_APART
   fileio/ModelCompound.cpp
   fileio/filters/PLXMLFilter.cpp
   forcefield/perception/VrtPerception.cpp
+  forcefield/typing/LabelSubstructureFinder.cpp
   formats/linear/SMILESToMolecule.cpp
   formats/mdl/MDLPropertyBlock.cpp
   formats/mdl/MDLReadV3000.cpp
   formats/mdl/MDLRxnFile.cpp
   markwell/FileBrowserBar.cpp
+  model/building/ApplyAtomLabel.cpp
   model/building/AtomTypeSetter.cpp
   model/building/AtomTypingPasses.cpp
   model/building/BuiltAtomAngles.cpp
   model/building/BuiltAtomDihedrals.cpp
   model/building/CalcSortBuilder.cpp
+  model/building/CommandPreconditions.cpp
+  model/building/ElementCharges.cpp
+  model/building/LabelBuilder.cpp
+  model/building/ModelLabelParser.cpp
   model/building/OpenValenceFilling.cpp
+  model/building/TextEntry.cpp
   model/containers/SimpleModel.cpp
   model/geometry/MeasurementList.cpp
   model/geometry/PointGeometry.cpp
@@ -74,7 +81,10 @@ set(VERANTH_UNITY_APART
   tests/exchange/StructureTextTest.cpp
   tests/fileio/CoreReadTest.cpp
   tests/fileio/EmbeddedDataTest.cpp
+  tests/forcefield/LabelBuildingTest.cpp
+  tests/forcefield/LabelParserTest.cpp
   tests/forcefield/ModelWrapperTest.cpp
+  tests/forcefield/TextEntryCommandsTest.cpp
   tests/formats/MDLMoleculeTest.cpp
   tests/formats/MolfileOutsideCasesTest.cpp
   tests/formats/TextFormatsTest.cpp

@@ -2,6 +2,7 @@
 
 #include "compat/text/Text.h"
 #include "forcefield/params/ParameterSet.h"
+#include "forcefield/typing/LabelSubstructureFinder.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "forcefield/params/SubstructureTable.h"
 #include "platform/PreferenceSettings.h"
@@ -16,6 +17,7 @@ void InitModelLibrary() {
     if (gStarted) return;
     gStarted = true;
     InstallModelAtomTyping();
+    InstallLabelSubstructureFinder();
     // The folder comes from the settings or the program's own folder; asking the user has no place in a
     // control that starts inside a page.
     const std::string folder = compat::text::Narrow(GetItemsFolder(false));

@@ -120,7 +120,6 @@ std::int32_t ConnectionTable::MarkDocumentModified() { return 0; }
 
 std::u16string ConnectionTable::GetDisplayName() const { return {}; }
 
-ErrCode ConnectionTable::CheckCommand(std::uint32_t) { return 0; }
 
 std::int32_t ConnectionTable::AddBondedAtom(Atom* parent, const AtomTypeEntry* type, std::int32_t, bool place,
                                             std::int32_t mode, Atom** newAtom, ModelGroup** group) {
@@ -334,8 +333,6 @@ void* ConnectionTable::ExpandLabels(Compound&, std::vector<std::int32_t>&, std::
 }
 
 std::int32_t ConnectionTable::ClearSelectionHook() { return 0; }
-
-ErrCode ConnectionTable::ApplyAtomLabel(Atom*, std::string_view) { return 0; }
 
 ErrCode ConnectionTable::RebuildAtomsFrom(std::int32_t) { return 0; }
 

@@ -1,5 +1,6 @@
 #include "model/containers/ModelObjectSet.h"
 
+#include <algorithm>
 #include <ostream>
 #include <utility>
 
@@ -223,6 +224,22 @@ void ModelObjectSet::ClearSelectionMarks() {
     m_numAtomsSelected = 0;
     m_numBondsSelected = 0;
     for (Atom*& slot : m_firstSelectedAtoms) slot = nullptr;
+}
+
+void ModelObjectSet::RestoreListOrder(const std::vector<Atom*>& atoms, const std::vector<Bond*>& bonds) {
+    auto same = [](auto mine, auto given) {
+        std::sort(mine.begin(), mine.end());
+        std::sort(given.begin(), given.end());
+        return mine == given;
+    };
+    if (same(m_atoms, atoms)) {
+        m_atoms = atoms;
+        for (std::size_t i = 0; i < m_atoms.size(); ++i) m_atoms[i]->SetIndex(static_cast<std::int32_t>(i));
+    }
+    if (same(m_bonds, bonds)) {
+        m_bonds = bonds;
+        for (std::size_t i = 0; i < m_bonds.size(); ++i) m_bonds[i]->SetIndex(static_cast<std::int32_t>(i));
+    }
 }
 
 void ModelObjectSet::MarkAtomsFrom(std::int32_t index) {

@@ -91,6 +91,9 @@ public:
     std::int32_t GetBondIndex(const Bond* bond) const;
     // Swaps two atoms of the list and sets both indexes.
     void SwapAtoms(std::int32_t index1, std::int32_t index2);
+    // Puts the atom and bond lists in the given order (each list is left as it is unless it holds the same
+    // objects) and sets the indexes.
+    void RestoreListOrder(const std::vector<Atom*>& atoms, const std::vector<Bond*>& bonds);
     // The per-atom ordering step: swaps the atom behind the highest-indexed of its reference atoms when it
     // stands before it; true when it was swapped.
     bool OrderAtomAfterReferences(Atom* atom);

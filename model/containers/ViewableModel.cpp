@@ -744,8 +744,8 @@ std::u16string ViewableModel::GetDisplayName() const {
     return u"Model";
 }
 
+// The selection checks of the viewable model come first, then the connection table's conditions.
 ErrCode ViewableModel::CheckCommand(std::uint32_t flags) {
-    if (ErrCode err = SimpleModel::CheckCommand(flags)) return err;
     if ((flags & 0x2) && GetNumAtomsSelected(true) == 0)
         return CommandError(kErrCodeNothingSelected, 12, u"there are no atoms selected in this model");
     if ((flags & 0x4) && GetNumAtomsSelected(true) >= GetNumAtoms())
@@ -755,7 +755,7 @@ ErrCode ViewableModel::CheckCommand(std::uint32_t flags) {
     if ((flags & 0x10) && !(GetNumAtomsSelected(true) > 1 && GetNumAtomsSelected(false) < 5))
         return CommandError(kErrCodeNotFound, 19,
                             u"fewer than two atoms or more than four atoms are selected");
-    return 0;
+    return SimpleModel::CheckCommand(flags);
 }
 
 std::int32_t ViewableModel::AddBondedAtom(Atom* parent, const AtomTypeEntry* type, std::int32_t unused,

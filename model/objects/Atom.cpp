@@ -8,7 +8,7 @@
 #include "model/groups/ModelGroup.h"
 #include "model/objects/Bond.h"
 #include "forcefield/params/ParameterSet.h"
-#include "model/standins/GuessFormalCharge.h"
+#include "model/building/ElementCharges.h"
 #include "model/standins/ISubstructure.h"
 
 VERANTH_DEFINE_POOLED_ALLOCATOR(Atom)

@@ -6,7 +6,7 @@
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/Timer.h"
 #include "forcefield/params/ParameterSet.h"
-#include "model/standins/GuessFormalCharge.h"
+#include "model/building/ElementCharges.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "model/objects/Bond.h"
 #include "forcefield/params/ParameterSet.h"
 #include "tests/support/ScopedParameterTables.h"
-#include "model/standins/GuessFormalCharge.h"
 #include "model/standins/ISubstructure.h"
 #include "model/standins/VrtStaticVector.h"
 #include "tests/model/ModelCoreTestUtil.h"
@@ -223,7 +222,6 @@ TEST(Atom, SubstructureReferenceIsCountedExactly) {
 }
 
 TEST(Atom, ChargeFromFormalPartialOrValence) {
-    SetGuessFormalChargeFunction(nullptr);
     struct Case {
         const char* name;
         const char* symbol;
@@ -253,22 +251,20 @@ TEST(Atom, ChargeFromFormalPartialOrValence) {
 }
 
 TEST(Atom, ValenceSumPassedToTheChargeRules) {
-    static int seenSum = -1;
-    SetGuessFormalChargeFunction([](const std::string&, int sum) {
-        seenSum = sum;
-        return 0;
-    });
+    // A double bond (4 half-units), a delocalised bond of order below 1 (3) and a bond to a lone pair
+    // (nothing): the sum 7 half-units is truncated to 3 bonds, which makes carbon -1 (3.5 rounded up would
+    // make it neutral).
     Molecule m;
     Atom* c = m.Add("C");
     m.Join(c, m.Add("C"), 2);
     Bond* aromatic = m.Join(c, m.Add("C"));
     aromatic->SetStoredOrder(-1);
-    aromatic->SetDelocalized(true); // order below 1 and delocalised: counts 3 half-units
-    m.Join(c, m.Add("Lp"));         // order 0, not delocalised: counts nothing
+    aromatic->SetDelocalized(true);
+    m.Join(c, m.Add("Lp"));
     c->SetPartialCharge(0.1);
-    c->GetCharge();
-    EXPECT_EQ(seenSum, (4 + 3) / 2);
-    SetGuessFormalChargeFunction(nullptr);
+    EXPECT_EQ(c->GetCharge(), -1);
+    m.Join(c, m.Add("C")); // 9 half-units: 4 bonds, neutral
+    EXPECT_EQ(c->GetCharge(), 0);
 }
 
 TEST(Atom, SymbolSetsElementColourOnlyWhenKnown) {

@@ -279,6 +279,49 @@ TEST_F(ViewableModelTest, CheckCommandPreconditions) {
     EXPECT_EQ(GetStoredError().code, kErrCodeNotFound);
 }
 
+// The connection table's conditions, after the viewable model's own: the first failing one of the table's
+// order is reported (an empty model fails on "no atoms" before "none selected").
+TEST_F(ViewableModelTest, CommandConditionsReportTheFirstFailure) {
+    struct Case {
+        int atoms, selected;
+        bool hidden;
+        std::uint32_t flags;
+        const char* text; // null: the command may run
+    };
+    const Case cases[] = {
+        {0, 0, false, 0x2001, "there are no atoms in this model"},
+        {3, 0, false, 0x2001, "there are no atoms selected in this model"},
+        {3, 1, false, 0x2101, nullptr},
+        {3, 3, false, 0x4000, "all of the atoms in this model are selected"},
+        {3, 2, false, 0x4000, nullptr},
+        {3, 1, false, 0x8000, "there are no bonds selected in this model"},
+        {3, 2, false, 0x8000, nullptr},
+        {5, 1, false, 0x10000, "fewer than two atoms or more than four atoms are selected"},
+        {5, 5, false, 0x10000, "fewer than two atoms or more than four atoms are selected"},
+        {5, 4, false, 0x10000, nullptr},
+        {3, 0, true, 0x1001, "all of the atoms in this model are hidden"},
+        {3, 0, false, 0x1001, nullptr},
+        {0, 0, false, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        ViewableModel model;
+        auto atoms = AddAtoms(model, c.atoms, true);
+        for (int i = 0; i < c.selected; ++i) model.SelectAtom(atoms[i], true);
+        if (c.hidden)
+            for (Atom* atom : atoms) model.SetAtomVisible(atom, false);
+        ResetStoredError();
+        const ErrCode err = model.CheckCommand(c.flags);
+        if (!c.text) {
+            EXPECT_EQ(err, 0) << std::hex << c.flags;
+            continue;
+        }
+        EXPECT_EQ(err, kErrStored) << std::hex << c.flags;
+        EXPECT_EQ(GetStoredError().code, kErrCodeNotFound);
+        EXPECT_EQ(GetStoredError().text, c.text);
+        EXPECT_EQ(model.GetNumAtoms(), c.atoms);
+    }
+}
+
 // --- visibility ---
 
 TEST_F(ViewableModelTest, VisibilityFollowsCodesThenHydrogenAndLonePairOptions) {

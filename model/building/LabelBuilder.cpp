@@ -1,0 +1,534 @@
+#include "model/building/LabelBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "forcefield/params/Substructure.h"
+#include "model/building/ModelLabelParser.h"
+#include "model/containers/ConnectionTable.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+
+namespace {
+
+constexpr double kCoordinateLimit = 2000.0;
+
+bool IsPlainGroup(const AtomBranch* node) {
+    return !node->isSubstructure && node->firstChild;
+}
+
+bool IsPlaceholder(const AtomBranch* node) {
+    return node->parent != nullptr;
+}
+
+// The node whose free valence a bond uses: a placeholder's substructure node, else the node itself.
+AtomBranch* Owner(AtomBranch* node) {
+    return IsPlaceholder(node) ? node->parent : node;
+}
+
+std::int8_t Clamp8(int value) {
+    return static_cast<std::int8_t>(std::clamp(value, -128, 127));
+}
+
+// The bond order an attachment record's code stands for.
+int AttachmentOrder(int code) {
+    if (code == 7) return 2;
+    if (code == 0 || code == 6 || code == 8 || code == 9) return 1;
+    return code;
+}
+
+class Builder {
+public:
+    explicit Builder(ConnectionTable& model) : model_(model) {}
+
+    // Atoms are known by pointer while the build runs: adding an atom may reorder the atom list.
+    Atom* AtomOf(const AtomBranch* node) const {
+        auto it = atomOf.find(node);
+        return it == atomOf.end() ? nullptr : it->second;
+    }
+    bool IsNewNode(const AtomBranch* node) const { return newAtoms.count(AtomOf(node)) != 0; }
+    void Enter(AtomBranch* node, Atom* atom) {
+        atomOf[node] = atom;
+        nodeOf[atom] = node;
+    }
+    // The nodes' atom indexes, once the atoms stay where they are.
+    void WriteAtomIndexes() {
+        for (auto& [node, atom] : atomOf) const_cast<AtomBranch*>(node)->atomIndex = atom->GetIndex();
+    }
+
+    ErrCode CreateAtoms(AtomBranch* list, const Point3D& position);
+    std::int32_t CountFree(AtomBranch* first, AtomBranch* last, bool withBonds);
+    ErrCode Connect(AtomBranch* list);
+    AtomBranch* FindAttach(AtomBranch* first, AtomBranch* last, bool wantFirst, bool skipSingles, bool singlesFlag);
+    std::map<const Atom*, AtomBranch*> nodeOf;
+    std::map<const AtomBranch*, Atom*> atomOf;
+    std::set<const Atom*> newAtoms;
+
+private:
+    std::int32_t CountFreeIn(AtomBranch* first, AtomBranch* last, bool withBonds, int& delocalised);
+    AtomBranch* FindBondable(AtomBranch* first, AtomBranch* last, bool wantFirst, bool skipSingles, bool singlesFlag);
+    AtomBranch* Borrow(AtomBranch* first, AtomBranch* last, bool wantFirst);
+    bool Raise(AtomBranch* first, AtomBranch* last);
+    void NewLeaves(AtomBranch* first, AtomBranch* last, bool intoSubstructures, std::vector<AtomBranch*>& out);
+    ErrCode AddAtom(AtomBranch* node, const std::string& symbol, const Point3D& at, Atom*& atom);
+    ErrCode AddSubstructure(AtomBranch* node, const Point3D& origin);
+    Point3D NextPosition(const Point3D& given);
+
+    ConnectionTable& model_;
+    bool placeFirst_ = true;
+    ModelGroup* fragment_ = nullptr;
+
+public:
+    std::vector<Atom*> made_;
+    std::vector<std::vector<Atom*>> fromSubstructures_;
+};
+
+Point3D Builder::NextPosition(const Point3D& given) {
+    if (placeFirst_) {
+        placeFirst_ = false;
+        return given;
+    }
+    const std::int32_t n = model_.GetNumAtoms();
+    if (n == 0) return given;
+    Point3D p = model_.GetAtom(n - 1)->GetXYZ();
+    p.x += 1.0;
+    return p;
+}
+
+ErrCode Builder::AddAtom(AtomBranch* node, const std::string& symbol, const Point3D& at, Atom*& atom) {
+    atom = nullptr;
+    if (std::int32_t err = model_.AddBondedAtom(nullptr, node ? node->atomType : nullptr, 0, false, 0, &atom, &fragment_))
+        return err;
+    if (!atom) return 1;
+    newAtoms.insert(atom);
+    made_.push_back(atom);
+    atom->SetSymbol(symbol);
+    atom->SetXYZ(at);
+    return 0;
+}
+
+ErrCode Builder::AddSubstructure(AtomBranch* node, const Point3D& given) {
+    ISubstructureModel& s = *node->substructure;
+    const auto& symbols = s.GetAtomSymbols();
+    const auto& positions = s.GetAtomPositions();
+    if (symbols.empty() || positions.empty()) return 0;
+    for (const Point3D& p : positions)
+        if (!(std::fabs(p.x) <= kCoordinateLimit && std::fabs(p.y) <= kCoordinateLimit &&
+              std::fabs(p.z) <= kCoordinateLimit))
+            return SetErrorText(ErrInvalidData(), "the Cartesian coordinates of an atom are out of range");
+    const Point3D offset = NextPosition(given) - positions.front();
+    std::vector<Atom*> made;
+    fromSubstructures_.emplace_back();
+    AtomBranch* placeholder = node->firstChild;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        Atom* atom = nullptr;
+        const Point3D p = i < positions.size() ? positions[i] + offset : offset;
+        if (ErrCode err = AddAtom(nullptr, symbols[i], p, atom)) return err;
+        made.push_back(atom);
+        fromSubstructures_.back().push_back(atom);
+        if (placeholder) {
+            Enter(placeholder, atom);
+            placeholder = placeholder->next;
+        }
+    }
+    auto madeAt = [&](std::int16_t k) {
+        return k >= 0 && static_cast<std::size_t>(k) < made.size() ? made[static_cast<std::size_t>(k)] : nullptr;
+    };
+    for (const AtomCharge& q : s.GetAtomCharges())
+        if (Atom* atom = madeAt(q.atom)) atom->SetPartialCharge(q.charge);
+    for (const SubstructureBond& b : s.GetBonds()) {
+        Atom* a1 = madeAt(b.atom1);
+        Atom* a2 = madeAt(b.atom2);
+        if (!a1 || !a2 || a1 == a2) continue;
+        Bond* bond = model_.CreateBond(a1, a2);
+        if (!bond) return 1;
+        bond->SetStoredOrder(b.order);
+        bond->SetBondType(b.orderType);
+        if (b.order != 0 && (!a1->IsRealAtom() || !a2->IsRealAtom())) {
+            bond->SetStoredOrder(0);
+            bond->SetBondType(kBondNotReal);
+        }
+    }
+    return 0;
+}
+
+ErrCode Builder::CreateAtoms(AtomBranch* list, const Point3D& position) {
+    for (AtomBranch* node = list; node; node = node->next) {
+        if (node->isSubstructure) {
+            if (ErrCode err = AddSubstructure(node, position)) return err;
+        } else if (node->firstChild) {
+            if (ErrCode err = CreateAtoms(node->firstChild, position)) return err;
+        } else if (!node->symbol.empty() || node->atomType) {
+            Atom* atom = nullptr;
+            if (ErrCode err = AddAtom(node, node->symbol, NextPosition(position), atom)) return err;
+            atom->SetPartialCharge(static_cast<std::int8_t>(node->charge & 0xFF));
+            Enter(node, atom);
+        }
+    }
+    return 0;
+}
+
+std::int32_t Builder::CountFreeIn(AtomBranch* first, AtomBranch* last, bool withBonds, int& delocalised) {
+    std::int32_t sum = 0;
+    for (AtomBranch* node = first; node; node = node->next) {
+        if (IsPlainGroup(node)) {
+            sum += CountFreeIn(node->firstChild, nullptr, withBonds, delocalised);
+        } else {
+            sum += node->freeValence;
+            if (withBonds && !node->isSubstructure && IsNewNode(node))
+                if (Atom* atom = AtomOf(node))
+                    for (int i = 0; i < atom->GetNumBonds(); ++i) {
+                        const std::int32_t type = atom->GetBond(i)->GetBondType();
+                        if (type == kBondDouble) sum += 1;
+                        else if (type == kBondTriple) sum += 2;
+                        else if (type == kBondDelocalized && (++delocalised % 2) == 0) sum += 1;
+                    }
+        }
+        if (node == last) break;
+    }
+    return sum;
+}
+
+std::int32_t Builder::CountFree(AtomBranch* first, AtomBranch* last, bool withBonds) {
+    int delocalised = 0;
+    return CountFreeIn(first, last, withBonds, delocalised);
+}
+
+AtomBranch* Builder::FindBondable(AtomBranch* first, AtomBranch* last, bool wantFirst, bool skipSingles,
+                                  bool singlesFlag) {
+    AtomBranch* found = nullptr;
+    for (AtomBranch* node = first; node; node = node->next) {
+        AtomBranch* candidate = nullptr;
+        if (IsPlainGroup(node)) {
+            const std::int32_t free = CountFree(node->firstChild, nullptr, true);
+            if (free > 0)
+                candidate = FindBondable(node->firstChild, nullptr, wantFirst, skipSingles, free == 1 && singlesFlag);
+        } else if (node->isSubstructure) {
+            const auto& points = node->substructure->GetAttachmentPoints();
+            const std::int32_t k = wantFirst ? node->nextFirstAttachment : node->nextLastAttachment;
+            if (node->freeValence > 0 && k >= 0 && k < static_cast<std::int32_t>(points.size())) {
+                AtomBranch* placeholder = node->firstChild;
+                for (int i = 0; placeholder && i < points[static_cast<std::size_t>(k)].atom; ++i)
+                    placeholder = placeholder->next;
+                candidate = placeholder;
+            }
+        } else if (node->freeValence > 0 && !(skipSingles && singlesFlag && node->freeValence == 1)) {
+            candidate = node;
+        }
+        if (candidate) {
+            if (wantFirst) return candidate;
+            found = candidate;
+        }
+        if (node == last) break;
+    }
+    return found;
+}
+
+void Builder::NewLeaves(AtomBranch* first, AtomBranch* last, bool intoSubstructures, std::vector<AtomBranch*>& out) {
+    for (AtomBranch* node = first; node; node = node->next) {
+        if (IsPlainGroup(node)) NewLeaves(node->firstChild, nullptr, intoSubstructures, out);
+        else if (!node->isSubstructure && IsNewNode(node)) out.push_back(node);
+        if (node == last) break;
+    }
+}
+
+// Frees one valence of a stretch where no node can take a bond, by lowering a multiple bond between its
+// new atoms.
+AtomBranch* Builder::Borrow(AtomBranch* first, AtomBranch* last, bool wantFirst) {
+    std::vector<AtomBranch*> leaves;
+    NewLeaves(first, last, false, leaves);
+    Bond* chosen = nullptr;
+    AtomBranch* chosenNode = nullptr;
+    for (AtomBranch* node : leaves) {
+        Atom* atom = AtomOf(node);
+        if (!atom) continue;
+        for (int i = 0; i < atom->GetNumBonds(); ++i) {
+            Bond* bond = atom->GetBond(i);
+            const bool multiple = (bond->GetBondType() == kBondDouble || bond->GetBondType() == kBondTriple) &&
+                                  bond->GetStoredOrder() > 0;
+            if (!multiple || (wantFirst ? bond->GetAtom1() != atom : bond->GetAtom2() != atom)) continue;
+            if (!nodeOf.count(bond->GetOtherAtom(atom))) continue;
+            chosen = bond;
+            chosenNode = node;
+            if (wantFirst) break;
+        }
+        if (chosen && wantFirst) break;
+    }
+    if (!chosen) return nullptr;
+    Atom* atom = AtomOf(chosenNode);
+    Atom* other = chosen->GetOtherAtom(atom);
+    AtomBranch* otherNode = Owner(nodeOf[other]);
+    AtomBranch* atomNode = Owner(chosenNode);
+    if (chosen->GetBondType() == kBondDouble && !wantFirst) {
+        Atom* p = atom->GetSymbol() == "P" ? atom : other->GetSymbol() == "P" ? other : nullptr;
+        Atom* o = p == atom ? other : atom;
+        if (p && o->GetSymbol() == "O" && p->GetPartialCharge() >= 0 && o->GetPartialCharge() <= 0) {
+            chosen->SetOrderAndType(1, false, false);
+            p->SetPartialCharge(p->GetPartialCharge() + 1);
+            o->SetPartialCharge(o->GetPartialCharge() - 1);
+            AtomBranch* pNode = p == atom ? atomNode : otherNode;
+            AtomBranch* oNode = p == atom ? otherNode : atomNode;
+            pNode->freeValence = Clamp8(pNode->freeValence + 2);
+            pNode->valence = Clamp8(pNode->valence + 1);
+            oNode->valence = Clamp8(oNode->valence - 1);
+            return p == atom ? chosenNode : nodeOf[other];
+        }
+    }
+    chosen->SetOrderAndType(chosen->GetBondType() == kBondTriple ? 2 : 1, false, false);
+    atomNode->freeValence = Clamp8(atomNode->freeValence + 1);
+    otherNode->freeValence = Clamp8(otherNode->freeValence + 1);
+    return chosenNode;
+}
+
+AtomBranch* Builder::FindAttach(AtomBranch* first, AtomBranch* last, bool wantFirst, bool skipSingles,
+                                bool singlesFlag) {
+    if (AtomBranch* node = FindBondable(first, last, wantFirst, skipSingles, singlesFlag)) return node;
+    return Borrow(first, last, wantFirst);
+}
+
+// Gives the last new atom of the stretch whose element makes more bonds the next higher valence.
+bool Builder::Raise(AtomBranch* first, AtomBranch* last) {
+    std::vector<AtomBranch*> leaves;
+    NewLeaves(first, last, false, leaves);
+    for (auto it = leaves.rbegin(); it != leaves.rend(); ++it) {
+        AtomBranch* node = *it;
+        if (node->symbol.empty()) continue;
+        const int higher = label::GetValence(node->symbol, node->valence);
+        if (higher > node->valence) {
+            node->freeValence = Clamp8(node->freeValence + higher - node->valence);
+            node->valence = Clamp8(higher);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ConsumeValence(AtomBranch* node, int order) {
+    AtomBranch* owner = Owner(node);
+    owner->freeValence = Clamp8(owner->freeValence < 0 ? owner->freeValence + 1 : owner->freeValence - order);
+}
+
+int Offer(AtomBranch* node, bool left) {
+    if (!IsPlaceholder(node)) return node->freeValence;
+    AtomBranch* s = node->parent;
+    const auto& points = s->substructure->GetAttachmentPoints();
+    const std::int32_t k = left ? s->nextLastAttachment : s->nextFirstAttachment;
+    if (k < 0 || k >= static_cast<std::int32_t>(points.size())) return 1;
+    return AttachmentOrder(points[static_cast<std::size_t>(k)].bondOrder);
+}
+
+bool IsPhosphorusOxygenPair(const Atom* a, const Atom* b) {
+    auto pair = [](const Atom* p, const Atom* o) {
+        return p->GetSymbol() == "P" && p->GetPartialCharge() >= 0 && o->GetSymbol() == "O" &&
+               o->GetPartialCharge() <= 0;
+    };
+    return pair(a, b) || pair(b, a);
+}
+
+// Bonds the parts of a sibling list left to right: at each split point the last node of the part before
+// that can take a bond is joined to the first of the part after.
+ErrCode Builder::Connect(AtomBranch* list) {
+    for (AtomBranch* node = list; node; node = node->next)
+        if (IsPlainGroup(node))
+            if (ErrCode err = Connect(node->firstChild)) return err;
+    int nodes = 0;
+    for (AtomBranch* node = list; node; node = node->next) ++nodes;
+    // A split point is tried again only after it made a bond or raised a valence; this bounds the walk.
+    int retries = 8 * nodes + 16;
+    AtomBranch* cur = list;
+    while (cur && cur->next) {
+        AtomBranch* after = cur->next;
+        const std::int32_t freeBefore = CountFree(list, cur, true);
+        AtomBranch* left = FindAttach(list, cur, false, false, false);
+        if (!left) {
+            cur = cur->next;
+            continue;
+        }
+        const bool onlyOne = freeBefore == 1 && Owner(left)->freeValence == 1;
+        int positiveAfter = 0;
+        for (AtomBranch* t = after; t; t = t->next)
+            if (CountFree(t, t, true) > 0) ++positiveAfter;
+        const bool skipSingles = !(onlyOne && positiveAfter <= 1);
+        AtomBranch* right = nullptr;
+        AtomBranch* rightTop = nullptr;
+        for (AtomBranch* t = after; t && !right; t = t->next) {
+            AtomBranch* candidate = FindAttach(t, t, true, skipSingles, onlyOne);
+            if (!candidate) continue;
+            if (!IsPlaceholder(candidate) && skipSingles && freeBefore == 1 && candidate->freeValence == 1 &&
+                CountFree(t, t, true) == 1)
+                continue;
+            right = candidate;
+            rightTop = t;
+        }
+        if (!right) {
+            if (onlyOne && cur != list && retries-- > 0 && Raise(list, cur)) continue;
+            cur = cur->next;
+            continue;
+        }
+        Atom* a = AtomOf(left);
+        Atom* b = AtomOf(right);
+        if (!a || !b || a == b || (!IsNewNode(left) && !IsNewNode(right))) {
+            cur = cur->next;
+            continue;
+        }
+        int holdBack = 0;
+        if (!IsPlaceholder(left) && !IsPlaceholder(right) && skipSingles && right->freeValence == freeBefore) {
+            if (right->freeValence == 1) {
+                if (CountFree(rightTop, rightTop, true) == 1 && rightTop->next &&
+                    CountFree(rightTop->next, nullptr, true) > 0) {
+                    cur = cur->next;
+                    continue;
+                }
+            } else if (right->freeValence > 1 && !IsPhosphorusOxygenPair(a, b)) {
+                holdBack = 1;
+            }
+        }
+        Bond* bond = FindBondBetween(a, b);
+        int extra = 0;
+        if (bond) {
+            extra = std::max(0, static_cast<int>(bond->GetStoredOrder()));
+        } else if (!(bond = model_.CreateBond(a, b))) {
+            return 1;
+        }
+        const int order = std::max(1, std::min(Offer(left, true), Offer(right, false)) - holdBack + extra);
+        ConsumeValence(left, order);
+        ConsumeValence(right, order);
+        if (IsPlaceholder(left)) --left->parent->nextLastAttachment;
+        if (IsPlaceholder(right)) ++right->parent->nextFirstAttachment;
+        bond->SetOrderAndType(std::min(order, 4), false, false);
+        const bool stay = skipSingles && CountFree(list, cur, false) == 2 && CountFree(after, nullptr, false) == 2 &&
+                          after->next && CountFree(after->next, nullptr, false) == 1;
+        if (!(stay && retries-- > 0)) cur = cur->next;
+    }
+    return 0;
+}
+
+// Opens leading plain groups: their children take their place at the head of the list.
+void OpenLeadingGroups(AtomBranch*& head) {
+    while (head && IsPlainGroup(head)) {
+        AtomBranch* group = head;
+        AtomBranch* last = group->firstChild;
+        while (last->next) last = last->next;
+        last->next = group->next;
+        head = group->firstChild;
+        group->firstChild = nullptr;
+        group->next = nullptr;
+        delete group;
+    }
+}
+
+// The weight of a bond of a neighbour to a replaced atom.
+int NeighbourBondWeight(const Bond* bond, int& delocalised) {
+    switch (bond->GetBondType()) {
+    case kBondDouble: return 2;
+    case kBondTriple: return 3;
+    case kBondDelocalized: return 1 + ((++delocalised % 2) == 0 ? 1 : 0);
+    default: return bond->IsRealBond() ? 1 : 0;
+    }
+}
+
+} // namespace
+
+ErrCode BuildLabelAtoms(ConnectionTable& model, const std::vector<Atom*>& replaced, std::string text,
+                        Point3D& position, LabelBuildResult& result) {
+    if (ErrCode err = label::PrepareLabelText(text)) return err;
+    AtomBranch* head = nullptr;
+    std::int64_t count = 0;
+    if (ErrCode err = label::ParseLabel(text, head, count)) return err;
+    struct Release {
+        AtomBranch*& head;
+        ~Release() { FreeBranchList(head); }
+    } release{head};
+    OpenLeadingGroups(head);
+
+    result.firstNewIndex = model.GetNumAtoms();
+    Builder builder(model);
+    if (ErrCode err = builder.CreateAtoms(head, position)) return err;
+    for (const Atom* atom : builder.newAtoms) const_cast<Atom*>(atom)->SetRingState(0);
+
+    // The atoms bonded to the replaced ones, in index order.
+    const std::set<const Atom*> replacedSet(replaced.begin(), replaced.end());
+    std::vector<Atom*> neighbours;
+    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it)
+        for (int i = 0; i < (*it)->GetNumBonds(); ++i) {
+            Atom* other = (*it)->GetBond(i)->GetOtherAtom(*it);
+            if (!replacedSet.count(other) && std::find(neighbours.begin(), neighbours.end(), other) == neighbours.end())
+                neighbours.push_back(other);
+        }
+    std::sort(neighbours.begin(), neighbours.end(), [](const Atom* a, const Atom* b) { return a->GetIndex() < b->GetIndex(); });
+
+    // Placement: the first new atom that takes a bond goes to the position.
+    AtomBranch* anchorNode = nullptr;
+    for (AtomBranch* top = head; top && !anchorNode; top = top->next) {
+        AtomBranch* found = builder.FindAttach(top, top, true, false, false);
+        if (!found) continue;
+        if (!IsPlaceholder(found) && top->next && builder.CountFree(top->next, nullptr, true) > 0 &&
+            neighbours.size() == 1 && found->freeValence == 1 && builder.CountFree(top, top, true) == 1)
+            continue;
+        anchorNode = found;
+    }
+    Atom* anchor = anchorNode ? builder.AtomOf(anchorNode) : nullptr;
+    if (!anchor)
+        for (Atom* atom : model.GetAtoms())
+            if (builder.newAtoms.count(atom) && (!anchor || atom->GetIndex() < anchor->GetIndex())) anchor = atom;
+    if (anchor) {
+        const Point3D offset = position - anchor->GetXYZ();
+        position = offset;
+        if (offset.x != 0.0 || offset.y != 0.0 || offset.z != 0.0)
+            for (Atom* atom : model.GetAtoms())
+                if (builder.newAtoms.count(atom)) atom->SetXYZ(atom->GetXYZ() + offset);
+    }
+    result.anchor = anchor;
+
+    // Neighbour nodes: each neighbour stands in the list with the bonds it gave the replaced atoms.
+    std::vector<AtomBranch*> neighbourNodes;
+    int delocalised = 0;
+    for (Atom* neighbour : neighbours) {
+        int sum = 0;
+        for (int i = neighbour->GetNumBonds() - 1; i >= 0; --i) {
+            Bond* bond = neighbour->GetBond(i);
+            if (!replacedSet.count(bond->GetOtherAtom(neighbour))) continue;
+            sum += NeighbourBondWeight(bond, delocalised);
+            model.RemoveBond(bond);
+        }
+        auto* node = new AtomBranch;
+        node->valence = node->freeValence = Clamp8(sum == 0 ? 1 : sum);
+        node->atomType = neighbour->GetAtomType();
+        builder.Enter(node, neighbour);
+        neighbourNodes.push_back(node);
+    }
+    if (!neighbourNodes.empty()) {
+        AtomBranch* rest = head;
+        AtomBranch** tail = &head;
+        for (AtomBranch* node : neighbourNodes) {
+            *tail = node;
+            tail = &node->next;
+        }
+        *tail = rest;
+        if (neighbourNodes.size() >= 2) { // the last neighbour bonds to the label's end
+            AtomBranch* last = neighbourNodes.back();
+            AtomBranch** link = &head;
+            while (*link != last) link = &(*link)->next;
+            *link = last->next;
+            last->next = nullptr;
+            AtomBranch** end = &head;
+            while (*end) end = &(*end)->next;
+            *end = last;
+        }
+    }
+
+    // Connection passes, repeated while they change the free valence.
+    std::int32_t total = builder.CountFree(head, nullptr, false);
+    for (int pass = 0; pass < 64; ++pass) {
+        if (ErrCode err = builder.Connect(head)) return err;
+        const std::int32_t now = builder.CountFree(head, nullptr, false);
+        if (now < 1 || now == total) break;
+        total = now;
+    }
+    builder.WriteAtomIndexes();
+    result.newAtoms = builder.made_;
+    result.substructureBlocks = builder.fromSubstructures_;
+    return 0;
+}

@@ -1,0 +1,260 @@
+#include "model/building/TextEntry.h"
+
+#include <algorithm>
+#include <memory>
+#include <cctype>
+#include <set>
+#include <vector>
+
+#include "compat/resources/Resources.h"
+#include "compat/text/Text.h"
+#include "forcefield/params/AtomTypeEntry.h"
+#include "forcefield/params/CqvTblElement.h"
+#include "forcefield/params/ParameterSet.h"
+#include "model/building/CommandPreconditions.h"
+#include "model/containers/ViewableModel.h"
+#include "model/objects/Atom.h"
+#include "model/undo/ActionMeta.h"
+
+namespace {
+
+constexpr std::int32_t kMaxSerialNumber = 1000000;
+
+ErrCode TextError(std::uint16_t id, const char* fallback) {
+    if (auto text = compat::res::LoadString(id)) return SetErrorText(kErrCodeCustomMessage, compat::text::ToUtf8(*text));
+    return SetErrorText(kErrCodeCustomMessage, fallback);
+}
+
+std::vector<Atom*> SelectedAtoms(ViewableModel& model) {
+    std::vector<Atom*> atoms;
+    for (Atom* atom : model.GetAtoms())
+        if (model.IsAtomSelected(atom, true)) atoms.push_back(atom);
+    return atoms;
+}
+
+// The order of the model's atom and bond lists. Adding and removing objects, and taking them back, changes
+// the order of the lists (a removed atom's place is filled by the last one, a returning one goes to the
+// end); recorded at both ends of a command, it gives undo and redo the lists in the order they had.
+class UndoListOrder : public ActionMeta3D {
+public:
+    explicit UndoListOrder(ViewableModel& model) : model_(model), atoms_(model.GetAtoms()), bonds_(model.GetBonds()) {}
+    std::unique_ptr<ActionMeta> Execute() override {
+        auto inverse = CreateInverse();
+        model_.RestoreListOrder(atoms_, bonds_);
+        model_.ClearAtomOrder();
+        return inverse;
+    }
+    std::unique_ptr<ActionMeta> CreateInverse() override { return std::make_unique<UndoListOrder>(model_); }
+
+private:
+    ViewableModel& model_;
+    std::vector<Atom*> atoms_;
+    std::vector<Bond*> bonds_;
+};
+
+// One undo step around an edit; nested commands fold into the outer one.
+class Command {
+public:
+    Command(ViewableModel& model, const char* name) : model_(model) {
+        model_.GetUndoSystem().BeginCommand(name);
+        start_ = model_.GetUndoSystem().GetOpenActionCount();
+        model_.RecordUndo(std::make_unique<UndoListOrder>(model_));
+    }
+    ~Command() {
+        UndoRedoSys3D& undo = model_.GetUndoSystem();
+        // A command that changed nothing leaves nothing to undo.
+        if (undo.GetOpenActionCount() <= start_ + 1)
+            undo.TruncateOpenCommand(start_);
+        else
+            model_.RecordUndo(std::make_unique<UndoListOrder>(model_));
+        undo.EndCommand(false);
+    }
+
+private:
+    ViewableModel& model_;
+    std::size_t start_ = 0;
+};
+
+const CqvTblElement::Record* ElementOf(const std::string& text) {
+    if (!gElementTable) return nullptr;
+    return LookupOrReport([&] { return gElementTable->FindBySymbol(text); },
+                          static_cast<const CqvTblElement::Record*>(nullptr));
+}
+
+const AtomTypeEntry* AtomTypeOf(const std::string& text) {
+    if (!gBuildingAtomTypeTable) return nullptr;
+    return LookupOrReport([&] { return gBuildingAtomTypeTable->FindByName(text); },
+                          static_cast<const AtomTypeEntry*>(nullptr));
+}
+
+ErrCode MarkedEditAllowed(ViewableModel& model) {
+    return model.CheckCommand(precondition::kMarkedEdit);
+}
+
+// Retypes the changed atoms when the building options ask for it.
+ErrCode Retype(ViewableModel& model, const std::vector<Atom*>& atoms) {
+    if (!model.GetBuildingOptions().autoCleanup || atoms.empty()) return 0;
+    std::int32_t first = model.GetNumAtoms();
+    for (const Atom* atom : atoms) first = std::min(first, atom->GetIndex());
+    return model.TypeAtomsFrom(first);
+}
+
+} // namespace
+
+void TrimLeadingSpace(std::string& text) {
+    std::size_t k = 0;
+    while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) ++k;
+    text.erase(0, k);
+}
+
+void TrimTrailingSpace(std::string& text) {
+    std::size_t n = text.size();
+    while (n > 0 && std::isspace(static_cast<unsigned char>(text[n - 1]))) --n;
+    text.resize(n);
+}
+
+bool IsIntegerText(std::string_view text) {
+    if (text.empty()) return false;
+    const std::size_t start = text[0] == '-' ? 1 : 0;
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+ErrCode SetElementOfMarked(ViewableModel& model, const std::string& symbol) {
+    if (ErrCode err = MarkedEditAllowed(model)) return err;
+    Command command(model, "Set element");
+    const std::vector<Atom*> atoms = SelectedAtoms(model);
+    for (Atom* atom : atoms) {
+        model.WillModifyAtom(atom);
+        atom->SetAtomType(nullptr);
+        atom->SetSymbol(symbol);
+    }
+    return Retype(model, atoms);
+}
+
+ErrCode SetAtomTypeOfMarked(ViewableModel& model, const AtomTypeEntry* type) {
+    if (ErrCode err = MarkedEditAllowed(model)) return err;
+    Command command(model, "Set atom type");
+    const std::vector<Atom*> atoms = SelectedAtoms(model);
+    for (auto it = atoms.rbegin(); it != atoms.rend(); ++it) {
+        model.WillModifyAtom(*it);
+        (*it)->ClearFormalCharge();
+        model.SetAtomTypeAndApply(*it, type);
+    }
+    return 0;
+}
+
+ErrCode SetChargeOfMarked(ViewableModel& model, double charge) {
+    if (ErrCode err = MarkedEditAllowed(model)) return err;
+    Command command(model, "Set charge");
+    const std::vector<Atom*> atoms = SelectedAtoms(model);
+    for (Atom* atom : atoms) {
+        model.WillModifyAtom(atom);
+        atom->SetPartialCharge(charge);
+        atom->ClearFormalCharge();
+    }
+    return Retype(model, atoms);
+}
+
+ErrCode RenumberMarked(ViewableModel& model, std::int32_t first) {
+    if (ErrCode err = MarkedEditAllowed(model)) return err;
+    if (first < 1 || first > kMaxSerialNumber) return SetErrorText(kErrCodeCustomMessage, "serial number out of range");
+    Command command(model, "Renumber atoms");
+    const std::vector<Atom*> marked = SelectedAtoms(model);
+    const std::int64_t last = static_cast<std::int64_t>(first) + static_cast<std::int64_t>(marked.size()) - 1;
+    const std::set<const Atom*> markedSet(marked.begin(), marked.end());
+    std::set<std::int32_t> taken;
+    for (const Atom* atom : model.GetAtoms())
+        if (!markedSet.count(atom)) taken.insert(atom->GetSerialNumber());
+    // Unmarked atoms inside the new range give their numbers up for the next free ones after it.
+    std::int64_t next = last + 1;
+    for (Atom* atom : model.GetAtoms()) {
+        const std::int32_t s = atom->GetSerialNumber();
+        if (markedSet.count(atom) || s < first || s > last) continue;
+        while (taken.count(static_cast<std::int32_t>(next))) ++next;
+        model.WillModifyAtom(atom);
+        atom->SetSerialNumber(static_cast<std::int32_t>(next++));
+    }
+    std::int32_t number = first;
+    for (Atom* atom : marked) {
+        model.WillModifyAtom(atom);
+        atom->SetSerialNumber(number++);
+    }
+    model.RebuildFreeSerialNumbers();
+    return 0;
+}
+
+ErrCode AddAtomOfElementAt(ViewableModel& model, const std::string& symbol, const Point3D& point) {
+    Command command(model, "Add atoms");
+    Atom* atom = nullptr;
+    if (std::int32_t err = model.AddBondedAtom(nullptr, nullptr, 0, false, 0, &atom, nullptr)) return err;
+    if (!atom) return 1;
+    atom->SetXYZ(point);
+    atom->SetSymbol(symbol);
+    model.SelectAtom(atom, true);
+    return Retype(model, {atom});
+}
+
+ErrCode ApplyLabelText(ViewableModel& model, std::string_view text) {
+    if (text.empty()) return 0;
+    if (ErrCode err = model.CheckCommand(precondition::kMarkedEdit)) return err;
+    model.SyncSelectionMarks(true);
+    return model.ApplyAtomLabel(nullptr, text);
+}
+
+ErrCode AddAtomsCommand(ViewableModel& model, std::string_view text, const Point3D& point) {
+    model.ClearSelection();
+    model.SyncSelectionMarks(true);
+    Command command(model, "Add atoms");
+    if (ErrCode err = model.ApplyAtomLabel(nullptr, text)) return err;
+    // The label was built at the origin: its atoms (the new selection) move to the point.
+    for (Atom* atom : model.GetAtoms())
+        if (atom->selectedMark) atom->SetXYZ(atom->GetXYZ() + point);
+    return 0;
+}
+
+ErrCode BuildLabelAtInsertionPoint(ViewableModel& model, std::string_view typed, const Point3D& point) {
+    const std::string text(typed);
+    const bool anySelected = !SelectedAtoms(model).empty();
+    if (ElementOf(text))
+        return anySelected ? SetElementOfMarked(model, text) : AddAtomOfElementAt(model, text, point);
+    if (anySelected) return 0;
+    return AddAtomsCommand(model, text, point);
+}
+
+ErrCode ReplaceSelectionWithText(ViewableModel& model, std::string_view typed) {
+    const std::string text(typed);
+    if (text.empty()) return TextError(7512, "you can't build a model if there is no text in the replacement text box");
+    if (ElementOf(text)) return SetElementOfMarked(model, text);
+    if (const AtomTypeEntry* type = AtomTypeOf(text)) return SetAtomTypeOfMarked(model, type);
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (first == '+' || first == '-' || first == 0x96 || first == 0x97) {
+        const std::string rest = text.substr(1);
+        double value = 1.0;
+        if (!rest.empty()) {
+            if (!IsIntegerText(rest) || rest[0] == '-' || rest.size() > 6) return ApplyLabelText(model, text);
+            value = std::stod(rest);
+        }
+        return SetChargeOfMarked(model, first == '+' ? value : -value);
+    }
+    if (IsIntegerText(text)) {
+        // More than 7 digits is above the range whatever they say.
+        const bool negative = text[0] == '-';
+        const std::string digits = text.substr(negative ? 1 : 0);
+        const std::size_t lead = std::min(digits.find_first_not_of('0'), digits.size());
+        const std::string significant = digits.substr(lead);
+        const std::int64_t n = significant.size() > 7 ? kMaxSerialNumber + 1LL
+                                                      : (significant.empty() ? 0 : std::stoll(significant));
+        if (negative || n < 1) return TextError(7513, "the serial number supplied is too small - the minimum is 1");
+        if (n > kMaxSerialNumber)
+            return TextError(7514, "the serial number supplied is too large - the current maximum is 1,000,000");
+        return RenumberMarked(model, static_cast<std::int32_t>(n));
+    }
+    Command command(model, "Add atoms");
+    return ApplyLabelText(model, text);
+}
+
+ErrCode ReplaceSelectionCommand(ViewableModel& model, std::string_view text) {
+    model.SyncSelectionMarks(true);
+    return ReplaceSelectionWithText(model, text);
+}
