@@ -116,6 +116,27 @@ std::string LostRecordsMessage(const std::string& fileName, const std::vector<SD
     return text;
 }
 
+// The fragments under the root that are not in `known`, in the order in which CollectMatching with
+// MolGroupImportF lists them (a pre-order walk); fragments are not entered, so that each record's read does
+// not walk the atoms of every record before it again.
+void CollectNewFragments(ModelGroup& root, const std::set<ModelFragment*>& known, std::vector<ModelObject*>& out) {
+    std::vector<std::pair<const ModelGroup*, ModelGroup::ChildSet::const_iterator>> stack;
+    stack.emplace_back(&root, root.GetChildSet().begin());
+    while (!stack.empty()) {
+        auto& [group, next] = stack.back();
+        if (next == group->GetChildSet().end()) {
+            stack.pop_back();
+            continue;
+        }
+        ModelObject* child = *next++;
+        if (auto* fragment = dynamic_cast<ModelFragment*>(child)) {
+            if (!known.count(fragment)) out.push_back(fragment);
+        } else if (auto* childGroup = dynamic_cast<ModelGroup*>(child)) {
+            stack.emplace_back(childGroup, childGroup->GetChildSet().begin());
+        }
+    }
+}
+
 // The group that holds the record's fragments: the one fragment itself, or a new group above several.
 ModelGroup* MakeRecordGroup(ModelGroupHierarchy& hierarchy, const std::vector<ModelObject*>& made,
                             const std::string& name, const std::string& label) {
@@ -175,7 +196,6 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
     std::vector<ModelFragment*> fragments;
     hierarchy->GetFragments(fragments);
     std::set<ModelFragment*> known(fragments.begin(), fragments.end());
-    const MolGroupImportF imported(known);
     std::int32_t counter = FirstFreeLabelNumber(fragments);
 
     std::int64_t size = 0;
@@ -195,6 +215,9 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
     in.clear();
     in.seekg(0);
 
+    // The records go into the model in one batch: each import perceives only its own fragments, and the
+    // element colours, the view's fit and the redraw come once at the end.
+    ViewableModel::AppendBatch batch(model);
     SdfReader reader(in);
     std::vector<SDRecordError> lost;
     std::int32_t records = 0;
@@ -217,7 +240,7 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
         }
         ++records;
         CentreMolecule(*molecule);
-        if (!model.ImportMkMolecule(molecule.get(), 0, 0, true)) {
+        if (!model.ImportMkMolecule(molecule.get(), 0, 0, false)) {
             // The model refuses the molecule: the reading ends there, the records before stay.
             const std::string reason = model.GetImportFailure();
             lost.push_back({reader.RecordNumber(), 0, {}, reason.empty() ? "the model did not take its molecule" : reason});
@@ -235,7 +258,7 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
 
         hierarchy->UpdateFragments();
         std::vector<ModelObject*> made;
-        hierarchy->GetRoot()->CollectMatching(made, imported, false, false);
+        CollectNewFragments(*hierarchy->GetRoot(), known, made);
         ModelGroup* group = MakeRecordGroup(*hierarchy, made, name, label);
         for (ModelObject* object : made) known.insert(static_cast<ModelFragment*>(object));
         SetVisible(*group, records == 1);
