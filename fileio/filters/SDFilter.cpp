@@ -172,8 +172,22 @@ std::string ToCRLF(const std::string& text) {
 
 } // namespace
 
+namespace {
+// The label as it sorts: a record label ("M" and up to nine digits) with its number widened to ten digits,
+// so that M1000 follows M999 as the records were read (three-digit labels keep their byte order); any other
+// label as it is.
+std::string LabelSortKey(const std::string& label) {
+    if (label.size() < 2 || label.size() > 10 || label[0] != 'M' ||
+        label.find_first_not_of("0123456789", 1) != std::string::npos)
+        return label;
+    return "M" + std::string(11 - label.size(), '0') + label.substr(1);
+}
+} // namespace
+
 bool CompareGroupsByLabel(const ModelGroup* a, const ModelGroup* b) {
-    // std::string compares its characters as unsigned bytes.
+    // std::string compares its characters as unsigned bytes; labels of the same number keep their text order.
+    const std::string keyA = LabelSortKey(a->GetLabel()), keyB = LabelSortKey(b->GetLabel());
+    if (keyA != keyB) return keyA < keyB;
     return a->GetLabel() < b->GetLabel();
 }
 
