@@ -19,6 +19,7 @@
 #include "model/groups/ModelFragment.h"
 #include "model/groups/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
 #include "model/objects/NameValueCollection.h"
 #include "model/standins/ModelConvertor.h"
 #include "platform/Alerts.h"
@@ -135,6 +136,26 @@ void CollectNewFragments(ModelGroup& root, const std::set<ModelFragment*>& known
             stack.emplace_back(childGroup, childGroup->GetChildSet().begin());
         }
     }
+}
+
+// The same list when the record's import perceived only its own atoms' fragments: the fragments of the atoms
+// from `firstAtom` on, in the walk's order (children are visited in address order, so the walk meets them in
+// the order of their paths from the root).
+void CollectFragmentsOfAtoms(ViewableModel& model, std::int32_t firstAtom, std::vector<ModelObject*>& out) {
+    std::set<ModelFragment*> seen;
+    std::vector<std::vector<ModelObject*>> paths;
+    for (std::int32_t i = std::max<std::int32_t>(firstAtom, 0); i < model.GetNumAtoms(); ++i) {
+        ModelFragment* fragment = model.GetAtom(i) ? model.GetAtom(i)->GetFragment() : nullptr;
+        if (!fragment || !seen.insert(fragment).second) continue;
+        std::vector<ModelObject*> path;
+        for (ModelObject* level = fragment; level && level->GetParent(); level = level->GetParent()) path.push_back(level);
+        std::reverse(path.begin(), path.end());
+        paths.push_back(std::move(path));
+    }
+    std::sort(paths.begin(), paths.end(), [](const std::vector<ModelObject*>& a, const std::vector<ModelObject*>& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), std::less<ModelObject*>());
+    });
+    for (const std::vector<ModelObject*>& path : paths) out.push_back(path.back());
 }
 
 // The group that holds the record's fragments: the one fragment itself, or a new group above several.
@@ -254,6 +275,7 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
         }
         ++records;
         CentreMolecule(*molecule);
+        const std::int32_t firstAtom = model.GetNumAtoms();
         if (!model.ImportMkMolecule(molecule.get(), 0, 0, false)) {
             // The model refuses the molecule: the reading ends there, the records before stay.
             const std::string reason = model.GetImportFailure();
@@ -272,7 +294,10 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
 
         hierarchy->UpdateFragments();
         std::vector<ModelObject*> made;
-        CollectNewFragments(*hierarchy->GetRoot(), known, made);
+        if (hierarchy->LastPerceptionOnlyAppended())
+            CollectFragmentsOfAtoms(model, firstAtom, made);
+        else
+            CollectNewFragments(*hierarchy->GetRoot(), known, made);
         ModelGroup* group = MakeRecordGroup(*hierarchy, made, name, label);
         for (ModelObject* object : made) known.insert(static_cast<ModelFragment*>(object));
         SetVisible(*group, records == 1);

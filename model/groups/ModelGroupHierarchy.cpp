@@ -573,6 +573,7 @@ void ModelGroupHierarchy::NameComponents(std::vector<FragmentComponent>& compone
 void ModelGroupHierarchy::UpdateFragments() {
     if (!m_fragmentsDirty) return;
     if (!m_main) return;
+    m_lastPerceptionAppended = false;
 
     std::vector<ModelFragment*> oldFragments;
     GetFragments(oldFragments);
@@ -702,7 +703,7 @@ bool ModelGroupHierarchy::AddFragmentsOfAppendedAtoms(const std::vector<Atom*>& 
     const ModelGroup::ChildList children(m_main->GetChildren());
     for (ModelObject* child : children) {
         auto* childGroup = dynamic_cast<ModelGroup*>(child);
-        if (childGroup && m_main->HasChild(childGroup) && childGroup->GetChildSet().empty()) DiscardGroup(childGroup);
+        if (childGroup && childGroup->GetChildSet().empty()) DiscardGroup(childGroup);
     }
     if (m_topBackbone && m_topBackbone->GetParent() == m_parking) {
         std::vector<ModelObject*> found;
@@ -713,6 +714,7 @@ bool ModelGroupHierarchy::AddFragmentsOfAppendedAtoms(const std::vector<Atom*>& 
         }
         if (!found.empty()) MoveObject(m_topBackbone, m_root);
     }
+    m_lastPerceptionAppended = true;
     return true;
 }
 
