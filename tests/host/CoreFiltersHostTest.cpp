@@ -158,6 +158,37 @@ TEST_F(CoreFiltersHost, CopiesOfAnSDSetOpenAsTheSetDoes) {
         EXPECT_NE(out.str().find(answer), std::string::npos) << answer << out.str().substr(0, 400);
 }
 
+// Records of several fragments, a salt and a water, twice over: each record is one group holding all its
+// fragments (the water of the first one too, not left in the solvent group as a record of its own), and
+// comes back with its atoms.
+TEST_F(CoreFiltersHost, RecordsOfSeveralFragmentsOpenAsOneGroupEach) {
+    const std::string input = ReadFileBytes(kData + "fragments_3.sdf");
+    const std::string getData = "GetData \"chemical/x-mdl-sdfile\"";
+    ASSERT_EQ(RunPath(PageFor("fragments.sdf", Copies(input, 2)), {getData}), 0) << err.str();
+    const std::string saved = Answer(getData);
+    // The counts line of each record's molfile, and its name item.
+    auto counts = [](const std::string& text) {
+        std::vector<std::string> found;
+        for (std::size_t at = text.find(" V2000"); at != std::string::npos; at = text.find(" V2000", at + 1))
+            found.push_back(text.substr(text.rfind('\n', at) + 1, 6));
+        return found;
+    };
+    // (The salt's two ions come back bonded: the import's own doing, the same for each copy.)
+    const std::vector<std::string> found = counts(saved);
+    ASSERT_EQ(found.size(), 6u) << saved.substr(0, 2000);
+    for (std::size_t k : {0u, 2u}) {
+        EXPECT_EQ(found[k], counts(input)[k]) << k;
+        EXPECT_EQ(found[k + 3], counts(input)[k]) << k;
+    }
+    EXPECT_EQ(found[4], found[1]);
+    const std::vector<Items> back = SDItems(saved);
+    ASSERT_EQ(back.size(), 6u);
+    for (std::size_t k = 0; k < back.size(); ++k) {
+        ASSERT_FALSE(back[k].empty()) << k;
+        EXPECT_EQ(back[k].front().second, std::vector<std::string>({"CC.O.CO", "[Na+].[Cl-]", "O"})[k % 3]) << k;
+    }
+}
+
 // Opening grows with the records, not with their square: forty copies of cdk2 (1,880 records, 78,720 atoms)
 // open in the host program within 20 s of processor time, where taking each record in with work over the
 // whole model took 95 s.
