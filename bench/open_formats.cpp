@@ -9,7 +9,7 @@
 // Open Babel runs as a command on one OpenMP thread, timed less the same command over an empty file (its
 // start-up); RDKit's passes are timed inside Python, without its start-up. The sides take turns in a rotating order round by round, and each prints
 // what it did: molecules read, atoms, failures. The first argument, when given, is the number of molecules
-// (default: the whole file).
+// (default: the whole file); a second, "sd" or "smiles", runs that set alone.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -242,6 +242,7 @@ int main(int argc, char** argv) {
     }
     int count = 1 << 30;
     if (argc > 1) count = std::max(1, std::atoi(argv[1]));
+    const std::string only = argc > 2 ? argv[2] : "";
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line) && static_cast<int>(lines.size()) < count;)
         if (!line.empty()) lines.push_back(line.substr(0, line.find_first_of(" \t")));
@@ -276,14 +277,17 @@ int main(int argc, char** argv) {
 
     Tally ours, rdkit, babel;
     std::vector<double> best;
-    ThreeSides(kRounds,
-               {[&] { return OurSdPass(sdBytes, records, ours); }, [&] { return RDKitSdPass(sd, rdkit); },
-                [&] { return BabelPass("-isdf '" + sd + "'", babel); }},
-               best);
-    Report("SD set", best);
-    Print("ours (SD filter into one model)", ours);
-    Print("RDKit SDMolSupplier", rdkit);
-    Print("Open Babel -isdf", babel);
+    if (only != "smiles") {
+        ThreeSides(kRounds,
+                   {[&] { return OurSdPass(sdBytes, records, ours); }, [&] { return RDKitSdPass(sd, rdkit); },
+                    [&] { return BabelPass("-isdf '" + sd + "'", babel); }},
+                   best);
+        Report("SD set", best);
+        Print("ours (SD filter into one model)", ours);
+        Print("RDKit SDMolSupplier", rdkit);
+        Print("Open Babel -isdf", babel);
+    }
+    if (only == "sd") return 0;
 
     ThreeSides(kRounds,
                {[&] { return OurSmilesPass(lines, ours); }, [&] { return RDKitSmilesPass(subset, rdkit); },
