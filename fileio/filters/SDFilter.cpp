@@ -20,6 +20,7 @@
 #include "model/groups/ModelFragment.h"
 #include "model/groups/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
 #include "model/objects/NameValueCollection.h"
 #include "model/standins/ModelConvertor.h"
 #include "platform/Alerts.h"
@@ -117,6 +118,47 @@ std::string LostRecordsMessage(const std::string& fileName, const std::vector<SD
     return text;
 }
 
+// The fragments under the root that are not in `known`, in the order in which CollectMatching with
+// MolGroupImportF lists them (a pre-order walk); fragments are not entered, so that each record's read does
+// not walk the atoms of every record before it again.
+void CollectNewFragments(ModelGroup& root, const std::set<ModelFragment*>& known, std::vector<ModelObject*>& out) {
+    std::vector<std::pair<const ModelGroup*, ModelGroup::ChildSet::const_iterator>> stack;
+    stack.emplace_back(&root, root.GetChildSet().begin());
+    while (!stack.empty()) {
+        auto& [group, next] = stack.back();
+        if (next == group->GetChildSet().end()) {
+            stack.pop_back();
+            continue;
+        }
+        ModelObject* child = *next++;
+        if (auto* fragment = dynamic_cast<ModelFragment*>(child)) {
+            if (!known.count(fragment)) out.push_back(fragment);
+        } else if (auto* childGroup = dynamic_cast<ModelGroup*>(child)) {
+            stack.emplace_back(childGroup, childGroup->GetChildSet().begin());
+        }
+    }
+}
+
+// The same list when the record's import perceived only its own atoms' fragments: the fragments of the atoms
+// from `firstAtom` on, in the walk's order (children are visited in address order, so the walk meets them in
+// the order of their paths from the root).
+void CollectFragmentsOfAtoms(ViewableModel& model, std::int32_t firstAtom, std::vector<ModelObject*>& out) {
+    std::set<ModelFragment*> seen;
+    std::vector<std::vector<ModelObject*>> paths;
+    for (std::int32_t i = std::max<std::int32_t>(firstAtom, 0); i < model.GetNumAtoms(); ++i) {
+        ModelFragment* fragment = model.GetAtom(i) ? model.GetAtom(i)->GetFragment() : nullptr;
+        if (!fragment || !seen.insert(fragment).second) continue;
+        std::vector<ModelObject*> path;
+        for (ModelObject* level = fragment; level && level->GetParent(); level = level->GetParent()) path.push_back(level);
+        std::reverse(path.begin(), path.end());
+        paths.push_back(std::move(path));
+    }
+    std::sort(paths.begin(), paths.end(), [](const std::vector<ModelObject*>& a, const std::vector<ModelObject*>& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), std::less<ModelObject*>());
+    });
+    for (const std::vector<ModelObject*>& path : paths) out.push_back(path.back());
+}
+
 // The group that holds the record's fragments: the one fragment itself, or a new group above several.
 ModelGroup* MakeRecordGroup(ModelGroupHierarchy& hierarchy, const std::vector<ModelObject*>& made,
                             const std::string& name, const std::string& label) {
@@ -153,8 +195,22 @@ std::string ToCRLF(const std::string& text) {
     return out;
 }
 
+namespace {
+// The label as it sorts: a record label ("M" and up to nine digits) with its number widened to ten digits,
+// so that M1000 follows M999 as the records were read (three-digit labels keep their byte order); any other
+// label as it is.
+std::string LabelSortKey(const std::string& label) {
+    if (label.size() < 2 || label.size() > 10 || label[0] != 'M' ||
+        label.find_first_not_of("0123456789", 1) != std::string::npos)
+        return label;
+    return "M" + std::string(11 - label.size(), '0') + label.substr(1);
+}
+} // namespace
+
 bool CompareGroupsByLabel(const ModelGroup* a, const ModelGroup* b) {
-    // std::string compares its characters as unsigned bytes.
+    // std::string compares its characters as unsigned bytes; labels of the same number keep their text order.
+    const std::string keyA = LabelSortKey(a->GetLabel()), keyB = LabelSortKey(b->GetLabel());
+    if (keyA != keyB) return keyA < keyB;
     return a->GetLabel() < b->GetLabel();
 }
 
@@ -177,7 +233,6 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
     std::vector<ModelFragment*> fragments;
     hierarchy->GetFragments(fragments);
     std::set<ModelFragment*> known(fragments.begin(), fragments.end());
-    const MolGroupImportF imported(known);
     std::int32_t counter = FirstFreeLabelNumber(fragments);
 
     std::int64_t size = 0;
@@ -197,6 +252,9 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
     in.clear();
     in.seekg(0);
 
+    // The records go into the model in one batch: each import perceives only its own fragments, and the
+    // element colours, the view's fit and the redraw come once at the end.
+    ViewableModel::AppendBatch batch(model);
     SdfReader reader(in);
     std::vector<SDRecordError> lost;
     std::int32_t records = 0;
@@ -219,7 +277,8 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
         }
         ++records;
         CentreMolecule(*molecule);
-        if (!model.ImportMkMolecule(molecule.get(), 0, 0, true)) {
+        const std::int32_t firstAtom = model.GetNumAtoms();
+        if (!model.ImportMkMolecule(molecule.get(), 0, 0, false)) {
             // The model refuses the molecule: the reading ends there, the records before stay.
             const std::string reason = model.GetImportFailure();
             lost.push_back({reader.RecordNumber(), 0, {}, reason.empty() ? "the model did not take its molecule" : reason});
@@ -237,7 +296,10 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
 
         hierarchy->UpdateFragments();
         std::vector<ModelObject*> made;
-        hierarchy->GetRoot()->CollectMatching(made, imported, false, false);
+        if (hierarchy->LastPerceptionOnlyAppended())
+            CollectFragmentsOfAtoms(model, firstAtom, made);
+        else
+            CollectNewFragments(*hierarchy->GetRoot(), known, made);
         ModelGroup* group = MakeRecordGroup(*hierarchy, made, name, label);
         for (ModelObject* object : made) known.insert(static_cast<ModelFragment*>(object));
         SetVisible(*group, records == 1);

@@ -46,7 +46,8 @@ const AtomTypeEntry* TypeByName(const char* name) {
 }
 
 // Gives every atom whose serial is below 1 or taken by an earlier atom the next free number, rising from 1.
-void AssignFreeSerials(ModelObjectSet& model) {
+// True when the atoms then hold exactly the numbers 1 to their count.
+bool AssignFreeSerials(ModelObjectSet& model) {
     const std::int32_t count = model.GetNumAtoms(); // every atom, lone pairs and dummies included
     std::vector<bool> taken(static_cast<std::size_t>(count) + 1, false);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -70,6 +71,24 @@ void AssignFreeSerials(ModelObjectSet& model) {
         atom->SetSerialNumber(static_cast<std::int32_t>(next));
         if (table) table->TakeSerialNumber(static_cast<std::int32_t>(next));
     }
+    std::int32_t largest = 0;
+    for (std::int32_t i = 0; i < count; ++i) largest = std::max(largest, model.GetAtom(i)->GetSerialNumber());
+    return largest == count;
+}
+
+// The same for atoms appended to a model whose `before` atoms hold exactly the numbers 1 to `before`: the
+// new atoms, none numbered yet, take the numbers that follow in atom order, as the whole pass gives them.
+// False, with nothing done, when some new atom already has a number.
+bool NumberAppendedAtoms(ModelObjectSet& model, std::int32_t before, const std::vector<Atom*>& created) {
+    for (const Atom* atom : created)
+        if (atom->GetSerialNumber() >= 1) return false;
+    auto* table = dynamic_cast<ConnectionTable*>(&model);
+    std::int32_t next = before;
+    for (Atom* atom : created) {
+        atom->SetSerialNumber(++next);
+        if (table) table->TakeSerialNumber(next);
+    }
+    return true;
 }
 }  // namespace
 
@@ -78,8 +97,15 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
     BuildParentHelper parents(viewable);
     ModelView* view = viewable ? viewable->GetAttachedView() : nullptr;
     std::vector<Atom*> created;
+    // In an append batch the fragments of a model that were up to date before the write are extended by
+    // the new atoms' own, and the whole-model steps wait for the batch's end.
+    const bool batched = viewable && viewable->InAppendBatch();
+    ModelGroupHierarchy* hierarchy = viewable ? viewable->GetGroupHierarchy() : nullptr;
+    const bool fragmentsCurrent = hierarchy && !hierarchy->AreFragmentsDirty();
     if (!atoms.empty()) {
-        const std::int32_t existing = model.CountAtoms(false, false, false);
+        const std::int32_t before = model.GetNumAtoms();
+        // The atoms already shown, counted only where the new ones are placed beside them.
+        const std::int32_t existing = placeBesideModel && view ? model.CountAtoms(false, false, false) : 0;
         Point3D centre(0.0, 0.0, 0.0);
         if (placeBesideModel) {
             for (const vrtAtom* atom : atoms) centre = centre + atom->GetXYZ();
@@ -120,7 +146,13 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
             made[u] = v;
             created.push_back(v);
         }
-        AssignFreeSerials(model);
+        // In a batch whose earlier atoms are numbered 1 to their count the new ones are numbered on from there.
+        if (batched && viewable->GetBatchSerialRun() == before && NumberAppendedAtoms(model, before, created))
+            viewable->SetBatchSerialRun(model.GetNumAtoms());
+        else if (AssignFreeSerials(model) && batched)
+            viewable->SetBatchSerialRun(model.GetNumAtoms());
+        else if (batched)
+            viewable->SetBatchSerialRun(-1);
 
         if (placeBesideModel && view) {
             hv::MatrixTemplate3D<double> rotation = view->GetViewRotation();
@@ -175,15 +207,15 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
     }
     if (viewable) {
         if (view) viewable->InvalidateDisplayLists();
-        if (ModelGroupHierarchy* hierarchy = viewable->GetGroupHierarchy()) {
+        if (hierarchy && !(batched && fragmentsCurrent && hierarchy->AddFragmentsOfAppendedAtoms(created))) {
             hierarchy->MarkFragmentsDirty();
             hierarchy->UpdateFragments();
             hierarchy->UpdateBondParents();
         }
         if (placeBesideModel && view) view->CenterOnVisibleFocus();
-        viewable->UpdateAtomTypeColors(true);
+        if (!batched) viewable->UpdateAtomTypeColors(true);
         viewable->InvalidateSurfaces(true);
-        if (view) view->FitToWindow();
+        if (view && !batched) view->FitToWindow();
     }
     parents.AssignParents();
 }

@@ -986,6 +986,14 @@ ErrCode ViewableModel::WriteTables(Compound& compound) {
 
 // --- view ---
 
+ViewableModel::AppendBatch::~AppendBatch() {
+    if (--m_model.m_appendBatches > 0) return;
+    m_model.m_batchSerialRun = -1;
+    m_model.UpdateAtomTypeColors(true);
+    if (m_model.m_view) m_model.m_view->FitToWindow();
+    m_model.Redraw(true, false, true);
+}
+
 void ViewableModel::Redraw(bool invalidateDynViews, bool invalidateDisplayLists, bool refocus) {
     if (!m_view) return;
     if (refocus) m_view->SetFocusRadius(-1.0);

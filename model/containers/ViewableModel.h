@@ -305,6 +305,25 @@ public:
     // While set (from construction), ClearSelectionHook clears the selection.
     void SetClearFlag(bool on) { m_clearFlag = on; }
 
+    // Open while a reader takes many molecules into the model one after another: each import then perceives
+    // only its new atoms' fragments, and the whole-model steps that an import ends with (element colours and
+    // the view's fit) run once when the last batch closes, with a redraw; the reader imports without one.
+    class AppendBatch {
+    public:
+        explicit AppendBatch(ViewableModel& model) : m_model(model) { ++m_model.m_appendBatches; }
+        ~AppendBatch();
+        AppendBatch(const AppendBatch&) = delete;
+        AppendBatch& operator=(const AppendBatch&) = delete;
+
+    private:
+        ViewableModel& m_model;
+    };
+    bool InAppendBatch() const { return m_appendBatches > 0; }
+    // Inside a batch: the number of atoms known to hold exactly the serial numbers 1 to that number, so that
+    // an import numbers its new atoms on from there; -1 when not known. Forgotten when the batch closes.
+    std::int32_t GetBatchSerialRun() const { return m_batchSerialRun; }
+    void SetBatchSerialRun(std::int32_t count) { m_batchSerialRun = count; }
+
 protected:
     void InitRootDisplayProperties();
 
@@ -338,6 +357,8 @@ protected:
     std::unique_ptr<ModelAttachment> m_auxiliary;
     bool m_warningsSuppressed = false;
     bool m_clearFlag = true;
+    int m_appendBatches = 0;
+    std::int32_t m_batchSerialRun = -1;
 };
 
 // Where CheckConsistancy reports mismatches (a debugger-output stand-in); empty discards them.

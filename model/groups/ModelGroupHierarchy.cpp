@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
+#include <set>
 
 #include "model/containers/ViewableModel.h"
 #include "model/groups/ModelFragment.h"
@@ -395,6 +397,38 @@ ModelGroup* ModelGroupHierarchy::MirrorGroupPath(ModelFragment* newFragment, Mod
 
 // ---- fragment perception -------------------------------------------------------------------------
 
+namespace {
+// Numbers the components reached from the atoms in the given order over real and lone-pair bonds (every
+// bond with `followEveryBond`). `numberOf(atom)` is the atom's component number, -1 until it is reached, or
+// null for an atom that takes no part. Returns the number of components.
+template <class NumberOf>
+std::int32_t NumberComponents(const std::vector<Atom*>& starts, bool followEveryBond, NumberOf&& numberOf) {
+    std::int32_t count = 0;
+    std::vector<Atom*> pending;
+    for (Atom* start : starts) {
+        std::int32_t* startNumber = numberOf(start);
+        if (!startNumber || *startNumber != -1) continue;
+        const std::int32_t number = count++;
+        *startNumber = number;
+        pending.push_back(start);
+        while (!pending.empty()) {
+            Atom* atom = pending.back();
+            pending.pop_back();
+            for (int i = 0; i < atom->GetNumBonds(); ++i) {
+                Bond* bond = atom->GetBond(i);
+                if (!bond || !(followEveryBond || bond->IsRealOrLonePairBond())) continue;
+                Atom* neighbour = bond->GetOtherAtom(atom);
+                std::int32_t* neighbourNumber = neighbour ? numberOf(neighbour) : nullptr;
+                if (!neighbourNumber || *neighbourNumber != -1) continue;
+                *neighbourNumber = number;
+                pending.push_back(neighbour);
+            }
+        }
+    }
+    return count;
+}
+} // namespace
+
 std::int32_t ModelGroupHierarchy::FindConnectedComponents(std::vector<std::int32_t>& components,
                                                           bool followEveryBond) {
     const std::vector<Atom*>& atoms = ModelAtoms(m_model);
@@ -411,30 +445,10 @@ std::int32_t ModelGroupHierarchy::FindConnectedComponents(std::vector<std::int32
         return index;
     };
 
-    std::int32_t count = 0;
-    std::vector<Atom*> pending;
-    for (Atom* start : sorted) {
-        const std::int64_t startSlot = slotOf(start);
-        if (startSlot < 0 || components[static_cast<std::size_t>(startSlot)] != -1) continue;
-        const std::int32_t number = count++;
-        components[static_cast<std::size_t>(startSlot)] = number;
-        pending.push_back(start);
-        while (!pending.empty()) {
-            Atom* atom = pending.back();
-            pending.pop_back();
-            for (int i = 0; i < atom->GetNumBonds(); ++i) {
-                Bond* bond = atom->GetBond(i);
-                if (!bond || !(followEveryBond || bond->IsRealOrLonePairBond())) continue;
-                Atom* neighbour = bond->GetOtherAtom(atom);
-                if (!neighbour) continue;
-                const std::int64_t slot = slotOf(neighbour);
-                if (slot < 0 || components[static_cast<std::size_t>(slot)] != -1) continue;
-                components[static_cast<std::size_t>(slot)] = number;
-                pending.push_back(neighbour);
-            }
-        }
-    }
-    return count;
+    return NumberComponents(sorted, followEveryBond, [&](const Atom* atom) -> std::int32_t* {
+        const std::int64_t slot = slotOf(atom);
+        return slot < 0 ? nullptr : &components[static_cast<std::size_t>(slot)];
+    });
 }
 
 std::int32_t ModelGroupHierarchy::IndexAtomFragments(const std::vector<ModelFragment*>& fragments,
@@ -559,6 +573,7 @@ void ModelGroupHierarchy::NameComponents(std::vector<FragmentComponent>& compone
 void ModelGroupHierarchy::UpdateFragments() {
     if (!m_fragmentsDirty) return;
     if (!m_main) return;
+    m_lastPerceptionAppended = false;
 
     std::vector<ModelFragment*> oldFragments;
     GetFragments(oldFragments);
@@ -620,6 +635,87 @@ void ModelGroupHierarchy::UpdateFragments() {
     PruneMainGroup();
     PlaceBackboneGroup();
     m_fragmentsDirty = false;
+}
+
+bool ModelGroupHierarchy::AddFragmentsOfAppendedAtoms(const std::vector<Atom*>& appended) {
+    if (m_fragmentsDirty || !m_main) return false;
+    const std::vector<Atom*>& atoms = ModelAtoms(m_model);
+    std::set<const Atom*> isNew;
+    for (Atom* atom : appended) {
+        const std::int32_t index = atom ? atom->GetIndex() : -1;
+        if (index < 0 || static_cast<std::size_t>(index) >= atoms.size() || atoms[static_cast<std::size_t>(index)] != atom ||
+            atom->GetFragment() || atom->GetParent())
+            return false;
+        isNew.insert(atom);
+    }
+    for (Atom* atom : appended)
+        for (int i = 0; i < atom->GetNumBonds(); ++i) {
+            Bond* bond = atom->GetBond(i);
+            Atom* neighbour = bond ? bond->GetOtherAtom(atom) : nullptr;
+            if (neighbour && !isNew.count(neighbour)) return false;
+        }
+
+    // Components of the new atoms, numbered in order of their lowest serial numbers as in the whole-model
+    // search (the old atoms' components are the old fragments, each kept with its name and label).
+    std::vector<Atom*> sorted(appended.begin(), appended.end());
+    std::sort(sorted.begin(), sorted.end(), AtomSerialLess);
+    std::map<const Atom*, std::int32_t> componentOf;
+    for (Atom* atom : appended) componentOf[atom] = -1;
+    const std::int32_t count = NumberComponents(sorted, false, [&](const Atom* atom) -> std::int32_t* {
+        const auto found = componentOf.find(atom);
+        return found == componentOf.end() ? nullptr : &found->second;
+    });
+    std::vector<FragmentComponent> components(static_cast<std::size_t>(count));
+    for (std::int32_t c = 0; c < count; ++c) {
+        components[static_cast<std::size_t>(c)].index = c;
+        components[static_cast<std::size_t>(c)].matched = true;
+    }
+    for (Atom* atom : appended) {
+        FragmentComponent& component = components[static_cast<std::size_t>(componentOf[atom])];
+        ++component.atomCount;
+        const std::string& symbol = atom->GetSymbol();
+        if (symbol != "O" && symbol != "H") component.hasOtherElement = true;
+        if (symbol == "O") component.hasOxygen = true;
+    }
+
+    std::vector<ModelFragment*> old;
+    GetFragments(old);
+    std::int32_t next = NextFragmentNumber(old);
+    // Largest first; equal sizes keep component order.
+    std::vector<FragmentComponent*> order;
+    for (FragmentComponent& component : components) order.push_back(&component);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const FragmentComponent* a, const FragmentComponent* b) { return a->atomCount > b->atomCount; });
+    for (FragmentComponent* component : order) {
+        component->label = DecimalText(next);
+        if (next < INT32_MAX) ++next;
+        component->name = kFragmentWord;
+        component->newFragment = CreateFragment(component->name, component->label, component->IsWaterLike());
+    }
+    std::vector<Atom*> inModelOrder(appended.begin(), appended.end());
+    std::sort(inModelOrder.begin(), inModelOrder.end(), [](const Atom* a, const Atom* b) { return a->GetIndex() < b->GetIndex(); });
+    for (Atom* atom : inModelOrder) components[static_cast<std::size_t>(componentOf[atom])].newFragment->AddChild(atom);
+    for (Atom* atom : inModelOrder) atom->RefileBondParents();
+    for (FragmentComponent* component : order) MergeDuplicateGroups(component->newFragment);
+
+    // Since the last perception only main's own children can have been left empty (a reader moves whole
+    // fragments out of them): those go, as the whole-model pruning would take them.
+    const ModelGroup::ChildList children(m_main->GetChildren());
+    for (ModelObject* child : children) {
+        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        if (childGroup && childGroup->GetChildSet().empty()) DiscardGroup(childGroup);
+    }
+    if (m_topBackbone && m_topBackbone->GetParent() == m_parking) {
+        std::vector<ModelObject*> found;
+        const IsBackboneGroupF isBackbone;
+        for (FragmentComponent* component : order) {
+            component->newFragment->CollectMatching(found, isBackbone, false, true);
+            if (!found.empty()) break;
+        }
+        if (!found.empty()) MoveObject(m_topBackbone, m_root);
+    }
+    m_lastPerceptionAppended = true;
+    return true;
 }
 
 // ---- molecules of multi-molecule files -------------------------------------------------------------

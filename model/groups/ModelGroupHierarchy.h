@@ -139,6 +139,15 @@ public:
     // Per-atom index of its fragment in the list (first listing counts), -1 when none or not listed.
     // Returns the number of listed fragments.
     std::int32_t IndexAtomFragments(const std::vector<ModelFragment*>& fragments, std::vector<std::int32_t>& out);
+    // Fragment perception after atoms were appended to a model whose fragments are up to date, the new atoms
+    // in no fragment and bonded only among themselves: their components become fragments as UpdateFragments
+    // would make them (names, labels, solvent placement, merged and pruned groups, the backbone group's
+    // place), without visiting the fragments already there. False, with nothing done, when the conditions do
+    // not hold; the caller then marks the fragments dirty and runs UpdateFragments.
+    bool AddFragmentsOfAppendedAtoms(const std::vector<Atom*>& appended);
+    // True when the last fragment perception was AddFragmentsOfAppendedAtoms: the fragments made since the
+    // one before are then exactly those of the appended atoms.
+    bool LastPerceptionOnlyAppended() const { return m_lastPerceptionAppended; }
     bool HasResidueGroups();
     // Removes the group from its parent; unless an undo action took it, the hierarchy keeps it and deletes
     // it with itself.
@@ -184,6 +193,7 @@ private:
     std::vector<ModelGroup*> m_residueList;
     std::vector<ModelObject*> m_backboneAtomList;
     bool m_fragmentsDirty = true;
+    bool m_lastPerceptionAppended = false;
     std::int32_t m_groupNumberFloor = 0;
     std::int32_t m_groupNumberCounter = -1;
     int m_tearDown = 0;

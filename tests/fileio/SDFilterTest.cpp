@@ -288,6 +288,14 @@ TEST_F(SDFilterTest, GroupsAreWrittenInLabelOrderWithEveryItem) {
     EXPECT_NE(picked.find(">  <MOLNAME> (1)\nmol3\n"), std::string::npos) << picked;
     EXPECT_NE(picked.find(">  <MOLNAME> (2)\nmol5\n"), std::string::npos);
     EXPECT_EQ(picked.find("mol1\n"), std::string::npos);
+
+    // Past M999 the records keep the order they were read in: M1000 follows M999, not M100.
+    const char* const labels[] = {"M1000", "M100", "M999", "M101", "M1001", "M009", "M010", "M99", "LIG", "7"};
+    const char* const written[] = {"7", "LIG", "M009", "M010", "M99", "M100", "M101", "M999", "M1000", "M1001"};
+    for (std::size_t k = 0; k < groups.size(); ++k) groups[k]->SetLabel(labels[k]);
+    std::vector<ModelGroup*> sorted = groups;
+    std::sort(sorted.begin(), sorted.end(), CompareGroupsByLabel);
+    for (std::size_t k = 0; k < sorted.size(); ++k) EXPECT_EQ(sorted[k]->GetLabel(), written[k]) << k;
 }
 
 // A molecule the molfile writer cannot render (here a geometry object that does not come last) fails the

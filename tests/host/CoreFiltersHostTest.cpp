@@ -13,12 +13,32 @@
 #include <utility>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "tests/host/HostFixture.h"
 #include "tests/support/FileBytes.h"
 
 namespace {
 
 const std::string kData = std::string(VERANTH_TEST_DATA) + "/host/";
+// The whole cdk2 set of rdkit-data: 47 records, 1,968 atoms with their hydrogens.
+const char* const kCdk2 = "/usr/share/RDKit/Contrib/Fastcluster/testdata/cdk2.sdf";
+
+// The text of `copies` copies of the file one after another.
+std::string Copies(const std::string& bytes, int copies) {
+    std::string text;
+    for (int k = 0; k < copies; ++k) text += bytes;
+    return text;
+}
+
+// The saved records with the date and time of each molfile's header line as zeros.
+std::string WithoutDates(std::string text) {
+    const std::string program = "\n  Veranth ";
+    for (std::size_t at = text.find(program); at != std::string::npos; at = text.find(program, at + 1))
+        for (std::size_t k = at + program.size(); k < at + program.size() + 10 && k < text.size(); ++k)
+            if (text[k] >= '0' && text[k] <= '9') text[k] = '0';
+    return text;
+}
 
 using Items = std::vector<std::pair<std::string, std::string>>;
 
@@ -93,6 +113,86 @@ TEST_F(CoreFiltersHost, RDKitReadsTheSavedSamplesToTheSameProperties) {
     while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
     EXPECT_EQ(::pclose(pipe), 0) << report;
     EXPECT_NE(report.find(whole ? "612 passed, 0 failed" : "9 passed, 0 failed"), std::string::npos) << report;
+}
+
+// The whole cdk2 set saves back as it did when each record was taken in on its own (the expected file was
+// written that way), and three copies of it give the same records three times, numbered on, with atoms
+// numbered 1 to their count and one group per record.
+TEST_F(CoreFiltersHost, CopiesOfAnSDSetOpenAsTheSetDoes) {
+    if (!std::filesystem::exists(kCdk2)) GTEST_SKIP() << kCdk2 << " missing (rdkit-data)";
+    const std::string input = ReadFileBytes(kCdk2);
+    const std::string expected = ReadFileBytes(kData + "cdk2_saved.sdf");
+    const std::string getData = "GetData \"chemical/x-mdl-sdfile\"";
+    ASSERT_EQ(RunPath(PageFor("cdk2.sdf", input), {getData}), 0) << err.str();
+    EXPECT_EQ(WithoutDates(Answer(getData)), expected + "\n");
+
+    std::string tripled;
+    for (int copy = 0; copy < 3; ++copy) {
+        std::string records = expected;
+        for (int k = 47; k >= 1; --k) {
+            const std::string from = "> (" + std::to_string(k) + ")", to = "> (" + std::to_string(k + 47 * copy) + ")";
+            for (std::size_t at = records.find(from + "\n"); at != std::string::npos; at = records.find(from + "\n", at + to.size()))
+                records.replace(at, from.size(), to);
+        }
+        tripled += records;
+    }
+    ASSERT_EQ(RunPath(PageFor("cdk2x3.sdf", Copies(input, 3)),
+                      {"Atoms.Count", "Atoms.Item(0).SN", "Atoms.Item(5903).SN", "Groups.Count", "Groups.Item(140).Name", getData}),
+              0)
+        << err.str();
+    EXPECT_EQ(WithoutDates(Answer(getData)), tripled + "\n");
+    for (const char* answer : {"Atoms.Count = 5904\n", "Atoms.Item(0).SN = 1\n", "Atoms.Item(5903).SN = 5904\n",
+                               "Groups.Count = 141\n", "Groups.Item(140).Name = Unnamed M141\n"})
+        EXPECT_NE(out.str().find(answer), std::string::npos) << answer << out.str().substr(0, 400);
+}
+
+// Records of several fragments, a salt and a water, twice over: each record is one group holding all its
+// fragments (the water of the first one too, not left in the solvent group as a record of its own), and
+// comes back with its atoms.
+TEST_F(CoreFiltersHost, RecordsOfSeveralFragmentsOpenAsOneGroupEach) {
+    const std::string input = ReadFileBytes(kData + "fragments_3.sdf");
+    const std::string getData = "GetData \"chemical/x-mdl-sdfile\"";
+    ASSERT_EQ(RunPath(PageFor("fragments.sdf", Copies(input, 2)), {getData}), 0) << err.str();
+    const std::string saved = Answer(getData);
+    // The counts line of each record's molfile, and its name item.
+    auto counts = [](const std::string& text) {
+        std::vector<std::string> found;
+        for (std::size_t at = text.find(" V2000"); at != std::string::npos; at = text.find(" V2000", at + 1))
+            found.push_back(text.substr(text.rfind('\n', at) + 1, 6));
+        return found;
+    };
+    // (The salt's two ions come back bonded: the import's own doing, the same for each copy.)
+    const std::vector<std::string> found = counts(saved);
+    ASSERT_EQ(found.size(), 6u) << saved.substr(0, 2000);
+    for (std::size_t k : {0u, 2u}) {
+        EXPECT_EQ(found[k], counts(input)[k]) << k;
+        EXPECT_EQ(found[k + 3], counts(input)[k]) << k;
+    }
+    EXPECT_EQ(found[4], found[1]);
+    const std::vector<Items> back = SDItems(saved);
+    ASSERT_EQ(back.size(), 6u);
+    for (std::size_t k = 0; k < back.size(); ++k) {
+        ASSERT_FALSE(back[k].empty()) << k;
+        EXPECT_EQ(back[k].front().second, std::vector<std::string>({"CC.O.CO", "[Na+].[Cl-]", "O"})[k % 3]) << k;
+    }
+}
+
+// Opening grows with the records, not with their square: forty copies of cdk2 (1,880 records, 78,720 atoms)
+// open in the host program within 20 s of processor time, where taking each record in with work over the
+// whole model took 95 s.
+TEST_F(CoreFiltersHost, FortyCopiesOfAnSDSetOpenInBoundedTime) {
+    if (!std::filesystem::exists(kCdk2)) GTEST_SKIP() << kCdk2 << " missing (rdkit-data)";
+    const std::string page = PageFor("cdk2x40.sdf", Copies(ReadFileBytes(kCdk2), 40));
+    const std::string command = "ulimit -t 20 && exec '" + std::string(VERANTH_HOST_PROGRAM) + "' '" + page +
+                                "' Atoms.Count Groups.Count 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string report;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << report;
+    EXPECT_NE(report.find("Atoms.Count = 78720\nGroups.Count = 1880\n"), std::string::npos) << report;
 }
 
 TEST_F(CoreFiltersHost, ADamagedRecordIsNamedAndTheOthersOpen) {

@@ -229,4 +229,61 @@ TEST(FragmentPerceptionTest, ARunInsideACommandIsUndoneWithIt) {
     EXPECT_EQ(m.DescribeMain(), joined);
 }
 
+// Atoms appended to a model whose fragments are current get their fragments from the new atoms alone, as
+// the whole-model perception makes them; an appended atom bonded to an old one, or fragments already due
+// for perception, leave it to the whole-model run.
+TEST(FragmentPerceptionTest, AppendedAtomsGetTheFragmentsTheWholeRunGives) {
+    // Before: a named fragment, a record group of two fragments taken out of main and the solvent group
+    // (left empty), then the appended pieces.
+    auto build = [](GroupTestModel& m, bool withWater) {
+        std::vector<Atom*> first = m.Chain({"C", "C", "C"}); // 1-3
+        std::vector<Atom*> pair = m.Chain({"N", "C"});       // 4-5
+        std::vector<Atom*> water = m.Chain({"O", "H"});      // 6-7
+        m.Perceive();
+        first.front()->GetFragment()->SetName("LIG");
+        first.front()->GetFragment()->SetLabel("7");
+        ModelGroup* record = NewGroup(m.Tree(), m.Main(), "MOL", "M001");
+        m.Tree().MoveObject(pair.front()->GetFragment(), record);
+        m.Tree().MoveObject(water.front()->GetFragment(), record);
+        std::vector<Atom*> appended = m.Chain({"C", "C"});     // 8-9
+        for (Atom* atom : m.Chain({"C", "O", "C", "C"})) appended.push_back(atom); // 10-13
+        appended.push_back(m.Add("N"));                        // 14
+        if (withWater)
+            for (Atom* atom : m.Chain({"O", "H", "H"})) appended.push_back(atom); // 15-17
+        return appended;
+    };
+    for (const bool withWater : {false, true}) {
+        SCOPED_TRACE(withWater ? "with water" : "without water");
+        GroupTestModel fast, whole;
+        const std::vector<Atom*> appended = build(fast, withWater);
+        build(whole, withWater);
+        ASSERT_TRUE(fast.Tree().AddFragmentsOfAppendedAtoms(appended));
+        EXPECT_FALSE(fast.Tree().AreFragmentsDirty());
+        whole.Perceive();
+        EXPECT_EQ(fast.DescribeMain(), whole.DescribeMain());
+        EXPECT_EQ(fast.DescribeMain(), withWater ? "Main [<Fragment 10>(8,9) <Fragment 11>(14) <Fragment 8>(10,11,12,13) "
+                                                   "<LIG 7>(1,2,3) MOL M001[<Fragment 2>(4,5) <Fragment 3>(6,7)] "
+                                                   "Solvent [<Fragment 9>(15,16,17)]]"
+                                                 : "Main [<Fragment 10>(14) <Fragment 8>(10,11,12,13) <Fragment 9>(8,9) "
+                                                   "<LIG 7>(1,2,3) MOL M001[<Fragment 2>(4,5) <Fragment 3>(6,7)]]");
+        for (Atom* atom : appended)
+            for (int i = 0; i < atom->GetNumBonds(); ++i) EXPECT_EQ(atom->GetBond(i)->GetParent(), atom->GetFragment());
+    }
+
+    GroupTestModel bonded;
+    std::vector<Atom*> old = bonded.Chain({"C", "C"});
+    bonded.Perceive();
+    const std::string before = bonded.DescribeMain();
+    std::vector<Atom*> more = bonded.Chain({"N", "N"});
+    bonded.Join(old.back(), more.front());
+    EXPECT_FALSE(bonded.Tree().AddFragmentsOfAppendedAtoms(more));
+    EXPECT_EQ(bonded.DescribeMain(), before);
+    EXPECT_EQ(more.front()->GetFragment(), nullptr);
+
+    GroupTestModel dirty;
+    std::vector<Atom*> atoms = dirty.Chain({"C"});
+    dirty.Tree().MarkFragmentsDirty();
+    EXPECT_FALSE(dirty.Tree().AddFragmentsOfAppendedAtoms(atoms));
+}
+
 } // namespace

@@ -1,0 +1,301 @@
+// Opening chemists' files into models through the filters, beside RDKit and Open Babel:
+//   SD set      the NCI SMILES file of rdkit-data written once by RDKit as an SD file with hydrogens and 3D
+//               coordinates (ETKDGv3, into the temporary folder); ours opens it with the SD filter into one
+//               model (a group per record); RDKit reads it with SDMolSupplier (sanitised, hydrogens kept);
+//               Open Babel reads it (obabel -isdf ... -onul).
+//   SMILES set  the same SMILES, each opened by the SMILES filter into a fresh model, which makes it 3D with
+//               hydrogens (the 2D-to-3D conversion the control does); RDKit reads each, adds hydrogens and
+//               embeds it (ETKDGv3); Open Babel runs obabel -ismi ... -h --gen3d -onul.
+// Open Babel runs as a command on one OpenMP thread, timed less the same command over an empty file (its
+// start-up); RDKit's passes are timed inside Python, without its start-up. The sides take turns in a rotating order round by round, and each prints
+// what it did: molecules read, atoms, failures. The first argument, when given, is the number of molecules
+// (default: the whole file); a second, "sd" or "smiles", runs that set alone.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "chemcore/mkCoreInstall.h"
+#include "compat/ui/HeadlessBackend.h"
+#include "fileio/filters/SDFilter.h"
+#include "fileio/filters/SMILESFilter.h"
+#include "formats/FormatCoreHooks.h"
+#include "forcefield/convert/StructureConversionInstall.h"
+#include "forcefield/params/ParameterSet.h"
+#include "forcefield/params/SubstructureTable.h"
+#include "forcefield/perception/PerceptionInstall.h"
+#include "forcefield/typing/ModelAtomTyping.h"
+#include "hvutil/PeriodicTable.h"
+#include "model/containers/ViewableModel.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "platform/FileIO.h"
+
+namespace {
+
+const char* kSmiles = "/usr/share/RDKit/Data/NCI/first_5K.smi";
+constexpr int kRounds = 2;
+
+struct Tally {
+    std::int64_t molecules = 0, atoms = -1, failures = 0;
+    std::int64_t notFlat = -1; // molecules whose atoms do not all lie in one plane z = constant; -1: not looked at
+};
+
+void Print(const char* side, const Tally& t) {
+    std::printf("  %-34s %lld molecules, ", side, static_cast<long long>(t.molecules));
+    if (t.atoms >= 0)
+        std::printf("%lld atoms, ", static_cast<long long>(t.atoms));
+    else
+        std::printf("atoms not reported, ");
+    std::printf("%lld failures", static_cast<long long>(t.failures));
+    if (t.notFlat >= 0) std::printf(", %lld of them not flat", static_cast<long long>(t.notFlat));
+    std::printf("\n");
+}
+
+// The SD file of the first `count` SMILES with hydrogens and 3D coordinates, written once by RDKit; empty when
+// it cannot be written.
+std::string NciSd3D(const std::string& smiles, int count) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("veranth_bench_nci3d_" + std::to_string(count) + ".sdf");
+    if (std::filesystem::exists(path)) return path.string();
+    const std::string script =
+        "import sys\nfrom rdkit import Chem, RDLogger\nfrom rdkit.Chem import AllChem\nRDLogger.DisableLog('rdApp.*')\n"
+        "w = Chem.SDWriter(sys.argv[2] + '.part')\n"
+        "for line in open(sys.argv[1]).readlines()[:int(sys.argv[3])]:\n"
+        "    parts = line.split()\n"
+        "    m = Chem.MolFromSmiles(parts[0]) if parts else None\n"
+        "    if m is None: continue\n"
+        "    m = Chem.AddHs(m)\n"
+        "    p = AllChem.ETKDGv3(); p.randomSeed = 42\n"
+        "    try:\n"
+        "        if AllChem.EmbedMolecule(m, p) != 0: continue\n"
+        "    except RuntimeError: continue\n"
+        "    m.SetProp('_Name', parts[1] if len(parts) > 1 else '')\n"
+        "    w.write(m)\n"
+        "w.close()\n"
+        "import os\nos.rename(sys.argv[2] + '.part', sys.argv[2])\n";
+    const std::filesystem::path scriptPath = std::filesystem::temp_directory_path() / "veranth_bench_nci3d.py";
+    std::ofstream(scriptPath) << script;
+    const std::string command = "/usr/bin/python3 '" + scriptPath.string() + "' '" + smiles + "' '" + path.string() +
+                                "' " + std::to_string(count);
+    if (std::system(command.c_str()) != 0) return {};
+    return path.string();
+}
+
+// A fresh model as the control opens files into: hydrogens added where missing.
+std::unique_ptr<ViewableModel> FreshModel() {
+    auto model = std::make_unique<ViewableModel>();
+    model->GetBuildingOptionsRecord().autoRectify = true;
+    return model;
+}
+
+std::int64_t RecordGroups(ViewableModel& model) {
+    std::vector<ModelObject*> found;
+    model.GetGroupHierarchy()->GetRoot()->CollectMatching(found, MolGroupExportF(), false, false);
+    return static_cast<std::int64_t>(found.size());
+}
+
+double OurSdPass(const std::string& bytes, std::int64_t records, Tally& t) {
+    t = Tally();
+    std::unique_ptr<ViewableModel> model = FreshModel();
+    SDFilter filter;
+    const double seconds = bench::TimeOf([&] {
+        HVWMemIO io;
+        io.BeginRead(bytes);
+        filter.ReadModel(*model, *io.GetStorage(), nullptr);
+    });
+    t.molecules = RecordGroups(*model);
+    t.atoms = model->GetNumAtoms();
+    t.failures = records - t.molecules;
+    compat::ui::Headless().Reset(); // the message naming records left out, if any
+    return seconds;
+}
+
+double OurSmilesPass(const std::vector<std::string>& lines, Tally& t) {
+    t = Tally();
+    t.atoms = t.notFlat = 0;
+    SMILESFilter filter;
+    filter.detectFormat = 0;
+    return bench::TimeOf([&] {
+        for (const std::string& line : lines) {
+            std::unique_ptr<ViewableModel> model = FreshModel();
+            HVWMemIO io;
+            io.BeginRead(line);
+            const bool ok = filter.ReadModel(*model, *io.GetStorage(), nullptr) == 0 && model->GetNumAtoms() > 0;
+            bool finite = ok, flat = true;
+            for (int i = 0; finite && i < model->GetNumAtoms(); ++i) {
+                const Point3D& p = model->GetAtom(i)->GetXYZ();
+                finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+                if (std::fabs(p.z - model->GetAtom(0)->GetXYZ().z) > 1e-3) flat = false;
+            }
+            if (finite) {
+                ++t.molecules;
+                if (!flat) ++t.notFlat;
+                t.atoms += model->GetNumAtoms();
+            } else {
+                ++t.failures;
+            }
+        }
+    });
+}
+
+// RDKit's pass of a script that prints its seconds, molecules, atoms and failures.
+double RDKitPass(const std::string& script, Tally& t) {
+    double seconds = -1;
+    t = Tally();
+    return bench::PeerPythonValues(script, seconds, t.molecules, t.atoms, t.failures) ? seconds : -1;
+}
+
+double RDKitSdPass(const std::string& path, Tally& t) {
+    const std::string script =
+        "import time\nfrom rdkit import Chem, RDLogger\nRDLogger.DisableLog('rdApp.*')\n"
+        "t = time.perf_counter()\n"
+        "read = list(Chem.SDMolSupplier('" + path + "', removeHs=False))\n"
+        "s = time.perf_counter() - t\n"
+        "mols = [m for m in read if m is not None]\n"
+        "print(s, len(mols), sum(m.GetNumAtoms() for m in mols), len(read) - len(mols))\n";
+    return RDKitPass(script, t);
+}
+
+double RDKitSmilesPass(const std::string& path, Tally& t) {
+    const std::string script =
+        "import time\nfrom rdkit import Chem, RDLogger\nfrom rdkit.Chem import AllChem\nRDLogger.DisableLog('rdApp.*')\n"
+        "texts = [l.strip() for l in open('" + path + "') if l.strip()]\n"
+        "ok = atoms = fail = 0\n"
+        "t = time.perf_counter()\n"
+        "for s in texts:\n"
+        "    m = Chem.MolFromSmiles(s)\n"
+        "    if m is None:\n"
+        "        fail += 1\n"
+        "        continue\n"
+        "    m = Chem.AddHs(m)\n"
+        "    p = AllChem.ETKDGv3(); p.randomSeed = 42\n"
+        "    try:\n"
+        "        placed = AllChem.EmbedMolecule(m, p) == 0\n"
+        "    except RuntimeError:\n"
+        "        placed = False\n"
+        "    if not placed:\n"
+        "        fail += 1\n"
+        "        continue\n"
+        "    ok += 1; atoms += m.GetNumAtoms()\n"
+        "s = time.perf_counter() - t\n"
+        "print(s, ok, atoms, fail)\n";
+    return RDKitPass(script, t);
+}
+
+// Open Babel's run of the arguments (given by the benchmark itself) with its count of molecules converted.
+double BabelPass(const std::string& arguments, Tally& t) {
+    t = Tally();
+    const std::string command = "OMP_NUM_THREADS=1 timeout 3600 obabel " + arguments + " -onul 2>&1";
+    const double start = bench::Now();
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    std::string output;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    // Less its start-up: the same command over an empty file.
+    const double seconds = bench::Now() - start - bench::TimeCommand("OMP_NUM_THREADS=1 obabel -ismi /dev/null -onul >/dev/null 2>&1");
+    const std::size_t at = output.rfind(" molecule");
+    if (status != 0 || at == std::string::npos) return -1;
+    std::size_t from = output.find_last_not_of("0123456789", at - 1);
+    from = from == std::string::npos ? 0 : from + 1;
+    t.molecules = std::atoll(output.substr(from, at - from).c_str());
+    return seconds;
+}
+
+// Rounds in which the three sides take turns in a rotating order; each keeps its best time.
+void ThreeSides(int rounds, const std::vector<std::function<double()>>& sides, std::vector<double>& best) {
+    best.assign(sides.size(), -1);
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            const std::size_t side = (k + static_cast<std::size_t>(round)) % sides.size();
+            const double seconds = sides[side]();
+            if (seconds >= 0 && (best[side] < 0 || seconds < best[side])) best[side] = seconds;
+        }
+}
+
+void Report(const char* label, const std::vector<double>& best) {
+    std::printf("%-12s ours %8.3f s   RDKit %8.3f s   Open Babel %8.3f s", label, best[0], best[1], best[2]);
+    if (best[0] > 0 && best[1] > 0 && best[2] > 0)
+        std::printf("   ratio to RDKit %.2f, to Open Babel %.2f", best[0] / best[1], best[0] / best[2]);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::ifstream in(kSmiles);
+    if (!in) {
+        std::printf("open_formats: %s missing (rdkit-data)\n", kSmiles);
+        return 1;
+    }
+    int count = 1 << 30;
+    if (argc > 1) count = std::max(1, std::atoi(argv[1]));
+    const std::string only = argc > 2 ? argv[2] : "";
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line) && static_cast<int>(lines.size()) < count;)
+        if (!line.empty()) lines.push_back(line.substr(0, line.find_first_of(" \t")));
+    count = static_cast<int>(lines.size());
+    const std::string subset = "/tmp/veranth_bench_open_formats.smi";
+    {
+        std::ofstream out(subset);
+        for (const std::string& line : lines) out << line << "\n";
+    }
+    const std::string sd = NciSd3D(kSmiles, count);
+    if (sd.empty()) {
+        std::printf("open_formats: the 3D SD file could not be written (RDKit, Debian's python3-rdkit)\n");
+        return 1;
+    }
+    std::ifstream sdIn(sd, std::ios::binary);
+    std::ostringstream sdText;
+    sdText << sdIn.rdbuf();
+    const std::string sdBytes = sdText.str();
+    std::int64_t records = 0;
+    for (std::size_t at = sdBytes.find("$$$$"); at != std::string::npos; at = sdBytes.find("$$$$", at + 4)) ++records;
+
+    hv::gPeriodicTable->EnsureLoaded();
+    mkInstallCore();
+    InstallFormatCoreHooks();
+    InstallModelPerception();
+    InstallModelAtomTyping();
+    InstallStructureConversion();
+    CqvParamters::Initialize(VERANTH_DATA_FOLDER, false, CreateVrtParameters);
+    compat::ui::Headless().Reset();
+    std::printf("%d SMILES of %s; SD file %s of %lld records; %d rounds, sides taking turns\n", count, kSmiles,
+                sd.c_str(), static_cast<long long>(records), kRounds);
+
+    Tally ours, rdkit, babel;
+    std::vector<double> best;
+    if (only != "smiles") {
+        ThreeSides(kRounds,
+                   {[&] { return OurSdPass(sdBytes, records, ours); }, [&] { return RDKitSdPass(sd, rdkit); },
+                    [&] { return BabelPass("-isdf '" + sd + "'", babel); }},
+                   best);
+        Report("SD set", best);
+        Print("ours (SD filter into one model)", ours);
+        Print("RDKit SDMolSupplier", rdkit);
+        Print("Open Babel -isdf", babel);
+    }
+    if (only == "sd") return 0;
+
+    ThreeSides(kRounds,
+               {[&] { return OurSmilesPass(lines, ours); }, [&] { return RDKitSmilesPass(subset, rdkit); },
+                [&] { return BabelPass("-ismi '" + subset + "' -h --gen3d", babel); }},
+               best);
+    Report("SMILES set", best);
+    Print("ours (SMILES filter, 3D with H)", ours);
+    Print("RDKit + AddHs + ETKDGv3", rdkit);
+    Print("Open Babel -h --gen3d", babel);
+    return 0;
+}
