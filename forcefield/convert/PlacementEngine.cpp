@@ -858,6 +858,6 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
         for (std::size_t i = 0; i < count; ++i)
             implicit[i] = valence->m_hCounts[static_cast<std::size_t>(atoms[i]->index)] >> 4;
     for (std::size_t i = 0; i < count; ++i) AddCountedHydrogens(*this, atoms[i], implicit[i]);
-    TurnBranchesApart(atoms, bonds);
+    if (placedHere_) TurnBranchesApart(atoms, bonds);
     return static_cast<int>(atoms.size() - count);
 }

@@ -368,6 +368,7 @@ bool Vrt2DStructureConverter::Convert(bool addHydrogens, bool keepInputGeometry)
             for (std::size_t i = 0; i < atoms.size(); ++i) referencePositions[i] = atoms[i]->GetXYZ();
         }
         SetAllVisited(false);
+        placedHere_ = true;
         ApplyRingTemplates();
         for (std::size_t b = 0; b < blocks.size(); ++b)
             if (blocks[b].kind == kChainBlock) BuildChainBlock(static_cast<int>(b));

@@ -231,6 +231,9 @@ protected:
     double startSeconds_ = 0.0;
     std::string failure_;
     bool setupFailed_ = false;
+    // Set once this converter has placed the atoms: only then may completing hydrogens turn branches apart
+    // (coordinates read from a file are kept as they are).
+    bool placedHere_ = false;
 };
 
 // The converter the model uses: sets up over a molecule at once, and is the model's convertor (the bridge
