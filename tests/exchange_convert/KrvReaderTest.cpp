@@ -25,7 +25,7 @@
 namespace {
 
 const std::string kDir = std::string(VERANTH_TEST_DATA) + "/exchange_convert/krv/";
-const char* const kDrawings[] = {"v_recent.krv", "v_old.krv", "s_big.krv", "s_little.krv", "s_reversed.krv",
+const char* const kDrawings[] = {"v_recent.krv", "v_old.krv", "v_groups.krv", "s_big.krv", "s_little.krv", "s_reversed.krv",
                                  "s_switch.krv"};
 
 std::string Load(const std::string& name) {
@@ -314,6 +314,29 @@ TEST(KrvDocumentBuilder, OldDrawingSkipsNodesWithoutLabelOrBond) {
     EXPECT_FALSE(doc->windowSize.has_value());
     EXPECT_FALSE(doc->printMargins.has_value());
     EXPECT_TRUE(doc->bondLength.has_value());
+}
+
+// A group whose bonds stay inside it is kept; a type-0 bond with ends outside the node list and the label of
+// a node that is not drawn give a bond without ends and nothing.
+TEST(KrvDocumentBuilder, GroupsAndRecordsWithoutNodes) {
+    const KrvReader r = Read("v_groups.krv");
+    EXPECT_EQ(r.panes.at(0)->bonds.at(1).first, 7);
+    const auto doc = KrvDocumentBuilder::Build(r);
+    const auto* page = Find<PLXPage>(*doc, 2);
+    ASSERT_TRUE(page);
+    const auto* group = Find<PLXGroup>(*page, 3);
+    ASSERT_TRUE(group);
+    for (std::uint32_t id : {4u, 5u, 6u, 8u}) {
+        ASSERT_TRUE(doc->FindDescendantByID(id)) << id;
+        EXPECT_EQ(doc->FindDescendantByID(id)->GetParent(), group) << id;
+    }
+    const auto* loose = Find<PLXBond>(*page, 7);
+    ASSERT_TRUE(loose);
+    EXPECT_EQ(loose->GetParent(), page);
+    EXPECT_EQ(loose->beginNodeID, 0u);
+    EXPECT_EQ(loose->endNodeID, 0u);
+    EXPECT_EQ(Find<PLXGraphic>(*group, 8)->rectangleType, 0u);
+    EXPECT_EQ(doc->FindDescendantByID(9), nullptr); // no label text for the node that is not drawn
 }
 
 // Every shortened copy fails, and damaged copies either read or fail with an error naming the format.

@@ -102,6 +102,27 @@ def v_old():
     return w.b
 
 
+def v_groups():
+    """Version 'K': a group joined only inside, a type-0 bond to nodes that do not exist, a labelled node that
+    is not drawn."""
+    w = W().raw("VK")
+    w.i16(3).i16(0, 0, 0, 300, 0, 600)         # nodes
+    w.u8(1, 1, 0)                              # kinds: node 2 is not drawn
+    w.i16(5, 5, 0)                             # groups
+    w.pstr("").pstr("").pstr("X")
+    w.i16(2).i16(0, 1).u8(1, 1).i16(7, -3).u8(0, 0)  # a bond inside group 5; a type-0 bond, unchecked
+    w.i16(0)                                   # crossings
+    w.i16(1).u8(42).i16(0, 0, 100, 100).i16(5)  # a rectangle in group 5
+    w.i16(0)                                   # no texts
+    w.i16(0)                                   # empty font table
+    w.raw(PRINT_RECORD)
+    w.i16(0xFFFF)                              # no pictures
+    w.i16(600, 80).i16(3).u8(0).i16(10).i16(120).i16(3).u8(0).i16(12).i16(20)
+    w.i16(12, 40).u8(0)                        # bond spacing, margin width, fractional widths
+    w.i16(0, 0, 100, 100)                      # window
+    return w.b
+
+
 def s_family(tag, little, version):
     """An S-family drawing of version >= '5' in the given byte order and tag bytes."""
     w = W(little).raw(tag)
@@ -210,6 +231,7 @@ def main():
     files = {
         "v_recent.krv": v_recent(),
         "v_old.krv": v_old(),
+        "v_groups.krv": v_groups(),
         "s_big.krv": s_family("STRJ", False, "J"),
         "s_little.krv": s_little(),
         "s_reversed.krv": s_family("6RTS", False, "6"),
