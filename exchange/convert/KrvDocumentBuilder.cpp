@@ -82,7 +82,12 @@ const std::vector<KindRow>& KindTable() {
     return table;
 }
 
-std::int32_t Angle(std::int64_t degrees) { return static_cast<std::int32_t>(degrees * 65536.0 + 0.5); }
+// Degrees as a 16.16 value, rounded: an unsigned chain angle above 32767 does not fit 32 bits and keeps the
+// value's low 32 bits, as a 32-bit field would.
+std::int32_t Angle(std::int64_t degrees) {
+    const auto value = static_cast<std::int64_t>(static_cast<double>(degrees) * 65536.0 + 0.5);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
 
 PLXRect FixedRect(std::int64_t top, std::int64_t left, std::int64_t bottom, std::int64_t right) {
     return {KrvFixed(top), KrvFixed(left), KrvFixed(bottom), KrvFixed(right)};
