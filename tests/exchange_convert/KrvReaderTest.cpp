@@ -120,7 +120,7 @@ TEST(KrvReader, OldVFamilyCodesAndLabelLayouts) {
     EXPECT_EQ(p.nodes[4]->labelText->justification, 1);
     EXPECT_EQ(r.fonts.count(12345), 1u);
     // The old free text: bold switched on and off by code 4.
-    ASSERT_EQ(p.texts.size(), 2u);
+    ASSERT_EQ(p.texts.size(), 3u);
     const KrvText& t = *p.texts[0];
     EXPECT_EQ(t.text, "ABC");
     ASSERT_EQ(t.runs.size(), 3u);
@@ -132,6 +132,14 @@ TEST(KrvReader, OldVFamilyCodesAndLabelLayouts) {
         EXPECT_EQ(t.runs[i].font, -1); // no font table in this version
     }
     EXPECT_EQ(t.y, 160);
+    const KrvText& symbol = *p.texts[2];
+    EXPECT_EQ(symbol.text, "abc");
+    ASSERT_EQ(symbol.runs.size(), 3u);
+    const std::int16_t fonts[] = {-1, 12345, -1};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(symbol.runs[i].start, i);
+        EXPECT_EQ(symbol.runs[i].font, fonts[i]);
+    }
     // The old label text of a node without a label has no run; it is read with size 0 for its origin.
     EXPECT_EQ(p.texts[1]->owner, p.nodes[3].get());
     EXPECT_EQ(p.texts[1]->y, 10);

@@ -95,6 +95,7 @@ def v_old():
     w.i16(1).u8(61).i16(0, 0, 200, 100)        # graphic kind 61: corners exchanged
     w.i16(5).i16(0, 0, 100, 300).i16(3).u8(0, 0, 12).raw("A\x04B\x04C")  # old free text, size 12 pt
     w.i16(0xFFFC).i16(10, 20, 30, 40).i16(3).u8(0, 1, 10)  # old text of node 3, whose label is empty
+    w.i16(4).i16(0, 0, 100, 300).i16(3).u8(0, 0, 12).raw("a\x03bc")  # code 3: "b" alone in Symbol
     w.i16(0)
     w.raw(PRINT_RECORD)
     w.i16(0xFFFF)                              # no pictures
