@@ -10,13 +10,15 @@
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "exchange/convert/KrvDocumentBuilder.h"
 #include "exchange/convert/PLXToMolecule.h"
 #include "exchange/convert/StructureImport.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "formats/FormatCoreHooks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool wired = (mkInstallCore(), InstallFormatCoreHooks(), true);
+    static const bool wired =
+        (mkInstallCore(), InstallFormatCoreHooks(), SetLegacyDrawingImportReader(&ImportLegacyDrawing), true);
     (void)wired;
     if (size == 0) return 0;
     static const std::vector<std::string> types = {

@@ -4,6 +4,7 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
 #include "fileio/coreio/CoreStructureImport.h"
+#include "exchange/convert/KrvDocumentBuilder.h"
 #include "exchange/convert/ModelToPLX.h"
 #include "exchange/convert/PLXToMolecule.h"
 #include "exchange/convert/StructureImport.h"
@@ -25,6 +26,7 @@ void InstallModuleServices() {
     // definitions drawn as an exchange document are read through the structure import.
     SetPLXMoleculeReader(&CoreMoleculeFromPLX);
     SetRecordPLXDocumentBuilder(&PLXDocumentFromModel);
+    SetLegacyDrawingImportReader(&ImportLegacyDrawing);
     SetLCEDrawingConversions(LCEDrawingConversions{
         [](std::istream& in) -> std::unique_ptr<PLXDocument> {
             PLXDocumentHolder holder;

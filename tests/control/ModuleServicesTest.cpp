@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "chemcore/cip/cipDescriptorAnalysis.h"
@@ -11,7 +13,11 @@
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "control/module/ModuleServices.h"
+#include "exchange/convert/PLXToMolecule.h"
+#include "exchange/convert/StructureImport.h"
+#include "exchange/drawing/PLXDocument.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/coreio/CoreStructureImport.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
 #include "model/containers/ViewableModel.h"
@@ -60,6 +66,27 @@ TEST(ModuleServices, AProcessThatInstalledNothingGetsTheCoreThroughTheStartUp) {
     } catch (const mkErr2& e) {
         EXPECT_NE(e.GetError()->m_message.find("delocalisation perception"), std::string::npos);
     }
+}
+
+// The start-up installs the legacy drawing reader behind the structure import: a drawing opened there
+// becomes a document and then a core molecule: two carbons and the node labelled "OH", of unspecified type.
+TEST(ModuleServices, TheStructureImportReadsLegacyDrawings) {
+    ScopedCoreHooks restore;
+    InstallModuleServices();
+    std::ifstream file(std::string(VERANTH_TEST_DATA) + "/exchange_convert/krv/v_recent.krv", std::ios::binary);
+    ASSERT_TRUE(file);
+    PLXDocumentHolder holder;
+    std::string error;
+    ASSERT_EQ(ImportStructure(file, "chemical/x-plexane", {}, holder, 0, &error), "chemical/x-plexane") << error;
+    // As the core road does: the page's loose nodes and bonds become one fragment.
+    ASSERT_TRUE(MoveLooseObjectsIntoFragment(*holder.Get()));
+    const std::unique_ptr<mkMolecule> molecule = CoreMoleculeFromPLX(*holder.Get());
+    ASSERT_TRUE(molecule);
+    ASSERT_EQ(molecule->GetNA(), 3);
+    EXPECT_EQ(molecule->GetAtom(1)->m_type, 6);
+    EXPECT_EQ(molecule->GetAtom(2)->m_type, 6);
+    EXPECT_EQ(molecule->GetNB(), 2);
+    SetLegacyDrawingImportReader(nullptr);
 }
 
 } // namespace
