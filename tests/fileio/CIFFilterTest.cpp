@@ -313,6 +313,34 @@ TEST_F(CIFFilterTest, RowsSplitOverLinesAndTheEmptyModel) {
                   "_atom_site.auth_seq_id\r\n\r\n\r\n# file end\r\n");
 }
 
+// A small-molecule CIF: fractional positions in a triclinic cell become the Cartesian positions gemmi
+// computes; bonds by label, a quoted label with a blank included.
+TEST_F(CIFFilterTest, SmallMoleculeCellGivesGemmisCartesianPositions) {
+    if (std::system("/usr/bin/python3 -c 'import gemmi' 2>/dev/null") != 0) GTEST_SKIP() << "python3-gemmi is missing";
+    const std::string path = fileiotest::DataPath("fileio/cif/triclinic.cif");
+    const std::string command = "/usr/bin/python3 -c \"\nimport sys, gemmi\ns = gemmi.read_small_structure(sys.argv[1])\n"
+                                "for a in s.sites: p = s.cell.orthogonalize(a.fract); print(p.x, p.y, p.z)\n\" '" +
+                                path + "'";
+    std::vector<Point3D> expected;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        double x, y, z;
+        while (std::fscanf(pipe, "%lf %lf %lf", &x, &y, &z) == 3) expected.push_back({x, y, z});
+        pclose(pipe);
+    }
+    ASSERT_EQ(expected.size(), 3u);
+    ModelFileRecord record;
+    ASSERT_EQ(ReadText(fileiotest::ReadFile(path), record), 0) << GetStoredError().text;
+    ASSERT_EQ(record.atomCount, 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(record.positions[i].x, expected[i].x, 1e-3) << i;
+        EXPECT_NEAR(record.positions[i].y, expected[i].y, 1e-3) << i;
+        EXPECT_NEAR(record.positions[i].z, expected[i].z, 1e-3) << i;
+    }
+    EXPECT_EQ(record.symbols, (std::vector<std::string>{"C", "O", "N"}));
+    EXPECT_EQ(record.bondCount, 2);
+    EXPECT_EQ(record.computeAtomTypes, 1);
+}
+
 // Every cut of the atom loop either reads the atoms before the cut (the last one possibly with a shortened
 // value) or fails with a stored reason that names a line.
 TEST_F(CIFFilterTest, EveryTruncationReadsSoundlyOrFails) {
