@@ -341,6 +341,30 @@ TEST_F(CIFFilterTest, SmallMoleculeCellGivesGemmisCartesianPositions) {
     EXPECT_EQ(record.computeAtomTypes, 1);
 }
 
+// Line ends of each kind, and rows stretched past the line buffer (a value after 10^5 blanks), read alike.
+TEST_F(CIFFilterTest, LineEndsAndLongLines) {
+    const std::string full = fileiotest::ReadFile(fileiotest::DataPath("fileio/cif/6c83_cut.cif"));
+    const std::string text = full.substr(full.find("loop_\n_atom_site.id"));
+    ModelFileRecord whole;
+    ASSERT_EQ(ReadText(text, whole), 0);
+    for (const char* eol : {"\r", "\r\n"}) {
+        std::string changed;
+        for (char c : text) changed += c == '\n' ? std::string(eol) : std::string(1, c);
+        ModelFileRecord record;
+        ASSERT_EQ(ReadText(changed, record), 0) << GetStoredError().text;
+        EXPECT_EQ(record.atomNames, whole.atomNames);
+    }
+    for (std::size_t blanks : {240u, 241u, 100000u}) {
+        std::string stretched = text;
+        const std::size_t row = stretched.find("\n1 N ") + 1;
+        stretched.insert(stretched.find(' ', row), std::string(blanks, ' '));
+        ModelFileRecord record;
+        ASSERT_EQ(ReadText(stretched, record), 0) << blanks << ": " << GetStoredError().text;
+        EXPECT_EQ(record.atomNames, whole.atomNames) << blanks;
+        EXPECT_EQ(record.positions[0].x, whole.positions[0].x) << blanks;
+    }
+}
+
 // Every cut of the atom loop either reads the atoms before the cut (the last one possibly with a shortened
 // value) or fails with a stored reason that names a line.
 TEST_F(CIFFilterTest, EveryTruncationReadsSoundlyOrFails) {
