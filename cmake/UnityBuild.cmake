@@ -79,6 +79,7 @@ set(VERANTH_UNITY_APART
   tests/exchange/StructureBondTest.cpp
   tests/exchange/StructureNodeTest.cpp
   tests/exchange/StructureTextTest.cpp
+  tests/fileio/CIFFilterTest.cpp
   tests/fileio/CoreReadTest.cpp
   tests/fileio/EmbeddedDataTest.cpp
   tests/forcefield/LabelBuildingTest.cpp

@@ -357,9 +357,15 @@ ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
                 const ModelGroup* chain = g->FindAncestorByName("Chain");
                 const bool known = GetResidueTypeIndex(g->GetName()) <= 42;
                 if (known) record.residueNameList.push_back(g->GetName());
+                // A residue's backbone atoms sit in its "Backbone" group.
+                std::vector<Atom*> members;
                 for (ModelObject* child : g->GetChildren()) {
-                    auto* atom = dynamic_cast<Atom*>(child);
-                    if (!atom) continue;
+                    if (auto* atom = dynamic_cast<Atom*>(child)) members.push_back(atom);
+                    if (auto* sub = dynamic_cast<ModelGroup*>(child); sub && sub->GetName() == "Backbone")
+                        for (ModelObject* inner : sub->GetChildren())
+                            if (auto* atom = dynamic_cast<Atom*>(inner)) members.push_back(atom);
+                }
+                for (Atom* atom : members) {
                     const std::int32_t i = atomToRecord[static_cast<std::size_t>(atom->GetIndex())];
                     if (i < 0) continue;
                     const auto k = static_cast<std::size_t>(i);

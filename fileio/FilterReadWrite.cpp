@@ -320,7 +320,11 @@ ErrCode BuildModelFromRecord(ViewableModel& model, const BuildingOptions& option
         std::vector<ModelFileResidue> residues = record.residues;
         for (ModelFileResidue& r : residues)
             for (std::int32_t& atom : r.atoms) atom += a0;
-        if (!residues.empty()) hierarchy->BuildResidueGroups(residues);
+        // Residue groups are made inside the atoms' fragments, so those must exist first.
+        if (!residues.empty()) {
+            hierarchy->UpdateFragments();
+            hierarchy->BuildResidueGroups(residues);
+        }
         if (!record.moleculeNames.empty()) hierarchy->GroupFragmentsByMolecule(record, a0, b0);
     }
     model.RebuildFreeSerialNumbers();

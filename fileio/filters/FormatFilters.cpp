@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "fileio/filters/CIFFilter.h"
 #include "fileio/filters/CMLFilter.h"
 #include "fileio/filters/ChemNoteFilter.h"
 #include "fileio/filters/ConnectionFilter.h"
@@ -36,6 +37,7 @@ constexpr FilterMaker kMakers[] = {
     {"ISISSKCFilter", [] { return static_cast<HVWFilter*>(new ISISSKCFilter()); }},
     {"ISISTGFFilter", [] { return static_cast<HVWFilter*>(new ISISTGFFilter()); }},
     {"PDBFilter", [] { return static_cast<HVWFilter*>(new PDBFilter()); }},
+    {"CIFFilter", [] { return static_cast<HVWFilter*>(new CIFFilter()); }},
 };
 
 } // namespace

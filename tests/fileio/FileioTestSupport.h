@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,6 +28,19 @@ inline std::string SamplePath(const std::string& name) {
 }
 
 inline std::string ReadFile(const std::string& path) { return ReadFileBytes(path); }
+
+// "symbol x y z" of every atom to 3 decimals, sorted: the structure independent of atom order.
+inline std::vector<std::string> SortedPositions(const ViewableModel& model) {
+    std::vector<std::string> out;
+    for (const Atom* a : model.GetAtoms()) {
+        char buffer[96];
+        std::snprintf(buffer, sizeof buffer, "%s %.3f %.3f %.3f", a->GetSymbol().c_str(), a->GetXYZ().x,
+                      a->GetXYZ().y, a->GetXYZ().z);
+        out.push_back(buffer);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 struct RefAtom {
     std::string symbol;

@@ -54,17 +54,7 @@ protected:
         name.SetPath(kFileTypeText, compat::text::FromUtf8(path));
         return filter->SaveDocumentToFileDefault(document, file, name, {});
     }
-    static std::vector<std::string> Positions(const ViewableModel& model) {
-        std::vector<std::string> out;
-        for (const Atom* a : model.GetAtoms()) {
-            char buffer[96];
-            std::snprintf(buffer, sizeof buffer, "%s %.3f %.3f %.3f", a->GetSymbol().c_str(), a->GetXYZ().x,
-                          a->GetXYZ().y, a->GetXYZ().z);
-            out.push_back(buffer);
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    static std::vector<std::string> Positions(const ViewableModel& model) { return fileiotest::SortedPositions(model); }
     PDBFilter* filter = nullptr;
     std::string files_;
 };

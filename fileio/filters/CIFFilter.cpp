@@ -1,0 +1,539 @@
+#include "fileio/filters/CIFFilter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <array>
+#include <map>
+#include <optional>
+
+#include "fileio/FilterReadWrite.h"
+#include "model/containers/HVWDocument.h"
+#include "platform/FileIO.h"
+#include "fileio/filters/PDBLineRecord.h"
+#include "hvutil/PeriodicTable.h"
+#include "hvutil/TextUtil.h"
+#include "model/groups/BioUnit.h"
+#include "model/records/ModelFileRecord.h"
+#include "platform/FourCC.h"
+#include "platform/IndexedStrings.h"
+#include "platform/StorageRecord.h"
+#include "platform/TextLineReader.h"
+
+namespace {
+
+constexpr ErrCode kErrCifRead = 1000;
+constexpr std::int32_t kFirstHeteroType = 43;
+
+struct CifToken {
+    std::string text;
+    bool quoted = false;  // quoted or a text field: never a tag or reserved word
+    std::int32_t line = 0;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string Lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The tokens of CIF text, from any line source: one line at a time, ";" text fields across lines.
+class CifLexer {
+public:
+    template <class NextLine>
+    bool Next(CifToken& token, NextLine&& nextLine) {
+        if (pending_) {
+            token = std::move(*pending_);
+            pending_.reset();
+            return true;
+        }
+        for (;;) {
+            if (!haveLine_) {
+                if (!nextLine(line_)) return false;
+                ++lineNumber_;
+                pos_ = 0;
+                haveLine_ = true;
+                if (!line_.empty() && line_[0] == ';') {
+                    token = {line_.substr(1), true, lineNumber_};
+                    for (;;) {
+                        if (!nextLine(line_)) {
+                            unclosedField_ = true;
+                            return false;
+                        }
+                        ++lineNumber_;
+                        if (!line_.empty() && line_[0] == ';') break;
+                        token.text += '\n';
+                        token.text += line_;
+                    }
+                    pos_ = 1;
+                    return true;
+                }
+            }
+            while (pos_ < line_.size() && IsBlank(line_[pos_])) ++pos_;
+            if (pos_ >= line_.size() || line_[pos_] == '#') {
+                haveLine_ = false;
+                continue;
+            }
+            token.line = lineNumber_;
+            const char c = line_[pos_];
+            if (c == '\'' || c == '"') {
+                std::size_t end = pos_ + 1;
+                while (end < line_.size() && !(line_[end] == c && (end + 1 == line_.size() || IsBlank(line_[end + 1]))))
+                    ++end;
+                // An unclosed quote runs to the line's end.
+                token.text = line_.substr(pos_ + 1, end - pos_ - 1);
+                token.quoted = true;
+                pos_ = end + 1;
+                return true;
+            }
+            const std::size_t start = pos_;
+            while (pos_ < line_.size() && !IsBlank(line_[pos_])) ++pos_;
+            token.text = line_.substr(start, pos_ - start);
+            token.quoted = false;
+            return true;
+        }
+    }
+    void PushBack(CifToken token) { pending_ = std::move(token); }
+    bool UnclosedField() const { return unclosedField_; }
+    std::int32_t LineNumber() const { return lineNumber_; }
+
+private:
+    std::string line_;
+    std::size_t pos_ = 0;
+    bool haveLine_ = false;
+    bool unclosedField_ = false;
+    std::int32_t lineNumber_ = 0;
+    std::optional<CifToken> pending_;
+};
+
+bool IsTag(const CifToken& t) { return !t.quoted && !t.text.empty() && t.text[0] == '_'; }
+
+// Tags and the reserved words end a loop's values.
+bool EndsValues(const CifToken& t) {
+    if (t.quoted) return false;
+    if (IsTag(t)) return true;
+    const std::string w = Lowered(t.text);
+    return w == "loop_" || w == "stop_" || w == "global_" || w.rfind("data_", 0) == 0 || w.rfind("save_", 0) == 0;
+}
+
+// A value that stands for no value: "." (inapplicable) or "?" (unknown), unquoted.
+bool IsNull(const std::string& v) { return v == "." || v == "?"; }
+
+std::string PadOrCut(const std::string& text, std::size_t width, bool leftAligned) {
+    if (text.size() >= width) return text.substr(0, width);
+    const std::string pad(width - text.size(), ' ');
+    return leftAligned ? text + pad : pad + text;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A number with an optional standard uncertainty in parentheses; 0 for text that is no number.
+double ParseCifNumber(const std::string& text) {
+    double value = 0;
+    if (!hv::TryParseDouble(text.substr(0, text.find('(')), &value)) return 0;
+    return value;
+}
+
+enum Column { kGroup, kTypeSymbol, kAtomName, kResidueName, kChain, kResidueNumber, kX, kY, kZ, kSerial,
+              kAuthResidueNumber, kInsertionCode, kColumnCount };
+
+const char* const kMmcifAtomItems[kColumnCount] = {
+    "_atom_site.group_pdb",     "_atom_site.type_symbol", "_atom_site.label_atom_id", "_atom_site.label_comp_id",
+    "_atom_site.label_asym_id", "_atom_site.label_seq_id", "_atom_site.cartn_x",       "_atom_site.cartn_y",
+    "_atom_site.cartn_z",       "_atom_site.id",          "_atom_site.auth_seq_id",    "_atom_site.pdbx_pdb_ins_code"};
+const char* const kSmallAtomItems[kColumnCount] = {nullptr, "_atom_site_type_symbol", "_atom_site_label", nullptr, nullptr,
+                                                    nullptr, "_atom_site_fract_x", "_atom_site_fract_y",
+                                                    "_atom_site_fract_z", nullptr, nullptr, nullptr};
+
+struct LoopColumns {
+    int index[kColumnCount];
+    LoopColumns(const std::vector<std::string>& tags, const char* const (&items)[kColumnCount]) {
+        std::fill(std::begin(index), std::end(index), -1);
+        for (std::size_t i = 0; i < tags.size(); ++i)
+            for (int c = 0; c < kColumnCount; ++c)
+                if (items[c] && index[c] < 0 && tags[i] == items[c]) {
+                    index[c] = static_cast<int>(i);
+                    break;
+                }
+    }
+    bool Has(Column c) const { return index[c] >= 0; }
+    const std::string& Get(const std::vector<CifToken>& row, Column c) const {
+        static const std::string kNone;
+        return index[c] >= 0 ? row[static_cast<std::size_t>(index[c])].text : kNone;
+    }
+};
+
+// The element of an atom without a type symbol. mmCIF names carry no column alignment, so a name is read
+// as PDB files read names that start in column 14: its first letter ("CA" is carbon, "HG21" hydrogen),
+// except the one atom of an ion residue whose name is the residue's ("CA" in "CA" is calcium).
+std::string ElementFromCifAtomName(const std::string& name, const std::string& residue) {
+    const std::size_t first = name.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    if (first == std::string::npos) return {};
+    if (name == residue && name.size() == 2 && name[1] >= 'A' && name[1] <= 'Z') {
+        const std::string pair{name[0], static_cast<char>(name[1] - 'A' + 'a')};
+        if (hv::gPeriodicTable && hv::gPeriodicTable->GetAtomicNumber(pair) > 0) return pair;
+    }
+    return std::string(1, name[first]);
+}
+
+// The PDB-layout line of an mmCIF atom row; empty for a TER row.
+std::string MmcifAtomLine(const LoopColumns& cols, const std::vector<CifToken>& row) {
+    if (cols.Has(kGroup) && cols.Get(row, kGroup) == "TER") return {};
+    std::string residue = cols.Get(row, kResidueName);
+    if (IsNull(residue)) residue = "UNK";
+    std::string line = GetResidueTypeIndex(residue) < kFirstHeteroType ? "ATOM  " : "HETATM";
+    line += PadOrCut(cols.Get(row, kSerial), 5, false);
+    // Four-character names start in column 13, shorter ones in column 14, as PDB files place them.
+    const std::string name = Upper(cols.Get(row, kAtomName));
+    line += name.size() >= 4 ? " " + name.substr(0, 4) : "  " + PadOrCut(name, 3, true);
+    line += ' ';
+    line += PadOrCut(Upper(residue), 4, true);
+    const std::string& chain = cols.Get(row, kChain);
+    line += chain.empty() || chain == "*" || IsNull(chain) ? ' ' : chain[0];
+    // The sequence number; for hetero groups and waters (no label number) the author's number.
+    std::string number = cols.Get(row, kResidueNumber);
+    if (IsNull(number) || number.empty()) number = cols.Get(row, kAuthResidueNumber);
+    line += number.size() > 4 || IsNull(number) ? std::string(4, ' ') : PadOrCut(number, 4, false);
+    const std::string& code = cols.Get(row, kInsertionCode);
+    line += code.size() == 1 && !IsNull(code) ? code[0] : ' ';
+    line += "   ";
+    for (Column c : {kX, kY, kZ}) line += PadOrCut(cols.Get(row, c), 8, false);
+    line += std::string(22, ' ');
+    const std::string& symbol = cols.Get(row, kTypeSymbol);
+    line += PadOrCut(cols.Has(kTypeSymbol) && !IsNull(symbol) ? symbol : ElementFromCifAtomName(name, Upper(residue)), 2,
+                     false);
+    line += "  ";
+    return line;
+}
+
+std::string SmallMoleculeAtomLine(const LoopColumns& cols, const std::vector<CifToken>& row, const UnitCell& cell,
+                                  std::map<std::string, std::int32_t>& labels) {
+    const std::int32_t serial = static_cast<std::int32_t>(labels.size()) + 1;
+    const std::string& label = cols.Get(row, kAtomName);
+    labels.emplace(label, serial);
+    std::string line = "HETATM" + FormatIntPadded(serial, 5) + " " + PadOrCut(label, 4, true) + std::string(14, ' ');
+    const Point3D fractional{ParseCifNumber(cols.Get(row, kX)), ParseCifNumber(cols.Get(row, kY)),
+                             ParseCifNumber(cols.Get(row, kZ))};
+    Point3D p;
+    FractionalToCartesian(fractional, p, cell);
+    for (double v : {p.x, p.y, p.z}) line += PadOrCut(FormatFixedPadded(v, 8, 3, false), 8, false);
+    line += std::string(22, ' ');
+    line += cols.Has(kTypeSymbol) ? PadOrCut(cols.Get(row, kTypeSymbol), 2, false) : "  ";
+    return line + "  ";
+}
+
+// Adds the row's line number to the stored read error.
+ErrCode RowError(ErrCode err, std::int32_t line) {
+    SetErrorText(err, GetStoredError().text + " (the row at line " + FormatIntPadded(line, 0) + ")");
+    return kErrCifRead;
+}
+
+ErrCode StoreCifError(const std::string& text) {
+    SetErrorText(kErrCifRead, text);
+    return kErrCifRead;
+}
+
+} // namespace
+
+bool CifTokenize(const std::string& text, std::vector<std::string>& tokens) {
+    std::size_t at = 0;
+    auto nextLine = [&](std::string& line) {
+        if (at > text.size()) return false;
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        line = text.substr(at, end - at);
+        at = end + 1;
+        return true;
+    };
+    CifLexer lexer;
+    tokens.clear();
+    for (CifToken t; lexer.Next(t, nextLine);) tokens.push_back(t.text);
+    return !lexer.UnclosedField();
+}
+
+CIFFilter::CIFFilter() {
+    SetNameId(29);
+    AddMacType(MakeFourCC("TEXT"));
+    AddMacType(MakeFourCC("mCIF"));
+    AddExtensionId(38);
+    AddMimeTypeId(19);
+}
+
+ErrCode CIFFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&,
+                                             std::u16string_view) {
+    std::string bytes;
+    if (ErrCode err = WriteDocumentToString(document, *this, bytes)) return err;
+    return SaveBytesToFile(file, bytes);
+}
+
+ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
+    record.bondByProximity = autoBondProximate ? 1 : 0;
+    record.computeAtomTypes = computeAtomTypes ? 1 : 0;
+    record.rectify = rectify ? 1 : 0;
+
+    LineReader reader(stream);
+    // Lines longer than the line buffer come in pieces: join them.
+    auto nextLine = [&](std::string& line) {
+        std::array<char, kTextLineBufferSize> buffer{};
+        char* end = nullptr;
+        line.clear();
+        for (bool first = true;; first = false) {
+            if (ErrCode err = reader.ReadLine(buffer, end)) return !first && IsErrEndOfData(err);
+            line.append(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+            if (static_cast<std::size_t>(end - buffer.data()) < kTextLineBufferSize - 1) return true;
+        }
+    };
+    UnitCell& cell = record.cell;
+    cell = UnitCell{};
+    cell.a = cell.b = cell.c = 10;
+    cell.alpha = cell.beta = cell.gamma = 90;
+    InitUnitCell(cell);
+    cell.present = 0; // the record's positions are Cartesian
+
+    CifLexer lexer;
+    PDBLineReadState state;
+    std::map<std::string, std::int32_t> labels;
+    bool atomsRead = false, bondsRead = false;
+    CifToken token;
+    while (lexer.Next(token, nextLine)) {
+        if (IsTag(token)) {
+            static const char* const kCell[] = {"_cell_length_a", "_cell_length_b", "_cell_length_c",
+                                                "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+            double* const values[] = {&cell.a, &cell.b, &cell.c, &cell.alpha, &cell.beta, &cell.gamma};
+            const std::string tag = Lowered(token.text);
+            for (int k = 0; k < 6; ++k)
+                if (tag == kCell[k]) {
+                    CifToken value;
+                    if (!lexer.Next(value, nextLine)) break;
+                    if (EndsValues(value)) {
+                        lexer.PushBack(value);
+                        break;
+                    }
+                    *values[k] = ParseCifNumber(value.text);
+                    InitUnitCell(cell); // a cell it refuses keeps the terms it leaves
+                    cell.present = 0;
+                }
+            continue;
+        }
+        if (token.quoted || Lowered(token.text) != "loop_") continue;
+
+        std::vector<std::string> tags;
+        bool more = false;
+        while ((more = lexer.Next(token, nextLine)) && IsTag(token)) tags.push_back(Lowered(token.text));
+        if (more) lexer.PushBack(token);
+        if (tags.empty()) continue;
+        const std::string& head = tags.front();
+        enum { kSkip, kMmcifAtoms, kSmallAtoms, kMmcifBonds, kSmallBonds } kind = kSkip;
+        if (!atomsRead && head.rfind("_atom_site.", 0) == 0) kind = kMmcifAtoms;
+        else if (!atomsRead && head.rfind("_atom_site_", 0) == 0) kind = kSmallAtoms;
+        else if (!bondsRead && head.rfind("_struct_conn.", 0) == 0) kind = kMmcifBonds;
+        else if (!bondsRead && head.rfind("_geom_bond_", 0) == 0) kind = kSmallBonds;
+
+        const LoopColumns atomCols(tags, kind == kSmallAtoms ? kSmallAtomItems : kMmcifAtomItems);
+        const bool atoms = kind == kMmcifAtoms || kind == kSmallAtoms;
+        if (kind == kMmcifAtoms && !(atomCols.Has(kAtomName) && atomCols.Has(kResidueName) && atomCols.Has(kX) &&
+                                     atomCols.Has(kY) && atomCols.Has(kZ) && atomCols.Has(kSerial)))
+            kind = kSkip;
+        if (kind == kSmallAtoms && !(atomCols.Has(kAtomName) && atomCols.Has(kX) && atomCols.Has(kY) && atomCols.Has(kZ)))
+            kind = kSkip;
+        int partner[2] = {-1, -1};
+        if (kind == kMmcifBonds || kind == kSmallBonds) {
+            const char* const names[2][2] = {{"_struct_conn.ptnr1_atom_site_id", "_struct_conn.ptnr2_atom_site_id"},
+                                             {"_geom_bond_atom_site_label_1", "_geom_bond_atom_site_label_2"}};
+            for (int p = 0; p < 2; ++p) {
+                const auto it = std::find(tags.begin(), tags.end(), names[kind == kSmallBonds][p]);
+                if (it != tags.end()) partner[p] = static_cast<int>(it - tags.begin());
+            }
+            if (partner[0] < 0 || partner[1] < 0) kind = kSkip;
+        }
+        if (atoms && kind != kSkip) {
+            state.templates.Reset();
+            state.templates.backbone.clear();
+            state.aminoAcids = false;
+        }
+
+        // The values, a row at a time.
+        std::vector<CifToken> row;
+        bool bondsDone = false;
+        while ((more = lexer.Next(token, nextLine)) && !EndsValues(token)) {
+            row.push_back(token);
+            if (row.size() < tags.size()) continue;
+            if (kind == kMmcifAtoms || kind == kSmallAtoms) {
+                const std::string line = kind == kMmcifAtoms ? MmcifAtomLine(atomCols, row)
+                                                             : SmallMoleculeAtomLine(atomCols, row, cell, labels);
+                if (line.empty())
+                    state.templates.Reset();
+                else if (ErrCode err = ReadPDBAtomLine(line, record, state))
+                    return RowError(err, row.front().line);
+            } else if ((kind == kMmcifBonds || kind == kSmallBonds) && !bondsDone) {
+                const std::string& a = row[static_cast<std::size_t>(partner[0])].text;
+                const std::string& b = row[static_cast<std::size_t>(partner[1])].text;
+                std::string line;
+                if (kind == kMmcifBonds) {
+                    line = "CONECT" + PadOrCut(a, 5, false) + PadOrCut(b, 5, false);
+                } else {
+                    const auto ia = labels.find(a), ib = labels.find(b);
+                    if (ia != labels.end() && ib != labels.end())
+                        line = "CONECT" + FormatIntPadded(ia->second, 5) + FormatIntPadded(ib->second, 5);
+                }
+                // An unreadable first partner ends the bond rows; the atoms stay.
+                if (!line.empty() && ReadPDBConectLine(line + std::string(80 - line.size(), ' '), record, state))
+                    bondsDone = true;
+            }
+            row.clear();
+        }
+        if (more) lexer.PushBack(token);
+        if (lexer.UnclosedField()) return StoreCifError("The text field opened before line " +
+                                                        FormatIntPadded(lexer.LineNumber(), 0) + " is not closed");
+        if (kind == kSkip) continue;
+        if (!row.empty())
+            return StoreCifError("The loop row at line " + FormatIntPadded(row.front().line, 0) + " has " +
+                                 FormatIntPadded(static_cast<std::int32_t>(row.size()), 0) + " of its " +
+                                 FormatIntPadded(static_cast<std::int32_t>(tags.size()), 0) + " values");
+        if (atoms) {
+            atomsRead = true;
+            if (kind == kSmallAtoms) record.computeAtomTypes = 1;
+            if (!state.templates.backbone.empty())
+                record.residues.push_back({std::string("Backbone"), state.templates.backbone, {}, {}});
+        } else {
+            bondsRead = true;
+        }
+    }
+    if (lexer.UnclosedField())
+        return StoreCifError("The text field opened before line " + FormatIntPadded(lexer.LineNumber(), 0) +
+                             " is not closed");
+    if (record.atomCount == 0) return StoreCifError("No atom rows were found in the " + FormatIntPadded(lexer.LineNumber(), 0) + " lines of the file");
+    return 0;
+}
+
+namespace {
+
+struct CifAtom {
+    std::int32_t index = 0;  // record index
+    std::string name;
+    std::string symbol;
+    std::string residue;
+    std::int32_t number = -1;
+    std::string chain;
+    bool hetero = false;
+};
+
+char ChainKey(const std::string& chain) {
+    return chain.empty() || chain[0] == '\0' || chain[0] == ' ' ? '[' : chain[0];
+}
+
+int AtomNameRank(const std::string& name) {
+    if (name == " N") return 0;
+    if (name == " CA") return 1;
+    if (name == " C") return 2;
+    if (name == " O") return 3;
+    if (name.size() < 3) return 100;
+    int rank = 35;
+    switch (name[2]) {
+    case 'B': rank = 5; break;
+    case 'G': rank = 10; break;
+    case 'D': rank = 15; break;
+    case 'E': rank = 20; break;
+    case 'Z': rank = 25; break;
+    case 'H': rank = 30; break;
+    default: break;
+    }
+    if (name.size() >= 4 && name[3] >= '2' && name[3] <= '4') rank += name[3] - '1';
+    return rank;
+}
+
+bool CompareAtomsForCif(const CifAtom& a, const CifAtom& b) {
+    if (ChainKey(a.chain) != ChainKey(b.chain)) return ChainKey(a.chain) < ChainKey(b.chain);
+    if (a.number != b.number) return a.number < b.number;
+    if (a.hetero != b.hetero) return !a.hetero;
+    if (a.hetero) return a.name < b.name;
+    return AtomNameRank(a.name) < AtomNameRank(b.name);
+}
+
+// A value as a CIF token: "." when empty, quoted when it would not read back as itself.
+std::string CifValue(const std::string& text) {
+    if (text.empty()) return ".";
+    const std::string lower = Lowered(text);
+    const bool plain = text.find_first_of(" \t") == std::string::npos &&
+                       std::string("_#$'\";[]").find(text[0]) == std::string::npos && !IsNull(text) &&
+                       lower != "loop_" && lower != "stop_" && lower != "global_" && lower.rfind("data_", 0) != 0 &&
+                       lower.rfind("save_", 0) != 0;
+    if (plain) return text;
+    return text.find('\'') == std::string::npos ? "'" + text + "'" : "\"" + text + "\"";
+}
+
+template <class List>
+const typename List::value_type* At(const List& list, std::int32_t i) {
+    return i >= 0 && static_cast<std::size_t>(i) < list.size() ? &list[static_cast<std::size_t>(i)] : nullptr;
+}
+
+} // namespace
+
+ErrCode CIFFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
+    std::vector<CifAtom> atoms;
+    atoms.reserve(static_cast<std::size_t>(std::max(record.atomCount, 0)));
+    for (std::int32_t i = 0; i < record.atomCount; ++i) {
+        CifAtom a;
+        a.index = i;
+        if (const std::string* s = At(record.symbols, i)) a.symbol = *s;
+        if (const std::string* s = At(record.atomNames, i)) a.name = *s;
+        if (const std::string* s = At(record.atomResidueNames, i)) a.residue = *s;
+        if (const std::int32_t* n = At(record.atomResidueNumbers, i)) a.number = *n;
+        if (const std::string* s = At(record.atomChainNames, i)) a.chain = *s;
+        if (a.name.empty() && !a.symbol.empty()) {
+            const bool pad = a.symbol.size() == 1 || !hv::gPeriodicTable ||
+                             hv::gPeriodicTable->GetAtomicNumber(a.symbol) <= 1;
+            a.name = (pad ? " " : "") + a.symbol;
+        }
+        if (a.name.size() > 4) a.name.resize(4);
+        if (a.name.size() == 4 && a.name[3] == ' ') a.name.resize(a.name[2] == ' ' ? 2 : 3);
+        a.hetero = GetResidueTypeIndex(a.residue) >= kFirstHeteroType;
+        atoms.push_back(std::move(a));
+    }
+    std::stable_sort(atoms.begin(), atoms.end(), CompareAtomsForCif);
+
+    const std::string rule(50, '#');
+    const std::string eol = "\r\n";
+    auto put = [&](const std::string& text) { return WriteStringBytes(stream, text); };
+    if (ErrCode err = put(eol + rule + eol + "#  This mmCIF file is created by HV Veranth" + eol + rule + eol + eol +
+                          "data_XXXX" + eol + eol))
+        return err;
+    if (ErrCode err = put(eol + eol + rule + eol + "#  sequence section" + eol + "#" + eol + eol + "loop_" + eol +
+                          "_entity_poly_seq.num" + eol + "_entity_poly_seq.mon_id" + eol))
+        return err;
+    std::int32_t k = 0;
+    for (const std::string& residue : record.residueNameList)
+        if (ErrCode err = put(FormatIntPadded(++k, 8) + " " + PadOrCut(Upper(residue), 8, true) + eol)) return err;
+    std::string header = eol + eol + rule + eol + "#  atom section" + eol + "#" + eol + eol + "loop_" + eol;
+    for (const char* item : {"_atom_site.label_seq_id", "_atom_site.group_PDB", "_atom_site.type_symbol",
+                             "_atom_site.label_atom_id", "_atom_site.label_comp_id", "_atom_site.label_asym_id",
+                             "_atom_site.Cartn_x", "_atom_site.Cartn_y", "_atom_site.Cartn_z", "_atom_site.id",
+                             // Items other readers require: no alternate locations, full occupancy, the
+                             // author's residue number.
+                             "_atom_site.label_alt_id", "_atom_site.occupancy", "_atom_site.B_iso_or_equiv",
+                             "_atom_site.auth_seq_id"})
+        header += std::string(item) + eol;
+    if (ErrCode err = put(header)) return err;
+    k = 0;
+    for (const CifAtom& a : atoms) {
+        std::string row = a.number == -1 ? ". " : FormatIntPadded(a.number, 4) + eol;
+        row += a.hetero ? "HETATM " : "ATOM   ";
+        row += CifValue(Upper(a.symbol)) + "  ";
+        std::string name = a.name.empty() ? a.symbol : a.name;
+        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+        const std::string nameValue = CifValue(name);
+        row += (nameValue.size() < 4 ? PadOrCut(nameValue, 4, true) : nameValue) + "  ";
+        row += CifValue(Upper(a.residue)) + " ";
+        row += ChainKey(a.chain) == '[' ? ". " : CifValue(a.chain.substr(0, 1)) + " ";
+        const Point3D* p = At(record.positions, a.index);
+        for (double v : {p ? p->x : 0.0, p ? p->y : 0.0, p ? p->z : 0.0}) {
+            const std::string text = FormatFixedPadded(v, 10, 3, false);
+            row += (text[0] == ' ' ? "" : " ") + text;
+        }
+        row += "  " + FormatIntPadded(++k, 6) + " . 1.00 0.00 " + (a.number == -1 ? "." : FormatIntPadded(a.number, 0)) + eol;
+        if (ErrCode err = put(row)) return err;
+    }
+    return put(eol + eol + "# file end" + eol);
+}

@@ -1,0 +1,32 @@
+// CIF text: macromolecular mmCIF ("_atom_site." and "_struct_conn." loops) and small-molecule CIF
+// (fractional "_atom_site_" rows, "_geom_bond_" rows and the "_cell_" values) read into a file record, and
+// mmCIF written from one (a sequence loop and an atom loop). Each atom row becomes a PDB-layout atom line and
+// each bond row a CONECT line, read by the PDB line reader.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fileio/filters/CIFOrPDBFilter.h"
+
+class CIFFilter : public CIFOrPDBFilter {
+public:
+    CIFFilter();
+
+    // 0 when atoms were read; a read error (stored, naming the row's line) for a row that cannot be read, a
+    // row cut short by the end of the data, an unclosed text field, or a file without atoms.
+    ErrCode ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;
+    // 0, or the first write error.
+    ErrCode WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;
+    // Written into memory, then saved through a new file beside the target that takes its place when
+    // complete: 0, 1 when the file cannot be created, or the write's or close's error.
+    ErrCode SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
+                                      std::u16string_view tableFile) override;
+    const char* GetClassName() const override { return "CIFFilter"; }
+};
+
+// Splits CIF text into its tokens by the CIF token rules: blanks and tabs separate; a token that begins
+// with ' or " ends at the same quote followed by white space or the line's end (the quotes are dropped); an
+// unquoted "#" starts a comment; a line beginning with ";" opens a text field that the next such line
+// closes, one token. False when a text field is not closed.
+bool CifTokenize(const std::string& text, std::vector<std::string>& tokens);

@@ -1,0 +1,360 @@
+#include "fileio/filters/PDBLineRecord.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "fileio/ReadErrors.h"
+#include "hvutil/PeriodicTable.h"
+#include "model/groups/BioUnit.h"
+#include "model/records/ModelFileRecord.h"
+#include "platform/TextLineReader.h"
+
+namespace {
+
+using Slot = ResidueBondTemplateState::Slot;
+
+// Residue type indices the templates single out.
+constexpr std::int32_t kAsp = 7, kAsn = 9, kGlu = 10, kPro = 11, kArg = 12, kPhe = 13, kGln = 14, kTyr = 15,
+                       kHis = 16, kTrp = 19;
+constexpr std::int32_t kLastAminoAcid = 23, kLastStandardResidue = 42;
+constexpr std::uint8_t kDelocalized = 4;
+
+// Column k (1-based) of the line, blank past its end.
+char Col(const std::string& line, std::size_t k) { return k >= 1 && k <= line.size() ? line[k - 1] : ' '; }
+
+std::string Field(const std::string& line, std::size_t first, std::size_t last) {
+    if (first > line.size()) return {};
+    return line.substr(first - 1, std::min(line.size(), last) - (first - 1));
+}
+
+std::string Trimmed(const std::string& text) {
+    std::size_t a = 0, b = text.size();
+    while (a < b && text[a] == ' ') ++a;
+    while (b > a && text[b - 1] == ' ') --b;
+    return text.substr(a, b - a);
+}
+
+char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::uint64_t BondKey(std::int32_t a, std::int32_t b) {
+    const auto lo = static_cast<std::uint32_t>(std::min(a, b)), hi = static_cast<std::uint32_t>(std::max(a, b));
+    return (static_cast<std::uint64_t>(hi) << 32) | lo;
+}
+
+double RecordAtomDistance(const ModelFileRecord& record, std::int32_t a, std::int32_t b) {
+    const Point3D& p = record.positions[static_cast<std::size_t>(a)];
+    const Point3D& q = record.positions[static_cast<std::size_t>(b)];
+    return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+}
+
+// The element derived from the name columns 13-16 (already adjusted) of a line without element columns.
+std::string ElementFromNameColumns(const std::string& name, const std::string& residue, const std::string& stored,
+                                   bool aminoAcids) {
+    const char c13 = name[0], c14 = name[1], c15 = name[2], c16 = name[3];
+    static const char* const kIndexedNucleotides[] = {"ADR", "COA", "FAD", "GPG", "NAD", "NAL", "NDP"};
+    for (const char* r : kIndexedNucleotides)
+        if (residue == r) return std::string(1, c14);
+    if (c13 == ' ') {
+        if (c16 == ' ' && IsUpperLetter(c14) && IsUpperLetter(c15) && IsTwoLetterElementName(c14, c15))
+            return std::string{c14, Lower(c15)};
+        return std::string(1, c14);
+    }
+    if (c13 == '\'' || c13 == '*' || c13 == '_' || IsDigit(c13)) return std::string(1, c14);
+    if (c14 == ' ' || c14 == '*' || c14 == '_' || IsDigit(c14)) return std::string(1, c13);
+    std::string symbol{c13, Lower(c14)};
+    if (c13 == 'H') {
+        if ((symbol == "Hg" || symbol == "He") && aminoAcids && IsDigit(c15)) return "H";
+        if (symbol == "Ho" && stored == "HOCA") return "H";
+    }
+    return symbol;
+}
+
+// The bonds a standard residue's atom gets from its name, and the slots it fills.
+void ApplyBondTemplates(const std::string& line, std::int32_t n, std::int32_t residueType, ModelFileRecord& record,
+                        PDBLineReadState& state) {
+    ResidueBondTemplateState& t = state.templates;
+    auto& slots = t.slots;
+    std::string& symbol = record.symbols[static_cast<std::size_t>(n)];
+    const char element = symbol.empty() ? ' ' : symbol[0];
+    const bool hydrogen = element == 'H';
+    const bool lonePair = symbol == "Lp";
+    const char c15 = Col(line, 15), c16 = Col(line, 16), chain = Col(line, 22);
+    auto bond = [&](Slot s, std::uint8_t order) {
+        if (slots[s] >= 0) AddRecordBond(record, state, n, slots[s], order, true);
+    };
+    auto later = [&](Slot a, Slot b) { return slots[a] >= slots[b] ? a : b; };
+    auto is = [&](std::initializer_list<std::int32_t> types) {
+        return std::find(types.begin(), types.end(), residueType) != types.end();
+    };
+    const bool first = c16 == ' ' || c16 == '1';
+    switch (c15) {
+    case ' ':
+        if (element == 'C') {
+            bond(later(Slot::N, Slot::CA), 1);
+            slots[Slot::C] = n;
+            t.chain = chain;
+            t.backbone.push_back(n);
+        } else if (element == 'N') {
+            const Slot s = later(Slot::C, Slot::CA);
+            if (slots[s] >= 0 && t.chain == chain && RecordAtomDistance(record, n, slots[s]) < 1.369) bond(s, 1);
+            t.backbone.push_back(n);
+            t.Reset();
+            slots[Slot::N] = n;
+            t.chain = chain;
+        } else if (element == 'O') {
+            bond(Slot::C, 2);
+            slots[Slot::O] = n;
+        }
+        return;
+    case '1':
+        if (element == 'O') {
+            bond(Slot::C, 1);
+            t.Reset();
+            slots[Slot::O] = n;
+        }
+        return;
+    case 'A':
+        if (element == 'C') {
+            bond(later(Slot::N, Slot::C), 1);
+            slots[Slot::CA] = n;
+            t.backbone.push_back(n);
+        }
+        return;
+    case 'B':
+        if (element == 'C') {
+            bond(Slot::CA, 1);
+            slots[Slot::CB] = n;
+        }
+        return;
+    case 'T':
+        bond(Slot::C, 1);
+        t.Reset();
+        return;
+    default: break;
+    }
+    if (hydrogen) return;
+    switch (c15) {
+    case 'G':
+        if (!first && c16 != '2') return;
+        if (lonePair) return bond(Slot::CG, 1);
+        bond(Slot::CB, 1);
+        slots[first ? Slot::CG : Slot::CG2] = n;
+        return;
+    case 'D':
+        if (!first && c16 != '2') return;
+        if (lonePair) return bond(Slot::CD, 1);
+        if (first) {
+            if (residueType == kAsn && symbol == "A") symbol = "O";
+            bond(Slot::CG, is({kAsp, kPhe, kTyr}) ? kDelocalized : is({kAsn, kTrp}) ? 2 : 1);
+            if (residueType == kPro) bond(Slot::N, 1);
+            slots[Slot::CD] = n;
+        } else {
+            if (residueType == kAsn && symbol == "A") symbol = "N";
+            bond(Slot::CG, is({kAsp, kPhe, kTyr}) ? kDelocalized : residueType == kHis ? 2 : 1);
+            bond(Slot::CE2, is({kPhe, kTyr}) ? kDelocalized : 1);
+            slots[Slot::CD2] = n;
+        }
+        return;
+    case 'E':
+        if (first) {
+            std::uint8_t order = is({kGlu, kPhe, kTyr}) ? kDelocalized : 1;
+            if (residueType == kGln) {
+                if (symbol == "A") symbol = "O";
+                order = 2;
+            }
+            bond(Slot::CD, order);
+            slots[Slot::CE] = n;
+        } else if (c16 == '2') {
+            if (is({kPhe, kTyr})) {
+                bond(Slot::CD2, kDelocalized);
+                bond(Slot::CZ, kDelocalized);
+            } else if (residueType == kHis) {
+                bond(Slot::CD2, 1);
+                bond(Slot::CE, 2);
+            } else if (residueType == kTrp) {
+                bond(Slot::CD2, kDelocalized);
+                bond(Slot::CE, 1);
+            } else {
+                if (residueType == kGln && symbol == "A") symbol = "N";
+                bond(Slot::CD, residueType == kGlu ? kDelocalized : 1);
+            }
+            slots[Slot::CE2] = n;
+        } else if (c16 == '3') {
+            bond(Slot::CD2, kDelocalized);
+            slots[Slot::CE3] = n;
+        }
+        return;
+    case 'Z':
+        if (first) {
+            if (element == 'O') return bond(Slot::CZ, 1);
+            if (is({kPhe, kTyr})) {
+                bond(Slot::CE, kDelocalized);
+                bond(Slot::CE2, kDelocalized);
+            } else {
+                bond(Slot::CE, 1);
+            }
+            slots[Slot::CZ] = n;
+        } else if (c16 == '2') {
+            if (residueType == kTrp)
+                bond(Slot::CE2, kDelocalized);
+            else
+                bond(Slot::CE, 1);
+            slots[Slot::CZ2] = n;
+        } else if (c16 == '3') {
+            bond(Slot::CE3, kDelocalized);
+            slots[Slot::CZ3] = n;
+        }
+        return;
+    case 'H':
+        if (first) {
+            bond(Slot::CZ, 1);
+            slots[Slot::CH] = n;
+        } else if (c16 == '2') {
+            if (residueType == kTrp) {
+                bond(Slot::CZ2, kDelocalized);
+                bond(Slot::CZ3, kDelocalized);
+            } else {
+                bond(Slot::CZ, residueType == kArg ? 2 : 1);
+            }
+            slots[Slot::CH2] = n;
+        }
+        return;
+    default: return;
+    }
+}
+
+// A whole-field integer: blanks around it allowed, nothing else. A scanner code on failure.
+int ParseIntField(const std::string& field, std::int32_t& value) {
+    const std::string text = Trimmed(field);
+    const char* cursor = text.c_str();
+    const char* end = cursor + text.size();
+    if (int code = ReadIntToken(cursor, end, value)) return code;
+    return cursor == end ? 0 : kScanNoDigit;
+}
+
+} // namespace
+
+bool IsTwoLetterElementName(char first, char second) {
+    static const char* const kNames[] = {"Ag", "Al", "Am", "Ar", "As", "At", "Au", "Ba", "Be", "Bi", "Bk", "Br",
+                                         "Dy", "Er", "Es", "Eu", "Fe", "Fm", "Fr", "Ga", "Gd", "Ge", "In", "Ir",
+                                         "Kr", "La", "Li", "Lr", "Lu", "Md", "Mg", "Mn", "Mo", "Os", "Pa", "Pb",
+                                         "Pd", "Pm", "Po", "Pr", "Pt", "Pu", "Ra", "Rb", "Re", "Rh", "Rn", "Ru",
+                                         "Sb", "Sc", "Se", "Si", "Sm", "Sn", "Sr", "Ta", "Tb", "Tc", "Te", "Th",
+                                         "Ti", "Tl", "Tm", "Xe", "Yb", "Zn", "Zr"};
+    for (const char* n : kNames)
+        if (n[0] == first && n[1] == Lower(second)) return true;
+    return false;
+}
+
+bool IsElementSymbolPair(char c77, char c78) {
+    std::string symbol;
+    if (c77 == ' ' && c78 == ' ') return false;
+    if (c77 == ' ')
+        symbol = std::string(1, Upper(c78));
+    else if (c78 == ' ')
+        symbol = std::string(1, Upper(c77));
+    else
+        symbol = std::string{Upper(c77), Lower(c78)};
+    if (!hv::gPeriodicTable) return false;
+    hv::gPeriodicTable->EnsureLoaded();
+    return hv::gPeriodicTable->GetAtomicNumber(symbol) > 0;
+}
+
+void AddRecordBond(ModelFileRecord& record, PDBLineReadState& state, std::int32_t atom1, std::int32_t atom2,
+                   std::uint8_t order, bool storeOrder) {
+    record.bondAtoms1.push_back(atom1);
+    record.bondAtoms2.push_back(atom2);
+    record.bondOrders.push_back(storeOrder ? order : 0);
+    ++record.bondCount;
+    state.bondKeys.insert(BondKey(atom1, atom2));
+}
+
+void AddAtomToFileResidue(ModelFileRecord& record, const std::string& line, std::int32_t atomIndex) {
+    const std::string name = Trimmed(Field(line, 18, 20));
+    if (name.empty()) return;
+    std::string number = Field(line, 23, 27); // the insertion code of column 27 included
+    number.erase(std::remove(number.begin(), number.end(), ' '), number.end());
+    const char chain = Col(line, 22);
+    const std::string chainText = chain == ' ' ? std::string() : std::string(1, chain);
+    // Equal names and numbers in different chains (a ligand bound to each chain) are different residues.
+    if (record.residues.empty() || record.residues.back().residueNumber != number ||
+        record.residues.back().residueName != name || record.residues.back().chainId != chainText)
+        record.residues.push_back({name, {}, number, chainText});
+    record.residues.back().atoms.push_back(atomIndex);
+}
+
+ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state) {
+    const std::int32_t n = record.atomCount;
+    if (line.size() < 53) return ReportAtomReadError(n + 1, 20, 5, line.c_str());
+    if (Col(line, 17) != ' ' && Col(line, 17) != 'A') return 0;
+
+    std::int32_t serial = n + 1;
+    bool mapped = false;
+    const std::string serialField = Field(line, 7, 11);
+    if (!Trimmed(serialField).empty()) {
+        if (int code = ParseIntField(serialField, serial)) return ReportAtomReadError(n + 1, 17, code, line.c_str());
+        mapped = true;
+    }
+    Point3D p;
+    if (ErrCode err = ReadColumnDouble(line.c_str(), 30, 8, p.x)) return err;
+    if (ErrCode err = ReadColumnDouble(line.c_str(), 38, 8, p.y)) return err;
+    if (ErrCode err = ReadColumnDouble(line.c_str(), 46, 8, p.z)) return err;
+
+    const std::string stored = Field(line, 13, 16);
+    std::string symbol;
+    if (line.size() > 76 && IsElementSymbolPair(Col(line, 77), Col(line, 78))) {
+        const char a = Col(line, 77), b = Col(line, 78);
+        symbol = a == ' ' ? std::string(1, Upper(b)) : b == ' ' ? std::string(1, Upper(a)) : std::string{Upper(a), Lower(b)};
+    } else {
+        std::string name{Col(line, 13), Col(line, 14), Col(line, 15), Col(line, 16)};
+        const std::string residue = Field(line, 18, 20);
+        if (((residue == "NAD" || residue == "FAD") && (name[0] == 'N' || name[0] == 'A')) || residue == "TPP" ||
+            ((name[0] == 'A' || name[0] == 'B' || name[0] == 'N') && line[0] == 'H' &&
+             (IsDigit(name[2]) || name[2] == 'O')))
+            name[0] = ' ';
+        symbol = ElementFromNameColumns(name, residue, stored, state.aminoAcids);
+    }
+    if (symbol == " ") symbol.clear();
+
+    double charge = 0;
+    if (line.size() >= 80 && IsDigit(Col(line, 79)) && (Col(line, 80) == '+' || Col(line, 80) == '-'))
+        charge = (Col(line, 80) == '-' ? -1 : 1) * (Col(line, 79) - '0');
+
+    record.positions.push_back(p);
+    record.symbols.push_back(symbol);
+    record.atomNames.push_back(stored);
+    record.serialNumbers.push_back(serial);
+    record.charges.push_back(charge);
+    if (mapped) record.serialToIndex[serial] = n;
+    ++record.atomCount;
+
+    const std::int32_t type = GetResidueTypeIndex(Field(line, 18, 20));
+    if (type <= kLastAminoAcid) state.aminoAcids = true;
+    if (type <= kLastStandardResidue) ApplyBondTemplates(line, n, type, record, state);
+    AddAtomToFileResidue(record, line, n);
+    return 0;
+}
+
+ErrCode ReadPDBConectLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state) {
+    std::int32_t serial = 0;
+    if (ErrCode err = ReadColumnInt(line.c_str(), 6, 5, serial)) return err;
+    const auto found = record.serialToIndex.find(serial);
+    if (found == record.serialToIndex.end() || found->second >= record.atomCount) return 0;
+    const std::int32_t first = found->second;
+    for (std::size_t start : {12u, 17u, 22u, 27u}) {
+        if (Trimmed(Field(line, start, start + 4)).empty()) continue;
+        std::int32_t partner = 0;
+        if (ReadColumnInt(line.c_str(), static_cast<std::int32_t>(start - 1), 5, partner)) return 0;
+        if (partner <= 0) continue;
+        const auto other = record.serialToIndex.find(partner);
+        if (other == record.serialToIndex.end() || other->second >= record.atomCount || other->second == first) continue;
+        if (state.bondKeys.count(BondKey(first, other->second))) continue;
+        AddRecordBond(record, state, first, other->second, 1, false);
+    }
+    return 0;
+}

@@ -1,0 +1,55 @@
+// PDB-layout ATOM/HETATM and CONECT lines into a file record: the mmCIF reader turns each CIF row into one
+// such line. Atoms get their name, serial number, coordinates, element and charge, join the record's
+// residues, and standard residues get their bonds from the atom names (residue bond templates).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/ErrorCodes.h"
+
+struct ModelFileRecord;
+
+// The atoms of the residue being read that the bond templates join to, and the backbone atoms of all
+// residues of one atom loop.
+struct ResidueBondTemplateState {
+    enum Slot { N, C, O, CA, CB, CG, CG2, CD, CD2, CE, CE2, CE3, CZ, CZ2, CZ3, CH, CH2, kSlotCount };
+
+    ResidueBondTemplateState() { Reset(); }
+    // Empties the slots and the chain; the backbone list stays.
+    void Reset() {
+        slots.fill(-1);
+        chain = ' ';
+    }
+
+    std::array<std::int32_t, kSlotCount> slots{};
+    char chain = ' ';
+    std::vector<std::int32_t> backbone;
+};
+
+// The state of one reading: the bond templates, the amino-acid flag of the current atom loop and the bonds
+// already made (so that a repeated CONECT partner adds nothing).
+struct PDBLineReadState {
+    ResidueBondTemplateState templates;
+    bool aminoAcids = false;
+    std::unordered_set<std::uint64_t> bondKeys;
+};
+
+// One ATOM/HETATM line; 0, or the stored read error of the field that failed (the atom is then not added).
+// A line whose alternate location is neither blank nor 'A' adds nothing.
+ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state);
+// The bonds of one CONECT line; 0, or the error of an unreadable first serial number. Serial numbers that
+// name no atom read so far are ignored.
+ErrCode ReadPDBConectLine(const std::string& line, ModelFileRecord& record, PDBLineReadState& state);
+// Appends a bond (the order only when `storeOrder`) and remembers the pair.
+void AddRecordBond(ModelFileRecord& record, PDBLineReadState& state, std::int32_t atom1, std::int32_t atom2,
+                   std::uint8_t order, bool storeOrder);
+// Residue grouping of an atom by the line's residue name, number and chain columns.
+void AddAtomToFileResidue(ModelFileRecord& record, const std::string& line, std::int32_t atomIndex);
+// The two-letter element symbols that may stand in name columns 14-15 (none begins with C, H, N or O).
+bool IsTwoLetterElementName(char first, char second);
+// Whether element columns 77-78 name a known element.
+bool IsElementSymbolPair(char c77, char c78);

@@ -1,0 +1,393 @@
+// The mmCIF filter from the filter list: CIF tokens, the PDB-layout lines its rows become, a cut of a public
+// entry read as gemmi reads it, our mmCIF output read back by gemmi and by us, and truncated input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "chemcore/mkCoreInstall.h"
+#include "compat/text/Text.h"
+#include "fileio/FilterReadWrite.h"
+#include "fileio/HVWFilter.h"
+#include "fileio/filters/CIFFilter.h"
+#include "fileio/filters/PDBLineRecord.h"
+#include "forcefield/perception/PerceptionInstall.h"
+#include "hvutil/PeriodicTable.h"
+#include "model/containers/HVWDocument.h"
+#include "model/containers/ViewableModel.h"
+#include "model/groups/BioUnit.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+#include "model/records/ModelFileRecord.h"
+#include "platform/FileIO.h"
+#include "tests/fileio/FileioTestSupport.h"
+#include "tests/support/ScratchRegistry.h"
+
+namespace {
+
+struct TokenCase {
+    const char* text;
+    std::vector<std::string> tokens;
+    bool closed;
+};
+
+TEST(CifTokens, FollowTheCifRules) {
+    const TokenCase cases[] = {
+        {"1 N  \"O5'\" 'a b' x'y", {"1", "N", "O5'", "a b", "x'y"}, true},
+        {"'it''s' 'don't care' \"q\"\"\"", {"it''s", "don't care", "q\"\""}, true},
+        {"A\tB # comment 'C'\n#whole line\nD", {"A", "B", "D"}, true},
+        {"x\n;line one\n line two\n;\ny", {"x", "line one\n line two", "y"}, true},
+        {"'open quote runs on", {"open quote runs on"}, true},
+        {"a\n;never closed\nb", {"a"}, false},
+        {"_atom_site.id  loop_ ? .", {"_atom_site.id", "loop_", "?", "."}, true},
+    };
+    for (const TokenCase& c : cases) {
+        std::vector<std::string> tokens;
+        EXPECT_EQ(CifTokenize(c.text, tokens), c.closed) << c.text;
+        EXPECT_EQ(tokens, c.tokens) << c.text;
+    }
+}
+
+// ATOM/HETATM lines as the CIF rows become: elements from the name columns, alternate locations, residue
+// grouping and the template bonds of standard residues.
+std::string Line(const char* record, int serial, const char* name, const char* residue, char chain, int number,
+                 double x, double y = 0, double z = 0, const char* element = "  ") {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%-6s%5d %-4s %-3s %c%4d    %8.3f%8.3f%8.3f%22s%2s  ", record, serial, name,
+                  residue, chain, number, x, y, z, "", element);
+    return buffer;
+}
+
+TEST(PDBLineRecord, ElementsAltLocsAndTemplates) {
+    hv::gPeriodicTable->EnsureLoaded();
+    struct ElementCase {
+        std::string line;
+        const char* symbol;
+    };
+    // Column 13 is the first character of the name field.
+    const ElementCase elements[] = {
+        {Line("HETATM", 1, " CA ", "CA", 'A', 1, 0), "C"},      // blank column 13: carbon, not calcium
+        {Line("HETATM", 2, " FE ", "HEM", 'A', 1, 0), "Fe"},    // a listed two-letter name in 14-15
+        {Line("HETATM", 3, "HG  ", "HG", 'A', 1, 0), "Hg"},     // no amino acid read yet: mercury
+        {Line("HETATM", 4, "CA  ", "CA", 'A', 1, 0, 0, 0, "CA"), "Ca"}, // the element columns win
+        {Line("ATOM", 5, " N  ", "GLY", 'A', 2, 0), "N"},
+        {Line("ATOM", 6, "HG21", "THR", 'A', 3, 9), "H"},       // after an amino acid, HG + digit is hydrogen
+        {Line("ATOM", 7, " O5'", "DA", 'B', 1, 0), "O"},
+    };
+    ModelFileRecord record;
+    PDBLineReadState state;
+    for (const ElementCase& c : elements) {
+        ASSERT_EQ(ReadPDBAtomLine(c.line, record, state), 0) << c.line;
+        EXPECT_EQ(record.symbols.back(), c.symbol) << c.line;
+    }
+    const std::string altB = Line("ATOM", 8, " CB ", "THR", 'A', 3, 0).replace(16, 1, "B");
+    EXPECT_EQ(ReadPDBAtomLine(altB, record, state), 0);
+    EXPECT_EQ(record.atomCount, 7) << "a second alternate location adds nothing";
+    EXPECT_NE(ReadPDBAtomLine(Line("ATOM", 9, " C  ", "GLY", 'A', 2, 0).substr(0, 50), record, state), 0);
+    EXPECT_NE(ReadPDBAtomLine(Line("ATOM", 9, " C  ", "GLY", 'A', 2, 0).replace(32, 1, "x"), record, state), 0);
+    EXPECT_EQ(record.atomCount, 7);
+    EXPECT_EQ(record.atomNames[5], "HG21");
+    EXPECT_EQ(record.residues.size(), 7u) << "CA, HEM, HG, CA again (a new residue after HG), GLY, THR, DA";
+}
+
+TEST(PDBLineRecord, PeptideLinksAsnSideChainAndConect) {
+    ModelFileRecord record;
+    PDBLineReadState state;
+    // Two residues whose C and N lie 1.33 A apart, then one of another chain at the same distance.
+    const std::string lines[] = {
+        Line("ATOM", 1, " N  ", "ASN", 'A', 1, 0),    Line("ATOM", 2, " CA ", "ASN", 'A', 1, 1.46),
+        Line("ATOM", 3, " C  ", "ASN", 'A', 1, 2.0),  Line("ATOM", 4, " O  ", "ASN", 'A', 1, 2.0, 1.2),
+        Line("ATOM", 5, " CB ", "ASN", 'A', 1, 1.46, 1.5), Line("ATOM", 6, " CG ", "ASN", 'A', 1, 1.46, 3.0),
+        Line("ATOM", 7, " AD1", "ASN", 'A', 1, 1.46, 4.0), Line("ATOM", 8, " AD2", "ASN", 'A', 1, 1.46, 3.0, 1.3),
+        Line("ATOM", 9, " N  ", "GLY", 'A', 2, 3.33), Line("ATOM", 10, " CA ", "GLY", 'A', 2, 4.8),
+        Line("ATOM", 11, " C  ", "GLY", 'A', 2, 6.0), Line("ATOM", 12, " N  ", "GLY", 'B', 3, 7.33),
+    };
+    for (const std::string& l : lines) ASSERT_EQ(ReadPDBAtomLine(l, record, state), 0) << l;
+    EXPECT_EQ(record.symbols[6], "O");
+    EXPECT_EQ(record.symbols[7], "N");
+    std::vector<std::string> bonds;
+    for (std::int32_t b = 0; b < record.bondCount; ++b)
+        bonds.push_back(std::to_string(record.serialNumbers[record.bondAtoms1[b]]) + "-" +
+                        std::to_string(record.serialNumbers[record.bondAtoms2[b]]) + ":" +
+                        std::to_string(record.bondOrders[b]));
+    const std::vector<std::string> expected = {"2-1:1", "3-2:1", "4-3:2", "5-2:1", "6-5:1", "7-6:2", "8-6:1",
+                                               "9-3:1", "10-9:1", "11-10:1"};
+    EXPECT_EQ(bonds, expected) << "no link across chains B and A";
+    // A CONECT naming a partner twice, an existing bond and an unknown serial adds one bond.
+    const std::int32_t before = record.bondCount;
+    EXPECT_EQ(ReadPDBConectLine("CONECT    1   12   12    2  999", record, state), 0);
+    EXPECT_EQ(record.bondCount, before + 1);
+    EXPECT_EQ(ReadPDBConectLine("CONECT  999    1", record, state), 0);
+    EXPECT_NE(ReadPDBConectLine("CONECT   xx    1", record, state), 0);
+    EXPECT_EQ(record.bondCount, before + 1);
+}
+
+struct GemmiAtom {
+    int serial;
+    std::string name, residue, chain;
+    int number, z;
+    std::string group;
+};
+
+std::vector<GemmiAtom> ParseTable(const std::string& text) {
+    std::vector<GemmiAtom> out;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+        GemmiAtom a;
+        in >> a.serial >> a.name >> a.residue >> a.chain >> a.number >> a.z >> a.group;
+        out.push_back(a);
+    }
+    return out;
+}
+
+class CIFFilterTest : public ScratchRegistryTest {
+protected:
+    void SetUp() override {
+        ScratchRegistryTest::SetUp();
+        mkInstallCore();
+        InstallModelPerception();
+        ASSERT_EQ(InitFilterModule(), 0);
+        filter = dynamic_cast<CIFFilter*>(FindFilterByExtension(*GetFilterList(), u"cif", nullptr));
+        ASSERT_TRUE(filter) << "the filter list's CIF entry is the mmCIF filter";
+        hv::gPeriodicTable->EnsureLoaded();
+    }
+    void TearDown() override {
+        ShutdownFilterModule();
+        ScratchRegistryTest::TearDown();
+    }
+    ErrCode Open(HVWDocument& document, const std::string& path) {
+        HVWFileInfo file;
+        if (ErrCode err = file.SetPath(kFileTypeText, compat::text::FromUtf8(path))) return err;
+        if (ErrCode err = file.Open(false)) return err; // the control opens the file before the filter reads it
+        const ErrCode result = filter->OpenFile(document, file);
+        file.Close(false);
+        return result;
+    }
+    ErrCode Save(HVWDocument& document, const std::string& path) {
+        HVWFileInfo file, name;
+        file.SetPath(kFileTypeText, compat::text::FromUtf8(path));
+        name.SetPath(kFileTypeText, compat::text::FromUtf8(path));
+        return filter->SaveDocumentToFileDefault(document, file, name, {});
+    }
+    ErrCode ReadText(const std::string& text, ModelFileRecord& record) {
+        HVWMemIO io;
+        io.BeginRead(text);
+        return filter->ReadRecord(record, *io.GetStorage());
+    }
+    // Each atom as the gemmi table shows it, read from the model.
+    static std::vector<GemmiAtom> Atoms(const ViewableModel& model) {
+        std::vector<GemmiAtom> out;
+        for (const Atom* a : model.GetAtoms()) {
+            GemmiAtom g;
+            g.serial = a->GetSerialNumber();
+            g.name = a->nameText;
+            g.name.erase(0, g.name.find_first_not_of(' '));
+            g.name.erase(g.name.find_last_not_of(' ') + 1);
+            g.z = hv::gPeriodicTable->GetAtomicNumber(a->GetSymbol());
+            // Backbone atoms sit in a backbone group inside their residue.
+            const ModelGroup* residue = a->GetParent();
+            if (residue && residue->GetName() == "Backbone") residue = residue->GetParent();
+            g.residue = residue ? residue->GetName() : "";
+            g.number = residue ? std::atoi(residue->GetLabel().c_str()) : -1;
+            g.group = GetResidueTypeIndex(g.residue) < 43 ? "ATOM" : "HETATM";
+            out.push_back(g);
+        }
+        return out;
+    }
+    CIFFilter* filter = nullptr;
+};
+
+TEST_F(CIFFilterTest, ReadsTheEntryAsGemmiDoes) {
+    const std::vector<GemmiAtom> expected = ParseTable(fileiotest::ReadFile(fileiotest::DataPath("fileio/cif/6c83_cut.gemmi.tsv")));
+    ASSERT_EQ(expected.size(), 108u);
+    // Without type symbols the elements come from the names by the PDB rules: CA stays carbon.
+    for (const char* name : {"fileio/cif/6c83_cut.cif", "fileio/cif/6c83_cut_no_symbols.cif"}) {
+        HVWDocument document;
+        ASSERT_EQ(Open(document, fileiotest::DataPath(name)), 0) << GetStoredError().text;
+        const std::vector<GemmiAtom> got = Atoms(*document.GetModelHolder().model);
+        ASSERT_EQ(got.size(), expected.size()) << name;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].serial, expected[i].serial) << name << " " << i;
+            EXPECT_EQ(got[i].name, expected[i].name) << name << " " << i;
+            EXPECT_EQ(got[i].z, expected[i].z) << name << " " << expected[i].name;
+            EXPECT_EQ(got[i].residue, expected[i].residue) << name << " " << i;
+            EXPECT_EQ(got[i].number, expected[i].number) << name << " " << i;
+            EXPECT_EQ(got[i].group, expected[i].group) << name << " " << i;
+        }
+        document.Close();
+    }
+}
+
+// gemmi's reading of a file: one line per atom, "name residue group_PDB", then "models chains residues".
+std::string GemmiReading(const std::string& path) {
+    const std::string command =
+        "/usr/bin/python3 -c \"\nimport sys, gemmi\nb = gemmi.cif.read(sys.argv[1]).sole_block()\n"
+        "t = b.find('_atom_site.', ['label_atom_id', 'label_comp_id', 'group_PDB'])\n"
+        "for r in t: print(gemmi.cif.as_string(r[0]), r[1], r[2])\n"
+        "st = gemmi.read_structure(sys.argv[1])\n"
+        "print(len(st), len(st[0]), sum(len(c) for c in st[0]), st[0].count_atom_sites())\n\" '" + path + "' 2>&1";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST_F(CIFFilterTest, OurOutputReadsBackInGemmiAndInUs) {
+    if (std::system("/usr/bin/python3 -c 'import gemmi' 2>/dev/null") != 0) GTEST_SKIP() << "python3-gemmi is missing";
+    HVWDocument document;
+    ASSERT_EQ(Open(document, fileiotest::DataPath("fileio/cif/6c83_cut.cif")), 0) << GetStoredError().text;
+    const std::string path = dir_ + "/out.cif";
+    ASSERT_EQ(Save(document, path), 0) << GetStoredError().text;
+    const std::string saved = fileiotest::ReadFile(path);
+    EXPECT_EQ(saved.find("HETA "), std::string::npos);
+    EXPECT_NE(saved.find("\r\n   9\r\nATOM   N  N     GLN A     24.184   -13.847     6.270       1 . 1.00 0.00 9\r\n"),
+              std::string::npos) << saved.substr(0, 1200);
+
+    std::istringstream reading(GemmiReading(path));
+    std::multiset<std::string> ours, theirs;
+    for (const GemmiAtom& a : Atoms(*document.GetModelHolder().model))
+        ours.insert(a.name + " " + a.residue + " " + a.group);
+    std::string line, last;
+    while (std::getline(reading, line)) {
+        if (!last.empty()) theirs.insert(last);
+        last = line;
+    }
+    EXPECT_EQ(theirs, ours) << "gemmi reads our names, residues and ATOM/HETATM groups";
+    // One model; chain A's protein with the first ligand, chain B's ligand; 6 + 2 residues; every atom.
+    EXPECT_EQ(last, "1 2 8 108");
+
+    HVWDocument again;
+    ASSERT_EQ(Open(again, path), 0) << GetStoredError().text;
+    EXPECT_EQ(fileiotest::SortedPositions(*again.GetModelHolder().model), fileiotest::SortedPositions(*document.GetModelHolder().model));
+    document.Close();
+    again.Close();
+}
+
+TEST_F(CIFFilterTest, RowsSplitOverLinesAndTheEmptyModel) {
+    ModelFileRecord record;
+    record.atomCount = 2;
+    record.positions = {{1, 2, 3}, {-1234.5, 0, 0.25}};
+    record.symbols = {"C", "O"};
+    record.atomNames = {" CA", ""};
+    record.atomResidueNames = {"ALA", "HOH"};
+    record.atomResidueNumbers = {7, -1};
+    record.atomChainNames = {"A", ""};
+    record.residueNameList = {"ALA"};
+    HVWMemIO io;
+    io.BeginWrite();
+    ASSERT_EQ(filter->WriteRecord(record, *io.GetStorage()), 0);
+    const std::string text = io.buffer;
+    EXPECT_NE(text.find("\r\n   7\r\nATOM   C  CA    ALA A      1.000     2.000     3.000       1 . 1.00 0.00 7\r\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n. HETATM O  O     HOH .  -1234.500     0.000     0.250       2 . 1.00 0.00 .\r\n"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find("       1 ALA     \r\n"), std::string::npos);
+    ModelFileRecord back;
+    ASSERT_EQ(ReadText(text, back), 0) << GetStoredError().text;
+    ASSERT_EQ(back.atomCount, 2);
+    EXPECT_EQ(back.symbols, (std::vector<std::string>{"C", "O"}));
+    EXPECT_DOUBLE_EQ(back.positions[1].x, -1234.5);
+
+    ModelFileRecord empty;
+    HVWMemIO none;
+    none.BeginWrite();
+    ASSERT_EQ(filter->WriteRecord(empty, *none.GetStorage()), 0);
+    const std::string rule(50, '#');
+    EXPECT_EQ(std::string(none.buffer),
+              "\r\n" + rule + "\r\n#  This mmCIF file is created by HV Veranth\r\n" + rule + "\r\n\r\ndata_XXXX\r\n\r\n" +
+                  "\r\n\r\n" + rule + "\r\n#  sequence section\r\n#\r\n\r\nloop_\r\n_entity_poly_seq.num\r\n" +
+                  "_entity_poly_seq.mon_id\r\n\r\n\r\n" + rule + "\r\n#  atom section\r\n#\r\n\r\nloop_\r\n" +
+                  "_atom_site.label_seq_id\r\n_atom_site.group_PDB\r\n_atom_site.type_symbol\r\n" +
+                  "_atom_site.label_atom_id\r\n_atom_site.label_comp_id\r\n_atom_site.label_asym_id\r\n" +
+                  "_atom_site.Cartn_x\r\n_atom_site.Cartn_y\r\n_atom_site.Cartn_z\r\n_atom_site.id\r\n" +
+                  "_atom_site.label_alt_id\r\n_atom_site.occupancy\r\n_atom_site.B_iso_or_equiv\r\n" +
+                  "_atom_site.auth_seq_id\r\n\r\n\r\n# file end\r\n");
+}
+
+// A small-molecule CIF: fractional positions in a triclinic cell become the Cartesian positions gemmi
+// computes; bonds by label, a quoted label with a blank included.
+TEST_F(CIFFilterTest, SmallMoleculeCellGivesGemmisCartesianPositions) {
+    if (std::system("/usr/bin/python3 -c 'import gemmi' 2>/dev/null") != 0) GTEST_SKIP() << "python3-gemmi is missing";
+    const std::string path = fileiotest::DataPath("fileio/cif/triclinic.cif");
+    const std::string command = "/usr/bin/python3 -c \"\nimport sys, gemmi\ns = gemmi.read_small_structure(sys.argv[1])\n"
+                                "for a in s.sites: p = s.cell.orthogonalize(a.fract); print(p.x, p.y, p.z)\n\" '" +
+                                path + "'";
+    std::vector<Point3D> expected;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        double x, y, z;
+        while (std::fscanf(pipe, "%lf %lf %lf", &x, &y, &z) == 3) expected.push_back({x, y, z});
+        pclose(pipe);
+    }
+    ASSERT_EQ(expected.size(), 3u);
+    ModelFileRecord record;
+    ASSERT_EQ(ReadText(fileiotest::ReadFile(path), record), 0) << GetStoredError().text;
+    ASSERT_EQ(record.atomCount, 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(record.positions[i].x, expected[i].x, 1e-3) << i;
+        EXPECT_NEAR(record.positions[i].y, expected[i].y, 1e-3) << i;
+        EXPECT_NEAR(record.positions[i].z, expected[i].z, 1e-3) << i;
+    }
+    EXPECT_EQ(record.symbols, (std::vector<std::string>{"C", "O", "N"}));
+    EXPECT_EQ(record.bondCount, 2);
+    EXPECT_EQ(record.computeAtomTypes, 1);
+}
+
+// Line ends of each kind, and rows stretched past the line buffer (a value after 10^5 blanks), read alike.
+TEST_F(CIFFilterTest, LineEndsAndLongLines) {
+    const std::string full = fileiotest::ReadFile(fileiotest::DataPath("fileio/cif/6c83_cut.cif"));
+    const std::string text = full.substr(full.find("loop_\n_atom_site.id"));
+    ModelFileRecord whole;
+    ASSERT_EQ(ReadText(text, whole), 0);
+    for (const char* eol : {"\r", "\r\n"}) {
+        std::string changed;
+        for (char c : text) changed += c == '\n' ? std::string(eol) : std::string(1, c);
+        ModelFileRecord record;
+        ASSERT_EQ(ReadText(changed, record), 0) << GetStoredError().text;
+        EXPECT_EQ(record.atomNames, whole.atomNames);
+    }
+    for (std::size_t blanks : {240u, 241u, 100000u}) {
+        std::string stretched = text;
+        const std::size_t row = stretched.find("\n1 N ") + 1;
+        stretched.insert(stretched.find(' ', row), std::string(blanks, ' '));
+        ModelFileRecord record;
+        ASSERT_EQ(ReadText(stretched, record), 0) << blanks << ": " << GetStoredError().text;
+        EXPECT_EQ(record.atomNames, whole.atomNames) << blanks;
+        EXPECT_EQ(record.positions[0].x, whole.positions[0].x) << blanks;
+    }
+}
+
+// Every cut of the atom loop either reads the atoms before the cut (the last one possibly with a shortened
+// value) or fails with a stored reason that names a line.
+TEST_F(CIFFilterTest, EveryTruncationReadsSoundlyOrFails) {
+    const std::string full = fileiotest::ReadFile(fileiotest::DataPath("fileio/cif/6c83_cut.cif"));
+    const std::string text = full.substr(full.find("loop_\n_atom_site.id"));
+    ModelFileRecord whole;
+    ASSERT_EQ(ReadText(text, whole), 0);
+    ASSERT_EQ(whole.atomCount, 108);
+    int failures = 0;
+    for (std::size_t cut = 0; cut < text.size(); ++cut) {
+        ModelFileRecord record;
+        ResetStoredError();
+        if (ReadText(text.substr(0, cut), record) != 0) {
+            ++failures;
+            EXPECT_NE(GetStoredError().text.find("line"), std::string::npos) << cut << ": " << GetStoredError().text;
+            continue;
+        }
+        ASSERT_GE(record.atomCount, 1) << cut;
+        ASSERT_LE(record.atomCount, whole.atomCount) << cut;
+        for (std::int32_t i = 0; i + 1 < record.atomCount; ++i)
+            ASSERT_EQ(record.positions[i].x, whole.positions[i].x) << cut;
+    }
+    EXPECT_GT(failures, 0);
+}
+
+} // namespace

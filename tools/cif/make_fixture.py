@@ -1,0 +1,114 @@
+#!/usr/bin/python3
+"""Writes the mmCIF reader's fixture and its expected table with python3-gemmi.
+
+The fixture is cut from the public wwPDB entry 6C83 as Debian's rdkit-data ships it (PDB format): the first
+residues of chain A, the ACP ligand (names such as O5' that mmCIF quotes) and three waters, written as
+mmCIF by gemmi. A second copy lacks _atom_site.type_symbol, so elements come from the atom names. The table
+is what gemmi reads back from the fixture, one line per atom:
+
+  atom <serial> <name> <residue> <label chain> <number> <Z> <ATOM|HETATM>
+
+where <number> is the label sequence number, or the author's number for groups without one.
+
+Usage: make_fixture.py [--check]   (--check compares with the files already written; 77 without gemmi)
+"""
+import os
+import sys
+
+try:
+    import gemmi
+except ImportError:
+    sys.exit(77)
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "..", "..", "tests", "data", "fileio", "cif")
+SOURCE = "/usr/share/RDKit/Contrib/CalcLigRMSD/data/6c83.pdb"
+
+
+def cut():
+    st = gemmi.read_structure(SOURCE)
+    st.setup_entities()
+    model = st[0]
+    waters = 0
+    for chain in model:
+        for i in reversed(range(len(chain))):
+            res = chain[i]
+            keep = False
+            if chain.name == "A" and res.het_flag == "A":
+                keep = len([r for r in chain[:i] if r.het_flag == "A"]) < 6
+            elif res.name == "ACP":
+                keep = True
+            elif res.name == "HOH" and waters < 3:
+                keep = True
+                waters += 1
+            if not keep:
+                del chain[i]
+    for i in reversed(range(len(model))):
+        if len(model[i]) == 0:
+            del model[i]
+    for m in reversed(range(1, len(st))):
+        del st[m]
+    st.setup_entities()
+    st.assign_label_seq_id()
+    return st
+
+
+def table(path):
+    st = gemmi.read_structure(path)
+    lines = []
+    for chain in st[0]:
+        for res in chain:
+            number = res.label_seq if res.label_seq is not None else res.seqid.num
+            for atom in res:
+                lines.append("atom %d %s %s %s %d %d %s" % (atom.serial, atom.name, res.name, res.subchain, number,
+                                                            atom.element.atomic_number,
+                                                            "ATOM" if res.entity_type == gemmi.EntityType.Polymer else "HETATM"))
+    return "\n".join(lines) + "\n"
+
+
+def outputs():
+    st = cut()
+    doc = st.make_mmcif_document()
+    text = doc.as_string()
+    files = {"6c83_cut.cif": text}
+    block = doc.sole_block()
+    loop = block.find_loop("_atom_site.type_symbol").get_loop()
+    tags = list(loop.tags)
+    col = tags.index("_atom_site.type_symbol")
+    values, width = list(loop.values), loop.width()
+    rows = [[values[r * width + c] for c in range(width) if c != col] for r in range(loop.length())]
+    new_tags = [t for i, t in enumerate(tags) if i != col]
+    block.find_mmcif_category("_atom_site.").erase()
+    new_loop = block.init_loop("_atom_site.", [t[len("_atom_site."):] for t in new_tags])
+    for row in rows:
+        new_loop.add_row(row)
+    files["6c83_cut_no_symbols.cif"] = doc.as_string()
+    path = os.path.join(OUT, "6c83_cut.cif")
+    return files, path
+
+
+def main():
+    files, path = outputs()
+    check = "--check" in sys.argv
+    bad = 0
+    for name, text in files.items():
+        target = os.path.join(OUT, name)
+        if check:
+            bad += open(target).read() != text
+        else:
+            with open(target, "w") as f:
+                f.write(text)
+    expected = table(path)
+    target = os.path.join(OUT, "6c83_cut.gemmi.tsv")
+    if check:
+        bad += open(target).read() != expected
+    else:
+        with open(target, "w") as f:
+            f.write(expected)
+    if bad:
+        print("the fixture or its table differ from what gemmi writes")
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
