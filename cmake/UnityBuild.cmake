@@ -49,7 +49,9 @@ set(VERANTH_UNITY_APART
   model/building/CalcSortBuilder.cpp
   model/building/CommandPreconditions.cpp
   model/building/ElementCharges.cpp
+  model/building/LabelBackbone.cpp
   model/building/LabelBuilder.cpp
+  model/building/LabelExpansionContext.cpp
   model/building/ModelLabelParser.cpp
   model/building/OpenValenceFilling.cpp
   model/building/TextEntry.cpp
@@ -92,6 +94,7 @@ set(VERANTH_UNITY_APART
   tests/host/PerceptionHostTest.cpp
   tests/host/SampleControlTest.cpp
   tests/model/AtomTypeSetterTest.cpp
+  tests/model/LabelExpansionTest.cpp
   tests/model/BuildingOrderTest.cpp
   tests/model/BuiltAtomDihedralsTest.cpp
   tests/host/VrxMLHostTest.cpp
