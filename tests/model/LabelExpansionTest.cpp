@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "GroupTestModel.h"
 #include "ModelSetTestModel.h"
 #include "model/building/LabelBackbone.h"
 #include "model/building/LabelExpansionContext.h"
@@ -91,16 +92,34 @@ void Double(TestTable& model, int a, int b) {
     model.CreateBond(model.GetAtom(a), model.GetAtom(b))->SetBondType(kBondDouble);
 }
 
-TEST(LabelExpansionTest, BackboneNamesTheResidueFromItsAlphaCarbon) {
-    TestTable model;
-    // Alanine's heavy atoms: N CA C O CB OXT, with hydrogens left out.
-    model.Build({"N", "C", "C", "O", "C", "O"}, {{0, 1}, {1, 2}, {1, 4}, {2, 5}});
-    Double(model, 2, 3);
-    ASSERT_TRUE(PerceiveLabelBackbone(model, model.GetNumAtoms()));
-    EXPECT_EQ(model.GetAtom(1)->nameText, " CA");
-    EXPECT_EQ(model.GetAtom(4)->nameText, " CB");
-    EXPECT_EQ(model.GetAtom(0)->nameText, "");
-    EXPECT_EQ(model.GetAtom(3)->nameText, "");
+// Ala-Gly's heavy atoms, hydrogens left out: each residue's N, CA and C go into a pass-through
+// "Backbone" group of the fragment; the side chain is named from the CA on.
+TEST(LabelExpansionTest, BackboneGroupsEachResidueAndNamesItsSideChain) {
+    GroupTestModel m;
+    const char* symbols[] = {"N", "C", "C", "O", "C", "N", "C", "C", "O", "O"};
+    std::vector<Atom*> a;
+    for (const char* symbol : symbols) a.push_back(m.Add(symbol));
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {1, 4}, {2, 5}, {5, 6}, {6, 7}, {7, 9}})
+        m.Join(a[x], a[y]);
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{2, 3}, {7, 8}}) m.Join(a[x], a[y])->SetBondType(kBondDouble);
+    m.Perceive();
+    ModelGroup* fragment = a[0]->GetParent();
+    ASSERT_NE(fragment, nullptr);
+    ASSERT_TRUE(PerceiveLabelBackbone(m.model, m.model.GetNumAtoms()));
+    std::vector<std::string> names;
+    for (Atom* atom : a) names.push_back(atom->nameText);
+    EXPECT_EQ(names, (std::vector<std::string>{"", " CA", "", "", " CB", "", " CA", "", "", ""}));
+    for (int first : {0, 5}) {
+        ModelGroup* backbone = a[first]->GetParent();
+        ASSERT_NE(backbone, fragment);
+        EXPECT_EQ(backbone->GetName(), "Backbone");
+        EXPECT_TRUE(backbone->GetPassThrough());
+        EXPECT_EQ(backbone->GetParent(), fragment);
+        EXPECT_EQ(a[first + 1]->GetParent(), backbone);
+        EXPECT_EQ(a[first + 2]->GetParent(), backbone);
+    }
+    EXPECT_NE(a[0]->GetParent(), a[5]->GetParent());
+    for (int other : {3, 4, 8, 9}) EXPECT_EQ(a[other]->GetParent(), fragment) << other;
 }
 
 // An N near the end of the new atoms, or a carbonyl oxygen outside them, is no backbone; nothing past
