@@ -48,6 +48,7 @@ set(VERANTH_UNITY_APART
   model/building/BuiltAtomDihedrals.cpp
   model/building/CalcSortBuilder.cpp
   model/building/CommandPreconditions.cpp
+  model/building/CompoundInsertion.cpp
   model/building/ElementCharges.cpp
   model/building/LabelBackbone.cpp
   model/building/LabelBuilder.cpp
@@ -95,6 +96,7 @@ set(VERANTH_UNITY_APART
   tests/host/SampleControlTest.cpp
   tests/model/AtomTypeSetterTest.cpp
   tests/model/LabelExpansionTest.cpp
+  tests/model/CompoundInsertionTest.cpp
   tests/model/BuildingOrderTest.cpp
   tests/model/BuiltAtomDihedralsTest.cpp
   tests/host/VrxMLHostTest.cpp

@@ -15,13 +15,16 @@ namespace {
 constexpr int kMaxNamingDepth = 8;
 constexpr const char* kPositionLetters = "ABGDEZHX";
 
-bool IsHydrogenLike(const std::string& symbol) { return symbol == "H" || symbol == "D" || symbol == "Du"; }
+bool IsHydrogenLike(const std::string& symbol) {
+    return symbol == "H" || symbol == "D" || symbol == "Du";
+}
 
 // One level of the walk from the CA: the atoms leave the set and are named; their neighbours still in
 // the set are the next level.
 void NameResidueAtoms(const std::vector<Atom*>& atoms, std::set<Atom*>& set, int depth, int offset) {
     if (depth >= kMaxNamingDepth || atoms.empty()) return;
-    for (Atom* atom : atoms) set.erase(atom);
+    for (Atom* atom : atoms)
+        set.erase(atom);
     std::vector<Atom*> next;
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         Atom* atom = atoms[i];
@@ -33,7 +36,8 @@ void NameResidueAtoms(const std::vector<Atom*>& atoms, std::set<Atom*>& set, int
         atom->nameText = name;
         for (int b = 0; b < atom->GetNumBonds(); ++b) {
             Atom* neighbour = atom->GetNeighbour(b);
-            if (neighbour && set.count(neighbour) && std::find(next.begin(), next.end(), neighbour) == next.end())
+            if (neighbour && set.count(neighbour) &&
+                std::find(next.begin(), next.end(), neighbour) == next.end())
                 next.push_back(neighbour);
         }
     }
@@ -54,10 +58,10 @@ void PutIntoBackboneGroup(ConnectionTable& model, Atom* n, Atom* ca, Atom* c) {
         if (atom->GetParent() != backbone) hierarchy->MoveObject(atom, backbone);
 }
 
-}  // namespace
+} // namespace
 
-bool FindBackboneFrom(const ConnectionTable& model, std::int32_t at, std::int32_t end, const std::set<Atom*>& set,
-                      Atom*& ca, Atom*& c, Atom*& o) {
+bool FindBackboneFrom(const ConnectionTable& model, std::int32_t at, std::int32_t end,
+                      const std::set<Atom*>& set, Atom*& ca, Atom*& c, Atom*& o) {
     ca = c = o = nullptr;
     end = std::min(end, model.GetNumAtoms());
     if (at < 0 || at + 2 >= end) return false;
@@ -96,7 +100,8 @@ bool PerceiveLabelBackbone(ConnectionTable& model, std::int32_t count) {
         if (n->GetSymbol() != "N" || !set.count(n) || !n->nameText.empty()) continue;
         Atom *ca, *c, *o;
         if (!FindBackboneFrom(model, i, end, set, ca, c, o)) continue;
-        for (Atom* atom : {n, c, o}) set.erase(atom);
+        for (Atom* atom : {n, c, o})
+            set.erase(atom);
         NameResidueAtoms({ca}, set, 0, 0);
         PutIntoBackboneGroup(model, n, ca, c);
         found = true;

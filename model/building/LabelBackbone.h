@@ -16,5 +16,5 @@ bool PerceiveLabelBackbone(ConnectionTable& model, std::int32_t count);
 // Whether the N at list position `at` starts a backbone: the next two positions hold C and C of `set`,
 // the first O after them (before `end`) is in `set` and double-bonded to the second C, N-C is bonded
 // and C-C is single. Positions at or past `end` are never read.
-bool FindBackboneFrom(const ConnectionTable& model, std::int32_t at, std::int32_t end, const std::set<Atom*>& set,
-                      Atom*& ca, Atom*& c, Atom*& o);
+bool FindBackboneFrom(const ConnectionTable& model, std::int32_t at, std::int32_t end,
+                      const std::set<Atom*>& set, Atom*& ca, Atom*& c, Atom*& o);

@@ -15,7 +15,9 @@ std::uint32_t LabelOrderKey(std::int32_t index) {
 void LabelExpansionContext::MarkReplacedAtoms(std::vector<std::int32_t>& replaced,
                                               std::vector<std::int32_t>& attachTo) {
     const std::int32_t count = m_model.GetNumAtoms();
-    auto atomAt = [&](std::int32_t index) { return index >= 0 && index < count ? m_model.GetAtom(index) : nullptr; };
+    auto atomAt = [&](std::int32_t index) {
+        return index >= 0 && index < count ? m_model.GetAtom(index) : nullptr;
+    };
     std::vector<std::int32_t> kept;
     std::size_t position = 0;
     for (; position < attachTo.size(); ++position) {
@@ -52,12 +54,14 @@ int CountUnitPartners(const Atom* of, const Atom* atom, const Atom** first) {
     return count;
 }
 
-}  // namespace
+} // namespace
 
 std::uint32_t CalcSortExpandLabelBuilder::GetPriority(Atom* atom, Atom* from) {
     std::uint32_t priority = atom->buildingMark ? 0u : 0x80000000u;
-    if (labelOrder) priority += LabelOrderKey(atom->GetIndex());
-    else if (atom->sourceAtom) priority += LabelOrderKey(atom->sourceAtom->GetIndex());
+    if (labelOrder)
+        priority += LabelOrderKey(atom->GetIndex());
+    else if (atom->sourceAtom)
+        priority += LabelOrderKey(atom->sourceAtom->GetIndex());
     if (from && AreInSameSubstructure(atom, from)) {
         priority += 4096;
         const Atom* first = nullptr;

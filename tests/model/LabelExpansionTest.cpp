@@ -32,7 +32,8 @@ TEST(LabelExpansionTest, MarkReplacedAtomsStartsEveryCallAtTheHead) {
     LabelExpansionContext context(model);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (Atom* atom : model.GetAtoms()) atom->buildingMark = 0;
+        for (Atom* atom : model.GetAtoms())
+            atom->buildingMark = 0;
         Indices replaced, attachTo = c.attachTo;
         context.MarkReplacedAtoms(replaced, attachTo);
         EXPECT_EQ(replaced, c.replacedAfter);
@@ -49,7 +50,8 @@ TEST(LabelExpansionTest, LabelOrderKeyHoldsAtZeroInsteadOfWrapping) {
         {-5, 65535u * 8192u}, {0, 65535u * 8192u}, {1, 65534u * 8192u}, {65534, 8192u},
         {65535, 0u},          {65536, 0u},         {70000, 0u},         {INT_MAX, 0u},
     };
-    for (auto [index, key] : cases) EXPECT_EQ(LabelOrderKey(index), key) << index;
+    for (auto [index, key] : cases)
+        EXPECT_EQ(LabelOrderKey(index), key) << index;
 }
 
 TEST(LabelExpansionTest, LabelPriorityOrdersByOriginUnitAndReplacedMark) {
@@ -64,7 +66,8 @@ TEST(LabelExpansionTest, LabelPriorityOrdersByOriginUnitAndReplacedMark) {
     EXPECT_EQ(builder.GetPriority(candidate, from), stays + 4096);
     model.GetAtom(1)->workMark = 1;
     EXPECT_EQ(builder.GetPriority(candidate, from), stays + 4096 + 1024);
-    for (int i : {4, 5}) model.GetAtom(i)->workMark = 1;
+    for (int i : {4, 5})
+        model.GetAtom(i)->workMark = 1;
     // p1 has from, 4 and 5 placed: three partners of the candidate's unit.
     from->workMark = 1;
     EXPECT_EQ(builder.GetPriority(candidate, from), stays + 4096 + 1024 + 512);
@@ -98,16 +101,20 @@ TEST(LabelExpansionTest, BackboneGroupsEachResidueAndNamesItsSideChain) {
     GroupTestModel m;
     const char* symbols[] = {"N", "C", "C", "O", "C", "N", "C", "C", "O", "O"};
     std::vector<Atom*> a;
-    for (const char* symbol : symbols) a.push_back(m.Add(symbol));
-    for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {1, 4}, {2, 5}, {5, 6}, {6, 7}, {7, 9}})
+    for (const char* symbol : symbols)
+        a.push_back(m.Add(symbol));
+    for (auto [x, y] :
+         std::vector<std::pair<int, int>>{{0, 1}, {1, 2}, {1, 4}, {2, 5}, {5, 6}, {6, 7}, {7, 9}})
         m.Join(a[x], a[y]);
-    for (auto [x, y] : std::vector<std::pair<int, int>>{{2, 3}, {7, 8}}) m.Join(a[x], a[y])->SetBondType(kBondDouble);
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{2, 3}, {7, 8}})
+        m.Join(a[x], a[y])->SetBondType(kBondDouble);
     m.Perceive();
     ModelGroup* fragment = a[0]->GetParent();
     ASSERT_NE(fragment, nullptr);
     ASSERT_TRUE(PerceiveLabelBackbone(m.model, m.model.GetNumAtoms()));
     std::vector<std::string> names;
-    for (Atom* atom : a) names.push_back(atom->nameText);
+    for (Atom* atom : a)
+        names.push_back(atom->nameText);
     EXPECT_EQ(names, (std::vector<std::string>{"", " CA", "", "", " CB", "", " CA", "", "", ""}));
     for (int first : {0, 5}) {
         ModelGroup* backbone = a[first]->GetParent();
@@ -119,7 +126,8 @@ TEST(LabelExpansionTest, BackboneGroupsEachResidueAndNamesItsSideChain) {
         EXPECT_EQ(a[first + 2]->GetParent(), backbone);
     }
     EXPECT_NE(a[0]->GetParent(), a[5]->GetParent());
-    for (int other : {3, 4, 8, 9}) EXPECT_EQ(a[other]->GetParent(), fragment) << other;
+    for (int other : {3, 4, 8, 9})
+        EXPECT_EQ(a[other]->GetParent(), fragment) << other;
 }
 
 // An N near the end of the new atoms, or a carbonyl oxygen outside them, is no backbone; nothing past
@@ -142,9 +150,12 @@ TEST(LabelExpansionTest, BackboneSearchStaysInsideTheNewAtoms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestTable model;
-        for (const char* symbol : c.symbols) model.Add(symbol);
-        for (auto [a, b] : c.singles) model.CreateBond(model.GetAtom(a), model.GetAtom(b));
-        for (auto [a, b] : c.doubles) Double(model, a, b);
+        for (const char* symbol : c.symbols)
+            model.Add(symbol);
+        for (auto [a, b] : c.singles)
+            model.CreateBond(model.GetAtom(a), model.GetAtom(b));
+        for (auto [a, b] : c.doubles)
+            Double(model, a, b);
         EXPECT_FALSE(PerceiveLabelBackbone(model, c.count));
         std::set<Atom*> all(model.GetAtoms().begin(), model.GetAtoms().end());
         Atom *ca, *carbon, *o;
@@ -153,4 +164,4 @@ TEST(LabelExpansionTest, BackboneSearchStaysInsideTheNewAtoms) {
     }
 }
 
-}  // namespace
+} // namespace
