@@ -48,8 +48,11 @@ set(VERANTH_UNITY_APART
   model/building/BuiltAtomDihedrals.cpp
   model/building/CalcSortBuilder.cpp
   model/building/CommandPreconditions.cpp
+  model/building/CompoundInsertion.cpp
   model/building/ElementCharges.cpp
+  model/building/LabelBackbone.cpp
   model/building/LabelBuilder.cpp
+  model/building/LabelExpansionContext.cpp
   model/building/ModelLabelParser.cpp
   model/building/OpenValenceFilling.cpp
   model/building/TextEntry.cpp
@@ -93,6 +96,8 @@ set(VERANTH_UNITY_APART
   tests/host/PerceptionHostTest.cpp
   tests/host/SampleControlTest.cpp
   tests/model/AtomTypeSetterTest.cpp
+  tests/model/LabelExpansionTest.cpp
+  tests/model/CompoundInsertionTest.cpp
   tests/model/BuildingOrderTest.cpp
   tests/model/BuiltAtomDihedralsTest.cpp
   tests/host/VrxMLHostTest.cpp

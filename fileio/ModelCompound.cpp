@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <set>
 
 #include "fileio/ModelBuildGuard.h"
@@ -838,62 +839,12 @@ ErrCode ReadCompoundViewSettings(const Compound& c, ViewableModel& model, bool p
 
 // --- building a model from a compound ---
 
-namespace {
-
-// The force-field types the compound names for its atoms ('pATN'), looked up by name in the building
-// atom-type table; a name the table lacks leaves its atom untyped.
-ErrCode ApplyStoredAtomTypes(ViewableModel& model, const Compound& compound, std::int32_t firstNew) {
-    if (!compound.HasAtomTypeNames() || !gBuildingAtomTypeTable) return 0;
-    std::vector<std::string> names;
-    if (ErrCode err = compound.GetAtomTypeNames(names)) return err;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        Atom* atom = firstNew + static_cast<std::int64_t>(i) < model.GetNumAtoms()
-                         ? model.GetAtom(firstNew + static_cast<std::int32_t>(i))
-                         : nullptr;
-        if (!atom || names[i].empty()) continue;
-        const AtomTypeEntry* type = LookupOrReport([&] { return gBuildingAtomTypeTable->FindByName(names[i]); },
-                                                   static_cast<const AtomTypeEntry*>(nullptr));
-        if (type) model.SetAtomTypeAndApply(atom, type);
-    }
-    model.UpdateRectificationFlags();
-    return 0;
-}
-
-} // namespace
-
 ErrCode BuildModelFromCompound(ViewableModel& model, const Compound& compound) {
     ModelBuildGuard guard(model);
-    const std::int32_t a0 = model.GetNumAtoms();
-    if (ErrCode err = compound.CreateAtoms(model, Point3D(0, 0, 0))) return err;
-    if (ErrCode err = compound.CreateBonds(model, a0)) return err;
-    const std::int32_t created = model.GetNumAtoms() - a0;
-    std::vector<std::int32_t> serials;
-    if (ErrCode err = compound.GetSerialNumbers(serials)) return err;
-    for (std::int32_t i = 0; i < created; ++i) {
-        Atom* atom = model.GetAtom(a0 + i);
-        atom->SetSerialNumber(static_cast<std::size_t>(i) < serials.size() ? serials[static_cast<std::size_t>(i)]
-                                                                            : a0 + i + 1);
-    }
-    if (ErrCode err = ApplyStoredAtomTypes(model, compound, a0)) return err;
-    std::vector<InternalCoordinateRecord> zm;
-    if (compound.GetInternalCoordinates(zm) == 0) {
-        auto ref = [&](std::int32_t p) -> Atom* {
-            return (p >= 0 && p < created) ? model.GetAtom(a0 + p) : nullptr;
-        };
-        for (const InternalCoordinateRecord& r : zm) {
-            Atom* atom = ref(r.atom);
-            if (!atom) continue;
-            atom->SetDistanceAtom(ref(r.distanceAtom));
-            atom->SetAngleAtom(ref(r.angleAtom));
-            atom->SetDihedralAtom(ref(r.dihedralAtom));
-            atom->SetDihedralKind(static_cast<std::int16_t>(r.kind));
-            if (ref(r.distanceAtom)) atom->SetZMatrixDistance(r.distance);
-            if (ref(r.angleAtom)) atom->SetZMatrixAngle(r.angle);
-            if (ref(r.dihedralAtom)) atom->SetZMatrixDihedral(r.dihedral);
-        }
-    }
-    if (ErrCode err = ApplyStoredTable(model, T("GRUP"), a0, compound)) return err;
-    if (ErrCode err = ApplyStoredTable(model, T("cMSR"), a0, compound)) return err;
+    // The document takes the place of the whole model, at its stored coordinates.
+    std::vector<std::int32_t> whole(static_cast<std::size_t>(model.GetNumAtoms()));
+    std::iota(whole.begin(), whole.end(), 0);
+    if (ErrCode err = model.AddCompound(compound, whole, {}, true, true)) return err;
     Compound records = compound;
     if (ErrCode err = model.ReadModelData(records, 1)) return err;
     // What nothing here consumed stays with the model and is written back with it.

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "forcefield/params/Substructure.h"
+#include "model/building/LabelBackbone.h"
 #include "model/building/ModelLabelParser.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/objects/Atom.h"
@@ -151,6 +152,7 @@ ErrCode Builder::AddSubstructure(AtomBranch* node, const Point3D& given) {
             bond->SetBondType(kBondNotReal);
         }
     }
+    PerceiveLabelBackbone(model_, static_cast<std::int32_t>(made.size()));
     return 0;
 }
 

@@ -112,6 +112,13 @@ public:
     virtual void* ExpandLabels(Compound& compound, std::vector<std::int32_t>& replacedAtoms,
                                std::vector<std::int32_t>& attachments, bool firstFlag, bool secondFlag,
                                std::int32_t extra);
+    // Adds the compound's atoms and bonds: in place of the `replaced` atoms (all of the model's when a
+    // document is read into it), bonded through the compound's attachment points to the `attachTo` atoms
+    // in order, or beside the model. With `keepStructure` the replaced atoms keep their bonds and no
+    // attachment bonds are made; with `keepCoordinates` the stored coordinates are used unshifted.
+    virtual ErrCode AddCompound(const ICompound& compound, const std::vector<std::int32_t>& replaced,
+                                const std::vector<std::int32_t>& attachTo, bool keepStructure,
+                                bool keepCoordinates);
     // Hook answering 0 here (the viewable model clears its selection when its clear flag is set).
     virtual std::int32_t ClearSelectionHook();
     virtual ErrCode ApplyAtomLabel(Atom* atom, std::string_view label);
