@@ -265,3 +265,16 @@ TEST_F(CoreFiltersHost, ConnectionTableTextsComeBackAsTheirMolecule) {
 }
 
 } // namespace
+
+// An mmCIF entry by a page's SRC reaches the mmCIF filter: every atom of the fixture (as gemmi reads it) and
+// the residues' bonds, and it saves back as mmCIF.
+TEST_F(CoreFiltersHost, AnMmCifEntryOpensBySource) {
+    const std::string input = ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/fileio/cif/6c83_cut.cif");
+    const std::string getData = "GetData \"chemical/x-mmcif\"";
+    ASSERT_EQ(RunPath(PageFor("6c83_cut.cif", input), {"Atoms.Count", "Bonds.Count", getData}), 0) << err.str();
+    EXPECT_NE(out.str().find("Atoms.Count = 108\n"), std::string::npos) << out.str().substr(0, 400);
+    EXPECT_EQ(out.str().find("Bonds.Count = 0\n"), std::string::npos);
+    const std::string saved = Answer(getData);
+    EXPECT_NE(saved.find("_atom_site."), std::string::npos) << saved.substr(0, 400);
+    EXPECT_NE(saved.find("HETATM"), std::string::npos);
+}
