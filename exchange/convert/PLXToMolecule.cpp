@@ -43,6 +43,7 @@
 #include "exchange/structure/PLXNode.h"
 #include "exchange/structure/PLXText.h"
 #include "formats/mdl/NodeHelpers.h"
+#include "hvutil/PeriodicTable.h"
 #include "hvutil/PseudoElementTable.h"
 
 namespace {
@@ -1068,6 +1069,8 @@ mkMolecule* ReadMoleculeFromPLX(const PLXDocument& document, std::map<std::uint3
                                 std::vector<std::string>* messages, mkErrDest errors) {
     mkErr* cause = nullptr;
     try {
+        // Node labels are looked up as element symbols.
+        hv::gPeriodicTable->EnsureLoaded();
         PLXToMolConverter converter(document, options);
         converter.Convert(outerNodeAtoms, outerBondNumbers, messages);
         std::unique_ptr<mkMolecule> molecule = converter.TakeMolecule();
