@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 
 #include "tests/host/HostFixture.h"
+#include "tests/support/Budget.h"
 #include "tests/support/FileBytes.h"
 
 namespace {
@@ -179,10 +180,12 @@ TEST_F(CoreFiltersHost, RecordsOfSeveralFragmentsOpenAsOneGroupEach) {
 
 // Opening grows with the records, not with their square: forty copies of cdk2 (1,880 records, 78,720 atoms)
 // open in the host program within 20 s of processor time, where taking each record in with work over the
-// whole model took 95 s.
-TEST_F(CoreFiltersHost, FortyCopiesOfAnSDSetOpenInBoundedTime) {
+// whole model took 95 s. The sanitizers slow every step about fourfold: there ten copies (470 records) have
+// the same limit, which the square growth (8 s for ten copies unchecked) still overruns.
+TEST_F(CoreFiltersHost, ManyCopiesOfAnSDSetOpenInBoundedTime) {
     if (!std::filesystem::exists(kCdk2)) GTEST_SKIP() << kCdk2 << " missing (rdkit-data)";
-    const std::string page = PageFor("cdk2x40.sdf", Copies(ReadFileBytes(kCdk2), 40));
+    const int copies = testsupport::kUnderAddressSanitizer ? 10 : 40;
+    const std::string page = PageFor("cdk2x.sdf", Copies(ReadFileBytes(kCdk2), copies));
     const std::string command = "ulimit -t 20 && exec '" + std::string(VERANTH_HOST_PROGRAM) + "' '" + page +
                                 "' Atoms.Count Groups.Count 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -192,7 +195,9 @@ TEST_F(CoreFiltersHost, FortyCopiesOfAnSDSetOpenInBoundedTime) {
     while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
     const int status = ::pclose(pipe);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << report;
-    EXPECT_NE(report.find("Atoms.Count = 78720\nGroups.Count = 1880\n"), std::string::npos) << report;
+    const std::string counts = "Atoms.Count = " + std::to_string(1968 * copies) +
+                               "\nGroups.Count = " + std::to_string(47 * copies) + "\n";
+    EXPECT_NE(report.find(counts), std::string::npos) << report;
 }
 
 TEST_F(CoreFiltersHost, ADamagedRecordIsNamedAndTheOthersOpen) {
