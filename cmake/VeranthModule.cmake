@@ -32,9 +32,9 @@ else()
 endif()
 option(VERANTH_PCH "Precompile GoogleTest's header for the test programs of several sources" ${pch_default})
 
-# veranth_quick_link(<target>): links a test program or fuzz target with lld when it is installed. These are
-# most of the build's links, each of most of the libraries with their debug information, and lld takes half the
-# default linker's time on them; the product's own programs and libraries keep the default linker.
+# veranth_quick_link(<target>): links a test program, fuzz target or benchmark with lld when it is installed.
+# These are most of the build's links, each of most of the libraries with their debug information, and lld takes
+# half the default linker's time on them; the product's own programs and libraries keep the default linker.
 find_program(VERANTH_LLD ld.lld)
 function(veranth_quick_link target)
   if(VERANTH_LLD)
