@@ -142,6 +142,9 @@ public:
     // Builds 3D coordinates. False when there is no molecule or no atom, when Setup failed, or when the time
     // limit is spent or a lookup throws (the reason in GetFailure).
     bool Convert(bool addHydrogens, bool keepInputGeometry);
+    // A three-connected nitrogen of a delocalised ring that the rules typed as the pyridine nitrogen
+    // becomes the pyrrole nitrogen.
+    void TypeSubstitutedRingNitrogens();
     bool BuildRings();
     bool BuildBlocks();
     bool BuildRingBlocks();
