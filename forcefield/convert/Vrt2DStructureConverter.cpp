@@ -395,6 +395,7 @@ bool Vrt2DStructureConverter::Convert(bool addHydrogens, bool keepInputGeometry)
         }
         SetAllVisited(false);
         placedHere_ = true;
+        branchesTurned_ = false;
         ApplyRingTemplates();
         for (std::size_t b = 0; b < blocks.size(); ++b)
             if (blocks[b].kind == kChainBlock) BuildChainBlock(static_cast<int>(b));

@@ -237,6 +237,8 @@ protected:
     // Set once this converter has placed the atoms: only then may completing hydrogens turn branches apart
     // (coordinates read from a file are kept as they are).
     bool placedHere_ = false;
+    // Set once the branches of this placement have been turned apart.
+    bool branchesTurned_ = false;
 };
 
 // The converter the model uses: sets up over a molecule at once, and is the model's convertor (the bridge
