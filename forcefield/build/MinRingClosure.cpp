@@ -31,6 +31,8 @@ constexpr double kGradientScale = 64.0;
 // ring open: then the angles may bend.
 constexpr double kOpenBond = 0.05;
 constexpr int kMostBendingIterations = 200;
+// The largest bend a closure may keep, degrees.
+constexpr double kLargestBend = 20.0;
 constexpr double kDifferenceStep = 0.0001;
 // The step of the differences while angles bend (degrees).
 constexpr double kBendingStep = 0.001;
@@ -470,7 +472,11 @@ double vrtMinRingClosure::BendToClose(double objective, const std::vector<double
     std::copy(dihedrals.begin(), dihedrals.begin() + static_cast<std::ptrdiff_t>(n), values.begin());
     if (opter_->converter) opter_->converter->Checkpoint("ring closure");
     const double bent = RelaxAngles(kMostBendingIterations);
-    bent_ = bent < objective;
+    // A bend far beyond what strain gives a ring (norbornane's bridge bends by about 10 degrees) turns a
+    // centre inside out, against its stereo: such a closure is not taken.
+    double largest = 0.0;
+    for (std::size_t k = 0; k < bentAngles.size(); ++k) largest = std::max(largest, std::fabs(values[n + k]));
+    bent_ = bent < objective && largest <= kLargestBend;
     if (!bent_) {
         // No better: the angles and dihedrals go back to what the z-matrix and the starts gave.
         std::fill(values.begin() + static_cast<std::ptrdiff_t>(n), values.end(), 0.0);
@@ -478,7 +484,7 @@ double vrtMinRingClosure::BendToClose(double objective, const std::vector<double
     }
     ApplyValues();
     bentAngles.clear();
-    return std::min(bent, objective);
+    return bent_ ? bent : objective;
 }
 
 double vrtMinRingClosure::RelaxAngles(int iterations) {
