@@ -142,6 +142,9 @@ public:
     // Builds 3D coordinates. False when there is no molecule or no atom, when Setup failed, or when the time
     // limit is spent or a lookup throws (the reason in GetFailure).
     bool Convert(bool addHydrogens, bool keepInputGeometry);
+    // A three-connected nitrogen of a delocalised ring that the rules typed as the pyridine nitrogen
+    // becomes the pyrrole nitrogen.
+    void TypeSubstitutedRingNitrogens();
     bool BuildRings();
     bool BuildBlocks();
     bool BuildRingBlocks();
@@ -234,6 +237,8 @@ protected:
     // Set once this converter has placed the atoms: only then may completing hydrogens turn branches apart
     // (coordinates read from a file are kept as they are).
     bool placedHere_ = false;
+    // Set once the branches of this placement have been turned apart.
+    bool branchesTurned_ = false;
 };
 
 // The converter the model uses: sets up over a molecule at once, and is the model's convertor (the bridge

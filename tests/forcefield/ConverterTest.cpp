@@ -211,6 +211,34 @@ TEST_F(ConverterTest, SetupTranslatesCoreOrdersAndGivesLonePairsTheirType) {
     EXPECT_EQ(converter.atoms[3]->atomType, lonePairs.front());
 }
 
+// The rules type a ring nitrogen without its hydrogen as the pyridine nitrogen, whose bent geometry put
+// the third neighbour of an N-substituted or ring-fusion nitrogen out of the ring's plane: with three
+// neighbours in a delocalised ring it is the pyrrole nitrogen. A pyridine's own nitrogen stays as typed.
+TEST_F(ConverterTest, ThreeConnectedAromaticNitrogensArePlanar) {
+    const struct {
+        const char* smiles;
+        int nitrogen;
+        const char* type;
+    } cases[] = {
+        {"Cn1cccc1", 1, "N Pyrrole"},
+        {"c1ccccc1-n1cccn1", 6, "N Pyrrole"},
+        {"c1ccc2nccn2c1", 7, "N Pyrrole"}, // the fusion nitrogen of imidazo[1,2-a]pyridine
+        {"c1ccc2nccn2c1", 4, "N Pyridine"},
+        {"c1ccncc1", 3, "N Pyridine"},
+        {"c1cc[nH]c1", 3, "N Pyrrole"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        auto molecule = converter_samples::Smiles(c.smiles);
+        Vrt2DStructureConverter converter;
+        ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
+        const vrtAtom* atom = converter.atoms[static_cast<std::size_t>(c.nitrogen)];
+        ASSERT_EQ(atom->symbol, "N");
+        ASSERT_NE(atom->atomType, nullptr);
+        EXPECT_EQ(atom->atomType->Name, c.type);
+    }
+}
+
 // ---- Geometry services ----
 
 TEST_F(ConverterTest, PerceiveBondsTakesOrdersFromDistances) {
