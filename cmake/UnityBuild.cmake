@@ -68,6 +68,7 @@ set(VERANTH_UNITY_APART
   xmlmodel/ModelToVrx.cpp
   xmlmodel/VrxToModel.cpp
   tests/chemcore/mkGeometryTest.cpp
+  tests/control/DrawnDefinitionsTest.cpp
   tests/exchange_convert/StructureImportTest.cpp
   tests/chemcore/mkMoleculeFragmentsTest.cpp
   tests/chemcore/mkRingDataTest.cpp

@@ -388,6 +388,8 @@ private:
     bool FindBlockingCenter(std::size_t first, std::size_t end, Bond* out[3]);
     bool FindLonePairDonor(std::size_t first, std::size_t end, Bond* out[3]);
     void Assign();
+    bool Solve(std::size_t first, std::size_t end);
+    void SolveSystem(std::size_t first, std::size_t end);
     void RecomputeCharges();
 
     ModelObjectSet& set_;
@@ -402,6 +404,7 @@ private:
     // Worklist atoms by output rank, and those of them with at most one unvisited delocalised bond.
     std::set<int> worklist_;
     std::set<int> oneChoice_;
+    long long steps_ = 0, limit_ = 0;
 };
 
 void KekulePass::RankAtoms() {
@@ -563,14 +566,26 @@ bool KekulePass::FindLonePairDonor(std::size_t first, std::size_t end, Bond* out
 void KekulePass::Assign() {
     const std::size_t count = order_.size();
     for (Bond* bond : order_) bond->SetStoredOrder(0);
-    const long long limit = kKekuleBaseSteps + kKekuleStepsPerBond * static_cast<long long>(count);
-    long long steps = 0;
-    std::size_t i = 0;
-    std::size_t s = 0;
-    while (i < count) {
-        if (++steps > limit)
-            throw std::runtime_error("The Kekule structure search over " + std::to_string(count) +
-                                     " delocalised bonds stopped after " + std::to_string(limit) + " steps");
+    limit_ = kKekuleBaseSteps + kKekuleStepsPerBond * static_cast<long long>(count);
+    steps_ = 0;
+    // One connected system at a time: from its seed to the next.
+    for (std::size_t first = 0; first < count;) {
+        std::size_t end = first + 1;
+        while (end < count && Status(order_[end]) != kSeed) ++end;
+        SolveSystem(first, end);
+        first = end;
+    }
+}
+
+// The search over the system's bonds order_[first, end); false when it had to give up on part of them.
+bool KekulePass::Solve(std::size_t first, std::size_t end) {
+    bool complete = true;
+    std::size_t i = first;
+    std::size_t s = first;
+    while (i < end) {
+        if (++steps_ > limit_)
+            throw std::runtime_error("The Kekule structure search over " + std::to_string(order_.size()) +
+                                     " delocalised bonds stopped after " + std::to_string(limit_) + " steps");
         Bond* bond = order_[i];
         if (Status(bond) == kExcluded) {
             ++i;
@@ -589,24 +604,22 @@ void KekulePass::Assign() {
         const std::size_t j = i;
         while (i > s) {
             --i;
-            ++steps;
+            ++steps_;
             const int st = Status(order_[i]);
             if ((st == kChosen || st == kSeed) && order_[i]->GetStoredOrder() == 2) break;
         }
         if (i > s || order_[s]->GetStoredOrder() == 2) {
             for (std::size_t k = j; k > i; --k)
                 if (Status(order_[k]) != kExcluded) order_[k]->SetStoredOrder(0);
-            steps += static_cast<long long>(j - i);
+            steps_ += static_cast<long long>(j - i);
             continue;
         }
         // No structure in this order. A centre atom whose three neighbours are centres too (the middle of a
         // pyrene-like core) may block it, failing that a pyrrole-like atom: fix its bonds single and start
         // the system again. The search for either stays within this system; a later system is not touched
         // for this one's sake.
-        std::size_t systemEnd = s + 1;
-        while (systemEnd < count && Status(order_[systemEnd]) != kSeed) ++systemEnd;
         Bond* centre[3] = {nullptr, nullptr, nullptr};
-        if (FindBlockingCenter(s, systemEnd, centre) || FindLonePairDonor(s, systemEnd, centre)) {
+        if (FindBlockingCenter(s, end, centre) || FindLonePairDonor(s, end, centre)) {
             for (std::size_t k = j + 1; k-- > s;)
                 if (Status(order_[k]) != kExcluded) order_[k]->SetStoredOrder(0);
             for (Bond* c : centre) {
@@ -614,12 +627,48 @@ void KekulePass::Assign() {
                 c->SetStoredOrder(1);
                 Status(c) = kExcluded;
             }
-            steps += static_cast<long long>(j - s);
+            steps_ += static_cast<long long>(j - s);
             i = s;
             continue;
         }
         // Given up: the orders already given stay.
+        complete = false;
         i = s = j + 1;
+    }
+    return complete;
+}
+
+// A structure that gives a pyrrole-like atom a double bond makes it a cation: an even system with two such
+// atoms (the N-H nitrogens of a porphyrin) has one with a double bond on every atom. The system is searched
+// again with those atoms' bonds single, and that structure is kept when the system has one.
+void KekulePass::SolveSystem(std::size_t first, std::size_t end) {
+    if (!Solve(first, end)) return;
+    for (;;) {
+        std::vector<Atom*> donors;
+        for (std::size_t k = first; k < end; ++k) {
+            Bond* bond = order_[k];
+            if (bond->GetStoredOrder() != 2) continue;
+            for (Atom* atom : {bond->GetAtom1(), bond->GetAtom2()})
+                if (IsLonePairDonor(atom)) donors.push_back(atom);
+        }
+        if (donors.empty()) return;
+        std::vector<std::pair<int, int>> kept;
+        kept.reserve(end - first);
+        for (std::size_t k = first; k < end; ++k) kept.emplace_back(order_[k]->GetStoredOrder(), Status(order_[k]));
+        for (Atom* atom : donors)
+            for (Bond* own : atom->GetBondList())
+                if (own->IsDelocalizedType()) {
+                    own->SetStoredOrder(1);
+                    Status(own) = kExcluded;
+                }
+        for (std::size_t k = first; k < end; ++k)
+            if (Status(order_[k]) != kExcluded) order_[k]->SetStoredOrder(0);
+        if (Solve(first, end)) continue;
+        for (std::size_t k = first; k < end; ++k) {
+            order_[k]->SetStoredOrder(kept[k - first].first);
+            Status(order_[k]) = kept[k - first].second;
+        }
+        return;
     }
 }
 

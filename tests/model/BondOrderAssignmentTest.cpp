@@ -114,7 +114,8 @@ protected:
 // thiophene's sulphur and saturated atoms. The chain bond between two aromatic rings stays single.
 TEST_F(BondOrders, TypedMoleculesGetAKekuleStructureWithOneDoubleBondPerAtom) {
     for (const char* name : {"benzene", "naphthalene", "pyrene", "azulene", "pyridine", "indole", "caffeine",
-                             "hexatriene", "phenylthiophene", "thienylpyrazole", "imidazopyridine"}) {
+                             "hexatriene", "phenylthiophene", "thienylpyrazole", "imidazopyridine", "porphine",
+                             "pyrrolopyrrole"}) {
         TestTable model;
         AddFixture(model, name);
         Perceive(model);
