@@ -213,7 +213,7 @@ TEST_F(ConverterTest, SetupTranslatesCoreOrdersAndGivesLonePairsTheirType) {
 
 // The rules type a ring nitrogen without its hydrogen as the pyridine nitrogen, whose bent geometry put
 // the third neighbour of an N-substituted or ring-fusion nitrogen out of the ring's plane: with three
-// neighbours in a delocalised ring it is the pyrrole nitrogen. A pyridine's own nitrogen stays as typed.
+// neighbours in a delocalised ring it is the pyrrole nitrogen. A two-connected nitrogen stays as typed.
 TEST_F(ConverterTest, ThreeConnectedAromaticNitrogensArePlanar) {
     const struct {
         const char* smiles;
@@ -223,7 +223,7 @@ TEST_F(ConverterTest, ThreeConnectedAromaticNitrogensArePlanar) {
         {"Cn1cccc1", 1, "N Pyrrole"},
         {"c1ccccc1-n1cccn1", 6, "N Pyrrole"},
         {"c1ccc2nccn2c1", 7, "N Pyrrole"}, // the fusion nitrogen of imidazo[1,2-a]pyridine
-        {"c1ccc2nccn2c1", 4, "N Pyridine"},
+        {"c1ccc2nccn2c1", 4, "N Azole"}, // two-connected, in a five-ring: kept
         {"c1ccncc1", 3, "N Pyridine"},
         {"c1cc[nH]c1", 3, "N Pyrrole"},
     };
