@@ -28,6 +28,7 @@ set(VERANTH_UNITY_APART
   exchange/annotation/PLXBioShape.cpp
   exchange/annotation/PLXTLCPlate.cpp
   exchange/base/PLXDataSink.cpp
+  exchange/convert/MoleculeToPLX.cpp
   exchange/drawing/PLXDocument.cpp
   exchange/drawing/PLXPage.cpp
   exchange/xml/PLXMLElementTagData.cpp
@@ -69,6 +70,7 @@ set(VERANTH_UNITY_APART
   xmlmodel/VrxToModel.cpp
   tests/chemcore/mkGeometryTest.cpp
   tests/exchange_convert/StructureImportTest.cpp
+  tests/exchange_convert/MoleculeToPLXTest.cpp
   tests/chemcore/mkMoleculeFragmentsTest.cpp
   tests/chemcore/mkRingDataTest.cpp
   tests/chemcore/mkSetFormsTest.cpp

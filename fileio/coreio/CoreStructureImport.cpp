@@ -9,7 +9,7 @@
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/base/PLXBinary.h"
-#include "exchange/convert/PlxMol.h"
+#include "exchange/convert/MoleculeToPLX.h"
 #include "exchange/convert/StructureImport.h"
 #include "exchange/base/PLXDataSource.h"
 #include "exchange/drawing/PLXDocument.h"
@@ -309,5 +309,6 @@ std::unique_ptr<mkMolecule> ReadMoleculeFromPLX(const PLXDocument& document) {
 }
 
 std::unique_ptr<PLXDocument> MoleculeToPLXDocument(const mkMolecule& molecule) {
-    return CoreMoleculeToPLX(molecule, nullptr, nullptr);
+    std::vector<std::uint32_t> atomIDs;
+    return MoleculeToPLXDocument(molecule, nullptr, &atomIDs, nullptr, 0, false);
 }

@@ -64,14 +64,6 @@ std::string MimeOf(const std::string& file) {
     return suffix == ".mol" ? "chemical/x-mdl-molfile" : suffix == ".smi" ? "chemical/x-daylight-smiles" : "chemical/x-cml";
 }
 
-// Files whose key differs, with the reason: a methyl radical read from SMILES or CML is held as a carbon
-// with three hydrogens given, and the core InChI writer goes through a molfile, which has no place for that
-// count, so it comes back as methane (the molfile from RDKit marks the radical and reads right).
-const std::map<std::string, std::string> kKnownMisses = {
-    {"methyl_radical.smi", "hydrogen count"},
-    {"methyl_radical.cml", "hydrogen count"},
-};
-
 TEST_F(InChIOracleTest, KeysEqualOpenBabelsForMolfileSmilesAndCml) {
     std::ifstream table(kData + "inchi_keys.tsv");
     ASSERT_TRUE(table);
@@ -104,12 +96,12 @@ TEST_F(InChIOracleTest, KeysEqualOpenBabelsForMolfileSmilesAndCml) {
         const std::string key = KeyOf(*molecule, &why);
         const bool sameAsBabel = key == babel;
         const bool sameAsRDKit = rdkit == "-" || key == rdkit;
-        if ((sameAsBabel && sameAsRDKit) != (kKnownMisses.count(file) == 0))
-            misses += file + ": " + key + " against " + babel + (why.empty() ? "" : " (" + why + ")") + "\n";
-        else ++equal;
+        if (sameAsBabel && sameAsRDKit) ++equal;
+        else misses += file + ": " + key + " against " + babel + (why.empty() ? "" : " (" + why + ")") + "\n";
     }
     EXPECT_EQ(rows, 90);
-    // Every file but the known misses gives Open Babel's key, and each known miss still misses.
+    // Every file gives Open Babel's key (the methyl radical from SMILES and CML too: its hydrogen count is
+    // written into the document).
     EXPECT_EQ(equal, rows) << misses;
 }
 
