@@ -503,13 +503,8 @@ void MolToPLXConverter::ElementNode(Scope& scope, int a, PLXNode& node) {
             set = mkGetExcludedElements(set);
             node.listNegated = true;
         }
-        for (int e = set.Next(); e >= 0; e = set.Next(e)) {
-            // The generic members go by their symbols, which is how a reader takes them back.
-            if (e == kGenericX) node.genericList.push_back("X");
-            else if (e == kGenericQ) node.genericList.push_back("Q");
-            else if (e == kGenericM) node.genericList.push_back("M");
-            else if (e >= 1 && e <= 218) node.elementList.push_back(std::uint16_t(e));
-        }
+        for (int e = set.Next(); e >= 0; e = set.Next(e))
+            if (e >= 1 && e <= 218) node.elementList.push_back(std::uint16_t(e));
         return;
     }
     case kmkElemSuperatom:

@@ -519,14 +519,14 @@ private:
         case kMultiAttachment: {
             auto* deloc = new mkDelocAtom();
             deloc->m_type = atom()->m_type;
-            delete molecule.ReplaceAtom(n, deloc);
+            molecule.ReplaceAtom(n, deloc);
             work.multiAttach.emplace_back(n, &node);
             break;
         }
         case kVariableAttachment: {
             auto* var = new mkVarAttachAtom();
             var->m_type = atom()->m_type;
-            delete molecule.ReplaceAtom(n, var);
+            molecule.ReplaceAtom(n, var);
             work.varAttach.emplace_back(n, &node);
             break;
         }
