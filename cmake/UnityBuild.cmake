@@ -71,6 +71,7 @@ set(VERANTH_UNITY_APART
   tests/chemcore/mkGeometryTest.cpp
   tests/exchange_convert/StructureImportTest.cpp
   tests/exchange_convert/MoleculeToPLXTest.cpp
+  tests/exchange_convert/KrvReaderTest.cpp
   tests/chemcore/mkMoleculeFragmentsTest.cpp
   tests/chemcore/mkRingDataTest.cpp
   tests/chemcore/mkSetFormsTest.cpp

@@ -9,6 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include "exchange/base/PLXBinary.h"
+#include "exchange/base/PLXDataSink.h"
+#include "exchange/base/PLXDataSource.h"
 #include "exchange/convert/KrvDocumentBuilder.h"
 #include "exchange/convert/KrvReader.h"
 #include "exchange/convert/StructureImport.h"
@@ -21,6 +24,8 @@
 #include "exchange/structure/PLXBond.h"
 #include "exchange/structure/PLXNode.h"
 #include "exchange/structure/PLXText.h"
+#include "exchange/xml/PLXMLParser.h"
+#include "exchange/xml/PLXMLWriter.h"
 
 namespace {
 
@@ -345,6 +350,22 @@ TEST(KrvDocumentBuilder, GroupsAndRecordsWithoutNodes) {
     EXPECT_EQ(loose->endNodeID, 0u);
     EXPECT_EQ(Find<PLXGraphic>(*group, 8)->rectangleType, 0u);
     EXPECT_EQ(doc->FindDescendantByID(9), nullptr); // no label text for the node that is not drawn
+
+    // Saved in either form the document opens again; the bond without ends is not written.
+    PLXStringDataSink sink;
+    WritePLXDocument(doc.get(), sink);
+    PLXMemoryDataSource source(sink.data);
+    const std::unique_ptr<PLXDocument> binary = ReadPLXDocument(source, true);
+    std::ostringstream xml;
+    WritePLXMLDocument(xml, doc.get());
+    PLXMLParser parser;
+    ASSERT_TRUE(parser.ParseBuffer(xml.str().data(), xml.str().size(), true)) << xml.str();
+    const std::unique_ptr<PLXDocument> text = parser.TakeDocument();
+    for (const PLXDocument* read : {binary.get(), text.get()}) {
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->FindDescendantByID(7), nullptr);
+        for (std::uint32_t id : {3u, 4u, 5u, 6u, 8u}) EXPECT_TRUE(read->FindDescendantByID(id)) << id;
+    }
 }
 
 // Every shortened copy fails, and damaged copies either read or fail with an error naming the format.
