@@ -61,7 +61,10 @@ protected:
 
 std::string MimeOf(const std::string& file) {
     const std::string suffix = file.substr(file.rfind('.'));
-    return suffix == ".mol" ? "chemical/x-mdl-molfile" : suffix == ".smi" ? "chemical/x-daylight-smiles" : "chemical/x-cml";
+    return suffix == ".mol"   ? "chemical/x-mdl-molfile"
+           : suffix == ".smi" ? "chemical/x-daylight-smiles"
+           : suffix == ".rxn" ? "chemical/x-mdl-rxn"
+                              : "chemical/x-cml";
 }
 
 TEST_F(InChIOracleTest, KeysEqualOpenBabelsForMolfileSmilesAndCml) {
@@ -93,15 +96,16 @@ TEST_F(InChIOracleTest, KeysEqualOpenBabelsForMolfileSmilesAndCml) {
             misses += file + ": not converted (" + e.what() + ")\n";
             continue;
         }
-        const std::string key = KeyOf(*molecule, &why);
+        std::string key = KeyOf(*molecule, &why);
+        if (key.empty()) key = "-"; // no InChI, as for an R-group query, which Open Babel refuses too
         const bool sameAsBabel = key == babel;
         const bool sameAsRDKit = rdkit == "-" || key == rdkit;
         if (sameAsBabel && sameAsRDKit) ++equal;
         else misses += file + ": " + key + " against " + babel + (why.empty() ? "" : " (" + why + ")") + "\n";
     }
-    EXPECT_EQ(rows, 90);
+    EXPECT_EQ(rows, 93);
     // Every file gives Open Babel's key (the methyl radical from SMILES and CML too: its hydrogen count is
-    // written into the document).
+    // written into the document); the reaction gives that of its species together.
     EXPECT_EQ(equal, rows) << misses;
 }
 
