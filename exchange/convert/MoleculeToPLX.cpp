@@ -198,6 +198,7 @@ void MolToPLXConverter::SetUpTransform() {
 PLXPoint3D MolToPLXConverter::ToDocument(double x, double y, double z) const {
     auto units = [](double c) {
         const double v = std::trunc(c / kAngstromPerBond * kBondLength);
+        if (!std::isfinite(v)) return std::int32_t(0); // a coordinate that is no number goes to the origin
         return std::int32_t(std::clamp(v, double(std::numeric_limits<std::int32_t>::min()),
                                        double(std::numeric_limits<std::int32_t>::max())));
     };
