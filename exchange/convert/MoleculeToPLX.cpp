@@ -70,22 +70,17 @@ const mkBond* SoundBond(const mkMolecule& molecule, int k) {
 
 using Adjacency = std::vector<std::vector<std::pair<int, int>>>;
 
-// Takes the connected piece of `left` that holds its lowest member out of `left`.
-mkSet TakeComponent(const Adjacency& adjacency, int atoms, mkSet& left) {
-    mkSet component(atoms);
-    std::vector<int> stack{left.Next()};
-    left.SetMember(stack.back(), false);
-    component.SetMember(stack.back());
-    while (!stack.empty()) {
-        const int a = stack.back();
-        stack.pop_back();
-        for (const auto& [b, k] : adjacency[std::size_t(a)])
+// Takes the connected piece of `left` that holds its lowest member out of `left`: its atoms in ascending order.
+std::vector<int> TakeComponent(const Adjacency& adjacency, mkSet& left) {
+    std::vector<int> component{left.Next()};
+    left.SetMember(component.back(), false);
+    for (std::size_t next = 0; next < component.size(); ++next)
+        for (const auto& [b, k] : adjacency[std::size_t(component[next])])
             if (left.IsMember(b)) {
                 left.SetMember(b, false);
-                component.SetMember(b);
-                stack.push_back(b);
+                component.push_back(b);
             }
-    }
+    std::sort(component.begin(), component.end());
     return component;
 }
 
@@ -285,7 +280,7 @@ void MolToPLXConverter::ConvertReaction(PLXObject& page) {
         // Fragments of the component: its connected pieces.
         mkSet left = atoms;
         int fragments = 0;
-        for (; !left.IsEmpty(); ++fragments) TakeComponent(scope.adjacency, molecule_.GetNA(), left);
+        for (; !left.IsEmpty(); ++fragments) TakeComponent(scope.adjacency, left);
         if (fragments < 2) {
             componentIDs.push_back(counter_ + 1);
             ConvertAtoms(scope, atoms, page, true);
@@ -361,17 +356,17 @@ void MolToPLXConverter::ConvertAtoms(Scope& scope, const mkSet& atoms, PLXObject
         }
         left.SetMember(a);
     }
-    while (!left.IsEmpty()) ConvertComponent(scope, TakeComponent(scope.adjacency, m.GetNA(), left), container);
+    while (!left.IsEmpty()) ConvertComponent(scope, TakeComponent(scope.adjacency, left), container);
 }
 
-void MolToPLXConverter::ConvertComponent(Scope& scope, const mkSet& component, PLXObject& container) {
+void MolToPLXConverter::ConvertComponent(Scope& scope, const std::vector<int>& component, PLXObject& container) {
     auto owned = std::make_unique<PLXFragment>(NextID());
     PLXFragment& fragment = *owned;
     container.AddChild(std::move(owned));
-    for (int a = component.Next(); a >= 0; a = component.Next(a)) ConvertNode(scope, a, fragment);
+    for (int a : component) ConvertNode(scope, a, fragment);
     // The component's bonds in bond order.
     std::vector<int> bonds;
-    for (int a = component.Next(); a >= 0; a = component.Next(a))
+    for (int a : component)
         for (const auto& [b, k] : scope.adjacency[std::size_t(a)])
             if (b > a) bonds.push_back(k);
     std::sort(bonds.begin(), bonds.end());
@@ -661,13 +656,13 @@ void MolToPLXConverter::ConvertBonds(Scope& scope, const std::vector<int>& bonds
     }
 }
 
-void MolToPLXConverter::FinishSpecialNodes(Scope& scope, const mkSet& component) {
+void MolToPLXConverter::FinishSpecialNodes(Scope& scope, const std::vector<int>& component) {
     mkMolecule& m = *scope.molecule;
     auto idOf = [&](int a) {
         const auto it = scope.ids.find(a);
         return it == scope.ids.end() ? 0u : it->second;
     };
-    for (int a = component.Next(); a >= 0; a = component.Next(a)) {
+    for (int a : component) {
         const auto found = scope.nodes.find(a);
         if (found == scope.nodes.end()) continue;
         PLXNode& node = *found->second;
@@ -706,7 +701,7 @@ void MolToPLXConverter::FinishSpecialNodes(Scope& scope, const mkSet& component)
     }
 }
 
-void MolToPLXConverter::ConvertStereo(Scope& scope, const mkSet& component, const std::vector<int>& bonds) {
+void MolToPLXConverter::ConvertStereo(Scope& scope, const std::vector<int>& component, const std::vector<int>& bonds) {
     mkMolecule& m = *scope.molecule;
     const mkStereo* stereo = m.GetStereo();
     if (!stereo) return;
@@ -715,7 +710,7 @@ void MolToPLXConverter::ConvertStereo(Scope& scope, const mkSet& component, cons
         return it == scope.bonds.end() ? 0u : it->second->GetID();
     };
     // A centre is read back as parity 1 for its model's ligand bonds with the first two exchanged.
-    for (int a = component.Next(); a >= 0; a = component.Next(a)) {
+    for (int a : component) {
         const auto node = scope.nodes.find(a);
         if (node == scope.nodes.end() || node->second->nodeType != kElement) continue;
         const int descriptor = stereo->GetAtomDescriptor(a);
@@ -765,13 +760,13 @@ void MolToPLXConverter::ConvertStereo(Scope& scope, const mkSet& component, cons
     }
 }
 
-void MolToPLXConverter::AddChiralMark(Scope& scope, const mkSet& component, PLXObject& fragment) {
+void MolToPLXConverter::AddChiralMark(Scope& scope, const std::vector<int>& component, PLXObject& fragment) {
     mkMolecule& m = *scope.molecule;
     if (scope.inner || !(m.MolFlags & kmkMolChiral) || scope.atomIDs->empty()) return;
     const mkStereo* stereo = m.GetStereo();
     bool centre = false;
     double maxX = -std::numeric_limits<double>::max(), maxY = maxX, minY = std::numeric_limits<double>::max();
-    for (int a = component.Next(); a >= 0; a = component.Next(a)) {
+    for (int a : component) {
         const int d = stereo ? stereo->GetAtomDescriptor(a) : kmkStereoUnperceived;
         centre = centre || d == kmkStereoP1 || d == kmkStereoP2;
         const Point3D& p = m.GetAtom(a)->GetXYZ();

@@ -68,16 +68,16 @@ private:
 
     void ConvertReaction(PLXObject& page);
     void ConvertAtoms(Scope& scope, const mkSet& atoms, PLXObject& container, bool reactionComponent);
-    void ConvertComponent(Scope& scope, const mkSet& component, PLXObject& container);
+    void ConvertComponent(Scope& scope, const std::vector<int>& component, PLXObject& container);
     PLXNode* ConvertNode(Scope& scope, int atom, PLXObject& fragment);
     void ElementNode(Scope& scope, int atom, PLXNode& node);
     bool AlternativeGroupNode(Scope& scope, int atom, PLXNode& node, const std::string& label);
     void ConvertInner(mkMolecule& inner, const mkSet& links, PLXObject& container);
     void QueryAtom(Scope& scope, int atom, PLXNode& node);
     void ConvertBonds(Scope& scope, const std::vector<int>& bonds, PLXObject& fragment);
-    void FinishSpecialNodes(Scope& scope, const mkSet& component);
-    void ConvertStereo(Scope& scope, const mkSet& component, const std::vector<int>& bonds);
-    void AddChiralMark(Scope& scope, const mkSet& component, PLXObject& fragment);
+    void FinishSpecialNodes(Scope& scope, const std::vector<int>& component);
+    void ConvertStereo(Scope& scope, const std::vector<int>& component, const std::vector<int>& bonds);
+    void AddChiralMark(Scope& scope, const std::vector<int>& component, PLXObject& fragment);
     void ConvertGeometry(Scope& scope, PLXObject& container);
     void AddLabel(PLXNode& node, const std::string& label, bool styled);
 

@@ -934,6 +934,13 @@ private:
         }
         if (changed) molecule.InvalidatePerception();
 
+        // The steps below work on a validated molecule; a fragment that leaves them nothing to do skips the
+        // validation of the whole molecule, which would otherwise run once per fragment (the reading's
+        // closing validation repairs what it would have repaired).
+        if (work.tetOrderings.empty() && work.substituents.empty() && work.abnormalValence.empty()) {
+            molecule.InvalidatePerception();
+            return;
+        }
         if (!molecule.Validate(0x88, kmkErrDest_Discard, kmkErrDest_Discard)) return;
 
         changed = false;

@@ -46,6 +46,7 @@
 #include "formats/mdl/MDLMoleculeConversion.h"
 #include "formats/mdl/MDLRxnFile.h"
 #include "formats/text/InChI.h"
+#include "tests/support/Budget.h"
 
 namespace {
 
@@ -504,6 +505,19 @@ TEST_F(MoleculeToPLXTest, AttachmentAtomsNameTheirAtoms) {
     }
     EXPECT_EQ(vars, 1);
     EXPECT_EQ(delocs, 1);
+}
+
+// Many small pieces (20,000 waters drawn as oxygens) go to a document and back in time that grows with
+// them: neither direction does work over the whole molecule per piece.
+TEST_F(MoleculeToPLXTest, ManyFragmentsConvertBothWaysInBoundedTime) {
+    const std::string outcome = testsupport::RunWithin({0, 4}, [] {
+        auto waters = std::make_unique<mkMolecule>();
+        for (int k = 0; k < 20000; ++k) waters->AppendAtom(mkNewAtom(8, 1.5 * (k % 200), 1.5 * (k / 200), 0));
+        const std::unique_ptr<PLXDocument> document = MoleculeToPLXDocument(*waters, nullptr, nullptr, nullptr, 0, true);
+        if (!document || All<PLXFragment>(*document, kPLXFragmentTag).size() != 20000) return false;
+        return CoreMoleculeFromPLX(*document)->GetNA() == 20000;
+    });
+    EXPECT_EQ(outcome, "ok");
 }
 
 } // namespace
