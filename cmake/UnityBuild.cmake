@@ -28,6 +28,7 @@ set(VERANTH_UNITY_APART
   exchange/annotation/PLXBioShape.cpp
   exchange/annotation/PLXTLCPlate.cpp
   exchange/base/PLXDataSink.cpp
+  exchange/convert/MoleculeToPLX.cpp
   exchange/drawing/PLXDocument.cpp
   exchange/drawing/PLXPage.cpp
   exchange/xml/PLXMLElementTagData.cpp
@@ -70,6 +71,8 @@ set(VERANTH_UNITY_APART
   tests/chemcore/mkGeometryTest.cpp
   tests/control/DrawnDefinitionsTest.cpp
   tests/exchange_convert/StructureImportTest.cpp
+  tests/exchange_convert/MoleculeToPLXTest.cpp
+  tests/exchange_convert/KrvReaderTest.cpp
   tests/chemcore/mkMoleculeFragmentsTest.cpp
   tests/chemcore/mkRingDataTest.cpp
   tests/chemcore/mkSetFormsTest.cpp

@@ -2,6 +2,8 @@
 // when SMILES is tried, how failures are reported, and the clean-up of what the exchange conversion gives.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +18,8 @@
 #include "exchange/drawing/PLXPage.h"
 #include "exchange/structure/PLXFragment.h"
 #include "exchange/structure/PLXNode.h"
+#include "exchange/convert/KrvDocumentBuilder.h"
+#include "exchange/convert/StructureImport.h"
 #include "exchange/xml/PLXMLWriter.h"
 #include "fileio/coreio/CoreStructureImport.h"
 #include "fileio/coreio/vrtMkmolRead.h"
@@ -50,8 +54,19 @@ protected:
         mkInstallCore();
         InstallFormatCoreHooks();
     }
-    void SetUp() override { SetPLXMoleculeReader(&NodesAsAtoms); }
-    void TearDown() override { SetPLXMoleculeReader(nullptr); }
+    void SetUp() override {
+        SetPLXMoleculeReader(&NodesAsAtoms);
+        SetLegacyDrawingImportReader(&ImportLegacyDrawing);
+    }
+    void TearDown() override {
+        SetPLXMoleculeReader(nullptr);
+        SetLegacyDrawingImportReader(nullptr);
+    }
+    // A drawing of the older program (two carbons and a labelled node).
+    static std::string LegacyDrawing() {
+        std::ifstream in(std::string(VERANTH_TEST_DATA) + "/exchange_convert/krv/v_recent.krv", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
 
     static std::string Molfile(const std::string& smiles, int version) {
         auto molecule = Smiles(smiles);
@@ -106,7 +121,7 @@ TEST_F(CoreRead, EachAcceptedTypeReachesItsReader) {
     };
     const std::string notBuilt = "reader is not part of this build";
     const Case cases[] = {
-        {"chemical/x-plexane", "exchange document", PLXBytes("CCO"), "3 atoms", "3 atoms"},
+        {"chemical/x-plexane", "legacy drawing", LegacyDrawing(), "3 atoms", "3 atoms"},
         {"chemical/x-plx", "exchange document", PLXBytes("CCCl"), "3 atoms", "3 atoms"},
         {"chemical/plx", "exchange document", PLXBytes("C"), "1 atoms", "1 atoms"},
         {"text/xml", "exchange XML", PLXMLText("CCCO"), "4 atoms", "4 atoms"},
