@@ -362,20 +362,20 @@ TEST_F(BondOrders, LargeFrameworksAndAnOddLadderFinishWithinABudget) {
     };
     testsupport::Budget budget;
     budget.cpuSeconds = 20;
-    for (const auto& [name, framework] : std::vector<std::pair<std::string, kekulesample::Framework>>{
+    for (const auto& sample : std::vector<std::pair<std::string, kekulesample::Framework>>{
              {"C1620", kekulesample::Fullerene(4)},
              {"C4860", kekulesample::Fullerene(5)},
              {"sheet 40x40", kekulesample::BenzenoidSheet(40, 40)}})
         EXPECT_EQ(testsupport::RunWithin(budget, [&] {
                       TestTable model;
-                      build(model, framework);
+                      build(model, sample.second);
                       Perceive(model);
                       for (const Atom* atom : model.GetAtoms())
                           if (DoubleBonds(atom) != 1) return false;
                       return true;
                   }),
                   "ok")
-            << name;
+            << sample.first;
     EXPECT_EQ(testsupport::RunWithin(budget, [&] {
                   TestTable model;
                   const int rungs = 400;
