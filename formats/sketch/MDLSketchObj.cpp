@@ -200,11 +200,11 @@ SketchReadModeScope::~SketchReadModeScope() { gState.readMode = m_previous; }
 
 SketchWriteModeScope::SketchWriteModeScope(int mode) : m_previous(gState.writeMode) {
     gState.writeMode = mode;
-    gState.separator = mode == kSketchText ? " " : "";
+    gState.separator.assign(mode == kSketchText ? 1 : 0, ' ');
 }
 SketchWriteModeScope::~SketchWriteModeScope() {
     gState.writeMode = m_previous;
-    gState.separator = m_previous == kSketchText ? " " : "";
+    gState.separator.assign(m_previous == kSketchText ? 1 : 0, ' ');
 }
 
 // ---- Primitives ----

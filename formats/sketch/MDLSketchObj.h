@@ -17,6 +17,7 @@
 #include "formats/sketch/SketchStream.h"
 
 class MDLSketchRect;
+class PLXObject;
 
 // Read and write modes.
 enum : int { kSketchBigEndian = 0, kSketchLittleEndian = 1, kSketchText = 2 };
@@ -115,6 +116,10 @@ public:
     // Reads a sketch from the start of the data; the form is recognised from the first bytes. Throws
     // ffBinaryError.
     explicit MDLSketchFile(std::string_view data);
+    // The sketch of an exchange document (empty when the object is no document or has no page). Throws the
+    // errors of the conversion (ffTextError for a nickname bonded to an attachment point, std::runtime_error
+    // "font not found in font table").
+    explicit MDLSketchFile(const PLXObject& source);
     // The mode the sketch was read in (1 for one built in memory).
     int ReadModeUsed() const { return m_readMode; }
 
@@ -414,4 +419,8 @@ std::int32_t SketchUnitsFromFixed(std::int64_t fixed);
 // A sketch length in 16.16 document units: trunc(v / 10 x 65536), held to the 32-bit range.
 std::int32_t FixedFromSketchUnits(double value);
 std::int32_t RadicalCode(std::int32_t radical);
+// Computed values truncated toward zero: into a 16-bit field (wrapping as the field does), and into 32 bits
+// (saturating; NaN gives the lowest value).
+std::uint16_t SketchU16(double value);
+std::int32_t SketchI32(double value);
 bool IsGenericAtomLabel(std::string_view label);

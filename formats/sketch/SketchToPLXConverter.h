@@ -121,6 +121,3 @@ private:
 std::int32_t SketchRecordValue(const MDLSketchObj& record);
 // The value of a byte or word record child of `object`, or `fallback`.
 std::int32_t SketchChildValue(const MDLSketchObj& object, std::int32_t code, std::int32_t fallback);
-// Saturating conversions of computed values into the exchange format's 16-bit fields.
-std::uint16_t SketchU16(double value);
-std::int32_t SketchI32(double value);
