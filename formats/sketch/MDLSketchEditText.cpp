@@ -282,7 +282,7 @@ bool ParseRtf(std::string_view payload, EditTextContext& context, std::int32_t t
             if (line.compare(i, 4, "\\par") == 0) {
                 lineStart(result.characters.size() + decoded.size());
                 i += 4;
-            } else if (line[i] == '\\' && i + 3 < line.size() + 0 && line[i + 1] == '\'' &&
+            } else if (line[i] == '\\' && i + 3 < line.size() && line[i + 1] == '\'' &&
                        HexDigit(line[i + 2]) >= 0 && HexDigit(line[i + 3]) >= 0) {
                 decoded += static_cast<char>(HexDigit(line[i + 2]) * 16 + HexDigit(line[i + 3]));
                 i += 4;
@@ -339,15 +339,14 @@ void ParseLittleEndian(SketchStream& stream, EditTextContext& context, std::int3
         const int h = O::ReadByte(stream);
         if (c == '\n') c = '\r';
         const int index = h & 63;
-        if (index != previous) {
-            // A style index beyond the styles read keeps the current run.
-            if (static_cast<std::size_t>(index) < styles.size()) {
-                const Style& style = styles[static_cast<std::size_t>(index)];
-                result.runs.push_back(StyleRunOf(static_cast<std::int32_t>(result.characters.size()), style.name,
-                                                 style.face, style.size, context, textColor));
-            }
-            previous = h;
+        // A style index beyond the styles read keeps the current run.
+        if (index != previous && static_cast<std::size_t>(index) < styles.size()) {
+            const Style& style = styles[static_cast<std::size_t>(index)];
+            result.runs.push_back(StyleRunOf(static_cast<std::int32_t>(result.characters.size()), style.name,
+                                             style.face, style.size, context, textColor));
         }
+        // All eight bits: the character after a line break starts a new run.
+        previous = h;
         result.characters += static_cast<char>(c);
         if ((h & 128) && c != '\r') result.characters += '\r';
         if ((h & 128) || (h & 64) || c == '\r')

@@ -658,7 +658,9 @@ std::unique_ptr<PLXDocument> SketchToPLXDocument(const MDLSketchFile& sketch) {
 }
 
 namespace {
+// The data from the stream's position; a stream that has already failed gives none.
 std::string ReadAll(std::istream& stream) {
+    if (!stream) return {};
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 } // namespace
