@@ -113,11 +113,17 @@ std::string RtfPayload(const MDLSketchEditText& edit) {
 std::string BinaryPayload(const MDLSketchEditText& edit, int mode) {
     using O = MDLSketchObj;
     const std::int32_t n = static_cast<std::int32_t>(edit.text.size());
-    const std::size_t written = WrittenRunCount(edit);
+    const std::size_t writtenRuns = WrittenRunCount(edit);
+    const std::size_t written = writtenRuns;
     std::string out = O::WriteWord(0);
     if (mode == kSketchLittleEndian) {
+        // The count of the characters written: those before the first run are not, and the reader reads as
+        // many as the count says.
+        std::int32_t characterCount = 0;
+        for (std::size_t i = 0; i < writtenRuns; ++i)
+            characterCount += static_cast<std::int32_t>(RunEnd(edit, i) - static_cast<std::size_t>(edit.runs[i].start));
         out += std::string(12, '\0');
-        out += O::WriteWord(n) + O::WriteWord(0) + O::WriteWord(static_cast<std::int32_t>(edit.runs.size())) +
+        out += O::WriteWord(characterCount) + O::WriteWord(0) + O::WriteWord(static_cast<std::int32_t>(edit.runs.size())) +
                O::WriteWord(0) + O::WriteWord(edit.wordWrap ? 8192 : 0xC000) + O::WriteWord(0) +
                O::WriteWord(JustificationWord(edit.justification));
         for (const MDLSketchEditRun& run : edit.runs) {
@@ -125,7 +131,7 @@ std::string BinaryPayload(const MDLSketchEditText& edit, int mode) {
             name.resize(32, '\0');
             out += name + O::WriteByte(run.face) + O::WriteWord(run.size);
         }
-        for (std::size_t i = 0; i < written; ++i)
+        for (std::size_t i = 0; i < writtenRuns; ++i)
             for (std::size_t k = static_cast<std::size_t>(edit.runs[i].start); k < RunEnd(edit, i); ++k) {
                 const char c = edit.text[k];
                 const bool lineBreak = c == '\r' || c == '\n';
@@ -402,7 +408,14 @@ std::string MDLSketchEditText::Payload() const {
     return SketchWriteMode() == kSketchText ? RtfPayload(*this) : BinaryPayload(*this, SketchWriteMode());
 }
 
-std::string MDLSketchEditText::WriteRecord(const std::string&) const { return MDLSketchObj::WriteRecord(Payload()); }
+std::string MDLSketchEditText::WriteRecord(const std::string&) const {
+    std::string payload = Payload();
+    // The text form's reader trims the line end after the closing brace; leaving it out keeps a written
+    // sketch the same when it is read and written again.
+    if (SketchWriteMode() == kSketchText)
+        while (!payload.empty() && (payload.back() == '\n' || payload.back() == '\r')) payload.pop_back();
+    return MDLSketchObj::WriteRecord(payload);
+}
 
 bool ParseEditText(std::string_view payload, int mode, EditTextContext& context, std::int32_t textColor,
                    EditTextParse& result) {

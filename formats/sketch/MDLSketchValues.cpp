@@ -178,9 +178,14 @@ std::string MDLSketchWord::WriteRecord(const std::string&) const {
     if (type == 23 && value % 1000 == 275)
         return MDLSketchObj::WriteRecord(Join({WriteWord(275), WriteWord(1), WriteWord(value / 1000)}));
     if (type == 37 && SketchWriteMode() == kSketchText) {
-        std::string digits = WriteWord(value);
-        if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-        return MDLSketchObj::WriteRecord(digits);
+        // Four characters beginning with "0" are read as hexadecimal digits: flags below 0x1000 are written
+        // that way, so that they read back as written; others as decimal numbers.
+        if (value >= 0 && value < 0x1000) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            return MDLSketchObj::WriteRecord(std::string{'0', kHex[(value >> 8) & 15], kHex[(value >> 4) & 15],
+                                                         kHex[value & 15]});
+        }
+        return MDLSketchObj::WriteRecord(WriteWord(value));
     }
     return MDLSketchObj::WriteRecord(WriteWord(value));
 }

@@ -109,20 +109,22 @@ void PLXToSketchConverter::ConvertText(MDLSketchObj& object, const PLXText& text
         }
     };
     std::vector<PLXStyleRun> runs = text.text.runs;
-    if (runs.empty() && !text.text.text.empty()) {
-        // A text without runs would be written without its characters: it takes one run in the caption
-        // style, or the label style.
+    bool defaultRun = false;
+    if (!text.text.text.empty() && (runs.empty() || runs.front().start > 0)) {
+        // Characters before the first run would not be written: they take a run in the caption style, or
+        // the label style (Arial at 10 points without either).
         const PLXFontStyle& style = document.hasCaptionStyle ? document.captionStyle : document.labelStyle;
         const bool styled = document.hasCaptionStyle || document.hasLabelStyle;
-        runs.push_back(PLXStyleRun{0, styled ? style.font : std::uint16_t(0xFFFF), styled ? style.face : std::uint16_t(0),
-                                   styled ? style.size : std::uint16_t(200), 0});
+        runs.insert(runs.begin(), PLXStyleRun{0, styled ? style.font : std::uint16_t(0xFFFF),
+                                              styled ? style.face : std::uint16_t(0),
+                                              styled ? style.size : std::uint16_t(200), 0});
+        defaultRun = true;
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const PLXStyleRun& run = runs[i];
         MDLSketchEditRun sketchRun;
         sketchRun.start = run.start;
-        const PLXFontTableEntry* font = document.fontTable.LookupFont(run.font);
-        if (!font && text.text.runs.empty()) sketchRun.font = "Arial";
+        if (i == 0 && defaultRun && !document.fontTable.LookupFont(run.font)) sketchRun.font = "Arial";
         else sketchRun.font = FontName(run.font);
         sketchRun.size = run.size / 2;
         colorOf(run.color, sketchRun);

@@ -40,8 +40,10 @@ std::unique_ptr<MDLSketchEditText> StereoMark(const PLXToSketchConverter& conver
     const std::string group = std::to_string(node.enhancedStereoGroupNum);
     edit->text = node.enhancedStereoType == 2 ? "abs" : node.enhancedStereoType == 3 ? "or" + group : "&" + group;
     MDLSketchEditRun run;
-    run.font = converter.FontName(document.labelStyle.font);
-    run.size = document.labelStyle.size * 3 / 4;
+    // A document without a label font (a structure read from a connection table) marks in Arial 10 points.
+    const bool labelled = document.hasLabelStyle && document.fontTable.LookupFont(document.labelStyle.font);
+    run.font = labelled ? converter.FontName(document.labelStyle.font) : std::string("Arial");
+    run.size = (labelled ? document.labelStyle.size : 200) * 3 / 4;
     if (document.labelStyle.color < document.colorTable.colors.size()) {
         const PLXColor& color = document.colorTable.colors[document.labelStyle.color];
         run.red = color.red, run.green = color.green, run.blue = color.blue;

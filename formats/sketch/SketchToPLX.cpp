@@ -522,7 +522,8 @@ std::unique_ptr<PLXNode> SketchToPLXConverter::ConvertAtom(const MDLSketchObj& a
                 node->element = static_cast<std::uint16_t>(element != 0 && matched == rest.size() ? element : 0);
                 if (node->element == 0 && !text.empty()) {
                     record.label = text;
-                    node->nodeType = 7;
+                    // The symbol of an element list ("[C, N]") is its label; the node stays a list.
+                    if (node->nodeType != 2) node->nodeType = 7;
                 }
             }
             break;
