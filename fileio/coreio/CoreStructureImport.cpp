@@ -161,8 +161,12 @@ bool ContentFits(Reader reader, std::string_view text) {
         std::string rest;
         return (counts >> atoms >> bonds) && atoms > 0 && bonds >= 0 && !(counts >> rest);
     }
-    case Reader::TGF:
-    case Reader::ISIS:
+    case Reader::TGF: return StartsWith(body, "$Vers");
+    case Reader::ISIS: {
+        // A binary sketch: no "$" in its first three bytes, and a zero high byte in its first record's length.
+        if (text.size() < 3 || text.substr(0, 3).find('$') != std::string_view::npos) return false;
+        return text[1] == '\0' || text[2] == '\0';
+    }
     case Reader::QuestelF1:
     case Reader::SMILES: return false;
     }
@@ -225,7 +229,21 @@ void RunReader(Reader reader, const std::string& text, CoreImportResult& result)
         return;
     }
     case Reader::TGF:
-    case Reader::ISIS:
+    case Reader::ISIS: {
+        // Through the structure import. A sketch read as ISIS may be in either form: the text form is tried
+        // when the binary one finds no sketch.
+        PLXDocumentHolder holder;
+        std::string error;
+        const bool text = reader == Reader::TGF;
+        if (::ImportStructure(in, text ? "chemical/x-mdl-tgf" : "chemical/x-mdl-isis",
+                              text ? std::vector<std::string>{} : std::vector<std::string>{"chemical/x-mdl-tgf"}, holder,
+                              kImportNoFitting, &error)
+                .empty() ||
+            !holder.Get())
+            throw std::runtime_error(error.empty() ? "the data is no sketch" : error);
+        result.document = holder.Release();
+        return;
+    }
     case Reader::QuestelF1:
     case Reader::SMILES: NotBuilt(reader);
     }
