@@ -12,7 +12,7 @@
 
 namespace {
 
-class TestContext : public EditTextContext {
+class EtTestContext : public EditTextContext {
 public:
     std::int32_t FontIndexByName(const std::string& name) override {
         if (name.empty()) return -1;
@@ -32,7 +32,7 @@ public:
     PLXFontStyle caption{7, 1, 240, 0};
 };
 
-MDLSketchEditRun EditRun(std::int32_t start, const char* font, std::int32_t face = 0, std::int32_t size = 120) {
+MDLSketchEditRun EtEditRun(std::int32_t start, const char* font, std::int32_t face = 0, std::int32_t size = 120) {
     MDLSketchEditRun run;
     run.start = start;
     run.font = font;
@@ -41,12 +41,12 @@ MDLSketchEditRun EditRun(std::int32_t start, const char* font, std::int32_t face
     return run;
 }
 
-std::string Payload(const MDLSketchEditText& edit, int mode) {
+std::string EtPayload(const MDLSketchEditText& edit, int mode) {
     const SketchWriteModeScope scope(mode);
     return edit.Payload();
 }
 
-EditTextParse Parse(const std::string& payload, int mode, TestContext& context, std::int32_t color = 0) {
+EditTextParse EtParse(const std::string& payload, int mode, EtTestContext& context, std::int32_t color = 0) {
     EditTextParse result;
     EXPECT_TRUE(ParseEditText(payload, mode, context, color, result));
     return result;
@@ -55,16 +55,16 @@ EditTextParse Parse(const std::string& payload, int mode, TestContext& context, 
 TEST(SketchEditTextRtf, WritesTheDialect) {
     MDLSketchEditText edit;
     edit.text = "ab";
-    edit.runs.push_back(EditRun(0, "Arial"));
-    EXPECT_EQ(Payload(edit, kSketchText), "1 17\r\n{\\rtf1\\defformat\\pc\r\n{\\fonttbl\r\n{\\f0\\nil Arial;}\r\n}\r\n"
+    edit.runs.push_back(EtEditRun(0, "Arial"));
+    EXPECT_EQ(EtPayload(edit, kSketchText), "1 17\r\n{\\rtf1\\defformat\\pc\r\n{\\fonttbl\r\n{\\f0\\nil Arial;}\r\n}\r\n"
                                           "\\plain\r\n\\f0\\fs24 ab\r\n}\r\n");
     // Fonts are numbered by first appearance and listed by name; sizes go in half points.
     MDLSketchEditText two;
     two.text = "a\nbc";
     two.justification = 1;
     two.wordWrap = 1;
-    two.runs = {EditRun(0, "Times", 1, 125), EditRun(3, "Arial", 8 | 4, 129)};
-    EXPECT_EQ(Payload(two, kSketchText),
+    two.runs = {EtEditRun(0, "Times", 1, 125), EtEditRun(3, "Arial", 8 | 4, 129)};
+    EXPECT_EQ(EtPayload(two, kSketchText),
               "0 18\r\n{\\rtf1\\defformat\\pc\r\n{\\fonttbl\r\n{\\f1\\nil Arial;}\r\n{\\f0\\nil Times;}\r\n}\r\n"
               "\\plain\r\n\\f0\\fs25\\b a\r\n\\plain\r\n\\f0\\fs25\\b \\par\r\n\\plain\r\n\\f0\\fs25\\b b\r\n"
               "\\plain\r\n\\f1\\fs25\\ul\\up6 c\r\n}\r\n");
@@ -73,9 +73,9 @@ TEST(SketchEditTextRtf, WritesTheDialect) {
 TEST(SketchEditTextRtf, FormulaRunsFormOneGroup) {
     MDLSketchEditText edit;
     edit.text = "C6H6ring";
-    for (int i = 0; i < 4; ++i) edit.runs.push_back(EditRun(i, "Arial", 32 | (i % 2 ? 16 : 0)));
-    edit.runs.push_back(EditRun(4, "Arial"));
-    const std::string rtf = Payload(edit, kSketchText);
+    for (int i = 0; i < 4; ++i) edit.runs.push_back(EtEditRun(i, "Arial", 32 | (i % 2 ? 16 : 0)));
+    edit.runs.push_back(EtEditRun(4, "Arial"));
+    const std::string rtf = EtPayload(edit, kSketchText);
     EXPECT_NE(rtf.find("\\f0\\fs24\\m C6H6\r\n"), std::string::npos);
     EXPECT_NE(rtf.find("\\f0\\fs24 ring\r\n"), std::string::npos);
 }
@@ -83,24 +83,24 @@ TEST(SketchEditTextRtf, FormulaRunsFormOneGroup) {
 TEST(SketchEditTextRtf, SpecialCharactersAreEscapedAndReadBack) {
     MDLSketchEditText edit;
     edit.text = "{a\\b}$c";
-    edit.runs.push_back(EditRun(0, "Arial"));
-    const std::string rtf = Payload(edit, kSketchText);
+    edit.runs.push_back(EtEditRun(0, "Arial"));
+    const std::string rtf = EtPayload(edit, kSketchText);
     EXPECT_NE(rtf.find("\\{a\\\\b\\}\\'24c"), std::string::npos);
-    TestContext context;
-    const EditTextParse parsed = Parse(rtf, kSketchText, context);
+    EtTestContext context;
+    const EditTextParse parsed = EtParse(rtf, kSketchText, context);
     EXPECT_EQ(parsed.characters, "{a\\b}$c\r");
     // A text without runs is written without characters.
     MDLSketchEditText empty;
     empty.text = "lost";
-    EXPECT_EQ(Payload(empty, kSketchText), "1 17\r\n{\\rtf1\\defformat\\pc\r\n{\\fonttbl\r\n}\r\n}\r\n");
+    EXPECT_EQ(EtPayload(empty, kSketchText), "1 17\r\n{\\rtf1\\defformat\\pc\r\n{\\fonttbl\r\n}\r\n}\r\n");
 }
 
 TEST(SketchEditTextRtf, AnIndependentReaderGetsTheTextBack) {
     if (std::system("pandoc --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "pandoc is not installed";
     MDLSketchEditText edit;
     edit.text = "Cl\\{x}";
-    edit.runs.push_back(EditRun(0, "Arial", 1));
-    const std::string rtf = Payload(edit, kSketchText);
+    edit.runs.push_back(EtEditRun(0, "Arial", 1));
+    const std::string rtf = EtPayload(edit, kSketchText);
     const std::string path = ::testing::TempDir() + "sketch_edit_text.rtf";
     std::ofstream(path, std::ios::binary) << rtf.substr(rtf.find('{'));
     FILE* pipe = popen(("pandoc -f rtf -t plain " + path).c_str(), "r");
@@ -114,10 +114,10 @@ TEST(SketchEditTextRtf, AnIndependentReaderGetsTheTextBack) {
 }
 
 TEST(SketchEditTextRtf, ReadsHeaderFontsAndRuns) {
-    TestContext context;
+    EtTestContext context;
     const std::string payload = "0 18 \\mac {\\fonttbl {\\f2\\nil Helv;}{\\f-3\\nil Times;}}\r\n"
                                 "\\plain\r\n\\f2\\fs20\\b\\up6\\cf3 x\r\n\\par\r\n\\b0\\dn6 y\\'e9\\}\r\n}\r\n";
-    const EditTextParse parsed = Parse(payload, kSketchText, context);
+    const EditTextParse parsed = EtParse(payload, kSketchText, context);
     EXPECT_TRUE(parsed.wordWrap);
     EXPECT_EQ(parsed.justification, 1);
     EXPECT_TRUE(context.mac);
@@ -137,7 +137,7 @@ TEST(SketchEditTextRtf, ReadsHeaderFontsAndRuns) {
         std::int32_t justification;
     };
     for (const Case& c : {Case{"1 0004", -1}, Case{"1 20", -1}, Case{"1 17", 0}, Case{"1 0012", 1}}) {
-        const EditTextParse result = Parse(std::string(c.header) + " x {\\fonttbl }\r\n}", kSketchText, context);
+        const EditTextParse result = EtParse(std::string(c.header) + " x {\\fonttbl }\r\n}", kSketchText, context);
         EXPECT_EQ(result.justification, c.justification) << c.header;
     }
     EditTextParse rejected;
@@ -145,9 +145,9 @@ TEST(SketchEditTextRtf, ReadsHeaderFontsAndRuns) {
 }
 
 TEST(SketchEditTextRtf, PlainTakesTheCaptionStyleAndLinesJoinAtPar) {
-    TestContext context;
+    EtTestContext context;
     const EditTextParse parsed =
-        Parse("1 17 x {\\fonttbl }\n\\b\n\\plain \\fs10\nab\\par\ncd\n}\n", kSketchText, context, 5);
+        EtParse("1 17 x {\\fonttbl }\n\\b\n\\plain \\fs10\nab\\par\ncd\n}\n", kSketchText, context, 5);
     ASSERT_EQ(parsed.runs.size(), 1u);
     EXPECT_EQ(parsed.runs[0].font, 7);
     EXPECT_EQ(parsed.runs[0].face, 1);
@@ -160,8 +160,8 @@ TEST(SketchEditTextRtf, PlainTakesTheCaptionStyleAndLinesJoinAtPar) {
 TEST(SketchEditTextBinary, LittleEndianLayoutAndLineBreaks) {
     MDLSketchEditText edit;
     edit.text = "ab";
-    edit.runs.push_back(EditRun(0, "Arial"));
-    const std::string payload = Payload(edit, kSketchLittleEndian);
+    edit.runs.push_back(EtEditRun(0, "Arial"));
+    const std::string payload = EtPayload(edit, kSketchLittleEndian);
     ASSERT_EQ(payload.size(), 2u + 12 + 14 + 35 + 4);
     EXPECT_EQ(payload.substr(0, 2), std::string("\x41\x00", 2));
     EXPECT_EQ(payload.substr(14, 14), std::string("\x02\x00\x00\x00\x01\x00\x00\x00\x00\xC0\x00\x00\x11\x00", 14));
@@ -169,9 +169,9 @@ TEST(SketchEditTextBinary, LittleEndianLayoutAndLineBreaks) {
     EXPECT_EQ(payload.substr(payload.size() - 4), std::string("a\0b\0", 4));
     MDLSketchEditText breaks;
     breaks.text = "a\r\nb";
-    breaks.runs.push_back(EditRun(0, "Arial", 2));
-    TestContext context;
-    const EditTextParse parsed = Parse(Payload(breaks, kSketchLittleEndian), kSketchLittleEndian, context, 9);
+    breaks.runs.push_back(EtEditRun(0, "Arial", 2));
+    EtTestContext context;
+    const EditTextParse parsed = EtParse(EtPayload(breaks, kSketchLittleEndian), kSketchLittleEndian, context, 9);
     EXPECT_EQ(parsed.characters, "a\r\rb");
     EXPECT_EQ(parsed.lineStarts, (std::vector<std::uint16_t>{2, 3}));
     // The character after a line break starts a new run of the same style.
@@ -186,10 +186,10 @@ TEST(SketchEditTextBinary, BigEndianLayoutReadsItsOwnOutput) {
     MDLSketchEditText edit;
     edit.text = "a\rb";
     edit.justification = -1;
-    edit.runs = {EditRun(0, "Arial", 1, 120), EditRun(2, "Arial", 0, 240), EditRun(9, "Arial")};
+    edit.runs = {EtEditRun(0, "Arial", 1, 120), EtEditRun(2, "Arial", 0, 240), EtEditRun(9, "Arial")};
     edit.runs[1].red = 0xFF00;
-    TestContext context;
-    const EditTextParse parsed = Parse(Payload(edit, kSketchBigEndian), kSketchBigEndian, context);
+    EtTestContext context;
+    const EditTextParse parsed = EtParse(EtPayload(edit, kSketchBigEndian), kSketchBigEndian, context);
     EXPECT_EQ(parsed.characters, "a\rb");
     EXPECT_EQ(parsed.lineStarts, (std::vector<std::uint16_t>{1}));
     EXPECT_EQ(parsed.justification, -1);
@@ -205,10 +205,10 @@ TEST(SketchEditTextBinary, BigEndianLayoutReadsItsOwnOutput) {
 TEST(SketchEditTextBinary, ShortPayloadsFailAndBadStyleIndicesAreSkipped) {
     MDLSketchEditText edit;
     edit.text = "abc";
-    edit.runs.push_back(EditRun(0, "Arial"));
-    TestContext context;
+    edit.runs.push_back(EtEditRun(0, "Arial"));
+    EtTestContext context;
     for (int mode : {kSketchBigEndian, kSketchLittleEndian}) {
-        const std::string payload = Payload(edit, mode);
+        const std::string payload = EtPayload(edit, mode);
         for (std::size_t cut = 0; cut + 1 < payload.size(); ++cut) {
             EditTextParse result;
             try {
@@ -218,9 +218,9 @@ TEST(SketchEditTextBinary, ShortPayloadsFailAndBadStyleIndicesAreSkipped) {
             }
         }
     }
-    std::string payload = Payload(edit, kSketchLittleEndian);
+    std::string payload = EtPayload(edit, kSketchLittleEndian);
     payload[payload.size() - 1] = static_cast<char>(40); // style index 40 of 1
-    const EditTextParse result = Parse(payload, kSketchLittleEndian, context);
+    const EditTextParse result = EtParse(payload, kSketchLittleEndian, context);
     EXPECT_EQ(result.characters, "abc");
     EXPECT_EQ(result.runs.size(), 1u);
 }

@@ -10,57 +10,57 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<int> values) {
+std::string SrBytes(std::initializer_list<int> values) {
     std::string bytes;
     for (int v : values) bytes += static_cast<char>(v);
     return bytes;
 }
 
-template <class T> const T* As(const MDLSketchObj* record) { return dynamic_cast<const T*>(record); }
+template <class T> const T* SrAs(const MDLSketchObj* record) { return dynamic_cast<const T*>(record); }
 
-std::vector<std::int32_t> Types(const MDLSketchObj& parent) {
+std::vector<std::int32_t> SrTypes(const MDLSketchObj& parent) {
     std::vector<std::int32_t> types;
     for (const auto& child : parent.children) types.push_back(child->type);
     return types;
 }
 
 // A little-endian record with a payload.
-std::string Record(int type, const std::string& payload) {
+std::string SrRecord(int type, const std::string& payload) {
     const int length = static_cast<int>(payload.size()) + 2;
-    return Bytes({type, length & 0xFF, length >> 8}) + payload;
+    return SrBytes({type, length & 0xFF, length >> 8}) + payload;
 }
 
 TEST(SketchBinary, BothByteOrdersAreRecognisedFromTheFirstRecord) {
-    for (const std::string& data : {Bytes({1, 3, 0, 7}), Bytes({1, 0, 3, 7})}) {
+    for (const std::string& data : {SrBytes({1, 3, 0, 7}), SrBytes({1, 0, 3, 7})}) {
         const MDLSketchFile file(data);
         ASSERT_EQ(file.children.size(), 1u);
-        const auto* version = As<MDLSketchByte>(file.children[0].get());
+        const auto* version = SrAs<MDLSketchByte>(file.children[0].get());
         ASSERT_NE(version, nullptr);
         EXPECT_EQ(version->type, 1);
         EXPECT_EQ(version->value, 7);
     }
-    EXPECT_EQ(MDLSketchFile(Bytes({1, 3, 0, 7})).ReadModeUsed(), kSketchLittleEndian);
-    EXPECT_EQ(MDLSketchFile(Bytes({1, 0, 3, 7})).ReadModeUsed(), kSketchBigEndian);
-    EXPECT_TRUE(MDLSketchFile(Bytes({1, 3})).children.empty());
+    EXPECT_EQ(MDLSketchFile(SrBytes({1, 3, 0, 7})).ReadModeUsed(), kSketchLittleEndian);
+    EXPECT_EQ(MDLSketchFile(SrBytes({1, 0, 3, 7})).ReadModeUsed(), kSketchBigEndian);
+    EXPECT_TRUE(MDLSketchFile(SrBytes({1, 3})).children.empty());
 }
 
 TEST(SketchBinary, PrimitivesOfBothByteOrders) {
     {
         const SketchReadModeScope mode(kSketchBigEndian);
-        const std::string bytes = Bytes({0xFF, 0xFB});
+        const std::string bytes = SrBytes({0xFF, 0xFB});
         SketchStream stream(bytes);
         EXPECT_EQ(MDLSketchObj::ReadWord(stream), -5);
     }
     {
         const SketchWriteModeScope mode(kSketchLittleEndian);
-        EXPECT_EQ(MDLSketchObj::WriteWord(-5), Bytes({0xFB, 0xFF}));
-        EXPECT_EQ(MDLSketchObj::WriteByte(-1), Bytes({0xFF}));
+        EXPECT_EQ(MDLSketchObj::WriteWord(-5), SrBytes({0xFB, 0xFF}));
+        EXPECT_EQ(MDLSketchObj::WriteByte(-1), SrBytes({0xFF}));
         const std::string written = MDLSketchObj::WriteString(std::string(300, 'x'));
         EXPECT_EQ(written.size(), 256u);
         EXPECT_EQ(static_cast<unsigned char>(written[0]), 255);
     }
     const SketchReadModeScope mode(kSketchLittleEndian);
-    const std::string padded = Bytes({5}) + "  ab ";
+    const std::string padded = SrBytes({5}) + "  ab ";
     SketchStream stream(padded);
     EXPECT_EQ(MDLSketchObj::ReadString(stream), "ab");
     // A read that runs into the end gives -1; a read after the end was reached fails.
@@ -73,9 +73,9 @@ TEST(SketchBinary, TypeCodesAbove254TakeTwoBytes) {
     file.Append(std::make_unique<MDLSketchByte>(1, 4));
     file.Append(std::make_unique<MDLSketchObj>(300));
     const std::string bytes = file.ToText(kSketchLittleEndian);
-    EXPECT_EQ(bytes.substr(4), Bytes({255, 46, 2, 0}));
+    EXPECT_EQ(bytes.substr(4), SrBytes({255, 46, 2, 0}));
     const MDLSketchFile again(bytes);
-    EXPECT_EQ(Types(again), (std::vector<std::int32_t>{1, 300}));
+    EXPECT_EQ(SrTypes(again), (std::vector<std::int32_t>{1, 300}));
 }
 
 TEST(SketchBinary, PolygonPointsAreOrderedByByteOrder) {
@@ -101,7 +101,7 @@ TEST(SketchBinary, PolygonPointsAreOrderedByByteOrder) {
         withVersion.Append(std::move(copy));
         const MDLSketchFile read(withVersion.ToText(mode));
         ASSERT_EQ(read.children.size(), 2u);
-        EXPECT_EQ(As<MDLSketchCountedPoints>(read.children[1].get())->coords, (std::vector<std::int32_t>{1, 2, 3, 4}));
+        EXPECT_EQ(SrAs<MDLSketchCountedPoints>(read.children[1].get())->coords, (std::vector<std::int32_t>{1, 2, 3, 4}));
     }
 }
 
@@ -115,30 +115,30 @@ TEST(SketchBinary, AttachmentEntriesAreWrittenInOrderWithoutRepeats) {
 TEST(SketchBinary, RecordsGroupIntoObjectsAndGroups) {
     const std::string empty;
     // 3, 13, 40, 3, 15, 20: two objects and a top-level end record, after which reading goes on.
-    const std::string objects = Record(3, Bytes({2})) + Record(13, std::string(8, '\0')) + Record(40, Bytes({2})) +
-                                Record(3, Bytes({3})) + Record(15, std::string(4, '\0')) + Record(20, empty) +
-                                Record(5, Bytes({1}));
+    const std::string objects = SrRecord(3, SrBytes({2})) + SrRecord(13, std::string(8, '\0')) + SrRecord(40, SrBytes({2})) +
+                                SrRecord(3, SrBytes({3})) + SrRecord(15, std::string(4, '\0')) + SrRecord(20, empty) +
+                                SrRecord(5, SrBytes({1}));
     const MDLSketchFile first(objects);
-    EXPECT_EQ(Types(first), (std::vector<std::int32_t>{3, 3, 20, 5}));
-    EXPECT_EQ(Types(*first.children[0]), (std::vector<std::int32_t>{13, 40}));
-    EXPECT_EQ(Types(*first.children[1]), (std::vector<std::int32_t>{15}));
+    EXPECT_EQ(SrTypes(first), (std::vector<std::int32_t>{3, 3, 20, 5}));
+    EXPECT_EQ(SrTypes(*first.children[0]), (std::vector<std::int32_t>{13, 40}));
+    EXPECT_EQ(SrTypes(*first.children[1]), (std::vector<std::int32_t>{15}));
     // 19, 3, 13, 20, 5: a group owning an object and its end record, then a top-level record.
-    const std::string group = Record(19, empty) + Record(3, Bytes({12})) + Record(13, std::string(8, '\0')) +
-                              Record(20, empty) + Record(5, Bytes({1}));
+    const std::string group = SrRecord(19, empty) + SrRecord(3, SrBytes({12})) + SrRecord(13, std::string(8, '\0')) +
+                              SrRecord(20, empty) + SrRecord(5, SrBytes({1}));
     const MDLSketchFile second(group);
-    EXPECT_EQ(Types(second), (std::vector<std::int32_t>{19, 5}));
-    EXPECT_EQ(Types(*second.children[0]), (std::vector<std::int32_t>{3, 20}));
-    EXPECT_EQ(Types(*second.children[0]->children[0]), (std::vector<std::int32_t>{13}));
+    EXPECT_EQ(SrTypes(second), (std::vector<std::int32_t>{19, 5}));
+    EXPECT_EQ(SrTypes(*second.children[0]), (std::vector<std::int32_t>{3, 20}));
+    EXPECT_EQ(SrTypes(*second.children[0]->children[0]), (std::vector<std::int32_t>{13}));
     // 5, 20, 5: an end record at the top level ends the reading.
-    const MDLSketchFile third(Record(5, Bytes({1})) + Record(20, empty) + Record(5, Bytes({1})));
-    EXPECT_EQ(Types(third), (std::vector<std::int32_t>{5, 20}));
+    const MDLSketchFile third(SrRecord(5, SrBytes({1})) + SrRecord(20, empty) + SrRecord(5, SrBytes({1})));
+    EXPECT_EQ(SrTypes(third), (std::vector<std::int32_t>{5, 20}));
 }
 
 TEST(SketchBinary, UnknownCodesAndLongRecords) {
     // A code without a class keeps no payload.
-    const MDLSketchFile unknown(Record(1, Bytes({4})) + Record(100, "abcd"));
+    const MDLSketchFile unknown(SrRecord(1, SrBytes({4})) + SrRecord(100, "abcd"));
     ASSERT_EQ(unknown.children.size(), 2u);
-    EXPECT_EQ(unknown.ToText(kSketchLittleEndian), Record(1, Bytes({4})) + Record(100, std::string()));
+    EXPECT_EQ(unknown.ToText(kSketchLittleEndian), SrRecord(1, SrBytes({4})) + SrRecord(100, std::string()));
     // Records longer than 32,767 bytes, which the writer emits, keep their payload.
     MDLSketchFile file;
     file.Append(std::make_unique<MDLSketchByte>(1, 4));
@@ -147,8 +147,8 @@ TEST(SketchBinary, UnknownCodesAndLongRecords) {
     file.Append(std::move(big));
     file.Append(std::make_unique<MDLSketchByte>(5, 3));
     const MDLSketchFile read(file.ToText(kSketchLittleEndian));
-    ASSERT_EQ(Types(read), (std::vector<std::int32_t>{1, 85, 5}));
-    EXPECT_EQ(As<MDLSketchPtr>(read.children[1].get())->data.size(), 40000u);
+    ASSERT_EQ(SrTypes(read), (std::vector<std::int32_t>{1, 85, 5}));
+    EXPECT_EQ(SrAs<MDLSketchPtr>(read.children[1].get())->data.size(), 40000u);
     // A record too long for its length word is refused rather than written corrupt.
     static_cast<MDLSketchPtr*>(file.children[1].get())->data.assign(70000, 'q');
     EXPECT_THROW(file.ToText(kSketchLittleEndian), std::runtime_error);
@@ -160,7 +160,7 @@ TEST(SketchModes, AreRestoredAfterEveryReadAndWriteAlsoOnErrors) {
     MDLSketchFile text("\r\n$Version: 4");
     EXPECT_EQ(text.ReadModeUsed(), kSketchText);
     EXPECT_EQ(SketchReadMode(), kSketchBigEndian);
-    EXPECT_THROW(MDLSketchFile(Record(1, Bytes({4})) + Bytes({39, 6})), ffBinaryError);
+    EXPECT_THROW(MDLSketchFile(SrRecord(1, SrBytes({4})) + SrBytes({39, 6})), ffBinaryError);
     EXPECT_EQ(SketchReadMode(), kSketchBigEndian);
     text.ToText(kSketchText);
     EXPECT_EQ(SketchWriteMode(), kSketchBigEndian);
@@ -173,25 +173,25 @@ TEST(SketchText, RecordsAndValueTexts) {
         "$Bond_stereo_type: up\r\n$Pen_style_token: DASH\r\n$Atom_dispflags: 0x1F\r\n$Atom_type: 275 1 3\r\n"
         "$Atom_alias: \"ab\"\r\n$Atom_symbol: ab\r\n$Bond_qtopo: either\r\n$Begsketch: \r\n$Endsketch: ");
     EXPECT_EQ(file.ReadModeUsed(), kSketchText);
-    ASSERT_EQ(Types(file), (std::vector<std::int32_t>{1, 3}));
-    const auto* object = As<MDLSketchObjObj>(file.children[1].get());
+    ASSERT_EQ(SrTypes(file), (std::vector<std::int32_t>{1, 3}));
+    const auto* object = SrAs<MDLSketchObjObj>(file.children[1].get());
     EXPECT_EQ(object->kind, 12);
-    ASSERT_EQ(Types(*object), (std::vector<std::int32_t>{13, 40, 41, 84, 37, 23, 25, 232, 43, 19}));
-    const auto* rect = As<MDLSketchRect>(object->children[0].get());
+    ASSERT_EQ(SrTypes(*object), (std::vector<std::int32_t>{13, 40, 41, 84, 37, 23, 25, 232, 43, 19}));
+    const auto* rect = SrAs<MDLSketchRect>(object->children[0].get());
     EXPECT_EQ(rect->left, 10);
     EXPECT_EQ(rect->top, 20);
     EXPECT_EQ(rect->right, 30);
     EXPECT_EQ(rect->bottom, 40);
-    auto value = [&](std::size_t i) { return As<MDLSketchByte>(object->children[i].get())->value; };
+    auto value = [&](std::size_t i) { return SrAs<MDLSketchByte>(object->children[i].get())->value; };
     EXPECT_EQ(value(1), 7);
     EXPECT_EQ(value(2), 1);
     EXPECT_EQ(value(3), 2);
-    EXPECT_EQ(As<MDLSketchWord>(object->children[4].get())->value, 31);
-    EXPECT_EQ(As<MDLSketchWord>(object->children[5].get())->value, 3275);
-    EXPECT_EQ(As<MDLSketchString>(object->children[6].get())->text, "ab");
-    EXPECT_EQ(As<MDLSketchString>(object->children[7].get())->text, "ab");
+    EXPECT_EQ(SrAs<MDLSketchWord>(object->children[4].get())->value, 31);
+    EXPECT_EQ(SrAs<MDLSketchWord>(object->children[5].get())->value, 3275);
+    EXPECT_EQ(SrAs<MDLSketchString>(object->children[6].get())->text, "ab");
+    EXPECT_EQ(SrAs<MDLSketchString>(object->children[7].get())->text, "ab");
     EXPECT_EQ(value(8), 2);
-    EXPECT_EQ(Types(*object->children[9]), (std::vector<std::int32_t>{20}));
+    EXPECT_EQ(SrTypes(*object->children[9]), (std::vector<std::int32_t>{20}));
 }
 
 TEST(SketchText, ValueWordsAreCaseSensitiveAndNumbersAreNoWords) {
@@ -203,7 +203,7 @@ TEST(SketchText, ValueWordsAreCaseSensitiveAndNumbersAreNoWords) {
                           Case{"$Bond_rxncenter: make/break&change", 13}, Case{"$Pen_style_token: dash", 1}}) {
         const MDLSketchFile file(std::string("\r\n") + c.text);
         ASSERT_EQ(file.children.size(), 1u) << c.text;
-        EXPECT_EQ(As<MDLSketchByte>(file.children[0].get())->value, c.value) << c.text;
+        EXPECT_EQ(SrAs<MDLSketchByte>(file.children[0].get())->value, c.value) << c.text;
     }
 }
 
@@ -239,17 +239,17 @@ TEST(SketchText, WritingValues) {
 TEST(SketchText, ADollarSignEndsAValue) {
     const MDLSketchFile file("\r\n$Atom_alias: \"a$b\"");
     ASSERT_EQ(file.children.size(), 2u);
-    EXPECT_EQ(As<MDLSketchString>(file.children[0].get())->text, "\"a");
+    EXPECT_EQ(SrAs<MDLSketchString>(file.children[0].get())->text, "\"a");
     EXPECT_EQ(file.children[1]->type, 0);
 }
 
 TEST(SketchText, BadNumbersReadAsZeroWithoutEndlessLists) {
     // A malformed count or number ends the list it is in; the values read so far stay.
     const MDLSketchFile file("\r\n$Atom_list: 99999999 6 x 7\r\n$Poly_points: 2147483647 1 2 q\r\n$Bond_atoms: 1 z");
-    ASSERT_EQ(Types(file), (std::vector<std::int32_t>{24, 17, 39}));
-    EXPECT_EQ(As<MDLSketchCountedWords>(file.children[0].get())->values, (std::vector<std::int32_t>{6, 0}));
-    EXPECT_EQ(As<MDLSketchCountedPoints>(file.children[1].get())->coords, (std::vector<std::int32_t>{1, 2, 0, 0}));
-    EXPECT_EQ(As<MDLSketchWordPair>(file.children[2].get())->second, 0);
+    ASSERT_EQ(SrTypes(file), (std::vector<std::int32_t>{24, 17, 39}));
+    EXPECT_EQ(SrAs<MDLSketchCountedWords>(file.children[0].get())->values, (std::vector<std::int32_t>{6, 0}));
+    EXPECT_EQ(SrAs<MDLSketchCountedPoints>(file.children[1].get())->coords, (std::vector<std::int32_t>{1, 2, 0, 0}));
+    EXPECT_EQ(SrAs<MDLSketchWordPair>(file.children[2].get())->second, 0);
 }
 
 TEST(SketchModel, QueriesOfTheRecordTree) {
@@ -310,10 +310,10 @@ TEST(SketchModel, Helpers) {
 }
 
 TEST(SketchImport, AFailedStreamGivesNoDocument) {
-    std::istringstream stream(Record(1, Bytes({4})) + Record(3, Bytes({12})));
+    std::istringstream stream(SrRecord(1, SrBytes({4})) + SrRecord(3, SrBytes({12})));
     stream.setstate(std::ios::failbit);
     EXPECT_EQ(ImportSketchBinary(stream, '\r'), nullptr);
-    std::istringstream noObject(Record(1, Bytes({4})));
+    std::istringstream noObject(SrRecord(1, SrBytes({4})));
     EXPECT_EQ(ImportSketchBinary(noObject, '\r'), nullptr);
 }
 

@@ -26,20 +26,20 @@
 
 namespace {
 
-std::string Load(const std::string& path) {
+std::string RtLoad(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-std::unique_ptr<PLXDocument> ReadXml(const std::string& text) {
+std::unique_ptr<PLXDocument> RtReadXml(const std::string& text) {
     PLXMLParser parser;
     if (!parser.ParseBuffer(text.data(), text.size(), true)) return nullptr;
     return parser.TakeDocument();
 }
 
-std::unique_ptr<PLXDocument> ThroughSketch(const PLXDocument& document, int kind) {
+std::unique_ptr<PLXDocument> RtThroughSketch(const PLXDocument& document, int kind) {
     const std::string bytes = WriteSketchOfDocument(document, kind);
     const MDLSketchFile sketch(bytes);
     return SketchToPLXDocument(sketch);
@@ -48,7 +48,7 @@ std::unique_ptr<PLXDocument> ThroughSketch(const PLXDocument& document, int kind
 // The order and display a bond comes back with. The sketch holds the MDL bond types only (other orders
 // become single bonds), reads aromatic bonds back dashed, writes stereo marks on single bonds (and wavy
 // marks on double bonds) only, and has no hash, hollow or wavy wedges of its own.
-std::pair<int, int> ThroughBondTypes(int order, int display) {
+std::pair<int, int> RtThroughBondTypes(int order, int display) {
     static const int kOrderOfType[] = {1, 1, 2, 4, 128, 3, 129, 130, -1};
     const int type = MDLBondTypeFromPLXOrder(order);
     int code = 0;
@@ -65,7 +65,7 @@ std::pair<int, int> ThroughBondTypes(int order, int display) {
 // What must survive: per element node its element, integer charge, isotope and radical, per other node its
 // type and label; per bond its ends (by node position), order and display. With `expected`, the bonds as the
 // sketch forms bring them back.
-std::vector<std::string> Summary(const PLXDocument& document, bool expected = false) {
+std::vector<std::string> RtSummary(const PLXDocument& document, bool expected = false) {
     std::vector<std::string> lines;
     std::map<const PLXNode*, int> position;
     PLXTagIterator nodes(&document, kPLXNodeTag);
@@ -91,7 +91,7 @@ std::vector<std::string> Summary(const PLXDocument& document, bool expected = fa
         if (expected) {
             // A wedge drawn from its end is written from its begin.
             if (display == 4 || display == 7 || display == 10 || display == 12) std::swap(a, b);
-            std::tie(order, display) = ThroughBondTypes(order, display);
+            std::tie(order, display) = RtThroughBondTypes(order, display);
         }
         lines.push_back("bond " + std::to_string(a) + "-" + std::to_string(b) + " o" + std::to_string(order) + " d" +
                         std::to_string(display));
@@ -103,15 +103,15 @@ std::vector<std::string> Summary(const PLXDocument& document, bool expected = fa
 TEST(SketchRoundTrip, ExchangeCorpusKeepsItsStructures) {
     hv::gPeriodicTable->EnsureLoaded();
     const std::unique_ptr<PLXDocument> document =
-        ReadXml(Load(std::string(VERANTH_TEST_DATA) + "/exchange/corpus_structures.xml"));
+        RtReadXml(RtLoad(std::string(VERANTH_TEST_DATA) + "/exchange/corpus_structures.xml"));
     ASSERT_TRUE(document);
-    const std::vector<std::string> before = Summary(*document, true);
+    const std::vector<std::string> before = RtSummary(*document, true);
     ASSERT_FALSE(before.empty());
     for (int kind : {kSketchLittleEndian, kSketchText, kSketchBigEndian}) {
         SCOPED_TRACE(kind);
-        const std::unique_ptr<PLXDocument> after = ThroughSketch(*document, kind);
+        const std::unique_ptr<PLXDocument> after = RtThroughSketch(*document, kind);
         ASSERT_TRUE(after);
-        EXPECT_EQ(Summary(*after), before);
+        EXPECT_EQ(RtSummary(*after), before);
     }
 }
 
@@ -130,7 +130,7 @@ TEST(SketchRoundTrip, PubChemMoleculesKeepTheirInChIKeys) {
         const std::string key = InChIKeyFromInChI(PLXDocumentToInChI(*document));
         if (key.empty()) continue;
         for (int form : {kSketchLittleEndian, kSketchText}) {
-            const std::unique_ptr<PLXDocument> after = ThroughSketch(*document, form);
+            const std::unique_ptr<PLXDocument> after = RtThroughSketch(*document, form);
             EXPECT_EQ(InChIKeyFromInChI(PLXDocumentToInChI(*after)), key) << "record " << record << " form " << form;
         }
         ++compared;
@@ -155,7 +155,7 @@ TEST(SketchRoundTrip, EnhancedStereoGroupsOfAV3000FileComeBack) {
         for (const PeerGroup& group : expected[record].groups) want.insert({group.type, group.atoms});
         groups += static_cast<int>(want.size());
         for (int form : {kSketchLittleEndian, kSketchText}) {
-            const std::unique_ptr<PLXDocument> after = ThroughSketch(*document, form);
+            const std::unique_ptr<PLXDocument> after = RtThroughSketch(*document, form);
             std::map<std::pair<int, int>, std::vector<int>> found;
             PLXTagIterator nodes(after.get(), kPLXNodeTag);
             int position = 0;
@@ -177,7 +177,7 @@ TEST(SketchRoundTrip, EnhancedStereoGroupsOfAV3000FileComeBack) {
 TEST(SketchRoundTrip, TheTextFormIsStable) {
     hv::gPeriodicTable->EnsureLoaded();
     const std::unique_ptr<PLXDocument> document =
-        ReadXml(Load(std::string(VERANTH_TEST_DATA) + "/exchange/corpus_structures.xml"));
+        RtReadXml(RtLoad(std::string(VERANTH_TEST_DATA) + "/exchange/corpus_structures.xml"));
     ASSERT_TRUE(document);
     const std::string first = WriteSketchOfDocument(*document, kSketchText);
     const MDLSketchFile read(first);

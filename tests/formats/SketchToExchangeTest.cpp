@@ -22,54 +22,54 @@
 
 namespace {
 
-std::unique_ptr<PLXDocument> Convert(const std::string& text) {
+std::unique_ptr<PLXDocument> SxConvert(const std::string& text) {
     hv::gPeriodicTable->EnsureLoaded();
     const MDLSketchFile sketch("\r\n$Version: 4\r\n" + text);
     return SketchToPLXDocument(sketch);
 }
 
-template <class T> std::vector<T*> All(const PLXObject& root, std::uint16_t tag) {
+template <class T> std::vector<T*> SxAll(const PLXObject& root, std::uint16_t tag) {
     std::vector<T*> out;
     PLXTagIterator it(&root, tag);
     while (PLXObject* object = it.Next()) out.push_back(static_cast<T*>(object));
     return out;
 }
 
-template <class T> std::vector<T*> Children(const PLXObject& parent, std::uint16_t tag) {
+template <class T> std::vector<T*> SxChildren(const PLXObject& parent, std::uint16_t tag) {
     std::vector<T*> out;
     const auto [first, last] = parent.GetChildrenByTag(tag);
     for (auto it = first; it != last; ++it) out.push_back(static_cast<T*>(it->second));
     return out;
 }
 
-const PLXPage& PageOf(const PLXDocument& document) {
+const PLXPage& SxPageOf(const PLXDocument& document) {
     return *static_cast<const PLXPage*>(document.GetChildrenByTag(kPLXPageTag).first->second);
 }
 
 // A molecule of atoms (each given by its records) and bonds between them.
-std::string Molecule(const std::vector<std::string>& atoms, const std::vector<std::string>& bonds = {}) {
+std::string SxMolecule(const std::vector<std::string>& atoms, const std::vector<std::string>& bonds = {}) {
     std::string text = "$Obj: mol\r\n$BegSketch: \r\n";
     for (const std::string& atom : atoms) text += "$Obj: atom\r\n" + atom + "\r\n";
     for (const std::string& bond : bonds) text += "$Obj: bond\r\n" + bond + "\r\n";
     return text + "$EndSketch: \r\n";
 }
 
-const PLXNode& OnlyNode(const PLXDocument& document) {
-    const std::vector<PLXNode*> nodes = All<PLXNode>(document, kPLXNodeTag);
+const PLXNode& SxOnlyNode(const PLXDocument& document) {
+    const std::vector<PLXNode*> nodes = SxAll<PLXNode>(document, kPLXNodeTag);
     EXPECT_EQ(nodes.size(), 1u);
     return *nodes.front();
 }
 
-std::string LabelText(const PLXNode& node) {
-    const std::vector<PLXText*> texts = Children<PLXText>(node, kPLXTextTag);
+std::string SxLabelText(const PLXNode& node) {
+    const std::vector<PLXText*> texts = SxChildren<PLXText>(node, kPLXTextTag);
     return texts.empty() ? std::string("(none)") : texts.front()->text.text;
 }
 
 TEST(SketchToExchange, AnEmptySketchGivesOneEmptyPage) {
-    const auto document = Convert("");
+    const auto document = SxConvert("");
     EXPECT_EQ(document->GetID(), 0u);
-    EXPECT_EQ(PageOf(*document).GetID(), 0u);
-    EXPECT_TRUE(PageOf(*document).children.empty());
+    EXPECT_EQ(SxPageOf(*document).GetID(), 0u);
+    EXPECT_TRUE(SxPageOf(*document).children.empty());
     EXPECT_FALSE(document->hasLabelStyle);
     EXPECT_FALSE(document->lineWidth);
     EXPECT_FALSE(document->bondLength);
@@ -77,18 +77,18 @@ TEST(SketchToExchange, AnEmptySketchGivesOneEmptyPage) {
 
 TEST(SketchToExchange, MoleculesGroupsAndSubSketches) {
     const auto document =
-        Convert(Molecule({"$Atom_coords: 0 0"}) + Molecule({"$Atom_coords: 10 0"}) +
-                "$Obj: mol\r\n$BegSketch: \r\n" + Molecule({"$Atom_coords: 0 0"}) +
-                "$Obj: subsketch\r\n$BegSketch: \r\n" + Molecule({"$Atom_coords: 5 5"}) + "$EndSketch: \r\n" +
+        SxConvert(SxMolecule({"$Atom_coords: 0 0"}) + SxMolecule({"$Atom_coords: 10 0"}) +
+                "$Obj: mol\r\n$BegSketch: \r\n" + SxMolecule({"$Atom_coords: 0 0"}) +
+                "$Obj: subsketch\r\n$BegSketch: \r\n" + SxMolecule({"$Atom_coords: 5 5"}) + "$EndSketch: \r\n" +
                 "$EndSketch: \r\n");
-    const PLXPage& page = PageOf(*document);
-    const std::vector<PLXFragment*> fragments = Children<PLXFragment>(page, kPLXFragmentTag);
+    const PLXPage& page = SxPageOf(*document);
+    const std::vector<PLXFragment*> fragments = SxChildren<PLXFragment>(page, kPLXFragmentTag);
     ASSERT_EQ(fragments.size(), 2u);
     EXPECT_EQ(fragments[0]->GetID(), 2u); // the first object made
-    const std::vector<PLXGroup*> groups = Children<PLXGroup>(page, PLXGroup::kTag);
+    const std::vector<PLXGroup*> groups = SxChildren<PLXGroup>(page, PLXGroup::kTag);
     ASSERT_EQ(groups.size(), 2u);
     // The molecule's group holds one fragment; the sub-sketch inside it became a group on the page.
-    EXPECT_EQ(Children<PLXFragment>(*groups[0], kPLXFragmentTag).size() + Children<PLXFragment>(*groups[1], kPLXFragmentTag).size(), 2u);
+    EXPECT_EQ(SxChildren<PLXFragment>(*groups[0], kPLXFragmentTag).size() + SxChildren<PLXFragment>(*groups[1], kPLXFragmentTag).size(), 2u);
 }
 
 TEST(SketchToExchange, AtomRecords) {
@@ -115,12 +115,12 @@ TEST(SketchToExchange, AtomRecords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.records);
-        const auto document = Convert(Molecule({c.records}));
-        const PLXNode& node = OnlyNode(*document);
+        const auto document = SxConvert(SxMolecule({c.records}));
+        const PLXNode& node = SxOnlyNode(*document);
         EXPECT_EQ(node.charge >> 24, c.charge);
         EXPECT_EQ(node.isotope, c.isotope);
         EXPECT_EQ(node.nodeType, c.nodeType);
-        EXPECT_EQ(LabelText(node), c.label);
+        EXPECT_EQ(SxLabelText(node), c.label);
     }
 }
 
@@ -131,24 +131,24 @@ TEST(SketchToExchange, AliasesPlaceTheirCaret) {
     };
     for (const Case& c : {Case{"^OMe", 1}, Case{"O^Me", 2}, Case{"OM^e", 3}, Case{"OMe^", 3}, Case{"OMe", 6},
                           Case{"^", 6}}) {
-        const auto document = Convert(Molecule({std::string("$Atom_alias: \"") + c.alias + "\""}));
-        const PLXNode& node = OnlyNode(*document);
+        const auto document = SxConvert(SxMolecule({std::string("$Atom_alias: \"") + c.alias + "\""}));
+        const PLXNode& node = SxOnlyNode(*document);
         EXPECT_EQ(node.labelDisplay, c.labelDisplay) << c.alias;
         EXPECT_EQ(node.element, 0) << c.alias;
     }
 }
 
 TEST(SketchToExchange, ZBeforeXYAndBondsThatNameNoAtoms) {
-    const auto document = Convert("$Obj: text\r\n$Obj_coords: 0 0 10 10\r\n" +
-                                  Molecule({"$Atom_zcoord: 5.0\r\n$Atom_coords: 10 20", "$Atom_coords: 30 20"},
+    const auto document = SxConvert("$Obj: text\r\n$Obj_coords: 0 0 10 10\r\n" +
+                                  SxMolecule({"$Atom_zcoord: 5.0\r\n$Atom_coords: 10 20", "$Atom_coords: 30 20"},
                                            {"$Bond_atoms: 0 1", "$Bond_atoms: 1 7", "$Bond_bond_spacing: 12\r\n"
                                                                                     "$Bond_type: double\r\n$Bond_atoms: 0 1",
                                             "$Bond_type: double\r\n$Bond_bond_spacing: 14\r\n$Bond_atoms: 0 1"}));
-    const std::vector<PLXNode*> nodes = All<PLXNode>(*document, kPLXNodeTag);
+    const std::vector<PLXNode*> nodes = SxAll<PLXNode>(*document, kPLXNodeTag);
     ASSERT_EQ(nodes.size(), 2u);
     EXPECT_EQ(nodes[0]->position3D, (PLXPoint3D{0, 0, 32768}));
     EXPECT_EQ(nodes[0]->position, (PLXPoint2D{65536, 131072}));
-    const std::vector<PLXBond*> bonds = All<PLXBond>(*document, kPLXBondTag);
+    const std::vector<PLXBond*> bonds = SxAll<PLXBond>(*document, kPLXBondTag);
     ASSERT_EQ(bonds.size(), 3u); // the bond to a number past the group's objects is dropped
     EXPECT_FALSE(bonds[1]->Has(PLXGraphicObject::kHasBondSpacing));
     EXPECT_EQ(bonds[2]->bondSpacing, 140);
@@ -156,17 +156,17 @@ TEST(SketchToExchange, ZBeforeXYAndBondsThatNameNoAtoms) {
 }
 
 TEST(SketchToExchange, PenWidthMediansSetTheDocumentsWidths) {
-    const auto document = Convert(Molecule({"$Atom_coords: 0 0", "$Atom_coords: 10 0"},
+    const auto document = SxConvert(SxMolecule({"$Atom_coords: 0 0", "$Atom_coords: 10 0"},
                                            {"$Bond_atoms: 0 1\r\n$Pen_width: 1", "$Bond_atoms: 0 1\r\n$Pen_width: 2",
                                             "$Bond_atoms: 0 1\r\n$Pen_width: 3", "$Bond_atoms: 0 1\r\n$Pen_width: 10"}));
     EXPECT_EQ(document->boldWidth, 65536);
     EXPECT_EQ(document->lineWidth, 43690);
-    const auto alternative = Convert(Molecule(
+    const auto alternative = SxConvert(SxMolecule(
         {"$Atom_coords: 0 0", "$Atom_coords: 10 0"},
         {"$Bond_atoms: 0 1\r\n$Pen_width: 1", "$Bond_atoms: 0 1\r\n$Pen_width: 2", "$Bond_atoms: 0 1\r\n$Pen_width: 3",
          "$Bond_atoms: 0 1\r\n$Pen_width: 10\r\n$Bond_stereo_type: up\r\n$Bond_alt_stereo: 1"}));
     EXPECT_EQ(alternative->lineWidth, 19660);
-    EXPECT_EQ(All<PLXBond>(*alternative, kPLXBondTag).back()->display, 5);
+    EXPECT_EQ(SxAll<PLXBond>(*alternative, kPLXBondTag).back()->display, 5);
 }
 
 TEST(SketchToExchange, HydrogenCountsAndLabels) {
@@ -194,24 +194,24 @@ TEST(SketchToExchange, HydrogenCountsAndLabels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.atoms.front());
-        const auto document = Convert(Molecule(c.atoms, c.bonds));
-        const PLXNode& node = *All<PLXNode>(*document, kPLXNodeTag).front();
+        const auto document = SxConvert(SxMolecule(c.atoms, c.bonds));
+        const PLXNode& node = *SxAll<PLXNode>(*document, kPLXNodeTag).front();
         EXPECT_EQ(node.numHydrogens, c.hydrogens);
         EXPECT_EQ(node.hideImplicitHydrogens, c.hide);
-        EXPECT_EQ(LabelText(node), c.label);
+        EXPECT_EQ(SxLabelText(node), c.label);
     }
-    const auto pol = Convert(Molecule({"$Atom_symbol: Pol"}));
-    EXPECT_EQ(OnlyNode(*pol).nodeType, 12);
-    EXPECT_EQ(OnlyNode(*pol).externalConnectionType, 3);
+    const auto pol = SxConvert(SxMolecule({"$Atom_symbol: Pol"}));
+    EXPECT_EQ(SxOnlyNode(*pol).nodeType, 12);
+    EXPECT_EQ(SxOnlyNode(*pol).externalConnectionType, 3);
     // Superscript tail and isotope runs.
-    const auto charged = Convert(Molecule({"$Atom_chg: 14\r\n$Atom_rad: 2\r\n$Atom_type: 115"}));
-    const PLXText& text = *Children<PLXText>(OnlyNode(*charged), kPLXTextTag).front();
+    const auto charged = SxConvert(SxMolecule({"$Atom_chg: 14\r\n$Atom_rad: 2\r\n$Atom_type: 115"}));
+    const PLXText& text = *SxChildren<PLXText>(SxOnlyNode(*charged), kPLXTextTag).front();
     EXPECT_EQ(text.text.text, "Asp2-\x95");
     ASSERT_EQ(text.text.runs.size(), 1u);
     EXPECT_EQ(text.text.runs.back().start, 3);
     EXPECT_EQ(text.text.runs.back().face, 0x40);
-    const auto escaped = Convert(Molecule({"$Atom_alias: \"CO\\s2\\s\""}));
-    const PLXText& formula = *Children<PLXText>(OnlyNode(*escaped), kPLXTextTag).front();
+    const auto escaped = SxConvert(SxMolecule({"$Atom_alias: \"CO\\s2\\s\""}));
+    const PLXText& formula = *SxChildren<PLXText>(SxOnlyNode(*escaped), kPLXTextTag).front();
     EXPECT_EQ(formula.text.text, "CO2");
     ASSERT_EQ(formula.text.runs.size(), 3u);
     EXPECT_EQ(formula.text.runs[1].start, 2);
@@ -220,7 +220,7 @@ TEST(SketchToExchange, HydrogenCountsAndLabels) {
 }
 
 TEST(SketchToExchange, ShapesTextsAndColours) {
-    const auto document = Convert(
+    const auto document = SxConvert(
         "$Obj: rect\r\n$Obj_coords: 0 0 200 100\r\n$Pen_RGB2Color: 128 0 255\r\n"
         "$Obj: text\r\n$Obj_coords: 0 0 200 100\r\n$MDLEdittext: 1 17 x {\\fonttbl {\\f0\\nil Arial;}}\r\n"
         "\\plain \\f0\\fs24 ab\r\n}\r\n"
@@ -230,23 +230,23 @@ TEST(SketchToExchange, ShapesTextsAndColours) {
         "$Obj: ellipse\r\n$Obj_coords: 0 0 20 10\r\n$Obj_coords: 0 0 200 100\r\n$Fill_RGB2Color: 255 255 255\r\n"
         "$Obj: line\r\n$Obj_coords: 0 0 100 0\r\n$ArrowDir: 1\r\n$ArrowStyle: 2\r\n$ArrowSize: 20 10 0 0\r\n"
         "$ArrowShaftSp: -3.0  0\r\n");
-    const PLXPage& page = PageOf(*document);
-    const std::vector<PLXGraphic*> graphics = Children<PLXGraphic>(page, PLXGraphic::kTag);
+    const PLXPage& page = SxPageOf(*document);
+    const std::vector<PLXGraphic*> graphics = SxChildren<PLXGraphic>(page, PLXGraphic::kTag);
     ASSERT_EQ(graphics.size(), 3u);
     EXPECT_EQ(graphics[0]->boundingBox, (PLXRect{655360, 1310720, 0, 0})); // turned over
     // A colour component of 128 takes 33023; white and black reuse the first entries.
     EXPECT_EQ(document->colorTable.colors.at(graphics[0]->color), (PLXColor{33023, 0, 65535}));
-    const PLXText& text = *Children<PLXText>(page, kPLXTextTag).front();
+    const PLXText& text = *SxChildren<PLXText>(page, kPLXTextTag).front();
     EXPECT_EQ(text.boundingBox, (PLXRect{0, 0, 655360, 1310720}));
     EXPECT_EQ(text.text.text, "ab\r");
     EXPECT_EQ(text.position, (PLXPoint2D{0, 786432}));
     EXPECT_TRUE(text.interpretChemically);
     EXPECT_EQ(graphics[1]->angularSize, 911);
-    const auto arrows = Children<PLXArrow>(page, PLXArrow::kTag);
+    const auto arrows = SxChildren<PLXArrow>(page, PLXArrow::kTag);
     ASSERT_EQ(arrows.size(), 2u);
     EXPECT_EQ(static_cast<std::int16_t>(arrows[0]->angularSize), -911);
     EXPECT_EQ(arrows[0]->center3D->x, 6553);
-    const std::vector<PLXCurve*> curves = Children<PLXCurve>(page, PLXCurve::kTag);
+    const std::vector<PLXCurve*> curves = SxChildren<PLXCurve>(page, PLXCurve::kTag);
     ASSERT_EQ(curves.size(), 3u);
     EXPECT_EQ(curves[0]->points.size(), 12u);
     EXPECT_NE(curves[0]->points[0], curves[0]->points[1]); // rounded tangents
@@ -267,61 +267,61 @@ TEST(SketchToExchange, SGroupsAndDataSGroups) {
                               "$Obj: atom\r\n$Atom_coords: 20 0\r\n$Obj: bond\r\n$Bond_atoms: 0 1\r\n"
                               "$Obj: bond\r\n$Bond_atoms: 1 2\r\n$Obj: sgroup\r\n$SGroupType: 2\r\n$SGroupAtchPt: \r\n"
                               "$SGroupNewAtch: 2 2 3 1 0 0 0 4 1 0 0 0\r\n$SGroupContext: LGRP\r\n$EndSketch: \r\n";
-    const auto nickname = Convert(Molecule({"$Atom_type: 272\r\n$Atom_alias: \"X\"\r\n" + inner}));
-    const PLXNode& outer = *All<PLXNode>(*nickname, kPLXNodeTag).front();
+    const auto nickname = SxConvert(SxMolecule({"$Atom_type: 272\r\n$Atom_alias: \"X\"\r\n" + inner}));
+    const PLXNode& outer = *SxAll<PLXNode>(*nickname, kPLXNodeTag).front();
     EXPECT_EQ(outer.externalConnectionType, 9);
-    const PLXFragment& fragment = *Children<PLXFragment>(outer, kPLXFragmentTag).front();
-    const std::vector<PLXNode*> innerNodes = Children<PLXNode>(fragment, kPLXNodeTag);
+    const PLXFragment& fragment = *SxChildren<PLXFragment>(outer, kPLXFragmentTag).front();
+    const std::vector<PLXNode*> innerNodes = SxChildren<PLXNode>(fragment, kPLXNodeTag);
     EXPECT_EQ(innerNodes[0]->nodeType, 12);
     EXPECT_EQ(innerNodes[2]->nodeType, 12);
     EXPECT_EQ(fragment.connectionOrder, (PLXIDList{innerNodes[0]->GetID(), innerNodes[2]->GetID()}));
     // A repeat S-group makes a link node.
-    const auto linked = Convert("$Obj: mol\r\n$BegSketch: \r\n$Obj: atom\r\n$Obj: atom\r\n$Obj: bond\r\n"
+    const auto linked = SxConvert("$Obj: mol\r\n$BegSketch: \r\n$Obj: atom\r\n$Obj: atom\r\n$Obj: bond\r\n"
                                 "$Bond_atoms: 0 1\r\n$Obj: sgroup\r\n$SGroupType: 1\r\n$SGroupNewAtch: 1 1 2 1 0 0 0\r\n"
                                 "$SGroupRepeatCount: 3\r\n$EndSketch: \r\n");
-    const PLXNode& linkNode = *All<PLXNode>(*linked, kPLXNodeTag)[1];
+    const PLXNode& linkNode = *SxAll<PLXNode>(*linked, kPLXNodeTag)[1];
     EXPECT_EQ(linkNode.nodeType, 13);
     EXPECT_EQ(linkNode.linkCountHigh, 3);
-    EXPECT_EQ(LabelText(linkNode), "(none)");
+    EXPECT_EQ(SxLabelText(linkNode), "(none)");
     // Polymer brackets: the right one carries the usage and the label.
-    const auto polymer = Convert(Molecule({"$Atom_coords: 0 0"}) +
+    const auto polymer = SxConvert(SxMolecule({"$Atom_coords: 0 0"}) +
                                  "$Obj: sgroup\r\n$SGroupType: 3\r\n$SGroupBrackets: 2 0 0 0 50 100 0 100 50\r\n"
                                  "$SGroupSRULabel: \"n\"\r\n$SGroupRepeatCount: 5\r\n$SGroupCompOrder: 0\r\n");
-    const std::vector<PLXGraphic*> brackets = Children<PLXGraphic>(PageOf(*polymer), PLXGraphic::kTag);
+    const std::vector<PLXGraphic*> brackets = SxChildren<PLXGraphic>(SxPageOf(*polymer), PLXGraphic::kTag);
     ASSERT_EQ(brackets.size(), 2u);
     EXPECT_EQ(brackets[0]->bracketUsage, 0u);
     EXPECT_EQ(brackets[1]->bracketUsage, 3u);
-    const std::vector<PLXObjectTag*> tags = Children<PLXObjectTag>(*brackets[1], PLXObjectTag::kTag);
+    const std::vector<PLXObjectTag*> tags = SxChildren<PLXObjectTag>(*brackets[1], PLXObjectTag::kTag);
     ASSERT_EQ(tags.size(), 1u);
     EXPECT_EQ(tags[0]->textValue, "n");
     // Enhanced stereo from a data S-group on one atom.
     const std::string mark = "$Obj: datasgroup\r\n$Obj_coords: 0 0 10 10\r\n$MDLEdittext: 1 17 x {\\fonttbl }\r\n"
                              "\\plain \\fs20\r\n&12\r\n}\r\n$Basis_objs: 0";
-    const auto stereo = Convert("$Obj: mol\r\n$BegSketch: \r\n$Obj: atom\r\n$Atom_coords: 0 0\r\n$Obj: atom\r\n" + mark +
+    const auto stereo = SxConvert("$Obj: mol\r\n$BegSketch: \r\n$Obj: atom\r\n$Atom_coords: 0 0\r\n$Obj: atom\r\n" + mark +
                                 "\r\n$DataSgrpFieldName: \"MDL_STERAC12\"\r\n$EndSketch: \r\n");
-    const PLXNode& centre = *All<PLXNode>(*stereo, kPLXNodeTag).front();
+    const PLXNode& centre = *SxAll<PLXNode>(*stereo, kPLXNodeTag).front();
     EXPECT_EQ(centre.enhancedStereoType, 4);
     EXPECT_EQ(centre.enhancedStereoGroupNum, 12);
-    EXPECT_EQ(Children<PLXObjectTag>(centre, PLXObjectTag::kTag).size(), 1u);
-    EXPECT_TRUE(Children<PLXChemicalProperty>(PageOf(*stereo), PLXChemicalProperty::kTag).empty());
-    const auto plain = Convert("$Obj: mol\r\n$BegSketch: \r\n$Obj: atom\r\n$Obj: atom\r\n" + mark +
+    EXPECT_EQ(SxChildren<PLXObjectTag>(centre, PLXObjectTag::kTag).size(), 1u);
+    EXPECT_TRUE(SxChildren<PLXChemicalProperty>(SxPageOf(*stereo), PLXChemicalProperty::kTag).empty());
+    const auto plain = SxConvert("$Obj: mol\r\n$BegSketch: \r\n$Obj: atom\r\n$Obj: atom\r\n" + mark +
                                " 1\r\n$DataSgrpFieldName: \"MDL_STERAC12\"\r\n$EndSketch: \r\n");
-    EXPECT_EQ(Children<PLXChemicalProperty>(PageOf(*plain), PLXChemicalProperty::kTag).size(), 1u);
+    EXPECT_EQ(SxChildren<PLXChemicalProperty>(SxPageOf(*plain), PLXChemicalProperty::kTag).size(), 1u);
 }
 
 TEST(SketchToExchange, AtomMapsMakeAReactionStep) {
-    const auto document = Convert(Molecule({"$Atom_aamap_num: 1", "$Atom_aamap_num: 2"}) +
-                                  Molecule({"$Atom_aamap_num: 1", "$Atom_aamap_num: 2", "$Atom_aamap_num: 2"}));
-    const std::vector<PLXReactionStep*> steps = Children<PLXReactionStep>(PageOf(*document), PLXReactionStep::kTag);
+    const auto document = SxConvert(SxMolecule({"$Atom_aamap_num: 1", "$Atom_aamap_num: 2"}) +
+                                  SxMolecule({"$Atom_aamap_num: 1", "$Atom_aamap_num: 2", "$Atom_aamap_num: 2"}));
+    const std::vector<PLXReactionStep*> steps = SxChildren<PLXReactionStep>(SxPageOf(*document), PLXReactionStep::kTag);
     ASSERT_EQ(steps.size(), 1u);
     ASSERT_EQ(steps[0]->atomMap.size(), 1u); // number 2 names three atoms
-    const std::vector<PLXFragment*> fragments = Children<PLXFragment>(PageOf(*document), kPLXFragmentTag);
+    const std::vector<PLXFragment*> fragments = SxChildren<PLXFragment>(SxPageOf(*document), kPLXFragmentTag);
     ASSERT_EQ(fragments.size(), 2u);
-    EXPECT_EQ(steps[0]->atomMap[0].first, static_cast<std::int32_t>(Children<PLXNode>(*fragments[0], kPLXNodeTag)[0]->GetID()));
-    EXPECT_EQ(steps[0]->atomMap[0].second, static_cast<std::int32_t>(Children<PLXNode>(*fragments[1], kPLXNodeTag)[0]->GetID()));
+    EXPECT_EQ(steps[0]->atomMap[0].first, static_cast<std::int32_t>(SxChildren<PLXNode>(*fragments[0], kPLXNodeTag)[0]->GetID()));
+    EXPECT_EQ(steps[0]->atomMap[0].second, static_cast<std::int32_t>(SxChildren<PLXNode>(*fragments[1], kPLXNodeTag)[0]->GetID()));
     // A number on one atom only still gives an (empty) reaction step.
-    const auto single = Convert(Molecule({"$Atom_aamap_num: 4"}));
-    const auto lone = Children<PLXReactionStep>(PageOf(*single), PLXReactionStep::kTag);
+    const auto single = SxConvert(SxMolecule({"$Atom_aamap_num: 4"}));
+    const auto lone = SxChildren<PLXReactionStep>(SxPageOf(*single), PLXReactionStep::kTag);
     ASSERT_EQ(lone.size(), 1u);
     EXPECT_TRUE(lone[0]->atomMap.empty());
 }
