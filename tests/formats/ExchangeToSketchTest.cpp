@@ -18,6 +18,7 @@
 #include "formats/sketch/MDLSketchEditText.h"
 #include "formats/sketch/MDLSketchObj.h"
 #include "formats/sketch/PLXToSketch.h"
+#include "formats/sketch/SketchToPLX.h"
 #include "formats/sketch/ffTextError.h"
 #include "hvutil/PeriodicTable.h"
 
@@ -337,6 +338,56 @@ TEST(ExchangeToSketch, DrawingsTooLargeForWordsAreScaledToFit) {
     ASSERT_NE(reread, nullptr);
     EXPECT_EQ(reread->right, bounds->right);
     EXPECT_EQ(reread->bottom, bounds->bottom);
+}
+
+TEST(ExchangeToSketch, ConnectionTableValuesSurviveBothForms) {
+    // Bond types 1 to 8 and the stereo codes up, down, either and double-bond either; ring-bond counts as
+    // the bytes -1 and -2; an element list of five elements stays a list.
+    struct BondCase {
+        std::int32_t order, display;
+        const char* records;
+    };
+    const BondCase bonds[] = {
+        {1, 6, "$Bond_stereo_type: up"}, {1, 3, "$Bond_stereo_type: down"}, {1, 8, "$Bond_stereo_type: either"},
+        {2, 8, "$Bond_type: double\r\n$Bond_stereo_type: dbleither"}, {4, 0, "$Bond_type: triple"},
+        {128, 0, "$Bond_type: aromatic"}, {3, 0, "$Bond_type: sgl/dbl"}, {129, 0, "$Bond_type: sgl/arom"},
+        {130, 0, "$Bond_type: dbl/arom"}, {-1, 0, "$Bond_type: any"},
+    };
+    for (const BondCase& c : bonds) {
+        SCOPED_TRACE(c.records);
+        Drawing drawing;
+        PLXNode& a = drawing.Node(6);
+        PLXNode& b = drawing.Node(6, 10);
+        drawing.Bond(a, b, c.order, c.display);
+        const std::string tgf = drawing.Tgf();
+        EXPECT_NE(tgf.find(c.records), std::string::npos) << tgf;
+        for (int kind : {kSketchLittleEndian, kSketchText}) {
+            const MDLSketchFile sketch(WriteSketchOfDocument(drawing.document, kind));
+            const std::unique_ptr<PLXDocument> back = SketchToPLXDocument(sketch);
+            PLXTagIterator it(back.get(), kPLXBondTag);
+            const auto* bond = static_cast<const PLXBond*>(it.Next());
+            ASSERT_NE(bond, nullptr);
+            EXPECT_EQ(bond->order, c.order);
+            if (c.order != 128) EXPECT_EQ(bond->display, c.display);
+        }
+    }
+    Drawing counts;
+    counts.Node(6).ringBondCount = 0;
+    counts.Node(6, 10).ringBondCount = 1;
+    PLXNode& five = counts.Node(6, 20);
+    five.nodeType = 2;
+    five.elementList = {6, 7, 8, 9, 16};
+    const MDLSketchFile sketch(WriteSketchOfDocument(counts.document, kSketchLittleEndian));
+    std::vector<std::int32_t> rbcounts;
+    std::vector<std::int32_t> lists;
+    std::function<void(const MDLSketchObj&)> walk = [&](const MDLSketchObj& record) {
+        if (record.type == 31) rbcounts.push_back(static_cast<const MDLSketchByte&>(record).value);
+        if (record.type == 24) lists.push_back(static_cast<std::int32_t>(static_cast<const MDLSketchCountedWords&>(record).values.size()));
+        for (const auto& child : record.children) walk(*child);
+    };
+    walk(sketch);
+    EXPECT_EQ(rbcounts, (std::vector<std::int32_t>{255, 254})); // the bytes of -1 and -2
+    EXPECT_EQ(lists, (std::vector<std::int32_t>{5}));
 }
 
 } // namespace

@@ -121,21 +121,20 @@ TEST(SketchRoundTrip, PubChemMoleculesKeepTheirInChIKeys) {
     std::ifstream in(path, std::ios::binary);
     if (!in) GTEST_SKIP() << "rdkit-data is not installed";
     SDFileScanner scanner(in, false);
-    int record = 0, compared = 0;
+    int compared = 0;
     for (int kind = scanner.Next(); kind != SDFileScanner::kEnd; kind = scanner.Next()) {
         if (kind != SDFileScanner::kMolfile) continue;
         const std::unique_ptr<MDLMolFile> file = scanner.TakeMolFile();
-        if (record++ % 4 != 0) continue; // a sample; the whole set runs in the benchmark
         const std::unique_ptr<PLXDocument> document(file->ToPLXDocument());
         const std::string key = InChIKeyFromInChI(PLXDocumentToInChI(*document));
         if (key.empty()) continue;
         for (int form : {kSketchLittleEndian, kSketchText}) {
             const std::unique_ptr<PLXDocument> after = RtThroughSketch(*document, form);
-            EXPECT_EQ(InChIKeyFromInChI(PLXDocumentToInChI(*after)), key) << "record " << record << " form " << form;
+            EXPECT_EQ(InChIKeyFromInChI(PLXDocumentToInChI(*after)), key) << "record " << compared + 1 << " form " << form;
         }
         ++compared;
     }
-    EXPECT_GE(compared, 40);
+    EXPECT_GE(compared, 190);
 }
 
 TEST(SketchRoundTrip, EnhancedStereoGroupsOfAV3000FileComeBack) {
