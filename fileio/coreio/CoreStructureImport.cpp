@@ -230,14 +230,13 @@ void RunReader(Reader reader, const std::string& text, CoreImportResult& result)
     }
     case Reader::TGF:
     case Reader::ISIS: {
-        // Through the structure import. A sketch read as ISIS may be in either form: the text form is tried
-        // when the binary one finds no sketch.
+        // Through the structure import. A sketch read as ISIS may be in either form: data that is no binary
+        // sketch goes to the text form's reader.
         PLXDocumentHolder holder;
         std::string error;
-        const bool text = reader == Reader::TGF;
-        if (::ImportStructure(in, text ? "chemical/x-mdl-tgf" : "chemical/x-mdl-isis",
-                              text ? std::vector<std::string>{} : std::vector<std::string>{"chemical/x-mdl-tgf"}, holder,
-                              kImportNoFitting, &error)
+        const bool textForm = reader == Reader::TGF || !ContentFits(Reader::ISIS, text);
+        if (::ImportStructure(in, textForm ? "chemical/x-mdl-tgf" : "chemical/x-mdl-isis", {}, holder, kImportNoFitting,
+                              &error)
                 .empty() ||
             !holder.Get())
             throw std::runtime_error(error.empty() ? "the data is no sketch" : error);
