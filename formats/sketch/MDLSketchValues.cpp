@@ -41,6 +41,14 @@ std::int32_t Shifted(std::int32_t value, double by) {
 
 std::int32_t Scaled(std::int32_t value, double factor) { return Shifted(0, static_cast<double>(value) * factor); }
 
+// Coordinates x, y, x, y, ... shifted or scaled in place.
+void TranslateCoordinates(std::vector<std::int32_t>& coordinates, double dx, double dy) {
+    for (std::size_t i = 0; i < coordinates.size(); ++i) coordinates[i] = Shifted(coordinates[i], i % 2 == 0 ? dx : dy);
+}
+void ScaleCoordinates(std::vector<std::int32_t>& coordinates, double factor) {
+    for (std::int32_t& v : coordinates) v = Scaled(v, factor);
+}
+
 bool TextMode() { return SketchReadMode() == kSketchText; }
 
 // ---- Value words of six byte records ----
@@ -296,14 +304,9 @@ std::string MDLSketchPoints::WriteRecord(const std::string&) const {
     return MDLSketchObj::WriteRecord(text);
 }
 
-void MDLSketchPoints::Translate(double dx, double dy) {
-    for (std::size_t i = 0; i < coords.size(); ++i) coords[i] = Shifted(coords[i], i % 2 == 0 ? dx : dy);
-}
+void MDLSketchPoints::Translate(double dx, double dy) { TranslateCoordinates(coords, dx, dy); }
 
-void MDLSketchPoints::Scale(double factor) {
-    // The rounded-rectangle curve and the arc end points are lengths and positions alike.
-    for (std::int32_t& v : coords) v = Scaled(v, factor);
-}
+void MDLSketchPoints::Scale(double factor) { ScaleCoordinates(coords, factor); }
 
 MDLSketchCountedPoints::MDLSketchCountedPoints(std::int32_t typeCode, std::string_view payload)
     : MDLSketchObj(typeCode) {
@@ -332,13 +335,9 @@ std::string MDLSketchCountedPoints::WriteRecord(const std::string&) const {
     return MDLSketchObj::WriteRecord(text);
 }
 
-void MDLSketchCountedPoints::Translate(double dx, double dy) {
-    for (std::size_t i = 0; i < coords.size(); ++i) coords[i] = Shifted(coords[i], i % 2 == 0 ? dx : dy);
-}
+void MDLSketchCountedPoints::Translate(double dx, double dy) { TranslateCoordinates(coords, dx, dy); }
 
-void MDLSketchCountedPoints::Scale(double factor) {
-    for (std::int32_t& v : coords) v = Scaled(v, factor);
-}
+void MDLSketchCountedPoints::Scale(double factor) { ScaleCoordinates(coords, factor); }
 
 MDLSketchCountedPointPairs::MDLSketchCountedPointPairs(std::int32_t typeCode, std::string_view payload)
     : MDLSketchObj(typeCode) {
@@ -358,13 +357,9 @@ std::string MDLSketchCountedPointPairs::WriteRecord(const std::string&) const {
     return MDLSketchObj::WriteRecord(text);
 }
 
-void MDLSketchCountedPointPairs::Translate(double dx, double dy) {
-    for (std::size_t i = 0; i < values.size(); ++i) values[i] = Shifted(values[i], i % 2 == 0 ? dx : dy);
-}
+void MDLSketchCountedPointPairs::Translate(double dx, double dy) { TranslateCoordinates(values, dx, dy); }
 
-void MDLSketchCountedPointPairs::Scale(double factor) {
-    for (std::int32_t& v : values) v = Scaled(v, factor);
-}
+void MDLSketchCountedPointPairs::Scale(double factor) { ScaleCoordinates(values, factor); }
 
 MDLSketchRect::MDLSketchRect(std::int32_t typeCode, std::string_view payload) : MDLSketchObj(typeCode) {
     SketchStream stream(payload);

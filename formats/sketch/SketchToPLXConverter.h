@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ public:
     std::int32_t FontIndexByName(const std::string& name) override;
     void UseMacCodePage() override { m_codePage = 10000; }
     PLXFontStyle CaptionStyle() const override;
+    // Whether a shape's pen width is above the median of those sampled; none for the first width, which is
+    // sampled instead.
+    std::optional<bool> BolderThanMedian(std::int32_t width);
     std::unique_ptr<PLXGraphic> ConvertGraphic(const MDLSketchObj& object, std::int32_t kind, PLXArrow& arrow);
     std::unique_ptr<PLXCurve> ConvertCurve(const MDLSketchObj& object, std::int32_t kind);
     std::unique_ptr<PLXRLogic> ConvertRLogic(const MDLSketchObj& object);

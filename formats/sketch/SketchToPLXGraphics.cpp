@@ -3,6 +3,7 @@
 // R-logic tables and texts.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "exchange/annotation/PLXArrow.h"
 #include "exchange/annotation/PLXRLogic.h"
@@ -74,6 +75,17 @@ std::int32_t SketchToPLXConverter::FontIndexByName(const std::string& name) {
 
 PLXFontStyle SketchToPLXConverter::CaptionStyle() const { return m_document->captionStyle; }
 
+std::optional<bool> SketchToPLXConverter::BolderThanMedian(std::int32_t width) {
+    // The first width sampled becomes the reference for the objects after it.
+    if (penWidths.empty()) {
+        penWidths.push_back(width);
+        return std::nullopt;
+    }
+    std::vector<std::int32_t> sorted = penWidths;
+    std::sort(sorted.begin(), sorted.end());
+    return width > sorted[sorted.size() / 2];
+}
+
 std::unique_ptr<PLXGraphic> SketchToPLXConverter::ConvertGraphic(const MDLSketchObj& object, std::int32_t kind,
                                                                  PLXArrow& arrow) {
     auto graphic = std::make_unique<PLXGraphic>(NextID());
@@ -135,13 +147,9 @@ std::unique_ptr<PLXGraphic> SketchToPLXConverter::ConvertGraphic(const MDLSketch
             break;
         case 16: case 205: ArcGeometry(object, child, *graphic, arrow); break;
         case 5: {
-            if (penWidths.empty()) {
-                penWidths.push_back(value);
-                break;
-            }
-            std::vector<std::int32_t> sorted = penWidths;
-            std::sort(sorted.begin(), sorted.end());
-            if (value > sorted[sorted.size() / 2]) {
+            const std::optional<bool> bold = BolderThanMedian(value);
+            if (!bold) break;
+            if (*bold) {
                 if (IsRectKind(kind)) graphic->rectangleType |= 32;
                 if (IsLineKind(kind)) graphic->lineType |= 2;
             }
@@ -388,16 +396,9 @@ std::unique_ptr<PLXCurve> SketchToPLXConverter::ConvertCurve(const MDLSketchObj&
             curve->curveType |= 1;
             break;
         }
-        case 5: {
-            if (penWidths.empty()) {
-                penWidths.push_back(value);
-                break;
-            }
-            std::vector<std::int32_t> sorted = penWidths;
-            std::sort(sorted.begin(), sorted.end());
-            if (value > sorted[sorted.size() / 2]) curve->curveType |= 4;
+        case 5:
+            if (BolderThanMedian(value).value_or(false)) curve->curveType |= 4;
             break;
-        }
         case 84:
             if (value != 0) curve->curveType |= 2;
             break;
