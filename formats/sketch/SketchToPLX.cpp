@@ -129,7 +129,7 @@ std::unique_ptr<PLXDocument> SketchToPLXConverter::Convert(const MDLSketchFile& 
 void SketchToPLXConverter::ApplyDocumentSettings() {
     if (!m_marginWidths.empty()) m_document->marginWidth = FixedFromSketchUnits(Median(m_marginWidths));
     if (!m_hashSpacings.empty()) m_document->hashSpacing = FixedFromSketchUnits(Median(m_hashSpacings));
-    if (!m_bondSpacings.empty()) m_document->bondSpacing = static_cast<std::uint16_t>(Median(m_bondSpacings) * 10);
+    if (!m_bondSpacings.empty()) m_document->bondSpacing = SketchU16(Median(m_bondSpacings) * 10.0);
     if (!penWidths.empty()) {
         const std::int32_t median = Median(penWidths);
         m_document->lineWidth = FixedFromSketchUnits(median);
@@ -355,7 +355,7 @@ std::unique_ptr<PLXNode> SketchToPLXConverter::ConvertAtom(const MDLSketchObj& a
     SketchAtomRecord record;
     record.node = node.get();
     bool massGiven = false;
-    std::int32_t massDifference = 0;
+    double massDifference = 0;
     for (const auto& childOwner : atom.children) {
         const MDLSketchObj& child = *childOwner;
         const std::int32_t value = SketchRecordValue(child);
@@ -436,7 +436,7 @@ std::unique_ptr<PLXNode> SketchToPLXConverter::ConvertAtom(const MDLSketchObj& a
             // 19 is no difference; 0 is a difference of 0 that counts as given.
             if (value != 19) {
                 massGiven = true;
-                massDifference = value == 0 ? 0 : value - 19;
+                massDifference = value == 0 ? 0.0 : double(value) - 19;
             }
             break;
         case 30: record.valenceCode = value; break;
@@ -632,7 +632,7 @@ std::unique_ptr<PLXBond> SketchToPLXConverter::ConvertBond(const MDLSketchObj& r
         case 207:
             if (bond->order == 2) {
                 m_bondSpacings.push_back(value);
-                bond->bondSpacing = static_cast<std::uint16_t>(value * 10);
+                bond->bondSpacing = SketchU16(value * 10.0);
                 bond->Set(PLXGraphicObject::kHasBondSpacing);
             }
             break;

@@ -123,9 +123,9 @@ std::unique_ptr<PLXGraphic> SketchToPLXConverter::ConvertGraphic(const MDLSketch
                 if ((kind == 4 || kind == 14) && (type == 2 || type == 3) && d >= 1 && d <= 3 && size) {
                     const double s = FixedFromSketchUnits(size->length);
                     const double theta = std::atan2(double(f.B) - f.T, double(f.R) - f.L);
-                    const std::int32_t sx = SketchI32(s * std::cos(theta)), sy = SketchI32(s * std::sin(theta));
-                    if (d == 1 || d == 3) second[0] += sx, second[1] += sy;
-                    if (d == 2 || d == 3) first[0] -= sx, first[1] -= sy;
+                    const double sx = std::trunc(s * std::cos(theta)), sy = std::trunc(s * std::sin(theta));
+                    if (d == 1 || d == 3) second[0] = SketchI32(second[0] + sx), second[1] = SketchI32(second[1] + sy);
+                    if (d == 2 || d == 3) first[0] = SketchI32(first[0] - sx), first[1] = SketchI32(first[1] - sy);
                 }
                 graphic->SetBoundingBox(second[1], second[0], first[1], first[0]);
             }
@@ -205,12 +205,12 @@ void SketchToPLXConverter::Arrowheads(const MDLSketchObj& object, std::int32_t d
     if (s == 0) s = 1;
     graphic.arrowType = d == 1 || d == 2 ? 2 : d == 3 ? 4 : d == 4 ? 8 : 0;
     const auto* size = dynamic_cast<const MDLSketchArrowSize*>(object.FindChildByType(229));
-    if (size) graphic.headSize = SketchU16(size->length * 10 / s);
+    if (size) graphic.headSize = SketchU16(size->length * 10.0 / s);
     arrow.headSize = graphic.headSize;
     if (size) {
         arrow.headWidth = size->length != 0
                               ? SketchU16(static_cast<double>(std::int64_t(arrow.headSize) * size->width / size->length / 2))
-                              : SketchU16((size->width * 10 / 2) / s);
+                              : SketchU16(static_cast<double>(std::int64_t(size->width) * 10 / 2) / s);
     }
     if (const MDLSketchObj* styleRecord = object.FindChildByType(57)) {
         const std::int32_t a = SketchChildValue(object, 57, 0);
@@ -389,10 +389,12 @@ std::unique_ptr<PLXCurve> SketchToPLXConverter::ConvertCurve(const MDLSketchObj&
             const auto* rect = dynamic_cast<const MDLSketchRect*>(&child);
             if (!rect || kind != 6 || !curve->points.empty()) break;
             const FixedRect f = FixedOf(*rect);
-            const std::int32_t cx = Mid(f.L, f.R), cy = Mid(f.T, f.B);
-            const std::int32_t a = SketchI32((double(f.R) - f.L) * k * 0.5), b = SketchI32((double(f.B) - f.T) * 0.5 * k);
-            curve->points = {{f.L, cy + b},  {f.L, cy},     {f.L, cy - b}, {cx - a, f.T}, {cx, f.T},     {cx + a, f.T},
-                             {f.R, cy - b}, {f.R, cy},     {f.R, cy + b}, {cx + a, f.B}, {cx, f.B},     {cx - a, f.B}};
+            const double cx = Mid(f.L, f.R), cy = Mid(f.T, f.B);
+            const double a = std::trunc((double(f.R) - f.L) * k * 0.5), b = std::trunc((double(f.B) - f.T) * 0.5 * k);
+            auto at = [](double x, double y) { return PLXPoint2D{SketchI32(x), SketchI32(y)}; };
+            curve->points = {at(f.L, cy + b),  at(f.L, cy),     at(f.L, cy - b), at(cx - a, f.T), at(cx, f.T),
+                             at(cx + a, f.T),  at(f.R, cy - b), at(f.R, cy),     at(f.R, cy + b), at(cx + a, f.B),
+                             at(cx, f.B),      at(cx - a, f.B)};
             curve->curveType |= 1;
             break;
         }

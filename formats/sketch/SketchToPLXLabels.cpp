@@ -46,9 +46,9 @@ void SketchToPLXConverter::FinishAtoms() {
         const int charge = node.charge >> 24;
         // 1. Valence: a code below the bond-order sum would give a negative count; it is held at 0.
         if (record.valenceCode != -1) {
-            node.numHydrogens = record.valenceCode == 15
-                                    ? 0
-                                    : static_cast<std::uint16_t>(std::max(0, record.valenceCode - BondOrderSum(node)));
+            const std::int64_t count = std::int64_t(record.valenceCode) - BondOrderSum(node);
+            node.numHydrogens =
+                record.valenceCode == 15 ? 0 : static_cast<std::uint16_t>(std::clamp<std::int64_t>(count, 0, 0xFFFE));
             node.abnormalValence = true;
         }
         // 2. Carbon display.

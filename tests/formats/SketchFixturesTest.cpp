@@ -31,7 +31,9 @@ std::string FxFixture(const std::string& name) {
 
 const char* const FxkFixtures[] = {"version_le.skc", "version_be.skc", "ethanol_le.skc", "ethanol_be.skc",
                                  "texts_le.skc",   "texts_be.skc",   "polygon_le.skc", "polygon_be.skc",
-                                 "grouping_le.skc", "ethanol.tgf",   "query.tgf"};
+                                 "grouping_le.skc", "ethanol.tgf",   "query.tgf",
+                                 // found by the fuzz target: an arrow's head moved past the 32-bit range
+                                 "crash_arrow_overflow.tgf"};
 
 const PLXPage& FxPageOf(const PLXDocument& document) {
     return *static_cast<const PLXPage*>(document.GetChildrenByTag(kPLXPageTag).first->second);
