@@ -17,10 +17,12 @@
 #include "exchange/convert/StructureImport.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "formats/FormatCoreHooks.h"
+#include "formats/sketch/SketchToPLX.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool wired =
-        (mkInstallCore(), InstallFormatCoreHooks(), SetLegacyDrawingImportReader(&ImportLegacyDrawing), true);
+        (mkInstallCore(), InstallFormatCoreHooks(), SetLegacyDrawingImportReader(&ImportLegacyDrawing),
+         SetSketchTextImportReader(&ImportSketchText), SetSketchBinaryImportReader(&ImportSketchBinary), true);
     (void)wired;
     if (size == 0) return 0;
     static const std::vector<std::string> types = {

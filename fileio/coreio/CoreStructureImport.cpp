@@ -167,8 +167,12 @@ bool ContentFits(Reader reader, std::string_view text) {
         std::string rest;
         return (counts >> atoms >> bonds) && atoms > 0 && bonds >= 0 && !(counts >> rest);
     }
-    case Reader::TGF:
-    case Reader::ISIS:
+    case Reader::TGF: return StartsWith(body, "$Vers");
+    case Reader::ISIS: {
+        // A binary sketch: no "$" in its first three bytes, and a zero high byte in its first record's length.
+        if (text.size() < 3 || text.substr(0, 3).find('$') != std::string_view::npos) return false;
+        return text[1] == '\0' || text[2] == '\0';
+    }
     case Reader::QuestelF1:
     case Reader::SMILES: return false;
     }
@@ -233,7 +237,20 @@ void RunReader(Reader reader, const std::string& text, CoreImportResult& result)
         return;
     }
     case Reader::TGF:
-    case Reader::ISIS:
+    case Reader::ISIS: {
+        // Through the structure import. A sketch read as ISIS may be in either form: data that is no binary
+        // sketch goes to the text form's reader.
+        PLXDocumentHolder holder;
+        std::string error;
+        const bool textForm = reader == Reader::TGF || !ContentFits(Reader::ISIS, text);
+        if (::ImportStructure(in, textForm ? "chemical/x-mdl-tgf" : "chemical/x-mdl-isis", {}, holder, kImportNoFitting,
+                              &error)
+                .empty() ||
+            !holder.Get())
+            throw std::runtime_error(error.empty() ? "the data is no sketch" : error);
+        result.document = holder.Release();
+        return;
+    }
     case Reader::QuestelF1:
     case Reader::SMILES: NotBuilt(reader);
     }

@@ -14,6 +14,7 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/base/PLXBinary.h"
 #include "exchange/base/PLXDataSink.h"
+#include "exchange/convert/StructureImport.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/drawing/PLXPage.h"
 #include "exchange/structure/PLXFragment.h"
@@ -26,6 +27,8 @@
 #include "fileio/coreio/vrtMkmolWrite.h"
 #include "formats/FormatCoreHooks.h"
 #include "formats/linear/SMILESToMolecule.h"
+#include "formats/sketch/MDLSketchObj.h"
+#include "formats/sketch/SketchToPLX.h"
 
 namespace {
 
@@ -53,6 +56,12 @@ protected:
     static void SetUpTestSuite() {
         mkInstallCore();
         InstallFormatCoreHooks();
+        SetSketchTextImportReader(&ImportSketchText);
+        SetSketchBinaryImportReader(&ImportSketchBinary);
+    }
+    static void TearDownTestSuite() {
+        SetSketchTextImportReader(nullptr);
+        SetSketchBinaryImportReader(nullptr);
     }
     void SetUp() override {
         SetPLXMoleculeReader(&NodesAsAtoms);
@@ -120,6 +129,10 @@ TEST_F(CoreRead, EachAcceptedTypeReachesItsReader) {
         std::string recognised;
     };
     const std::string notBuilt = "reader is not part of this build";
+    // A sketch of two atoms in the text form, and the same sketch in the binary form.
+    const std::string tgf = "\r\n$Version: 4\r\n$Obj: mol\r\n$BegSketch: \r\n$Obj: atom\r\n$Obj: atom\r\n"
+                            "$Atom_type: 8\r\n$Obj: bond\r\n$Bond_atoms: 0 1\r\n$EndSketch: ";
+    const std::string skc = MDLSketchFile(tgf).ToText(kSketchLittleEndian);
     const Case cases[] = {
         {"chemical/x-plexane", "legacy drawing", LegacyDrawing(), "3 atoms", "3 atoms"},
         {"chemical/x-plx", "exchange document", PLXBytes("CCCl"), "3 atoms", "3 atoms"},
@@ -132,8 +145,8 @@ TEST_F(CoreRead, EachAcceptedTypeReachesItsReader) {
         {"chemical/x-cml", "CML", cml, "3 atoms", "3 atoms"},
         {"chemical/cml", "CML", "<cml><molecule><atomArray><atom id=\"a1\" elementType=\"N\"/></atomArray></molecule></cml>",
          "1 atoms", "1 atoms"},
-        {"chemical/x-mdl-tgf", "transportable graphics", "any bytes", notBuilt, ""},
-        {"chemical/mdl-tgf", "transportable graphics", "any bytes", notBuilt, ""},
+        {"chemical/x-mdl-tgf", "transportable graphics", tgf, "2 atoms", "2 atoms"},
+        {"chemical/mdl-tgf", "transportable graphics", "any bytes", "", ""},
         {"chemical/x-mdl-rxn", "rxnfile", rxn, "6 atoms", "6 atoms"},
         {"chemical/mdl-rxn", "rxnfile", rxn, "6 atoms", ""},
         {"chemical/x-mdl-rxn-v3000", "rxnfile", rxn, "6 atoms", ""},
@@ -142,8 +155,8 @@ TEST_F(CoreRead, EachAcceptedTypeReachesItsReader) {
         {"chemical/daylight-smiles", "SMILES", "c1ccccc1 benzene\n", "6 atoms", "6 atoms"},
         {"chemical/x-smiles", "SMILES", "C(", "", ""},
         {"chemical/smiles", "SMILES", "[NH4+]", "1 atoms", "1 atoms"},
-        {"chemical/x-mdl-isis", "ISIS sketch", "any bytes", notBuilt, ""},
-        {"chemical/mdl-isis", "ISIS sketch", "any bytes", notBuilt, ""},
+        {"chemical/x-mdl-isis", "ISIS sketch", skc, "2 atoms", "2 atoms"},
+        {"chemical/mdl-isis", "ISIS sketch", tgf, "2 atoms", ""}, // either form through the ISIS type
         {"chemical/x-questel-f1", "Questel F1", "any bytes", notBuilt, ""},
         {"chemical/x-questel-f1-query", "Questel F1", "any bytes", notBuilt, ""},
         {"chemical/x-msi-molfile", "ChemNote", chemnote, "2 atoms", "2 atoms"},

@@ -104,11 +104,12 @@ TEST_F(ExchangeFilters, BothFormsReadThroughEitherFilter) {
     plx.detectFormat = 0;
     EXPECT_EQ(AtomsRead(plx, binary.text), 6);
     EXPECT_EQ(AtomsRead(plx, kMethanol), -1);
-    // Sketches reach the sketch formats' reader, which this build does not have: a clear error.
+    // Sketches reach the structure import's sketch readers; without them installed, a clear error.
     ISISTGFFilter tgf;
     tgf.detectFormat = 0;
     EXPECT_EQ(AtomsRead(tgf, "$Vers 2\n"), -1);
-    EXPECT_NE(GetStoredError().text.find("reader is not part of this build"), std::string::npos) << GetStoredError().text;
+    EXPECT_NE(GetStoredError().text.find("sketches is not part of this build"), std::string::npos)
+        << GetStoredError().text;
 }
 
 TEST_F(ExchangeFilters, WritingNamesTheMissingConversionsAndRestoresHydrogens) {
