@@ -49,6 +49,7 @@ ModelGroupHierarchy::~ModelGroupHierarchy() {
     // The stored undo actions point at this hierarchy's groups (and may own some of them): they go first,
     // while the tree they refer to still exists.
     if (m_undo) m_undo->DiscardHistory();
+    StopAppendBookkeeping();
     TearDownScope scope(*this);
     DeleteRetiredGroups();
     delete m_root;
@@ -574,6 +575,7 @@ void ModelGroupHierarchy::UpdateFragments() {
     if (!m_fragmentsDirty) return;
     if (!m_main) return;
     m_lastPerceptionAppended = false;
+    StopAppendBookkeeping();
 
     std::vector<ModelFragment*> oldFragments;
     GetFragments(oldFragments);
@@ -678,9 +680,16 @@ bool ModelGroupHierarchy::AddFragmentsOfAppendedAtoms(const std::vector<Atom*>& 
         if (symbol == "O") component.hasOxygen = true;
     }
 
-    std::vector<ModelFragment*> old;
-    GetFragments(old);
-    std::int32_t next = NextFragmentNumber(old);
+    std::int32_t next = 1;
+    if (m_appendBook.on) {
+        const auto& counts = m_appendBook.numberCounts;
+        const std::int32_t largest = counts.empty() ? 0 : std::max(0, counts.rbegin()->first);
+        next = largest == INT32_MAX ? INT32_MAX : largest + 1;
+    } else {
+        std::vector<ModelFragment*> old;
+        GetFragments(old);
+        next = NextFragmentNumber(old);
+    }
     // Largest first; equal sizes keep component order.
     std::vector<FragmentComponent*> order;
     for (FragmentComponent& component : components) order.push_back(&component);
@@ -699,11 +708,19 @@ bool ModelGroupHierarchy::AddFragmentsOfAppendedAtoms(const std::vector<Atom*>& 
     for (FragmentComponent* component : order) MergeDuplicateGroups(component->newFragment);
 
     // Since the last perception only main's own children can have been left empty (a reader moves whole
-    // fragments out of them): those go, as the whole-model pruning would take them.
-    const ModelGroup::ChildList children(m_main->GetChildren());
-    for (ModelObject* child : children) {
-        auto* childGroup = dynamic_cast<ModelGroup*>(child);
-        if (childGroup && childGroup->GetChildSet().empty()) DiscardGroup(childGroup);
+    // fragments out of them): those go, as the whole-model pruning would take them, in address order. With
+    // the bookkeeping on, only the groups it noted can be such children.
+    if (m_appendBook.on) {
+        const std::vector<ModelGroup*> noted(m_appendBook.maybeEmpty.begin(), m_appendBook.maybeEmpty.end());
+        m_appendBook.maybeEmpty.clear();
+        for (ModelGroup* group : noted) // a member of main is alive, whatever became of the others
+            if (m_main->HasChild(group) && group->GetChildSet().empty()) DiscardGroup(group);
+    } else {
+        const ModelGroup::ChildList children(m_main->GetChildren());
+        for (ModelObject* child : children) {
+            auto* childGroup = dynamic_cast<ModelGroup*>(child);
+            if (childGroup && childGroup->GetChildSet().empty()) DiscardGroup(childGroup);
+        }
     }
     if (m_topBackbone && m_topBackbone->GetParent() == m_parking) {
         std::vector<ModelObject*> found;
@@ -715,7 +732,91 @@ bool ModelGroupHierarchy::AddFragmentsOfAppendedAtoms(const std::vector<Atom*>& 
         if (!found.empty()) MoveObject(m_topBackbone, m_root);
     }
     m_lastPerceptionAppended = true;
+    if (!m_appendBook.on) StartAppendBookkeeping();
+    m_appendBook.maybeEmpty.clear();
     return true;
+}
+
+// ---- what appending perceptions know without a walk ------------------------------------------------
+
+void ModelGroupHierarchy::StartAppendBookkeeping() {
+    StopAppendBookkeeping();
+    if (!m_main) return;
+    std::vector<ModelFragment*> fragments;
+    GetFragments(fragments);
+    for (const ModelFragment* fragment : fragments) CountFragment(fragment, fragment->GetNumber(), true);
+    m_appendBook.on = true;
+}
+
+void ModelGroupHierarchy::StopAppendBookkeeping() {
+    m_appendBook.on = false;
+    m_appendBook.fragmentNumbers.clear();
+    m_appendBook.numberCounts.clear();
+    m_appendBook.maybeEmpty.clear();
+}
+
+void ModelGroupHierarchy::CountFragment(const ModelGroup* fragment, std::int32_t number, bool add) {
+    auto& numbers = m_appendBook.fragmentNumbers;
+    auto& counts = m_appendBook.numberCounts;
+    if (add) {
+        if (!numbers.emplace(fragment, number).second) return;
+        ++counts[number];
+        return;
+    }
+    const auto found = numbers.find(fragment);
+    if (found == numbers.end()) return;
+    const auto count = counts.find(found->second);
+    if (count != counts.end() && --count->second <= 0) counts.erase(count);
+    numbers.erase(found);
+}
+
+bool ModelGroupHierarchy::ListsFragments(const ModelGroup* group) const {
+    for (; group; group = group->GetParent()) {
+        if (group == m_main) return true;
+        if (dynamic_cast<const ModelFragment*>(group)) return false;
+    }
+    return false;
+}
+
+void ModelGroupHierarchy::CountFragmentsBelow(ModelGroup* top, bool add) {
+    // A fragment already counted is known by its address, so that a group leaving from its destructor is
+    // not asked for its type; other groups are asked. No fragment is entered.
+    std::vector<ModelGroup*> work{top};
+    while (!work.empty()) {
+        ModelGroup* group = work.back();
+        work.pop_back();
+        if (m_appendBook.fragmentNumbers.count(group)) {
+            if (!add) CountFragment(group, group->GetNumber(), false);
+            continue;
+        }
+        if ((add || group != top) && dynamic_cast<ModelFragment*>(group)) {
+            if (add) CountFragment(group, group->GetNumber(), true);
+            continue;
+        }
+        for (ModelObject* child : group->GetChildSet())
+            if (child->CanHaveChildren()) work.push_back(static_cast<ModelGroup*>(child));
+    }
+}
+
+void ModelGroupHierarchy::NoteChildInserted(ModelGroup* parent, ModelObject* object) {
+    if (!m_appendBook.on || !object->CanHaveChildren()) return;
+    auto* group = dynamic_cast<ModelGroup*>(object);
+    if (!group) return;
+    if (parent == m_main && group->GetChildSet().empty()) m_appendBook.maybeEmpty.insert(group);
+    if (ListsFragments(parent)) CountFragmentsBelow(group, true);
+}
+
+void ModelGroupHierarchy::NoteChildErased(ModelGroup* parent, ModelObject* object) {
+    if (!m_appendBook.on) return;
+    if (parent->GetParent() == m_main && parent->GetChildSet().empty()) m_appendBook.maybeEmpty.insert(parent);
+    if (!object->CanHaveChildren() || !ListsFragments(parent)) return;
+    if (auto* group = dynamic_cast<ModelGroup*>(object)) CountFragmentsBelow(group, false);
+}
+
+void ModelGroupHierarchy::NoteLabelChanged(const ModelGroup* group, std::int32_t oldNumber) {
+    if (!m_appendBook.on || group->GetNumber() == oldNumber || !m_appendBook.fragmentNumbers.count(group)) return;
+    CountFragment(group, oldNumber, false);
+    CountFragment(group, group->GetNumber(), true);
 }
 
 // ---- molecules of multi-molecule files -------------------------------------------------------------
