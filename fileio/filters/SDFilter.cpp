@@ -241,7 +241,7 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
     if (size > 0)
         if (ErrCode err = ReadBytes(stream, bytes, static_cast<std::uint32_t>(std::min<std::int64_t>(size, 0x7FFFFFFF))))
             return err;
-    std::istringstream in(bytes);
+    std::istringstream in(std::move(bytes));
 
     // One kind per item name over the whole file; a scan that gives up leaves every value text.
     std::map<std::string, SDFieldInfo> kinds;

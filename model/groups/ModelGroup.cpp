@@ -151,7 +151,7 @@ void CollectNested(ModelGroup* group, std::vector<ModelObject*>& out, const Filt
         }
         ModelObject* child = *frame.next;
         ++frame.next;
-        if (auto* childGroup = dynamic_cast<ModelGroup*>(child))
+        if (auto* childGroup = AsGroup(child))
             enter(childGroup); // may invalidate `frame`; not used again this round
         else if (predicate.Test(child))
             out.push_back(child);
@@ -167,7 +167,7 @@ void ModelGroup::CollectMatching(std::vector<ModelObject*>& out, const FilterTem
         if (!descend) return;
     }
     for (ModelObject* child : m_childSet) {
-        if (auto* childGroup = dynamic_cast<ModelGroup*>(child))
+        if (auto* childGroup = AsGroup(child))
             CollectNested(childGroup, out, predicate, descend);
         else if (predicate.Test(child))
             out.push_back(child);
@@ -190,7 +190,7 @@ void ModelGroup::CollectMembers(std::vector<ModelObject*>& out) {
         }
         ModelObject* child = *frame.next;
         ++frame.next;
-        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        auto* childGroup = AsGroup(child);
         if (childGroup && childGroup->GetPassThrough())
             stack.push_back(Frame{childGroup, childGroup->GetChildSet().begin()});
         else
@@ -242,7 +242,7 @@ void ModelGroup::Dismantle() {
             const ChildList children(group->GetChildren());
             for (ModelObject* child : children) {
                 group->EraseChild(child);
-                if (auto* childGroup = dynamic_cast<ModelGroup*>(child)) {
+                if (auto* childGroup = AsGroup(child)) {
                     work.push_back(childGroup);
                     groups.push_back(childGroup);
                 }
@@ -255,7 +255,7 @@ void ModelGroup::Dismantle() {
     if (m_parent) m_parent->RemoveChild(this);
     const ChildList children(GetChildren());
     for (ModelObject* child : children) {
-        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        auto* childGroup = AsGroup(child);
         // A child group that no undo action takes is kept by the hierarchy until it goes (it may still be
         // pointed at by others); one that an action takes belongs to the action.
         const bool recorded = childGroup && hierarchy->IsRecordingUndo();
