@@ -117,7 +117,7 @@ TEST_F(CoreFiltersHost, RDKitReadsTheSavedSamplesToTheSameProperties) {
 }
 
 // The whole cdk2 set saves back as it did when each record was taken in on its own (the expected file was
-// written that way), and three copies of it give the same records three times, numbered on, with atoms
+// written that way; the records' titles are kept), and three copies of it give the same records three times, numbered on, with atoms
 // numbered 1 to their count and one group per record.
 TEST_F(CoreFiltersHost, CopiesOfAnSDSetOpenAsTheSetDoes) {
     if (!std::filesystem::exists(kCdk2)) GTEST_SKIP() << kCdk2 << " missing (rdkit-data)";
@@ -143,7 +143,7 @@ TEST_F(CoreFiltersHost, CopiesOfAnSDSetOpenAsTheSetDoes) {
         << err.str();
     EXPECT_EQ(WithoutDates(Answer(getData)), tripled + "\n");
     for (const char* answer : {"Atoms.Count = 5904\n", "Atoms.Item(0).SN = 1\n", "Atoms.Item(5903).SN = 5904\n",
-                               "Groups.Count = 141\n", "Groups.Item(140).Name = Unnamed M141\n"})
+                               "Groups.Count = 141\n", "Groups.Item(140).Name = ZINC03831630 M141\n"})
         EXPECT_NE(out.str().find(answer), std::string::npos) << answer << out.str().substr(0, 400);
 }
 
