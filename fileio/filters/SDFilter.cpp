@@ -288,7 +288,8 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
         const std::string title = molecule->m_name;
         CentreMolecule(*molecule);
         const std::int32_t firstAtom = model.GetNumAtoms();
-        if (!model.ImportMkMolecule(molecule.get(), 0, 0, false)) {
+        // A record's molfile lists every bond: atoms it leaves unbonded (the ions of a salt) stay so.
+        if (!model.ImportMkMolecule(molecule.get(), 0, 0, false, MoleculeImportOptions{true})) {
             // The model refuses the molecule: the reading ends there, the records before stay.
             const std::string reason = model.GetImportFailure();
             lost.push_back({reader.RecordNumber(), 0, {}, reason.empty() ? "the model did not take its molecule" : reason});

@@ -162,14 +162,13 @@ TEST_F(CoreFiltersHost, RecordsOfSeveralFragmentsOpenAsOneGroupEach) {
             found.push_back(text.substr(text.rfind('\n', at) + 1, 6));
         return found;
     };
-    // (The salt's two ions come back bonded: the import's own doing, the same for each copy.)
+    // Every record keeps its atoms and bonds: the salt's two ions (both at the origin) gain no bond.
     const std::vector<std::string> found = counts(saved);
     ASSERT_EQ(found.size(), 6u) << saved.substr(0, 2000);
-    for (std::size_t k : {0u, 2u}) {
+    for (std::size_t k = 0; k < 3; ++k) {
         EXPECT_EQ(found[k], counts(input)[k]) << k;
         EXPECT_EQ(found[k + 3], counts(input)[k]) << k;
     }
-    EXPECT_EQ(found[4], found[1]);
     const std::vector<Items> back = SDItems(saved);
     ASSERT_EQ(back.size(), 6u);
     for (std::size_t k = 0; k < back.size(); ++k) {
