@@ -19,6 +19,8 @@
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
+// Atoms closer than this (in the coordinates' unit, about a hundredth of a bond) count as lying at one place.
+constexpr double kCoincidentDistance = 0.01;
 
 bool NearZero(double value) { return std::fabs(value) <= 1e-10; }
 
@@ -46,6 +48,9 @@ int Vrt2DStructureConverter::PerceiveBonds(double tolerance) {
             const double s = ri + radius[static_cast<std::size_t>(j)];
             const double d = pi.DistanceTo(molecule->GetAtom(j)->GetXYZ());
             if (d >= (1.0 + tolerance) * s) continue;
+            // Atoms at one place carry no geometry to read a bond from (a reader without coordinates gives
+            // every atom the origin): the ions of a salt, or the molecules of "C.C", stay apart.
+            if (d < kCoincidentDistance) continue;
             const int number = molecule->AppendBond(mkNewBond(i, j, 1));
             made.push_back({number, i, j, d / s});
             ++degree[static_cast<std::size_t>(i)];

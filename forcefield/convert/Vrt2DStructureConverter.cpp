@@ -168,7 +168,7 @@ bool Vrt2DStructureConverter::Setup(mkMolecule* core, bool keepGeometry) {
         for (int i = 0; i < molecule->GetNA() && !holes; ++i) holes = !molecule->GetAtom(i);
         for (int j = 0; j < molecule->GetNB() && !holes; ++j) holes = !molecule->GetBond(j);
         if (holes) molecule->Compact();
-        if (molecule->GetNA() >= 2 && molecule->GetNB() == 0) PerceiveBonds(0.1);
+        if (options_.perceiveMissingBonds && molecule->GetNA() >= 2 && molecule->GetNB() == 0) PerceiveBonds(0.1);
         SolveKeepingHydrogenCounts(*molecule);
 
         for (int i = 0; i < molecule->GetNA(); ++i) atoms.push_back(new vrtAtom(molecule, i));

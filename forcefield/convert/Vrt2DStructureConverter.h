@@ -34,6 +34,9 @@ class mkStereo_sp3;
 struct ConvertOptions {
     double timeLimitSeconds = 5.0; // 0 or less: no limit
     std::function<double()> clock;
+    // A molecule without bonds gets bonds read from its atoms' distances; off when its source lists every
+    // bond (an SD record's ions stay apart).
+    bool perceiveMissingBonds = true;
 };
 
 // Thrown by Checkpoint when the time limit is spent; caught by Setup and Convert (and by the model's import

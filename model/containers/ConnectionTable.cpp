@@ -564,7 +564,7 @@ std::int32_t ConnectionTable::NextSerialNumber() {
 }
 
 bool ConnectionTable::ImportMkMolecule(mkMolecule* molecule, std::int32_t convertMode, std::int32_t addMode,
-                                       bool redraw) {
+                                       bool redraw, const MoleculeImportOptions& source) {
     m_importFailure.clear();
     if (!molecule) return false;
     // Without the structure builder's bridge no core molecule can reach a model: say so rather than
@@ -579,7 +579,7 @@ bool ConnectionTable::ImportMkMolecule(mkMolecule* molecule, std::int32_t conver
     try {
         if (bridge.CountAtoms(*molecule) <= 0) return false;
         const bool build = convertMode == 1 || (convertMode == 0 && !bridge.Has3DCoordinates(*molecule));
-        std::unique_ptr<ModelConvertor> convertor = bridge.MakeConvertor(*molecule, !build);
+        std::unique_ptr<ModelConvertor> convertor = bridge.MakeConvertor(*molecule, !build, source);
         if (!convertor) {
             m_importFailure = "the structure converter made no convertor";
             return false;

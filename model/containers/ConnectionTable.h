@@ -19,6 +19,7 @@
 #include "model/geometry/MeasurementList.h"
 #include "model/geometry/UnitCell.h"
 #include "model/records/Compound.h"
+#include "model/standins/ModelConvertor.h"
 #include "platform/ErrorCodes.h"
 
 class AtomSet;
@@ -185,8 +186,9 @@ public:
     // Adds a chemistry-core molecule to the model; false for a missing or empty molecule.
     // Takes a core molecule into the model, converting it to 3D when convertMode is 1, or 0 and the molecule
     // has no 3D coordinates. False, with the model unchanged and the reason in GetImportFailure, when the
-    // conversion fails.
-    bool ImportMkMolecule(mkMolecule* molecule, std::int32_t convertMode, std::int32_t addMode, bool redraw);
+    // conversion fails. `source` tells what the molecule's source says of it (by default nothing).
+    bool ImportMkMolecule(mkMolecule* molecule, std::int32_t convertMode, std::int32_t addMode, bool redraw,
+                          const MoleculeImportOptions& source = {});
     const std::string& GetImportFailure() const { return m_importFailure; }
     bool IsAtomAtItsIndex(const Atom* atom) const;
     bool TakeSerialNumber(std::int32_t number);
