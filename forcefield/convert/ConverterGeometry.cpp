@@ -196,6 +196,35 @@ void Vrt2DStructureConverter::AlignToInputGeometry() {
     for (vrtAtom* atom : atoms) atom->SetXYZ(transform.TransformPoint(atom->GetXYZ()));
 }
 
+void Vrt2DStructureConverter::OrientByPrincipalAxes() {
+    if (atoms.size() < 3) return;
+    Point3D centre(0.0, 0.0, 0.0);
+    for (const vrtAtom* atom : atoms) centre += atom->GetXYZ();
+    centre *= 1.0 / static_cast<double>(atoms.size());
+    double spread[3][3] = {};
+    for (const vrtAtom* atom : atoms) {
+        const Point3D p = atom->GetXYZ() - centre;
+        const double v[3] = {p.x, p.y, p.z};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) spread[r][c] += v[r] * v[c];
+    }
+    hv::EigenSymmetric3 axes(spread);
+    if (!axes.Solve()) return;
+    // The axes as rows of the rotation, largest spread first; the third is the cross product of the first
+    // two, so the turn is a rotation, never a mirror (stereo stays).
+    Point3D x(axes.rows[0][0], axes.rows[1][0], axes.rows[2][0]);
+    Point3D y(axes.rows[0][1], axes.rows[1][1], axes.rows[2][1]);
+    if (x.Length() == 0.0 || y.Length() == 0.0) return;
+    x *= 1.0 / x.Length();
+    y *= 1.0 / y.Length();
+    Point3D z;
+    x.Cross(y, z);
+    for (vrtAtom* atom : atoms) {
+        const Point3D p = atom->GetXYZ() - centre;
+        atom->SetXYZ(p.Dot(x), p.Dot(y), p.Dot(z));
+    }
+}
+
 double Vrt2DStructureConverter::AtomRadius(const vrtAtom* atom) {
     std::vector<const AtomTypeEntry*> entries;
     if (atomTypeTable) atomTypeTable->FindAllBySymbol(atom->symbol, entries);

@@ -177,6 +177,9 @@ public:
                     std::vector<vrtAtom*>& path);
     void GetFusionAtoms(int blockIndex, std::vector<vrtAtom*>& out);
     void AlignToInputGeometry();
+    // Turns a structure built from input without coordinates (every atom at one point, as line notations
+    // give) so that its widest extent runs along x and its flattest along z: a flat molecule faces the viewer.
+    void OrientByPrincipalAxes();
     // Van der Waals radius of an atom for contact checks: the type table's VDW of its symbol, else 1.8 x the
     // covalent radius, else 1.5.
     double AtomRadius(const vrtAtom* atom);
