@@ -1,16 +1,25 @@
-#include "model/building/LabelBuilder.h"
-
+// Label building: the atoms and bonds of a typed label, made in a model. The label is parsed into a branch
+// tree; one atom is made per element node and one group of atoms per substructure node, all in the label's
+// fragment, and the parts are bonded left to right by their free valences. A label that replaces atoms
+// bonds to the atoms the replaced ones were bonded to; its first atom takes the first replaced atom's place.
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <set>
 
+#include "compat/text/Text.h"
 #include "forcefield/params/Substructure.h"
 #include "model/building/LabelBackbone.h"
 #include "model/building/ModelLabelParser.h"
+#include "model/building/SubstructureWrapper.h"
 #include "model/containers/ConnectionTable.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "platform/Alerts.h"
 
 namespace {
 
@@ -40,9 +49,12 @@ int AttachmentOrder(int code) {
     return code;
 }
 
+constexpr int kUnusedBondsAlert = 335;
+constexpr int kCheckConversionAlert = 337;
+
 class Builder {
 public:
-    explicit Builder(ConnectionTable& model) : model_(model) {}
+    Builder(ConnectionTable& model, ModelFragment*& fragment) : model_(model), fragment_(fragment) {}
 
     // Atoms are known by pointer while the build runs: adding an atom may reorder the atom list.
     Atom* AtomOf(const AtomBranch* node) const {
@@ -79,7 +91,7 @@ private:
 
     ConnectionTable& model_;
     bool placeFirst_ = true;
-    ModelGroup* fragment_ = nullptr;
+    ModelFragment*& fragment_;
 
 public:
     std::vector<Atom*> made_;
@@ -100,13 +112,18 @@ Point3D Builder::NextPosition(const Point3D& given) {
 
 ErrCode Builder::AddAtom(AtomBranch* node, const std::string& symbol, const Point3D& at, Atom*& atom) {
     atom = nullptr;
-    if (std::int32_t err = model_.AddBondedAtom(nullptr, node ? node->atomType : nullptr, 0, false, 0, &atom, &fragment_))
+    ModelGroup* group = fragment_;
+    if (std::int32_t err = model_.AddBondedAtom(nullptr, node ? node->atomType : nullptr, 0, false, 0, &atom, &group))
         return err;
     if (!atom) return 1;
+    if (!fragment_) fragment_ = dynamic_cast<ModelFragment*>(group);
     newAtoms.insert(atom);
     made_.push_back(atom);
     atom->SetSymbol(symbol);
     atom->SetXYZ(at);
+    atom->sourceAtom = nullptr;
+    atom->secondLink = nullptr;
+    atom->spareMark = 1; // built from a template
     return 0;
 }
 
@@ -151,6 +168,26 @@ ErrCode Builder::AddSubstructure(AtomBranch* node, const Point3D& given) {
             bond->SetStoredOrder(0);
             bond->SetBondType(kBondNotReal);
         }
+    }
+    model_.m_rectificationDirty = true;
+
+    // The atoms stand for one occurrence of the substructure: they share a link to it, know their place
+    // in it, and form a group named after it in the label's fragment.
+    auto* wrapper = new SubstructureWrapper(node->substructure);
+    wrapper->AddRef();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        made[i]->secondCode = static_cast<std::int32_t>(i);
+        made[i]->SetSubstructure(wrapper);
+    }
+    wrapper->Release();
+    if (ModelGroupHierarchy* hierarchy = model_.GetGroupHierarchy(); hierarchy && fragment_) {
+        auto* group = new ModelGroup(hierarchy, nullptr, node->substructureName,
+                                     std::to_string(hierarchy->NextGroupNumber()));
+        ModelDisplayProperties& display = group->GetDisplayProperties();
+        display.color = display.defaultColor = RGBBytes{node->colour[0], node->colour[1], node->colour[2]};
+        display.NotifyOwner();
+        hierarchy->AddObject(group, fragment_);
+        for (Atom* atom : made) hierarchy->MoveObject(atom, group);
     }
     PerceiveLabelBackbone(model_, static_cast<std::int32_t>(made.size()));
     return 0;
@@ -431,10 +468,31 @@ int NeighbourBondWeight(const Bond* bond, int& delocalised) {
     }
 }
 
+// Whether every new atom is reached from the first over bonds between new atoms.
+bool AreNewAtomsConnected(const std::set<const Atom*>& newAtoms, const std::vector<Atom*>& made) {
+    if (made.empty()) return true;
+    std::set<const Atom*> reached{made.front()};
+    std::deque<const Atom*> queue{made.front()};
+    while (!queue.empty()) {
+        const Atom* atom = queue.front();
+        queue.pop_front();
+        for (int i = 0; i < atom->GetNumBonds(); ++i) {
+            const Atom* other = atom->GetNeighbour(i);
+            if (other && newAtoms.count(other) && reached.insert(other).second) queue.push_back(other);
+        }
+    }
+    return reached.size() == newAtoms.size();
+}
+
+ErrCode ShowLabelAlert(int alert, const std::string& label, std::int16_t* item) {
+    SetAlertParamTexts(compat::text::Widen(label));
+    return ShowCautionAlert(alert, true, item);
+}
+
 } // namespace
 
-ErrCode BuildLabelAtoms(ConnectionTable& model, const std::vector<Atom*>& replaced, std::string text,
-                        Point3D& position, LabelBuildResult& result) {
+ErrCode ModelLabelParser::BuildFromLabel(const std::vector<Atom*>& replaced, std::string text, Point3D& position) {
+    ConnectionTable& model = model_;
     if (ErrCode err = label::PrepareLabelText(text)) return err;
     AtomBranch* head = nullptr;
     std::int64_t count = 0;
@@ -445,21 +503,39 @@ ErrCode BuildLabelAtoms(ConnectionTable& model, const std::vector<Atom*>& replac
     } release{head};
     OpenLeadingGroups(head);
 
-    result.firstNewIndex = model.GetNumAtoms();
-    Builder builder(model);
+    const std::int32_t firstNewIndex = model.GetNumAtoms();
+    Builder builder(model, labelFragment_);
     if (ErrCode err = builder.CreateAtoms(head, position)) return err;
+
+    // A label that is one substructure: its fragment takes the substructure's name and colour.
+    ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy();
+    if (hierarchy && labelFragment_ && labelFragment_->GetChildren().size() == 1) {
+        auto* group = dynamic_cast<ModelGroup*>(labelFragment_->GetChildren().front());
+        if (group && group->CanHaveChildren()) {
+            labelFragment_->SetName(group->GetName());
+            labelFragment_->SetLabel("");
+            labelFragment_->GetDisplayProperties() = group->GetDisplayProperties();
+            labelFragment_->GetDisplayProperties().SetOwner(labelFragment_);
+            const std::vector<ModelObject*> children = group->GetChildren();
+            for (ModelObject* child : children) hierarchy->MoveObject(child, labelFragment_);
+            hierarchy->DiscardGroup(group);
+        }
+    }
+    model.ClearAtomOrder();
     for (const Atom* atom : builder.newAtoms) const_cast<Atom*>(atom)->SetRingState(0);
 
-    // The atoms bonded to the replaced ones, in index order.
-    const std::set<const Atom*> replacedSet(replaced.begin(), replaced.end());
+    // The atoms bonded to the replaced ones, in output order.
+    model.ClearAtomMarks();
+    for (Atom* atom : replaced) atom->workMark = 1;
     std::vector<Atom*> neighbours;
     for (auto it = replaced.rbegin(); it != replaced.rend(); ++it)
         for (int i = 0; i < (*it)->GetNumBonds(); ++i) {
             Atom* other = (*it)->GetBond(i)->GetOtherAtom(*it);
-            if (!replacedSet.count(other) && std::find(neighbours.begin(), neighbours.end(), other) == neighbours.end())
+            if (other && !other->workMark && std::find(neighbours.begin(), neighbours.end(), other) == neighbours.end())
                 neighbours.push_back(other);
         }
-    std::sort(neighbours.begin(), neighbours.end(), [](const Atom* a, const Atom* b) { return a->GetIndex() < b->GetIndex(); });
+    std::stable_sort(neighbours.begin(), neighbours.end(),
+                     [](const Atom* a, const Atom* b) { return CompareAtomsForOutput(a, b) < 0; });
 
     // Placement: the first new atom that takes a bond goes to the position.
     AtomBranch* anchorNode = nullptr;
@@ -472,30 +548,45 @@ ErrCode BuildLabelAtoms(ConnectionTable& model, const std::vector<Atom*>& replac
         anchorNode = found;
     }
     Atom* anchor = anchorNode ? builder.AtomOf(anchorNode) : nullptr;
-    if (!anchor)
-        for (Atom* atom : model.GetAtoms())
-            if (builder.newAtoms.count(atom) && (!anchor || atom->GetIndex() < anchor->GetIndex())) anchor = atom;
+    if (!anchor && !builder.made_.empty()) anchor = builder.made_.front();
     if (anchor) {
         const Point3D offset = position - anchor->GetXYZ();
         position = offset;
         if (offset.x != 0.0 || offset.y != 0.0 || offset.z != 0.0)
-            for (Atom* atom : model.GetAtoms())
-                if (builder.newAtoms.count(atom)) atom->SetXYZ(atom->GetXYZ() + offset);
+            for (Atom* atom : builder.made_) atom->SetXYZ(atom->GetXYZ() + offset);
+        if (!replaced.empty()) {
+            anchor->SetSerialNumber(replaced.front()->GetSerialNumber());
+            anchor->sourceAtom = replaced.front();
+            replaced.front()->secondLink = anchor;
+        } else {
+            anchor->SetSerialNumber(firstNewIndex + 1);
+        }
     }
-    result.anchor = anchor;
 
     // Neighbour nodes: each neighbour stands in the list with the bonds it gave the replaced atoms.
+    const std::set<const Atom*> replacedSet(replaced.begin(), replaced.end());
     std::vector<AtomBranch*> neighbourNodes;
+    std::vector<Atom*> aromaticNeighbours;
     int delocalised = 0;
+    const Atom* lastAromatic = nullptr;
+    for (Atom* neighbour : neighbours)
+        for (int i = 0; i < neighbour->GetNumBonds(); ++i)
+            if (replacedSet.count(neighbour->GetNeighbour(i)) && neighbour->GetBond(i)->GetBondType() == kBondDelocalized)
+                lastAromatic = neighbour;
     for (Atom* neighbour : neighbours) {
         int sum = 0;
+        bool aromatic = false;
         for (int i = neighbour->GetNumBonds() - 1; i >= 0; --i) {
             Bond* bond = neighbour->GetBond(i);
             if (!replacedSet.count(bond->GetOtherAtom(neighbour))) continue;
+            aromatic = aromatic || bond->GetBondType() == kBondDelocalized;
             sum += NeighbourBondWeight(bond, delocalised);
             model.RemoveBond(bond);
         }
+        if (neighbour == lastAromatic && delocalised % 2 == 1) sum += 1;
+        if (aromatic) aromaticNeighbours.push_back(neighbour);
         auto* node = new AtomBranch;
+        node->atomIndex = neighbour->GetIndex();
         node->valence = node->freeValence = Clamp8(sum == 0 ? 1 : sum);
         node->atomType = neighbour->GetAtomType();
         builder.Enter(node, neighbour);
@@ -530,7 +621,47 @@ ErrCode BuildLabelAtoms(ConnectionTable& model, const std::vector<Atom*>& replac
         total = now;
     }
     builder.WriteAtomIndexes();
-    result.newAtoms = builder.made_;
-    result.substructureBlocks = builder.fromSubstructures_;
+
+    // An aromatic ring the label was typed into: the two bonds that close it share the double bond.
+    if (!aromaticNeighbours.empty()) {
+        auto ringBonds = [&](const Atom* neighbour, std::vector<Bond*>& out) {
+            for (int i = 0; i < neighbour->GetNumBonds(); ++i) {
+                Bond* bond = neighbour->GetBond(i);
+                const std::int32_t order = bond->GetStoredOrder();
+                if (bond->IsRealBond() && builder.newAtoms.count(bond->GetOtherAtom(neighbour)) &&
+                    (order == 1 || order == 2))
+                    out.push_back(bond);
+            }
+        };
+        std::vector<Bond*> first;
+        ringBonds(aromaticNeighbours[0], first);
+        Bond* a = first.size() > 0 ? first[0] : nullptr;
+        Bond* b = first.size() > 1 ? first[1] : nullptr;
+        if (aromaticNeighbours.size() > 1) {
+            std::vector<Bond*> second;
+            ringBonds(aromaticNeighbours[1], second);
+            b = second.empty() ? nullptr : second[0];
+        }
+        if (a && b && a != b && a->GetStoredOrder() + b->GetStoredOrder() == 3) {
+            a->SetOrderAndType(4, false, false);
+            b->SetOrderAndType(4, false, false);
+        }
+    }
+
+    // Checks: a neighbour the label did not bond to, a label that fell apart.
+    for (const Atom* neighbour : neighbours) {
+        bool used = false;
+        for (int i = 0; i < neighbour->GetNumBonds() && !used; ++i)
+            used = builder.newAtoms.count(neighbour->GetNeighbour(i)) != 0;
+        if (!used) {
+            if (ErrCode err = ShowLabelAlert(kUnusedBondsAlert, text, nullptr)) return err;
+            break;
+        }
+    }
+    if (!replaced.empty() && !AreNewAtomsConnected(builder.newAtoms, builder.made_)) {
+        std::int16_t item = 1;
+        if (ErrCode err = ShowLabelAlert(kCheckConversionAlert, text, &item)) return err;
+        if (item == 2) return kErrCodeCancelled;
+    }
     return 0;
 }

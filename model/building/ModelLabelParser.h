@@ -11,8 +11,14 @@
 #include "forcefield/params/IqvReader.h"
 #include "platform/ErrorCodes.h"
 
+#include <vector>
+
+#include "hvutil/Point3D.h"
+
+class Atom;
 class ConnectionTable;
 class ISubstructureModel;
+class ModelFragment;
 struct AtomTypeEntry;
 
 class AtomBranch {
@@ -111,6 +117,17 @@ public:
     bool IsValidLabel(std::string text) const;
     ConnectionTable& GetModel() const { return model_; }
 
+    // Builds the label's atoms and bonds after the model's atoms, in the label's fragment (made on the
+    // first build of this parser). `replaced` are the atoms the label takes the place of (may be empty):
+    // their bonds to the other atoms are removed and made again from the label's atoms, the label's first
+    // atom takes the first replaced atom's serial number and stands for it; the replaced atoms stay for the
+    // caller to remove. `position` is where that atom goes; it receives the offset the new atoms moved by.
+    // Errors: 8 for a text over 1024 bytes, the parser's errors, 1 when a bond cannot be made, the stored
+    // error 13 for a substructure coordinate outside -2000 to 2000, 'Cncl' when the check of a label that
+    // fell apart is cancelled.
+    ErrCode BuildFromLabel(const std::vector<Atom*>& replaced, std::string text, Point3D& position);
+
 private:
     ConnectionTable& model_;
+    ModelFragment* labelFragment_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "forcefield/params/AtomTypeEntry.h"
 #include "forcefield/params/CqvTblElement.h"
 #include "forcefield/params/ParameterSet.h"
+#include "model/building/BuildingOperations.h"
 #include "model/building/CommandPreconditions.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
@@ -199,18 +200,14 @@ ErrCode ApplyLabelText(ViewableModel& model, std::string_view text) {
     if (text.empty()) return 0;
     if (ErrCode err = model.CheckCommand(precondition::kMarkedEdit)) return err;
     model.SyncSelectionMarks(true);
-    return model.ApplyAtomLabel(nullptr, text);
+    return model.ApplyAtomLabel(text, NoInsertionPoint());
 }
 
 ErrCode AddAtomsCommand(ViewableModel& model, std::string_view text, const Point3D& point) {
     model.ClearSelection();
     model.SyncSelectionMarks(true);
     Command command(model, "Add atoms");
-    if (ErrCode err = model.ApplyAtomLabel(nullptr, text)) return err;
-    // The label was built at the origin: its atoms (the new selection) move to the point.
-    for (Atom* atom : model.GetAtoms())
-        if (atom->selectedMark) atom->SetXYZ(atom->GetXYZ() + point);
-    return 0;
+    return model.ApplyAtomLabel(text, point);
 }
 
 ErrCode BuildLabelAtInsertionPoint(ViewableModel& model, std::string_view typed, const Point3D& point) {

@@ -768,7 +768,7 @@ std::int32_t ViewableModel::AddBondedAtom(Atom* parent, const AtomTypeEntry* typ
     return result;
 }
 
-ErrCode ViewableModel::ApplyAtomLabel(Atom* atom, std::string_view label) {
+ErrCode ViewableModel::ApplyAtomLabel(std::string_view label, const Point3D& point) {
     std::size_t noted = 0;
     const bool recording = IsRecordingUndo();
     if (recording) {
@@ -780,7 +780,7 @@ ErrCode ViewableModel::ApplyAtomLabel(Atom* atom, std::string_view label) {
     // layer's automatic standard-geometry pre-check, which may ask for renumbering, is not part of the
     // model.)
     BuildParentHelper parents(this);
-    const ErrCode err = SimpleModel::ApplyAtomLabel(atom, label);
+    const ErrCode err = SimpleModel::ApplyAtomLabel(label, point);
     if (err) {
         if (recording) m_undo.TruncateOpenCommand(noted);
         return err;
@@ -791,6 +791,17 @@ ErrCode ViewableModel::ApplyAtomLabel(Atom* atom, std::string_view label) {
     } else {
         m_view->InvalidateDynViews();
     }
+    return 0;
+}
+
+ErrCode ViewableModel::RebuildAtomsFrom(Atom* atom, std::int32_t count) {
+    return SimpleModel::RebuildAtomsFrom(atom, count);
+}
+
+ErrCode ViewableModel::RefreshAfterBuild() {
+    if (m_buildingOptions.autoCenter && m_view) m_view->SetFocusRadius(-1.0);
+    RefreshAfterChange();
+    Redraw(true, true, false);
     return 0;
 }
 

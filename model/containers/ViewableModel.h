@@ -173,7 +173,9 @@ public:
     ErrCode CheckCommand(std::uint32_t flags) override;
     std::int32_t AddBondedAtom(Atom* parent, const AtomTypeEntry* type, std::int32_t unused, bool place,
                                std::int32_t mode, Atom** newAtom, ModelGroup** group) override;
-    ErrCode ApplyAtomLabel(Atom* atom, std::string_view label) override;
+    ErrCode ApplyAtomLabel(std::string_view label, const Point3D& point) override;
+    ErrCode RebuildAtomsFrom(Atom* atom, std::int32_t count) override;
+    ErrCode RefreshAfterBuild() override;
     ErrCode TypeAtomsFrom(std::int32_t index) override;
     void SetAtomTypeAndApply(Atom* atom, const AtomTypeEntry* type) override;
     void RequestRecolour() override;

@@ -17,9 +17,9 @@ namespace {
 
 class TextEntryCommands : public LabelTablesFixture {
 protected:
-    // Ethane built from its label: C1 (serial 1), three hydrogens (2-4), C2 (5) with three hydrogens (6-8).
+    // Ethane built from its label: the carbons take serials 1 and 2, the hydrogens 3 to 8.
     static void Ethane(ViewableModel& model) {
-        ASSERT_EQ(model.ApplyAtomLabel(nullptr, "CH3CH3"), 0) << GetStoredError().text;
+        ASSERT_EQ(model.ApplyAtomLabel("CH3CH3", Point3D()), 0) << GetStoredError().text;
         model.ClearSelection();
         model.ClearSelectionMarks();
     }
@@ -48,24 +48,26 @@ TEST_F(TextEntryCommands, EachCommandIsOneUndoStep) {
         std::function<bool(ViewableModel&)> done;
     };
     const Case cases[] = {
-        {"build from label", 5,
+        {"build from label", 2,
          [](ViewableModel& m) {
-             for (int serial : {6, 7, 8}) m.SelectAtom(BySerial(m, serial), true); // the group's hydrogens
+             Atom* carbon = BySerial(m, 2);
+             for (int i = 0; i < carbon->GetNumBonds(); ++i) // the group's hydrogens
+                 if (carbon->GetNeighbour(i)->GetSymbol() == "H") m.SelectAtom(carbon->GetNeighbour(i), true);
              return ReplaceSelectionCommand(m, "CH2OH");
          },
-         [](ViewableModel& m) { return m.GetNumAtoms() == 9 && BySerial(m, 5)->GetSymbol() == "C"; }},
-        {"set element", 5, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "N"); },
-         [](ViewableModel& m) { return BySerial(m, 5)->GetSymbol() == "N"; }},
-        {"set type", 5, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "C Carbocation"); },
-         [](ViewableModel& m) { return BySerial(m, 5)->GetAtomType() != nullptr; }},
-        {"set charge", 5, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "+2"); },
-         [](ViewableModel& m) { return BySerial(m, 5)->GetPartialCharge() == 2.0; }},
-        {"minus alone", 5, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "-"); },
-         [](ViewableModel& m) { return BySerial(m, 5)->GetPartialCharge() == -1.0; }},
-        {"renumber", 5, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "12"); },
-         [](ViewableModel& m) { return BySerial(m, 12) && BySerial(m, 12)->GetSymbol() == "C" && !BySerial(m, 5); }},
-        {"renumber onto a taken number", 5, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "2"); },
-         [](ViewableModel& m) { return BySerial(m, 2)->GetSymbol() == "C" && BySerial(m, 3)->GetSymbol() == "H"; }},
+         [](ViewableModel& m) { return m.GetNumAtoms() == 9 && BySerial(m, 2)->GetSymbol() == "C"; }},
+        {"set element", 2, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "N"); },
+         [](ViewableModel& m) { return BySerial(m, 2)->GetSymbol() == "N"; }},
+        {"set type", 2, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "C Carbocation"); },
+         [](ViewableModel& m) { return BySerial(m, 2)->GetAtomType() != nullptr; }},
+        {"set charge", 2, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "+2"); },
+         [](ViewableModel& m) { return BySerial(m, 2)->GetPartialCharge() == 2.0; }},
+        {"minus alone", 2, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "-"); },
+         [](ViewableModel& m) { return BySerial(m, 2)->GetPartialCharge() == -1.0; }},
+        {"renumber", 2, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "12"); },
+         [](ViewableModel& m) { return BySerial(m, 12) && BySerial(m, 12)->GetSymbol() == "C" && !BySerial(m, 2); }},
+        {"renumber onto a taken number", 2, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "3"); },
+         [](ViewableModel& m) { return BySerial(m, 3)->GetSymbol() == "C" && BySerial(m, 4)->GetSymbol() == "H"; }},
         {"add element", 0, [](ViewableModel& m) { return BuildLabelAtInsertionPoint(m, "N", Point3D(5, 5, 0)); },
          [](ViewableModel& m) { return m.GetNumAtoms() == 9 && m.GetAtom(8)->GetXYZ().x == 5.0; }},
         {"add atoms", 0, [](ViewableModel& m) { return BuildLabelAtInsertionPoint(m, "CH3CH2OH", Point3D(9, 0, 0)); },
@@ -112,7 +114,7 @@ TEST_F(TextEntryCommands, BadTextsChangeNothing) {
     for (const Case& c : cases) {
         ViewableModel model;
         Ethane(model);
-        model.SelectAtom(BySerial(model, 5), true);
+        model.SelectAtom(BySerial(model, 2), true);
         const std::string before = NativeBytes(model);
         ResetStoredError();
         EXPECT_NE(ReplaceSelectionCommand(model, c.text), 0) << c.text.substr(0, 20);

@@ -5,8 +5,7 @@
 #include "ModelCoreTestUtil.h"
 #include "ModelSetTestModel.h"
 #include "model/standins/ISubstructure.h"
-#include "model/standins/LabelBuildingHelpers.h"
-#include "model/standins/ModelBuildingServices.h"
+#include "model/building/LabelBuildingHelpers.h"
 
 namespace {
 
@@ -116,36 +115,6 @@ TEST(LabelBuildingHelpersTest, JoinedThroughBuiltAtom) {
     // Indexes outside the model are never used.
     EXPECT_FALSE(IsJoinedThroughBuiltAtom(model, -1, 2));
     EXPECT_FALSE(IsJoinedThroughBuiltAtom(model, 0, 4));
-}
-
-class StoppingBuilder : public ModelBuildingServices {
-public:
-    void ClearLabelReplacementList() override { ++clears; }
-    void* PrepareLabelExpansion(ConnectionTable&, std::vector<std::int32_t>&, std::vector<std::int32_t>&,
-                                bool rectify) override {
-        rectifyFlag = rectify;
-        return result;
-    }
-    int clears = 0;
-    bool rectifyFlag = false;
-    void* result = nullptr;
-};
-
-TEST(LabelBuildingHelpersTest, RunLabelExpansionStopsOnThePreparatoryResult) {
-    StoppingBuilder builder;
-    SetModelBuildingServices(&builder);
-    TestTable model;
-    int marker = 0;
-    builder.result = &marker;
-    model.building.autoRectify = 0;
-    EXPECT_EQ(model.RunLabelExpansion(model.GetCompound(), 0), &marker);
-    EXPECT_EQ(builder.clears, 1);
-    EXPECT_FALSE(builder.rectifyFlag);
-    builder.result = nullptr;
-    model.building.autoRectify = 1;
-    EXPECT_EQ(model.RunLabelExpansion(model.GetCompound(), 0), nullptr);
-    EXPECT_TRUE(builder.rectifyFlag);
-    SetModelBuildingServices(nullptr);
 }
 
 }  // namespace
