@@ -188,6 +188,7 @@ ErrCode Builder::AddSubstructure(AtomBranch* node, const Point3D& given) {
         display.NotifyOwner();
         hierarchy->AddObject(group, fragment_);
         for (Atom* atom : made) hierarchy->MoveObject(atom, group);
+        for (Atom* atom : made) atom->RefileBondParents(); // the unit's bonds go with its atoms
     }
     PerceiveLabelBackbone(model_, static_cast<std::int32_t>(made.size()));
     return 0;
@@ -509,14 +510,14 @@ ErrCode ModelLabelParser::BuildFromLabel(const std::vector<Atom*>& replaced, std
 
     // A label that is one substructure: its fragment takes the substructure's name and colour.
     ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy();
-    if (hierarchy && labelFragment_ && labelFragment_->GetChildren().size() == 1) {
-        auto* group = dynamic_cast<ModelGroup*>(labelFragment_->GetChildren().front());
+    if (hierarchy && labelFragment_ && labelFragment_->GetChildSet().size() == 1) {
+        auto* group = dynamic_cast<ModelGroup*>(*labelFragment_->GetChildSet().begin());
         if (group && group->CanHaveChildren()) {
             labelFragment_->SetName(group->GetName());
             labelFragment_->SetLabel("");
             labelFragment_->GetDisplayProperties() = group->GetDisplayProperties();
             labelFragment_->GetDisplayProperties().SetOwner(labelFragment_);
-            const std::vector<ModelObject*> children = group->GetChildren();
+            const std::vector<ModelObject*> children(group->GetChildSet().begin(), group->GetChildSet().end());
             for (ModelObject* child : children) hierarchy->MoveObject(child, labelFragment_);
             hierarchy->DiscardGroup(group);
         }

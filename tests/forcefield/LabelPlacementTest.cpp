@@ -10,6 +10,7 @@
 #include "model/building/LabelBuildingHelpers.h"
 #include "model/containers/ViewableModel.h"
 #include "model/geometry/PointGeometry.h"
+#include "model/groups/ModelFragment.h"
 #include "model/groups/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
@@ -97,6 +98,91 @@ TEST_F(LabelPlacement, LabelsGetStandardGeometry) {
         ASSERT_EQ(host.ApplyAtomLabel(label, NoInsertionPoint()), 0) << GetStoredError().text;
         ExpectStandardGeometry(host);
     }
+}
+
+// A label that is one substructure keeps its atoms together in the label's fragment, which takes the
+// substructure's name; each atom knows the substructure occurrence and its place in it.
+TEST_F(LabelPlacement, ASubstructureLabelIsOneUnitInItsOwnFragment) {
+    ViewableModel model;
+    ASSERT_EQ(model.ApplyAtomLabel("Ph", Point3D()), 0) << GetStoredError().text;
+    ASSERT_EQ(model.GetNumAtoms(), 12);
+    const ModelFragment* fragment = model.GetAtom(0)->GetFragment();
+    ASSERT_NE(fragment, nullptr);
+    EXPECT_EQ(fragment->GetName(), "Ph");
+    std::vector<int> places;
+    for (const Atom* atom : model.GetAtoms()) {
+        EXPECT_EQ(atom->GetFragment(), fragment);
+        if (!HasLabelLink(atom)) continue; // the open valence is filled with a hydrogen of no unit
+        EXPECT_TRUE(SameLabelUnit(atom, model.GetAtom(0)));
+        places.push_back(atom->secondCode);
+    }
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+// A label typed on the middle atom of a chain bonds its first atom to the first neighbour and its last atom
+// to the other; a neighbour the label has no valence for is reported (alert 335), and a replacing label
+// that falls apart asks whether to go on (alert 337; cancelling answers 'Cncl').
+TEST_F(LabelPlacement, LabelsTypedIntoAChainBondToBothNeighbours) {
+    auto propane = [](ViewableModel& model) {
+        ASSERT_EQ(model.ApplyAtomLabel("CH3CH2CH3", Point3D()), 0);
+        model.ClearSelectionMarks();
+        for (Atom* atom : model.GetAtoms())
+            if (atom->GetSymbol() == "C" && atom->CountHeavyNeighbours() == 2) atom->selectedMark = 1;
+    };
+    auto shown = [](int id) {
+        const auto& dialogs = compat::ui::Headless().dialogs;
+        return std::count_if(dialogs.begin(), dialogs.end(), [id](const auto& d) { return d.templateId == id; });
+    };
+    {
+        ViewableModel model;
+        propane(model);
+        ASSERT_EQ(model.ApplyAtomLabel("OCH2O", NoInsertionPoint()), 0) << GetStoredError().text;
+        int carbonsOnOxygen = 0;
+        for (const Atom* atom : model.GetAtoms())
+            if (atom->GetSymbol() == "O") carbonsOnOxygen += Neighbours(atom, "C");
+        EXPECT_EQ(carbonsOnOxygen, 4); // each O between an end carbon and the new CH2
+        EXPECT_EQ(shown(335) + shown(337), 0);
+    }
+    {
+        ViewableModel model;
+        propane(model);
+        ASSERT_EQ(model.ApplyAtomLabel("F", NoInsertionPoint()), 0);
+        EXPECT_EQ(shown(335), 1);
+    }
+    {
+        ViewableModel model;
+        propane(model);
+        compat::ui::Headless().answers.push_back({2});
+        EXPECT_EQ(model.ApplyAtomLabel("(CH3)2(CH3)2", NoInsertionPoint()), kErrCodeCancelled);
+        EXPECT_EQ(shown(337), 1);
+    }
+}
+
+// A label typed into an aromatic ring closes it with two delocalised bonds.
+TEST_F(LabelPlacement, ALabelTypedIntoAnAromaticRingKeepsItAromatic) {
+    ViewableModel model;
+    ASSERT_EQ(model.ApplyAtomLabel("Ph", Point3D()), 0);
+    model.ClearSelectionMarks();
+    for (Bond* bond : model.GetBonds()) // as a drawing read with aromatic bonds has it
+        if (bond->GetAtom1()->GetSymbol() == "C" && bond->GetAtom2()->GetSymbol() == "C" && bond->ringFlag)
+            bond->SetBondType(kBondDelocalized);
+    Atom* para = nullptr;
+    for (Atom* atom : model.GetAtoms())
+        if (atom->GetSymbol() == "C" && Neighbours(atom, "H") == 1) para = atom;
+    ASSERT_NE(para, nullptr);
+    int delocalised = 0;
+    for (int i = 0; i < para->GetNumBonds(); ++i) delocalised += para->GetBond(i)->GetBondType() == kBondDelocalized;
+    ASSERT_EQ(delocalised, 2) << "the substructure's ring is aromatic";
+    para->selectedMark = 1;
+    ASSERT_EQ(model.ApplyAtomLabel("N", NoInsertionPoint()), 0) << GetStoredError().text;
+    const Atom* n = nullptr;
+    for (const Atom* atom : model.GetAtoms())
+        if (atom->GetSymbol() == "N") n = atom;
+    ASSERT_NE(n, nullptr);
+    ASSERT_EQ(Neighbours(n, "C"), 2);
+    for (int i = 0; i < n->GetNumBonds(); ++i)
+        if (n->GetNeighbour(i)->GetSymbol() == "C") EXPECT_EQ(n->GetBond(i)->GetBondType(), kBondDelocalized);
 }
 
 } // namespace
