@@ -121,6 +121,7 @@ ErrCode ConnectionTable::ApplyAtomLabel(std::string_view label, const Point3D& p
     std::vector<Atom*> replaced;
     for (std::int32_t index : replacedIndices) {
         Atom* atom = GetAtom(index);
+        WillModifyAtom(atom);
         atom->SetAtomType(nullptr);
         replaced.push_back(atom);
     }
@@ -174,8 +175,10 @@ ErrCode ConnectionTable::RebuildAtomsFrom(Atom* atom, std::int32_t count) {
     LabelExpansionContext context(*this);
     ClearSelectionMarks();
     const std::int32_t from = atom->GetIndex();
-    for (std::int32_t i = from; i < std::min<std::int64_t>(static_cast<std::int64_t>(from) + count, first); ++i)
+    for (std::int32_t i = from; i < std::min<std::int64_t>(static_cast<std::int64_t>(from) + count, first); ++i) {
+        WillModifyAtom(GetAtom(i));
         GetAtom(i)->SetAtomType(nullptr);
+    }
     SetSerialsFromOrigins(*this, first);
     if (ModelGroupHierarchy* hierarchy = GetGroupHierarchy()) hierarchy->MarkFragmentsDirty();
     std::vector<std::int32_t> replaced, attachments;

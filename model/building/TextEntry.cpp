@@ -14,6 +14,8 @@
 #include "model/building/BuildingOperations.h"
 #include "model/building/CommandPreconditions.h"
 #include "model/containers/ViewableModel.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/records/Compound.h"
 #include "model/objects/Atom.h"
 #include "model/undo/ActionMeta.h"
 
@@ -53,29 +55,6 @@ private:
     std::vector<Bond*> bonds_;
 };
 
-// One undo step around an edit; nested commands fold into the outer one.
-class Command {
-public:
-    Command(ViewableModel& model, const char* name) : model_(model) {
-        model_.GetUndoSystem().BeginCommand(name);
-        start_ = model_.GetUndoSystem().GetOpenActionCount();
-        model_.RecordUndo(std::make_unique<UndoListOrder>(model_));
-    }
-    ~Command() {
-        UndoRedoSys3D& undo = model_.GetUndoSystem();
-        // A command that changed nothing leaves nothing to undo.
-        if (undo.GetOpenActionCount() <= start_ + 1)
-            undo.TruncateOpenCommand(start_);
-        else
-            model_.RecordUndo(std::make_unique<UndoListOrder>(model_));
-        undo.EndCommand(false);
-    }
-
-private:
-    ViewableModel& model_;
-    std::size_t start_ = 0;
-};
-
 const CqvTblElement::Record* ElementOf(const std::string& text) {
     if (!gElementTable) return nullptr;
     return LookupOrReport([&] { return gElementTable->FindBySymbol(text); },
@@ -102,6 +81,22 @@ ErrCode Retype(ViewableModel& model, const std::vector<Atom*>& atoms) {
 
 } // namespace
 
+BuildCommand::BuildCommand(ViewableModel& model, const char* name) : model_(model) {
+    model_.GetUndoSystem().BeginCommand(name);
+    start_ = model_.GetUndoSystem().GetOpenActionCount();
+    model_.RecordUndo(std::make_unique<UndoListOrder>(model_));
+}
+
+BuildCommand::~BuildCommand() {
+    UndoRedoSys3D& undo = model_.GetUndoSystem();
+    // A command that changed nothing leaves nothing to undo.
+    if (undo.GetOpenActionCount() <= start_ + 1)
+        undo.TruncateOpenCommand(start_);
+    else
+        model_.RecordUndo(std::make_unique<UndoListOrder>(model_));
+    undo.EndCommand(false);
+}
+
 void TrimLeadingSpace(std::string& text) {
     std::size_t k = 0;
     while (k < text.size() && std::isspace(static_cast<unsigned char>(text[k]))) ++k;
@@ -123,7 +118,7 @@ bool IsIntegerText(std::string_view text) {
 
 ErrCode SetElementOfMarked(ViewableModel& model, const std::string& symbol) {
     if (ErrCode err = MarkedEditAllowed(model)) return err;
-    Command command(model, "Set element");
+    BuildCommand command(model, "Set element");
     const std::vector<Atom*> atoms = SelectedAtoms(model);
     for (Atom* atom : atoms) {
         model.WillModifyAtom(atom);
@@ -135,7 +130,7 @@ ErrCode SetElementOfMarked(ViewableModel& model, const std::string& symbol) {
 
 ErrCode SetAtomTypeOfMarked(ViewableModel& model, const AtomTypeEntry* type) {
     if (ErrCode err = MarkedEditAllowed(model)) return err;
-    Command command(model, "Set atom type");
+    BuildCommand command(model, "Set atom type");
     const std::vector<Atom*> atoms = SelectedAtoms(model);
     for (auto it = atoms.rbegin(); it != atoms.rend(); ++it) {
         model.WillModifyAtom(*it);
@@ -147,7 +142,7 @@ ErrCode SetAtomTypeOfMarked(ViewableModel& model, const AtomTypeEntry* type) {
 
 ErrCode SetChargeOfMarked(ViewableModel& model, double charge) {
     if (ErrCode err = MarkedEditAllowed(model)) return err;
-    Command command(model, "Set charge");
+    BuildCommand command(model, "Set charge");
     const std::vector<Atom*> atoms = SelectedAtoms(model);
     for (Atom* atom : atoms) {
         model.WillModifyAtom(atom);
@@ -160,7 +155,7 @@ ErrCode SetChargeOfMarked(ViewableModel& model, double charge) {
 ErrCode RenumberMarked(ViewableModel& model, std::int32_t first) {
     if (ErrCode err = MarkedEditAllowed(model)) return err;
     if (first < 1 || first > kMaxSerialNumber) return SetErrorText(kErrCodeCustomMessage, "serial number out of range");
-    Command command(model, "Renumber atoms");
+    BuildCommand command(model, "Renumber atoms");
     const std::vector<Atom*> marked = SelectedAtoms(model);
     const std::int64_t last = static_cast<std::int64_t>(first) + static_cast<std::int64_t>(marked.size()) - 1;
     const std::set<const Atom*> markedSet(marked.begin(), marked.end());
@@ -186,7 +181,7 @@ ErrCode RenumberMarked(ViewableModel& model, std::int32_t first) {
 }
 
 ErrCode AddAtomOfElementAt(ViewableModel& model, const std::string& symbol, const Point3D& point) {
-    Command command(model, "Add atoms");
+    BuildCommand command(model, "Add atoms");
     Atom* atom = nullptr;
     if (std::int32_t err = model.AddBondedAtom(nullptr, nullptr, 0, false, 0, &atom, nullptr)) return err;
     if (!atom) return 1;
@@ -206,7 +201,7 @@ ErrCode ApplyLabelText(ViewableModel& model, std::string_view text) {
 ErrCode AddAtomsCommand(ViewableModel& model, std::string_view text, const Point3D& point) {
     model.ClearSelection();
     model.SyncSelectionMarks(true);
-    Command command(model, "Add atoms");
+    BuildCommand command(model, "Add atoms");
     return model.ApplyAtomLabel(text, point);
 }
 
@@ -247,11 +242,29 @@ ErrCode ReplaceSelectionWithText(ViewableModel& model, std::string_view typed) {
             return TextError(7514, "the serial number supplied is too large - the current maximum is 1,000,000");
         return RenumberMarked(model, static_cast<std::int32_t>(n));
     }
-    Command command(model, "Add atoms");
+    BuildCommand command(model, "Add atoms");
     return ApplyLabelText(model, text);
 }
 
 ErrCode ReplaceSelectionCommand(ViewableModel& model, std::string_view text) {
     model.SyncSelectionMarks(true);
     return ReplaceSelectionWithText(model, text);
+}
+
+ErrCode InsertCompound(ViewableModel& model, const ICompound& source, const ModelDisplaySettings* settings,
+                       const ModelDisplayProperties* display) {
+    model.SyncSelectionMarks(true);
+    model.ClearAtomOrder();
+    if (model.GetNumAtoms() == 0) {
+        if (settings) model.GetDisplaySettings() = *settings;
+        if (display && model.GetDisplayProperties()) {
+            ModelDisplayProperties& own = *model.GetDisplayProperties();
+            ModelObject* owner = own.GetOwner();
+            own = *display;
+            own.SetOwner(owner);
+        }
+    }
+    if (model.GetNumAtomsSelected(true) == model.GetNumAtoms())
+        if (ErrCode err = source.ReadViewSettings(model, false)) return err;
+    return model.RunLabelExpansion(source, false);
 }

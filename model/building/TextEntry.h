@@ -3,14 +3,32 @@
 // serial number or a label), with the marked-atom edits behind them. Every command is one undo step.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "hvutil/Point3D.h"
 #include "platform/ErrorCodes.h"
 
+class ICompound;
+class ModelDisplayProperties;
 class ViewableModel;
 struct AtomTypeEntry;
+struct ModelDisplaySettings;
+
+// One undo step around a building edit (nested commands fold into the outer one): it also records the order
+// of the atom and bond lists at both ends, so that undo and redo give the lists back in the order they had.
+class BuildCommand {
+public:
+    BuildCommand(ViewableModel& model, const char* name);
+    ~BuildCommand();
+    BuildCommand(const BuildCommand&) = delete;
+    BuildCommand& operator=(const BuildCommand&) = delete;
+
+private:
+    ViewableModel& model_;
+    std::size_t start_ = 0;
+};
 
 // White space (the C library's test, bytes taken as unsigned) removed from the start or the end.
 void TrimLeadingSpace(std::string& text);
@@ -39,3 +57,9 @@ ErrCode BuildLabelAtInsertionPoint(ViewableModel& model, std::string_view text, 
 // 1,000,000.
 ErrCode ReplaceSelectionWithText(ViewableModel& model, std::string_view text);
 ErrCode ReplaceSelectionCommand(ViewableModel& model, std::string_view text);
+
+// A stored compound (pasted or dropped) into the model: with every atom selected (or none there) it takes
+// the whole model's place and brings its view and display records; otherwise it replaces the selected atoms,
+// bonded to their neighbours. An empty model takes `settings` and `display` first when they are given.
+ErrCode InsertCompound(ViewableModel& model, const ICompound& source, const ModelDisplaySettings* settings,
+                       const ModelDisplayProperties* display);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fileio/ModelCompound.h"
+#include "forcefield/params/AtomTypeEntry.h"
 #include "model/building/TextEntry.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
@@ -23,14 +24,17 @@ protected:
         model.ClearSelection();
         model.ClearSelectionMarks();
     }
-    // The model's atoms and bonds with their per-atom records as the native format stores them.
+    // The model's atoms and bonds with their per-atom records as the native format stores them, and the
+    // atoms' building types.
     static std::string NativeBytes(ViewableModel& model) {
         Compound compound;
         EXPECT_EQ(WriteToCompound(model, compound, 2, true, true, 0), 0);
         HVWMemIO io;
         io.BeginWrite();
         EXPECT_EQ(compound.Write(*io.GetStorage(), false), 0);
-        return io.buffer;
+        std::string bytes = io.buffer;
+        for (const Atom* atom : model.GetAtoms()) bytes += atom->GetAtomType() ? atom->GetAtomType()->Name + ";" : "-;";
+        return bytes;
     }
     static Atom* BySerial(ViewableModel& model, int serial) {
         for (Atom* atom : model.GetAtoms())
@@ -72,12 +76,33 @@ TEST_F(TextEntryCommands, EachCommandIsOneUndoStep) {
          [](ViewableModel& m) { return m.GetNumAtoms() == 9 && m.GetAtom(8)->GetXYZ().x == 5.0; }},
         {"add atoms", 0, [](ViewableModel& m) { return BuildLabelAtInsertionPoint(m, "CH3CH2OH", Point3D(9, 0, 0)); },
          [](ViewableModel& m) { return m.GetNumAtoms() == 17; }},
+        {"insert compound", 2,
+         [](ViewableModel& m) {
+             ViewableModel water;
+             water.ApplyAtomLabel("H2O", Point3D());
+             Compound stored;
+             WriteToCompound(water, stored, 2, true, true, 0);
+             BuildCommand paste(m, "Paste");
+             ErrCode e = InsertCompound(m, stored, nullptr, nullptr);
+             return e;
+         },
+         [](ViewableModel& m) {
+             int oxygens = 0;
+             for (const Atom* atom : m.GetAtoms()) oxygens += atom->GetSymbol() == "O";
+             return oxygens == 1 && !BySerial(m, 2)->GetSymbol().empty();
+         }},
+        {"rebuild from atom", 0,
+         [](ViewableModel& m) {
+             BuildCommand command(m, "Rebuild");
+             return m.RebuildAtomsFrom(m.GetAtom(0), m.GetNumAtoms());
+         },
+         [](ViewableModel& m) { return m.GetAtom(0)->GetAtomType() == nullptr; }},
     };
     for (const Case& c : cases) {
         ViewableModel model;
         model.GetBuildingOptionsRecord().autoRectify = 0;
+        Ethane(model); // typed
         model.GetBuildingOptionsRecord().autoCleanup = 0;
-        Ethane(model);
         if (c.selectedSerial) model.SelectAtom(BySerial(model, c.selectedSerial), true);
         const std::string before = NativeBytes(model);
         ASSERT_EQ(c.run(model), 0) << c.name << " " << GetStoredError().text;
