@@ -1,9 +1,14 @@
 #include "control/view/TextBuildingBox.h"
 
+#include <memory>
+
+#include "chemcore/objects/mkMolecule.h"
 #include "compat/text/Text.h"
 #include "compat/ui/Backend.h"
 #include "compat/ui/Windows.h"
+#include "fileio/coreio/vrtMkmolRead.h"
 #include "model/building/TextEntry.h"
+#include "model/containers/ModelView.h"
 #include "model/containers/ViewableModel.h"
 
 namespace ui = compat::ui;
@@ -13,6 +18,26 @@ namespace {
 constexpr int kEnterKey = 13;
 constexpr int kEscapeKey = 27;
 constexpr int kBoxId = 1;
+
+// A text that is no label may be structure data (a SMILES string, a molfile): read with every reader in
+// turn and added to the model in 3D. False when nothing could be read or taken in.
+bool ImportAsStructure(ViewableModel& model, const std::string& text) {
+    std::unique_ptr<mkMolecule> molecule;
+    try {
+        vrtMkmolRead reader(text, false);
+        molecule.reset(reader.TakeMolecule());
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!molecule || !model.ImportMkMolecule(molecule.get(), 1, 0, false)) return false;
+    if (ModelView* view = model.GetAttachedView()) {
+        view->InvalidateDynViews();
+        view->SetFocusRadius(-1.0);
+    }
+    model.UpdateAtomTypeColors(false);
+    model.RefreshAfterChange();
+    return true;
+}
 
 } // namespace
 
@@ -81,7 +106,8 @@ bool TextBuildingBox::PreTranslateMessage(unsigned message, std::uintptr_t wPara
 }
 
 // The text, less the white space around it, builds atoms: in place of the selected atoms when there are any,
-// else at the box's top-left corner. An empty text builds nothing and opens no command.
+// else at the box's top-left corner, or when it is no label, the structure it describes. An empty text
+// builds nothing and opens no command.
 ErrCode TextBuildingBox::CommitText() {
     if (!ui::Windows().Find(edit_)) return 0;
     const ui::Rect rect = GetRect();
@@ -101,6 +127,7 @@ ErrCode TextBuildingBox::CommitText() {
         model->SyncSelectionMarks(true);
         const Point3D point = toModel_ ? toModel_(rect.left, rect.top) : Point3D();
         err = BuildLabelAtInsertionPoint(*model, text, point);
+        if (err) err = ImportAsStructure(*model, text) ? 0 : SetErrorText(kErrCodeCustomMessage, "Invalid Label");
     }
     undo.EndCommand(false);
     if (err) ReportErrorCode(err);

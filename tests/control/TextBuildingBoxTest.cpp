@@ -197,4 +197,21 @@ TEST_F(ControlTextBuilding, ALabelTypedOnASelectedAtomReplacesItAndTheControlSav
     EXPECT_FALSE(box.IsVisible());
 }
 
+// A text that is no label is read as structure data: a SMILES string adds its molecule, in one undo step.
+TEST_F(ControlTextBuilding, ATextThatIsNoLabelIsReadAsStructureData) {
+    const std::int32_t before = model->GetNumAtoms();
+    view->SetTool(HVWView::kTextBuildingTool);
+    view->ShowTextBoxAt(20, 20);
+    TextBuildingBox& box = view->GetTextBox();
+    compat::ui::Windows().SetText(box.GetWindow(), u"c1ccncc1");
+    EXPECT_TRUE(view->PreTranslateMessage(box.GetWindow(), compat::ui::WM_KEYDOWN, 13));
+    ASSERT_EQ(model->GetNumAtoms(), before + 11) << "pyridine with its hydrogens";
+    int nitrogens = 0;
+    for (const Atom* atom : model->GetAtoms()) nitrogens += atom->GetSymbol() == "N";
+    EXPECT_EQ(nitrogens, 4 + 1);
+    EXPECT_EQ(model->GetUndoSystem().GetUndoName(), "Add atoms");
+    model->GetUndoSystem().Undo(1);
+    EXPECT_EQ(model->GetNumAtoms(), before);
+}
+
 } // namespace
