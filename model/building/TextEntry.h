@@ -45,13 +45,17 @@ ErrCode SetChargeOfMarked(ViewableModel& model, double charge);
 // them move to the next free numbers after the range.
 ErrCode RenumberMarked(ViewableModel& model, std::int32_t first);
 ErrCode AddAtomOfElementAt(ViewableModel& model, const std::string& symbol, const Point3D& point);
+// An atom of the building type at the point, its open valences filled as the options ask.
+ErrCode AddAtomOfTypeAt(ViewableModel& model, const AtomTypeEntry* type, const Point3D& point);
 
 // The label in place of the selected atoms (the label-entry precondition first).
 ErrCode ApplyLabelText(ViewableModel& model, std::string_view text);
 // The label at the point inside one "Add atoms" command; the selection is cleared first.
 ErrCode AddAtomsCommand(ViewableModel& model, std::string_view text, const Point3D& point);
-// A text typed at a point: an element or atom type name changes the selected atoms (or adds one atom at the
-// point when none is selected); anything else is built as a label at the point.
+// A text typed at a point: an element changes the selected atoms; without a selection an element or atom
+// type adds one atom at the point and anything else is built as a label there.
+ErrCode BuildLabelAt(ViewableModel& model, std::string_view text, const Point3D& point);
+// BuildLabelAt with the edit permission checked first and the model refreshed after.
 ErrCode BuildLabelAtInsertionPoint(ViewableModel& model, std::string_view text, const Point3D& point);
 // The selected atoms replaced by a text; messages for an empty text and serial numbers outside 1 to
 // 1,000,000.

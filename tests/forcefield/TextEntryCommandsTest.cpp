@@ -74,6 +74,12 @@ TEST_F(TextEntryCommands, EachCommandIsOneUndoStep) {
          [](ViewableModel& m) { return BySerial(m, 3)->GetSymbol() == "C" && BySerial(m, 4)->GetSymbol() == "H"; }},
         {"add element", 0, [](ViewableModel& m) { return BuildLabelAtInsertionPoint(m, "N", Point3D(5, 5, 0)); },
          [](ViewableModel& m) { return m.GetNumAtoms() == 9 && m.GetAtom(8)->GetXYZ().x == 5.0; }},
+        {"add atom of a type", 0,
+         [](ViewableModel& m) { return BuildLabelAtInsertionPoint(m, "C Carbocation", Point3D(4, 4, 0)); },
+         [](ViewableModel& m) {
+             const Atom* added = m.GetAtom(m.GetNumAtoms() - 1);
+             return m.GetNumAtoms() == 9 && added->GetAtomType() && added->GetXYZ().x == 4.0;
+         }},
         {"add atoms", 0, [](ViewableModel& m) { return BuildLabelAtInsertionPoint(m, "CH3CH2OH", Point3D(9, 0, 0)); },
          [](ViewableModel& m) { return m.GetNumAtoms() == 17; }},
         {"insert compound", 2,
@@ -157,6 +163,34 @@ TEST_F(TextEntryCommands, BadTextsChangeNothing) {
     TrimLeadingSpace(label);
     TrimTrailingSpace(label);
     EXPECT_EQ(label, "CH3");
+}
+
+// With automatic rectification and type clean-up an edit of a marked atom rebuilds its hydrogens for the
+// new element or charge (one undo step that gives the model back).
+TEST_F(TextEntryCommands, EditsRebuildTheHydrogensOfTheMarkedAtoms) {
+    struct Case {
+        const char* text;
+        const char* symbol;
+        int hydrogens;
+        int atoms;
+    };
+    const Case cases[] = {{"N", "N", 2, 7}, {"O", "O", 1, 6}, {"+", "C", 2, 7}, {"Cl", "Cl", 0, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ViewableModel model;
+        Ethane(model);
+        Atom* carbon = BySerial(model, 2);
+        model.SelectAtom(carbon, true);
+        const std::string before = NativeBytes(model);
+        ASSERT_EQ(ReplaceSelectionCommand(model, c.text), 0) << GetStoredError().text;
+        EXPECT_EQ(carbon->GetSymbol(), c.symbol);
+        int hydrogens = 0;
+        for (int i = 0; i < carbon->GetNumBonds(); ++i) hydrogens += carbon->GetNeighbour(i)->GetSymbol() == "H";
+        EXPECT_EQ(hydrogens, c.hydrogens);
+        EXPECT_EQ(model.GetNumAtoms(), c.atoms);
+        model.GetUndoSystem().Undo(1);
+        EXPECT_EQ(NativeBytes(model), before);
+    }
 }
 
 } // namespace
