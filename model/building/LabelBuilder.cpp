@@ -52,6 +52,32 @@ int AttachmentOrder(int code) {
 constexpr int kUnusedBondsAlert = 335;
 constexpr int kCheckConversionAlert = 337;
 
+// Whether the node is `top` or lies below it.
+bool Contains(const AtomBranch* top, const AtomBranch* node) {
+    if (top == node) return true;
+    for (const AtomBranch* child = top->firstChild; child; child = child->next)
+        if (Contains(child, node)) return true;
+    return false;
+}
+
+// A stretch's free valence: the nodes' free valences (with their atoms' double and triple bonds counted 1
+// and 2), and every second delocalised bond met counting 1 more.
+struct FreeTally {
+    std::int32_t sum = 0;
+    std::int32_t delocalised = 0;
+    std::int32_t Value() const { return sum + delocalised / 2; }
+    FreeTally& operator+=(const FreeTally& other) {
+        sum += other.sum;
+        delocalised += other.delocalised;
+        return *this;
+    }
+    FreeTally& operator-=(const FreeTally& other) {
+        sum -= other.sum;
+        delocalised -= other.delocalised;
+        return *this;
+    }
+};
+
 class Builder {
 public:
     Builder(ConnectionTable& model, ModelFragment*& fragment) : model_(model), fragment_(fragment) {}
@@ -80,7 +106,7 @@ public:
     std::set<const Atom*> newAtoms;
 
 private:
-    std::int32_t CountFreeIn(AtomBranch* first, AtomBranch* last, bool withBonds, int& delocalised);
+    void CountFreeIn(AtomBranch* first, AtomBranch* last, bool withBonds, FreeTally& tally);
     AtomBranch* FindBondable(AtomBranch* first, AtomBranch* last, bool wantFirst, bool skipSingles, bool singlesFlag);
     AtomBranch* Borrow(AtomBranch* first, AtomBranch* last, bool wantFirst);
     bool Raise(AtomBranch* first, AtomBranch* last);
@@ -92,6 +118,8 @@ private:
     ConnectionTable& model_;
     bool placeFirst_ = true;
     ModelFragment*& fragment_;
+    // Counts the borrowed and raised valences: after one, the tallies of a connection walk are stale.
+    std::uint32_t reshapes_ = 0;
 
 public:
     std::vector<Atom*> made_;
@@ -210,30 +238,29 @@ ErrCode Builder::CreateAtoms(AtomBranch* list, const Point3D& position) {
     return 0;
 }
 
-std::int32_t Builder::CountFreeIn(AtomBranch* first, AtomBranch* last, bool withBonds, int& delocalised) {
-    std::int32_t sum = 0;
+void Builder::CountFreeIn(AtomBranch* first, AtomBranch* last, bool withBonds, FreeTally& tally) {
     for (AtomBranch* node = first; node; node = node->next) {
         if (IsPlainGroup(node)) {
-            sum += CountFreeIn(node->firstChild, nullptr, withBonds, delocalised);
+            CountFreeIn(node->firstChild, nullptr, withBonds, tally);
         } else {
-            sum += node->freeValence;
+            tally.sum += node->freeValence;
             if (withBonds && !node->isSubstructure && IsNewNode(node))
                 if (Atom* atom = AtomOf(node))
                     for (int i = 0; i < atom->GetNumBonds(); ++i) {
                         const std::int32_t type = atom->GetBond(i)->GetBondType();
-                        if (type == kBondDouble) sum += 1;
-                        else if (type == kBondTriple) sum += 2;
-                        else if (type == kBondDelocalized && (++delocalised % 2) == 0) sum += 1;
+                        if (type == kBondDouble) tally.sum += 1;
+                        else if (type == kBondTriple) tally.sum += 2;
+                        else if (type == kBondDelocalized) ++tally.delocalised;
                     }
         }
         if (node == last) break;
     }
-    return sum;
 }
 
 std::int32_t Builder::CountFree(AtomBranch* first, AtomBranch* last, bool withBonds) {
-    int delocalised = 0;
-    return CountFreeIn(first, last, withBonds, delocalised);
+    FreeTally tally;
+    CountFreeIn(first, last, withBonds, tally);
+    return tally.Value();
 }
 
 AtomBranch* Builder::FindBondable(AtomBranch* first, AtomBranch* last, bool wantFirst, bool skipSingles,
@@ -297,6 +324,7 @@ AtomBranch* Builder::Borrow(AtomBranch* first, AtomBranch* last, bool wantFirst)
         if (chosen && wantFirst) break;
     }
     if (!chosen) return nullptr;
+    ++reshapes_;
     Atom* atom = AtomOf(chosenNode);
     Atom* other = chosen->GetOtherAtom(atom);
     AtomBranch* otherNode = Owner(nodeOf[other]);
@@ -337,6 +365,7 @@ bool Builder::Raise(AtomBranch* first, AtomBranch* last) {
         if (node->symbol.empty()) continue;
         const int higher = label::GetValence(node->symbol, node->valence);
         if (higher > node->valence) {
+            ++reshapes_;
             node->freeValence = Clamp8(node->freeValence + higher - node->valence);
             node->valence = Clamp8(higher);
             return true;
@@ -368,57 +397,119 @@ bool IsPhosphorusOxygenPair(const Atom* a, const Atom* b) {
 }
 
 // Bonds the parts of a sibling list left to right: at each split point the last node of the part before
-// that can take a bond is joined to the first of the part after.
+// that can take a bond is joined to the first of the part after. The free valences of the parts before and
+// after a split are kept as running tallies of the list's nodes, each node counted again when a bond
+// changes it, so that the walk costs as much as the list is long.
 ErrCode Builder::Connect(AtomBranch* list) {
     for (AtomBranch* node = list; node; node = node->next)
         if (IsPlainGroup(node))
             if (ErrCode err = Connect(node->firstChild)) return err;
-    int nodes = 0;
-    for (AtomBranch* node = list; node; node = node->next) ++nodes;
+    std::vector<AtomBranch*> tops;
+    for (AtomBranch* node = list; node; node = node->next) tops.push_back(node);
+    const std::size_t n = tops.size();
+    std::vector<FreeTally> bonded(n), plain(n);
+    FreeTally bondedBefore, plainBefore, plainTotal; // before: the nodes up to the split point
+    std::size_t at = 0;                              // the split point
+    auto measure = [&](std::size_t k) {
+        FreeTally b, p;
+        CountFreeIn(tops[k], tops[k], true, b);
+        CountFreeIn(tops[k], tops[k], false, p);
+        if (k <= at) {
+            bondedBefore -= bonded[k];
+            bondedBefore += b;
+            plainBefore -= plain[k];
+            plainBefore += p;
+        }
+        plainTotal -= plain[k];
+        plainTotal += p;
+        bonded[k] = b;
+        plain[k] = p;
+    };
+    auto measureAll = [&] {
+        bondedBefore = plainBefore = plainTotal = FreeTally{};
+        for (std::size_t k = 0; k < n; ++k) {
+            bonded[k] = plain[k] = FreeTally{};
+            CountFreeIn(tops[k], tops[k], true, bonded[k]);
+            CountFreeIn(tops[k], tops[k], false, plain[k]);
+            plainTotal += plain[k];
+            if (k <= at) {
+                bondedBefore += bonded[k];
+                plainBefore += plain[k];
+            }
+        }
+    };
+    auto advance = [&] {
+        ++at;
+        if (at < n) {
+            bondedBefore += bonded[at];
+            plainBefore += plain[at];
+        }
+    };
+    measureAll();
     // A split point is tried again only after it made a bond or raised a valence; this bounds the walk.
-    int retries = 8 * nodes + 16;
-    AtomBranch* cur = list;
-    while (cur && cur->next) {
-        AtomBranch* after = cur->next;
-        const std::int32_t freeBefore = CountFree(list, cur, true);
-        AtomBranch* left = FindAttach(list, cur, false, false, false);
+    int retries = 8 * static_cast<int>(n) + 16;
+    while (at + 1 < n) {
+        const std::uint32_t reshapes = reshapes_;
+        const std::int32_t freeBefore = bondedBefore.Value();
+        // The last node of the part before that takes a bond, and the top node that holds it.
+        AtomBranch* left = nullptr;
+        std::size_t leftTop = at;
+        for (std::size_t k = at + 1; k-- > 0 && !left;)
+            if ((left = FindBondable(tops[k], tops[k], false, false, false))) leftTop = k;
         if (!left) {
-            cur = cur->next;
+            left = Borrow(list, tops[at], false);
+            for (std::size_t k = 0; left && k <= at; ++k)
+                if (Contains(tops[k], left)) leftTop = k;
+        }
+        if (reshapes != reshapes_) measureAll();
+        if (!left) {
+            advance();
             continue;
         }
         const bool onlyOne = freeBefore == 1 && Owner(left)->freeValence == 1;
         int positiveAfter = 0;
-        for (AtomBranch* t = after; t; t = t->next)
-            if (CountFree(t, t, true) > 0) ++positiveAfter;
+        if (onlyOne)
+            for (std::size_t k = at + 1; k < n && positiveAfter < 2; ++k)
+                if (bonded[k].Value() > 0) ++positiveAfter;
         const bool skipSingles = !(onlyOne && positiveAfter <= 1);
         AtomBranch* right = nullptr;
-        AtomBranch* rightTop = nullptr;
-        for (AtomBranch* t = after; t && !right; t = t->next) {
-            AtomBranch* candidate = FindAttach(t, t, true, skipSingles, onlyOne);
+        std::size_t rightTop = n;
+        for (std::size_t k = at + 1; k < n && !right; ++k) {
+            const std::uint32_t before = reshapes_;
+            AtomBranch* candidate = FindAttach(tops[k], tops[k], true, skipSingles, onlyOne);
+            if (before != reshapes_) measureAll();
             if (!candidate) continue;
             if (!IsPlaceholder(candidate) && skipSingles && freeBefore == 1 && candidate->freeValence == 1 &&
-                CountFree(t, t, true) == 1)
+                bonded[k].Value() == 1)
                 continue;
             right = candidate;
-            rightTop = t;
+            rightTop = k;
         }
         if (!right) {
-            if (onlyOne && cur != list && retries-- > 0 && Raise(list, cur)) continue;
-            cur = cur->next;
+            if (onlyOne && at != 0 && retries-- > 0 && Raise(list, tops[at])) {
+                measureAll();
+                continue;
+            }
+            advance();
             continue;
         }
         Atom* a = AtomOf(left);
         Atom* b = AtomOf(right);
         if (!a || !b || a == b || (!IsNewNode(left) && !IsNewNode(right))) {
-            cur = cur->next;
+            advance();
             continue;
         }
         int holdBack = 0;
         if (!IsPlaceholder(left) && !IsPlaceholder(right) && skipSingles && right->freeValence == freeBefore) {
             if (right->freeValence == 1) {
-                if (CountFree(rightTop, rightTop, true) == 1 && rightTop->next &&
-                    CountFree(rightTop->next, nullptr, true) > 0) {
-                    cur = cur->next;
+                bool laterFree = false; // the nodes after the right one's top node have free valence
+                FreeTally later;
+                for (std::size_t k = rightTop + 1; k < n && !laterFree; ++k) {
+                    later += bonded[k];
+                    laterFree = later.Value() > 0;
+                }
+                if (bonded[rightTop].Value() == 1 && laterFree) {
+                    advance();
                     continue;
                 }
             } else if (right->freeValence > 1 && !IsPhosphorusOxygenPair(a, b)) {
@@ -438,9 +529,20 @@ ErrCode Builder::Connect(AtomBranch* list) {
         if (IsPlaceholder(left)) --left->parent->nextLastAttachment;
         if (IsPlaceholder(right)) ++right->parent->nextFirstAttachment;
         bond->SetOrderAndType(std::min(order, 4), false, false);
-        const bool stay = skipSingles && CountFree(list, cur, false) == 2 && CountFree(after, nullptr, false) == 2 &&
-                          after->next && CountFree(after->next, nullptr, false) == 1;
-        if (!(stay && retries-- > 0)) cur = cur->next;
+        measure(leftTop);
+        measure(rightTop);
+        const FreeTally plainAfter = [&] {
+            FreeTally t = plainTotal;
+            t -= plainBefore;
+            return t;
+        }();
+        bool stay = false;
+        if (skipSingles && plainBefore.Value() == 2 && plainAfter.Value() == 2 && at + 2 < n) {
+            FreeTally rest = plainAfter;
+            rest -= plain[at + 1];
+            stay = rest.Value() == 1;
+        }
+        if (!(stay && retries-- > 0)) advance();
     }
     return 0;
 }
