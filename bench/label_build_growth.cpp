@@ -1,6 +1,6 @@
-// Growth of label building: a label typed on one end atom of an alkane chain of n, 10n and 100n carbons
-// (the chain built untimed, through its own label), and a long label built alone, of n, 10n and 100n
-// carbons. Each line gives the best of a few rounds and the time per atom of the model afterwards; the
+// Growth of label building: a label typed on one end atom of an alkane chain of n, 10n and 100n carbons (30
+// to 3,000, as a label stands for at most 10,000 atoms; the chain built untimed, through its own label), and
+// a long label built alone, of n, 10n and 100n carbons. Each line gives the best of a few rounds and the time per atom of the model afterwards; the
 // cost per atom should stay level as the models grow. No peer builds typed labels.
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +30,8 @@ std::string Alkane(int carbons) {
 
 // n, 10n and 100n carbons; VERANTH_BENCH_SMALL=1 stops at 10n.
 std::vector<int> BenchSizes() {
-    if (std::getenv("VERANTH_BENCH_SMALL")) return {100, 1000};
-    return {100, 1000, 10000};
+    if (std::getenv("VERANTH_BENCH_SMALL")) return {30, 300};
+    return {30, 300, 3000};
 }
 
 } // namespace

@@ -64,8 +64,10 @@ namespace label {
 constexpr std::size_t kMaxLabelBytes = 1024;
 // Largest multiplier after a token.
 constexpr int kMaxMultiplier = 1024;
-// Most atoms one label may stand for: nested multipliers would otherwise grow without bound.
-constexpr std::int64_t kMaxLabelAtoms = 100000;
+// Most atoms one label may stand for: nested multipliers would otherwise grow without bound, and the
+// building order of a label's atoms costs time that grows with the square of their number (10,000 atoms
+// build in seconds).
+constexpr std::int64_t kMaxLabelAtoms = 10000;
 
 // En and em dash (0x96, 0x97) become "-", line breaks become nested branches (a break before a line that
 // starts with a sign is removed). 8 for a text over kMaxLabelBytes (an empty text is left as it is).
