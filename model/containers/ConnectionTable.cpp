@@ -327,14 +327,15 @@ void ConnectionTable::RefreshRings(bool) {
 
 ErrCode ConnectionTable::ReadModelData(Compound&, std::int32_t) { return 0; }
 
-void* ConnectionTable::ExpandLabels(Compound&, std::vector<std::int32_t>&, std::vector<std::int32_t>&, bool, bool,
-                                    std::int32_t) {
-    return nullptr;
+void ConnectionTable::ReportBuildWarning(std::string_view text, Atom* a1, Atom* a2, Atom* a3, Atom* a4) {
+    OnBuildWarning(compat::text::Widen(text), a1, a2, a3, a4);
 }
 
-std::int32_t ConnectionTable::ClearSelectionHook() { return 0; }
+void ConnectionTable::OnBuildWarning(std::u16string_view, Atom*, Atom*, Atom*, Atom*) {}
 
-ErrCode ConnectionTable::RebuildAtomsFrom(std::int32_t) { return 0; }
+ErrCode ConnectionTable::RefreshAfterBuild() { return 0; }
+
+std::int32_t ConnectionTable::ClearSelectionHook() { return 0; }
 
 std::int32_t ConnectionTable::InvalidateSurfacesHook(std::int32_t) { return 0; }
 
