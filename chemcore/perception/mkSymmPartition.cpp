@@ -1016,31 +1016,45 @@ bool mkSymmRefiner::RefineRound() {
     std::uint64_t* invariants = m_invariants.data();
     const bool level13 = m_level >= 13;
     const unsigned unit = n < 32 ? 4u : 3u;
+    // The word holds the class above the neighbour sum: at level 13 and above the class from bit 53, below
+    // it the class modulo 256 from bit 56. While every class number fits and every sum stays below those
+    // bits, the order by the word is the order by class and then sum that a wide round gives; a round past
+    // them could join atoms of two classes unnoticed, so every round that does not fit is wide. The signed
+    // order compares wrapped halves of the word, which no wide order reproduces: it keeps to the word and
+    // fails (mkSymmOverflow) when a round loses classes.
+    const unsigned sumBits = level13 ? 53u : 56u;
+    const bool wide = !m_signedOrder && static_cast<unsigned>(c0) >= (1u << (64u - sumBits));
+    std::uint64_t sums = 0;
     for (const int a : m_atomList) {
-        // The wide rounds leave the class out of the word and order by it apart.
-        const std::int64_t k = m_wideRounds ? 0 : classOf[a];
+        const std::int64_t k = wide ? 0 : classOf[a];
         const int count = U(a) < tableAtoms ? counts[a] : 0;
         const std::int32_t* neighbors = count ? neighborAtoms + starts[a] : nullptr;
         const std::uint8_t* code = count ? codes + starts[a] : nullptr;
-        std::uint64_t v;
+        std::uint64_t sum = 0;
         if (level13) {
-            v = static_cast<std::uint64_t>(k) << 53;
             for (int i = 0; i < count; ++i) {
                 const unsigned shift = static_cast<unsigned>(code[i]) * unit;
                 const std::uint64_t c = static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf[neighbors[i]]));
-                v += shift < 64 ? c << shift : 0;
+                sum += shift < 64 ? c << shift : 0;
             }
+            invariants[a] = (static_cast<std::uint64_t>(k) << 53) + sum;
         } else {
-            v = static_cast<std::uint64_t>(k % 256) << 56;
             for (int i = 0; i < count; ++i) {
                 const unsigned shift = static_cast<unsigned>(code[i] % 8) * 7u;
-                v += static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf[neighbors[i]] % 256)) << shift;
+                sum += static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf[neighbors[i]] % 256)) << shift;
             }
+            invariants[a] = (static_cast<std::uint64_t>(k % 256) << 56) + sum;
         }
-        invariants[a] = v;
+        sums |= sum;
     }
-    if (m_wideRounds) {
-        // Ranks are a strict order, for which the wrapped comparison of the signed order agrees too.
+    const bool spilled = !wide && !m_signedOrder && (sums >> sumBits) != 0;
+    if (spilled) {
+        // A sum reaches into the class bits: the round is wide after all.
+        for (const int a : m_atomList)
+            invariants[a] -= level13 ? static_cast<std::uint64_t>(classOf[a]) << 53
+                                     : static_cast<std::uint64_t>(classOf[a] % 256) << 56;
+    }
+    if (wide || spilled) {
         RankSumsWithinCells();
         part.Refine(m_invariants, m_atoms);
     } else if (m_signedOrder) {

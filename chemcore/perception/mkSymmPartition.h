@@ -169,17 +169,14 @@ public:
     bool m_useRingSignature;
     std::vector<std::int32_t> m_ringSignature;
     std::vector<std::uint64_t> m_invariants;
-    // The rounds order atoms by their class first and their neighbour sum next, whatever the number of
-    // classes, instead of by one 64-bit word holding both: no round loses a class, but the order differs
-    // from the word's wherever the class number or the sum overflows its bits.
-    bool m_wideRounds = false;
 
 private:
     // The atoms of m_atoms in increasing order, for the rounds.
     std::vector<std::int32_t> m_atomList;
     std::vector<std::pair<std::uint64_t, std::int32_t>> m_cellSums;
-    // The round's invariants as ranks: per cell its first position plus the rank of the atom's neighbour
-    // sum among the cell's sums (m_invariants holds the sums on entry).
+    // The invariants of a wide round, which orders by class first and neighbour sum next: per cell its
+    // first position plus the rank of the atom's neighbour sum among the cell's sums (m_invariants holds
+    // the sums on entry).
     void RankSumsWithinCells();
     int Compare(int mode, int x, int y);
     bool SortCellDescending(int mode, int first, int last);
