@@ -29,13 +29,19 @@ std::size_t U(int i) {
     return static_cast<std::size_t>(i);
 }
 
+// The exchange-sort order's working arrays.
+struct ExchangeScratch {
+    std::vector<int> start, tree, lowerBefore, byRank, fill, insertAt, slotTree, slot, next, previous;
+};
+
 // Refine's working arrays, kept from round to round (a partition is copied often; these stay out of it).
 // `marks` is all zero between uses.
 struct RefineScratch {
-    std::vector<std::uint8_t> keep, marks;
+    std::vector<std::uint8_t> marks;
     std::vector<std::int32_t> cellStarts;
-    std::vector<int> atoms, ranks, base, lower, byValue;
+    std::vector<int> atoms, ranks, base, lower, byValue, permutation;
     std::vector<std::uint64_t> values;
+    ExchangeScratch exchange;
 };
 
 RefineScratch& Scratch() {
@@ -62,7 +68,7 @@ namespace {
 // atoms off a large cell meets few lower items between the large part's members. Writes the rank's
 // items to result[first..first + m - 1]; false (nothing written) when the trees are cheaper.
 bool LinkedQueueOrder(const std::vector<int>& byRank, const std::vector<int>& lowerBefore, int first, int m,
-                      int lowerTotal, std::vector<int>& result) {
+                      int lowerTotal, int* result, std::vector<int>& next, std::vector<int>& previous) {
     long long steps = 0, limit = 4LL * m;
     for (int size = m; size > 1; size /= 2)
         limit += 4LL * m;
@@ -74,7 +80,8 @@ bool LinkedQueueOrder(const std::vector<int>& byRank, const std::vector<int>& lo
         steps += turn(lowerBefore[U(byRank[U(first + j)])] - lowerBefore[U(byRank[U(first + j - 1)])], j);
     steps += turn(lowerTotal - lowerBefore[U(byRank[U(first + m - 1)])], m);
     if (steps > limit) return false;
-    std::vector<int> next(U(m)), previous(U(m));
+    next.resize(U(m));
+    previous.resize(U(m));
     int head = 0;
     next[0] = previous[0] = 0;
     auto rotate = [&](long long lower, int size) {
@@ -98,46 +105,50 @@ bool LinkedQueueOrder(const std::vector<int>& byRank, const std::vector<int>& lo
     }
     rotate(lowerTotal - lowerBefore[U(byRank[U(first + m - 1)])], m);
     for (int k = 0, item = head; k < m; ++k, item = next[U(item)])
-        result[U(first + k)] = byRank[U(first + item)];
+        result[first + k] = byRank[U(first + item)];
     return true;
 }
 
-std::vector<int> ExchangeSortOrder(const std::vector<int>& ranks, int rankCount, const std::vector<int>* base,
-                                   int baseTotal, std::vector<int>* lowerOut) {
-    const int n = static_cast<int>(ranks.size());
-    std::vector<int> result(U(n));
-    if (lowerOut) lowerOut->assign(U(n), baseTotal);
-    if (n == 0) return result;
-    std::vector<int> start(U(rankCount) + 1, 0);
-    for (int r : ranks)
-        ++start[U(r) + 1];
+// The permutation into result[0..n - 1]; lowerOut (when given) receives n entries.
+void ExchangeSortOrder(const int* ranks, int n, int rankCount, const int* base, int baseTotal, int* result,
+                       int* lowerOut, ExchangeScratch& scratch) {
+    if (n == 0) return;
+    std::vector<int>& start = scratch.start;
+    start.assign(U(rankCount) + 1, 0);
+    for (int i = 0; i < n; ++i)
+        ++start[U(ranks[i]) + 1];
     for (int r = 0; r < rankCount; ++r)
         start[U(r) + 1] += start[U(r)];
     // Items of lower rank met before each item, from a count tree over the ranks.
-    std::vector<int> tree(U(rankCount) + 1, 0);
-    std::vector<int> lowerBefore(U(n));
-    std::vector<int> byRank(U(n));
-    std::vector<int> fill(start.begin(), start.end() - 1);
+    std::vector<int>& tree = scratch.tree;
+    tree.assign(U(rankCount) + 1, 0);
+    std::vector<int>& lowerBefore = scratch.lowerBefore;
+    std::vector<int>& byRank = scratch.byRank;
+    lowerBefore.resize(U(n));
+    byRank.resize(U(n));
+    std::vector<int>& fill = scratch.fill;
+    fill.assign(start.begin(), start.end() - 1);
     for (int i = 0; i < n; ++i) {
-        const int r = ranks[U(i)];
+        const int r = ranks[i];
         int lower = 0;
         for (int k = r; k > 0; k -= k & -k)
             lower += tree[U(k)];
-        lowerBefore[U(i)] = lower + (base ? (*base)[U(i)] : 0);
+        lowerBefore[U(i)] = lower + (base ? base[i] : 0);
         for (int k = r + 1; k <= rankCount; k += k & -k)
             ++tree[U(k)];
         byRank[U(fill[U(r)]++)] = i;
     }
-    std::vector<int> insertAt, slotTree, slot;
+    std::vector<int>&insertAt = scratch.insertAt, &slotTree = scratch.slotTree, &slot = scratch.slot;
     for (int r = 0; r < rankCount; ++r) {
         const int first = start[U(r)], m = start[U(r) + 1] - first;
         if (m == 0) continue;
         const int lowerTotal = baseTotal + first;
         if (m == 1) {
-            result[U(first)] = byRank[U(first)];
+            result[first] = byRank[U(first)];
             continue;
         }
-        if (m > 32 && LinkedQueueOrder(byRank, lowerBefore, first, m, lowerTotal, result)) continue;
+        if (m > 32 && LinkedQueueOrder(byRank, lowerBefore, first, m, lowerTotal, result, scratch.next, scratch.previous))
+            continue;
         insertAt.assign(U(m), 0);
         long long head = 0;
         for (int j = 0; j < m; ++j) {
@@ -159,7 +170,7 @@ std::vector<int> ExchangeSortOrder(const std::vector<int>& ranks, int rankCount,
                 ++size;
             }
             for (int k = 0; k < m; ++k)
-                result[U(first + k)] = slot[U((head + k) % m)];
+                result[first + k] = slot[U((head + k) % m)];
             continue;
         }
         // Physical slots: the j-th insertion went to the insertAt[j]-th slot of those the later ones left free.
@@ -183,16 +194,18 @@ std::vector<int> ExchangeSortOrder(const std::vector<int>& ranks, int rankCount,
                 --slotTree[U(k)];
         }
         for (int k = 0; k < m; ++k)
-            result[U(first + k)] = slot[U((head + k) % m)];
+            result[first + k] = slot[U((head + k) % m)];
     }
-    if (lowerOut) *lowerOut = std::move(lowerBefore);
-    return result;
+    if (lowerOut) std::copy(lowerBefore.begin(), lowerBefore.end(), lowerOut);
 }
 
 } // namespace
 
 std::vector<int> mkExchangeSortOrder(const std::vector<int>& ranks, int rankCount) {
-    return ExchangeSortOrder(ranks, rankCount, nullptr, 0, nullptr);
+    std::vector<int> result(ranks.size());
+    ExchangeSortOrder(ranks.data(), static_cast<int>(ranks.size()), rankCount, nullptr, 0, result.data(), nullptr,
+                      Scratch().exchange);
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -243,8 +256,8 @@ void mkSymmPartition::Init(const std::vector<std::uint64_t>& invariants, const m
             ranks[U(sorted[U(i)].second)] = rank;
         }
         const std::vector<int> order = m_order;
-        std::vector<int> lower;
-        const std::vector<int> permutation = ExchangeSortOrder(ranks, rank + 1, nullptr, 0, &lower);
+        std::vector<int> lower(U(n)), permutation(U(n));
+        ExchangeSortOrder(ranks.data(), n, rank + 1, nullptr, 0, permutation.data(), lower.data(), Scratch().exchange);
         for (int i = 0; i < n; ++i) {
             m_order[U(i)] = order[U(permutation[U(i)])];
             m_lowerBefore[U(order[U(i)])] = lower[U(i)];
@@ -276,127 +289,133 @@ void mkSymmPartition::Reordered(int first, int last) {
     }
 }
 
-void mkSymmPartition::Refine(const std::vector<std::uint64_t>& invariants, const mkSet& members) {
+bool mkSymmPartition::RefinesCellwise(const mkSet& members, std::size_t valueCount) const {
     const int n = Count();
-    bool cellwise = n > 0 && invariants.size() == m_classOf.size() && m_reordered.size() == U(n) &&
-                    members.Count() == n && m_members.IsEqual(members);
-    // Each cell's range of values must lie below the next cell's. A cell of one value whose order Init
-    // gave stays as it is. The cells are read through their starts.
-    RefineScratch& scratch = Scratch();
-    std::vector<std::uint8_t>& keep = scratch.keep;
-    const std::size_t cellCount = cellwise ? m_cellStart.size() - 1 : 0;
-    keep.assign(cellCount, 1);
-    bool anew = false;
-    std::uint64_t previousMax = 0;
-    const std::uint64_t* value = invariants.data();
-    const std::int32_t* order = m_order.data();
-    for (std::size_t cell = 0; cellwise && cell < cellCount; ++cell) {
-        const int p = m_cellStart[cell], e = m_cellStart[cell + 1] - 1;
-        std::uint64_t low = value[order[p]], high = low;
-        if (e > p) {
-            // A single atom's order is always the one Init gives.
-            bool kept = true;
-            for (int q = p; q <= e; ++q) {
-                const std::uint64_t v = value[order[q]];
-                low = std::min(low, v);
-                high = std::max(high, v);
-                kept = kept && !m_reordered[U(q)];
-            }
-            if (!kept || low != high) {
-                keep[cell] = 0;
-                anew = true;
-            }
+    return n > 0 && valueCount == m_classOf.size() && m_reordered.size() == U(n) && members.Count() == n &&
+           m_members.IsEqual(members);
+}
+
+void mkSymmPartition::Refine(const std::vector<std::uint64_t>& values, const mkSet& members) {
+    if (!RefinesCellwise(members, values.size())) {
+        // Init on the ranks of the (class, value) pairs.
+        std::vector<std::pair<std::pair<std::int32_t, std::uint64_t>, int>> keys;
+        for (int a = members.Next(-1); a >= 0 && U(a) < values.size(); a = members.Next(a))
+            keys.push_back({{U(a) < m_classOf.size() ? m_classOf[U(a)] : 0, values[U(a)]}, a});
+        std::sort(keys.begin(), keys.end());
+        std::vector<std::uint64_t> ranks(values.size(), 0);
+        std::uint64_t rank = 0;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (k > 0 && keys[k].first != keys[k - 1].first) ++rank;
+            ranks[U(keys[k].second)] = rank;
         }
-        if (p > 0 && previousMax >= low) cellwise = false;
-        previousMax = high;
-    }
-    if (!cellwise) {
-        Init(invariants, &members, false);
+        Init(ranks, &members, false);
         return;
     }
+    const std::uint64_t* value = values.data();
+    const std::int32_t* order = m_order.data();
+    const std::uint8_t* reordered = m_reordered.data();
+    const std::size_t cellCount = m_cellStart.size() - 1;
+    // A cell is ordered anew when it holds two values, or atoms whose order may differ from Init's; a cell
+    // of one atom never is.
+    auto anew = [&](int first, int end) {
+        if (end - first < 2) return false;
+        const std::uint64_t v = value[order[first]];
+        for (int q = first; q < end; ++q)
+            if (reordered[q] || value[order[q]] != v) return true;
+        return false;
+    };
+    std::size_t firstAnew = 0;
+    while (firstAnew < cellCount && !anew(m_cellStart[firstAnew], m_cellStart[firstAnew + 1]))
+        ++firstAnew;
     // Nothing splits and no order is taken anew: the partition stays as it is.
-    if (!anew) return;
+    if (firstAnew == cellCount) return;
     if (!m_lowerValid) CountLowerBefore();
-    int classes = 0;
+    RefineScratch& scratch = Scratch();
     std::vector<int>&atoms = scratch.atoms, &ranks = scratch.ranks, &base = scratch.base, &lower = scratch.lower,
-                     &byValue = scratch.byValue;
-    std::vector<std::uint64_t>& values = scratch.values;
+                     &byValue = scratch.byValue, &permutation = scratch.permutation;
+    std::vector<std::uint64_t>& distinct = scratch.values;
     std::vector<std::uint8_t>& marks = scratch.marks;
+    // The cells in front keep their numbers and starts.
     std::vector<std::int32_t>& cellStarts = scratch.cellStarts;
-    cellStarts.swap(m_cellStart);
-    m_cellStart.assign(1, 0);
-    for (std::size_t cell = 0; cell < cellCount; ++cell) {
-        const int first = cellStarts[cell], last = cellStarts[cell + 1] - 1;
+    cellStarts.assign(m_cellStart.begin() + static_cast<std::ptrdiff_t>(firstAnew), m_cellStart.end());
+    m_cellStart.resize(std::max<std::size_t>(firstAnew, 1));
+    int classes = static_cast<int>(firstAnew);
+    for (std::size_t k = 0; k + 1 < cellStarts.size(); ++k) {
+        const int first = cellStarts[k], end = cellStarts[k + 1];
         if (first > 0) m_cellStart.push_back(first);
-        if (keep[cell]) {
+        if (k > 0 && !anew(first, end)) {
             // Its class number moves up by the classes the cells in front gained.
-            if (++classes != static_cast<int>(cell) + 1)
-                for (int q = first; q <= last; ++q)
-                    m_classOf[U(AtomAt(q))] = classes;
+            if (++classes != m_classOf[U(order[first])])
+                for (int q = first; q < end; ++q)
+                    m_classOf[U(order[q])] = classes;
             continue;
         }
         // The cell's part of the exchange sort of Init: its members in atom order, ranked by value.
-        const int size = last - first + 1;
-        atoms.assign(m_order.begin() + first, m_order.begin() + last + 1);
-        const auto [lowest, highest] = std::minmax_element(atoms.begin(), atoms.end());
-        if (*highest - *lowest < 4 * size) {
-            // A dense range of atom numbers: marked and read back in order.
-            if (marks.size() < m_classOf.size()) marks.resize(m_classOf.size(), 0);
-            const int from = *lowest, to = *highest;
-            for (int a : atoms)
-                marks[U(a)] = 1;
-            atoms.clear();
-            for (int a = from; a <= to; ++a)
-                if (marks[U(a)]) {
-                    marks[U(a)] = 0;
-                    atoms.push_back(a);
-                }
-        } else {
-            std::sort(atoms.begin(), atoms.end());
+        const int size = end - first;
+        atoms.assign(m_order.begin() + first, m_order.begin() + end);
+        if (!std::is_sorted(atoms.begin(), atoms.end())) {
+            const auto [lowest, highest] = std::minmax_element(atoms.begin(), atoms.end());
+            if (*highest - *lowest < 4 * size) {
+                // A dense range of atom numbers: marked and read back in order.
+                if (marks.size() < m_classOf.size()) marks.resize(m_classOf.size(), 0);
+                const int from = *lowest, to = *highest;
+                for (int a : atoms)
+                    marks[U(a)] = 1;
+                atoms.clear();
+                for (int a = from; a <= to; ++a)
+                    if (marks[U(a)]) {
+                        marks[U(a)] = 0;
+                        atoms.push_back(a);
+                    }
+            } else {
+                std::sort(atoms.begin(), atoms.end());
+            }
         }
         // Ranks of the values: through the few distinct ones, or by sorting when there are many.
-        ranks.assign(U(size), 0);
+        ranks.resize(U(size));
         int rank = 0;
-        values.clear();
-        for (int i = 0; i < size && values.size() <= 16; ++i) {
-            const std::uint64_t v = invariants[U(atoms[U(i)])];
-            if (std::find(values.begin(), values.end(), v) == values.end()) values.push_back(v);
+        distinct.clear();
+        for (int i = 0; i < size && distinct.size() <= 16; ++i) {
+            const std::uint64_t v = value[atoms[U(i)]];
+            if (std::find(distinct.begin(), distinct.end(), v) == distinct.end()) distinct.push_back(v);
         }
-        if (values.size() <= 16) {
-            std::sort(values.begin(), values.end());
+        if (distinct.size() <= 16) {
+            std::sort(distinct.begin(), distinct.end());
             for (int i = 0; i < size; ++i)
-                ranks[U(i)] = static_cast<int>(std::lower_bound(values.begin(), values.end(), invariants[U(atoms[U(i)])]) -
-                                               values.begin());
-            rank = static_cast<int>(values.size()) - 1;
+                ranks[U(i)] = static_cast<int>(std::lower_bound(distinct.begin(), distinct.end(), value[atoms[U(i)]]) -
+                                               distinct.begin());
+            rank = static_cast<int>(distinct.size()) - 1;
         } else {
             byValue.resize(U(size));
             for (int i = 0; i < size; ++i)
                 byValue[U(i)] = i;
-            std::sort(byValue.begin(), byValue.end(), [&](int x, int y) {
-                return invariants[U(atoms[U(x)])] < invariants[U(atoms[U(y)])];
-            });
-            for (int k = 0; k < size; ++k) {
-                if (k > 0 && invariants[U(atoms[U(byValue[U(k)])])] != invariants[U(atoms[U(byValue[U(k - 1)])])]) ++rank;
-                ranks[U(byValue[U(k)])] = rank;
+            std::sort(byValue.begin(), byValue.end(),
+                      [&](int x, int y) { return value[atoms[U(x)]] < value[atoms[U(y)]]; });
+            for (int j = 0; j < size; ++j) {
+                if (j > 0 && value[atoms[U(byValue[U(j)])]] != value[atoms[U(byValue[U(j - 1)])]]) ++rank;
+                ranks[U(byValue[U(j)])] = rank;
             }
         }
         base.resize(U(size));
         for (int i = 0; i < size; ++i)
             base[U(i)] = m_lowerBefore[U(atoms[U(i)])];
-        const std::vector<int> permutation = ExchangeSortOrder(ranks, rank + 1, &base, first, &lower);
-        for (int k = 0; k < size; ++k) {
-            const int i = permutation[U(k)];
-            m_order[U(first + k)] = atoms[U(i)];
-            m_position[U(atoms[U(i)])] = first + k;
+        permutation.resize(U(size));
+        lower.resize(U(size));
+        ExchangeSortOrder(ranks.data(), size, rank + 1, base.data(), first, permutation.data(), lower.data(),
+                          scratch.exchange);
+        for (int j = 0; j < size; ++j) {
+            const int i = permutation[U(j)];
+            m_order[U(first + j)] = atoms[U(i)];
+            m_position[U(atoms[U(i)])] = first + j;
             m_classOf[U(atoms[U(i)])] = classes + 1 + ranks[U(i)];
-            m_reordered[U(first + k)] = 0;
-            if (k > 0 && ranks[U(i)] != ranks[U(permutation[U(k - 1)])]) m_cellStart.push_back(first + k);
+            m_reordered[U(first + j)] = 0;
+            if (j > 0 && ranks[U(i)] != ranks[U(permutation[U(j - 1)])]) m_cellStart.push_back(first + j);
         }
         for (int i = 0; i < size; ++i)
             m_lowerBefore[U(atoms[U(i)])] = lower[U(i)];
         classes += rank + 1;
     }
-    m_cellStart.push_back(n);
+    m_cellStart.push_back(Count());
     m_classCount = classes;
 }
 
@@ -1006,7 +1025,7 @@ bool mkSymmRefiner::RefineRound() {
         for (int a = m_atoms.Next(-1); a >= 0; a = m_atoms.Next(a))
             m_atomList.push_back(a);
     }
-    // The table and the classes read directly: this loop runs over every atom in every round.
+    // The table and the classes read directly: this runs over the atoms in every round.
     const std::int32_t* classOf = part.m_classOf.data();
     const std::size_t tableAtoms = m_neighbors->m_count.size();
     const std::int32_t* counts = m_neighbors->m_count.data();
@@ -1016,87 +1035,53 @@ bool mkSymmRefiner::RefineRound() {
     std::uint64_t* invariants = m_invariants.data();
     const bool level13 = m_level >= 13;
     const unsigned unit = n < 32 ? 4u : 3u;
-    // The word holds the class above the neighbour sum: at level 13 and above the class from bit 53, below
-    // it the class modulo 256 from bit 56. While every class number fits and every sum stays below those
-    // bits, the order by the word is the order by class and then sum that a wide round gives; a round past
-    // them could join atoms of two classes unnoticed, so every round that does not fit is wide. The signed
-    // order compares wrapped halves of the word, which no wide order reproduces: it keeps to the word and
-    // fails (mkSymmOverflow) when a round loses classes.
-    const unsigned sumBits = level13 ? 53u : 56u;
-    const bool wide = !m_signedOrder && static_cast<unsigned>(c0) >= (1u << (64u - sumBits));
-    std::uint64_t sums = 0;
-    for (const int a : m_atomList) {
-        const std::int64_t k = wide ? 0 : classOf[a];
+    // The sum over an atom's neighbours of their classes (modulo 256 below level 13), each shifted by its
+    // connection code.
+    auto sum = [&](int a) {
         const int count = U(a) < tableAtoms ? counts[a] : 0;
-        const std::int32_t* neighbors = count ? neighborAtoms + starts[a] : nullptr;
-        const std::uint8_t* code = count ? codes + starts[a] : nullptr;
-        std::uint64_t sum = 0;
+        const std::int32_t* neighbors = neighborAtoms + (count ? starts[a] : 0);
+        const std::uint8_t* code = codes + (count ? starts[a] : 0);
+        std::uint64_t v = 0;
         if (level13) {
             for (int i = 0; i < count; ++i) {
                 const unsigned shift = static_cast<unsigned>(code[i]) * unit;
                 const std::uint64_t c = static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf[neighbors[i]]));
-                sum += shift < 64 ? c << shift : 0;
+                v += shift < 64 ? c << shift : 0;
             }
-            invariants[a] = (static_cast<std::uint64_t>(k) << 53) + sum;
         } else {
             for (int i = 0; i < count; ++i) {
                 const unsigned shift = static_cast<unsigned>(code[i] % 8) * 7u;
-                sum += static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf[neighbors[i]] % 256)) << shift;
+                v += static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf[neighbors[i]] % 256)) << shift;
             }
-            invariants[a] = (static_cast<std::uint64_t>(k % 256) << 56) + sum;
         }
-        sums |= sum;
-    }
-    const bool spilled = !wide && !m_signedOrder && (sums >> sumBits) != 0;
-    if (spilled) {
-        // A sum reaches into the class bits: the round is wide after all.
+        return v;
+    };
+    if (m_signedOrder) {
+        // One word per atom: the class (modulo 256) from bit 56, the sum below; its halves compare as
+        // wrapped differences, which only the exchange sort over the whole word orders.
         for (const int a : m_atomList)
-            invariants[a] -= level13 ? static_cast<std::uint64_t>(classOf[a]) << 53
-                                     : static_cast<std::uint64_t>(classOf[a] % 256) << 56;
-    }
-    if (wide || spilled) {
-        RankSumsWithinCells();
-        part.Refine(m_invariants, m_atoms);
-    } else if (m_signedOrder) {
+            invariants[a] = (static_cast<std::uint64_t>(classOf[a] % 256) << 56) + sum(a);
         part.Init(m_invariants, &m_atoms, true);
     } else {
+        // Atoms ordered by class first and sum next. While the class numbers and the sums fit beside each
+        // other in one word (the class from bit 53 at level 13 and above, modulo 256 from bit 56 below),
+        // that is the order of the word; past that, a word would join atoms of two classes unnoticed.
+        // Only atoms that share their cell need a sum.
+        if (part.RefinesCellwise(m_atoms, m_invariants.size())) {
+            const std::vector<std::int32_t>& cellStarts = part.CellStarts();
+            const std::int32_t* order = part.m_order.data();
+            for (std::size_t cell = 0; cell + 1 < cellStarts.size(); ++cell)
+                if (cellStarts[cell + 1] - cellStarts[cell] > 1)
+                    for (int p = cellStarts[cell]; p < cellStarts[cell + 1]; ++p)
+                        invariants[order[p]] = sum(order[p]);
+        } else {
+            for (const int a : m_atomList)
+                invariants[a] = sum(a);
+        }
         part.Refine(m_invariants, m_atoms);
     }
     if (part.ClassCount() == c0) part.SplitByGroups(*m_groupMolecule);
     return part.ClassCount() > c0;
-}
-
-void mkSymmRefiner::RankSumsWithinCells() {
-    const mkSymmPartition& part = *m_partition;
-    int iterator = 0, first = 0, end = 0;
-    while (part.NextCell(iterator, first, end, nullptr)) {
-        // Most members of a large cell share one sum: only the others are sorted.
-        const std::uint64_t common = m_invariants[U(part.AtomAt(first))];
-        m_cellSums.clear();
-        for (int p = first + 1; p < end; ++p) {
-            const int a = part.AtomAt(p);
-            if (m_invariants[U(a)] != common) m_cellSums.emplace_back(m_invariants[U(a)], a);
-        }
-        if (m_cellSums.empty()) {
-            for (int p = first; p < end; ++p)
-                m_invariants[U(part.AtomAt(p))] = U(first);
-            continue;
-        }
-        m_cellSums.emplace_back(common, -1);
-        std::sort(m_cellSums.begin(), m_cellSums.end());
-        std::uint64_t rank = U(first), commonRank = 0;
-        for (std::size_t k = 0; k < m_cellSums.size(); ++k) {
-            if (k > 0 && m_cellSums[k].first != m_cellSums[k - 1].first) ++rank;
-            if (m_cellSums[k].first == common) commonRank = rank;
-        }
-        for (int p = first; p < end; ++p)
-            if (m_invariants[U(part.AtomAt(p))] == common) m_invariants[U(part.AtomAt(p))] = commonRank;
-        rank = U(first);
-        for (std::size_t k = 0; k < m_cellSums.size(); ++k) {
-            if (k > 0 && m_cellSums[k].first != m_cellSums[k - 1].first) ++rank;
-            if (m_cellSums[k].second >= 0) m_invariants[U(m_cellSums[k].second)] = rank;
-        }
-    }
 }
 
 int mkSymmRefiner::CompareNeighborhoods(int x, int y) const {

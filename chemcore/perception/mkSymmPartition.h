@@ -28,10 +28,15 @@ class mkSymmPartition {
 public:
     // Rebuilds the classes from per-atom 64-bit invariants (members null: every index takes part).
     void Init(const std::vector<std::uint64_t>& invariants, const mkSet* members, bool signedOrder);
-    // The result of Init (invariants, &members, false), found cell by cell when every value of a cell lies
-    // below every value of the next (a refinement of the cells): a cell whose values are all equal and
-    // whose order is the one Init gives keeps it, the others are ordered anew. Otherwise runs Init.
-    void Refine(const std::vector<std::uint64_t>& invariants, const mkSet& members);
+    // Splits each cell by its members' values (per atom): the result of Init (invariants, &members, false)
+    // for invariants that order by class first and by value next. When RefinesCellwise, found cell by cell:
+    // a cell whose values are all equal and whose order is the one Init gives keeps it, the others are
+    // ordered anew, and the values of atoms alone in their cell are not read. Otherwise Init runs on the
+    // ranks of the (class, value) pairs.
+    void Refine(const std::vector<std::uint64_t>& values, const mkSet& members);
+    bool RefinesCellwise(const mkSet& members, std::size_t valueCount) const;
+    // The first position of each cell in order, then the number of positions.
+    const std::vector<std::int32_t>& CellStarts() const { return m_cellStart; }
     // Notes that the atoms at positions first..last of one cell were reordered by other means than the
     // partition's own operations.
     void MarkReordered(int first, int last);
@@ -173,11 +178,6 @@ public:
 private:
     // The atoms of m_atoms in increasing order, for the rounds.
     std::vector<std::int32_t> m_atomList;
-    std::vector<std::pair<std::uint64_t, std::int32_t>> m_cellSums;
-    // The invariants of a wide round, which orders by class first and neighbour sum next: per cell its
-    // first position plus the rank of the atom's neighbour sum among the cell's sums (m_invariants holds
-    // the sums on entry).
-    void RankSumsWithinCells();
     int Compare(int mode, int x, int y);
     bool SortCellDescending(int mode, int first, int last);
     bool SplitCell(int mode, int first, int last);

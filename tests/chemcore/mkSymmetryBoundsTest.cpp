@@ -119,29 +119,32 @@ void Disturb(mkSymmPartition& p, std::mt19937& random) {
     }
 }
 
+// Refine splits each cell by the values: what Init gives a word holding the class above the value, also
+// past 2,048 classes, and (through its other road) for members other than the partition's own.
 TEST(mkSymmetryBoundsTest, CellwiseRefinementGivesInitsResult) {
     std::mt19937 random(11);
     for (int trial = 0; trial < 400; ++trial) {
-        const int n = trial % 40 == 0 ? 700 : 1 + static_cast<int>(random() % 90);
+        const int n = trial % 100 == 0 ? 2600 : trial % 40 == 0 ? 700 : 1 + static_cast<int>(random() % 90);
         const mkSet members = RandomMembers(random, n, trial % 2 != 0);
-        std::vector<std::uint64_t> v(static_cast<std::size_t>(n), 0);
+        std::vector<std::uint64_t> v(static_cast<std::size_t>(n), 0), word(v.size());
         for (auto& x : v)
             x = random() % 3;
         mkSymmPartition fast;
         fast.Init(v, &members, false);
-        // Values below the class in the high bits refine the cells; now and then values that do not.
         const unsigned spread[] = {1, 2, 3, 40, 1u << 20};
         for (int round = 0; round < 8; ++round) {
             Disturb(fast, random);
-            const bool refining = random() % 8 != 0;
             const unsigned k = spread[random() % 5];
             for (int a = 0; a < n; ++a) {
-                const std::uint64_t c = static_cast<std::uint64_t>(fast.ClassOf(a));
-                v[static_cast<std::size_t>(a)] = refining ? (c << 53) + random() % k : random() % 4;
+                v[static_cast<std::size_t>(a)] = random() % k;
+                word[static_cast<std::size_t>(a)] =
+                    (static_cast<std::uint64_t>(fast.ClassOf(a)) << 32) + v[static_cast<std::size_t>(a)];
             }
+            // Now and then the members of another partition.
+            const mkSet& taken = random() % 8 == 0 ? RandomMembers(random, n, true) : members;
             mkSymmPartition slow = fast;
-            slow.Init(v, &members, false);
-            fast.Refine(v, members);
+            slow.Init(word, &taken, false);
+            fast.Refine(v, taken);
             ASSERT_TRUE(Same(fast, slow)) << "trial " << trial << " round " << round;
             ExpectIndexed(fast);
         }
@@ -183,10 +186,14 @@ TEST(mkSymmetryBoundsTest, FragmentSplitGivesTheSetRefinements) {
         ASSERT_TRUE(Same(fast, slow)) << "trial " << trial;
         ExpectIndexed(fast);
         // The bookkeeping of the cellwise refinement survives the split.
-        for (int a = 0; a < n; ++a)
-            v[static_cast<std::size_t>(a)] = (static_cast<std::uint64_t>(fast.ClassOf(a)) << 53) + random() % 2;
+        std::vector<std::uint64_t> word(v.size());
+        for (int a = 0; a < n; ++a) {
+            v[static_cast<std::size_t>(a)] = random() % 2;
+            word[static_cast<std::size_t>(a)] =
+                (static_cast<std::uint64_t>(fast.ClassOf(a)) << 53) + v[static_cast<std::size_t>(a)];
+        }
         slow = fast;
-        slow.Init(v, &members, false);
+        slow.Init(word, &members, false);
         fast.Refine(v, members);
         ASSERT_TRUE(Same(fast, slow)) << "trial " << trial;
     }
