@@ -31,7 +31,7 @@ std::size_t U(int i) {
 
 // The exchange-sort order's working arrays.
 struct ExchangeScratch {
-    std::vector<int> start, tree, lowerBefore, byRank, fill, insertAt, slotTree, slot, next, previous;
+    std::vector<int> start, tree, lowerBefore, byRank, fill, insertAt, slotTree, slot, queue;
 };
 
 // Refine's working arrays, kept from round to round (a partition is copied often; these stay out of it).
@@ -63,49 +63,54 @@ RefineScratch& Scratch() {
 // item the count of lower-ranked items placed before it, earlier cells included.
 namespace {
 
-// The queue of one rank kept as a ring of linked items with a pointer to its head, when the turns of the
-// ring (walked the shorter way round) cost less than the counting trees: a refinement that splits a few
-// atoms off a large cell meets few lower items between the large part's members. Writes the rank's
-// items to result[first..first + m - 1]; false (nothing written) when the trees are cheaper.
-bool LinkedQueueOrder(const std::vector<int>& byRank, const std::vector<int>& lowerBefore, int first, int m,
-                      int lowerTotal, int* result, std::vector<int>& next, std::vector<int>& previous) {
-    long long steps = 0, limit = 4LL * m;
+// x mod size for x >= 0: x itself in the common case of a short turn.
+long long Turns(long long x, long long size) {
+    return x < size ? x : x % size;
+}
+
+// The queue of one rank kept as a double-ended ring buffer, each turn walked the shorter way round (items
+// move from front to back, or back to front), when that costs less than the counting trees: a refinement
+// that splits a few atoms off a large cell meets few lower items between the large part's members.
+// Writes the rank's items to result[first..first + m - 1]; false (nothing written) when the turns grow
+// past the trees' cost.
+bool QueueOrder(const std::vector<int>& byRank, const std::vector<int>& lowerBefore, int first, int m,
+                int lowerTotal, int* result, std::vector<int>& buffer) {
+    long long limit = 4LL * m;
     for (int size = m; size > 1; size /= 2)
         limit += 4LL * m;
-    auto turn = [](long long lower, int size) {
-        const long long d = lower % size;
-        return std::min(d, size - d);
-    };
-    for (int j = 1; j < m && steps <= limit; ++j)
-        steps += turn(lowerBefore[U(byRank[U(first + j)])] - lowerBefore[U(byRank[U(first + j - 1)])], j);
-    steps += turn(lowerTotal - lowerBefore[U(byRank[U(first + m - 1)])], m);
-    if (steps > limit) return false;
-    next.resize(U(m));
-    previous.resize(U(m));
-    int head = 0;
-    next[0] = previous[0] = 0;
-    auto rotate = [&](long long lower, int size) {
-        const long long d = lower % size;
-        if (d <= size - d) {
-            for (long long k = 0; k < d; ++k)
-                head = next[U(head)];
+    std::size_t capacity = 1;
+    while (capacity < U(m))
+        capacity *= 2;
+    buffer.resize(capacity);
+    int* ring = buffer.data();
+    const std::size_t mask = capacity - 1;
+    std::size_t front = 0;
+    long long steps = 0;
+    auto rotate = [&](long long lower, std::size_t size) {
+        const long long d = Turns(lower, static_cast<long long>(size));
+        if (d <= static_cast<long long>(size) - d) {
+            steps += d;
+            for (long long k = 0; k < d; ++k, ++front)
+                ring[(front + size) & mask] = ring[front & mask];
         } else {
-            for (long long k = d; k < size; ++k)
-                head = previous[U(head)];
+            steps += static_cast<long long>(size) - d;
+            for (long long k = d; k < static_cast<long long>(size); ++k) {
+                --front;
+                ring[front & mask] = ring[(front + size) & mask];
+            }
         }
     };
+    const int* items = byRank.data() + first;
+    ring[0] = items[0];
     for (int j = 1; j < m; ++j) {
-        rotate(lowerBefore[U(byRank[U(first + j)])] - lowerBefore[U(byRank[U(first + j - 1)])], j);
-        // The new item joins the back: just before the head.
-        const int tail = previous[U(head)];
-        next[U(tail)] = j;
-        previous[U(j)] = tail;
-        next[U(j)] = head;
-        previous[U(head)] = j;
+        rotate(lowerBefore[U(items[j])] - lowerBefore[U(items[j - 1])], U(j));
+        if (steps > limit) return false;
+        // The new item joins the back.
+        ring[(front + U(j)) & mask] = items[j];
     }
-    rotate(lowerTotal - lowerBefore[U(byRank[U(first + m - 1)])], m);
-    for (int k = 0, item = head; k < m; ++k, item = next[U(item)])
-        result[first + k] = byRank[U(first + item)];
+    rotate(lowerTotal - lowerBefore[U(items[m - 1])], U(m));
+    for (int k = 0; k < m; ++k)
+        result[first + k] = ring[(front + U(k)) & mask];
     return true;
 }
 
@@ -147,17 +152,16 @@ void ExchangeSortOrder(const int* ranks, int n, int rankCount, const int* base, 
             result[first] = byRank[U(first)];
             continue;
         }
-        if (m > 32 && LinkedQueueOrder(byRank, lowerBefore, first, m, lowerTotal, result, scratch.next, scratch.previous))
-            continue;
-        insertAt.assign(U(m), 0);
+        if (m > 32 && QueueOrder(byRank, lowerBefore, first, m, lowerTotal, result, scratch.queue)) continue;
+        insertAt.resize(U(m));
         long long head = 0;
         for (int j = 0; j < m; ++j) {
             const int item = byRank[U(first + j)];
-            if (j > 0) head = (head + lowerBefore[U(item)] - lowerBefore[U(byRank[U(first + j - 1)])]) % j;
+            if (j > 0) head = Turns(head + lowerBefore[U(item)] - lowerBefore[U(byRank[U(first + j - 1)])], j);
             insertAt[U(j)] = static_cast<int>(head);
-            head = (head + 1) % (j + 1);
+            head = head + 1 == j + 1 ? 0 : head + 1;
         }
-        head = (head + lowerTotal - lowerBefore[U(byRank[U(first + m - 1)])]) % m;
+        head = Turns(head + lowerTotal - lowerBefore[U(byRank[U(first + m - 1)])], m);
         slot.assign(U(m), 0);
         if (m <= 32) {
             // Few items: the insertions done as they come.
@@ -295,8 +299,11 @@ bool mkSymmPartition::RefinesCellwise(const mkSet& members, std::size_t valueCou
            m_members.IsEqual(members);
 }
 
-void mkSymmPartition::Refine(const std::vector<std::uint64_t>& values, const mkSet& members) {
+void mkSymmPartition::Refine(const std::vector<std::uint64_t>& values, const mkSet& members,
+                             std::vector<std::uint8_t>* settled, std::vector<std::pair<int, int>>* split) {
+    if (split) split->clear();
     if (!RefinesCellwise(members, values.size())) {
+        if (settled) settled->assign(settled->size(), 0);
         // Init on the ranks of the (class, value) pairs.
         std::vector<std::pair<std::pair<std::int32_t, std::uint64_t>, int>> keys;
         for (int a = members.Next(-1); a >= 0 && U(a) < values.size(); a = members.Next(a))
@@ -317,8 +324,9 @@ void mkSymmPartition::Refine(const std::vector<std::uint64_t>& values, const mkS
     const std::size_t cellCount = m_cellStart.size() - 1;
     // A cell is ordered anew when it holds two values, or atoms whose order may differ from Init's; a cell
     // of one atom never is.
+    const std::uint8_t* known = settled && settled->size() >= U(Count()) ? settled->data() : nullptr;
     auto anew = [&](int first, int end) {
-        if (end - first < 2) return false;
+        if (end - first < 2 || (known && known[first])) return false;
         const std::uint64_t v = value[order[first]];
         for (int q = first; q < end; ++q)
             if (reordered[q] || value[order[q]] != v) return true;
@@ -371,24 +379,45 @@ void mkSymmPartition::Refine(const std::vector<std::uint64_t>& values, const mkS
                 std::sort(atoms.begin(), atoms.end());
             }
         }
-        // Ranks of the values: through the few distinct ones, or by sorting when there are many.
+        // Ranks of the values: through the few distinct ones (each atom noting which, the last one found
+        // tried first), or by sorting when there are many.
         ranks.resize(U(size));
+        base.resize(U(size));
         int rank = 0;
         distinct.clear();
-        for (int i = 0; i < size && distinct.size() <= 16; ++i) {
-            const std::uint64_t v = value[atoms[U(i)]];
-            if (std::find(distinct.begin(), distinct.end(), v) == distinct.end()) distinct.push_back(v);
+        int scanned = 0;
+        for (std::size_t last = 0; scanned < size; ++scanned) {
+            const std::uint64_t v = value[atoms[U(scanned)]];
+            base[U(scanned)] = m_lowerBefore[U(atoms[U(scanned)])];
+            if (last < distinct.size() && distinct[last] == v) {
+                ranks[U(scanned)] = static_cast<int>(last);
+                continue;
+            }
+            last = static_cast<std::size_t>(std::find(distinct.begin(), distinct.end(), v) - distinct.begin());
+            if (last == distinct.size()) {
+                if (distinct.size() == 16) break;
+                distinct.push_back(v);
+            }
+            ranks[U(scanned)] = static_cast<int>(last);
         }
-        if (distinct.size() <= 16) {
-            std::sort(distinct.begin(), distinct.end());
-            for (int i = 0; i < size; ++i)
-                ranks[U(i)] = static_cast<int>(std::lower_bound(distinct.begin(), distinct.end(), value[atoms[U(i)]]) -
-                                               distinct.begin());
-            rank = static_cast<int>(distinct.size()) - 1;
+        if (scanned == size) {
+            // Found in order of first appearance: renamed by their sorted places.
+            int sortedPlace[16], byValueOrder[16];
+            const int d = static_cast<int>(distinct.size());
+            for (int k = 0; k < d; ++k)
+                byValueOrder[k] = k;
+            std::sort(byValueOrder, byValueOrder + d, [&](int x, int y) { return distinct[U(x)] < distinct[U(y)]; });
+            for (int k = 0; k < d; ++k)
+                sortedPlace[byValueOrder[k]] = k;
+            for (int j = 0; j < size; ++j)
+                ranks[U(j)] = sortedPlace[ranks[U(j)]];
+            rank = d - 1;
         } else {
+            for (int j = 0; j < size; ++j)
+                base[U(j)] = m_lowerBefore[U(atoms[U(j)])];
             byValue.resize(U(size));
-            for (int i = 0; i < size; ++i)
-                byValue[U(i)] = i;
+            for (int j = 0; j < size; ++j)
+                byValue[U(j)] = j;
             std::sort(byValue.begin(), byValue.end(),
                       [&](int x, int y) { return value[atoms[U(x)]] < value[atoms[U(y)]]; });
             for (int j = 0; j < size; ++j) {
@@ -396,9 +425,6 @@ void mkSymmPartition::Refine(const std::vector<std::uint64_t>& values, const mkS
                 ranks[U(byValue[U(j)])] = rank;
             }
         }
-        base.resize(U(size));
-        for (int i = 0; i < size; ++i)
-            base[U(i)] = m_lowerBefore[U(atoms[U(i)])];
         permutation.resize(U(size));
         lower.resize(U(size));
         ExchangeSortOrder(ranks.data(), size, rank + 1, base.data(), first, permutation.data(), lower.data(),
@@ -414,6 +440,19 @@ void mkSymmPartition::Refine(const std::vector<std::uint64_t>& values, const mkS
         for (int i = 0; i < size; ++i)
             m_lowerBefore[U(atoms[U(i)])] = lower[U(i)];
         classes += rank + 1;
+        if (known) std::fill(settled->begin() + first, settled->begin() + end, 0);
+        if (split && rank > 0) {
+            // The cell's parts are the starts just added; every part but the largest one.
+            const std::size_t parts = m_cellStart.size() - static_cast<std::size_t>(rank) - 1;
+            std::size_t largest = parts;
+            for (std::size_t k = parts; k < m_cellStart.size(); ++k) {
+                const int partEnd = k + 1 < m_cellStart.size() ? m_cellStart[k + 1] : end;
+                const int largestEnd = largest + 1 < m_cellStart.size() ? m_cellStart[largest + 1] : end;
+                if (partEnd - m_cellStart[k] > largestEnd - m_cellStart[largest]) largest = k;
+            }
+            for (std::size_t k = parts; k < m_cellStart.size(); ++k)
+                if (k != largest) split->emplace_back(m_cellStart[k], k + 1 < m_cellStart.size() ? m_cellStart[k + 1] : end);
+        }
     }
     m_cellStart.push_back(Count());
     m_classCount = classes;
@@ -1068,20 +1107,70 @@ bool mkSymmRefiner::RefineRound() {
         // that is the order of the word; past that, a word would join atoms of two classes unnoticed.
         // Only atoms that share their cell need a sum.
         if (part.RefinesCellwise(m_atoms, m_invariants.size())) {
+            const bool settling = m_settledValid && m_settled.size() == U(n);
+            // Comparing neighbourhoods pays only where rounds go on: from the second round of a run.
+            const bool settle = settling && m_roundsRun++ > 0;
             const std::vector<std::int32_t>& cellStarts = part.CellStarts();
             const std::int32_t* order = part.m_order.data();
-            for (std::size_t cell = 0; cell + 1 < cellStarts.size(); ++cell)
-                if (cellStarts[cell + 1] - cellStarts[cell] > 1)
-                    for (int p = cellStarts[cell]; p < cellStarts[cell + 1]; ++p)
-                        invariants[order[p]] = sum(order[p]);
+            const std::uint8_t* reordered = part.ReorderedFlags();
+            for (std::size_t cell = 0; cell + 1 < cellStarts.size(); ++cell) {
+                const int first = cellStarts[cell], end = cellStarts[cell + 1];
+                if (end - first < 2 || (settling && m_settled[U(first)])) continue;
+                bool alike = true;
+                for (int p = first; p < end; ++p) {
+                    invariants[order[p]] = sum(order[p]);
+                    alike = alike && !reordered[p] && invariants[order[p]] == invariants[order[first]];
+                }
+                if (settle && alike) SettleWhenAlike(first, end);
+            }
+            part.Refine(m_invariants, m_atoms, settling ? &m_settled : nullptr, settling ? &m_splitCells : nullptr);
+            if (settling) {
+                // The cells next to a split see their neighbours' cells change (the table is symmetric).
+                const std::int32_t* cellFirst = part.CellStarts().data();
+                for (const auto& [first, end] : m_splitCells)
+                    for (int p = first; p < end; ++p) {
+                        const int a = order[p];
+                        const int count = U(a) < tableAtoms ? counts[a] : 0;
+                        for (int i = 0; i < count; ++i) {
+                            const int c = classOf[neighborAtoms[starts[a] + i]];
+                            if (c > 0) m_settled[U(cellFirst[c - 1])] = 0;
+                        }
+                    }
+            }
         } else {
             for (const int a : m_atomList)
                 invariants[a] = sum(a);
+            part.Refine(m_invariants, m_atoms);
+            if (m_settledValid) m_settled.assign(U(n), 0);
         }
-        part.Refine(m_invariants, m_atoms);
     }
-    if (part.ClassCount() == c0) part.SplitByGroups(*m_groupMolecule);
+    if (part.ClassCount() == c0 && part.SplitByGroups(*m_groupMolecule) && m_settledValid) m_settled.assign(U(n), 0);
     return part.ClassCount() > c0;
+}
+
+void mkSymmRefiner::SettleWhenAlike(int first, int end) {
+    const mkSymmPartition& part = *m_partition;
+    // Sorted (class, code) keys of one atom's neighbours; lists longer than the room are never settled.
+    constexpr int kRoom = 8;
+    auto keys = [&](int atom, std::uint64_t* out) {
+        const int count = m_neighbors->Count(atom);
+        if (count > kRoom) return -1;
+        for (int i = 0; i < count; ++i) {
+            std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(part.ClassOf(m_neighbors->NeighborAt(atom, i)))) << 8 |
+                                m_neighbors->CodeAt(atom, i);
+            int k = i;
+            for (; k > 0 && out[k - 1] > key; --k)
+                out[k] = out[k - 1];
+            out[k] = key;
+        }
+        return count;
+    };
+    std::uint64_t reference[kRoom], other[kRoom];
+    const int count = keys(part.AtomAt(first), reference);
+    if (count < 0) return;
+    for (int p = first + 1; p < end; ++p)
+        if (keys(part.AtomAt(p), other) != count || !std::equal(reference, reference + count, other)) return;
+    m_settled[U(first)] = 1;
 }
 
 int mkSymmRefiner::CompareNeighborhoods(int x, int y) const {
@@ -1190,8 +1279,13 @@ bool mkSymmRefiner::SplitByNeighborhoods() {
     mkSymmPartition& part = *m_partition;
     const int n = m_atoms.Count();
     if (part.ClassCount() >= n) return false;
-    for (int a = m_atoms.Next(-1); a >= 0; a = m_atoms.Next(a))
-        m_neighbors->SortNeighbors(part, a);
+    // Only atoms that share their cell are compared. A list's order matters to nothing else: entries that
+    // sort alike hold the same class and code.
+    const std::vector<std::int32_t>& cellStarts = part.CellStarts();
+    for (std::size_t cell = 0; cell + 1 < cellStarts.size(); ++cell)
+        if (cellStarts[cell + 1] - cellStarts[cell] > 1)
+            for (int p = cellStarts[cell]; p < cellStarts[cell + 1]; ++p)
+                m_neighbors->SortNeighbors(part, part.AtomAt(p));
     bool split = false;
     for (int pos = 0; pos < n && pos < part.Count();) {
         const int c = part.ClassAtPosition(pos);
@@ -1214,8 +1308,21 @@ bool mkSymmRefiner::Run(bool roundsOnly) {
     const int c0 = part.ClassCount();
     int floor = c0;
     if (c0 >= n) return false;
+    // The settled cells hold for one run of rounds, however it ends.
+    struct Rounds {
+        mkSymmRefiner& refiner;
+        Rounds(mkSymmRefiner& r, int atoms) : refiner(r) {
+            refiner.m_settled.assign(U(atoms), 0);
+            refiner.m_settledValid = true;
+            refiner.m_roundsRun = 0;
+        }
+        ~Rounds() { refiner.m_settledValid = false; }
+    };
     for (;;) {
-        while (RefineRound()) {
+        {
+            const Rounds rounds(*this, n);
+            while (RefineRound()) {
+            }
         }
         if (part.ClassCount() < floor) throw mkSymmOverflow();
         if (roundsOnly) break;
