@@ -246,6 +246,102 @@ mkMolecule CarbonGraph(int atoms, const std::vector<std::pair<int, int>>& bonds,
     return mol;
 }
 
+// The refiner's rounds against rounds done the plain way: every atom's neighbour sum beside its class,
+// the partition built anew by Init from the ranks of those pairs, until the class count stays. Graphs of
+// many alike parts (copies of one random tree, rings with spokes, chains of random branches) keep cells
+// alike over many rounds; a cell split now and then starts the rounds again, as a tie break does.
+TEST(mkSymmetryBoundsTest, RoundsGiveThePlainRoundsPartition) {
+    ScopedPerception perception;
+    std::mt19937 random(17);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<std::pair<int, int>> bonds;
+        int atoms = 0;
+        switch (trial % 3) {
+        case 0: {
+            // Copies of one random tree, a few joined at their roots.
+            const int size = 3 + static_cast<int>(random() % 12), copies = 2 + static_cast<int>(random() % 20);
+            std::vector<int> parent(static_cast<std::size_t>(size), -1);
+            for (int k = 1; k < size; ++k)
+                parent[static_cast<std::size_t>(k)] = static_cast<int>(random() % static_cast<unsigned>(k));
+            for (int c = 0; c < copies; ++c) {
+                for (int k = 1; k < size; ++k)
+                    bonds.emplace_back(atoms + parent[static_cast<std::size_t>(k)], atoms + k);
+                if (c > 0 && random() % 3 == 0) bonds.emplace_back(0, atoms);
+                atoms += size;
+            }
+            break;
+        }
+        case 1: {
+            // A ring with a spoke of one length on every k-th atom.
+            const int n = 6 + static_cast<int>(random() % 120), k = 1 + static_cast<int>(random() % 4),
+                      spoke = 1 + static_cast<int>(random() % 3);
+            atoms = n;
+            for (int i = 0; i < n; ++i) {
+                bonds.emplace_back(i, (i + 1) % n);
+                if (i % k == 0)
+                    for (int j = 0; j < spoke; ++j, ++atoms)
+                        bonds.emplace_back(j == 0 ? i : atoms - 1, atoms);
+            }
+            break;
+        }
+        default: {
+            // A chain whose atoms carry random short branches.
+            const int n = 4 + static_cast<int>(random() % 150);
+            atoms = n;
+            for (int i = 0; i + 1 < n; ++i)
+                bonds.emplace_back(i, i + 1);
+            for (int i = 0; i < n; ++i)
+                for (int b = static_cast<int>(random() % 3); b > 0; --b, ++atoms)
+                    bonds.emplace_back(i, atoms);
+        }
+        }
+        std::vector<int> same(static_cast<std::size_t>(atoms));
+        for (int i = 0; i < atoms; ++i)
+            same[static_cast<std::size_t>(i)] = i;
+        mkMolecule mol = CarbonGraph(atoms, bonds, same);
+        std::vector<std::uint8_t> codes(bonds.size());
+        for (auto& c : codes)
+            c = static_cast<std::uint8_t>(5 + random() % 3);
+        mkSymmNeighborTable table;
+        table.Build(mol, codes, nullptr, nullptr);
+        const unsigned unit = atoms < 32 ? 4u : 3u;
+        mkSet members(atoms);
+        for (int a = 0; a < atoms; ++a)
+            members.SetMember(a);
+        mkSymmPartition fast;
+        fast.Init(std::vector<std::uint64_t>(static_cast<std::size_t>(atoms), 0), &members, false);
+        ASSERT_TRUE(fast.RefinesCellwise(members, static_cast<std::size_t>(atoms)));
+        mkSymmRefiner refiner(mol, nullptr, nullptr, table, fast, 13, false);
+        for (int step = 0; step < 6 && !fast.IsDiscrete(); ++step) {
+            mkSymmPartition plain = fast;
+            for (;;) {
+                const int before = plain.ClassCount();
+                std::vector<std::pair<std::pair<int, std::uint64_t>, int>> keys;
+                for (int a = 0; a < atoms; ++a) {
+                    std::uint64_t sum = 0;
+                    for (int i = 0; i < table.Count(a); ++i)
+                        sum += static_cast<std::uint64_t>(plain.ClassOf(table.NeighborAt(a, i))) << (table.CodeAt(a, i) * unit);
+                    keys.push_back({{plain.ClassOf(a), sum}, a});
+                }
+                std::sort(keys.begin(), keys.end());
+                std::vector<std::uint64_t> ranks(static_cast<std::size_t>(atoms));
+                for (std::size_t k = 1; k < keys.size(); ++k)
+                    ranks[static_cast<std::size_t>(keys[k].second)] =
+                        ranks[static_cast<std::size_t>(keys[k - 1].second)] + (keys[k].first != keys[k - 1].first);
+                plain.Init(ranks, &members, false);
+                if (plain.ClassCount() == before) break;
+            }
+            refiner.Run(true);
+            ASSERT_TRUE(Same(fast, plain)) << "trial " << trial << " step " << step;
+            // A tie break: the first atom of the largest cell alone.
+            int start = 0, size = 0;
+            fast.LargestCell(start, size);
+            if (size < 2) break;
+            fast.Split(start, start);
+        }
+    }
+}
+
 // Inputs whose canonical order rests on many tie breaks get it within a processor budget (each tie break
 // once sorted and renumbered the whole partition, and the fragments were split one at a time, each split
 // renumbering every class), and the code does not depend on how the atoms are numbered.
