@@ -85,6 +85,7 @@ set(VERANTH_UNITY_APART
   tests/fileio/CIFFilterTest.cpp
   tests/fileio/CoreReadTest.cpp
   tests/fileio/EmbeddedDataTest.cpp
+  tests/fileio/MacroMolDocumentTest.cpp
   tests/forcefield/LabelBuildingTest.cpp
   tests/forcefield/LabelParserTest.cpp
   tests/forcefield/ModelWrapperTest.cpp

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "fileio/filters/CIFFilter.h"
+#include "fileio/filters/CartesianFilter.h"
 #include "fileio/filters/CMLFilter.h"
 #include "fileio/filters/ChemNoteFilter.h"
 #include "fileio/filters/ConnectionFilter.h"
@@ -38,6 +39,8 @@ constexpr FilterMaker kMakers[] = {
     {"ISISTGFFilter", [] { return static_cast<HVWFilter*>(new ISISTGFFilter()); }},
     {"PDBFilter", [] { return static_cast<HVWFilter*>(new PDBFilter()); }},
     {"CIFFilter", [] { return static_cast<HVWFilter*>(new CIFFilter()); }},
+    {"Cart1Filter", [] { return static_cast<HVWFilter*>(new Cart1Filter()); }},
+    {"Cart2Filter", [] { return static_cast<HVWFilter*>(new Cart2Filter()); }},
 };
 
 } // namespace

@@ -1,0 +1,56 @@
+// The record-based text filters through the control a page hosts: each sample opens by the page's SRC (its
+// extension picks the filter), is saved back with GetData of the format's MIME type, and what was saved
+// opens again as the same numbers of atoms and bonds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/host/HostFixture.h"
+
+namespace {
+
+class RecordFiltersHost : public HostFixture {
+protected:
+    RecordFiltersHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
+    std::string PageFor(const std::string& name, const std::string& bytes) { return WriteSrcPage(dir_, name, bytes); }
+    std::string Answer(const std::string& step) { return StepAnswer(out.str(), step); }
+};
+
+struct HostCase {
+    const char* file;      // its extension picks the filter
+    std::string text;
+    const char* mime;      // GetData of this type saves it back; empty: the format has none
+    int atoms, bonds;
+};
+
+const std::vector<HostCase>& Cases() {
+    static const std::vector<HostCase> cases = {
+        {"formaldehyde.cc1",
+         "4\nC 1 0.0 0.0 0.0 3 2 3 4\nO 2 1.2 0.0 0.0 7 1\nH 3 -0.55 0.94 0.0 5 1\nH 4 -0.55 -0.94 0.0 5 1\n",
+         "chemical/x-cart1", 4, 3},
+    };
+    return cases;
+}
+
+TEST_F(RecordFiltersHost, SamplesOpenBySourceSaveBackAndOpenAgain) {
+    for (const HostCase& c : Cases()) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> steps = {"Atoms.Count", "Bonds.Count"};
+        const std::string getData = std::string("GetData \"") + c.mime + "\"";
+        if (*c.mime) steps.push_back(getData);
+        ASSERT_EQ(RunPath(PageFor(c.file, c.text), steps), 0) << err.str();
+        EXPECT_NE(out.str().find("Atoms.Count = " + std::to_string(c.atoms) + "\n"), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find("Bonds.Count = " + std::to_string(c.bonds) + "\n"), std::string::npos) << out.str();
+        if (!*c.mime) continue;
+        std::string saved = Answer(getData);
+        ASSERT_FALSE(saved.empty()) << out.str();
+        if (saved.back() == '\n') saved.pop_back();  // the host ends what it prints with a line end
+        ASSERT_EQ(RunPath(PageFor(std::string("saved_") + c.file, saved), {"Atoms.Count", "Bonds.Count"}), 0)
+            << err.str() << "\n" << saved;
+        EXPECT_NE(out.str().find("Atoms.Count = " + std::to_string(c.atoms) + "\n"), std::string::npos) << saved;
+        EXPECT_NE(out.str().find("Bonds.Count = " + std::to_string(c.bonds) + "\n"), std::string::npos) << saved;
+    }
+}
+
+} // namespace
