@@ -16,6 +16,8 @@
 #include "compat/ui/HeadlessBackend.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/HVWFilter.h"
+#include "forcefield/params/ParameterSet.h"
+#include "forcefield/params/SubstructureTable.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "hvutil/PeriodicTable.h"
@@ -33,6 +35,7 @@ inline HVWFilter* ListFilter(std::string_view className) {
         // folder that holds the build's copy.
         const std::string folder = VERANTH_DATA_FOLDER;
         compat::fs::SetModuleFolderOverride(compat::text::FromUtf8(folder.substr(0, folder.rfind('/'))));
+        CqvParamters::Initialize(folder, true, CreateVrtParameters);
         mkInstallCore();
         InstallModelPerception();
         InstallModelAtomTyping();
@@ -55,7 +58,9 @@ inline void ReadAndWriteBack(HVWFilter& filter, const std::uint8_t* data, std::s
     HVWMemIO io;
     io.BeginRead(std::string_view(reinterpret_cast<const char*>(data), size));
     io.GetStorage()->name = "fuzz";
+    // Without filling open valences, so that a model written and read again has the same atoms.
     BuildingOptions options = model.GetBuildingOptions();
+    options.autoRectify = 0;
     const ErrCode read = filter.ReadModel(model, *io.GetStorage(), &options);
     if (std::getenv("RECORD_FUZZ_DEBUG")) std::fprintf(stderr, "read %d atoms %d: %s\n", read, model.GetNumAtoms(), GetStoredError().text.c_str());
     if (read == 0 && writeBack && filter.CanWrite() && model.GetNumAtoms() > 0) {
@@ -67,7 +72,7 @@ inline void ReadAndWriteBack(HVWFilter& filter, const std::uint8_t* data, std::s
             HVWMemIO reread;
             reread.BeginRead(bytes);
             reread.GetStorage()->name = "fuzz";
-            BuildingOptions secondOptions = second.GetBuildingOptions();
+            BuildingOptions secondOptions = options;
             if (filter.ReadModel(second, *reread.GetStorage(), &secondOptions) != 0 ||
                 second.GetNumAtoms() != model.GetNumAtoms())
                 std::abort();

@@ -7,6 +7,7 @@
 #include "fileio/filters/CMLFilter.h"
 #include "fileio/filters/ChemNoteFilter.h"
 #include "fileio/filters/ConnectionFilter.h"
+#include "fileio/filters/GaussianFilter.h"
 #include "fileio/filters/ISISFilter.h"
 #include "fileio/filters/InChIFilter.h"
 #include "fileio/filters/MDLFilter.h"
@@ -41,6 +42,7 @@ constexpr FilterMaker kMakers[] = {
     {"CIFFilter", [] { return static_cast<HVWFilter*>(new CIFFilter()); }},
     {"Cart1Filter", [] { return static_cast<HVWFilter*>(new Cart1Filter()); }},
     {"Cart2Filter", [] { return static_cast<HVWFilter*>(new Cart2Filter()); }},
+    {"GaussianFilter", [] { return static_cast<HVWFilter*>(new GaussianFilter()); }},
 };
 
 } // namespace
