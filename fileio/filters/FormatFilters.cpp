@@ -7,6 +7,7 @@
 #include "fileio/filters/CMLFilter.h"
 #include "fileio/filters/ChemNoteFilter.h"
 #include "fileio/filters/ConnectionFilter.h"
+#include "fileio/filters/GamessFilter.h"
 #include "fileio/filters/GaussianFilter.h"
 #include "fileio/filters/ISISFilter.h"
 #include "fileio/filters/InChIFilter.h"
@@ -43,6 +44,7 @@ constexpr FilterMaker kMakers[] = {
     {"Cart1Filter", [] { return static_cast<HVWFilter*>(new Cart1Filter()); }},
     {"Cart2Filter", [] { return static_cast<HVWFilter*>(new Cart2Filter()); }},
     {"GaussianFilter", [] { return static_cast<HVWFilter*>(new GaussianFilter()); }},
+    {"GamessFilter", [] { return static_cast<HVWFilter*>(new GamessFilter()); }},
 };
 
 } // namespace

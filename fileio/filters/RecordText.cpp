@@ -149,6 +149,12 @@ std::string PadRight(std::string_view text, std::size_t width) {
     return out;
 }
 
+std::string SingleLineTitle(std::string title) {
+    for (char& c : title)
+        if (c == '\r' || c == '\n') c = ' ';
+    return title;
+}
+
 ErrCode WriteRecordLine(HVWStorageRecord& stream, const std::string& text) {
     return WriteStringBytes(stream, text + "\r\n");
 }

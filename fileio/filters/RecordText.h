@@ -97,6 +97,9 @@ std::string PadLeft(std::string_view text, std::size_t width);
 // The text followed by blanks up to `width` characters (a longer text whole).
 std::string PadRight(std::string_view text, std::size_t width);
 
+// A title for a one-line title field: its line ends made blanks, so that it cannot break the layout.
+std::string SingleLineTitle(std::string title);
+
 // Writes the text and CR LF; 0 or the first write error.
 ErrCode WriteRecordLine(HVWStorageRecord& stream, const std::string& text);
 

@@ -130,13 +130,13 @@ TEST_F(GaussianFilterTest, ReferenceErrorsNameTheAtomAndTheLine) {
 }
 
 // The angle at b between a and c, in degrees.
-double Angle(const Point3D& a, const Point3D& b, const Point3D& c) {
+double RingAngle(const Point3D& a, const Point3D& b, const Point3D& c) {
     const Point3D u = a - b, v = c - b;
     return std::acos((u.x * v.x + u.y * v.y + u.z * v.z) /
                      std::sqrt((u.x * u.x + u.y * u.y + u.z * u.z) * (v.x * v.x + v.y * v.y + v.z * v.z))) *
            57.29577951308232;
 }
-double Distance(const Point3D& a, const Point3D& b) {
+double RingDistance(const Point3D& a, const Point3D& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
@@ -146,9 +146,9 @@ TEST_F(GaussianFilterTest, ZMatricesBuildTheHandComputedGeometries) {
     ASSERT_TRUE(water) << Error();
     ViewableModel& w = Model(water);
     ASSERT_EQ(w.GetNumAtoms(), 3);
-    EXPECT_NEAR(Distance(w.GetAtom(0)->GetXYZ(), w.GetAtom(1)->GetXYZ()), 0.96, 1e-6);
-    EXPECT_NEAR(Distance(w.GetAtom(1)->GetXYZ(), w.GetAtom(2)->GetXYZ()), 1.518124, 1e-5);
-    EXPECT_NEAR(Angle(w.GetAtom(1)->GetXYZ(), w.GetAtom(0)->GetXYZ(), w.GetAtom(2)->GetXYZ()), 104.5, 1e-6);
+    EXPECT_NEAR(RingDistance(w.GetAtom(0)->GetXYZ(), w.GetAtom(1)->GetXYZ()), 0.96, 1e-6);
+    EXPECT_NEAR(RingDistance(w.GetAtom(1)->GetXYZ(), w.GetAtom(2)->GetXYZ()), 1.518124, 1e-5);
+    EXPECT_NEAR(RingAngle(w.GetAtom(1)->GetXYZ(), w.GetAtom(0)->GetXYZ(), w.GetAtom(2)->GetXYZ()), 104.5, 1e-6);
     EXPECT_EQ(w.GetNumBonds(), 2) << "bonds from the distances";
 
     // A flat six-ring of 1.40 A sides, 120 degree angles and dihedrals of 0: a regular hexagon, whose
@@ -160,9 +160,9 @@ TEST_F(GaussianFilterTest, ZMatricesBuildTheHandComputedGeometries) {
     ViewableModel& m = Model(ring);
     ASSERT_EQ(m.GetNumAtoms(), 6);
     for (int k = 0; k < 6; ++k) {
-        EXPECT_NEAR(Distance(m.GetAtom(k)->GetXYZ(), m.GetAtom((k + 1) % 6)->GetXYZ()), 1.40, 1e-5) << k;
-        EXPECT_NEAR(Distance(m.GetAtom(k)->GetXYZ(), m.GetAtom((k + 2) % 6)->GetXYZ()), 2.424871, 1e-5) << k;
-        EXPECT_NEAR(Distance(m.GetAtom(k)->GetXYZ(), m.GetAtom((k + 3) % 6)->GetXYZ()), 2.80, 1e-5) << k;
+        EXPECT_NEAR(RingDistance(m.GetAtom(k)->GetXYZ(), m.GetAtom((k + 1) % 6)->GetXYZ()), 1.40, 1e-5) << k;
+        EXPECT_NEAR(RingDistance(m.GetAtom(k)->GetXYZ(), m.GetAtom((k + 2) % 6)->GetXYZ()), 2.424871, 1e-5) << k;
+        EXPECT_NEAR(RingDistance(m.GetAtom(k)->GetXYZ(), m.GetAtom((k + 3) % 6)->GetXYZ()), 2.80, 1e-5) << k;
     }
     EXPECT_EQ(m.GetNumBonds(), 6);
     // Written as Cartesian input and read again: the same positions to the written six decimals.
@@ -175,8 +175,8 @@ TEST_F(GaussianFilterTest, ZMatricesBuildTheHandComputedGeometries) {
     ASSERT_EQ(ReadText(*gaussian, "#\n\nt\n\n0 1\nO 0 0 0 0\nH 0 0.96 0 0\nH 1 0.96 2 90.0\n", r), 0) << Error();
     EXPECT_TRUE(r.zMatrix.empty());
     ASSERT_EQ(r.positions.size(), 3u);
-    EXPECT_NEAR(Distance(r.positions[0], r.positions[2]), 0.96, 1e-9);
-    EXPECT_NEAR(Angle(r.positions[1], r.positions[0], r.positions[2]), 90.0, 1e-6);
+    EXPECT_NEAR(RingDistance(r.positions[0], r.positions[2]), 0.96, 1e-9);
+    EXPECT_NEAR(RingAngle(r.positions[1], r.positions[0], r.positions[2]), 90.0, 1e-6);
 }
 
 TEST_F(GaussianFilterTest, WrittenInput) {

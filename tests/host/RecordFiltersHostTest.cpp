@@ -30,6 +30,8 @@ const std::vector<HostCase>& Cases() {
          "4\nC 1 0.0 0.0 0.0 3 2 3 4\nO 2 1.2 0.0 0.0 7 1\nH 3 -0.55 0.94 0.0 5 1\nH 4 -0.55 -0.94 0.0 5 1\n",
          "chemical/x-cart1", 4, 3},
         {"water.gjf", "%chk=w\n#P HF\n\nwater\n\n0 1\nO\nH 1 0.96\nH 1 0.96 2 104.5\n", "chemical/x-gaussian-input", 3, 2},
+        {"water.inp", " $DATA\nwater\nC1\nO 8.0 0.0 0.0 0.1178\nH 1.0 0.0 0.7555 -0.4712\nH 1.0 0.0 -0.7555 -0.4712\n $END\n",
+         "chemical/x-gamess-input", 3, 2},
     };
     return cases;
 }
