@@ -12,6 +12,7 @@
 #include "fileio/filters/ISISFilter.h"
 #include "fileio/filters/InChIFilter.h"
 #include "fileio/filters/MDLFilter.h"
+#include "fileio/filters/MOPACFilter.h"
 #include "fileio/filters/PDBFilter.h"
 #include "fileio/filters/PLFilter.h"
 #include "fileio/filters/SDFilter.h"
@@ -45,6 +46,7 @@ constexpr FilterMaker kMakers[] = {
     {"Cart2Filter", [] { return static_cast<HVWFilter*>(new Cart2Filter()); }},
     {"GaussianFilter", [] { return static_cast<HVWFilter*>(new GaussianFilter()); }},
     {"GamessFilter", [] { return static_cast<HVWFilter*>(new GamessFilter()); }},
+    {"MOPACFilter", [] { return static_cast<HVWFilter*>(new MOPACFilter()); }},
 };
 
 } // namespace

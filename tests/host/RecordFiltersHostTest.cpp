@@ -32,6 +32,10 @@ const std::vector<HostCase>& Cases() {
         {"water.gjf", "%chk=w\n#P HF\n\nwater\n\n0 1\nO\nH 1 0.96\nH 1 0.96 2 104.5\n", "chemical/x-gaussian-input", 3, 2},
         {"water.inp", " $DATA\nwater\nC1\nO 8.0 0.0 0.0 0.1178\nH 1.0 0.0 0.7555 -0.4712\nH 1.0 0.0 -0.7555 -0.4712\n $END\n",
          "chemical/x-gamess-input", 3, 2},
+        {"ethane.mop", "AM1\nethane\n\nC\nC 1.54 1\nH 1.09 1 109.5 1\nH 1.09 1 109.5 1 120.0 1 1 2 3\n"
+         "H 1.09 1 109.5 1 240.0 1 1 2 3\nH 1.09 1 109.5 1 60.0 1 2 1 3\nH 1.09 1 109.5 1 180.0 1 2 1 3\n"
+         "H 1.09 1 109.5 1 300.0 1 2 1 3\n",
+         "chemical/x-mopac-input", 8, 7},
     };
     return cases;
 }
