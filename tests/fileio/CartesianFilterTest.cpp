@@ -228,16 +228,19 @@ TEST_F(CartesianFilterTest, AnAtomOfMoreBondsThanALineListsIsNotSaved) {
     HVWDocument* document = Open(*cart1, "1\nC 1 0 0 0 1\n");
     ASSERT_TRUE(document) << Error();
     ViewableModel& model = Model(document);
-    for (int k = 0; k < 13; ++k) {
+    // The open may have filled the carbon's valences already; it gets bonds up to 13 either way.
+    Atom* centre = model.GetAtom(0);
+    for (int k = centre->GetNumBonds(); k < 13; ++k) {
         Atom* h = model.CreateAtom();
         h->SetSymbol("H");
         h->SetXYZ(Point3D(std::cos(k * 0.48), std::sin(k * 0.48), 0.1 * k));
-        ASSERT_TRUE(model.CreateBond(model.GetAtom(0), h));
+        ASSERT_TRUE(model.CreateBond(centre, h));
     }
+    ASSERT_EQ(model.GetNumBonds(), 13);
     std::string bytes;
     EXPECT_EQ(WriteDocumentToString(*document, *cart1, bytes), kErrStored);
     EXPECT_NE(Error().find("has more than 12 bonds"), std::string::npos) << Error();
-    model.RemoveBond(model.GetBond(12));
+    model.RemoveBond(centre->GetBond(12));
     EXPECT_EQ(WriteDocumentToString(*document, *cart1, bytes), 0) << Error();
     ModelFileRecord r;
     ASSERT_EQ(ReadText(*cart1, bytes, r), 0) << Error() << bytes;
