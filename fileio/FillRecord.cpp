@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
 
 #include "compat/text/Text.h"
 
@@ -79,12 +80,21 @@ void OrderRecordAtoms(std::vector<Atom*>& recordAtoms, ViewableModel& model, con
     for (Atom* atom : model.GetAtoms())
         if (!Excluded(model, record, atom)) recordAtoms.push_back(atom);
     if (option == 4) return;
-    if (option == 1)
+    if (option == 1) {
         std::sort(recordAtoms.begin(), recordAtoms.end(), OutputLess);
-    else if (option == 3)
-        std::sort(recordAtoms.begin(), recordAtoms.end(), CompareAtomsByFragment);
-    else
+    } else if (option == 3) {
+        // Fragments in the order of their first atom in the model, so that the order does not depend on
+        // where the fragments lie in memory; within one, by serial number.
+        std::map<const ModelFragment*, std::int32_t> first;
+        for (const Atom* atom : model.GetAtoms()) first.emplace(atom->GetFragment(), atom->GetIndex());
+        std::stable_sort(recordAtoms.begin(), recordAtoms.end(), [&](const Atom* a, const Atom* b) {
+            const std::int32_t fa = first[a->GetFragment()], fb = first[b->GetFragment()];
+            if (fa != fb) return fa < fb;
+            return a->GetSerialNumber() < b->GetSerialNumber();
+        });
+    } else {
         std::sort(recordAtoms.begin(), recordAtoms.end(), CompareAtomsBySerial);
+    }
 }
 
 Atom* PickNextZMatrixAtom(ViewableModel& model, const ModelFileRecord& record) {

@@ -18,6 +18,7 @@
 #include "fileio/filters/SDFilter.h"
 #include "fileio/filters/SMDFilter.h"
 #include "fileio/filters/SMILESFilter.h"
+#include "fileio/filters/SYBYLMol2Filter.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ constexpr FilterMaker kMakers[] = {
     {"GaussianFilter", [] { return static_cast<HVWFilter*>(new GaussianFilter()); }},
     {"GamessFilter", [] { return static_cast<HVWFilter*>(new GamessFilter()); }},
     {"MOPACFilter", [] { return static_cast<HVWFilter*>(new MOPACFilter()); }},
+    {"SYBYLMol2Filter", [] { return static_cast<HVWFilter*>(new SYBYLMol2Filter()); }},
 };
 
 } // namespace

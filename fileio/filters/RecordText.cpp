@@ -4,6 +4,8 @@
 #include <array>
 
 #include "compat/text/Text.h"
+#include "compat/ui/MessageBox.h"
+#include "platform/Alerts.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/HVWFilter.h"
 #include "fileio/ReadErrors.h"
@@ -15,16 +17,16 @@
 
 namespace {
 
-constexpr std::size_t kQuotedLength = 120;
+constexpr std::size_t kQuotedLineLength = 120;
 constexpr int kSupportFolderString = 7395;
-constexpr int kNumberNoun = 4;
-constexpr int kNounList = 512;
-constexpr int kInsufficientMemory = 29;
-constexpr int kFileEnds = 4;
-constexpr int kTextNoun = 3;
+constexpr int kNumberNounItem = 4;
+constexpr int kReadNounList = 512;
+constexpr int kMemoryReason = 29;
+constexpr int kFileEndsReason = 4;
+constexpr int kTextNounItem = 3;
 
-std::string Noun(int id) { return IndexedStringA(kNounList, id); }
-std::string Reason(int code) { return code >= 4 ? IndexedStringA(513, code - 3) : std::string(); }
+std::string ReadNoun(int id) { return IndexedStringA(kReadNounList, id); }
+std::string ReadReason(int code) { return code >= 4 ? IndexedStringA(513, code - 3) : std::string(); }
 
 } // namespace
 
@@ -60,8 +62,8 @@ bool RecordTextLines::IsBlank() const { return IsBlankOrCommentLine(Begin(), End
 void RecordTextLines::ReplaceSeparators() { ReplaceSeparatorsWithBlanks(line); }
 
 const char* RecordTextLines::Quoted() {
-    if (line.size() <= kQuotedLength) return line.c_str();
-    quoted_ = line.substr(0, kQuotedLength) + "...";
+    if (line.size() <= kQuotedLineLength) return line.c_str();
+    quoted_ = line.substr(0, kQuotedLineLength) + "...";
     return quoted_.c_str();
 }
 
@@ -94,7 +96,11 @@ bool PendingConnections::Take(std::int32_t declaring, std::int32_t partner) {
 }
 
 ErrCode ReportLineReadError(int itemNounId, int fieldNounId, int reasonCode, RecordTextLines& lines) {
-    return FormatReadError(Noun(fieldNounId), Noun(itemNounId), Reason(reasonCode), lines.Quoted(), lines.Number());
+    return FormatReadError(ReadNoun(fieldNounId), ReadNoun(itemNounId), ReadReason(reasonCode), lines.Quoted(), lines.Number());
+}
+
+ErrCode ReportLineFieldError(const std::string& field, const std::string& item, int reasonCode, RecordTextLines& lines) {
+    return FormatReadError(field, item, ReadReason(reasonCode), lines.Quoted(), lines.Number());
 }
 
 ErrCode ReportLineAtomError(std::int32_t atomNumber, int fieldNounId, int reasonCode, RecordTextLines& lines) {
@@ -106,15 +112,15 @@ ErrCode ReportLineBondError(std::int32_t bondNumber, int fieldNounId, int reason
 }
 
 ErrCode ReportAtomAtEnd(std::int32_t atomNumber, RecordTextLines& lines) {
-    return ReportAtomReadError(atomNumber, kTextNoun, kFileEnds, nullptr, lines.Number() + 1);
+    return ReportAtomReadError(atomNumber, kTextNounItem, kFileEndsReason, nullptr, lines.Number() + 1);
 }
 
 ErrCode ReportBondAtEnd(std::int32_t bondNumber, RecordTextLines& lines) {
-    return ReportBondReadError(bondNumber, kTextNoun, kFileEnds, nullptr, lines.Number() + 1);
+    return ReportBondReadError(bondNumber, kTextNounItem, kFileEndsReason, nullptr, lines.Number() + 1);
 }
 
 ErrCode ReportItemAtEnd(int itemNounId, int fieldNounId, RecordTextLines& lines) {
-    return FormatReadError(Noun(fieldNounId), Noun(itemNounId), Reason(kFileEnds), nullptr, lines.Number() + 1);
+    return FormatReadError(ReadNoun(fieldNounId), ReadNoun(itemNounId), ReadReason(kFileEndsReason), nullptr, lines.Number() + 1);
 }
 
 void SizeTranslatedColumns(ModelFileRecord& record) {
@@ -160,7 +166,7 @@ ErrCode WriteRecordLine(HVWStorageRecord& stream, const std::string& text) {
 }
 
 ErrCode ReportCountTooLarge(int itemNounId, RecordTextLines& lines) {
-    return FormatReadError(Noun(kNumberNoun), Noun(itemNounId), Reason(kInsufficientMemory), lines.Quoted(),
+    return FormatReadError(ReadNoun(kNumberNounItem), ReadNoun(itemNounId), ReadReason(kMemoryReason), lines.Quoted(),
                            lines.Number());
 }
 
@@ -180,4 +186,15 @@ ErrCode SaveRecordDocumentToFile(HVWFilter& filter, HVWDocument& document, HVWFi
     io.BeginWrite();
     if (ErrCode err = filter.WriteModel(*model, *io.GetStorage(), nameFile.GetFileName(), table)) return err;
     return SaveBytesToFile(file, io.buffer);
+}
+
+void ShowReadNotes(const std::string& items, const std::string& fileName, const std::vector<std::string>& notes) {
+    if (notes.empty()) return;
+    constexpr std::size_t kNamed = 10;
+    std::string text = std::to_string(notes.size()) + " " + items + " of the file";
+    if (!fileName.empty()) text += " \"" + fileName + "\"";
+    text += notes.size() == 1 ? " was read with a change: " : " were read with a change: ";
+    for (std::size_t k = 0; k < notes.size() && k < kNamed; ++k) text += (k ? "; " : "") + notes[k];
+    if (notes.size() > kNamed) text += "; and " + std::to_string(notes.size() - kNamed) + " more";
+    ShowErrorMessage(compat::text::Widen(text), compat::ui::MB_ICONEXCLAMATION);
 }

@@ -78,6 +78,8 @@ ErrCode ReportLineReadError(int itemNounId, int fieldNounId, int reasonCode, Rec
 // The atom and bond read errors naming the line.
 ErrCode ReportLineAtomError(std::int32_t atomNumber, int fieldNounId, int reasonCode, RecordTextLines& lines);
 ErrCode ReportLineBondError(std::int32_t bondNumber, int fieldNounId, int reasonCode, RecordTextLines& lines);
+// The same with a field and an item of the caller's words.
+ErrCode ReportLineFieldError(const std::string& field, const std::string& item, int reasonCode, RecordTextLines& lines);
 // The data ended where the text of an atom or bond (or another item) was due: the reason " the file ends
 // unexpectedly", at the line after the last one.
 ErrCode ReportAtomAtEnd(std::int32_t atomNumber, RecordTextLines& lines);
@@ -109,6 +111,10 @@ ErrCode ReportCountTooLarge(int itemNounId, RecordTextLines& lines);
 
 // The path of a support table of the "Vrt Items" folder; 0, or the folder search's error.
 ErrCode SupportTablePath(std::u16string_view tableName, std::string& path);
+
+// Shows what a read changed from what the file said ("3 bonds of the file "x" were read with a change:
+// ...", the first ten named) in a warning box, after a read that succeeded; nothing when there is nothing.
+void ShowReadNotes(const std::string& items, const std::string& fileName, const std::vector<std::string>& notes);
 
 // Saves the document through the filter's record writer: written into memory with the file's name as the
 // title and `table` as the atom-type table, then saved as a new file beside the target that takes its place

@@ -69,9 +69,7 @@ TEST_F(GamessFilterTest, WrittenGroupAndItsDummies) {
 TEST_F(GamessFilterTest, OpenBabelAndWeReadEachOthersInput) {
     std::string probe;
     if (!recordtest::Babel("smi", "inp", "C\n", probe)) GTEST_SKIP() << "Open Babel is missing";
-    std::vector<std::string> records = recordtest::SdRecords(recordtest::kPubchemSet, 4);
-    const std::vector<std::string> cdk2 = recordtest::SdRecords(recordtest::kCdk2Set, 3);
-    records.insert(records.end(), cdk2.begin(), cdk2.end());
+    const std::vector<std::string> records = recordtest::PeerSampleRecords();
     for (const std::string& record : records) {
         const recordtest::Molecule reference = recordtest::ParseMolfile(record);
         std::string theirs;

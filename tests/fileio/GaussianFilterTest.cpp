@@ -219,9 +219,7 @@ TEST_F(GaussianFilterTest, DamagedAndStretchedText) {
 TEST_F(GaussianFilterTest, OpenBabelInputsOfPublicSetsReadAsTheirMolecules) {
     std::string probe;
     if (!recordtest::Babel("smi", "gjf", "C\n", probe)) GTEST_SKIP() << "Open Babel is missing";
-    std::vector<std::string> records = recordtest::SdRecords(recordtest::kPubchemSet, 4);
-    const std::vector<std::string> cdk2 = recordtest::SdRecords(recordtest::kCdk2Set, 3);
-    records.insert(records.end(), cdk2.begin(), cdk2.end());
+    const std::vector<std::string> records = recordtest::PeerSampleRecords();
     ASSERT_EQ(records.size(), 7u);
     for (const std::string& record : records) {
         const recordtest::Molecule reference = recordtest::ParseMolfile(record);

@@ -145,11 +145,18 @@ protected:
 };
 
 // Runs Open Babel on the text: `from` and `to` are its format names; false (the caller skips) without the
-// program.
+// program. The text is given as a file (Open Babel's Mol2 reader does not take CR LF text from its input).
 inline bool Babel(const std::string& from, const std::string& to, const std::string& input, std::string& output,
                   const std::string& options = "") {
     if (std::system("command -v obabel >/dev/null 2>&1") != 0) return false;
-    return fileiotest::RunPeer("obabel -i" + from + " -o" + to + " " + options, input, output);
+    char path[] = "/tmp/veranth-babel-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    ::close(fd);
+    const bool ran = written && fileiotest::RunPeer("obabel -i" + from + " " + path + " -o" + to + " " + options, "", output);
+    ::unlink(path);
+    return ran;
 }
 
 // Every cut of the text at a line end or inside a line either reads (then `check` may look at the record)
@@ -233,6 +240,15 @@ inline std::vector<std::string> SdRecords(const std::string& path, std::size_t c
 
 const char* const kPubchemSet = "/usr/share/RDKit/Projects/DbCLI/testData/pubchem.200.sdf";
 const char* const kCdk2Set = "/usr/share/RDKit/Contrib/Fastcluster/testdata/cdk2.sdf";
+
+// The peer sample of the record filters' tests: the first four molecules of the pubchem set and the first
+// three of cdk2.
+inline std::vector<std::string> PeerSampleRecords() {
+    std::vector<std::string> records = SdRecords(kPubchemSet, 4);
+    const std::vector<std::string> cdk2 = SdRecords(kCdk2Set, 3);
+    records.insert(records.end(), cdk2.begin(), cdk2.end());
+    return records;
+}
 
 // A model made from the molecule through a file record, as a reader would make it: atoms, positions,
 // charges and bonds with their orders.

@@ -36,6 +36,12 @@ const std::vector<HostCase>& Cases() {
          "H 1.09 1 109.5 1 240.0 1 1 2 3\nH 1.09 1 109.5 1 60.0 1 2 1 3\nH 1.09 1 109.5 1 180.0 1 2 1 3\n"
          "H 1.09 1 109.5 1 300.0 1 2 1 3\n",
          "chemical/x-mopac-input", 8, 7},
+        {"methanol.mol2", "@<TRIPOS>MOLECULE\nmethanol\n6 5 1\nSMALL\nUSER_CHARGES\n\n@<TRIPOS>ATOM\n"
+         "1 C1 0.0 0.0 0.0 C.3 1 MOH1 0.0\n2 O1 1.43 0.0 0.0 O.3 1 MOH1 0.0\n3 H1 -0.36 1.03 0.0 H 1 MOH1 0.0\n"
+         "4 H2 -0.36 -0.51 0.89 H 1 MOH1 0.0\n5 H3 -0.36 -0.51 -0.89 H 1 MOH1 0.0\n6 H4 1.75 -0.9 0.0 H 1 MOH1 0.0\n"
+         "@<TRIPOS>BOND\n1 1 2 1\n2 1 3 1\n3 1 4 1\n4 1 5 1\n5 2 6 1\n"
+         "@<TRIPOS>SUBSTRUCTURE\n1 MOH1 1 RESIDUE 1 A\n",
+         "chemical/x-sybylmol2", 6, 5},
     };
     return cases;
 }
