@@ -53,13 +53,6 @@ std::string LargeEntry() {
     return path.string();
 }
 
-std::size_t CountAtoms(const ExGroup& g) {
-    std::size_t n = 0;
-    for (const ExObject* c : g.Children())
-        n += c->GetKind() == kExAtom ? 1 : (c->GetKind() >= kExGroup ? CountAtoms(*static_cast<const ExGroup*>(c)) : 0);
-    return n;
-}
-
 } // namespace
 
 int main() {
@@ -86,7 +79,7 @@ int main() {
             std::istringstream stream(text);
             PDBReader reader(stream);
             auto molecule = reader.ReadMacroMol();
-            treeAtoms = molecule ? CountAtoms(*molecule) : 0;
+            treeAtoms = molecule ? CountSubtreeAtoms(*molecule) : 0;
         });
         const double g = bench::PeerPythonSeconds(gemmi, peerAtoms);
         const double b = bench::TimeCommand("obabel -ipdb '" + path + "' -onul >/dev/null 2>&1");

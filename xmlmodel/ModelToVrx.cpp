@@ -3,10 +3,13 @@
 // Of the calculation results only their names and atom positions are written, and no surfaces: the model
 // holds no meshes, grids or orbitals of its own yet. Spectra and attachment records are not written.
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "forcefield/params/AtomTypeEntry.h"
@@ -45,11 +48,6 @@ VrxColor FromColorRef(std::uint32_t value) {
     return c;
 }
 
-// Reals are written so that they read back to the same value; other types in their plain text form.
-const char* RoundTripFormat(std::int32_t type) {
-    return type == kNameValueDouble ? "%.17g" : type == kNameValueFloat ? "%.9g" : nullptr;
-}
-
 class ModelToVrxConverter final : public ModelObjectVisitor {
 public:
     ModelToVrxConverter(ViewableModel& model, VrxModel& element) : model_(model), element_(element) {}
@@ -75,6 +73,12 @@ public:
             atomElements_.emplace(atom, std::move(made));
         }
         for (std::int32_t i = 0; i < model_.GetNumBonds(); ++i) bondIds_.emplace(model_.GetBond(i), nextId_++);
+        // Each group's first atom in the atom list: groups of one number are written in the order of their
+        // atoms, which is the order the file they came from gave them (their child sets are ordered by
+        // address, which differs from run to run).
+        for (Atom* atom : model_.GetAtoms())
+            for (ModelGroup* g = atom->GetParent(); g && firstAtom_.emplace(g, atom->GetIndex()).second; g = g->GetParent()) {
+            }
         ModelGroupHierarchy* hierarchy = model_.GetGroupHierarchy();
         if (hierarchy) {
             ModelGroup* backbone = hierarchy->GetBackboneGroup();
@@ -142,14 +146,17 @@ private:
             auto item = std::make_unique<VrxDataItem>(0);
             item->name = entry.name;
             item->type = VrxValueTypeName(entry.value->GetType());
-            item->value = entry.value->ToString(RoundTripFormat(entry.value->GetType()));
+            item->value = entry.value->ToString(RoundTripRealFormat(entry.value->GetType()));
             element->AddChild(std::move(item));
         }
         std::vector<ModelObject*> children = group.GetChildren();
-        auto rank = [](const ModelObject* o) {
-            if (const auto* a = dynamic_cast<const Atom*>(o)) return std::pair<int, std::int64_t>(0, a->GetIndex());
-            if (const auto* b = dynamic_cast<const Bond*>(o)) return std::pair<int, std::int64_t>(1, b->GetIndex());
-            return std::pair<int, std::int64_t>(2, static_cast<const ModelGroup*>(o)->GetNumber());
+        auto rank = [this](const ModelObject* o) {
+            using Rank = std::tuple<int, std::int64_t, std::int64_t>;
+            if (const auto* a = dynamic_cast<const Atom*>(o)) return Rank(0, a->GetIndex(), 0);
+            if (const auto* b = dynamic_cast<const Bond*>(o)) return Rank(1, b->GetIndex(), 0);
+            const auto* g = static_cast<const ModelGroup*>(o);
+            const auto first = firstAtom_.find(g);
+            return Rank(2, g->GetNumber(), first == firstAtom_.end() ? INT64_MAX : first->second);
         };
         std::stable_sort(children.begin(), children.end(),
                          [&](const ModelObject* a, const ModelObject* b) { return rank(a) < rank(b); });
@@ -199,7 +206,7 @@ private:
                 if (id == atomIds_.end() || !written_.count(id->second) || !column->HasValue(atom)) continue;
                 auto item = std::make_unique<VrxAtomPropertyItem>(nextId_++);
                 item->atom = id->second;
-                item->value = column->GetValueText(atom, RoundTripFormat(column->valueType));
+                item->value = column->GetValueText(atom, RoundTripRealFormat(column->valueType));
                 element->AddChild(std::move(item));
             }
             element_.AddChild(std::move(element));
@@ -288,6 +295,7 @@ private:
     std::map<const Bond*, std::uint32_t> bondIds_;
     std::set<std::uint32_t> written_;
     std::map<const ModelGroup*, std::uint32_t> groupIds_;
+    std::unordered_map<const ModelGroup*, std::int64_t> firstAtom_;
     std::vector<VrxBond*> bonds_;
     std::map<ModelGroup*, char> secondary_;
 };

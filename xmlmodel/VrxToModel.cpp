@@ -243,8 +243,14 @@ public:
     void VisitAtomProperty(VrxAtomProperty& element) override {
         std::int32_t type = VrxValueTypeFromName(element.type);
         if (type == 0) type = kNameValueString;
-        IAtomProperty<Atom*>* column = model_.GetAtomProperties().AddProperty(type, element.name, element.source);
-        if (!column) return;
+        // Sub-models of one file each carry their values of a column: a column this conversion made already
+        // takes them in; any other column of that name and source is replaced.
+        IAtomProperty<Atom*>* column = model_.GetAtomProperties().FindProperty(element.name, element.source);
+        if (!column || !madeColumns_.count(column) || column->valueType != type) {
+            column = model_.GetAtomProperties().AddProperty(type, element.name, element.source);
+            if (!column) return;
+            madeColumns_.insert(column);
+        }
         column->modelDependent = element.modeldependent;
         column_ = column;
         for (const auto& [tag, child] : element.children)
@@ -405,6 +411,7 @@ private:
     std::vector<VrxBond*> bonds_;
     ModelGroup* current_ = nullptr;
     IAtomProperty<Atom*>* column_ = nullptr;
+    std::set<const IAtomProperty<Atom*>*> madeColumns_;
     bool modelDone_ = false;
     bool inFragment_ = false;
     std::int32_t serialOffset_ = 0;

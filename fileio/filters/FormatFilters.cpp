@@ -9,6 +9,7 @@
 #include "fileio/filters/ISISFilter.h"
 #include "fileio/filters/InChIFilter.h"
 #include "fileio/filters/MDLFilter.h"
+#include "fileio/filters/MaestroFilter.h"
 #include "fileio/filters/PDBFilter.h"
 #include "fileio/filters/PLFilter.h"
 #include "fileio/filters/SDFilter.h"
@@ -38,6 +39,7 @@ constexpr FilterMaker kMakers[] = {
     {"ISISTGFFilter", [] { return static_cast<HVWFilter*>(new ISISTGFFilter()); }},
     {"PDBFilter", [] { return static_cast<HVWFilter*>(new PDBFilter()); }},
     {"CIFFilter", [] { return static_cast<HVWFilter*>(new CIFFilter()); }},
+    {"MaestroFilter", [] { return static_cast<HVWFilter*>(new MaestroFilter()); }},
 };
 
 } // namespace

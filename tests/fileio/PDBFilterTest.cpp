@@ -43,17 +43,8 @@ protected:
         ShutdownFilterModule();
         ScratchRegistryTest::TearDown();
     }
-    ErrCode Open(HVWDocument& document, const std::string& path) {
-        HVWFileInfo file;
-        if (ErrCode err = file.SetPath(kFileTypeText, compat::text::FromUtf8(path))) return err;
-        return filter->OpenFile(document, file);
-    }
-    ErrCode Save(HVWDocument& document, const std::string& path) {
-        HVWFileInfo file, name;
-        file.SetPath(kFileTypeText, compat::text::FromUtf8(path));
-        name.SetPath(kFileTypeText, compat::text::FromUtf8(path));
-        return filter->SaveDocumentToFileDefault(document, file, name, {});
-    }
+    ErrCode Open(HVWDocument& document, const std::string& path) { return fileiotest::OpenFileWith(*filter, document, path); }
+    ErrCode Save(HVWDocument& document, const std::string& path) { return fileiotest::SaveFileWith(*filter, document, path); }
     static std::vector<std::string> Positions(const ViewableModel& model) { return fileiotest::SortedPositions(model); }
     PDBFilter* filter = nullptr;
     std::string files_;

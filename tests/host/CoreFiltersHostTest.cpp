@@ -283,3 +283,21 @@ TEST_F(CoreFiltersHost, AnMmCifEntryOpensBySource) {
     EXPECT_NE(saved.find("_atom_site."), std::string::npos) << saved.substr(0, 400);
     EXPECT_NE(saved.find("HETATM"), std::string::npos);
 }
+
+// A Maestro file by a page's SRC reaches the Maestro filter: both connection tables' atoms and bonds; the
+// control's data export gives Maestro text, which opens again as the same atoms and bonds and saves the same.
+TEST_F(CoreFiltersHost, AMaestroFileOpensBySourceAndSavesBack) {
+    const std::string input = ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/fileio/maestro/5dpv_parts.mae");
+    const std::string getData = "GetData \"chemical/x-schrodinger-maestro\"";
+    ASSERT_EQ(RunPath(PageFor("5dpv_parts.mae", input), {"Atoms.Count", "Bonds.Count", getData}), 0) << err.str();
+    const std::string counts = out.str().substr(0, out.str().find(getData));
+    EXPECT_EQ(counts, "Atoms.Count = 154\nBonds.Count = 157\n");
+    const std::string saved = Answer(getData);
+    ASSERT_EQ(saved.rfind("{ \r\ns_m_m2io_version\r\n", 0), 0u) << saved.substr(0, 200);
+    EXPECT_NE(saved.find("\r\n  m_atom[127] {\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("\r\n  m_atom[27] {\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("\"A\"  139  \"A\"  \"GLY\""), std::string::npos) << "the insertion code is kept";
+    ASSERT_EQ(RunPath(PageFor("saved.mae", saved), {"Atoms.Count", "Bonds.Count", getData}), 0) << err.str();
+    EXPECT_EQ(out.str().substr(0, out.str().find(getData)), counts);
+    EXPECT_EQ(Answer(getData), saved);
+}

@@ -263,6 +263,42 @@ TEST_F(ModelConversion, AChainOfResiduesIsWrittenAsAMacromolecule) {
     EXPECT_EQ(Describe(again), Describe(model));
 }
 
+// Groups of one number (chains named by letters, residues 52 and 52A) are written in the order of their
+// atoms, the order of the file they came from, whatever the addresses the model keeps them by: here the
+// atoms run opposite to the order the groups were made in.
+TEST_F(ModelConversion, GroupsOfOneNumberAreWrittenInTheOrderOfTheirAtoms) {
+    constexpr int kGroups = 24;
+    // The atoms follow the groups' order in the document, then run against it: whichever order the
+    // addresses take, one of the two differs from it.
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        auto position = [&](int k) { return reversed ? kGroups - 1 - k : k; };
+        std::string body = "<model id=\"1\"><view id=\"2\"/><fragment id=\"3\">";
+        for (int k = 0; k < kGroups; ++k)
+            body += "<group id=\"" + std::to_string(10 + k) + "\" groupName=\"R" + std::to_string(k) +
+                    "\" groupID=\"52" + (k % 2 ? "A" : " ") + "\"><atom id=\"" + std::to_string(100 + position(k)) +
+                    "\" symbol=\"C\" userNum=\"" + std::to_string(1 + position(k)) + "\" cartCoords=\"" +
+                    std::to_string(2 * k) + " 0 0\"/></group>";
+        body += "</fragment></model>";
+        auto expectAtomOrder = [&](const std::string& text) {
+            std::size_t last = 0;
+            for (int p = 0; p < kGroups; ++p) {
+                const int k = position(p);
+                const std::size_t at = text.find("groupName=\"R" + std::to_string(k) + "\"");
+                ASSERT_NE(at, std::string::npos) << k;
+                EXPECT_GT(at, last) << "group R" << k << " is written after the group whose atom precedes its own";
+                last = at;
+            }
+        };
+        ViewableModel model, again;
+        ASSERT_EQ(Load(Doc(body), model), 1);
+        const std::string text = Save(model);
+        expectAtomOrder(text);
+        ASSERT_EQ(Load(text, again), 1);
+        EXPECT_EQ(Save(again), text) << "read and written again, the same text";
+    }
+}
+
 // The background picture travels as its file's bytes; reading it back goes through a file of its own in
 // the temporary folder, made under a fresh name and gone afterwards.
 TEST_F(ModelConversion, TheBackgroundPictureTravelsAsItsFileBytes) {
