@@ -1,7 +1,8 @@
 // The model written as an XML model document: the model element's settings, a view element, the group
-// tree under "Backbone" and "Main" with its atoms and bonds, the property columns and the measurements.
-// Of the calculation results only their names and atom positions are written, and no surfaces: the model
-// holds no meshes, grids or orbitals of its own yet. Spectra and attachment records are not written.
+// tree under "Backbone" and "Main" with its atoms and bonds, the property columns, the measurements and the
+// spectra.
+// Of the calculation results their names, atom positions, partial charges and keywords are written, and no
+// surfaces: the model holds no wave functions, meshes, grids or orbitals of its own yet. Attachment records are not written.
 #include <algorithm>
 #include <climits>
 #include <map>
@@ -14,6 +15,7 @@
 
 #include "forcefield/params/AtomTypeEntry.h"
 #include "model/containers/ModelObjectSet.h"
+#include "model/containers/ModelView.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/groups/BioChainManager.h"
@@ -35,6 +37,7 @@
 #include "xmlmodel/VrxMeasurementsTable.h"
 #include "xmlmodel/VrxModel.h"
 #include "xmlmodel/VrxModelConversion.h"
+#include "xmlmodel/VrxSpectrum.h"
 #include "xmlmodel/VrxValueNameTable.h"
 #include "xmlmodel/VrxView.h"
 
@@ -61,6 +64,7 @@ public:
             chains->CollectSecondaryStructure(secondary_);
         }
         nextId_ = element_.GetID() + 1;
+        focus_ = dynamic_cast<const IViewFocus*>(model_.GetAttachedView());
         auto view = std::make_unique<VrxView>(nextId_++);
         FillView(*view);
         element_.AddChild(std::move(view));
@@ -89,6 +93,7 @@ public:
         WriteAtomProperties();
         WriteCalculations();
         WriteMeasurements();
+        WriteSpectra();
     }
 
     int VisitFragment(ModelFragment& fragment) override {
@@ -111,6 +116,7 @@ public:
         element->cartCoords = atom.GetXYZ();
         element->charge = atom.GetPartialCharge();
         element->formalCharge = atom.IsFormalChargeSet() ? atom.GetFormalCharge() : atom.GetCharge();
+        if (focus_ && !focus_->IsAtomInFocus(&atom)) element->notInFocus = true;
         written_.insert(element->GetID());
         last_ = std::move(element);
         return 0;
@@ -213,7 +219,8 @@ private:
         }
     }
 
-    // Each calculation's name and atom positions, with the IDs of the atoms they belong to.
+    // Each calculation's name, atom positions, partial charges and MOPAC keywords, with the IDs of the atoms
+    // they belong to.
     void WriteCalculations() {
         const ESCalcResultsList& list = model_.GetCalculationResults();
         const std::size_t n = static_cast<std::size_t>(model_.GetNumAtoms());
@@ -223,6 +230,25 @@ private:
             element->calcName = results->name;
             for (Atom* atom : model_.GetAtoms()) element->calcAtoms.push_back(static_cast<std::int32_t>(atomIds_[atom]));
             if (results->atomPositions.size() == 3 * n) element->calcAtomicCoordinates = results->atomPositions;
+            if (const NamedProperty* charges = results->properties.Find("Partial Charges");
+                charges && charges->data.size() == n * sizeof(double)) {
+                element->calcPartialCharges.assign(n, 0.0);
+                for (std::size_t k = 0; k < n; ++k) charges->GetElement(&element->calcPartialCharges[k], k, sizeof(double));
+            }
+            if (const NamedProperty* keywords = results->properties.Find("MOPACKeywords"))
+                element->calcMOPACKeywords = keywords->data;
+            element_.AddChild(std::move(element));
+        }
+    }
+
+    // The model's spectra in table order, the current one marked active.
+    void WriteSpectra() {
+        const SpectrumTable& spectra = model_.GetSpectra();
+        for (const SpectrumTable::Entry& entry : spectra.Entries()) {
+            auto element = std::make_unique<VrxSpectrum>(nextId_++);
+            element->spectrumName = entry.name;
+            element->spectrumData = entry.data;
+            element->spectrumActive = entry.name == spectra.GetCurrent();
             element_.AddChild(std::move(element));
         }
     }
@@ -246,7 +272,19 @@ private:
         element_.AddChild(std::move(table));
     }
 
+    // The view's scale, window sizes (its height first), rotation, focus centre and offset, then the model's
+    // view settings.
     void FillView(VrxView& view) {
+        if (const ModelView* shown = model_.GetAttachedView()) {
+            view.viewScaleFactor = shown->zoom;
+            view.viewWidthPixels = shown->viewRect.bottom - shown->viewRect.top;
+            view.viewHeightPixels = shown->viewRect.right - shown->viewRect.left;
+            const hv::MatrixTemplate3D<double> rotation = shown->GetViewRotation();
+            for (std::size_t k = 0; k < 16; ++k) view.viewTransform.m[k] = rotation[k];
+            view.focusSet = true;
+            view.viewFocusCenter = shown->center;
+            view.viewOffset = shown->translation;
+        }
         const ModelDisplaySettings& s = model_.GetDisplaySettings();
         view.depthFading = s.depthFading != 0;
         view.perspective = s.perspective != 0;
@@ -296,6 +334,7 @@ private:
     std::set<std::uint32_t> written_;
     std::map<const ModelGroup*, std::uint32_t> groupIds_;
     std::unordered_map<const ModelGroup*, std::int64_t> firstAtom_;
+    const IViewFocus* focus_ = nullptr;
     std::vector<VrxBond*> bonds_;
     std::map<ModelGroup*, char> secondary_;
 };
