@@ -7,6 +7,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "forcefield/params/ParameterSet.h"
@@ -63,10 +65,10 @@ public:
         // An atom element where this conversion reads no atoms (in a fragment inside a fragment, say) leaves
         // no atom behind.
         for (std::uint32_t id : atomIds_) {
-            auto it = idMap_.find(id);
-            auto* atom = it == idMap_.end() ? nullptr : dynamic_cast<Atom*>(it->second);
+            auto it = atoms_.find(id);
+            Atom* atom = it == atoms_.end() ? nullptr : it->second;
             if (!atom || filled_.count(atom)) continue;
-            idMap_.erase(it);
+            atoms_.erase(it);
             model_.RemoveAtom(atom);
             Drop("the atom element of ID " + std::to_string(id) + " lies where no atom is read");
         }
@@ -107,8 +109,8 @@ public:
         std::vector<std::int64_t> indexOf;
         if (element.calcAtoms.size() == n)
             for (std::size_t k = 0; k < n; ++k) {
-                auto it = idMap_.find(static_cast<std::uint32_t>(element.calcAtoms[k]));
-                const auto* atom = it == idMap_.end() ? nullptr : dynamic_cast<const Atom*>(it->second);
+                auto it = atoms_.find(static_cast<std::uint32_t>(element.calcAtoms[k]));
+                const Atom* atom = it == atoms_.end() ? nullptr : it->second;
                 indexOf.push_back(atom && atom->GetIndex() >= 0 ? atom->GetIndex() : -1);
             }
         if (!indexOf.empty() && element.calcAtomicCoordinates.size() == 3 * n) {
@@ -209,7 +211,7 @@ public:
         ModelFragment* fragment = hierarchy_->CreateFragment(element.groupName, element.groupID, element.isSolvent);
         if (!fragment) return;
         if (current_ && fragment->GetParent() != current_) hierarchy_->MoveObject(fragment, current_);
-        idMap_.emplace(element.GetID(), fragment);
+        if (!atoms_.count(element.GetID())) idMap_.emplace(element.GetID(), fragment);
         ApplyVrxDisplayAttributes(element, *fragment);
         VisitMembers(element, fragment, true);
     }
@@ -232,7 +234,7 @@ public:
             if (element.isSubModel) ++subModels_;
         }
         if (!group) return;
-        idMap_.emplace(element.GetID(), group);
+        if (!atoms_.count(element.GetID())) idMap_.emplace(element.GetID(), group);
         ApplyVrxDisplayAttributes(element, *group);
         if (element.isSubModel && subModels_ > 1) {
             // Every sub-model after the first starts hidden.
@@ -403,17 +405,20 @@ private:
         while (!pending.empty()) {
             const PLXObject* element = pending.back();
             pending.pop_back();
-            if (element->tag == VrxTag::atom) atomIds_.insert(element->GetID());
+            if (element->tag == VrxTag::atom) atomIds_.push_back(element->GetID());
             for (const auto& [tag, child] : element->children)
                 if (child) pending.push_back(child);
         }
+        std::sort(atomIds_.begin(), atomIds_.end());
+        atomIds_.erase(std::unique(atomIds_.begin(), atomIds_.end()), atomIds_.end());
     }
 
     // The model atom of an atom element's ID, made on first use so that a bond may come before its atoms.
     // An ID that no atom element carries names no atom: the reference is dropped and reported.
     Atom* GetAtomForID(std::uint32_t id, const char* what = nullptr, std::uint32_t owner = 0) {
-        if (auto it = idMap_.find(id); it != idMap_.end()) return dynamic_cast<Atom*>(it->second);
-        if (!atomIds_.count(id)) {
+        if (auto it = atoms_.find(id); it != atoms_.end()) return it->second;
+        if (idMap_.count(id)) return nullptr; // a group's ID
+        if (!std::binary_search(atomIds_.begin(), atomIds_.end(), id)) {
             if (what)
                 Drop("the " + std::string(what) + " of ID " + std::to_string(owner) + " names atom ID " +
                      std::to_string(id) + ", which no atom element has");
@@ -421,7 +426,7 @@ private:
         }
         Atom* atom = model_.CreateAtom();
         if (!atom) throw std::runtime_error("the model cannot take another atom");
-        idMap_.emplace(id, atom);
+        atoms_.emplace(id, atom);
         return atom;
     }
 
@@ -476,9 +481,12 @@ private:
     ModelGroupHierarchy* hierarchy_;
     VrxConversionReport* report_;
     double version_ = 0.0;
+    // Element IDs of the groups and fragments made (the first wins), and of the atoms, apart: atom IDs are
+    // looked up for every bond.
     std::map<std::uint32_t, ModelObject*> idMap_;
-    std::set<std::uint32_t> atomIds_;
-    std::set<const Atom*> filled_;
+    std::unordered_map<std::uint32_t, Atom*> atoms_;
+    std::vector<std::uint32_t> atomIds_; // ascending, each once
+    std::unordered_set<const Atom*> filled_;
     std::vector<VrxBond*> bonds_;
     ModelGroup* current_ = nullptr;
     IAtomProperty<Atom*>* column_ = nullptr;

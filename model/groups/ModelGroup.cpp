@@ -40,6 +40,7 @@ ModelGroup::ModelGroup(ModelGroupHierarchy* hierarchy, ModelGroup* parent, const
                        const std::string& label, ModelGroup* sourceGroup)
     : m_hierarchy(hierarchy), m_parent(parent), m_name(name), m_label(label), m_displayProperties(this),
       m_sourceGroup(sourceGroup) {
+    m_treeKind = kGroupObject;
     RebuildFullName();
     m_number = ReadLabelNumber(m_label);
 }
@@ -47,6 +48,7 @@ ModelGroup::ModelGroup(ModelGroupHierarchy* hierarchy, ModelGroup* parent, const
 ModelGroup::ModelGroup(const ModelGroup& other)
     : ModelObject(other), m_hierarchy(other.m_hierarchy), m_parent(nullptr), m_displayProperties(this),
       m_sourceGroup(nullptr) {
+    m_treeKind = kGroupObject;
     CopyFrom(other);
 }
 
@@ -149,7 +151,7 @@ void CollectNested(ModelGroup* group, std::vector<ModelObject*>& out, const Filt
         }
         ModelObject* child = *frame.next;
         ++frame.next;
-        if (auto* childGroup = dynamic_cast<ModelGroup*>(child))
+        if (auto* childGroup = AsGroup(child))
             enter(childGroup); // may invalidate `frame`; not used again this round
         else if (predicate.Test(child))
             out.push_back(child);
@@ -165,7 +167,7 @@ void ModelGroup::CollectMatching(std::vector<ModelObject*>& out, const FilterTem
         if (!descend) return;
     }
     for (ModelObject* child : m_childSet) {
-        if (auto* childGroup = dynamic_cast<ModelGroup*>(child))
+        if (auto* childGroup = AsGroup(child))
             CollectNested(childGroup, out, predicate, descend);
         else if (predicate.Test(child))
             out.push_back(child);
@@ -188,7 +190,7 @@ void ModelGroup::CollectMembers(std::vector<ModelObject*>& out) {
         }
         ModelObject* child = *frame.next;
         ++frame.next;
-        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        auto* childGroup = AsGroup(child);
         if (childGroup && childGroup->GetPassThrough())
             stack.push_back(Frame{childGroup, childGroup->GetChildSet().begin()});
         else
@@ -238,7 +240,7 @@ void ModelGroup::Dismantle() {
             const ChildList children(group->GetChildren());
             for (ModelObject* child : children) {
                 group->EraseChild(child);
-                if (auto* childGroup = dynamic_cast<ModelGroup*>(child)) {
+                if (auto* childGroup = AsGroup(child)) {
                     work.push_back(childGroup);
                     groups.push_back(childGroup);
                 }
@@ -251,7 +253,7 @@ void ModelGroup::Dismantle() {
     if (m_parent) m_parent->RemoveChild(this);
     const ChildList children(GetChildren());
     for (ModelObject* child : children) {
-        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        auto* childGroup = AsGroup(child);
         // A child group that no undo action takes is kept by the hierarchy until it goes (it may still be
         // pointed at by others); one that an action takes belongs to the action.
         const bool recorded = childGroup && hierarchy->IsRecordingUndo();

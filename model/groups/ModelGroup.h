@@ -127,3 +127,12 @@ VERANTH_DECLARE_CLASS_POOL(ModelGroup)
 // A label's number as a formatted integer extraction reads it: leading white space, optional sign, decimal
 // digits up to the first other character; 0 when no integer can be read. Values beyond 32 bits saturate.
 std::int32_t ReadLabelNumber(const std::string& label);
+
+// The object as a group (a fragment too), or null when it is none; by the object's tree kind.
+inline ModelGroup* AsGroup(ModelObject* object) {
+    return object && object->GetTreeKind() >= ModelObject::kGroupObject ? static_cast<ModelGroup*>(object) : nullptr;
+}
+inline const ModelGroup* AsGroup(const ModelObject* object) {
+    return object && object->GetTreeKind() >= ModelObject::kGroupObject ? static_cast<const ModelGroup*>(object)
+                                                                         : nullptr;
+}

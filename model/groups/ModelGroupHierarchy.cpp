@@ -92,7 +92,7 @@ namespace {
 
 // True when making `object` a child of `parent` would close a loop in the tree.
 bool WouldMakeCycle(ModelObject* object, ModelGroup* parent) {
-    auto* group = dynamic_cast<ModelGroup*>(object);
+    auto* group = AsGroup(object);
     if (!group) return false;
     if (group == parent) return true;
     // Only a group with members can be an ancestor of another group.
@@ -114,7 +114,7 @@ void ModelGroupHierarchy::AddObject(ModelObject* object, ModelGroup* parent) {
         return;
     }
     if (WouldMakeCycle(object, parent)) return;
-    if (auto* group = dynamic_cast<ModelGroup*>(object)) m_retired.erase(group);
+    if (auto* group = AsGroup(object)) m_retired.erase(group);
     if (IsRecordingUndo())
         Record(
             std::make_unique<UndoAddRemoveModelObject>(m_model, object, true, parent, object->CanHaveChildren()));
@@ -137,7 +137,7 @@ bool ModelGroupHierarchy::RemoveOne(ModelObject* object, ModelGroup* parent) {
 
 bool ModelGroupHierarchy::RemoveSubtree(ModelObject* object, ModelGroup* parent) {
     if (!object || !parent || !parent->HasChild(object)) return false;
-    auto* top = dynamic_cast<ModelGroup*>(object);
+    auto* top = AsGroup(object);
     if (!top) return RemoveOne(object, parent);
 
     const bool replaying = m_tearDown == 0 && m_undo && m_undo->IsInUndo();
@@ -150,7 +150,7 @@ bool ModelGroupHierarchy::RemoveSubtree(ModelObject* object, ModelGroup* parent)
             ModelObject* child = frame.children[frame.next++];
             ModelGroup* owner = frame.group;
             if (!owner->HasChild(child)) continue;
-            if (auto* childGroup = dynamic_cast<ModelGroup*>(child)) {
+            if (auto* childGroup = AsGroup(child)) {
                 stack.push_back(WalkFrame{childGroup, childGroup->GetChildren()});
                 continue;
             }
@@ -197,7 +197,7 @@ void ModelGroupHierarchy::MoveObject(ModelObject* object, ModelGroup* newParent)
 
 void ModelGroupHierarchy::AfterMembershipChange(ModelObject* object) {
     if (m_tearDown > 0) return;
-    auto* atom = dynamic_cast<Atom*>(object);
+    auto* atom = AsAtom(object);
     if (atom && m_undo && m_undo->IsRecording()) atom->RefileBondParents();
 }
 
@@ -275,7 +275,7 @@ ModelGroup* ModelGroupHierarchy::GetSolventGroup(ModelGroup* group) {
     if (!group) group = m_main;
     if (!group) return nullptr;
     for (ModelObject* child : group->GetChildren()) {
-        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        auto* childGroup = AsGroup(child);
         if (childGroup && childGroup->GetName() == "Solvent") return childGroup;
     }
     auto* solvent = new ModelGroup(this, group, "Solvent", "", nullptr);
@@ -313,7 +313,7 @@ void ModelGroupHierarchy::PruneEmptyGroups(ModelGroup* group) {
         WalkFrame& frame = stack.back();
         if (frame.next < frame.children.size()) {
             ModelObject* child = frame.children[frame.next++];
-            auto* childGroup = dynamic_cast<ModelGroup*>(child);
+            auto* childGroup = AsGroup(child);
             if (childGroup && frame.group->HasChild(childGroup))
                 stack.push_back(WalkFrame{childGroup, childGroup->GetChildren()});
             continue;
@@ -328,7 +328,7 @@ void ModelGroupHierarchy::PruneMainGroup() {
     if (!m_main) return;
     const ModelGroup::ChildList children(m_main->GetChildren());
     for (ModelObject* child : children) {
-        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        auto* childGroup = AsGroup(child);
         if (childGroup && m_main->HasChild(childGroup)) PruneEmptyGroups(childGroup);
     }
 }
@@ -348,12 +348,12 @@ void ModelGroupHierarchy::MergeDuplicateGroups(ModelGroup* group) {
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next < frame.children.size()) {
-            auto* keep = dynamic_cast<ModelGroup*>(frame.children[frame.next]);
+            auto* keep = AsGroup(frame.children[frame.next]);
             const std::size_t from = ++frame.next;
             if (!keep || frame.merged.count(keep)) continue;
             bool tookOver = false;
             for (std::size_t j = from; j < frame.children.size(); ++j) {
-                auto* other = dynamic_cast<ModelGroup*>(frame.children[j]);
+                auto* other = AsGroup(frame.children[j]);
                 if (!other || other == keep || frame.merged.count(other)) continue;
                 if (other->GetName() != keep->GetName() || other->GetLabel() != keep->GetLabel()) continue;
                 const ModelGroup::ChildList members(other->GetChildren());
@@ -702,7 +702,7 @@ bool ModelGroupHierarchy::AddFragmentsOfAppendedAtoms(const std::vector<Atom*>& 
     // fragments out of them): those go, as the whole-model pruning would take them.
     const ModelGroup::ChildList children(m_main->GetChildren());
     for (ModelObject* child : children) {
-        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        auto* childGroup = AsGroup(child);
         if (childGroup && childGroup->GetChildSet().empty()) DiscardGroup(childGroup);
     }
     if (m_topBackbone && m_topBackbone->GetParent() == m_parking) {
@@ -770,7 +770,7 @@ void ModelGroupHierarchy::GroupFragmentsByMolecule(const ModelFileRecord& record
 
     const ModelGroup::ChildList children(m_main->GetChildren());
     for (ModelObject* child : children) {
-        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        auto* childGroup = AsGroup(child);
         if (childGroup && childGroup->GetName() == "Solvent" && childGroup->GetChildSet().empty())
             DiscardGroup(childGroup);
     }
