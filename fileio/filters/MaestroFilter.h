@@ -13,7 +13,7 @@ public:
 
     bool CanRead() const override { return true; }
     bool CanWrite() const override { return true; }
-    // 0, or 9987 with the reason stored (the file cannot be opened, or the file's name, the reader's line and
+    // 0, or the stored error (code 9987) with the reason (the file cannot be opened, or the reader's line and
     // reason); the model is not changed on failure.
     ErrCode OpenFile(HVWDocument& document, HVWFileInfo& file) override;
     // The file's text into the stream, so that the control's data export gives Maestro text; 1 when there is

@@ -27,7 +27,9 @@ namespace {
 
 constexpr ErrCode kErrPDBRead = 9987;
 
-ErrCode ReadFailure(const std::string& message) { return SetErrorText(kErrPDBRead, message), kErrPDBRead; }
+// The reason is stored under the filter's code 9987 and the stored error is returned, so that the control
+// shows the reason (a bare 9987 would show only the generic text).
+ErrCode ReadFailure(const std::string& message) { return SetErrorText(kErrPDBRead, message); }
 
 } // namespace
 
@@ -49,11 +51,9 @@ ErrCode ReadMacroMolFile(HVWDocument& document, HVWFileInfo& file, const char* m
     if (!input) return ReadFailure("Cannot open the file");
     import = std::make_unique<MacroMolImport>(input, mimeType, bondProximate, onlyFirstModel);
     VrxDocument* vrx = import->GetDocument();
-    const std::string name = compat::text::ToUtf8(file.GetFileName());
     if (!vrx) {
-        // The file's name and the reader's line and reason.
-        return ReadFailure(import->errorText.empty() ? name + ": no atoms or header records were found"
-                                                     : name + ": " + import->errorText);
+        // The reader's line and reason (the control names the file).
+        return ReadFailure(import->errorText.empty() ? "no atoms or header records were found" : import->errorText);
     }
     if (ErrCode err = EnsureDocumentModel(document, model)) return err;
     {
@@ -63,7 +63,7 @@ ErrCode ReadMacroMolFile(HVWDocument& document, HVWFileInfo& file, const char* m
         } catch (const std::exception& e) {
             // The guard takes the atoms and bonds made out again; the groups they left empty go with them.
             if (ModelGroupHierarchy* hierarchy = model->GetGroupHierarchy()) hierarchy->PruneMainGroup();
-            return ReadFailure(name + ": " + e.what());
+            return ReadFailure(e.what());
         }
         guard.Commit();
     }

@@ -13,8 +13,8 @@ class PDBFilter : public CIFOrPDBFilter {
 public:
     PDBFilter();
 
-    // 0, or 9987 with the reason stored (the file cannot be opened, or the reader's line and reason); the
-    // model is not changed on failure.
+    // 0, or the stored error (code 9987) with the reason (the file cannot be opened, or the reader's line
+    // and reason); the model is not changed on failure.
     ErrCode OpenFile(HVWDocument& document, HVWFileInfo& file) override;
     ErrCode WriteRecord(ModelFileRecord&, HVWStorageRecord&) override { return 1; }
     ErrCode WriteDocumentDefault(HVWDocument&, HVWStorageRecord&) override { return 1; }
@@ -30,8 +30,9 @@ class ExMacroMol;
 
 // The read road shared by the macromolecule filters: the file imported with the reader of the MIME type and
 // converted into the document's model (made when the document has none), biopolymer chains built when the
-// import says so. 0, or 9987 with the reason stored (the file cannot be opened, the reader's line and reason
-// after the file's name, a conversion that fails); the model is left as it was on failure.
+// import says so. 0, or the stored error (code 9987) with the reason (the file cannot be opened, the reader's
+// line and reason, a conversion that fails; the control shows it after the file's name); the model is left
+// as it was on failure.
 ErrCode ReadMacroMolFile(HVWDocument& document, HVWFileInfo& file, const char* mimeType, bool bondProximate,
                          bool onlyFirstModel, std::unique_ptr<MacroMolImport>& import, ViewableModel*& model);
 

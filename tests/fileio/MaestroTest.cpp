@@ -589,7 +589,7 @@ TEST(MaestroWriter, EveryTypedColumnAndValueRoundTrips) {
 }
 
 // The filter from the filter list: every table of the file becomes a sub-model, the atoms are typed, the
-// columns kept; a save reads back as the same model; failures name the file and line and leave no model.
+// columns kept; a save reads back as the same model; failures name the line and leave no model.
 class MaestroFilterTest : public ScratchRegistryTest {
 protected:
     void SetUp() override {
@@ -671,23 +671,24 @@ TEST_F(MaestroFilterTest, OpensEveryTableTypesTheAtomsAndSavesBack) {
     again.Close();
 }
 
-TEST_F(MaestroFilterTest, FailuresNameTheFileAndLeaveNoModel) {
+TEST_F(MaestroFilterTest, FailuresNameTheLineAndLeaveNoModel) {
     struct Case {
         std::string text; // empty: no file at all
         std::string message;
     };
     const Case cases[] = {
         {"", "Cannot open the file"},
-        {"p_m_ct {\n :::\n}\n", "bad.mae: Line 4: Cannot find connection-table entry!"},
+        {"p_m_ct {\n :::\n}\n", "Line 4: Cannot find connection-table entry!"},
         {"f_m_ct {\n :::\n m_atom[1] {\n  # First column is atom index #\n  i_m_atomic_number\n  :::\n  1 6\n }\n}\n",
-         "bad.mae: Line 6: The atom block has no column i_m_formal_charge"},
+         "Line 6: The atom block has no column i_m_formal_charge"},
     };
     for (const Case& c : cases) {
         const std::string path = files_ + "/bad.mae";
         std::filesystem::remove(path);
         if (!c.text.empty()) std::ofstream(path, std::ios::binary) << c.text;
         HVWDocument document;
-        EXPECT_EQ(Open(document, path), 9987);
+        EXPECT_EQ(Open(document, path), kErrStored) << "the stored reason is what the control shows";
+        EXPECT_EQ(GetStoredError().code, 9987);
         EXPECT_EQ(GetStoredError().text, c.message);
         EXPECT_FALSE(document.GetModelHolder().model);
     }

@@ -355,3 +355,15 @@ TEST_F(CoreFiltersHost, ALongChainOpensAndIsDrawnInBoundedTime) {
               std::string::npos)
         << report;
 }
+
+// A Maestro file the reader refuses (Open Babel writes no residue columns) opens nothing, and the control
+// shows the file, the line and the reason.
+TEST_F(CoreFiltersHost, AMaestroFileThatDoesNotReadIsNamedWithItsReason) {
+    const std::string text = "{\n s_m_m2io_version\n :::\n 2.0.0\n}\nf_m_ct {\n s_m_title\n :::\n x\n m_atom[1] {\n"
+                             "  # First column is Index #\n  r_m_x_coord\n  r_m_y_coord\n  r_m_z_coord\n"
+                             "  i_m_atomic_number\n  :::\n  1 0.0 0.0 0.0 6\n  :::\n }\n}\n";
+    EXPECT_NE(RunPath(PageFor("babel.mae", text), {"Atoms.Count"}), 0);
+    EXPECT_NE(err.str().find("babel.mae: Line 16: The atom block has no column i_m_formal_charge"), std::string::npos)
+        << err.str();
+    EXPECT_NE(out.str().find("Atoms.Count = 0"), std::string::npos) << out.str();
+}
