@@ -14,16 +14,22 @@ char ExReader::DetectLineEnding() {
     if (stream.eof()) return 0;
     // Looks at the first characters and puts them back: the first LF, else the first CR, decides; a text
     // without either that ends within a line's length reads as one LF-ended line.
+    // Read in pieces, so that a reader of long lines pays for what the first line holds, not for its limit.
     IOStateBackup peek(stream);
-    std::string buffer(maxLine + 1, '\0');
-    stream.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    const std::streamsize got = stream.gcount();
+    char buffer[4096];
+    std::size_t got = 0;
+    bool sawCR = false;
+    while (got < maxLine + 1) {
+        stream.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, maxLine + 1 - got)));
+        const std::size_t n = static_cast<std::size_t>(stream.gcount());
+        if (std::find(buffer, buffer + n, '\n') != buffer + n) return '\n';
+        sawCR = sawCR || std::find(buffer, buffer + n, '\r') != buffer + n;
+        got += n;
+        if (!stream) break;
+    }
+    if (sawCR) return '\r';
     const bool ended = stream.eof() && !stream.bad();
-    const char* begin = buffer.data();
-    const char* end = begin + got;
-    if (std::find(begin, end, '\n') != end) return '\n';
-    if (std::find(begin, end, '\r') != end) return '\r';
-    return ended && got > 0 && static_cast<std::size_t>(got) <= maxLine ? '\n' : 0;
+    return ended && got > 0 && got <= maxLine ? '\n' : 0;
 }
 
 ExMacroMol* ExReader::Read(ExMacroMol* into) {

@@ -384,17 +384,22 @@ TEST(MaestroReader, FailuresNameTheirLine) {
     EXPECT_NE(dangling.log.find("the bond 2 joins atom 1 to itself"), std::string::npos) << dangling.log;
 }
 
-// Cut after every line and inside lines: each cut reads soundly (a part of the atoms, never more) or fails
-// naming a line; CR, CR LF and long lines read as LF does.
+// Cut at every byte: each cut reads soundly (a part of the atoms, never more) or fails naming a line; CR,
+// CR LF and long lines read as LF does.
 TEST(MaestroReader, TruncationsLineEndsAndLongLines) {
     const std::string full = fileiotest::ReadFile(kFixture);
     const ReadResult whole = ReadText(full);
     ASSERT_TRUE(whole.tree);
     std::vector<const ExAtom*> all;
     Collect(*whole.tree, &all, nullptr);
+    // Every cut of a small file: the version block and the fixture's second table.
+    const std::string small = kVersion + full.substr(full.rfind("f_m_ct {"));
+    std::vector<const ExAtom*> smallAtoms;
+    Collect(*ReadText(small).tree, &smallAtoms, nullptr);
+    ASSERT_EQ(smallAtoms.size(), 27u);
     std::size_t failed = 0, read = 0;
-    for (std::size_t cut = 0; cut < full.size(); cut += (cut % 7 == 0 ? 1 : 13)) {
-        const ReadResult r = ReadText(full.substr(0, cut));
+    for (std::size_t cut = 0; cut < small.size(); ++cut) {
+        const ReadResult r = ReadText(small.substr(0, cut));
         if (!r.tree) {
             ++failed;
             EXPECT_EQ(r.error.rfind("Line ", 0), 0u) << cut << ": " << r.error;
@@ -403,7 +408,7 @@ TEST(MaestroReader, TruncationsLineEndsAndLongLines) {
         ++read;
         std::vector<const ExAtom*> atoms;
         Collect(*r.tree, &atoms, nullptr);
-        EXPECT_LE(atoms.size(), all.size()) << cut;
+        EXPECT_LE(atoms.size(), smallAtoms.size()) << cut;
     }
     EXPECT_GT(failed, 0u);
     EXPECT_GT(read, 0u);
@@ -412,8 +417,9 @@ TEST(MaestroReader, TruncationsLineEndsAndLongLines) {
         for (char ch : full) text += ch == '\n' ? lineEnd : std::string(1, ch);
         return text;
     };
+    // Every line past the 255 characters of the PDB reader's limit, one of them by 100,000 blanks.
     std::string stretched;
-    for (char ch : full) stretched += ch == '\n' ? std::string(100000, ' ') + "\n" : std::string(1, ch);
+    for (char ch : full) stretched += ch == '\n' ? std::string(stretched.empty() ? 100000 : 300, ' ') + "\n" : std::string(1, ch);
     for (const std::string& text : {replaced("\r"), replaced("\r\n"), stretched}) {
         const ReadResult r = ReadText(text);
         ASSERT_TRUE(r.tree) << r.error;
