@@ -188,6 +188,20 @@ void Alternate(int rounds, Ours&& ours, Peer&& peer) {
   }
 }
 
+// The end of a peer script whose loop (body indented four spaces) has molecule `m` and its clock started at
+// `t`: RDKit kekulises m, and the seconds and the double bonds placed (-1 where it gives up) join `words`,
+// which the script prints as one line after the loop.
+inline const char* const kRdkitKekulizeTail = R"(    try:
+        Chem.Kekulize(m, clearAromaticFlags=True)
+        ok = True
+    except Exception:
+        ok = False
+    elapsed = time.perf_counter() - t
+    doubles = sum(1 for b in m.GetBonds() if b.GetBondType() == Chem.BondType.DOUBLE) if ok else -1
+    words += ['%.6f' % elapsed, str(doubles)]
+print(' '.join(words))
+)";
+
 // Prints "label: ours X s, peer Y s (name), ratio R"; a missing peer figure (negative) prints as such.
 inline void Report(const char* label, double ours, double peer, const char* peerName) {
   if (peer > 0)

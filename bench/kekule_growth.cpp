@@ -83,16 +83,7 @@ for atoms, cation, bonds in graphs:
     t = time.perf_counter()
     if with_rings:
         Chem.GetSymmSSSR(m)
-    try:
-        Chem.Kekulize(m, clearAromaticFlags=True)
-        ok = True
-    except Exception:
-        ok = False
-    elapsed = time.perf_counter() - t
-    doubles = sum(1 for b in m.GetBonds() if b.GetBondType() == Chem.BondType.DOUBLE) if ok else -1
-    words += ['%.6f' % elapsed, str(doubles)]
-print(' '.join(words))
-)";
+)" + bench::kRdkitKekulizeTail;
 }
 
 // Our side of one job: seconds, and the double bonds placed.

@@ -28,6 +28,7 @@ set(VERANTH_UNITY_APART
   exchange/annotation/PLXBioShape.cpp
   exchange/annotation/PLXTLCPlate.cpp
   exchange/base/PLXDataSink.cpp
+  exchange/convert/MoleculeToPLX.cpp
   exchange/drawing/PLXDocument.cpp
   exchange/drawing/PLXPage.cpp
   exchange/xml/PLXMLElementTagData.cpp
@@ -52,6 +53,8 @@ set(VERANTH_UNITY_APART
   model/building/ElementCharges.cpp
   model/building/LabelBackbone.cpp
   model/building/LabelBuilder.cpp
+  model/building/LabelBuildingHelpers.cpp
+  model/building/LabelPlacement.cpp
   model/building/LabelExpansionContext.cpp
   model/building/ModelLabelParser.cpp
   model/building/OpenValenceFilling.cpp
@@ -68,7 +71,10 @@ set(VERANTH_UNITY_APART
   xmlmodel/ModelToVrx.cpp
   xmlmodel/VrxToModel.cpp
   tests/chemcore/mkGeometryTest.cpp
+  tests/control/DrawnDefinitionsTest.cpp
   tests/exchange_convert/StructureImportTest.cpp
+  tests/exchange_convert/MoleculeToPLXTest.cpp
+  tests/exchange_convert/KrvReaderTest.cpp
   tests/chemcore/mkMoleculeFragmentsTest.cpp
   tests/chemcore/mkRingDataTest.cpp
   tests/chemcore/mkSetFormsTest.cpp
@@ -85,6 +91,7 @@ set(VERANTH_UNITY_APART
   tests/fileio/CIFFilterTest.cpp
   tests/fileio/CoreReadTest.cpp
   tests/fileio/EmbeddedDataTest.cpp
+  tests/fileio/MacroMolDocumentTest.cpp
   tests/forcefield/LabelBuildingTest.cpp
   tests/forcefield/LabelParserTest.cpp
   tests/forcefield/ModelWrapperTest.cpp

@@ -22,10 +22,32 @@ endfunction()
 # code) compile in about a third less time than optimised. The tests' work is in the code under test, so they
 # run as fast (measured: the whole test run within 4 % either way).
 set(VERANTH_TEST_OPTIONS "-g1 -O0" CACHE STRING "Compile options of the test programs' own sources")
+# The test programs' own sources, and the fuzz harnesses replayed as tests, compile with clang when the build's
+# compiler is gcc and clang is installed: unoptimised, clang compiles GoogleTest's expansions in about half the
+# time. Both compilers share the standard library and its ABI, so the objects link with the libraries the
+# build's compiler made. -DVERANTH_TEST_COMPILER= (empty) compiles them with the build's compiler.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(veranth_clang clang++)
+  set(test_compiler_default ${veranth_clang})
+else()
+  set(test_compiler_default "")
+endif()
+set(VERANTH_TEST_COMPILER "${test_compiler_default}" CACHE STRING "Compiler of the test programs' own sources")
+
+# veranth_test_sources(<target>): the test programs' compile options and compiler for the target's sources.
+function(veranth_test_sources target)
+  separate_arguments(options NATIVE_COMMAND "${VERANTH_TEST_OPTIONS}")
+  target_compile_options(${target} PRIVATE ${options})
+  if(VERANTH_TEST_COMPILER)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${PROJECT_SOURCE_DIR}/cmake/compile-with.sh;${VERANTH_TEST_COMPILER};${CCACHE_PROGRAM};--")
+  endif()
+endfunction()
+
 # GoogleTest's header precompiled for the test programs saves clang about a tenth of their compile time; with
 # gcc the precompiled header (about 100 MB with debug information) loads no quicker than the header parses and
 # lets warnings from inside the standard headers through, so there it is off.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT VERANTH_TEST_COMPILER)
   set(pch_default ON)
 else()
   set(pch_default OFF)
@@ -45,8 +67,7 @@ endfunction()
 # veranth_test_program(<target>): the compile options above, the quicker link, and GoogleTest's header (with the
 # standard headers most tests use) precompiled once for the program when it has several sources.
 function(veranth_test_program target)
-  separate_arguments(options NATIVE_COMMAND "${VERANTH_TEST_OPTIONS}")
-  target_compile_options(${target} PRIVATE ${options})
+  veranth_test_sources(${target})
   veranth_quick_link(${target})
   get_target_property(sources ${target} SOURCES)
   list(LENGTH sources count)

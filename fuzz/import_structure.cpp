@@ -1,6 +1,7 @@
 // The structure import over arbitrary bytes: the first byte picks the MIME type (and whether the other
 // exchange and text types are candidates), the rest is the data. A document that reads is converted into a
-// core molecule; a rejection is an answer like any other.
+// core molecule, which is written as an exchange document again and read back; a rejection is an answer like
+// any other.
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -11,14 +12,17 @@
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/convert/KrvDocumentBuilder.h"
+#include "exchange/convert/MoleculeToPLX.h"
 #include "exchange/convert/PLXToMolecule.h"
 #include "exchange/convert/StructureImport.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "formats/FormatCoreHooks.h"
+#include "formats/sketch/SketchToPLX.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool wired =
-        (mkInstallCore(), InstallFormatCoreHooks(), SetLegacyDrawingImportReader(&ImportLegacyDrawing), true);
+        (mkInstallCore(), InstallFormatCoreHooks(), SetLegacyDrawingImportReader(&ImportLegacyDrawing),
+         SetSketchTextImportReader(&ImportSketchText), SetSketchBinaryImportReader(&ImportSketchBinary), true);
     (void)wired;
     if (size == 0) return 0;
     static const std::vector<std::string> types = {
@@ -33,7 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PLXDocumentHolder holder;
     std::string error;
     if (ImportStructure(in, type, candidates, holder, kImportNoFitting, &error).empty() || !holder.Get()) return 0;
-    std::unique_ptr<mkMolecule>(ReadMoleculeFromPLX(*holder.Get(), nullptr, nullptr, kPLXToMolRejectUntranslatable,
-                                                    nullptr, kmkErrDest_Discard));
+    const std::unique_ptr<mkMolecule> molecule(ReadMoleculeFromPLX(*holder.Get(), nullptr, nullptr,
+                                                                    kPLXToMolRejectUntranslatable, nullptr,
+                                                                    kmkErrDest_Discard));
+    if (!molecule) return 0;
+    const std::unique_ptr<PLXDocument> again = MoleculeToPLXDocument(*molecule, nullptr, nullptr, nullptr, 0, false);
+    if (again)
+        std::unique_ptr<mkMolecule>(ReadMoleculeFromPLX(*again, nullptr, nullptr, kPLXToMolRejectUntranslatable,
+                                                        nullptr, kmkErrDest_Discard));
     return 0;
 }

@@ -1,6 +1,6 @@
 // The legacy drawing reader over arbitrary bytes: a drawing that reads is built into an exchange document,
-// which is then written in the binary form and read back. The read-back may refuse what the drawing allows
-// (a bond to a node that is not drawn has no ends), so only crashes count.
+// which is then written in the binary form and must read back (a bond to a node that is not drawn, which has
+// no ends, is not written).
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0; // a value the binary form cannot hold
     }
     PLXMemoryDataSource again(sink.data);
-    ReadPLXDocument(again, false);
+    if (!ReadPLXDocument(again, false)) __builtin_trap();
     return 0;
 }

@@ -12,7 +12,7 @@
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkSet.h"
 #include "chemcore/objects/mkSetArray.h"
-#include "chemcore/perception/mkPerfectMatching.h"
+#include "hvutil/mkPerfectMatching.h"
 
 class hvTimeout;
 class mkAdj;

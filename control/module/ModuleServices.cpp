@@ -9,11 +9,14 @@
 #include "exchange/convert/PLXToMolecule.h"
 #include "exchange/convert/StructureImport.h"
 #include "exchange/drawing/PLXDocument.h"
+#include "fileio/filters/ISISFilter.h"
 #include "fileio/filters/PLFilter.h"
 #include "forcefield/typing/VrtFFAtomTypeSetter.h"
 #include "forcefield/convert/StructureConversionInstall.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "formats/FormatCoreHooks.h"
+#include "formats/sketch/PLXToSketch.h"
+#include "formats/sketch/SketchToPLX.h"
 
 void InstallModuleServices() {
     // Each step installs only what is missing, so a second start-up changes nothing.
@@ -27,6 +30,10 @@ void InstallModuleServices() {
     SetPLXMoleculeReader(&CoreMoleculeFromPLX);
     SetRecordPLXDocumentBuilder(&PLXDocumentFromModel);
     SetLegacyDrawingImportReader(&ImportLegacyDrawing);
+    // The ISIS sketches: both forms are read through the structure import and written by the sketch filters.
+    SetSketchTextImportReader(&ImportSketchText);
+    SetSketchBinaryImportReader(&ImportSketchBinary);
+    SetSketchWriter(&WriteSketchOfDocument);
     SetLCEDrawingConversions(LCEDrawingConversions{
         [](std::istream& in) -> std::unique_ptr<PLXDocument> {
             PLXDocumentHolder holder;

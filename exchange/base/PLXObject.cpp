@@ -45,7 +45,8 @@ PLXObjectsByTag::~PLXObjectsByTag() {
 }
 
 void PLXObjectsByTag::Write(PLXDataSink& sink) const {
-    for (const auto& entry : *this) entry.second->Write(sink);
+    for (const auto& entry : *this)
+        if (entry.second->IsWritable()) entry.second->Write(sink);
 }
 
 // ---- PLXObject ----

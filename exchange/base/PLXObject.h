@@ -145,6 +145,9 @@ public:
     virtual void XMLReadAttribute(std::uint16_t tag, const std::string& value);
     // Character data directly inside this object's element. Base: ignored.
     virtual void XMLCharacterData(std::string_view /*text*/) {}
+    // Whether the object is written in either form. Base: true; an object that no reader of the format
+    // would take back (a bond without both ends) is left out, so that a saved document opens again.
+    virtual bool IsWritable() const { return true; }
 
     // ---- Tree ----
 

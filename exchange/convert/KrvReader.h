@@ -12,11 +12,8 @@
 #include <string>
 #include <vector>
 
-// Every reading error of the format.
-class ffBinaryError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+#include "formats/sketch/ffBinaryError.h"
+
 
 struct KrvColor {
     std::uint16_t red = 0, green = 0, blue = 0;

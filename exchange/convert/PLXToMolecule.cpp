@@ -519,14 +519,14 @@ private:
         case kMultiAttachment: {
             auto* deloc = new mkDelocAtom();
             deloc->m_type = atom()->m_type;
-            delete molecule.ReplaceAtom(n, deloc);
+            molecule.ReplaceAtom(n, deloc);
             work.multiAttach.emplace_back(n, &node);
             break;
         }
         case kVariableAttachment: {
             auto* var = new mkVarAttachAtom();
             var->m_type = atom()->m_type;
-            delete molecule.ReplaceAtom(n, var);
+            molecule.ReplaceAtom(n, var);
             work.varAttach.emplace_back(n, &node);
             break;
         }
@@ -934,6 +934,13 @@ private:
         }
         if (changed) molecule.InvalidatePerception();
 
+        // The steps below work on a validated molecule; a fragment that leaves them nothing to do skips the
+        // validation of the whole molecule, which would otherwise run once per fragment (the reading's
+        // closing validation repairs what it would have repaired).
+        if (work.tetOrderings.empty() && work.substituents.empty() && work.abnormalValence.empty()) {
+            molecule.InvalidatePerception();
+            return;
+        }
         if (!molecule.Validate(0x88, kmkErrDest_Discard, kmkErrDest_Discard)) return;
 
         changed = false;

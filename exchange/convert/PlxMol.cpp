@@ -5,12 +5,11 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/annotation/PLXObjectTag.h"
 #include "exchange/base/PLXTreeCheck.h"
-#include "exchange/convert/MoleculeToPLXStereo.h"
+#include "exchange/convert/MoleculeToPLX.h"
 #include "exchange/convert/PLXToMolecule.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/structure/PLXBond.h"
 #include "exchange/structure/PLXNode.h"
-#include "formats/mdl/MDLConnTab.h"
 
 namespace {
 
@@ -56,26 +55,6 @@ PLXObjectTag* OldMapTag(const PLXDocument& document) {
 
 } // namespace
 
-std::unique_ptr<PLXDocument> CoreMoleculeToPLX(const mkMolecule& molecule, std::vector<std::uint32_t>* atomIDs,
-                                               std::vector<std::uint32_t>* bondIDs) {
-    std::unique_ptr<PLXDocument> document(MDLMolFile::FromMolecule(molecule).ToPLXDocument());
-    if (!document) return document;
-    auto& core = const_cast<mkMolecule&>(molecule);
-    AddStereoOrderings(*document, core);
-    std::vector<PLXNode*> nodes;
-    std::vector<PLXBond*> bonds;
-    const bool mapped = MoleculeObjects(*document, molecule, nodes, bonds);
-    if (atomIDs) {
-        atomIDs->assign(std::size_t(molecule.GetNA()), 0);
-        for (std::size_t i = 0; mapped && i < nodes.size(); ++i) (*atomIDs)[i] = nodes[i]->GetID();
-    }
-    if (bondIDs) {
-        bondIDs->assign(std::size_t(molecule.GetNB()), 0);
-        for (std::size_t i = 0; mapped && i < bonds.size(); ++i) (*bondIDs)[i] = bonds[i]->GetID();
-    }
-    return document;
-}
-
 PlxMol::PlxMol(PLXDocument* document, bool takeOver) {
     SetDocument(document, takeOver, kPlain);
     form_ = kDocument;
@@ -104,8 +83,8 @@ mkMolecule* PlxMol::GetMolecule(bool build, mkErrDest errors) {
     return molecule_.get();
 }
 
-PLXDocument* PlxMol::GetDocument(bool build) {
-    if (!document_ && molecule_ && build) BuildDocument();
+PLXDocument* PlxMol::GetDocument(bool build, std::uint32_t flags) {
+    if (!document_ && molecule_ && build) BuildDocument(flags);
     return document_.get();
 }
 
@@ -148,9 +127,9 @@ bool PlxMol::BuildMolecule(mkErrDest errors) {
     return true;
 }
 
-void PlxMol::BuildDocument() {
+void PlxMol::BuildDocument(std::uint32_t flags) {
     if (!molecule_) return;
-    document_ = CoreMoleculeToPLX(*molecule_, &atomIDs_, &bondIDs_);
+    document_ = MoleculeToPLXDocument(*molecule_, nullptr, &atomIDs_, &bondIDs_, flags, false);
     if (document_) StoreMolMap(true);
 }
 

@@ -14,11 +14,6 @@
 class mkMolecule;
 class PLXDocument;
 
-// The document of a core molecule (one page, one fragment, the molecule's stereo as orderings when it has
-// no drawing); the lists, when given, receive the exchange ID of every atom and bond slot (0 for none).
-std::unique_ptr<PLXDocument> CoreMoleculeToPLX(const mkMolecule& molecule, std::vector<std::uint32_t>* atomIDs,
-                                               std::vector<std::uint32_t>* bondIDs);
-
 class PlxMol : public mkObject {
 public:
     enum Form : std::int32_t { kNone = 0, kMolecule = 1, kDocument = 2 };
@@ -35,13 +30,13 @@ public:
 
     bool SetDocument(PLXDocument* document, bool takeOver, Mode mode);
     mkMolecule* GetMolecule(bool build, mkErrDest errors);
-    PLXDocument* GetDocument(bool build);
+    PLXDocument* GetDocument(bool build, std::uint32_t flags = 0);
     // The molecule, owned by the caller from then on; the ID lists and the stored map go.
     std::unique_ptr<mkMolecule> TakeMolecule(bool build);
     bool IsValid() const override;
 
     bool BuildMolecule(mkErrDest errors);
-    void BuildDocument();
+    void BuildDocument(std::uint32_t flags = 0);
     void StoreMolMap(bool replace);
     bool LoadMolMap();
     void RemoveMolMap();

@@ -26,6 +26,9 @@ public:
     void WriteAttributes(PLXDataSink& sink) const override;
     // Throws std::runtime_error "Bonds must have a Begin and an End" when either end ID is 0.
     void FinishReading() override;
+    // A bond without both ends (a drawing's bond to a node that is not drawn) is not written: every reader
+    // refuses it.
+    bool IsWritable() const override { return beginNodeID != 0 && endNodeID != 0; }
     std::string XMLElementName() const override { return "b"; }
     void XMLWriteAttributes(std::ostream& out) const override;
     std::unique_ptr<PLXObject> Clone() const override { return std::make_unique<PLXBond>(*this); }

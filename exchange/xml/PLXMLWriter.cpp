@@ -78,7 +78,8 @@ void PLXObject::XMLWrite(std::ostream& out) const {
 }
 
 void PLXObjectsByTag::XMLWrite(std::ostream& out) const {
-    for (const auto& [tag, child] : *this) child->XMLWrite(out);
+    for (const auto& [tag, child] : *this)
+        if (child->IsWritable()) child->XMLWrite(out);
 }
 
 void PLXAttribute::XMLWrite(std::ostream& out) const {

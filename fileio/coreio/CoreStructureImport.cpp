@@ -9,7 +9,7 @@
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/base/PLXBinary.h"
-#include "exchange/convert/PlxMol.h"
+#include "exchange/convert/MoleculeToPLX.h"
 #include "exchange/convert/StructureImport.h"
 #include "exchange/base/PLXDataSource.h"
 #include "exchange/drawing/PLXDocument.h"
@@ -28,7 +28,7 @@
 
 namespace {
 
-enum class Reader { PLX, PLXML, Molfile, CML, TGF, Rxnfile, SMILES, ISIS, QuestelF1, ChemNote, SMD, CT };
+enum class Reader { Legacy, PLX, PLXML, Molfile, CML, TGF, Rxnfile, SMILES, ISIS, QuestelF1, ChemNote, SMD, CT };
 
 struct MimeReader {
     std::string_view mime;
@@ -37,7 +37,7 @@ struct MimeReader {
 
 // Every accepted MIME type and the reader it reaches.
 constexpr MimeReader kMimeReaders[] = {
-    {"chemical/x-plexane", Reader::PLX},
+    {"chemical/x-plexane", Reader::Legacy},
     {"chemical/x-plx", Reader::PLX},
     {"chemical/plx", Reader::PLX},
     {"text/xml", Reader::PLXML},
@@ -71,6 +71,7 @@ constexpr MimeReader kMimeReaders[] = {
 
 const char* ReaderName(Reader reader) {
     switch (reader) {
+    case Reader::Legacy: return "legacy drawing";
     case Reader::PLX: return "exchange document";
     case Reader::PLXML: return "exchange XML";
     case Reader::Molfile: return "molfile";
@@ -132,6 +133,11 @@ bool IsCountField(std::string_view field) {
 bool ContentFits(Reader reader, std::string_view text) {
     const std::string_view body = WithoutLeadingSpace(text);
     switch (reader) {
+    case Reader::Legacy:
+        // Behind its "KRVD" prefix (or the reversed one), or the V family's tag: "V" and a capital or a to c.
+        return StartsWith(text, "KRVD") || StartsWith(text, "DVRK") ||
+               (text.size() >= 3 && text[0] == 'V' &&
+                ((text[1] >= 'A' && text[1] <= 'Z') || (text[1] >= 'a' && text[1] <= 'c')));
     case Reader::PLX:
         // The document, or its Base64 text, its "PLIF" clipboard prefix or an AppleSingle file around it.
         return StartsWith(text, "VjPL") || StartsWith(text, "PLIF") || StartsWith(WithoutLeadingSpace(text), "VmpQTDAx") ||
@@ -161,8 +167,12 @@ bool ContentFits(Reader reader, std::string_view text) {
         std::string rest;
         return (counts >> atoms >> bonds) && atoms > 0 && bonds >= 0 && !(counts >> rest);
     }
-    case Reader::TGF:
-    case Reader::ISIS:
+    case Reader::TGF: return StartsWith(body, "$Vers");
+    case Reader::ISIS: {
+        // A binary sketch: no "$" in its first three bytes, and a zero high byte in its first record's length.
+        if (text.size() < 3 || text.substr(0, 3).find('$') != std::string_view::npos) return false;
+        return text[1] == '\0' || text[2] == '\0';
+    }
     case Reader::QuestelF1:
     case Reader::SMILES: return false;
     }
@@ -177,13 +187,15 @@ bool ContentFits(Reader reader, std::string_view text) {
 void RunReader(Reader reader, const std::string& text, CoreImportResult& result) {
     std::istringstream in(text);
     switch (reader) {
+    case Reader::Legacy:
     case Reader::PLX: {
         // Through the structure import, which also takes the document out of its wrappings (Base64 text,
         // AppleSingle, MacBinary, a picture's comment).
         PLXDocumentHolder holder;
         std::string error;
-        if (::ImportStructure(in, "chemical/x-plx", {}, holder, kImportNoFitting, &error).empty() || !holder.Get())
-            throw std::runtime_error(error.empty() ? "the data is no exchange document" : error);
+        const char* type = reader == Reader::Legacy ? "chemical/x-plexane" : "chemical/x-plx";
+        if (::ImportStructure(in, type, {}, holder, kImportNoFitting, &error).empty() || !holder.Get())
+            throw std::runtime_error(error.empty() ? std::string("the data is no ") + ReaderName(reader) : error);
         result.document = holder.Release();
         return;
     }
@@ -225,7 +237,20 @@ void RunReader(Reader reader, const std::string& text, CoreImportResult& result)
         return;
     }
     case Reader::TGF:
-    case Reader::ISIS:
+    case Reader::ISIS: {
+        // Through the structure import. A sketch read as ISIS may be in either form: data that is no binary
+        // sketch goes to the text form's reader.
+        PLXDocumentHolder holder;
+        std::string error;
+        const bool textForm = reader == Reader::TGF || !ContentFits(Reader::ISIS, text);
+        if (::ImportStructure(in, textForm ? "chemical/x-mdl-tgf" : "chemical/x-mdl-isis", {}, holder, kImportNoFitting,
+                              &error)
+                .empty() ||
+            !holder.Get())
+            throw std::runtime_error(error.empty() ? "the data is no sketch" : error);
+        result.document = holder.Release();
+        return;
+    }
     case Reader::QuestelF1:
     case Reader::SMILES: NotBuilt(reader);
     }
@@ -309,5 +334,6 @@ std::unique_ptr<mkMolecule> ReadMoleculeFromPLX(const PLXDocument& document) {
 }
 
 std::unique_ptr<PLXDocument> MoleculeToPLXDocument(const mkMolecule& molecule) {
-    return CoreMoleculeToPLX(molecule, nullptr, nullptr);
+    std::vector<std::uint32_t> atomIDs;
+    return MoleculeToPLXDocument(molecule, nullptr, &atomIDs, nullptr, 0, false);
 }

@@ -51,5 +51,5 @@ using PLXMoleculeReader = std::unique_ptr<mkMolecule> (*)(const PLXDocument& doc
 void SetPLXMoleculeReader(PLXMoleculeReader reader);
 std::unique_ptr<mkMolecule> ReadMoleculeFromPLX(const PLXDocument& document);
 
-// A new exchange document of one page holding the molecule as a fragment (through its molfile table).
+// A new exchange document of the molecule (null when it cannot be converted).
 std::unique_ptr<PLXDocument> MoleculeToPLXDocument(const mkMolecule& molecule);

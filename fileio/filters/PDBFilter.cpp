@@ -80,13 +80,15 @@ ErrCode PDBFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
         return err;
     BioChainManager* chains = model->GetBioChainManager();
     const bool hasChains = chains && !chains->GetChains().empty();
+    // A structure without biopolymer chains is a small molecule: asked to type atoms, the bond orders come
+    // from the bond lengths and every atom is typed by the model's own perception.
+    if (!hasChains) return TypeModelByPerception(*model, computeAtomTypes != 0, computeAtomTypes != 0);
     if (computeAtomTypes) {
         // A typing failure leaves the read standing: the steps after it still run.
         ReportStatus(u"Detecting %APP% Atom Types ...");
         if (model->TypeAtomsFrom(0) != 0)
             ReportStatus(u"The atom types could not be assigned; the atoms keep the types read.");
     }
-    if (!hasChains) return 0;
     if (rectify) {
         ReportStatus(u"Add Hydrogen ...");
         std::vector<Atom*> atoms(model->GetAtoms().begin(), model->GetAtoms().end());

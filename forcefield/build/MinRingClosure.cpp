@@ -27,7 +27,15 @@ constexpr double kGoodClosure = 1.0;
 // The turn of the puckered starts of a ring built flat, degrees.
 constexpr double kPuckerTurn = 30.0;
 constexpr double kGradientScale = 64.0;
+// A closure bond more than this share off its ideal length (half the quality check's bound) leaves its
+// ring open: then the angles may bend.
+constexpr double kOpenBond = 0.05;
+constexpr int kMostBendingIterations = 200;
+// The largest bend a closure may keep, degrees.
+constexpr double kLargestBend = 20.0;
 constexpr double kDifferenceStep = 0.0001;
+// The step of the differences while angles bend (degrees).
+constexpr double kBendingStep = 0.001;
 
 vrtAtom* AsAtom(VrtAtom* atom) { return static_cast<vrtAtom*>(atom); }
 
@@ -82,7 +90,7 @@ vrtMinRingClosure::~vrtMinRingClosure() = default;
 
 int vrtMinRingClosure::Run() {
     Solve();
-    if (!variables.empty()) opter_->PlaceAllAtoms();
+    if (!variables.empty() || bent_) opter_->PlaceAllAtoms();
     return 0;
 }
 
@@ -94,6 +102,7 @@ int vrtMinRingClosure::Solve() {
     bestValues.clear();
     moving_.clear();
     positions_.clear();
+    bent_ = false;
     values.assign(opter_->atoms.size(), 0.0);
     for (std::size_t i = 0; i < opter_->atoms.size(); ++i) positions_.emplace(opter_->atoms[i], static_cast<int>(i));
 
@@ -101,14 +110,19 @@ int vrtMinRingClosure::Solve() {
     CollectClosureBonds();
     CollectClosureAngles();
     BuildDependencies();
-    if (closureBonds.empty() || variables.empty()) return 0;
+    if (closureBonds.empty()) return 0;
+    const int n = static_cast<int>(variables.size());
+    if (n == 0) {
+        // Nothing turns (a flat fused system whose bonds are all delocalised): only bending can close it.
+        if (ClosureBondsOpen({})) BendToClose(std::numeric_limits<double>::max(), {});
+        return 0;
+    }
 
     ClosureStartSet set;
     AddCurrentStart(set);
     AddStaggeredStarts(set);
     set.Rank();
 
-    const int n = static_cast<int>(variables.size());
     const int runs = std::min(static_cast<int>(set.ranked.size()), kMostRuns);
     const double thresholds[kMostRuns] = {0.0, 1.0, 1.0};
     double overall = std::numeric_limits<double>::max();
@@ -157,13 +171,16 @@ int vrtMinRingClosure::Solve() {
         if (overall < kGoodClosure) break;
     }
     for (int k = 0; k < n; ++k) variables[static_cast<std::size_t>(k)]->dihedral = chosen->results[static_cast<std::size_t>(k)];
+    if (overall >= kGoodClosure && ClosureBondsOpen(chosen->results))
+        overall = BendToClose(overall, chosen->results);
     return 0;
 }
 
 void vrtMinRingClosure::CollectVariables() {
     const auto& atoms = opter_->atoms;
     auto ring = [](const vrtAtom* a) { return a && a->ringState > 0; };
-    auto order = [](const vrtBond* b) { return b && b->coreBond ? b->coreBond->m_order : 0; };
+    // A delocalised bond counts as not single: the dihedral about an aromatic ring's bond stays as built.
+    auto order = [](const vrtBond* b) { return b && b->coreBond && !b->delocalized ? b->coreBond->m_order : 0; };
     for (std::size_t i = 3; i < atoms.size(); ++i) {
         vrtAtom* q = atoms[i];
         vrtAtom* t = AsAtom(q->dihedralAtom);
@@ -213,7 +230,10 @@ void vrtMinRingClosure::AddClosureAngles(vrtAtom* vertex, vrtAtom* toward) {
 
 double vrtMinRingClosure::TargetAngle(vrtAtom* p, vrtAtom* v, vrtAtom* s) {
     if (!(v->HasPolyhedralGeometry() || v->HasSimpleGeometry()) || v->GetGeometryIndex() == 0) return kZMatrixUnset;
-    return BondAngle(p, v, s, false);
+    // A ring angle of a small ring aims where the z-matrix's own ring angles are capped: the table's 120
+    // or 126 degrees at a five-ring's closure would pull against the 108 its other angles keep.
+    const double angle = BondAngle(p, v, s, false);
+    return angle == kZMatrixUnset ? angle : CapRingAngle(p, v, s, angle);
 }
 
 void vrtMinRingClosure::BuildDependencies() {
@@ -262,10 +282,20 @@ void vrtMinRingClosure::MarkFixedSide(vrtAtom* x) {
 
 void vrtMinRingClosure::ApplyValues() {
     for (std::size_t k = 0; k < variables.size(); ++k) variables[k]->dihedral = values[k];
+    ApplyBends();
+}
+
+void vrtMinRingClosure::ApplyBends() {
+    for (std::size_t k = 0; k < bentAngles.size(); ++k) {
+        const BentAngle& bent = bentAngles[k];
+        const double bend = values[variables.size() + k];
+        if (bent.angle) bent.atom->angle = bent.angleValue + bend;
+        if (bent.second) bent.atom->dihedral = bent.secondValue + (bent.angle ? -bend : bend);
+    }
 }
 
 double vrtMinRingClosure::EvaluateObjective(const double* given) {
-    if (given != values.data()) std::copy(given, given + variables.size(), values.begin());
+    if (given != values.data()) std::copy(given, given + variables.size() + bentAngles.size(), values.begin());
     ApplyValues();
     opter_->PlaceAllAtoms();
     return Objective();
@@ -281,14 +311,30 @@ double vrtMinRingClosure::Objective() const {
         const double a = AngleDegrees(term.first->GetXYZ(), term.vertex->GetXYZ(), term.third->GetXYZ());
         angles += (a - term.target) * (a - term.target);
     }
+    std::size_t angleTerms = closureAngles.size();
+    for (std::size_t k = 0; k < bentAngles.size(); ++k) {
+        // A coupled bend changes two angles by as much.
+        const double bend = values[variables.size() + k];
+        const int changed = (bentAngles[k].angle ? 1 : 0) + (bentAngles[k].second ? 1 : 0);
+        angles += changed * bend * bend;
+        angleTerms += static_cast<std::size_t>(changed);
+    }
     double objective = 0.0;
     if (!closureBonds.empty()) objective += 50.0 * distances / static_cast<double>(closureBonds.size());
-    if (!closureAngles.empty()) objective += angles / 50.0 / static_cast<double>(closureAngles.size());
+    if (angleTerms > 0) objective += angles / 50.0 / static_cast<double>(angleTerms);
     return objective;
 }
 
 int vrtMinRingClosure::Evaluate(const double* given, double* gradient, int n, double& objective) {
     objective = EvaluateObjective(given);
+    if (!bentAngles.empty()) {
+        // Bent angles move atoms in ways the rigid turns below do not describe: every component comes from
+        // central differences. A large block makes this the closure's longest step: the time limit is
+        // checked at every gradient.
+        if (opter_->converter) opter_->converter->Checkpoint("ring closure");
+        for (int k = 0; k < n; ++k) gradient[k] = CentralDifference(k, kBendingStep);
+        return EndEvaluation(n, objective, true);
+    }
     const std::size_t atomCount = opter_->atoms.size();
     std::vector<Point3D> where(atomCount);
     for (std::size_t i = 0; i < atomCount; ++i) where[i] = opter_->atoms[i]->GetXYZ();
@@ -360,15 +406,24 @@ int vrtMinRingClosure::Evaluate(const double* given, double* gradient, int n, do
     bool moved = false;
     for (int k = 0; k < n; ++k) {
         if (!std::isnan(gradient[k])) continue;
-        const double keep = values[static_cast<std::size_t>(k)];
-        values[static_cast<std::size_t>(k)] = keep - kDifferenceStep;
-        const double low = EvaluateObjective(values.data());
-        values[static_cast<std::size_t>(k)] = keep + kDifferenceStep;
-        const double high = EvaluateObjective(values.data());
-        values[static_cast<std::size_t>(k)] = keep;
-        gradient[k] = (high - low) / (2.0 * kDifferenceStep);
+        gradient[k] = CentralDifference(k, kDifferenceStep);
         moved = true;
     }
+    return EndEvaluation(n, objective, moved);
+}
+
+double vrtMinRingClosure::CentralDifference(int k, double step) {
+    const double keep = values[static_cast<std::size_t>(k)];
+    values[static_cast<std::size_t>(k)] = keep - step;
+    const double low = EvaluateObjective(values.data());
+    values[static_cast<std::size_t>(k)] = keep + step;
+    const double high = EvaluateObjective(values.data());
+    values[static_cast<std::size_t>(k)] = keep;
+    return (high - low) / (2.0 * step);
+}
+
+int vrtMinRingClosure::EndEvaluation(int n, double objective, bool moved) {
+    // Differences moved the atoms: they go back to the point evaluated.
     if (moved) {
         ApplyValues();
         opter_->PlaceAllAtoms();
@@ -378,6 +433,67 @@ int vrtMinRingClosure::Evaluate(const double* given, double* gradient, int n, do
         bestValues.assign(values.begin(), values.begin() + n);
     }
     return 0;
+}
+
+bool vrtMinRingClosure::ClosureBondsOpen(const std::vector<double>& dihedrals) {
+    EvaluateObjective(dihedrals.data());
+    for (std::size_t b = 0; b < closureBonds.size(); ++b) {
+        const double d = closureBonds[b]->atom1->GetXYZ().DistanceTo(closureBonds[b]->atom2->GetXYZ());
+        if (std::fabs(d - closureLengths[b]) > kOpenBond * closureLengths[b]) return true;
+    }
+    return false;
+}
+
+void vrtMinRingClosure::CollectBentAngles() {
+    bentAngles.clear();
+    for (vrtAtom* x : opter_->atoms) {
+        vrtAtom* d = AsAtom(x->distanceAtom);
+        vrtAtom* a = AsAtom(x->angleAtom);
+        if (!d || !a || x->ringState <= 0 || d->ringState <= 0 || a->ringState <= 0) continue;
+        if (!opter_->FindBond(x, d) || !opter_->FindBond(d, a)) continue;
+        vrtAtom* t = AsAtom(x->dihedralAtom);
+        const bool second = t && x->dihedralKind != 0 && opter_->FindBond(d, t);
+        if (d->HasPlanarGeometry()) {
+            // In the plane: a dihedral keeps X there whatever its angle; two angles keep it there while they
+            // add up to what they did.
+            if (x->dihedralKind == 0 || second) bentAngles.push_back({x, true, second, x->angle, x->dihedral});
+            continue;
+        }
+        bentAngles.push_back({x, true, false, x->angle, x->dihedral});
+        if (second) bentAngles.push_back({x, false, true, x->angle, x->dihedral});
+    }
+}
+
+double vrtMinRingClosure::BendToClose(double objective, const std::vector<double>& dihedrals) {
+    CollectBentAngles();
+    if (bentAngles.empty()) return objective;
+    const std::size_t n = variables.size();
+    values.assign(n + bentAngles.size(), 0.0);
+    std::copy(dihedrals.begin(), dihedrals.begin() + static_cast<std::ptrdiff_t>(n), values.begin());
+    if (opter_->converter) opter_->converter->Checkpoint("ring closure");
+    const double bent = RelaxAngles(kMostBendingIterations);
+    // A bend far beyond what strain gives a ring (norbornane's bridge bends by about 10 degrees) turns a
+    // centre inside out, against its stereo: such a closure is not taken.
+    double largest = 0.0;
+    for (std::size_t k = 0; k < bentAngles.size(); ++k) largest = std::max(largest, std::fabs(values[n + k]));
+    bent_ = bent < objective && largest <= kLargestBend;
+    if (!bent_) {
+        // No better: the angles and dihedrals go back to what the z-matrix and the starts gave.
+        std::fill(values.begin() + static_cast<std::ptrdiff_t>(n), values.end(), 0.0);
+        std::copy(dihedrals.begin(), dihedrals.begin() + static_cast<std::ptrdiff_t>(n), values.begin());
+    }
+    ApplyValues();
+    bentAngles.clear();
+    return bent_ ? bent : objective;
+}
+
+double vrtMinRingClosure::RelaxAngles(int iterations) {
+    const int n = static_cast<int>(variables.size() + bentAngles.size());
+    bestObjective = EvaluateObjective(values.data());
+    int count = 0;
+    const unsigned char stop = 0;
+    Minimize(n, values.data(), kMinimumError, kMinimumRmsGradient, iterations, count, 18, 64.0, &stop, nullptr);
+    return EvaluateObjective(values.data());
 }
 
 void vrtMinRingClosure::AddCurrentStart(ClosureStartSet& set) {

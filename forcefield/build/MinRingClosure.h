@@ -2,7 +2,9 @@
 // the z-matrix tree, and after placement these closure bonds are too long or too short and the angles at
 // their ends are wrong. The closure varies the z-matrix dihedrals of suitable ring atoms until the closure
 // bonds reach their ideal lengths and the angles at their ends their ideal values, from up to 81 starts
-// (staggered turns of the dihedrals at bridgeheads), minimising the best three.
+// (staggered turns of the dihedrals at bridgeheads), minimising the best three. A ring that no turn of
+// dihedrals closes (a bridged system, whose bridge angle is far below the ideal, or a flat fused system with
+// no bond to turn about) is closed by bending its ring angles as well, each held to its ideal value.
 #pragma once
 
 #include <map>
@@ -77,9 +79,41 @@ public:
     std::map<vrtAtom*, std::vector<vrtAtom*>> dependencies;
     std::vector<vrtAtom*> variables;
 
+    // One bend that the closure may make when turning dihedrals alone cannot close the rings: the angle
+    // X-D-A of an atom, or its second angle X-D-T, or, at a planar centre D, both at once in opposite
+    // directions, which keeps X in the plane of D's neighbours. Its variable is the bend in degrees from the
+    // values the z-matrix gave.
+    struct BentAngle {
+        vrtAtom* atom = nullptr;
+        bool angle = false;  // the bend opens X-D-A
+        bool second = false; // the bend closes X-D-T (opens it when alone)
+        double angleValue = 0.0;
+        double secondValue = 0.0;
+    };
+    // Whether, at the given values of the dihedral variables, a closure bond is more than 5 % off its
+    // ideal length.
+    bool ClosureBondsOpen(const std::vector<double>& dihedrals);
+    // Collects the bends: one at every ring atom of the block placed from two ring neighbours of a ring
+    // atom D; at a non-planar D the angle and the second angle bend apart.
+    void CollectBentAngles();
+    // Writes the bends of `values` (after the dihedral variables) into the atoms' angles.
+    void ApplyBends();
+    // When bending beats `objective` (reached with the dihedral variables at `dihedrals`), keeps the bent
+    // angles; else puts the dihedrals and angles back. The objective kept.
+    double BendToClose(double objective, const std::vector<double>& dihedrals);
+    // Minimises dihedrals and bends together from the values in `values`; the objective reached.
+    double RelaxAngles(int iterations);
+    std::vector<BentAngle> bentAngles;
+
 private:
+    // The derivative of the objective by value k from the objective at k -+ step (the values kept).
+    double CentralDifference(int k, double step);
+    // Places the atoms at the evaluated values again when differences moved them, keeps the best values;
+    // 0.
+    int EndEvaluation(int n, double objective, bool moved);
     // Per variable, which block atoms turn with its dihedral (those off the fixed side), by list position.
     std::vector<std::vector<char>> moving_;
     std::map<const vrtAtom*, int> positions_;
     RingBlockOpter* opter_;
+    bool bent_ = false; // the last Solve kept bent angles
 };

@@ -22,6 +22,9 @@ RingBlockOpter::RingBlockOpter(Vrt2DStructureConverter* owner, int block) : conv
             if (!other || other->block != block) continue;
             auto* bondCopy = new vrtBond(copy, sourceToCopy[other], bond->coreBond);
             bondCopy->order = bond->CoreOrder();
+            // The copy keeps the perception's delocalised mark: the ring rules tell an aromatic ring's
+            // written single bonds from true ones by it.
+            bondCopy->delocalized = bond->delocalized;
             bonds.push_back(bondCopy);
             copy->AddBond(bondCopy);
             ++bondCount;

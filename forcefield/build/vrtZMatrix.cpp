@@ -585,9 +585,9 @@ bool LiesFlatInItsRing(const vrtAtom* atom) {
            (atom->atomType->Geometry == kGeometryBent && atom->atomType->GetPiBondWeight() > 0);
 }
 
-// The angle between sides 0 and 1 of the flat pentagon with the given side lengths whose corners lie on
-// one circle; 108 for five equal sides. 0 when no such pentagon holds the circle's centre.
-double CyclicPentagonAngle(const double (&sides)[5]) {
+// The angle between sides 0 and 1 of the flat polygon with the given side lengths whose corners lie on one
+// circle; 108 for five equal sides, 120 for six. 0 when no such polygon holds the circle's centre.
+double CyclicPolygonAngle(const std::vector<double>& sides) {
     double longest = 0.0;
     for (double side : sides) {
         if (!(side > 0.0)) return 0.0;
@@ -610,37 +610,56 @@ double CyclicPentagonAngle(const double (&sides)[5]) {
     return (kHalfTurn - 0.5 * (a + b)) * kDegreesPerRadian;
 }
 
+// The atoms of the ring of five or six that the path x, d, r closes through `closing` (the ring atom bonded
+// to x), in ring order from x; empty when they cannot be walked.
+std::vector<vrtAtom*> RingInOrder(vrtAtom* x, vrtAtom* d, vrtAtom* r, vrtAtom* closing, int size) {
+    if (!closing) return {};
+    for (vrtBond* first : r->bonds) {
+        vrtAtom* m1 = first->Other(r);
+        if (m1 == d || m1 == x || m1 == closing) continue;
+        if (size == 5 && closing->FindBondTo(m1)) return {x, d, r, m1, closing};
+        if (size != 6) continue;
+        for (vrtBond* second : m1->bonds) {
+            vrtAtom* m2 = second->Other(m1);
+            if (m2 != r && m2 != d && m2 != x && m2 != closing && closing->FindBondTo(m2))
+                return {x, d, r, m1, m2, closing};
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 double vrtZMatrix::CapRingAngle(vrtAtom* x, vrtAtom* d, vrtAtom* r, double value) {
     int size = 0;
     vrtAtom* closing = nullptr;
-    if (!ClosesRing({x, d, r}, 5, &size, &closing)) return value;
-    double cap = value;
-    if (size == 3) cap = 60.0;
-    if (size == 4) cap = 90.0;
-    if (size == 5) {
-        cap = d->HasPlanarGeometry() ? 111.0 : 104.0;
-        // The angles of a five-membered ring add up to at most 540 degrees (exactly when it is flat), so
-        // three or more planar atoms at 111 leave a ring that cannot close (a ring with a double bond
-        // and a carbonyl): its planar atoms take the regular pentagon's 108. A ring flat all round (an
-        // aromatic five-ring) takes the angles of the flat pentagon of its bond lengths, so that it
-        // closes in its plane with a sulphur's long bonds as well.
-        vrtAtom* middle = nullptr; // the ring atom between r and the closing atom
-        if (closing)
-            for (vrtBond* bond : r->bonds)
-                if (vrtAtom* m = bond->Other(r); m != d && m != x && closing->FindBondTo(m)) middle = m;
-        vrtAtom* const ring[5] = {x, d, r, middle, closing};
-        int flat = 0;
-        for (vrtAtom* atom : ring)
-            if (LiesFlatInItsRing(atom)) ++flat;
-        if (middle && flat == 5) {
-            double sides[5];
-            for (int i = 0; i < 5; ++i) sides[i] = BondLengthFromTables(ring[i], ring[(i + 1) % 5]);
-            if (const double angle = CyclicPentagonAngle(sides); angle > 0.0) return std::min(value, angle);
-        }
-        if (middle && flat >= 3 && LiesFlatInItsRing(d)) cap = 108.0;
+    if (!ClosesRing({x, d, r}, 6, &size, &closing)) return value;
+    if (size == 3) return std::min(value, 60.0);
+    if (size == 4) return std::min(value, 90.0);
+    // A ring that lies flat (an aromatic ring, a pyridone or chromone, a five-ring with one saturated atom
+    // beside four flat ones, as in indene or an oxindole) takes the angles of the flat polygon of its bond
+    // lengths, so that it closes in its plane: the table's 122.5 degrees at a ring carbonyl or the 109.5 of
+    // a ring oxygen or sulphur would leave it puckered, and a sulphur's long bonds need a narrow angle.
+    const std::vector<vrtAtom*> ring = RingInOrder(x, d, r, closing, size);
+    int flat = 0;
+    const vrtAtom* bent = nullptr;
+    for (vrtAtom* atom : ring) {
+        if (LiesFlatInItsRing(atom)) ++flat;
+        else bent = atom;
     }
+    const std::size_t n = ring.size();
+    const bool lieFlat = n == 5 ? flat >= 4 : n == 6 && (flat == 6 || (flat == 5 && bent->symbol != "C"));
+    if (lieFlat) {
+        std::vector<double> sides(n);
+        for (std::size_t i = 0; i < n; ++i) sides[i] = BondLengthFromTables(ring[i], ring[(i + 1) % n]);
+        if (const double angle = CyclicPolygonAngle(sides); angle > 0.0) return n == 5 ? std::min(value, angle) : angle;
+    }
+    if (size != 5) return value;
+    // The angles of a five-membered ring add up to at most 540 degrees (exactly when it is flat), so three
+    // or more planar atoms at 111 leave a ring that cannot close (a ring with a double bond and a
+    // carbonyl): its planar atoms take the regular pentagon's 108.
+    double cap = d->HasPlanarGeometry() ? 111.0 : 104.0;
+    if (n == 5 && flat >= 3 && LiesFlatInItsRing(d)) cap = 108.0;
     return std::min(value, cap);
 }
 
@@ -861,7 +880,7 @@ void vrtZMatrix::ChooseDihedralValue(vrtAtom* x, bool refining) {
         x->dihedral = !inputPositions.empty() ? InputDihedral(x, d, a, t) : CurrentDihedral(x, d, a, t);
         return;
     }
-    const bool singleXD = xd->CoreOrder() == 1, singleDA = da->CoreOrder() == 1, singleAT = at->CoreOrder() == 1;
+    const bool singleXD = xd->IsTrueSingle(), singleDA = da->IsTrueSingle(), singleAT = at->IsTrueSingle();
     double value = 0.0;
     if (!cis) {
         if (singleXD == singleAT) value = 180.0;

@@ -169,6 +169,9 @@ public:
     // The core bond's order code (0 without a core bond).
     int CoreOrder() const;
     bool IsNotSingle() const { return CoreOrder() != 1; }
+    // A single bond that the perception does not take as delocalised: a written single bond of an aromatic
+    // ring is half a double bond, and the ring does not turn about it.
+    bool IsTrueSingle() const { return CoreOrder() == 1 && !delocalized; }
     bool JoinsRealAtoms() const;
     bool HasNoDummyEnd() const;
 

@@ -858,6 +858,13 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
         for (std::size_t i = 0; i < count; ++i)
             implicit[i] = valence->m_hCounts[static_cast<std::size_t>(atoms[i]->index)] >> 4;
     for (std::size_t i = 0; i < count; ++i) AddCountedHydrogens(*this, atoms[i], implicit[i]);
-    if (placedHere_) TurnBranchesApart(atoms, bonds);
+    // Branches turn once per placement, or again when hydrogens came since: a checked conversion completes
+    // its hydrogens before its report and the model's import asks again, and a second turning pass there
+    // would move what the report describes (and give a checked conversion other coordinates).
+    const bool added = atoms.size() > count;
+    if (placedHere_ && (added || !branchesTurned_)) {
+        TurnBranchesApart(atoms, bonds);
+        branchesTurned_ = true;
+    }
     return static_cast<int>(atoms.size() - count);
 }

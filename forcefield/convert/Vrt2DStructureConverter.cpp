@@ -8,6 +8,7 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkVal.h"
 #include "chemcore/cip/cipDescriptorAnalysis.h"
 #include "chemcore/perception/mkDekek.h"
 #include "chemcore/perception/mkPercep.h"
@@ -167,7 +168,7 @@ bool Vrt2DStructureConverter::Setup(mkMolecule* core, bool keepGeometry) {
         for (int i = 0; i < molecule->GetNA() && !holes; ++i) holes = !molecule->GetAtom(i);
         for (int j = 0; j < molecule->GetNB() && !holes; ++j) holes = !molecule->GetBond(j);
         if (holes) molecule->Compact();
-        if (molecule->GetNA() >= 2 && molecule->GetNB() == 0) PerceiveBonds(0.1);
+        if (options_.perceiveMissingBonds && molecule->GetNA() >= 2 && molecule->GetNB() == 0) PerceiveBonds(0.1);
         SolveKeepingHydrogenCounts(*molecule);
 
         for (int i = 0; i < molecule->GetNA(); ++i) atoms.push_back(new vrtAtom(molecule, i));
@@ -204,6 +205,7 @@ bool Vrt2DStructureConverter::Setup(mkMolecule* core, bool keepGeometry) {
                 atom->atomType = i < types.size() ? types[i] : nullptr;
                 if (atom->atomType) atom->rectificationType = atom->atomType->RectificationType;
             }
+            TypeSubstitutedRingNitrogens();
         }
 
         const bool ringsBuilt = BuildRings();
@@ -236,6 +238,30 @@ bool Vrt2DStructureConverter::Setup(mkMolecule* core, bool keepGeometry) {
         return false;
     }
     return !atoms.empty();
+}
+
+void Vrt2DStructureConverter::TypeSubstitutedRingNitrogens() {
+    // The table's pyrrole nitrogen asks for its hydrogen, so the rules type the nitrogen of an N-aryl
+    // pyrazole, an N-methylpyrrole or a ring-fusion nitrogen (imidazothiazoles, indolizines) as the
+    // two-connected pyridine nitrogen, whose bent geometry puts its third neighbour out of the ring's plane.
+    // A nitrogen with three neighbours in a delocalised ring is the pyrrole's: planar.
+    // Hydrogens still implicit count as neighbours (the [nH] of a line notation).
+    const AtomTypeEntry* pyrrole = atomTypeTable->FindByName("N Pyrrole");
+    if (!pyrrole) return;
+    mkVal* valence = nullptr;
+    try {
+        valence = molecule->GetVal();
+    } catch (const std::exception&) {
+    }
+    for (vrtAtom* atom : atoms) {
+        if (!atom->atomType || atom->symbol != "N" || atom->atomType->Geometry != kGeometryBent) continue;
+        int delocalised = 0;
+        for (const vrtBond* bond : atom->bonds) delocalised += bond->delocalized ? 1 : 0;
+        const int implicit = valence ? valence->m_hCounts[static_cast<std::size_t>(atom->index)] >> 4 : 0;
+        if (atom->CountRealBonds() + implicit != 3 || delocalised < 2) continue;
+        atom->atomType = pyrrole;
+        atom->rectificationType = pyrrole->RectificationType;
+    }
 }
 
 bool Vrt2DStructureConverter::BuildRings() {
@@ -367,13 +393,18 @@ bool Vrt2DStructureConverter::Convert(bool addHydrogens, bool keepInputGeometry)
             referencePositions.assign(atoms.size(), Point3D(0.0, 0.0, 0.0));
             for (std::size_t i = 0; i < atoms.size(); ++i) referencePositions[i] = atoms[i]->GetXYZ();
         }
+        bool withoutCoordinates = true;
+        for (const vrtAtom* atom : atoms)
+            if ((atom->GetXYZ() - atoms.front()->GetXYZ()).SquaredLength() > 1e-12) withoutCoordinates = false;
         SetAllVisited(false);
         placedHere_ = true;
+        branchesTurned_ = false;
         ApplyRingTemplates();
         for (std::size_t b = 0; b < blocks.size(); ++b)
             if (blocks[b].kind == kChainBlock) BuildChainBlock(static_cast<int>(b));
         PlaceBlocks();
         if (keepInputGeometry) AlignToInputGeometry();
+        else if (withoutCoordinates) OrientByPrincipalAxes();
         ArrangeFragments();
         for (int j = 0; j < molecule->GetNB(); ++j)
             if (mkBond* bond = molecule->GetBond(j)) bond->SetGStereo(0, -1);

@@ -34,6 +34,9 @@ class mkStereo_sp3;
 struct ConvertOptions {
     double timeLimitSeconds = 5.0; // 0 or less: no limit
     std::function<double()> clock;
+    // A molecule without bonds gets bonds read from its atoms' distances; off when its source lists every
+    // bond (an SD record's ions stay apart).
+    bool perceiveMissingBonds = true;
 };
 
 // Thrown by Checkpoint when the time limit is spent; caught by Setup and Convert (and by the model's import
@@ -142,6 +145,9 @@ public:
     // Builds 3D coordinates. False when there is no molecule or no atom, when Setup failed, or when the time
     // limit is spent or a lookup throws (the reason in GetFailure).
     bool Convert(bool addHydrogens, bool keepInputGeometry);
+    // A three-connected nitrogen of a delocalised ring that the rules typed as the pyridine nitrogen
+    // becomes the pyrrole nitrogen.
+    void TypeSubstitutedRingNitrogens();
     bool BuildRings();
     bool BuildBlocks();
     bool BuildRingBlocks();
@@ -171,6 +177,9 @@ public:
                     std::vector<vrtAtom*>& path);
     void GetFusionAtoms(int blockIndex, std::vector<vrtAtom*>& out);
     void AlignToInputGeometry();
+    // Turns a structure built from input without coordinates (every atom at one point, as line notations
+    // give) so that its widest extent runs along x and its flattest along z: a flat molecule faces the viewer.
+    void OrientByPrincipalAxes();
     // Van der Waals radius of an atom for contact checks: the type table's VDW of its symbol, else 1.8 x the
     // covalent radius, else 1.5.
     double AtomRadius(const vrtAtom* atom);
@@ -234,6 +243,8 @@ protected:
     // Set once this converter has placed the atoms: only then may completing hydrogens turn branches apart
     // (coordinates read from a file are kept as they are).
     bool placedHere_ = false;
+    // Set once the branches of this placement have been turned apart.
+    bool branchesTurned_ = false;
 };
 
 // The converter the model uses: sets up over a molecule at once, and is the model's convertor (the bridge

@@ -135,8 +135,14 @@ void MDLToPLXConverter::ConvertAtom(std::int32_t number) {
     PlaceAtAtom(node, atom);
 
     if (atom.m_rgroup != 0) {
+        // An R-group atom is no carbon: with the group's definition it names that alternative group, without
+        // one it is a node whose label ("R" and the number) a reader takes as an R-group label.
         const std::int32_t n = atom.m_rgroup;
-        if (n > 0 && m_altGroups.size() >= std::size_t(n)) node.altGroupID = m_altGroups[std::size_t(n) - 1]->GetID();
+        node.nodeType = 0;
+        if (n > 0 && m_altGroups.size() >= std::size_t(n)) {
+            node.altGroupID = m_altGroups[std::size_t(n) - 1]->GetID();
+            node.nodeType = 9;
+        }
         node.AddChild(std::make_unique<PLXText>(NextID(), "R" + hv::IntToString(n)));
         return;
     }
@@ -299,6 +305,9 @@ void MDLToPLXConverter::ConvertRGroupDefinition(const std::vector<MDLConnTab>& m
             if (point == 1 || point == 3) attach[0] = std::int32_t(i + 1);
             if (point == 2 || point == 3) attach[1] = std::int32_t(i + 1);
         }
+        // The group's valence is its first member's number of attachment points; a reader keeps only the
+        // members that have that many.
+        if (group.valence == 0) group.valence = std::uint16_t((attach[0] != 0) + (attach[1] != 0));
         for (std::int32_t atom : attach) {
             if (atom == 0) continue;
             auto point = std::make_unique<PLXNode>(NextID());

@@ -53,8 +53,13 @@ std::int32_t GetNodeValence(const PLXNode& node, bool elementValence) {
     if (!elementValence || node.numHydrogens != 0xFFFF || node.abnormalValence ||
         !hv::gPeriodicTable->HasElementData(node.element))
         return truncated;
-    const hv::hvElement& record = hv::gPeriodicTable->GetElementByIndex(node.element);
-    const int charge = node.charge >> 24;
+    return ElementValenceForSum(node.element, node.charge >> 24, truncated);
+}
+
+std::int32_t ElementValenceForSum(std::uint16_t element, int charge, std::int32_t bondOrderSum) {
+    hv::gPeriodicTable->EnsureLoaded();
+    if (!hv::gPeriodicTable->HasElementData(element)) return 0;
+    const hv::hvElement& record = hv::gPeriodicTable->GetElementByIndex(element);
     const std::vector<std::int32_t>& valences = hv::hvElement::GetValences(&record, charge);
     // The first-listed valence belongs to the element whose list GetValences chose.
     std::int32_t firstListed = record.defaultValence;
@@ -64,7 +69,7 @@ std::int32_t GetNodeValence(const PLXNode& node, bool elementValence) {
                           ? hv::gPeriodicTable->GetElementByIndex(static_cast<std::uint32_t>(other)).defaultValence
                           : 0;
     }
-    return SelectValence(valences, firstListed, truncated);
+    return SelectValence(valences, firstListed, bondOrderSum);
 }
 
 std::int32_t SelectValence(const std::vector<std::int32_t>& valences, std::int32_t firstListed,

@@ -14,6 +14,10 @@ std::string GetNodeLabelText(const PLXNode& node);
 // The hydrogen count (when given) plus the bond orders, truncated; with `elementValence`, for a node of a
 // known element with no hydrogen count and a normal valence, the element's valence that the sum selects.
 std::int32_t GetNodeValence(const PLXNode& node, bool elementValence);
+// The valence that a bond-order sum selects for an element at an integer charge: the first valence of the
+// list of the element with the same electron count that is not below the sum, but at least that element's
+// first-listed valence; 0 for an element without data.
+std::int32_t ElementValenceForSum(std::uint16_t element, int charge, std::int32_t bondOrderSum);
 // The smallest valence of the ascending list not below the sum, but at least the first-listed valence
 // (0 for an empty list).
 std::int32_t SelectValence(const std::vector<std::int32_t>& valences, std::int32_t firstListed,

@@ -444,8 +444,10 @@ struct StructOutput {
 
 } // namespace
 
-int BondTypeFromPLXOrder(const PLXBond& bond) {
-    switch (bond.order) {
+int BondTypeFromPLXOrder(const PLXBond& bond) { return MDLBondTypeFromPLXOrder(bond.order); }
+
+int MDLBondTypeFromPLXOrder(std::int32_t order) {
+    switch (order) {
     case 2: return 2;
     case 3: return 5;
     case 4:

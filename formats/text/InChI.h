@@ -2,6 +2,7 @@
 // from the ordering attributes) and InChI strings back to exchange documents.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class PLXBond;
@@ -19,5 +20,7 @@ int& InChIReadingDeadlineMs();
 // The InChIKey of an InChI text; empty when the text is refused or the library gives none, with the reason
 // in `reason` when given. Texts over 64 KB are refused.
 std::string InChIKeyFromInChI(const std::string& inchi, std::string* reason = nullptr);
-// The MDL bond type (1 to 8) of an exchange bond order.
+// The MDL bond type (1 to 8) of an exchange bond order: -1 (any) 8, 2 double, 3 single or double 5, 4 and 0x100
+// triple 3, 0x80 aromatic 4, 0x81 6, 0x82 7, anything else 1.
+int MDLBondTypeFromPLXOrder(std::int32_t order);
 int BondTypeFromPLXOrder(const PLXBond& bond);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "forcefield/params/AtomTypeEntry.h"
+#include "hvutil/mkPerfectMatching.h"
 #include "model/containers/ModelObjectSet.h"
 #include "model/geometry/RingPerception.h"
 #include "model/objects/Atom.h"
@@ -366,8 +367,8 @@ enum KekuleStatus : int {
     kExcluded = 5,
 };
 
-// The search backtracks; a system built to make it explode stops here. Molecules settle in a few steps per
-// bond (C540 in 84), but the search explodes on a fullerene as large as C1620 too.
+// The backtracking search, left only the systems that have no Kekule structure (see SolveSystem), stops here
+// when one is built to make it explode.
 constexpr long long kKekuleBaseSteps = 2'000'000;
 constexpr long long kKekuleStepsPerBond = 200;
 
@@ -387,6 +388,9 @@ private:
     bool GetCentralAtomBonds(Atom* atom, Bond* out[3]);
     bool FindBlockingCenter(std::size_t first, std::size_t end, Bond* out[3]);
     bool FindLonePairDonor(std::size_t first, std::size_t end, Bond* out[3]);
+    std::size_t SystemEnd(std::size_t seed) const;
+    bool SolveSystem(std::size_t seed, std::size_t end);
+    bool SolveSystemWithoutCations(std::size_t seed, std::size_t end);
     void Assign();
     void RecomputeCharges();
 
@@ -402,6 +406,8 @@ private:
     // Worklist atoms by output rank, and those of them with at most one unvisited delocalised bond.
     std::set<int> worklist_;
     std::set<int> oneChoice_;
+    mkPerfectMatching matching_;
+    std::vector<int> vertexOf_;
 };
 
 void KekulePass::RankAtoms() {
@@ -560,18 +566,125 @@ bool KekulePass::FindLonePairDonor(std::size_t first, std::size_t end, Bond* out
     return false;
 }
 
+std::size_t KekulePass::SystemEnd(std::size_t seed) const {
+    std::size_t end = seed + 1;
+    while (end < order_.size() && status_[static_cast<std::size_t>(order_[end]->GetIndex())] != kSeed) ++end;
+    return end;
+}
+
+// The search below tries each bond of a system in visiting order double first, then single, and takes the
+// first arrangement in which every atom has exactly one double bond: a forced bond's order follows from
+// the bonds of its atom visited before it, so the first arrangement is the one that makes each bond in turn
+// double whenever the rest can still be completed. A perfect matching of the system's atoms, kept up to
+// date bond by bond, answers that in polynomial time. A system with no perfect matching is where the search
+// would try every order and then fix a centre or a lone-pair atom single; that is done at once. True when
+// the system's orders are given; false when it has no Kekule structure left to fix (or an atom has a
+// delocalised bond outside the search whose order is not single): its orders are untouched (0) and the
+// search takes it, for the orders it leaves when it gives up.
+bool KekulePass::SolveSystem(std::size_t seed, std::size_t end) {
+    for (;;) {
+        std::vector<Atom*> atoms;
+        for (std::size_t k = seed; k < end; ++k) {
+            if (Status(order_[k]) == kExcluded) continue;
+            for (Atom* a : {order_[k]->GetAtom1(), order_[k]->GetAtom2()}) {
+                int& vertex = vertexOf_[static_cast<std::size_t>(a->GetIndex())];
+                if (vertex >= 0) continue;
+                vertex = static_cast<int>(atoms.size());
+                atoms.push_back(a);
+            }
+        }
+        bool plain = true;
+        for (Atom* a : atoms)
+            for (Bond* bond : a->GetBondList()) {
+                const int status = Status(bond);
+                if (bond->GetBondType() == kBondDelocalized && (status == kNotDelocalized || status == kExcluded))
+                    plain = plain && bond->GetStoredOrder() == 1;
+            }
+        auto vertex = [this](const Atom* a) { return vertexOf_[static_cast<std::size_t>(a->GetIndex())]; };
+        matching_.Reset(static_cast<int>(atoms.size()));
+        for (std::size_t k = seed; k < end; ++k)
+            if (Status(order_[k]) != kExcluded)
+                matching_.AddEdge(static_cast<int>(k - seed), vertex(order_[k]->GetAtom1()), vertex(order_[k]->GetAtom2()));
+        for (Atom* a : atoms) vertexOf_[static_cast<std::size_t>(a->GetIndex())] = -1;
+        if (!plain) return false;
+        if (matching_.Complete()) {
+            for (std::size_t k = seed; k < end; ++k) {
+                if (Status(order_[k]) == kExcluded) continue;
+                const int id = static_cast<int>(k - seed);
+                const bool doubled = matching_.Force(id);
+                if (!doubled) matching_.Exclude(id);
+                order_[k]->SetStoredOrder(doubled ? 2 : 1);
+            }
+            return true;
+        }
+        Bond* centre[3] = {nullptr, nullptr, nullptr};
+        if (!FindBlockingCenter(seed, end, centre) && !FindLonePairDonor(seed, end, centre)) return false;
+        for (Bond* c : centre) {
+            if (!c) continue;
+            c->SetStoredOrder(1);
+            Status(c) = kExcluded;
+        }
+    }
+}
+
+// A structure that gives a pyrrole-like atom a double bond makes it a cation: an even system with two such
+// atoms (the N-H nitrogens of a porphyrin) has one with a double bond on every atom. The system is solved
+// again with those atoms' bonds single, and that structure is kept when the system has one.
+bool KekulePass::SolveSystemWithoutCations(std::size_t seed, std::size_t end) {
+    if (!SolveSystem(seed, end)) return false;
+    for (;;) {
+        std::vector<Atom*> donors;
+        for (std::size_t k = seed; k < end; ++k) {
+            Bond* bond = order_[k];
+            if (bond->GetStoredOrder() != 2) continue;
+            for (Atom* atom : {bond->GetAtom1(), bond->GetAtom2()})
+                if (IsLonePairDonor(atom)) donors.push_back(atom);
+        }
+        if (donors.empty()) return true;
+        std::vector<std::pair<int, int>> kept;
+        kept.reserve(end - seed);
+        for (std::size_t k = seed; k < end; ++k) kept.emplace_back(order_[k]->GetStoredOrder(), Status(order_[k]));
+        for (Atom* atom : donors)
+            for (Bond* own : atom->GetBondList())
+                if (own->IsDelocalizedType()) {
+                    own->SetStoredOrder(1);
+                    Status(own) = kExcluded;
+                }
+        for (std::size_t k = seed; k < end; ++k)
+            if (Status(order_[k]) != kExcluded) order_[k]->SetStoredOrder(0);
+        if (SolveSystem(seed, end)) continue;
+        for (std::size_t k = seed; k < end; ++k) {
+            order_[k]->SetStoredOrder(kept[k - seed].first);
+            Status(order_[k]) = kept[k - seed].second;
+        }
+        return true;
+    }
+}
+
 void KekulePass::Assign() {
     const std::size_t count = order_.size();
     for (Bond* bond : order_) bond->SetStoredOrder(0);
+    vertexOf_.assign(static_cast<std::size_t>(set_.GetNumAtoms()), -1);
     const long long limit = kKekuleBaseSteps + kKekuleStepsPerBond * static_cast<long long>(count);
     long long steps = 0;
     std::size_t i = 0;
     std::size_t s = 0;
+    // The seed of the system left to the search.
+    std::size_t searched = count;
     while (i < count) {
         if (++steps > limit)
             throw std::runtime_error("The Kekule structure search over " + std::to_string(count) +
                                      " delocalised bonds stopped after " + std::to_string(limit) + " steps");
         Bond* bond = order_[i];
+        if (Status(bond) == kSeed && i != searched) {
+            const std::size_t end = SystemEnd(i);
+            if (SolveSystemWithoutCations(i, end)) {
+                i = end;
+                continue;
+            }
+            searched = s = i;
+            continue;
+        }
         if (Status(bond) == kExcluded) {
             ++i;
             continue;
@@ -603,8 +716,7 @@ void KekulePass::Assign() {
         // pyrene-like core) may block it, failing that a pyrrole-like atom: fix its bonds single and start
         // the system again. The search for either stays within this system; a later system is not touched
         // for this one's sake.
-        std::size_t systemEnd = s + 1;
-        while (systemEnd < count && Status(order_[systemEnd]) != kSeed) ++systemEnd;
+        const std::size_t systemEnd = SystemEnd(s);
         Bond* centre[3] = {nullptr, nullptr, nullptr};
         if (FindBlockingCenter(s, systemEnd, centre) || FindLonePairDonor(s, systemEnd, centre)) {
             for (std::size_t k = j + 1; k-- > s;)

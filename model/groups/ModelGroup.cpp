@@ -92,6 +92,7 @@ ModelGroup& ModelGroup::CopyFrom(const ModelGroup& group) {
     m_childList.clear();
     m_chainStash.clear(); // the records are not this group's to delete
     m_stashFlag = false;
+    if (m_hierarchy) m_hierarchy->NoteGroupOverwritten();
     return *this;
 }
 
@@ -113,10 +114,11 @@ void ModelGroup::SetName(const std::string& name) {
 }
 
 void ModelGroup::SetLabel(const std::string& label) {
+    const std::int32_t oldNumber = m_number;
     m_label = label;
     RebuildFullName();
-    m_number = 0;
     m_number = ReadLabelNumber(m_label);
+    if (m_hierarchy) m_hierarchy->NoteLabelChanged(this, oldNumber);
 }
 
 const ModelGroup::ChildList& ModelGroup::GetChildren() const {
@@ -215,13 +217,15 @@ void ModelGroup::InsertChild(ModelObject* object) {
     const bool inserted = m_childSet.insert(object).second;
     if (inserted && !m_childList.empty()) m_childList.push_back(object);
     object->SetParent(this);
+    if (inserted && m_hierarchy) m_hierarchy->NoteChildInserted(this, object);
 }
 
 void ModelGroup::EraseChild(ModelObject* object) {
     if (!object) return;
-    m_childSet.erase(object);
+    const bool erased = m_childSet.erase(object) != 0;
     m_childList.clear();
     object->SetParent(nullptr);
+    if (erased && m_hierarchy) m_hierarchy->NoteChildErased(this, object);
 }
 
 void ModelGroup::Dismantle() {

@@ -16,7 +16,7 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkDekek.h"
-#include "chemcore/perception/mkPerfectMatching.h"
+#include "hvutil/mkPerfectMatching.h"
 #include "tests/support/Budget.h"
 #include "tests/support/KekuleSamples.h"
 

@@ -18,6 +18,7 @@
 #include "exchange/drawing/PLXDocument.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/coreio/CoreStructureImport.h"
+#include "formats/sketch/PLXToSketch.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
 #include "model/containers/ViewableModel.h"
@@ -87,6 +88,31 @@ TEST(ModuleServices, TheStructureImportReadsLegacyDrawings) {
     EXPECT_EQ(molecule->GetAtom(2)->m_type, 6);
     EXPECT_EQ(molecule->GetNB(), 2);
     SetLegacyDrawingImportReader(nullptr);
+}
+
+// The start-up installs the sketch readers behind the structure import and the writer behind the sketch
+// filters: a sketch of a document opens again as the same structure in both forms.
+TEST(ModuleServices, TheStructureImportReadsSketchesInBothForms) {
+    ScopedCoreHooks restore;
+    InstallModuleServices();
+    std::ifstream file(std::string(VERANTH_TEST_DATA) + "/sketch/ethanol.tgf", std::ios::binary);
+    ASSERT_TRUE(file);
+    PLXDocumentHolder holder;
+    std::string error;
+    ASSERT_EQ(ImportStructure(file, "chemical/x-mdl-tgf", {}, holder, 0, &error), "chemical/x-mdl-tgf") << error;
+    const std::unique_ptr<mkMolecule> molecule = CoreMoleculeFromPLX(*holder.Get());
+    ASSERT_TRUE(molecule);
+    ASSERT_EQ(molecule->GetNA(), 3);
+    EXPECT_EQ(molecule->GetAtom(2)->m_type, 8);
+    std::istringstream binary(WriteSketchOfDocument(*holder.Get(), 1));
+    PLXDocumentHolder again;
+    ASSERT_EQ(ImportStructure(binary, "chemical/x-mdl-isis", {}, again, 0, &error), "chemical/x-mdl-isis") << error;
+    const std::unique_ptr<mkMolecule> reread = CoreMoleculeFromPLX(*again.Get());
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->GetNA(), 3);
+    EXPECT_EQ(reread->GetNB(), 2);
+    SetSketchTextImportReader(nullptr);
+    SetSketchBinaryImportReader(nullptr);
 }
 
 } // namespace

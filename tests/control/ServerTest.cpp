@@ -16,6 +16,7 @@
 #include "platform/Encodings.h"
 #include "platform/FourCC.h"
 #include "render/PortFonts.h"
+#include "tests/support/Budget.h"
 
 namespace {
 
@@ -155,10 +156,12 @@ TEST_F(Server, FillPatternsStopAtTheFirstMissingId) {
     EXPECT_EQ(GetModuleState().fillPatterns, firstFree - 1) << "none after the gap";
 }
 
-TEST_F(Server, AHundredControlsLeaveNothingBehind) {
+// A hundred controls one after another (twenty under the sanitizers, whose checks slow each one tenfold).
+TEST_F(Server, ManyControlsLeaveNothingBehind) {
     std::string base64;
     Base64Encode(ReadWholeFile(folder_ + "/caffeine.vrt"), base64, false, 72);
-    for (int round = 0; round < 100; ++round) {
+    const int rounds = testsupport::kUnderAddressSanitizer ? 20 : 100;
+    for (int round = 0; round < rounds; ++round) {
         ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.vrt"}});
         Call(*c, u"SetData",
              {MakeTextVariant(u"chemical/x-veranth"), MakeTextVariant(compat::text::FromUtf8(base64))});

@@ -61,16 +61,11 @@ protected:
 
 std::string MimeOf(const std::string& file) {
     const std::string suffix = file.substr(file.rfind('.'));
-    return suffix == ".mol" ? "chemical/x-mdl-molfile" : suffix == ".smi" ? "chemical/x-daylight-smiles" : "chemical/x-cml";
+    return suffix == ".mol"   ? "chemical/x-mdl-molfile"
+           : suffix == ".smi" ? "chemical/x-daylight-smiles"
+           : suffix == ".rxn" ? "chemical/x-mdl-rxn"
+                              : "chemical/x-cml";
 }
-
-// Files whose key differs, with the reason: a methyl radical read from SMILES or CML is held as a carbon
-// with three hydrogens given, and the core InChI writer goes through a molfile, which has no place for that
-// count, so it comes back as methane (the molfile from RDKit marks the radical and reads right).
-const std::map<std::string, std::string> kKnownMisses = {
-    {"methyl_radical.smi", "hydrogen count"},
-    {"methyl_radical.cml", "hydrogen count"},
-};
 
 TEST_F(InChIOracleTest, KeysEqualOpenBabelsForMolfileSmilesAndCml) {
     std::ifstream table(kData + "inchi_keys.tsv");
@@ -101,15 +96,16 @@ TEST_F(InChIOracleTest, KeysEqualOpenBabelsForMolfileSmilesAndCml) {
             misses += file + ": not converted (" + e.what() + ")\n";
             continue;
         }
-        const std::string key = KeyOf(*molecule, &why);
+        std::string key = KeyOf(*molecule, &why);
+        if (key.empty()) key = "-"; // no InChI, as for an R-group query, which Open Babel refuses too
         const bool sameAsBabel = key == babel;
         const bool sameAsRDKit = rdkit == "-" || key == rdkit;
-        if ((sameAsBabel && sameAsRDKit) != (kKnownMisses.count(file) == 0))
-            misses += file + ": " + key + " against " + babel + (why.empty() ? "" : " (" + why + ")") + "\n";
-        else ++equal;
+        if (sameAsBabel && sameAsRDKit) ++equal;
+        else misses += file + ": " + key + " against " + babel + (why.empty() ? "" : " (" + why + ")") + "\n";
     }
-    EXPECT_EQ(rows, 90);
-    // Every file but the known misses gives Open Babel's key, and each known miss still misses.
+    EXPECT_EQ(rows, 93);
+    // Every file gives Open Babel's key (the methyl radical from SMILES and CML too: its hydrogen count is
+    // written into the document); the reaction gives that of its species together.
     EXPECT_EQ(equal, rows) << misses;
 }
 

@@ -9,6 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include "exchange/base/PLXBinary.h"
+#include "exchange/base/PLXDataSink.h"
+#include "exchange/base/PLXDataSource.h"
 #include "exchange/convert/KrvDocumentBuilder.h"
 #include "exchange/convert/KrvReader.h"
 #include "exchange/convert/StructureImport.h"
@@ -18,15 +21,18 @@
 #include "exchange/drawing/PLXGraphic.h"
 #include "exchange/drawing/PLXGroup.h"
 #include "exchange/drawing/PLXPage.h"
+#include "exchange/drawing/PLXTemplateGrid.h"
 #include "exchange/structure/PLXBond.h"
 #include "exchange/structure/PLXNode.h"
 #include "exchange/structure/PLXText.h"
+#include "exchange/xml/PLXMLParser.h"
+#include "exchange/xml/PLXMLWriter.h"
 
 namespace {
 
 const std::string kDir = std::string(VERANTH_TEST_DATA) + "/exchange_convert/krv/";
-const char* const kDrawings[] = {"v_recent.krv", "v_old.krv", "v_groups.krv", "s_big.krv", "s_little.krv", "s_reversed.krv",
-                                 "s_switch.krv"};
+const char* const kDrawings[] = {"v_recent.krv", "v_old.krv", "v_groups.krv", "v_grid.krv", "s_big.krv",
+                                 "s_little.krv", "s_reversed.krv", "s_switch.krv"};
 
 std::string Load(const std::string& name) {
     std::ifstream in(kDir + name, std::ios::binary);
@@ -345,6 +351,72 @@ TEST(KrvDocumentBuilder, GroupsAndRecordsWithoutNodes) {
     EXPECT_EQ(loose->endNodeID, 0u);
     EXPECT_EQ(Find<PLXGraphic>(*group, 8)->rectangleType, 0u);
     EXPECT_EQ(doc->FindDescendantByID(9), nullptr); // no label text for the node that is not drawn
+
+    // Saved in either form the document opens again; the bond without ends is not written.
+    PLXStringDataSink sink;
+    WritePLXDocument(doc.get(), sink);
+    PLXMemoryDataSource source(sink.data);
+    const std::unique_ptr<PLXDocument> binary = ReadPLXDocument(source, true);
+    std::ostringstream xml;
+    WritePLXMLDocument(xml, doc.get());
+    PLXMLParser parser;
+    ASSERT_TRUE(parser.ParseBuffer(xml.str().data(), xml.str().size(), true)) << xml.str();
+    const std::unique_ptr<PLXDocument> text = parser.TakeDocument();
+    for (const PLXDocument* read : {binary.get(), text.get()}) {
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->FindDescendantByID(7), nullptr);
+        for (std::uint32_t id : {3u, 4u, 5u, 6u, 8u}) EXPECT_TRUE(read->FindDescendantByID(id)) << id;
+    }
+}
+
+// A template grid of two panes: each pane its own lists, colour runs that end inside a list (or past it),
+// and picture lists after all panes, whose embedded drawing is gathered from two comment parts around a
+// skipped comment kind, or dropped when a comment kind is unknown. The document has a page per pane.
+TEST(KrvReader, TemplateGridPanesColourRunsAndPictureComments) {
+    const KrvReader r = Read("v_grid.krv");
+    EXPECT_EQ(r.paneHeight, 100);
+    EXPECT_EQ(r.rows, 1);
+    EXPECT_EQ(r.columns, 2);
+    ASSERT_EQ(r.panes.size(), 2u);
+    const KrvPage& first = *r.panes[0];
+    ASSERT_EQ(first.nodes.size(), 3u);
+    EXPECT_EQ(first.nodes[0]->color, 5);
+    EXPECT_EQ(first.nodes[1]->color, 6);
+    EXPECT_EQ(first.nodes[2]->color, 7);
+    ASSERT_EQ(first.bonds.size(), 2u);
+    EXPECT_EQ(first.bonds[0].color, 4);
+    EXPECT_EQ(first.bonds[1].color, 4) << "a run past the end stops at the list's end";
+    ASSERT_EQ(first.pictures.size(), 1u);
+    EXPECT_EQ(first.pictures[0].embedded, "") << "an unknown comment kind drops what was gathered";
+    const KrvPage& second = *r.panes[1];
+    ASSERT_EQ(second.nodes.size(), 1u);
+    EXPECT_EQ(second.nodes[0]->color, 8);
+    EXPECT_EQ(second.nodes[0]->label, "N");
+    ASSERT_EQ(second.pictures.size(), 1u);
+    EXPECT_EQ(second.pictures[0].embedded, "Part1-Part2");
+    EXPECT_EQ(second.pictures[0].z, 0);
+    EXPECT_EQ(r.printMargins[0], 10);
+
+    const auto doc = KrvDocumentBuilder::Build(r);
+    auto [grids, gridsEnd] = doc->GetChildrenByTag(PLXTemplateGrid::kTag);
+    ASSERT_NE(grids, gridsEnd);
+    const auto* grid = dynamic_cast<const PLXTemplateGrid*>(grids->second);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->GetID(), 0u);
+    EXPECT_EQ(grid->numColumns, 2);
+    EXPECT_EQ(grid->paneHeight, KrvFixed(100));
+    std::vector<const PLXPage*> pages;
+    for (auto [it, end] = doc->GetChildrenByTag(PLXPage::kTag); it != end; ++it)
+        pages.push_back(static_cast<const PLXPage*>(it->second));
+    ASSERT_EQ(pages.size(), 2u);
+    int nodes[2] = {0, 0};
+    for (int k = 0; k < 2; ++k)
+        for (auto [it, end] = pages[std::size_t(k)]->GetChildrenByTag(kPLXNodeTag); it != end; ++it) ++nodes[k];
+    EXPECT_EQ(nodes[0], 3);
+    EXPECT_EQ(nodes[1], 1);
+    auto [objects, objectsEnd] = pages[1]->GetChildrenByTag(PLXEmbeddedObject::kTag);
+    ASSERT_NE(objects, objectsEnd);
+    EXPECT_EQ(static_cast<const PLXEmbeddedObject*>(objects->second)->windowsMetafile, "Part1-Part2");
 }
 
 // Every shortened copy fails, and damaged copies either read or fail with an error naming the format.
@@ -385,6 +457,9 @@ TEST(KrvReader, StructureImportReadsLegacyDrawings) {
     const Case cases[] = {
         {Load("v_recent.krv"), true},
         {std::string("KRVD\0\0", 6) + Load("s_big.krv"), true},
+        {std::string("DVRK\0\0", 6) + Load("s_little.krv"), true},
+        // The S family is told only by its prefix (or found embedded): bare, its data is not taken.
+        {Load("s_big.krv"), false},
         {std::string("KRVD\0\0", 6) + Load("error_bond.krv"), false},
     };
     for (const Case& c : cases) {
@@ -394,7 +469,7 @@ TEST(KrvReader, StructureImportReadsLegacyDrawings) {
         const std::string type = ImportStructure(in, "chemical/x-plexane", {}, holder, 0, &error);
         EXPECT_EQ(type, c.read ? "chemical/x-plexane" : "");
         EXPECT_EQ(holder.Get() != nullptr, c.read);
-        if (!c.read) {
+        if (!c.read && c.bytes.rfind("KRVD", 0) == 0) {
             EXPECT_NE(error.find(".krv"), std::string::npos) << error;
         }
     }

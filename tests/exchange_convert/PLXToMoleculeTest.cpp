@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "chemcore/objects/mkSuperatom.h"
 #include "chemcore/rgroup/mkRGroup.h"
 #include "exchange/convert/PLXToMolecule.h"
+#include "exchange/convert/StructureImport.h"
 #include "exchange/annotation/PLXBracketAttachment.h"
 #include "exchange/annotation/PLXBracketedGroup.h"
 #include "exchange/annotation/PLXCrossingBond.h"
@@ -135,6 +137,8 @@ TEST_F(PLXToMoleculeTest, NodeLabelsBecomeElementsPseudoElementsAndRGroups) {
     const Case cases[] = {
         {"Cl", 17, "", false},     {"R1", 229, "R1", false}, {"al", 235, "al", false},
         {"A", 220, "", false},     {"CH2CH3", 244, "CH2CH3", true}, {"z", 238, "z", false},
+        // A formula label is no element symbol: it stays an uninterpreted atom that keeps its label.
+        {"OH", 244, "OH", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -153,6 +157,40 @@ TEST_F(PLXToMoleculeTest, NodeLabelsBecomeElementsPseudoElementsAndRGroups) {
         }
         const bool warned = !messages.empty() && messages[0].rfind("Uninterpreted atom/node: \"", 0) == 0;
         EXPECT_EQ(warned, c.warned);
+    }
+}
+
+// A molfile's R-group atom comes through its exchange document as an R-group atom, not as a carbon: without a
+// definition by its label, with one as the named alternative group it refers to.
+TEST_F(PLXToMoleculeTest, MolfileRGroupAtomsStayRGroupAtoms) {
+    const std::string head = "\n  test\n\n";
+    const std::string root = "  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+                             "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                             "    1.5000    0.0000    0.0000 R#  0  0  0  0  0  0  0  0  0  0  0  0\n"
+                             "  1  2  1  0\nM  RGP  1   2   1\nM  END\n";
+    const std::string definition = "$MDL  REV  1\n$MOL\n$HDR\n" + head + "$END HDR\n$CTAB\n" + root +
+                                   "$END CTAB\n$RGP\n  1\n$CTAB\n"
+                                   "  1  0  0  0  0  0  0  0  0  0999 V2000\n"
+                                   "    0.0000    0.0000    0.0000 Cl  0  0  0  0  0  0  0  0  0  0  0  0\n"
+                                   "M  APO  1   1   1\nM  END\n$END CTAB\n$END RGP\n$END MOL\n";
+    for (const std::string& file : {head + root, definition}) {
+        std::istringstream in(file);
+        PLXDocumentHolder holder;
+        std::string error;
+        ASSERT_EQ(ImportStructure(in, "chemical/x-mdl-molfile", {}, holder, kImportNoFitting, &error),
+                  "chemical/x-mdl-molfile")
+            << error;
+        const std::unique_ptr<mkMolecule> molecule = CoreMoleculeFromPLX(*holder.Get());
+        ASSERT_EQ(molecule->GetNA(), 2);
+        EXPECT_EQ(molecule->GetAtom(1)->m_type, 229);
+        EXPECT_EQ(molecule->GetAtom(1)->m_label, "R1");
+        if (file == definition) {
+            mkRGroupTable* table = molecule->GetRGroupTable();
+            const int group = table->FindRGroup("R1");
+            ASSERT_GE(group, 0);
+            ASSERT_EQ(table->GetRGroup(group).GetNumValues(), 1) << "the chlorine member, with its attachment point";
+            EXPECT_EQ(table->GetRGroup(group).GetValue(0).GetMolecule().GetNA(), 2);
+        }
     }
 }
 

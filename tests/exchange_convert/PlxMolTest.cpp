@@ -7,6 +7,7 @@
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/annotation/PLXObjectTag.h"
+#include "exchange/convert/MoleculeToPLX.h"
 #include "exchange/convert/PlxMol.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "formats/FormatCoreHooks.h"
@@ -23,7 +24,7 @@ protected:
     // A document made from a SMILES molecule (through a source that leads with the molecule).
     static std::unique_ptr<PLXDocument> DocumentOf(const char* smiles) {
         std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
-        return CoreMoleculeToPLX(*molecule, nullptr, nullptr);
+        return MoleculeToPLXDocument(*molecule, nullptr, nullptr, nullptr, 0, true);
     }
 };
 

@@ -29,6 +29,7 @@
 #include "model/records/ModelFileRecord.h"
 #include "platform/FileIO.h"
 #include "tests/fileio/FileioTestSupport.h"
+#include "tests/support/Budget.h"
 #include "tests/support/ScratchRegistry.h"
 
 namespace {
@@ -376,7 +377,10 @@ TEST_F(CIFFilterTest, EveryTruncationReadsSoundlyOrFails) {
     ASSERT_EQ(ReadText(text, whole), 0);
     ASSERT_EQ(whole.atomCount, 108);
     int failures = 0;
-    for (std::size_t cut = 0; cut < text.size(); ++cut) {
+    // Every cut; under the sanitizers, whose checks make each read about ten times as slow, every seventh
+    // (seven shares no factor with the rows' lengths, so the cuts still fall at every place in a row).
+    const std::size_t step = testsupport::kUnderAddressSanitizer ? 7 : 1;
+    for (std::size_t cut = 0; cut < text.size(); cut += step) {
         ModelFileRecord record;
         ResetStoredError();
         if (ReadText(text.substr(0, cut), record) != 0) {

@@ -2,6 +2,8 @@
 // when SMILES is tried, how failures are reported, and the clean-up of what the exchange conversion gives.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,16 +14,21 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/base/PLXBinary.h"
 #include "exchange/base/PLXDataSink.h"
+#include "exchange/convert/StructureImport.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/drawing/PLXPage.h"
 #include "exchange/structure/PLXFragment.h"
 #include "exchange/structure/PLXNode.h"
+#include "exchange/convert/KrvDocumentBuilder.h"
+#include "exchange/convert/StructureImport.h"
 #include "exchange/xml/PLXMLWriter.h"
 #include "fileio/coreio/CoreStructureImport.h"
 #include "fileio/coreio/vrtMkmolRead.h"
 #include "fileio/coreio/vrtMkmolWrite.h"
 #include "formats/FormatCoreHooks.h"
 #include "formats/linear/SMILESToMolecule.h"
+#include "formats/sketch/MDLSketchObj.h"
+#include "formats/sketch/SketchToPLX.h"
 
 namespace {
 
@@ -49,9 +56,26 @@ protected:
     static void SetUpTestSuite() {
         mkInstallCore();
         InstallFormatCoreHooks();
+        SetSketchTextImportReader(&ImportSketchText);
+        SetSketchBinaryImportReader(&ImportSketchBinary);
     }
-    void SetUp() override { SetPLXMoleculeReader(&NodesAsAtoms); }
-    void TearDown() override { SetPLXMoleculeReader(nullptr); }
+    static void TearDownTestSuite() {
+        SetSketchTextImportReader(nullptr);
+        SetSketchBinaryImportReader(nullptr);
+    }
+    void SetUp() override {
+        SetPLXMoleculeReader(&NodesAsAtoms);
+        SetLegacyDrawingImportReader(&ImportLegacyDrawing);
+    }
+    void TearDown() override {
+        SetPLXMoleculeReader(nullptr);
+        SetLegacyDrawingImportReader(nullptr);
+    }
+    // A drawing of the older program (two carbons and a labelled node).
+    static std::string LegacyDrawing() {
+        std::ifstream in(std::string(VERANTH_TEST_DATA) + "/exchange_convert/krv/v_recent.krv", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
 
     static std::string Molfile(const std::string& smiles, int version) {
         auto molecule = Smiles(smiles);
@@ -105,8 +129,12 @@ TEST_F(CoreRead, EachAcceptedTypeReachesItsReader) {
         std::string recognised;
     };
     const std::string notBuilt = "reader is not part of this build";
+    // A sketch of two atoms in the text form, and the same sketch in the binary form.
+    const std::string tgf = "\r\n$Version: 4\r\n$Obj: mol\r\n$BegSketch: \r\n$Obj: atom\r\n$Obj: atom\r\n"
+                            "$Atom_type: 8\r\n$Obj: bond\r\n$Bond_atoms: 0 1\r\n$EndSketch: ";
+    const std::string skc = MDLSketchFile(tgf).ToText(kSketchLittleEndian);
     const Case cases[] = {
-        {"chemical/x-plexane", "exchange document", PLXBytes("CCO"), "3 atoms", "3 atoms"},
+        {"chemical/x-plexane", "legacy drawing", LegacyDrawing(), "3 atoms", "3 atoms"},
         {"chemical/x-plx", "exchange document", PLXBytes("CCCl"), "3 atoms", "3 atoms"},
         {"chemical/plx", "exchange document", PLXBytes("C"), "1 atoms", "1 atoms"},
         {"text/xml", "exchange XML", PLXMLText("CCCO"), "4 atoms", "4 atoms"},
@@ -117,8 +145,8 @@ TEST_F(CoreRead, EachAcceptedTypeReachesItsReader) {
         {"chemical/x-cml", "CML", cml, "3 atoms", "3 atoms"},
         {"chemical/cml", "CML", "<cml><molecule><atomArray><atom id=\"a1\" elementType=\"N\"/></atomArray></molecule></cml>",
          "1 atoms", "1 atoms"},
-        {"chemical/x-mdl-tgf", "transportable graphics", "any bytes", notBuilt, ""},
-        {"chemical/mdl-tgf", "transportable graphics", "any bytes", notBuilt, ""},
+        {"chemical/x-mdl-tgf", "transportable graphics", tgf, "2 atoms", "2 atoms"},
+        {"chemical/mdl-tgf", "transportable graphics", "any bytes", "", ""},
         {"chemical/x-mdl-rxn", "rxnfile", rxn, "6 atoms", "6 atoms"},
         {"chemical/mdl-rxn", "rxnfile", rxn, "6 atoms", ""},
         {"chemical/x-mdl-rxn-v3000", "rxnfile", rxn, "6 atoms", ""},
@@ -127,8 +155,8 @@ TEST_F(CoreRead, EachAcceptedTypeReachesItsReader) {
         {"chemical/daylight-smiles", "SMILES", "c1ccccc1 benzene\n", "6 atoms", "6 atoms"},
         {"chemical/x-smiles", "SMILES", "C(", "", ""},
         {"chemical/smiles", "SMILES", "[NH4+]", "1 atoms", "1 atoms"},
-        {"chemical/x-mdl-isis", "ISIS sketch", "any bytes", notBuilt, ""},
-        {"chemical/mdl-isis", "ISIS sketch", "any bytes", notBuilt, ""},
+        {"chemical/x-mdl-isis", "ISIS sketch", skc, "2 atoms", "2 atoms"},
+        {"chemical/mdl-isis", "ISIS sketch", tgf, "2 atoms", ""}, // either form through the ISIS type
         {"chemical/x-questel-f1", "Questel F1", "any bytes", notBuilt, ""},
         {"chemical/x-questel-f1-query", "Questel F1", "any bytes", notBuilt, ""},
         {"chemical/x-msi-molfile", "ChemNote", chemnote, "2 atoms", "2 atoms"},
@@ -150,7 +178,18 @@ TEST_F(CoreRead, EachAcceptedTypeReachesItsReader) {
             EXPECT_NE(asType.find(c.read), std::string::npos) << c.mime << ": " << asType;
         if (!c.recognised.empty())
             EXPECT_EQ(Outcome(&AnyType, c.data, ""), c.recognised) << c.mime << " recognised by content";
+        // The type read is kept; the molfile, reaction and SMILES types say that their data list every bond.
+        if (!c.read.empty() && c.read != notBuilt) {
+            const vrtMkmolRead reader(c.data, c.mime, true);
+            EXPECT_EQ(reader.GetMimeRead().empty(), reader.GetMolecule() == nullptr) << c.mime;
+            const std::string kind = c.reader;
+            EXPECT_EQ(vrtMkmolRead::ListsEveryBond(c.mime), kind == "molfile" || kind == "rxnfile" || kind == "SMILES")
+                << c.mime;
+        }
     }
+    EXPECT_EQ(vrtMkmolRead(ethanolV2000, true).GetMimeRead(), "chemical/x-mdl-molfile") << "recognised by content";
+    EXPECT_EQ(vrtMkmolRead("CCO", true).GetMimeRead(), "chemical/x-daylight-smiles");
+    EXPECT_EQ(vrtMkmolRead(cml, true).GetMimeRead(), "chemical/x-cml");
 }
 
 // A small molfile whose title is a SMILES keeps its atoms; a one-line SMILES is read as SMILES first.

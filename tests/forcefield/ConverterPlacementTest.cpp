@@ -4,6 +4,8 @@
 // joining, and hydrogen completion with the counts RDKit's AddHs gives.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -401,6 +403,44 @@ TEST_F(ConverterPlacementTest, ConvertedChainsPassTheirOwnCheck) {
     }
 }
 
+// The model's import completes hydrogens after a checked conversion has done so for its report; a second
+// turning pass there moved branches after the report was written, so a checked conversion ended with
+// other coordinates than an unchecked one and its report described neither. The import's order, checked
+// and not: the same coordinates, and the report is that of the final structure.
+TEST_F(ConverterPlacementTest, CheckedConversionsEndWhereTheirReportSaysAndWhereUncheckedOnesDo) {
+    for (const char* smiles : {"CCC[N+](CCC)(CCC)CC1=CC=CC=C1", "CC(=O)C(CC1=CC=CC=C1)(C2=CC=CC=C2)C3=CC=CC=C3",
+                               "CC(C)(C)OC(=O)C(C1=CC=CC=C1)C2=CC=CC=C2"}) {
+        SCOPED_TRACE(smiles);
+        std::vector<std::vector<Point3D>> runs;
+        std::string report;
+        for (bool checking : {false, true}) {
+            std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+            ASSERT_TRUE(molecule);
+            ProcessSwitches saved = GetProcessSwitches();
+            GetProcessSwitches().checkConversionQuality = checking;
+            ModelStructureConvertor converter(molecule.get(), false);
+            const bool converted = converter.Convert2DTo3D();
+            converter.PrepareRectification();
+            if (checking) {
+                report = converter.message;
+                converter.CheckConversion();
+            }
+            GetProcessSwitches() = saved;
+            ASSERT_TRUE(converted) << converter.GetFailure();
+            // The findings, without the time the report gives.
+            const auto findings = [](const std::string& text) {
+                return std::regex_replace(text, std::regex("conversionTime=\"[0-9]*\""), "");
+            };
+            if (checking) EXPECT_EQ(findings(report), findings(converter.message)) << "the report describes the final structure";
+            std::vector<Point3D> positions;
+            for (const vrtAtom* atom : converter.atoms) positions.push_back(atom->GetXYZ());
+            runs.push_back(positions);
+        }
+        ASSERT_EQ(runs[0].size(), runs[1].size());
+        for (std::size_t i = 0; i < runs[0].size(); ++i) EXPECT_LT(runs[0][i].DistanceTo(runs[1][i]), 1e-9) << "atom " << i + 1;
+    }
+}
+
 // Two ring systems joined by a bond are laid into one plane by the link's torsion; with substituents beside
 // the link (2,2'-disubstituted biphenyls) that plane would put atoms onto each other, so the attached ring
 // turns about the link until no heavy atom outside it is closer than 1.2 A.
@@ -416,6 +456,25 @@ TEST_F(ConverterPlacementTest, JoinedRingsTurnTheirNeighboursApart) {
                 if (!converter.atoms[i]->FindBondTo(converter.atoms[k]))
                     EXPECT_GT(converter.atoms[i]->GetXYZ().DistanceTo(converter.atoms[k]->GetXYZ()), 1.2)
                         << smiles << " atoms " << i + 1 << " and " << k + 1;
+    }
+}
+
+// A line notation gives no coordinates: the built structure is turned so that a flat molecule faces the
+// viewer (its plane is x-y) with its widest extent along x. Drawn input keeps the plane its drawing gives.
+TEST_F(ConverterPlacementTest, StructuresWithoutCoordinatesFaceTheViewer) {
+    for (const char* smiles : {"Cn1cnc2c1c(=O)n(C)c(=O)n2C", "c1ccc2ccccc2c1", "C=CC=CC=CC=C"}) {
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(molecule) << smiles;
+        Vrt2DStructureConverter converter;
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(false, false)) << smiles;
+        double low[3] = {1e9, 1e9, 1e9}, high[3] = {-1e9, -1e9, -1e9};
+        for (const vrtAtom* atom : converter.atoms) {
+            const Point3D p = atom->GetXYZ();
+            const double v[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], v[k]), high[k] = std::max(high[k], v[k]);
+        }
+        EXPECT_LT(high[2] - low[2], 0.25) << smiles << ": out of the screen's plane";
+        EXPECT_GE(high[0] - low[0], high[1] - low[1]) << smiles;
     }
 }
 

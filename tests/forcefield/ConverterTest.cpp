@@ -211,6 +211,34 @@ TEST_F(ConverterTest, SetupTranslatesCoreOrdersAndGivesLonePairsTheirType) {
     EXPECT_EQ(converter.atoms[3]->atomType, lonePairs.front());
 }
 
+// The rules type a ring nitrogen without its hydrogen as the pyridine nitrogen, whose bent geometry put
+// the third neighbour of an N-substituted or ring-fusion nitrogen out of the ring's plane: with three
+// neighbours in a delocalised ring it is the pyrrole nitrogen. A two-connected nitrogen stays as typed.
+TEST_F(ConverterTest, ThreeConnectedAromaticNitrogensArePlanar) {
+    const struct {
+        const char* smiles;
+        int nitrogen;
+        const char* type;
+    } cases[] = {
+        {"Cn1cccc1", 1, "N Pyrrole"},
+        {"c1ccccc1-n1cccn1", 6, "N Pyrrole"},
+        {"c1ccc2nccn2c1", 7, "N Pyrrole"}, // the fusion nitrogen of imidazo[1,2-a]pyridine
+        {"c1ccc2nccn2c1", 4, "N Azole"}, // two-connected, in a five-ring: kept
+        {"c1ccncc1", 3, "N Pyridine"},
+        {"c1cc[nH]c1", 3, "N Pyrrole"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        auto molecule = converter_samples::Smiles(c.smiles);
+        Vrt2DStructureConverter converter;
+        ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
+        const vrtAtom* atom = converter.atoms[static_cast<std::size_t>(c.nitrogen)];
+        ASSERT_EQ(atom->symbol, "N");
+        ASSERT_NE(atom->atomType, nullptr);
+        EXPECT_EQ(atom->atomType->Name, c.type);
+    }
+}
+
 // ---- Geometry services ----
 
 TEST_F(ConverterTest, PerceiveBondsTakesOrdersFromDistances) {
@@ -219,7 +247,9 @@ TEST_F(ConverterTest, PerceiveBondsTakesOrdersFromDistances) {
         double ratio;
         int order; // 0: no bond
     };
-    for (const Case& c : {Case{0.78, 3}, Case{0.87, 2}, Case{0.91, 6}, Case{0.95, 1}, Case{1.1, 0}, Case{1.3, 0}}) {
+    // Atoms at one place (no coordinates, as a SMILES gives them) are not bonded.
+    for (const Case& c : {Case{0.78, 3}, Case{0.87, 2}, Case{0.91, 6}, Case{0.95, 1}, Case{1.1, 0}, Case{1.3, 0},
+                          Case{0.0, 0}, Case{0.001, 0}}) {
         SCOPED_TRACE(c.ratio);
         auto molecule = Core({{6, {0, 0, 0}}, {6, {c.ratio * s, 0, 0}}}, {});
         Vrt2DStructureConverter converter;

@@ -28,6 +28,14 @@ TEST(OldAtomTypeSetterPeers, TheSampleIsTypedAsThePeersTypeIt) {
     EXPECT_EQ(tally.untyped, 0) << report;
     EXPECT_GE(tally.MmffShare(), 0.95) << report;
     EXPECT_GE(tally.SybylShare(), 0.97) << report;
+    // The five-ring types are told by ring size and partner, and a benzene carbon fused to a saturated
+    // five-ring (an oxindole's) has the ring size too: none of them may land on an atom of another kind. The
+    // nitrogens' alpha/beta split and substituted pyrrole nitrogens are what the table cannot tell.
+    for (const auto& [pair, count] : tally.mmffMismatches) {
+        const std::string type = pair.substr(0, pair.find(" -> "));
+        const bool fiveRing = type.find(" Alpha") != std::string::npos || type == "H Pyrrole" || type == "N Azole";
+        if (fiveRing && pair != "N Azole -> 65" && pair != "N Azole -> 39") ADD_FAILURE() << count << " x " << pair;
+    }
     SetModelAtomTyping(nullptr);
     SetOldTypeSetterHooks({});
     DestroyParameterSet();

@@ -176,6 +176,74 @@ TEST_F(RingBlockConverterTest, SaturatedRingsBuiltFlatPuckerToClose) {
     }
 }
 
+// A bridged ring system cannot close at its atoms' own ideal angles (norbornane's bridge opens to about 94
+// degrees): turning dihedrals alone left two ring bonds 2 A long. The closure then bends the angles at its
+// non-planar ring atoms as well, against their ideal values, and closes every ring bond.
+TEST_F(RingBlockConverterTest, BridgedRingsCloseByBendingTheirAngles) {
+    for (const char* smiles : {"C1CC2CCC1C2", "O=C1CC2CCC1C2", "CC1(C)C2CCC1(C)C(=O)C2", "C1CC2CCC1O2",
+                               "C1C2CCC1C=C2", "C1CC2CCC(C1)C2"}) {
+        SCOPED_TRACE(smiles);
+        auto molecule = Smiles(smiles);
+        Vrt2DStructureConverter converter;
+        const int block = OptimiseBlockOf(converter, molecule.get(), 1);
+        ASSERT_GE(block, 0) << converter.GetFailure();
+        for (const vrtBond* bond : converter.bonds) {
+            if (bond->atom1->block != block || bond->atom2->block != block) continue;
+            EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
+                        converter.IdealBondLength(bond->atom1, bond->atom2), 0.08)
+                << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
+        }
+        for (const vrtAtom* centre : converter.atoms) {
+            if (centre->block != block) continue;
+            std::vector<vrtAtom*> around;
+            centre->GetNeighbours(around, nullptr);
+            for (std::size_t j = 1; j < around.size(); ++j)
+                for (std::size_t k = 0; k < j; ++k) {
+                    if (around[j]->block != block || around[k]->block != block) continue;
+                    const double angle = AngleBetweenVectors(around[j]->GetXYZ() - centre->GetXYZ(),
+                                                             around[k]->GetXYZ() - centre->GetXYZ()) * 57.29577951308232;
+                    EXPECT_GT(angle, 88.0) << "angle at " << centre->index + 1;
+                    EXPECT_LT(angle, 128.0) << "angle at " << centre->index + 1;
+                }
+        }
+    }
+}
+
+// Rings that lie flat close flat without templates, each bond at its ideal length: the written single
+// bonds of an aromatic ring are delocalised, so the ring neither turns about them nor takes a ring torsion
+// of 60 degrees across them; a flat ring takes the angles of the flat polygon of its bond lengths (a ring
+// carbonyl's 122.5 degrees or a ring oxygen's 109.5 left chromones and quinolones puckered); and a fused
+// system with no bond to turn about closes by bending its angles in their plane.
+TEST_F(RingBlockConverterTest, FlatRingSystemsCloseFlatWithoutTemplates) {
+    const struct {
+        const char* smiles;
+        std::vector<std::vector<int>> rings; // each flat ring, in ring order
+    } cases[] = {
+        {"O=c1ccoc2ccccc12", {{1, 2, 3, 4, 5, 10}, {5, 6, 7, 8, 9, 10}}},      // chromone
+        {"O=c1ccn(C)c2ccccc12", {{1, 2, 3, 4, 6, 11}, {6, 7, 8, 9, 10, 11}}}, // N-methyl-4-quinolone
+        {"O=c1ccsc2ccccc12", {{1, 2, 3, 4, 5, 10}}},                          // thiochromone
+        {"O=c1cccc[nH]1", {{1, 2, 3, 4, 5, 6}}},                              // 2-pyridone
+        {"C1=Cc2ccccc2C1", {{0, 1, 2, 7, 8}}},                                // indene
+        {"O=C1Cc2ccccc2N1", {{1, 2, 3, 8, 9}}},                               // oxindole
+        {"c1csc2nccn12", {{0, 1, 2, 3, 7}, {3, 4, 5, 6, 7}}},                 // imidazo[2,1-b]thiazole
+        {"c1ccc2nccn2c1", {{3, 4, 5, 6, 7}, {0, 1, 2, 3, 7, 8}}},             // imidazo[1,2-a]pyridine
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        auto molecule = Smiles(c.smiles);
+        Vrt2DStructureConverter converter;
+        const int block = OptimiseBlockOf(converter, molecule.get(), c.rings.front().front());
+        ASSERT_GE(block, 0) << converter.GetFailure();
+        for (const std::vector<int>& ring : c.rings) ring_shapes::ExpectShape(Positions(converter, ring), 'f', c.smiles);
+        for (const vrtBond* bond : converter.bonds) {
+            if (bond->atom1->block != block || bond->atom2->block != block) continue;
+            EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
+                        converter.IdealBondLength(bond->atom1, bond->atom2), 0.05)
+                << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
+        }
+    }
+}
+
 // Every start of the closure is a checkpoint of the conversion's time limit, as the ordering is: a clock that
 // runs out after the set-up stops the closure at its first start and the optimiser at its ordering.
 TEST_F(RingBlockConverterTest, ClosureStopsWhenTheTimeLimitIsSpent) {

@@ -153,10 +153,11 @@ public:
         starts = static_cast<int>(set.starts.size());
     }
     void Report(int iteration, double, double, int, double, double) override {
-        if (iteration == 1) ++runs;
+        if (iteration == 1) ++(bentAngles.empty() ? runs : bendingRuns);
     }
     int starts = 0;
     int runs = 0;
+    int bendingRuns = 0; // runs that bend angles too, after the starts left the rings open
 };
 
 TEST_F(RingClosureTest, StartsComeInPowersOfThreeAndOnlyBridgedBlocksTryMore) {
@@ -194,6 +195,8 @@ TEST_F(RingClosureTest, StartsComeInPowersOfThreeAndOnlyBridgedBlocksTryMore) {
             EXPECT_EQ(closure.runs, 1);
         }
         EXPECT_LE(closure.runs, 3);
+        // Norbornane cannot close at ideal tetrahedral angles: one more run bends them.
+        EXPECT_EQ(closure.bendingRuns, c.bridgedBlock ? 1 : 0);
         // The first three atoms of the order never vary; every variable has a true dihedral.
         for (vrtAtom* q : closure.variables) {
             const auto& list = block.opter->atoms;

@@ -14,7 +14,7 @@
 #include "formats/mdl/MDLAtomNumbers.h"
 #include "formats/mdl/NodeHelpers.h"
 #include "formats/mdl/TextLineReader.h"
-#include "formats/sketch/MDLSketchRect.h"
+#include "formats/sketch/MDLSketchObj.h"
 #include "formats/sketch/ffTextError.h"
 
 namespace {
@@ -176,13 +176,13 @@ TEST(NodeHelpers, WidestGap) {
 }
 
 TEST(MDLSketchRect, FixedCoordinates) {
-    MDLSketchRect rect{1, -1, 100000, -100000};
+    MDLSketchRect rect(13, 1, -1, 100000, -100000);
     const auto fixed = rect.ToFixedRect();
     EXPECT_EQ(fixed[0], 6553);
     EXPECT_EQ(fixed[1], -6553);
     EXPECT_EQ(fixed[2], 655360000); // no 32-bit overflow in the product
     EXPECT_EQ(fixed[3], -655360000);
-    MDLSketchRect huge{2147483647, 0, 0, -2147483647};
+    MDLSketchRect huge(13, 2147483647, 0, 0, -2147483647);
     EXPECT_EQ(huge.ToFixedRect()[0], 2147483647);
     EXPECT_EQ(huge.ToFixedRect()[3], -2147483647 - 1);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/Encodings.h"
@@ -68,6 +69,25 @@ TEST_F(ExchangeFormatsHost, SavedExchangeDocumentsOpenAsTheSameMolecule) {
     }
     ASSERT_EQ(RunPath(SrcPage("ethanol.plx"), {"Atoms.Count", "Bonds.Count"}), 0) << err.str();
     EXPECT_EQ(out.str(), counts);
+}
+
+// A drawing of the older drawing program, handed over as exchange data (Base64 text) or opened from a file, is
+// told by its content and read as one: its two carbons and the node labelled "OH" (no element symbol, so an
+// atom of its own kind, a dummy atom in the model), with the hydrogens the model completes.
+TEST_F(ExchangeFormatsHost, ALegacyDrawingOpensByItsContent) {
+    std::ifstream in(std::string(VERANTH_TEST_DATA) + "/exchange_convert/krv/v_recent.krv", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::string text;
+    ASSERT_GT(Base64Encode(bytes, text, false, 72), 0u);
+    Write("drawing.plx", bytes);
+    const std::vector<std::string> counts = {"Atoms.Count", "Bonds.Count", "Atoms.Item(1).Element", "Atoms.Item(2).Element", "Atoms.Item(0).Element"};
+    const std::string expected = "Atoms.Count = 6\nBonds.Count = 5\nAtoms.Item(1).Element = C\nAtoms.Item(2).Element = C\nAtoms.Item(0).Element = Du\n";
+    std::vector<std::string> steps{"Data(\"chemical/x-plx\")=@" + Write("drawing.txt", text)};
+    steps.insert(steps.end(), counts.begin(), counts.end());
+    ASSERT_EQ(RunPath(kHostData + "ethanol_src.html", steps), 0) << err.str();
+    EXPECT_EQ(out.str(), expected) << err.str();
+    ASSERT_EQ(RunPath(SrcPage("drawing.plx"), counts), 0) << err.str();
+    EXPECT_EQ(out.str(), expected) << err.str();
 }
 
 } // namespace

@@ -1,11 +1,16 @@
-// The model's chemistry through the control a page hosts: the writers' core molecule of the page's model, and
-// the model's perception through the chemistry core.
+// The model's chemistry through the control a page hosts: the writers' core molecule of the page's model, the
+// model's perception through the chemistry core, and its atom typing when a reader asks for it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/RegistryTool.h"
 #include "tests/host/HostFixture.h"
 
 namespace {
@@ -63,6 +68,56 @@ TEST_F(ModelChemistry, APagesModelIsPerceivedThroughTheControl) {
                          "Bonds.Item(2).BondOrder = 4\n"
                          "Bonds.Item(13).BondOrder = 4\n");
     EXPECT_EQ(err.str(), "");
+}
+
+// A small-molecule PDB file (caffeine, whose CONECT records give each bond once, without orders) opened by
+// the control in a host program of its own, which reads the file filters' options at start. With the PDB
+// filter's "Compute Atome Type" set the bonds take orders from their lengths and every atom gets a type of
+// the model's own perception (named in the XML model document); without it every bond stays single and no
+// atom is typed.
+TEST_F(ModelChemistry, ASmallMoleculePDBFileAskedToBeTypedGetsTheModelsTypesAndOrders) {
+    std::ifstream in(kPages + "caffeine.pdb", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string page = WriteSrcPage(dir_, "caffeine.pdb", bytes.str());
+    auto open = [&] {
+        const std::string command = "'" + std::string(VERANTH_HOST_PROGRAM) + "' --register '" +
+                                    VERANTH_CONTROL_LIBRARY + "' '" + page +
+                                    "' 'GetData \"chemical/x-mdl-molfile\"' 'GetData \"chemical/x-vrxml\"' 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        std::string report;
+        char buffer[512];
+        while (pipe && std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
+        EXPECT_TRUE(pipe && ::pclose(pipe) == 0) << report;
+        return report;
+    };
+    auto types = [](const std::string& report) {
+        std::map<std::string, int> count;
+        const std::regex type("atType=\"([^\"]*)\"");
+        for (std::sregex_iterator it(report.begin(), report.end(), type), end; it != end; ++it) ++count[(*it)[1]];
+        return count;
+    };
+    const std::string molfile = "GetData \"chemical/x-mdl-molfile\" = ";
+    const std::string plain = open();
+    ASSERT_NE(plain.find(molfile), std::string::npos) << plain;
+    const MolfileCounts single = CountMolfile(plain.substr(plain.find(molfile) + molfile.size()));
+    EXPECT_EQ(single.atoms, 24) << plain;
+    EXPECT_EQ(single.doubles, 0) << plain;
+    EXPECT_TRUE(types(plain).empty()) << plain;
+
+    {
+        RegistryTool options(false, u"", u"");
+        ASSERT_TRUE(options.OpenSection(u"FileDialog\\Protein Data Bank", false));
+        options.WriteDWord(u"Compute Atome Type", 1);
+    }
+    const std::string typed = open();
+    ASSERT_NE(typed.find(molfile), std::string::npos) << typed;
+    const MolfileCounts counts = CountMolfile(typed.substr(typed.find(molfile) + molfile.size()));
+    EXPECT_EQ(counts.atoms, 24) << typed;
+    EXPECT_EQ(counts.doubles, 4) << "caffeine's Kekule form\n" << typed;
+    const std::map<std::string, int> expected = {{"C Alkane", 3}, {"C Benzene", 3}, {"C Carbonyl", 2}, {"H", 10},
+                                                 {"N Amide", 2},  {"N Azole", 2},   {"O Carbonyl", 2}};
+    EXPECT_EQ(types(typed), expected) << typed;
 }
 
 } // namespace

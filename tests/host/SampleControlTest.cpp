@@ -390,6 +390,11 @@ TEST_F(SampleControl, StructureTextOpensThroughTheCoreRoad) {
          {"Data(\"chemical/x-daylight-smiles\")=\"CN1C=NC2=C1C(=O)N(C(=O)N2C)C caffeine\"", "GetData \"chemical/x-inchi\""},
          0,
          {"= InChI=1S/C8H10N4O2/c1-10-4-9-6-5(10)7(13)12(3)8(14)11(6)2/h4H,1-3H3\n"}},
+        // The configuration of L-alanine comes through the model and the exchange document the writer makes.
+        {"vrt_keys.html",
+         {"Data(\"chemical/x-daylight-smiles\")=\"C[C@H](N)C(=O)O\"", "GetData \"chemical/x-inchi\""},
+         0,
+         {"= InChI=1S/C3H7NO2/c1-2(4)3(5)6/h2H,4H2,1H3,(H,5,6)/t2-/m0/s1\n"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Run(kPages + c.page, c.steps), c.status) << c.page << "\n" << err.str();

@@ -434,13 +434,17 @@ TEST_F(EditorWindows, PrintPreviewShowsTheNumberedSource) {
     for (int i = 0; i < 200; ++i) text += "\n<line>" + std::to_string(i) + "</line>";
     StartOn(Write("print.xml", text + "</r>"));
     int pages = 0;
-    // The preview may take longer than a tick to appear on a loaded machine: the timer looks again until it
-    // has found and closed it.
+    // The preview may take longer than a tick to appear on a loaded machine, and it counts the pages only when
+    // it draws its first one: the timer looks again until the preview shows more than one page, or for at
+    // most 30 s, then closes it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     wxTimer closer;
     closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         for (wxWindow* w : wxTopLevelWindows)
             if (auto* preview = dynamic_cast<wxPreviewFrame*>(w); preview && preview->IsShown()) {
-                if (wxPreviewControlBar* bar = preview->GetControlBar(); bar && bar->GetPrintPreview()) pages = bar->GetPrintPreview()->GetMaxPage();
+                if (wxPreviewControlBar* bar = preview->GetControlBar(); bar && bar->GetPrintPreview())
+                    pages = bar->GetPrintPreview()->GetMaxPage();
+                if (pages < 2 && std::chrono::steady_clock::now() < deadline) return;
                 closer.Stop();
                 preview->Close();
                 return;

@@ -9,10 +9,13 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ModelSetTestModel.h"
 #include "forcefield/params/ParameterSet.h"
+#include "tests/support/Budget.h"
+#include "tests/support/KekuleSamples.h"
 
 namespace {
 
@@ -114,7 +117,8 @@ protected:
 // thiophene's sulphur and saturated atoms. The chain bond between two aromatic rings stays single.
 TEST_F(BondOrders, TypedMoleculesGetAKekuleStructureWithOneDoubleBondPerAtom) {
     for (const char* name : {"benzene", "naphthalene", "pyrene", "azulene", "pyridine", "indole", "caffeine",
-                             "hexatriene", "phenylthiophene", "thienylpyrazole", "imidazopyridine"}) {
+                             "hexatriene", "phenylthiophene", "thienylpyrazole", "imidazopyridine", "porphine",
+                             "pyrrolopyrrole"}) {
         TestTable model;
         AddFixture(model, name);
         Perceive(model);
@@ -348,32 +352,82 @@ TEST_F(BondOrders, LargeConjugatedSystemsGetOneDoubleBondPerCarbon) {
     }
 }
 
-// A system built so that the backtracking explodes (a long ladder of rings closed by an odd ring, where
-// every arrangement fails only at the far end) stops with a clear error instead of running on.
+// Fullerenes and sheets large enough that the backtracking once ran out of steps (C1620 stopped after
+// 2,486,000), and a ladder of rings closed by an odd ring (no Kekule structure: every arrangement failed
+// only at its far end), are typed, ordered and given their structure in a child under a processor limit:
+// one double bond per carbon, or on the ladder per carbon but the centre fixed single.
+TEST_F(BondOrders, LargeFrameworksAndAnOddLadderFinishWithinABudget) {
+    auto build = [this](TestTable& model, const kekulesample::Framework& f) {
+        for (std::size_t k = 0; k < f.xyz.size(); ++k) AddTyped(model, "C", "C Benzene");
+        for (auto [a, b] : f.bonds) model.CreateBond(model.GetAtom(a), model.GetAtom(b));
+    };
+    testsupport::Budget budget;
+    budget.cpuSeconds = 20;
+    for (const auto& sample : std::vector<std::pair<std::string, kekulesample::Framework>>{
+             {"C1620", kekulesample::Fullerene(4)},
+             {"C4860", kekulesample::Fullerene(5)},
+             {"sheet 40x40", kekulesample::BenzenoidSheet(40, 40)}})
+        EXPECT_EQ(testsupport::RunWithin(budget, [&] {
+                      TestTable model;
+                      build(model, sample.second);
+                      Perceive(model);
+                      for (const Atom* atom : model.GetAtoms())
+                          if (DoubleBonds(atom) != 1) return false;
+                      return true;
+                  }),
+                  "ok")
+            << sample.first;
+    EXPECT_EQ(testsupport::RunWithin(budget, [&] {
+                  TestTable model;
+                  const int rungs = 400;
+                  std::vector<Atom*> top, bottom;
+                  for (int k = 0; k < rungs; ++k) {
+                      top.push_back(AddTyped(model, "C", ""));
+                      bottom.push_back(AddTyped(model, "C", ""));
+                  }
+                  auto delocalised = [&](Atom* a, Atom* b) {
+                      Bond* bond = model.CreateBond(a, b);
+                      bond->SetBondType(kBondDelocalized);
+                      bond->SetStoredOrder(-1);
+                  };
+                  for (int k = 0; k < rungs; ++k) {
+                      delocalised(top[static_cast<std::size_t>(k)], bottom[static_cast<std::size_t>(k)]);
+                      if (k + 1 < rungs) {
+                          delocalised(top[static_cast<std::size_t>(k)], top[static_cast<std::size_t>(k) + 1]);
+                          delocalised(bottom[static_cast<std::size_t>(k)], bottom[static_cast<std::size_t>(k) + 1]);
+                      }
+                  }
+                  Atom* extra = AddTyped(model, "C", "");
+                  delocalised(top.back(), extra);
+                  delocalised(extra, bottom.back());
+                  KekulizeDelocalizedBonds(&model);
+                  int without = 0;
+                  for (const Atom* atom : model.GetAtoms()) without += DoubleBonds(atom) == 1 ? 0 : 1;
+                  return without == 1;
+              }),
+              "ok");
+}
+
+// A system without Kekule structure in which no centre or lone-pair atom can be fixed single is left to
+// the backtracking search; one built so that it explodes (a chain of benzene rings joined by delocalised
+// bonds and closed by a five-ring: every ring can be arranged two ways, and each arrangement fails only at
+// the five-ring) stops with a clear error instead of running on.
 TEST_F(BondOrders, AnExplodingKekuleSearchStopsWithAnError) {
     TestTable model;
-    const int rungs = 400;
-    std::vector<Atom*> top, bottom;
-    for (int k = 0; k < rungs; ++k) {
-        top.push_back(AddTyped(model, "C", ""));
-        bottom.push_back(AddTyped(model, "C", ""));
-    }
     auto delocalised = [&](Atom* a, Atom* b) {
         Bond* bond = model.CreateBond(a, b);
         bond->SetBondType(kBondDelocalized);
         bond->SetStoredOrder(-1);
     };
-    for (int k = 0; k < rungs; ++k) {
-        delocalised(top[static_cast<std::size_t>(k)], bottom[static_cast<std::size_t>(k)]);
-        if (k + 1 < rungs) {
-            delocalised(top[static_cast<std::size_t>(k)], top[static_cast<std::size_t>(k) + 1]);
-            delocalised(bottom[static_cast<std::size_t>(k)], bottom[static_cast<std::size_t>(k) + 1]);
-        }
+    Atom* previous = nullptr;
+    for (int ring = 0; ring <= 60; ++ring) {
+        const int size = ring == 60 ? 5 : 6;
+        std::vector<Atom*> atoms;
+        for (int k = 0; k < size; ++k) atoms.push_back(AddTyped(model, "C", ""));
+        for (std::size_t k = 0; k < atoms.size(); ++k) delocalised(atoms[k], atoms[(k + 1) % atoms.size()]);
+        if (previous) delocalised(previous, atoms[0]);
+        previous = atoms[3];
     }
-    // An extra atom on the last rung makes the atom count odd.
-    Atom* extra = AddTyped(model, "C", "");
-    delocalised(top.back(), extra);
-    delocalised(extra, bottom.back());
     try {
         KekulizeDelocalizedBonds(&model);
         ADD_FAILURE() << "the search should have stopped at its step limit";

@@ -297,6 +297,11 @@ def mm2_atom_types_table():
 # entry stands before the uncharged entry it ties with. The typer of files without bonds or types tells
 # entries apart only by pi-bond weight, charge, number of multiple bonds and ligands, and of entries alike
 # in these it keeps the last: so the plain entry (no partner, no ring size) closes each such group.
+# The two-bonded aromatic nitrogen of a five-membered ring (the ring size tells it) and the hydrogen of a
+# pyrrole nitrogen have names of their own but the MM2 numbers and geometry of their six-ring kin, so
+# parameters and built geometry stay those of the six-ring types. Aromatic carbons of five-membered rings
+# have none: the ring size is that of the smallest ring through the atom, which a benzene carbon fused to a
+# saturated five-ring shares, and the bond counts cannot tell three delocalised bonds from two.
 BUILDING_TYPES = [
     # Carbon
     ("C Carbocation", 30, 1, 0, "H", "Trigonal planar", 0, 0, 0, "", ""),
@@ -308,6 +313,9 @@ BUILDING_TYPES = [
     ("C Imine", 2, 0, 0, "H", "Trigonal planar", 1, 0, 0, "Double", "N Imine"),
     ("C Alkene", 2, 0, 0, "H", "Trigonal planar", 1, 0, 0, "", ""),
     ("C Carboxylate", 3, 0, 0, "H", "Trigonal planar", 0, 0, 2, "Delocalized", "O Carboxylate"),
+    ("C Pyrrole Alpha", 50, 0, 5, "H", "Trigonal planar", 0, 0, 2, "Delocalized", "N Pyrrole"),
+    ("C Furan Alpha", 50, 0, 5, "H", "Trigonal planar", 0, 0, 2, "Delocalized", "O Furan"),
+    ("C Thiophene Alpha", 50, 0, 5, "H", "Trigonal planar", 0, 0, 2, "Delocalized", "S Thiophene"),
     ("C Benzene", 50, 0, 0, "H", "Trigonal planar", 0, 0, 2, "", ""),
     ("C Alkyne", 4, 0, 0, "H", "Linear", 0, 1, 0, "", ""),
     ("C Allene", 4, 0, 0, "", "Linear", 2, 0, 0, "Double", "C Alkene"),
@@ -316,6 +324,7 @@ BUILDING_TYPES = [
     ("H Carboxyl", 24, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "O Carboxyl"),
     ("H Amine", 23, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "N Amine"),
     ("H Amide", 28, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "N Amide"),
+    ("H Pyrrole", 28, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "N Pyrrole"),
     ("H Phenol", 21, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "O Phenol"),
     ("H Ammonium", 48, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "N Ammonium"),
     ("H Thiol", 44, 0, 0, "", "1 Ligand", 0, 0, 0, "Single", "S Thiol"),
@@ -325,6 +334,9 @@ BUILDING_TYPES = [
     ("O Alcohol", 6, 0, 0, "H Alcohol", "Bent", 0, 0, 0, "Single", "H Alcohol"),
     ("O Carboxyl", 6, 0, 0, "H Carboxyl", "Bent", 0, 0, 0, "Single", "C Carbonyl"),
     ("O Phenol", 6, 0, 0, "H Phenol", "Bent", 0, 0, 0, "Single", "C Benzene"),
+    ("O Phenol Pyrrole Alpha", 6, 0, 0, "H Phenol", "Bent", 0, 0, 0, "Single", "C Pyrrole Alpha"),
+    ("O Phenol Furan Alpha", 6, 0, 0, "H Phenol", "Bent", 0, 0, 0, "Single", "C Furan Alpha"),
+    ("O Phenol Thiophene Alpha", 6, 0, 0, "H Phenol", "Bent", 0, 0, 0, "Single", "C Thiophene Alpha"),
     ("O Epoxy", 49, 0, 3, "H Alcohol", "Bent", 0, 0, 0, "", ""),
     ("O Ether", 6, 0, 0, "H Alcohol", "Bent", 0, 0, 0, "", ""),
     ("O Sulfone", 7, 0, 0, "", "1 Ligand", 1, 0, 0, "Double", "S Sulfone"),
@@ -339,12 +351,16 @@ BUILDING_TYPES = [
     ("N Amide", 9, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Carbonyl"),
     ("N Sulfonamide", 8, 0, 0, "H Amide", "Trigonal pyramidal", 0, 0, 0, "Single", "S Sulfone"),
     ("N Aniline", 40, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Benzene"),
+    ("N Aniline Pyrrole Alpha", 40, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Pyrrole Alpha"),
+    ("N Aniline Furan Alpha", 40, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Furan Alpha"),
+    ("N Aniline Thiophene Alpha", 40, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Thiophene Alpha"),
     ("N Enamine", 40, 0, 0, "H Amide", "Trigonal planar", 0, 0, 0, "Single", "C Alkene"),
     ("N Amine", 8, 0, 0, "H Amine", "Trigonal pyramidal", 0, 0, 0, "", ""),
     ("N Imine", 37, 0, 0, "H Amine", "Bent", 1, 0, 0, "", ""),
     ("N Nitrile", 10, 0, 0, "", "1 Ligand", 0, 1, 0, "", ""),
+    ("N Azole", 37, 0, 5, "", "Bent", 0, 0, 2, "", ""),
     ("N Pyridine", 37, 0, 0, "", "Bent", 0, 0, 2, "", ""),
-    ("N Pyrrole", 40, 0, 0, "H Amide", "Trigonal planar", 0, 0, 2, "Single", "H Amide"),
+    ("N Pyrrole", 40, 0, 0, "H Pyrrole", "Trigonal planar", 0, 0, 2, "Single", "H Pyrrole"),
     ("N Nitro", 46, 1, 0, "", "Trigonal planar", 0, 0, 2, "Delocalized", "O Carboxylate"),
     ("N Nitro Kekule", 46, 1, 0, "", "Trigonal planar", 1, 0, 0, "Double", "O Carbonyl"),
     # Halogens

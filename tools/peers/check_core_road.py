@@ -103,9 +103,12 @@ def read_written(form, text):
             mol = Chem.CombineMols(mol, other)
         return mol
     if form == "cml":
-        # RDKit has no CML reader: Open Babel turns the CML into a molfile for it.
-        out = subprocess.run(["obabel", "-icml", "-omol"], input=text, capture_output=True, text=True)
-        return Chem.MolFromMolBlock(out.stdout) if out.stdout.strip() else None
+        # RDKit has no CML reader: Open Babel turns the CML into SD records for it. The CML writer writes each
+        # connected component (a salt's ions, say) as a molecule of its own: all of them together.
+        out = subprocess.run(["obabel", "-icml", "-osdf"], input=text, capture_output=True, text=True)
+        if not out.stdout.strip():
+            return None
+        return read_written("sdf", out.stdout)
     raise ValueError(form)
 
 

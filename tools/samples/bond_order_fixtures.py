@@ -31,6 +31,8 @@ MOLECULES = [
     ("phenylthiophene", "c1ccc(cc1)-c1cccs1"),
     ("thienylpyrazole", "c1cc(-c2cccs2)[nH]n1"),
     ("imidazopyridine", "c1ccn2ccnc2c1"),
+    ("porphine", "c1cc2cc3ccc(cc4ccc(cc5ccc(cc1n2)[nH]5)n4)[nH]3"),
+    ("pyrrolopyrrole", "c1cc2[nH]ccc2[nH]1"),
 ]
 
 

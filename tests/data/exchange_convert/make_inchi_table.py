@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the InChI oracle table: each molecule as a molfile (RDKit, 2D), a SMILES line and CML (Open Babel)
-under inchi/, and inchi_keys.tsv with the standard InChIKey that Open Babel gives for each file (and RDKit's
-where its build has InChI; Debian's has not, so that column holds "-"). The C++ test reads every file through
+under inchi/, an R-group query, an SRU polymer and a mapped reaction in their one format each, and inchi_keys.tsv with the standard InChIKey that Open Babel gives for each file ("-" when it
+gives none; and RDKit's where its build has InChI; Debian's has not, so that column holds "-"). The C++ test reads every file through
 the structure import and the exchange-to-core conversion and compares the core InChI writer's key with them."""
 import pathlib
 import subprocess
@@ -48,8 +48,49 @@ MOLECULES = [
 ]
 
 
+# Structures that only some formats hold, each in its one file: an R-group query (R# with its group number),
+# a polymer whose repeating unit is marked as an SRU bracket, and a reaction with atom maps.
+SRU_MOLFILE = """polyethylene with methyl ends
+  hand
+
+  4  3  0  0  0  0  0  0  0  0999 V2000
+    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.2990    0.7500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    2.5981    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    3.8971    0.7500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  1  0
+  2  3  1  0
+  3  4  1  0
+M  STY  1   1 SRU
+M  SLB  1   1   1
+M  SCN  1   1 HT 
+M  SAL   1  2   2   3
+M  SBL   1  2   1   3
+M  SMT   1 n
+M  SDI   1  4    0.6495    1.2500    0.6495   -0.5000
+M  SDI   1  4    3.2476    1.2500    3.2476   -0.5000
+M  END
+"""
+
+
+def query_files():
+    rgroup = Chem.MolFromSmiles("[1*]CC(=O)O")
+    AllChem.Compute2DCoords(rgroup)
+    rgroup.GetAtomWithIdx(0).SetProp("_MolFileRLabel", "1")
+    reaction = AllChem.ReactionFromSmarts("[CH3:1][OH:2]>>[CH3:1][Cl:2]", useSmiles=True)
+    for template in list(reaction.GetReactants()) + list(reaction.GetProducts()):
+        AllChem.Compute2DCoords(template)
+    return {
+        "rgroup_query.mol": Chem.MolToMolBlock(rgroup),
+        "sru_polymer.mol": SRU_MOLFILE,
+        "mapped_reaction.rxn": AllChem.ReactionToRxnBlock(reaction),
+    }
+
+
 def rdkit_key(path):
     text = path.read_text()
+    if path.suffix == ".rxn":
+        return "-"
     if path.suffix == ".mol":
         mol = Chem.MolFromMolBlock(text)
     elif path.suffix == ".smi":
@@ -63,7 +104,7 @@ def rdkit_key(path):
 
 
 def babel_key(path):
-    fmt = {".mol": "mol", ".smi": "smi", ".cml": "cml"}[path.suffix]
+    fmt = {".mol": "mol", ".smi": "smi", ".cml": "cml", ".rxn": "rxn"}[path.suffix]
     run = subprocess.run(["obabel", f"-i{fmt}", str(path), "-oinchikey"], capture_output=True, text=True)
     lines = run.stdout.split()
     return lines[0] if lines else "-"
@@ -85,6 +126,11 @@ for name, smiles in MOLECULES:
     for suffix in (".mol", ".smi", ".cml"):
         path = out / f"{name}{suffix}"
         rows.append((path.name, rdkit_key(path), babel_key(path)))
+
+for name, text in query_files().items():
+    path = out / name
+    path.write_text(text)
+    rows.append((path.name, rdkit_key(path), babel_key(path)))
 
 with (here / "inchi_keys.tsv").open("w") as f:
     f.write("# file\tRDKit\tOpen Babel\n")

@@ -78,6 +78,54 @@ def v_recent():
     return w.b
 
 
+def picture(*comments):
+    """Picture data: the 40-byte head, three short opcodes, then long comments (kind, payload), then the end."""
+    data = bytearray(40) + struct.pack(">H", 0x0001) + bytes(10) + struct.pack(">H", 0x0030) + bytes(8)
+    data += struct.pack(">H", 0x0007) + bytes(4)
+    for kind, payload in comments:
+        data += struct.pack(">HHH", 0x00A1, kind, len(payload)) + payload
+    return data + struct.pack(">H", 0x00FF)
+
+
+def v_grid():
+    """Version 'a' with a template grid of two panes: colour runs that end inside their lists, and pictures
+    whose embedded drawing comes in two comment parts beside a skipped comment kind, or is dropped when a
+    comment kind is unknown."""
+    w = W().raw("Va")
+    w.i16(100).i16(1, 2, 300, 400)             # pane height, rows 1, columns 2, grid extent
+    # pane 0: three nodes and two bonds
+    w.i16(0)                                   # group count
+    w.i16(3).i16(0, 0, 0, 300, 0, 600).u8(1, 1, 1).i16(0, 0, 0)
+    w.i16(0)                                   # no attribute records
+    w.pstr("").pstr("").pstr("")
+    w.i16(2).i16(0, 1).u8(1, 1).i16(1, 2).u8(1, 1)
+    w.i16(0)                                   # no bond attributes
+    w.i16(0).i16(0).i16(0).i16(0)              # crossings, graphics, curves, texts
+    w.i16(5, 1, 6, 2, 7, -1)                   # node colours: a run to 1, one to 2, the rest
+    w.i16(4, 5, 9, -1)                         # bond colours: a run past the list's end, then nothing left
+    w.i16(0)                                   # z-order list
+    # pane 1: one labelled node
+    w.i16(0)
+    w.i16(1).i16(50, 50).u8(1).i16(0).i16(0).pstr("N")
+    w.i16(0).i16(0).i16(0).i16(0).i16(0).i16(0)  # bonds, bond attributes, crossings, graphics, curves, texts
+    w.i16(8, -1)                               # node colours
+    w.i16(1).u8(6, 0).i16(0)                   # z-order: the picture first
+    w.i16(0)                                   # empty font table
+    w.raw(PRINT_RECORD)
+    w.i16(10, 20, 30, 40)                      # print margins
+    skipped = (498, b"skip")
+    unknown = picture((100, b"KRVD" + struct.pack(">H", 0x8000) + b"lost"), (7, b"??"))
+    parts = picture((100, b"KRVD" + struct.pack(">H", 0x8000) + b"Part1-"), skipped,
+                    (100, b"DVRK" + struct.pack(">H", 0x8001) + b"Part2"))
+    w.i16(0, len(unknown)).i16(0).i16(0, 0, 50, 50).raw(b"\0\0\0\0").raw(unknown).i16(0xFFFF, 0xFFFF)
+    w.i16(0, len(parts)).i16(0).i16(0, 0, 50, 50).raw(b"\0\0\0\0").raw(parts).i16(0xFFFF, 0xFFFF)
+    w.i16(0)                                   # colour table
+    w.i16(600, 80).i16(3).u8(0).i16(200).i16(120).i16(3).u8(0).i16(240)
+    w.i16(20).i16(18, 40).u8(1).u8(0).i16(54)
+    w.i16(0, 0, 300, 300).i16(0).i16(20)
+    return w.b
+
+
 def v_old():
     """Version 'D': old free texts with in-line codes, label layouts that are rewritten."""
     w = W().raw("VD")
@@ -233,6 +281,7 @@ def main():
         "v_recent.krv": v_recent(),
         "v_old.krv": v_old(),
         "v_groups.krv": v_groups(),
+        "v_grid.krv": v_grid(),
         "s_big.krv": s_family("STRJ", False, "J"),
         "s_little.krv": s_little(),
         "s_reversed.krv": s_family("6RTS", False, "6"),

@@ -1,6 +1,6 @@
 // Edmonds' augmenting paths with blossoms, run from one free vertex at a time, over a graph whose edges and
 // vertices leave as a search decides them; every change is logged so that a decision can be undone.
-#include "chemcore/perception/mkPerfectMatching.h"
+#include "hvutil/mkPerfectMatching.h"
 
 #include <algorithm>
 
