@@ -363,7 +363,7 @@ ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
     if (record.residueNameList.capacity() > 0) {
         record.residueNameList.clear();
         record.atomResidueNames.assign(nAtoms, std::string());
-        record.atomResidueNumbers.assign(nAtoms, 0);
+        record.atomResidueNumbers.assign(nAtoms, -1); // -1: in no residue
         record.atomChainNames.assign(nAtoms, std::string());
         record.atomBackboneFlags.assign(nAtoms, false);
         if (ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy()) {

@@ -13,6 +13,7 @@
 #include "fileio/filters/InChIFilter.h"
 #include "fileio/filters/MDLFilter.h"
 #include "fileio/filters/MOPACFilter.h"
+#include "fileio/filters/MaestroFilter.h"
 #include "fileio/filters/PDBFilter.h"
 #include "fileio/filters/PLFilter.h"
 #include "fileio/filters/SDFilter.h"
@@ -49,6 +50,7 @@ constexpr FilterMaker kMakers[] = {
     {"GamessFilter", [] { return static_cast<HVWFilter*>(new GamessFilter()); }},
     {"MOPACFilter", [] { return static_cast<HVWFilter*>(new MOPACFilter()); }},
     {"SYBYLMol2Filter", [] { return static_cast<HVWFilter*>(new SYBYLMol2Filter()); }},
+    {"MaestroFilter", [] { return static_cast<HVWFilter*>(new MaestroFilter()); }},
 };
 
 } // namespace

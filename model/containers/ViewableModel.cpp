@@ -717,8 +717,10 @@ void ViewableModel::RemoveAtom(Atom* atom) {
 
 void ViewableModel::DeleteAtom(Atom* atom) {
     if (!atom) return;
-    // The atom leaves the model here (freed, or kept by the undo history): its property values go with it.
+    // The atom leaves the model here (freed, or kept by the undo history): its property values go with it,
+    // and so does its place outside the stored view's focus.
     m_atomProperties.RemoveAtomValues(atom);
+    if (auto* stored = dynamic_cast<StoredView*>(m_viewData.get())) stored->outOfFocus.erase(atom);
     if (IsReplayingUndo()) return;
     if (IsRecordingUndo()) {
         if (ModelGroup* parent = atom->GetParent()) parent->RemoveChild(atom);
