@@ -97,14 +97,14 @@ public:
         results->name = element.calcName;
         const std::size_t n = static_cast<std::size_t>(model_.GetNumAtoms());
         if (element.calcAtoms.size() == n && element.calcAtomicCoordinates.size() == 3 * n) {
-            results->atomPositions.assign(3 * n, 0.0);
+            results->calcPositions.assign(n, Point3D());
             for (std::size_t k = 0; k < n; ++k) {
                 auto it = idMap_.find(static_cast<std::uint32_t>(element.calcAtoms[k]));
                 const auto* atom = it == idMap_.end() ? nullptr : dynamic_cast<const Atom*>(it->second);
                 if (!atom || atom->GetIndex() < 0) continue;
-                for (std::size_t c = 0; c < 3; ++c)
-                    results->atomPositions[3 * static_cast<std::size_t>(atom->GetIndex()) + c] =
-                        element.calcAtomicCoordinates[3 * k + c];
+                results->calcPositions[static_cast<std::size_t>(atom->GetIndex())] =
+                    Point3D(element.calcAtomicCoordinates[3 * k], element.calcAtomicCoordinates[3 * k + 1],
+                            element.calcAtomicCoordinates[3 * k + 2]);
             }
         }
         ESCalcResultsList& list = model_.GetCalculationResults();
