@@ -307,10 +307,12 @@ ErrCode ESCalcResults::ReadCheckpoint(HVWStorageRecord& record, bool fileOrder) 
             break;
         }
     }
-    if (!CountFits(lines, atomCount, 3)) return lines.TooLarge("a number of atoms");
+    if (atomCount < 0) return lines.Fail(kScanNoDigit, "the number of atoms");
 
+    // Positions are sized when the coordinates come, against the text that is left for them; a text
+    // without coordinates leaves the result without positions rather than with made-up ones.
     const bool storePositions = calcPositions.empty();
-    std::vector<Point3D> positions(storePositions ? static_cast<std::size_t>(atomCount) : 0);
+    std::vector<Point3D> positions;
     std::int32_t modelAtoms = 0;
     if (!fileOrder && ownerModel) {
         ownerModel->EnsureAtomOrder();
@@ -339,6 +341,11 @@ ErrCode ESCalcResults::ReadCheckpoint(HVWStorageRecord& record, bool fileOrder) 
         }
         case Key::Electrons: err = lines.ValueAtColumn(electrons, "the number of electrons"); break;
         case Key::Coordinates: {
+            if (!CountFits(lines, atomCount, 3)) {
+                err = lines.TooLarge("a number of atoms");
+                break;
+            }
+            if (storePositions) positions.assign(static_cast<std::size_t>(atomCount), Point3D());
             if (atomCount > 0 && (err = lines.Advance("a coordinate"))) break;
             for (std::int32_t k = 0; k < atomCount && !err; ++k) {
                 double xyz[3] = {0, 0, 0};
@@ -362,7 +369,7 @@ ErrCode ESCalcResults::ReadCheckpoint(HVWStorageRecord& record, bool fileOrder) 
     // Only the end of the text itself ends a good read; a text cut inside an array has its own message.
     if (!IsErrEndOfData(err) || err == kErrStored) return err;
 
-    if (storePositions) calcPositions = std::move(positions);
+    if (storePositions && !positions.empty()) calcPositions = std::move(positions);
     if (multiplet) openShell = true;
     const std::size_t count = alpha.size() + beta.size();
     if (count == 0) return ErrEndOfData();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "OneHydrogenWave.h"
 #include "hvutil/XmlDoc.h"
 #include "model/records/Compound.h"
 #include "platform/FileIO.h"
@@ -173,14 +174,7 @@ TEST(WaveFunctionTest, ChunksOfAnOpenShellWaveFunctionReadBack) {
 }
 
 TEST(WaveFunctionTest, DamagedChunksAreRefused) {
-    SemiEmpirical wave;
-    wave.numAtoms = 1;
-    wave.atomicNumbers = {1};
-    wave.zetaExponents = {Point3D(1.2, 0, 0)};
-    wave.numOrbitals = 1;
-    wave.numElectrons = 1;
-    wave.alphaEigenvectors = Square(1, {1});
-    wave.alphaEigenvalues = {-0.5};
+    const SemiEmpirical wave = OneHydrogenWave();
     Compound good;
     ASSERT_EQ(wave.WriteChunks(good), 0);
     auto bytes = [](auto write) {

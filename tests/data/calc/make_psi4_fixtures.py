@@ -3,6 +3,7 @@
 
 For each molecule: the formatted checkpoint (<name>.fchk), Gaussian cube files of the total density, the
 electrostatic potential, the HOMO and the LUMO (for the open-shell cation only the spin density), and
+<name>.out, Psi4's own log of the calculation (which cclib reads independently), and
 <name>.ref, a text of Psi4's own numbers that the tests compare with: the electron count, the alpha and beta
 orbital energies in hartree, the HOMO number, the overlap matrix and the alpha (and beta) coefficients,
 each matrix row by row in Psi4's basis order (row = basis function, column = orbital).
@@ -63,6 +64,9 @@ def run(name, spec, work):
                       "d_convergence": 1e-10, "puream": False})
     _, wfn = psi4.energy("scf", molecule=mol, return_wfn=True)
     psi4.fchk(wfn, os.path.join(HERE, name + ".fchk"))
+    psi4.core.close_outfile()
+    shutil.copy(os.path.join(work, name + ".out"), os.path.join(HERE, name + ".out"))
+    psi4.core.set_output_file(os.path.join(work, name + "_cubes.out"), False)
 
     nalpha, nbeta = wfn.nalpha(), wfn.nbeta()
     with open(os.path.join(HERE, name + ".ref"), "w") as out:
