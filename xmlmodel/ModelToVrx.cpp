@@ -225,11 +225,13 @@ private:
         const ESCalcResultsList& list = model_.GetCalculationResults();
         const std::size_t n = static_cast<std::size_t>(model_.GetNumAtoms());
         for (std::size_t i = 0; i < list.Count(); ++i) {
-            const ESCalcResults* results = list.At(i);
+            const ESCalcResults* results = list.At(static_cast<std::int64_t>(i));
             auto element = std::make_unique<VrxElectStructureCalc>(nextId_++);
             element->calcName = results->name;
             for (Atom* atom : model_.GetAtoms()) element->calcAtoms.push_back(static_cast<std::int32_t>(atomIds_[atom]));
-            if (results->atomPositions.size() == 3 * n) element->calcAtomicCoordinates = results->atomPositions;
+            if (results->calcPositions.size() == n)
+                for (const Point3D& p : results->calcPositions)
+                    element->calcAtomicCoordinates.insert(element->calcAtomicCoordinates.end(), {p.x, p.y, p.z});
             if (const NamedProperty* charges = results->properties.Find("Partial Charges");
                 charges && charges->data.size() == n * sizeof(double)) {
                 element->calcPartialCharges.assign(n, 0.0);

@@ -114,12 +114,12 @@ public:
                 indexOf.push_back(atom && atom->GetIndex() >= 0 ? atom->GetIndex() : -1);
             }
         if (!indexOf.empty() && element.calcAtomicCoordinates.size() == 3 * n) {
-            results->atomPositions.assign(3 * n, 0.0);
+            results->calcPositions.assign(n, Point3D());
             for (std::size_t k = 0; k < n; ++k)
                 if (indexOf[k] >= 0)
-                    for (std::size_t c = 0; c < 3; ++c)
-                        results->atomPositions[3 * static_cast<std::size_t>(indexOf[k]) + c] =
-                            element.calcAtomicCoordinates[3 * k + c];
+                    results->calcPositions[static_cast<std::size_t>(indexOf[k])] =
+                        Point3D(element.calcAtomicCoordinates[3 * k], element.calcAtomicCoordinates[3 * k + 1],
+                                element.calcAtomicCoordinates[3 * k + 2]);
         }
         if (!indexOf.empty() && element.calcPartialCharges.size() == n) {
             std::vector<double> charges(n, 0.0);

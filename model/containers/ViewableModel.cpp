@@ -88,6 +88,9 @@ ViewableModel::ViewableModel()
 }
 
 ViewableModel::~ViewableModel() {
+    // The base clears the calculation results once this part is gone: the list must not record undo
+    // actions through it.
+    m_calcResults.SetModel(nullptr);
     // Stored undo actions point into the groups and own removed atoms and bonds: they go before the
     // hierarchy they refer to.
     m_undo.DiscardHistory();

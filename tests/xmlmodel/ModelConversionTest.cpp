@@ -79,10 +79,10 @@ std::string Describe(ViewableModel& model) {
         out << "\n";
     }
     for (std::size_t i = 0; i < model.GetCalculationResults().Count(); ++i) {
-        const ESCalcResults* results = model.GetCalculationResults().At(i);
+        const ESCalcResults* results = model.GetCalculationResults().At(static_cast<std::int64_t>(i));
         out << "calculation " << results->name << (model.GetCalculationResults().GetCurrentIndex() == 0 ? " current" : "")
             << ":";
-        for (double v : results->atomPositions) out << " " << v;
+        for (const Point3D& p : results->calcPositions) out << " " << p.x << " " << p.y << " " << p.z;
         out << "\n";
     }
     for (const MeasurementRecord& m : model.GetMeasurements().records) {
