@@ -232,12 +232,12 @@ private:
             if (results->calcPositions.size() == n)
                 for (const Point3D& p : results->calcPositions)
                     element->calcAtomicCoordinates.insert(element->calcAtomicCoordinates.end(), {p.x, p.y, p.z});
-            if (const NamedProperty* charges = results->properties.Find("Partial Charges");
+            if (const NamedProperty* charges = results->Find("Partial Charges");
                 charges && charges->data.size() == n * sizeof(double)) {
                 element->calcPartialCharges.assign(n, 0.0);
                 for (std::size_t k = 0; k < n; ++k) charges->GetElement(&element->calcPartialCharges[k], k, sizeof(double));
             }
-            if (const NamedProperty* keywords = results->properties.Find("MOPACKeywords"))
+            if (const NamedProperty* keywords = results->Find("MOPACKeywords"))
                 element->calcMOPACKeywords = keywords->data;
             element_.AddChild(std::move(element));
         }

@@ -127,12 +127,12 @@ public:
                 if (indexOf[k] >= 0) charges[static_cast<std::size_t>(indexOf[k])] = element.calcPartialCharges[k];
             NamedProperty property("Partial Charges");
             property.SetData(charges.data(), charges.size() * sizeof(double), MakeFourCC("doub"));
-            results->properties.Add(std::move(property));
+            results->Add(std::move(property));
         }
         if (!element.calcMOPACKeywords.empty()) {
             NamedProperty property("MOPACKeywords");
             property.SetData(element.calcMOPACKeywords.data(), element.calcMOPACKeywords.size(), MakeFourCC("TEXT"));
-            results->properties.Add(std::move(property));
+            results->Add(std::move(property));
         }
         std::vector<std::string> waiting;
         if (element.GetWaveFunction()) waiting.push_back("wave function");

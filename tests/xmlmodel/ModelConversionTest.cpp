@@ -373,15 +373,15 @@ TEST_F(ModelConversion, CalculationChargesAndKeywordsTravelAndTheRestIsNamed) {
     ASSERT_EQ(Load(Doc(body), model, &report), 1);
     ASSERT_EQ(model.GetCalculationResults().Count(), 1u);
     const ESCalcResults& results = *model.GetCalculationResults().At(0);
-    const NamedProperty* charges = results.properties.Find("Partial Charges");
+    const NamedProperty* charges = results.Find("Partial Charges");
     ASSERT_NE(charges, nullptr);
     double first = 0, second = 0;
     ASSERT_EQ(charges->GetElement(&first, 0, 8), 0);
     ASSERT_EQ(charges->GetElement(&second, 1, 8), 0);
     EXPECT_EQ(first, 0.4) << "the carbon, first in the model";
     EXPECT_EQ(second, -0.4);
-    ASSERT_NE(results.properties.Find("MOPACKeywords"), nullptr);
-    EXPECT_EQ(results.properties.Find("MOPACKeywords")->data, "PM3 1SCF");
+    ASSERT_NE(results.Find("MOPACKeywords"), nullptr);
+    EXPECT_EQ(results.Find("MOPACKeywords")->data, "PM3 1SCF");
     std::vector<std::string> dropped = report.dropped;
     std::sort(dropped.begin(), dropped.end());
     ASSERT_EQ(dropped.size(), 2u);
