@@ -71,7 +71,11 @@ TEST_F(Offscreen, ARectangleAwayFromTheOriginIsCoveredWhole) {
     for (const compat::gdi::Point p : {compat::gdi::Point{2099, 1500}, compat::gdi::Point{1500, 2099},
                                        compat::gdi::Point{2099, 2099}, compat::gdi::Point{1000, 1000},
                                        compat::gdi::Point{2060, 2060}})
+    {
+        // Drawn: neither the page's grey nor the white the rectangle is cleared with first.
         EXPECT_NE(page.GetPixel(p.x, p.y), grey) << p.x << "," << p.y;
+        EXPECT_NE(page.GetPixel(p.x, p.y) & 0xFFFFFF, 0xFFFFFFu) << p.x << "," << p.y;
+    }
 }
 
 TEST_F(Offscreen, ResolutionScalesTheBitmapAndTheViewComesBack) {
