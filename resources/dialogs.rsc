@@ -77,3 +77,16 @@ static -1 6 26 60 10 "Quality (1-100):"
 edit 101 70 24 30 12 75
 defbutton 1 76 44 50 14 OK
 button 2 130 44 50 14 Cancel
+
+# A typed label left existing bonds unused.
+[dialog 335 216 87]
+caption Alert
+static -1 39 4 172 57 "Some of the existing bonds were not used when the label \"^0\" was converted to atoms and bonds."
+defbutton 1 179 69 32 12 &OK
+
+# A typed label that replaced atoms fell apart into pieces.
+[dialog 337 216 87]
+caption Alert
+static -1 39 4 172 57 "Please check the conversion of \"^0\" to atoms and bonds. "
+defbutton 1 179 69 32 12 &OK
+button 2 140 69 32 12 Cancel
