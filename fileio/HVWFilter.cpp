@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "compat/fs/Fs.h"
 #include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/ModelCompound.h"
@@ -17,6 +18,7 @@
 #include "platform/FileIO.h"
 #include "platform/FourCC.h"
 #include "platform/IndexedStrings.h"
+#include "platform/PreferenceSettings.h"
 #include "platform/RegistryTool.h"
 
 namespace {
@@ -24,9 +26,11 @@ namespace {
 constexpr int kNameList = 527;
 constexpr int kExtensionList = 528;
 constexpr int kMimeList = 534;
+constexpr int kTiffPicture = 49;
 
 ViewExportHook gEPSHook = nullptr;
 ViewExportHook gQD3DMFHook = nullptr;
+PictureExportHook gPictureHook = nullptr;
 
 char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
@@ -138,6 +142,13 @@ const std::vector<ListedSpec>& TextFormatRows() {
         {"ImageFilter", 50, {Code("PNGf")}, {57}, {}},
     };
     return rows;
+}
+
+// The picture rows: GIF and PNG keep a transparent background.
+HVWFilter* MakeImageFilter(const ListedSpec& spec) {
+    const int name = spec.name.id;
+    return new ImageFilter(name, spec.macTypes.front(), spec.extensions.front().id, name == 46 || name == 50,
+                           spec.mimeTypes.empty() ? 0 : spec.mimeTypes.front().id);
 }
 
 HVWFilterList* gList = nullptr;
@@ -258,6 +269,72 @@ ErrCode QD3DMFFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileIn
     return drawn ? drawn : flushed;
 }
 
+ImageFilter::ImageFilter(int nameIndex, std::uint32_t macType, int extensionIndex, bool transparency, int mimeIndex)
+    : pictureKind(nameIndex), supportsTransparency(transparency) {
+    const PreferenceSettings& preferences = *GetPreferenceSettings();
+    dpi = nameIndex == kTiffPicture ? 300 : preferences.savePictureDpi;
+    jpegQuality = preferences.savePictureQuality;
+    transparent = transparency && preferences.savePictureTransparent ? 1 : 0;
+    SetNameId(nameIndex);
+    AddMacType(macType);
+    AddExtensionId(extensionIndex);
+    if (mimeIndex) AddMimeTypeId(mimeIndex);
+}
+
+ErrCode ImageFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
+                                               std::u16string_view) {
+    // The product installs the hook at start-up; a picture that nobody can render is an error, not an
+    // empty file reported as saved.
+    if (!gPictureHook) return ErrNotImplemented();
+    PictureRequest request;
+    request.path = file.GetFullPath();
+    // The file may be written under a temporary name: the format comes from the name it will bear.
+    const std::u16string target = nameFile.GetFullPath().empty() ? request.path : nameFile.GetFullPath();
+    const std::size_t dot = target.rfind(u'.');
+    request.extension = dot == std::u16string::npos ? GetExtension(0) : target.substr(dot + 1);
+    request.dpi = dpi;
+    request.jpegQuality = jpegQuality;
+    request.transparent = transparent != 0;
+    request.colourSpace = colourSpace;
+    file.Close(true);
+    return gPictureHook(document, request) ? 0 : 1;
+}
+
+ErrCode ImageFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) {
+    if (!gPictureHook) return ErrNotImplemented();
+    // A folder only this user can enter, with a fresh name: no other program can choose, replace or read the
+    // picture while it is made.
+    std::u16string folder;
+    if (compat::fs::CreatePrivateFolder(compat::fs::TempFolder(), u"veranth-picture-", folder) != 0) return 1;
+    PictureRequest request;
+    request.extension = GetExtension(0);
+    request.path = folder + u"/picture." + request.extension;
+    request.dpi = dpi;
+    request.jpegQuality = jpegQuality;
+    request.transparent = transparent != 0;
+    request.colourSpace = colourSpace;
+    ErrCode result = 1;
+    compat::fs::File file;
+    if (compat::fs::CreateExclusiveFile(request.path, file) == 0) {
+        file.Close();
+        if (gPictureHook(document, request) &&
+            compat::fs::OpenFile(request.path, compat::fs::Access::Read, compat::fs::Disposition::OpenExisting, file) == 0) {
+            result = 0;
+            char block[1024];
+            for (std::size_t got = sizeof block; result == 0 && got == sizeof block;) {
+                if (file.Read(block, sizeof block, got) != 0) result = 1;
+                else if (got) result = stream.Write(block, static_cast<std::uint32_t>(got));
+            }
+            file.Close();
+        }
+        compat::fs::DeleteFile(request.path);
+    }
+    compat::fs::DeleteFolder(folder);
+    return result;
+}
+
+void SetPictureExportHook(PictureExportHook hook) { gPictureHook = hook; }
+
 TableFilter::TableFilter() {
     AddMacType(MakeFourCC("VRTS"));
     AddExtensionId(5);
@@ -281,11 +358,12 @@ void BuildFilterList(HVWFilterList& list) {
     // A row whose format has a class of its own is made by that class, which registers itself.
     for (const ListedSpec& spec : TextFormatRows()) {
         HVWFilter* own = MakeFormatFilter(spec.className);
+        if (!own && std::string_view(spec.className) == "ImageFilter") own = MakeImageFilter(spec);
         list.push_back(own ? own : new ListedFilter(spec));
     }
     list.push_back(new EPSFilter());
     list.push_back(new QD3DMFFilter());
-    list.push_back(new ListedFilter({"ImageFilter", 49, {Code("TIFF")}, {56}, {}}));
+    list.push_back(MakeImageFilter({"ImageFilter", kTiffPicture, {Code("TIFF")}, {56}, {}}));
     list.push_back(new ListedFilter({"AVIFilter", 51, {Code("MooV")}, {59}, {}}));
     list.push_back(new TableFilter());
 }

@@ -131,6 +131,42 @@ public:
     const char* GetClassName() const override { return "QD3DMFFilter"; }
 };
 
+// The bitmap picture filters (BMP, GIF, JPEG, PNG, TIFF): writing renders the view of the document's model
+// into the file through the picture hook of the rendering layer, at the filter's resolution, JPEG quality
+// and transparency. Reading is not offered.
+class ImageFilter : public HVWFilter {
+public:
+    ImageFilter(int nameIndex, std::uint32_t macType, int extensionIndex, bool supportsTransparency, int mimeIndex);
+    bool CanWrite() const override { return true; }
+    bool IsBinaryFormat() const override { return true; }
+    ErrCode SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
+                                      std::u16string_view tableFile) override;
+    // The picture as data: rendered into a file of a private temporary folder, copied into the stream, and
+    // the file and folder removed.
+    ErrCode WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) override;
+    const char* GetClassName() const override { return "ImageFilter"; }
+
+    std::int32_t pictureKind;
+    std::int32_t dpi;
+    std::int32_t jpegQuality;
+    std::int32_t transparent;
+    bool supportsTransparency;
+    std::u16string colourSpace = u"RGB";
+};
+
+// What the rendering layer does for a picture filter: the picture of the document's view written to the
+// path in the format of the extension. False when there is no view or the picture cannot be written.
+struct PictureRequest {
+    std::u16string path;
+    std::u16string extension;
+    std::int32_t dpi = 0;
+    std::int32_t jpegQuality = 0;
+    bool transparent = false;
+    std::u16string colourSpace;
+};
+using PictureExportHook = bool (*)(HVWDocument& document, const PictureRequest& request);
+void SetPictureExportHook(PictureExportHook hook);
+
 class TableFilter : public HVWFilter {
 public:
     TableFilter();

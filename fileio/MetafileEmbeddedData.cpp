@@ -1,5 +1,6 @@
 #include "fileio/MetafileEmbeddedData.h"
 
+#include "compat/metafile/Metafile.h"
 #include "platform/FourCC.h"
 #include "platform/StorageRecord.h"
 
@@ -135,71 +136,48 @@ void MetafileEmbeddedData::Dispatch(std::int32_t code, std::string_view payload)
 
 void MetafileEmbeddedData::CollectFromEnhMetafile(std::string_view m) {
     StartWalk(this);
-    std::size_t at = 0;
-    bool ok = m.size() >= 8 && Little32(m, 0) == 1;  // the header record comes first
-    while (ok && at + 8 <= m.size()) {
-        const std::uint32_t type = Little32(m, at);
-        const std::uint64_t size = Little32(m, at + 4);
-        if (size < 8 || size % 4 != 0 || size > m.size() - at) {
-            ok = false;
-            break;
-        }
-        if (type == 70 && size >= 13) Dispatch(100, m.substr(at + 12, static_cast<std::size_t>(size - 12)));
-        at += static_cast<std::size_t>(size);
-        if (type == 14) break;  // end of file
-    }
+    const bool ok = compat::metafile::WalkEnhMetafile(m, [this](const compat::metafile::MetaRecord& r) {
+        if (r.type == compat::metafile::EMR_GDICOMMENT && r.bytes.size() >= 13) Dispatch(100, r.bytes.substr(12));
+    });
     if (!ok) Clear();
     gWalk = WalkState();
 }
 
 void MetafileEmbeddedData::CollectFromMetafile(std::string_view m) {
     StartWalk(this);
-    std::size_t at = 0;
-    if (m.size() >= 22 && Little32(m, 0) == 0x9AC6CDD7u) at = 22;  // the placeable header
-    bool ok = m.size() >= at + 18;
-    if (ok) at += 2u * Little16(m, at + 2);  // the header's size in words
-    ok = ok && at <= m.size();
-    while (ok && at + 6 <= m.size()) {
-        const std::uint64_t bytes = 2ull * Little32(m, at);
-        const std::uint16_t function = Little16(m, at + 4);
-        if (bytes < 6 || bytes > m.size() - at) {
-            ok = false;
-            break;
-        }
-        if (function == 0) break;
-        if (function == 0x0626 && bytes >= 10 && Little16(m, at + 6) == 15) {
-            const std::uint16_t n = Little16(m, at + 8);
-            // The stated count must hold a comment code and fit in its record.
-            if (n >= 2 && 10u + n <= bytes) {
-                const std::string_view data = m.substr(at + 10, n);
-                const bool split = n >= 8 && Little32(data, 0) == T("OrVd") && Little32(data, 4) == 1;
-                if (!gWalk.hasPending) {
-                    if (split) {
-                        gWalk.pending = std::string(data.substr(8));
-                        gWalk.hasPending = gWalk.pending.size() >= 2;
-                    } else if (n >= 4 && IsLegacySignature(BigEndian32(data, 0))) {
-                        Dispatch(100, data);
-                    } else if (n >= 6 && data.substr(0, 6) == std::string_view("MDLSK\0", 6)) {
-                        if (n > 7) Dispatch(9999, data.substr(7));
-                    } else {
-                        Dispatch(Little16(data, 0), data.substr(2));
-                    }
-                } else {
-                    const std::uint16_t part = Little16(gWalk.pending, 0);
-                    if (split) {
-                        if (n >= 10 && Little16(data, 8) == part) gWalk.pending.append(data.substr(10));
-                    } else if (Little16(data, 0) == part) {
-                        gWalk.pending.append(data.substr(2));
-                        const std::string whole = gWalk.pending.substr(2);
-                        gWalk.pending.clear();
-                        gWalk.hasPending = false;
-                        Dispatch(part, whole);
-                    }
-                }
-            }
-        }
-        at += static_cast<std::size_t>(bytes);
-    }
+    const bool ok = compat::metafile::WalkMetafile(m, [this](const compat::metafile::MetaRecord& r) {
+        std::string_view data;
+        // A comment must hold at least its code.
+        if (compat::metafile::MetafileComment(r, data) && data.size() >= 2) OnMetafileComment(data);
+    });
     if (!ok) Clear();
     gWalk = WalkState();
+}
+
+void MetafileEmbeddedData::OnMetafileComment(std::string_view data) {
+    const std::size_t n = data.size();
+    const bool split = n >= 8 && Little32(data, 0) == T("OrVd") && Little32(data, 4) == 1;
+    if (!gWalk.hasPending) {
+        if (split) {
+            gWalk.pending = std::string(data.substr(8));
+            gWalk.hasPending = gWalk.pending.size() >= 2;
+        } else if (n >= 4 && IsLegacySignature(BigEndian32(data, 0))) {
+            Dispatch(100, data);
+        } else if (n >= 6 && data.substr(0, 6) == std::string_view("MDLSK\0", 6)) {
+            if (n > 7) Dispatch(9999, data.substr(7));
+        } else {
+            Dispatch(Little16(data, 0), data.substr(2));
+        }
+        return;
+    }
+    const std::uint16_t part = Little16(gWalk.pending, 0);
+    if (split) {
+        if (n >= 10 && Little16(data, 8) == part) gWalk.pending.append(data.substr(10));
+    } else if (Little16(data, 0) == part) {
+        gWalk.pending.append(data.substr(2));
+        const std::string whole = gWalk.pending.substr(2);
+        gWalk.pending.clear();
+        gWalk.hasPending = false;
+        Dispatch(part, whole);
+    }
 }

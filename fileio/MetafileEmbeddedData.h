@@ -33,6 +33,8 @@ public:
 
 private:
     void Clear();
+    // One comment of a Windows metafile (at least its code), split comments gathered.
+    void OnMetafileComment(std::string_view data);
 };
 
 ErrCode ReadBigEndianTag(HVWStorageRecord& storage, std::uint32_t& value);

@@ -354,8 +354,8 @@ double GLModelView::GetDeviceScale(const compat::gdi::DeviceContext* dc) const {
     return static_cast<double>(dc->LogPixelsX()) / viewWindow_.dc.LogPixelsX();
 }
 
-void GLModelView::PrepareContext(OGLContext& context) {
-    DrawingPort* port = glWindow_.GetPort();
+void GLModelView::PrepareContext(OGLContext& context, const DrawingPort* drawing) {
+    const DrawingPort* port = drawing && drawing->GetFont() ? drawing : glWindow_.GetPort();
     context.MakeCurrent(port ? port->GetFont() : nullptr);
     context.BeginFrameState();
     GL().RenderMode(GL_RENDER);
@@ -404,7 +404,7 @@ void GLModelView::RenderFrame(DrawingPort* port, const PortRect* rect, const Poi
     OGLContext* context = port->GetDrawingContext();
     if (!context) return;
     GetMainDynView();
-    PrepareContext(*context);
+    PrepareContext(*context, port);
     context->DrawBackground(rect ? *rect : GetViewRect(), model_->GetDisplaySettings());
     if (offset) {
         hv::MatrixTemplate3D<double> t;

@@ -14,6 +14,7 @@
 #include "render/DrawingPort.h"
 
 class Bond;
+struct DibHeader;
 class DrawingContext;
 class ModelDynView;
 class ModelDyn3DObjView;
@@ -121,7 +122,9 @@ public:
     void SetFocusRadiusValue(double radius) { focusRadius = radius; }
     bool IsAtomInFocus(const Atom* atom) const override { return focusAtoms.empty() || focusAtoms.count(const_cast<Atom*>(atom)); }
     bool IsFocusAll() const { return focusAtoms.empty(); }
-    void PrepareContext(OGLContext& context);
+    // Makes the context current with the port's label font (the GL window's when the port has none) and
+    // prepares it for a frame.
+    void PrepareContext(OGLContext& context, const DrawingPort* port = nullptr);
     void DrawFocusRect();
 
     // --- Dynamic views ---
@@ -138,6 +141,20 @@ public:
 
     // The eye distance of the GL port's context (0 without one).
     double GetEyeDistance() const;
+
+    // --- Off-screen rendering (render/export/OffscreenRender.cpp) ---
+    // Renders the picture for `rect` (coordinates of dc) into dc through a 1024 x 1024 bitmap port, tile by
+    // tile, each bitmap pixel covering n x n pixels of dc. False when nothing could be rendered.
+    bool RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& rect, std::int32_t n);
+    // Renders the picture at dpi dots per inch (0 or less: the screen's) into a new bitmap, the selection
+    // hidden (with selectionOnly, every atom not selected hidden too); `header` receives the bitmap's
+    // 40-byte header. Null when the picture cannot be made (no model, or a size beyond the bitmaps' limits).
+    std::unique_ptr<compat::gdi::Bitmap> RenderToDIB(bool selectionOnly, std::int32_t dpi, DibHeader* header,
+                                                     bool withAlpha);
+    // Whether a shown surface of the model (its own two, and the four of its current calculation) is drawn
+    // translucent.
+    bool HasTranslucentSurface() const;
+    virtual bool NoAtomSelected() const;
 
 protected:
     void RebuildPickList(std::vector<Atom*>& list);

@@ -128,7 +128,8 @@ void OGLContext::DrawBackground(const PortRect& rect, ModelDisplaySettings& sett
     if (settings.backgroundEffects == 0 || settings.showStereoView == 3) return;
     const PortRect savedViewport = viewport_;
     const double savedEye = eyeOffset_;
-    const bool changed = Differs(rect, viewport_);
+    // A tile of a large picture has a projection of its own, which the rectangle alone does not tell.
+    const bool changed = Differs(rect, viewport_) || tileMode_;
     if (changed) SetProjection(static_cast<float>(scale_), 0.0, rect);
     const bool fog = fogOn_;
     if (fog) GL().Disable(GL_FOG);
@@ -185,7 +186,8 @@ void OGLContext::DrawRotationZone(const PortRect& rect) {
     if (g < 10) return;
     const PortRect savedViewport = viewport_;
     const double savedEye = eyeOffset_;
-    const bool changed = Differs(rect, viewport_);
+    // A tile of a large picture has a projection of its own, which the rectangle alone does not tell.
+    const bool changed = Differs(rect, viewport_) || tileMode_;
     if (changed) SetProjection(static_cast<float>(scale_), 0.0, rect);
     GLStateSaver depth, blend, src, dst;
     depth.SaveAndEnable(GL_DEPTH_TEST, false);

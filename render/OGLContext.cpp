@@ -380,8 +380,8 @@ void OGLContext::SetProjection(float scale, double eyeOffset, const PortRect& vi
         b = hh - (T.bottom - V.top) * sy;
         t = hh - (T.top - V.top) * sy;
         const std::int32_t n = std::max(tileDivisor_, 1);
-        gl.Viewport(static_cast<GLint>(x0 / n), static_cast<GLint>(y0 / n), (T.right - T.left) / n + 1,
-                    (T.bottom - T.top) / n + 1);
+        gl.Viewport(static_cast<GLint>(x0 / n), static_cast<GLint>(y0 / n), (T.right - T.left) / n,
+                    (T.bottom - T.top) / n);
     }
     if (!orthographic_) gl.Frustum(l, r, b, t, nearPlane, farPlane);
     else gl.Ortho(l, r, b, t, nearPlane, farPlane);

@@ -4,10 +4,12 @@
 
 #include "compat/fs/Fs.h"
 #include "compat/imaging/Image.h"
+#include "fileio/HVWFilter.h"
 #include "model/display/BackgroundPicture.h"
 #include "model/display/VrtPort.h"
 #include "render/DrawingPort.h"
 #include "render/PortFonts.h"
+#include "render/export/ModelImage.h"
 
 ErrCode StartRendering() {
     if (const ErrCode err = InitFonts()) return err;
@@ -27,5 +29,6 @@ ErrCode StartRendering() {
         if (!image->Load(compat::fs::ToNativePath(path), compat::imaging::kFormatUnknown)) return nullptr;
         return image;
     });
+    SetPictureExportHook(&WriteViewPicture);
     return 0;
 }

@@ -29,6 +29,55 @@ caption Alert
 static -1 39 4 172 57 "Atom ^0 is positioned relative to unpositioned atoms."
 defbutton 2 179 69 32 12 Cancel
 
+# The picture options of the save dialog.
+[dialog 753 262 74]
+static -1 4 6 40 10 "DPI:"
+edit 1167 46 4 30 12 ""
+updown 1168 76 4 10 12 ""
+static -1 96 6 60 10 "JPEG Quality:"
+edit 1165 158 4 30 12 ""
+updown 1166 188 4 10 12 ""
+checkbox 1164 4 20 120 10 "Transparent Background"
+static -1 130 22 50 10 "Color Space:"
+combobox 1232 182 20 76 60 ""
+static 1242 4 38 50 10 "Animation:"
+combobox 1233 56 36 90 60 ""
+static 1241 150 38 64 10 "Number of Frames:"
+edit 1170 216 36 30 12 ""
+updown 1171 246 36 10 12 ""
+checkbox 1172 4 56 100 10 "Fixed Scale (Pixels/\u00C5):"
+edit 1175 106 54 30 12 ""
+updown 1176 136 54 10 12 ""
+
+# The movie options of the save dialog.
+[dialog 757 262 58]
+static 1254 4 6 70 10 "Smoothness:"
+trackbar 1237 76 4 100 14 ""
+static 1253 4 24 70 10 "Speed (\u00B0/sec):"
+trackbar 1239 76 22 100 14 ""
+static -1 184 6 50 10 "Length (seconds):"
+edit 1170 184 18 30 12 ""
+updown 1171 214 18 10 12 ""
+static -1 4 42 60 10 "Rotation Axis:"
+combobox 1240 66 40 40 60 ""
+
+# The progress of a long task: a status line, a bar and Cancel.
+[dialog 758 273 59]
+caption Process Status
+static 1244 7 7 259 9 ""
+progress 1243 7 19 259 12 ""
+defbutton 2 112 38 50 14 Cancel
+
+# The platform's compression options of a movie stream.
+[dialog 30300 186 62]
+caption Video Compression
+static -1 6 8 60 10 Compressor:
+combobox 100 70 6 110 60 ""
+static -1 6 26 60 10 "Quality (1-100):"
+edit 101 70 24 30 12 75
+defbutton 1 76 44 50 14 OK
+button 2 130 44 50 14 Cancel
+
 # A typed label left existing bonds unused.
 [dialog 335 216 87]
 caption Alert

@@ -294,6 +294,32 @@ int CreateFolder(std::u16string_view path) {
     return errno == EEXIST ? kErrAlreadyExists : ErrorFromErrno(errno, &native);
 }
 
+int CreatePrivateFolder(std::u16string_view parent, std::u16string_view prefix, std::u16string& path) {
+    std::string base = ToNativePath(parent);
+    if (base.empty()) base = ".";
+    if (base.back() != '/') base += '/';
+    std::string pattern = base + compat::text::ToUtf8(prefix) + "XXXXXX";
+    if (!::mkdtemp(pattern.data())) return ErrorFromErrno(errno, &pattern);
+    path = FromNativePath(pattern);
+    return 0;
+}
+
+int DeleteFolder(std::u16string_view path) {
+    std::string native = ToNativePath(path);
+    if (::rmdir(native.c_str()) == 0) return 0;
+    return errno == ENOTEMPTY || errno == EEXIST ? 145 : ErrorFromErrno(errno, &native);
+}
+
+int CreateExclusiveFile(std::u16string_view path, File& out) {
+    out.Close();
+    std::string native = ToNativePath(path);
+    if (native.empty()) return kErrPathNotFound;
+    const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == EEXIST ? kErrFileExists : ErrorFromErrno(errno, &native);
+    out.fd_ = fd;
+    return 0;
+}
+
 int DeleteFile(std::u16string_view path) {
     std::string native = ToNativePath(path);
     if (::unlink(native.c_str()) == 0) return 0;

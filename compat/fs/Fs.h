@@ -76,6 +76,11 @@ struct Attributes {
 int GetAttributes(std::u16string_view path, Attributes& out);
 
 int CreateFolder(std::u16string_view path);  // 183 when something exists there
+// Creates a folder only this user can enter (mode 0700) with a fresh random name (prefix + random
+// characters) in `parent`; `path` receives its full path.
+int CreatePrivateFolder(std::u16string_view parent, std::u16string_view prefix, std::u16string& path);
+// Removes an empty folder (145 when it is not empty).
+int DeleteFolder(std::u16string_view path);
 int DeleteFile(std::u16string_view path);    // a file only (a folder gives 5)
 // Copies the file `from` over `to`. With `failIfExists` an existing target gives 80. The copy is written to
 // a temporary file beside `to` and renamed over it, so a failed copy leaves `to` as it was.
@@ -132,10 +137,14 @@ private:
     friend int CreateUniqueFile(std::u16string_view, std::u16string_view, std::u16string_view, unsigned, File&,
                                 std::u16string&);
     friend int CreateReplacementFile(std::u16string_view, File&, std::u16string&, std::u16string&);
+    friend int CreateExclusiveFile(std::u16string_view, File&);
     int fd_ = -1;
 };
 
 int OpenFile(std::u16string_view path, Access access, Disposition disposition, File& out);
+// Creates the file exclusively, for this user only (mode 0600), never following a link: 80 when anything
+// exists at the path.
+int CreateExclusiveFile(std::u16string_view path, File& out);
 
 // Creates a new file with a fresh random name (prefix + random hex + ".tmp") in `folder`, exclusively (it
 // never opens an existing file); `path` receives its full path. The file is open for reading and writing.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <unordered_map>
 
 #include <png.h>
 
@@ -34,6 +35,22 @@ void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
+}
+
+// The palette entry nearest to the colour (the first of equally near ones).
+std::uint8_t NearestIndex(const std::vector<RGBQuad>& palette, const RGBQuad& colour) {
+    std::uint8_t best = 0;
+    long bestDistance = -1;
+    for (std::size_t i = 0; i < palette.size() && i < 256; ++i) {
+        const long dr = palette[i].red - colour.red, dg = palette[i].green - colour.green,
+                   db = palette[i].blue - colour.blue;
+        const long d = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || d < bestDistance) {
+            bestDistance = d;
+            best = static_cast<std::uint8_t>(i);
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -78,19 +95,7 @@ RGBQuad Image::GetPixelColor(int x, int y) const {
 void Image::SetPixelColor(int x, int y, RGBQuad colour) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     if (bpp_ <= 8) {
-        // The nearest palette entry.
-        int best = 0;
-        long bestDistance = -1;
-        for (std::size_t i = 0; i < palette_.size(); ++i) {
-            const long dr = palette_[i].red - colour.red, dg = palette_[i].green - colour.green,
-                       db = palette_[i].blue - colour.blue;
-            const long d = dr * dr + dg * dg + db * db;
-            if (bestDistance < 0 || d < bestDistance) {
-                bestDistance = d;
-                best = static_cast<int>(i);
-            }
-        }
-        indices_[Offset(x, y)] = static_cast<std::uint8_t>(best);
+        indices_[Offset(x, y)] = NearestIndex(palette_, colour);
         return;
     }
     pixels_[Offset(x, y)] = colour;
@@ -125,17 +130,52 @@ bool Image::Crop(int left, int bottom, int right, int top) {
     out.xDpi_ = xDpi_;
     out.yDpi_ = yDpi_;
     out.jpegQuality_ = jpegQuality_;
+    out.tiff_ = tiff_;
+    out.frameDelay_ = frameDelay_;
     *this = std::move(out);
     return true;
+}
+
+bool Image::ReduceToPalette(const std::vector<RGBQuad>& palette) {
+    if (!IsValid() || palette.empty() || palette.size() > 256) return false;
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    // Pictures hold few colours: each is matched once.
+    std::unordered_map<std::uint32_t, std::uint8_t> known;
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            const RGBQuad c = GetPixelColor(x, y);
+            const std::uint32_t key = std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue;
+            auto [at, fresh] = known.try_emplace(key, 0);
+            if (fresh) at->second = NearestIndex(palette, c);
+            indices[Offset(x, y)] = at->second;
+        }
+    pixels_.clear();
+    indices_ = std::move(indices);
+    bpp_ = 8;
+    palette_ = palette;
+    palette_.resize(256);
+    transIndex_ = -1;
+    return true;
+}
+
+std::vector<std::uint8_t> Image::ToPackedDib() const {
+    std::vector<std::uint8_t> bmp;
+    if (!IsValid() || !EncodeBmp(bmp) || bmp.size() < 14) return {};
+    return std::vector<std::uint8_t>(bmp.begin() + 14, bmp.end());
 }
 
 int Image::FormatFromExtension(const std::string& extension) {
     std::string e = extension;
     for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (e == "bmp") return kFormatBmp;
-    if (e == "gif") return kFormatGif;
-    if (e == "jpg" || e == "jpeg") return kFormatJpg;
-    if (e == "png") return kFormatPng;
+    static const std::pair<const char*, int> kTable[] = {
+        {"bmp", kFormatBmp},  {"gif", kFormatGif},  {"jpg", kFormatJpg},  {"jpeg", kFormatJpg},
+        {"png", kFormatPng},  {"ico", kFormatIco},  {"tif", kFormatTif},  {"tiff", kFormatTif},
+        {"tga", kFormatTga},  {"pcx", kFormatPcx},  {"wbmp", kFormatWbmp}, {"jp2", kFormatJp2},
+        {"j2k", kFormatJp2},  {"jpc", kFormatJpc},  {"j2c", kFormatJpc},  {"pgx", kFormatPgx},
+        {"pnm", kFormatPnm},  {"pgm", kFormatPnm},  {"ppm", kFormatPnm},  {"ras", kFormatRas},
+    };
+    for (const auto& [name, format] : kTable)
+        if (e == name) return format;
     return kFormatUnknown;
 }
 
@@ -174,8 +214,30 @@ bool Image::Encode(std::vector<std::uint8_t>& out, int format) const {
     case kFormatBmp: return EncodeBmp(out);
     case kFormatPng: return EncodePng(out);
     case kFormatJpg: return EncodeJpeg(out);
+    case kFormatGif:
+    case kFormatTif: return EncodeFrames({this}, format, GifOptions{}, out);
+    case kFormatJp2: return EncodeJpeg2000(*this, true, out);
+    case kFormatJpc: return EncodeJpeg2000(*this, false, out);
+    case kFormatIco: return EncodeIco(*this, out);
+    case kFormatTga: return EncodeTga(*this, out);
+    case kFormatPcx: return EncodePcx(*this, out);
+    case kFormatWbmp: return EncodeWbmp(*this, out);
+    case kFormatPgx: return EncodePgx(*this, out);
+    case kFormatPnm: return EncodePnm(*this, out);
+    case kFormatRas: return EncodeRas(*this, out);
     default: return false;
     }
+}
+
+bool Image::EncodeFrames(const std::vector<const Image*>& frames, int format, const GifOptions& gif,
+                         std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (frames.empty()) return false;
+    for (const Image* f : frames)
+        if (!f || !f->IsValid()) return false;
+    if (format == kFormatGif) return EncodeGif(frames, gif, out);
+    if (format == kFormatTif) return EncodeTiff(frames, out);
+    return false;
 }
 
 bool Image::Save(const std::string& nativePath, int format) const {
@@ -367,31 +429,90 @@ bool Image::DecodePng(const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-bool Image::EncodePng(std::vector<std::uint8_t>& out) const {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width_) * height_ * 3);
-    for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x) {
-            const RGBQuad q = GetPixelColor(x, y);
-            std::uint8_t* p = &rgb[(static_cast<std::size_t>(height_ - 1 - y) * width_ + x) * 3];
-            p[0] = q.red;
-            p[1] = q.green;
-            p[2] = q.blue;
-        }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width_);
-    image.height = static_cast<png_uint_32>(height_);
-    image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t bytes = 0;
-    if (!png_image_write_get_memory_size(image, bytes, 0, rgb.data(), 0, nullptr)) return false;
-    out.resize(bytes);
-    if (!png_image_write_to_memory(&image, out.data(), &bytes, 0, rgb.data(), 0, nullptr)) {
-        out.clear();
+namespace {
+
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+// What a PNG is written from, made before the library's jump point so that nothing changes after it.
+struct PngPicture {
+    png_uint_32 width = 0, height = 0;
+    int colourType = PNG_COLOR_TYPE_RGB;
+    std::vector<png_bytep> rows;
+    std::vector<png_color> palette;
+    std::vector<png_byte> alphas; // tRNS of a paletted picture
+    png_uint_32 ppmX = 0, ppmY = 0;
+};
+
+bool WritePng(const PngPicture& p, std::vector<std::uint8_t>& out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
         return false;
     }
-    out.resize(bytes);
+    png_set_write_fn(png, &out, &AppendPngBytes, nullptr);
+    png_set_IHDR(png, info, p.width, p.height, 8, p.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!p.palette.empty()) png_set_PLTE(png, info, p.palette.data(), static_cast<int>(p.palette.size()));
+    if (!p.alphas.empty()) png_set_tRNS(png, info, p.alphas.data(), static_cast<int>(p.alphas.size()), nullptr);
+    if (p.ppmX && p.ppmY) png_set_pHYs(png, info, p.ppmX, p.ppmY, PNG_RESOLUTION_METER);
+    png_set_rows(png, info, const_cast<png_bytepp>(p.rows.data()));
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
     return true;
+}
+
+} // namespace
+
+// Paletted images keep their palette (with the transparent entry marked in tRNS); true-colour images are
+// RGB, or RGBA with the transparent colour at alpha 0. The resolution goes into pHYs.
+bool Image::EncodePng(std::vector<std::uint8_t>& out) const {
+    const bool paletted = bpp_ <= 8;
+    const bool alpha = !paletted && IsTransparent();
+    const int channels = paletted ? 1 : alpha ? 4 : 3;
+    const std::size_t rowBytes = static_cast<std::size_t>(width_) * channels;
+    std::vector<std::uint8_t> samples(rowBytes * static_cast<std::size_t>(height_));
+    PngPicture p;
+    p.width = static_cast<png_uint_32>(width_);
+    p.height = static_cast<png_uint_32>(height_);
+    p.colourType = paletted ? PNG_COLOR_TYPE_PALETTE : alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
+    for (int r = 0; r < height_; ++r) {
+        std::uint8_t* row = &samples[static_cast<std::size_t>(r) * rowBytes];
+        p.rows.push_back(row);
+        const int y = height_ - 1 - r;
+        for (int x = 0; x < width_; ++x) {
+            if (paletted) {
+                row[x] = indices_[Offset(x, y)];
+                continue;
+            }
+            const RGBQuad& q = pixels_[Offset(x, y)];
+            std::uint8_t* s = row + static_cast<std::size_t>(x) * channels;
+            s[0] = q.red;
+            s[1] = q.green;
+            s[2] = q.blue;
+            if (alpha)
+                s[3] = (q.red == transColor_.red && q.green == transColor_.green && q.blue == transColor_.blue) ? 0 : 255;
+        }
+    }
+    if (paletted) {
+        for (const RGBQuad& q : palette_) p.palette.push_back({q.red, q.green, q.blue});
+        if (transIndex_ >= 0 && transIndex_ < static_cast<int>(p.palette.size())) {
+            p.alphas.assign(static_cast<std::size_t>(transIndex_) + 1, 255);
+            p.alphas.back() = 0;
+        }
+    }
+    if (xDpi_ > 0 && yDpi_ > 0) {
+        p.ppmX = static_cast<png_uint_32>(xDpi_ / 0.0254 + 0.5);
+        p.ppmY = static_cast<png_uint_32>(yDpi_ / 0.0254 + 0.5);
+    }
+    out.clear();
+    if (WritePng(p, out)) return true;
+    out.clear();
+    return false;
 }
 
 // ---- JPEG ----

@@ -14,13 +14,42 @@ class Bitmap;
 
 namespace compat::imaging {
 
-// Format codes of the kit.
+// Format codes of the kit. Code 10 (metafiles) is drawn by the picture code, not encoded here.
 enum Format : int {
     kFormatUnknown = 0,
     kFormatBmp = 1,
     kFormatGif = 2,
     kFormatJpg = 3,
     kFormatPng = 4,
+    kFormatIco = 5,
+    kFormatTif = 6,
+    kFormatTga = 7,
+    kFormatPcx = 8,
+    kFormatWbmp = 9,
+    kFormatWmf = 10,
+    kFormatJp2 = 11, // JPEG 2000 in its file container
+    kFormatJpc = 12, // a bare JPEG 2000 code stream
+    kFormatPgx = 13,
+    kFormatPnm = 14,
+    kFormatRas = 15,
+};
+
+// How a TIFF is written: compression as TIFF numbers it (1 none), photometric interpretation (2 RGB, 5
+// separated CMYK) and planar configuration (1 contiguous, 2 separate planes).
+struct TiffOptions {
+    int compression = 1;
+    int photometric = 2;
+    int planar = 1;
+    bool operator==(const TiffOptions&) const = default;
+};
+
+// How several frames are written as one GIF: a comment, the loop count (0 or less: for ever) and the
+// disposal method of every frame (2: the area is restored to the background).
+struct GifOptions {
+    std::string comment;
+    int loops = 0;
+    int disposal = 2;
+    bool localColorTables = false;
 };
 
 struct RGBQuad {
@@ -69,6 +98,12 @@ public:
 
     // Keeps the part from (left, bottom) to (right, top) exclusive in kit coordinates; false when empty.
     bool Crop(int left, int bottom, int right, int top);
+    // Makes the image an 8-bit image of the given palette (at most 256 entries): every pixel takes the
+    // nearest entry, without error diffusion. The transparent index is dropped.
+    bool ReduceToPalette(const std::vector<RGBQuad>& palette);
+    // The image as a packed device-independent bitmap: a 40-byte header, the colour table (paletted images)
+    // and the rows bottom-up, each padded to 4 bytes; 24 bits per pixel for true colour.
+    std::vector<std::uint8_t> ToPackedDib() const;
 
     // Decoding of outside bytes; false (and the image unchanged) for data that is not a valid picture of the
     // format. kFormatUnknown recognises the format from the first bytes.
@@ -79,12 +114,22 @@ public:
     bool Save(const std::string& nativePath, int format) const;
     void SetJpegQuality(int quality) { jpegQuality_ = quality; }
     int GetJpegQuality() const { return jpegQuality_; }
+    void SetTiffOptions(const TiffOptions& options) { tiff_ = options; }
+    const TiffOptions& GetTiffOptions() const { return tiff_; }
+    // The delay of a frame of an animation, in hundredths of a second.
+    void SetFrameDelay(int hundredths) { frameDelay_ = hundredths; }
+    int GetFrameDelay() const { return frameDelay_; }
+
+    // Several frames as one file: an animated GIF (every frame paletted, 8 bits at most) or a TIFF of
+    // pages. False for another format, no frames, or a frame the format cannot hold.
+    static bool EncodeFrames(const std::vector<const Image*>& frames, int format, const GifOptions& gif,
+                             std::vector<std::uint8_t>& out);
 
     // From and to the drawing layer's top-down bitmaps (true colour).
     bool CreateFromBitmap(const compat::gdi::Bitmap& bitmap);
     void ToBitmap(compat::gdi::Bitmap& out) const;
 
-    // The format code of a file extension ("png", "jpg", "jpeg", "bmp"; any case); kFormatUnknown otherwise.
+    // The format code of a file extension of the kit's encoders (any case); kFormatUnknown otherwise.
     static int FormatFromExtension(const std::string& extension);
 
 private:
@@ -109,6 +154,20 @@ private:
     int xDpi_ = 96;
     int yDpi_ = 96;
     int jpegQuality_ = 90;
+    TiffOptions tiff_;
+    int frameDelay_ = 0;
 };
+
+// The encoders of the formats beyond BMP, PNG and JPEG (compat/imaging/Image*.cpp).
+bool EncodeTiff(const std::vector<const Image*>& pages, std::vector<std::uint8_t>& out);
+bool EncodeGif(const std::vector<const Image*>& frames, const GifOptions& options, std::vector<std::uint8_t>& out);
+bool EncodeJpeg2000(const Image& image, bool container, std::vector<std::uint8_t>& out);
+bool EncodeIco(const Image& image, std::vector<std::uint8_t>& out);
+bool EncodeTga(const Image& image, std::vector<std::uint8_t>& out);
+bool EncodePcx(const Image& image, std::vector<std::uint8_t>& out);
+bool EncodeWbmp(const Image& image, std::vector<std::uint8_t>& out);
+bool EncodePgx(const Image& image, std::vector<std::uint8_t>& out);
+bool EncodePnm(const Image& image, std::vector<std::uint8_t>& out);
+bool EncodeRas(const Image& image, std::vector<std::uint8_t>& out);
 
 } // namespace compat::imaging

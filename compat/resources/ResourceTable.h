@@ -11,7 +11,17 @@ namespace compat::res {
 constexpr std::uint32_t kTypeDialog = 5;
 constexpr std::uint32_t kTypeStringTable = 6;
 
-enum class ControlKind : std::uint8_t { Static, Button, DefButton, CheckBox, Edit };
+enum class ControlKind : std::uint8_t {
+    Static,
+    Button,
+    DefButton,
+    CheckBox,
+    Edit,
+    ComboBox, // a drop-down list of items
+    UpDown,   // the arrows beside an edit: each press notifies its delta
+    TrackBar, // a slider over a range
+    Progress, // a progress bar over a range
+};
 
 // One control of a dialog template; positions and sizes in dialog units, text in UTF-8.
 struct DialogControl {

@@ -39,6 +39,9 @@ void DialogHandler::OnInit(Dialog&) {}
 void DialogHandler::OnCommand(Dialog& dialog, int id) {
     dialog.End(id);
 }
+bool DialogHandler::OnIdle(Dialog&) {
+    return false;
+}
 
 int RunModalDialog(int templateId, WindowHandle owner, DialogHandler& handler) {
     if (templateId < 1 || templateId > 0xFFFF) {

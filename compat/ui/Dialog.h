@@ -25,6 +25,12 @@ struct Control {
     bool visible = true;
     bool enabled = true;
     int icon = 0; // a static showing the system icon with this id
+    // Lists, sliders and progress bars: the items of a list and its selection (-1 none), the range and
+    // position of a slider or progress bar (0 to 100 unless set) and an up-down's range.
+    std::vector<std::u16string> items;
+    int selection = -1;
+    int minimum = 0, maximum = 100;
+    int position = 0;
 };
 
 // A running dialog: caption, window rectangle in screen pixels and its controls.
@@ -57,6 +63,9 @@ public:
     virtual ~DialogHandler() = default;
     virtual void OnInit(Dialog& dialog);
     virtual void OnCommand(Dialog& dialog, int id);
+    // Called while the dialog waits for its user (a modal loop with nothing to deliver); answers whether it
+    // wants further idle calls. The default wants none.
+    virtual bool OnIdle(Dialog& dialog);
 };
 
 // Builds dialog `templateId` (placed at the owner's top-left, else the desktop's) and runs it modally until

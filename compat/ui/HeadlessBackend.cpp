@@ -65,7 +65,15 @@ int HeadlessBackend::RunFileDialog(FileDialog& dialog) {
 void HeadlessBackend::RunModal(Dialog& dialog, DialogHandler& handler) {
     handler.OnInit(dialog);
     bool pressedDefault = false;
+    bool wantsIdle = true;
+    int idleCalls = 0;
     while (!dialog.Ended()) {
+        // The user waits while the dialog works: idle calls come before the next answer is due.
+        if (wantsIdle && (answers.empty() ? !pressedDefault : answers.front().afterIdle > idleCalls)) {
+            wantsIdle = handler.OnIdle(dialog);
+            ++idleCalls;
+            if (wantsIdle || dialog.Ended()) continue;
+        }
         ScriptedAnswer answer;
         if (!answers.empty()) {
             answer = answers.front();

@@ -12,9 +12,12 @@ namespace compat::ui {
 // One scripted answer, used by the next dialog or message box in the order they are shown. For a dialog,
 // `button` is the control id pressed and `checked` ticks its check boxes first; for a message box, `button`
 // is the result and `checked` the state of its check box.
+// A dialog whose handler takes idle calls (a progress dialog) gets them until the answer's `afterIdle`
+// calls have been made, or until it wants no more.
 struct ScriptedAnswer {
     int button = IDOK;
     bool checked = false;
+    int afterIdle = 0;
 };
 
 struct ShownDialog {

@@ -214,6 +214,33 @@ TEST_F(FsTest, UniqueFilesAreNewAndNeverReused) {
     EXPECT_EQ(fs::CreateUniqueFile(W("nofolder"), u"vt", f, path), 3);
 }
 
+TEST_F(FsTest, PrivateFoldersAndExclusiveFilesAreNewAndOwnOnly) {
+    std::u16string folder;
+    ASSERT_EQ(fs::CreatePrivateFolder(W(""), u"pic", folder), 0);
+    struct stat st{};
+    ASSERT_EQ(::stat(fs::ToNativePath(folder).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(fs::ToNativePath(folder).rfind(dir_ + "/pic", 0), 0u);
+
+    const std::u16string file = folder + u"\\picture.png";
+    fs::File f;
+    ASSERT_EQ(fs::CreateExclusiveFile(file, f), 0);
+    ASSERT_EQ(::stat(fs::ToNativePath(file).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    f.Close();
+    EXPECT_EQ(fs::CreateExclusiveFile(file, f), fs::kErrFileExists);
+    // A link planted at the name is not followed.
+    ASSERT_EQ(::symlink(N("elsewhere").c_str(), N("planted").c_str()), 0);
+    EXPECT_EQ(fs::CreateExclusiveFile(W("planted"), f), fs::kErrFileExists);
+    EXPECT_FALSE(stdfs::exists(N("elsewhere")));
+
+    EXPECT_EQ(fs::DeleteFolder(folder), 145); // not empty
+    ASSERT_EQ(fs::DeleteFile(file), 0);
+    EXPECT_EQ(fs::DeleteFolder(folder), 0);
+    EXPECT_FALSE(stdfs::exists(fs::ToNativePath(folder)));
+}
+
 TEST_F(FsTest, MoveAndCopyHonourTheReplaceRule) {
     Put(N("a.txt"), "A");
     Put(N("b.txt"), "B");

@@ -90,6 +90,40 @@ TEST_F(HeadlessUi, ScriptedAnswerTicksCheckBoxes) {
     EXPECT_FALSE(backend.dialogs.back().controls[0].checked);
 }
 
+// A dialog that works while its user waits: one step per idle call until it is done, ending itself; the
+// scripted Cancel arrives after the given number of steps.
+class Worker : public ui::DialogHandler {
+public:
+    explicit Worker(int steps) : steps_(steps) {}
+    bool OnIdle(ui::Dialog& dialog) override {
+        if (cancelled || ++done == steps_) {
+            dialog.End(cancelled ? ui::IDCANCEL : ui::IDOK);
+            return false;
+        }
+        return true;
+    }
+    void OnCommand(ui::Dialog&, int id) override { cancelled = id == ui::IDCANCEL; }
+    int done = 0;
+    bool cancelled = false;
+
+private:
+    int steps_;
+};
+
+TEST_F(HeadlessUi, IdleCallsRunUntilTheDialogEndsOrTheScriptedAnswerIsDue) {
+    Worker all(5);
+    EXPECT_EQ(ui::RunModalDialog(31000, ui::kNoWindow, all), ui::IDOK);
+    EXPECT_EQ(all.done, 5);
+
+    ui::ScriptedAnswer cancel{ui::IDCANCEL};
+    cancel.afterIdle = 2;
+    backend.answers.push_back(cancel);
+    Worker interrupted(5);
+    EXPECT_EQ(ui::RunModalDialog(31000, ui::kNoWindow, interrupted), ui::IDCANCEL);
+    EXPECT_EQ(interrupted.done, 2);
+    EXPECT_TRUE(backend.answers.empty());
+}
+
 TEST_F(HeadlessUi, MessageBoxDefaultButtons) {
     struct Case {
         unsigned style;

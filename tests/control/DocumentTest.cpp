@@ -1,13 +1,18 @@
 // The document under the control: reading files and bytes with the filter choice, failed reads, clearing,
-// Save As and Revert to Saved.
+// Save As, Revert to Saved and pictures of the view.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ControlTestSupport.h"
+#include "compat/fs/Fs.h"
+#include "compat/imaging/Image.h"
 #include "control/docview/ControlDocument.h"
 #include "control/docview/DocumentAccess.h"
 #include "control/docview/HVWView.h"
 #include "fileio/HVWFilter.h"
 #include "model/containers/PartModel.h"
+#include "platform/FileIO.h"
 
 namespace {
 
@@ -143,3 +148,41 @@ TEST_F(Document, ClearingEmptiesTheModelAndItsHistory) {
 }
 
 } // namespace
+
+// The picture filters render the control's view: Save As writes the picture in the format of the target's
+// extension, and asked for as data the picture comes back as bytes, its temporary file gone.
+TEST_F(Document, PicturesOfTheViewAreSavedAndGivenAsData) {
+    ASSERT_TRUE(document->OpenFileWithType(PagePath("caffeine.vrt"), u"", u""));
+    ASSERT_NE(GetFilterList(), nullptr);
+    HVWFilter* png = FindFilterByExtension(*GetFilterList(), u"png", nullptr);
+    ASSERT_NE(png, nullptr);
+    EXPECT_STREQ(png->GetClassName(), "ImageFilter");
+    ASSERT_EQ(document->SaveAs(PagePath("view.png"), *png), 0);
+    compat::imaging::Image picture;
+    ASSERT_TRUE(picture.Load(folder_ + "/view.png", compat::imaging::kFormatPng));
+    EXPECT_GT(picture.GetWidth(), 40);
+    EXPECT_LE(picture.GetWidth(), 400) << "at most the view, cropped to the molecule";
+    // Transparent by default: written with an alpha channel (colour type 6 in the header).
+    EXPECT_EQ(ReadWholeFile(folder_ + "/view.png").at(25), 6);
+
+    const std::u16string temp = compat::fs::TempFolder();
+    auto pictureFolders = [&] {
+        std::size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(compat::fs::ToNativePath(temp)))
+            n += entry.path().filename().string().rfind("veranth-picture-", 0) == 0;
+        return n;
+    };
+    const std::size_t before = pictureFolders();
+    std::string bytes;
+    ASSERT_TRUE(DocumentAccess(document).WriteData(u"image/jpeg", bytes, false));
+    ASSERT_GT(bytes.size(), 100u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xD8);
+    EXPECT_EQ(pictureFolders(), before) << "the picture's private folder is removed";
+    // A model without a view to render fails the save instead of leaving an empty picture.
+    HVWDocument bare;
+    HVWFileInfo file, name;
+    ASSERT_EQ(file.SetPath(kFileTypeText, PagePath("bare.png")), 0);
+    ASSERT_EQ(name.SetPath(kFileTypeText, PagePath("bare.png")), 0);
+    EXPECT_NE(png->SaveDocumentToFileDefault(bare, file, name, {}), 0);
+}

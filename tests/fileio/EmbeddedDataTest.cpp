@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/metafile/Metafile.h"
 #include "model/records/Compound.h"
 #include "platform/ErrorCodes.h"
 #include "tests/fileio/FileioTestSupport.h"
@@ -15,13 +16,10 @@ std::string LE16(int v) { return std::string{static_cast<char>(v & 0xFF), static
 std::string LE32(std::uint32_t v) { return LE16(static_cast<int>(v & 0xFFFF)) + LE16(static_cast<int>(v >> 16)); }
 
 std::string Emf(const std::vector<std::string>& comments) {
-    std::string m = LE32(1) + LE32(8);
-    for (const std::string& c : comments) {
-        std::string data = c;
-        while ((12 + data.size()) % 4) data += '\0';
-        m += LE32(70) + LE32(static_cast<std::uint32_t>(12 + data.size())) + LE32(static_cast<std::uint32_t>(c.size())) + data;
-    }
-    return m + LE32(14) + LE32(20) + std::string(12, '\0');
+    compat::metafile::EmfRecorder recorder;
+    for (const std::string& c : comments) recorder.Comment(c);
+    const std::vector<std::uint8_t> bytes = recorder.Finish();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string WmfComment(const std::string& data, int stated = -1) {
@@ -32,9 +30,11 @@ std::string WmfComment(const std::string& data, int stated = -1) {
 }
 
 std::string Wmf(const std::vector<std::string>& records) {
-    std::string m = LE16(1) + LE16(9) + LE16(0x300) + LE32(0) + LE16(0) + LE32(0) + LE16(0);
-    for (const std::string& r : records) m += r;
-    return m + LE32(3) + LE16(0);
+    std::string body;
+    for (const std::string& r : records) body += r;
+    body += LE32(3) + LE16(0);
+    const std::uint32_t words = static_cast<std::uint32_t>((18 + body.size()) / 2);
+    return LE16(1) + LE16(9) + LE16(0x300) + LE32(words) + LE16(0) + LE32(0) + LE16(0) + body;
 }
 
 std::string Code(int code, const std::string& payload) { return LE16(code) + payload; }
@@ -56,9 +56,10 @@ TEST(EmbeddedDataTest, CompoundBlocksOfEnhancedMetafiles) {
     EXPECT_NE(GetStoredError().text.find("does not recognize the format of the item on the Clipboard"),
               std::string::npos);
     EXPECT_EQ(c.ReadEmbedded("KRVD" + sample), kErrStored);
-    // A damaged enhanced metafile gathers nothing.
+    // A damaged enhanced metafile gathers nothing: the comment's record size (after the 108-byte header)
+    // is no multiple of four.
     std::string bad = Emf({"VRNT" + sample});
-    bad[12] = static_cast<char>(0xFF);
+    bad[112] = static_cast<char>(0xFF);
     one.CollectFromEnhMetafile(bad);
     EXPECT_TRUE(one.pieces.empty());
 }

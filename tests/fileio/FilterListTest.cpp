@@ -7,6 +7,8 @@
 
 #include "compat/text/Text.h"
 #include "fileio/VrtFilter.h"
+#include "model/containers/HVWDocument.h"
+#include "platform/FileIO.h"
 #include "platform/DecimalSeparator.h"
 #include "platform/FileTypeFilters.h"
 #include "platform/FourCC.h"
@@ -104,6 +106,36 @@ TEST_F(FilterListTest, OptionsLoadFromTheFilterSectionWhenTheFilterHasADialog) {
     EXPECT_EQ(other.SaveAllFrames, 1);
     EXPECT_EQ(configured.GetOptionsDialogId(false), 1171);
     EXPECT_EQ(configured.GetOptionsDialogId(true), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The picture rows are writers with their own resolution and transparency, and without the rendering
+// layer's hook a save is an error, not an empty file.
+TEST_F(FilterListTest, PictureFiltersWriteThroughTheRenderingHookOnly) {
+    struct Row {
+        const char16_t* extension;
+        std::int32_t dpi;
+        std::int32_t transparent;
+    } rows[] = {{u"bmp", 96, 0}, {u"gif", 96, 1}, {u"jpg", 96, 0}, {u"png", 96, 1}, {u"tif", 300, 0}};
+    for (const Row& row : rows) {
+        auto* filter = dynamic_cast<ImageFilter*>(FindFilterByExtension(*list, row.extension, nullptr));
+        ASSERT_NE(filter, nullptr) << compat::text::ToUtf8(row.extension);
+        EXPECT_TRUE(filter->CanWrite());
+        EXPECT_TRUE(filter->IsBinaryFormat());
+        EXPECT_EQ(filter->dpi, row.dpi) << compat::text::ToUtf8(row.extension);
+        EXPECT_EQ(filter->transparent, row.transparent) << compat::text::ToUtf8(row.extension);
+        EXPECT_EQ(filter->jpegQuality, 95);
+    }
+    SetPictureExportHook(nullptr);
+    HVWDocument document;
+    HVWFileInfo file, name;
+    ASSERT_EQ(file.SetPath(kFileTypeText, compat::text::FromUtf8(dir_ + "/x.png")), 0);
+    ASSERT_EQ(name.SetPath(kFileTypeText, compat::text::FromUtf8(dir_ + "/x.png")), 0);
+    HVWFilter* png = FindFilterByExtension(*list, u"png", nullptr);
+    EXPECT_TRUE(IsErrNotImplemented(png->SaveDocumentToFileDefault(document, file, name, {})));
 }
 
 } // namespace

@@ -78,14 +78,16 @@ TEST_F(ContextTest, ProjectionExtentsEyeDistanceAndPlanes) {
     EXPECT_TRUE(gl.calls.empty());
 }
 
-TEST_F(ContextTest, TileInsideTheViewportGetsAViewportOnePixelLarger) {
+// The tile's GL viewport is the tile divided by n, exactly: one pixel more would stretch every tile by a
+// pixel against its neighbours.
+TEST_F(ContextTest, TileInsideTheViewportGetsTheTilesViewport) {
     OGLContext context;
     context.SetSceneDepth(10);
     context.SetTileMode(true, PortRect{100, 100, 200, 300}, 2);
     context.SetProjection(10.0f, 0.0, PortRect{0, 0, 400, 400});
     const GLCall* v = Last("Viewport");
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v->args, (std::vector<double>{0, 0, 101, 51}));
+    EXPECT_EQ(v->args, (std::vector<double>{0, 0, 100, 50}));
 }
 
 TEST_F(ContextTest, LightsFollowTheBackgroundBrightness) {

@@ -92,7 +92,7 @@ TEST(ImageCodec, RejectsDamagedAndOversizedInput) {
         }
     EXPECT_FALSE(image.Decode(jpeg.data(), jpeg.size(), compat::imaging::kFormatJpg));
     EXPECT_EQ(Image::FormatFromExtension("JPEG"), compat::imaging::kFormatJpg);
-    EXPECT_EQ(Image::FormatFromExtension("tga"), compat::imaging::kFormatUnknown);
+    EXPECT_EQ(Image::FormatFromExtension("xyz"), compat::imaging::kFormatUnknown);
 }
 
 TEST(ImageCodec, PngSizesTheDataCannotHoldAreRefused) {

@@ -466,10 +466,12 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
                 dialog->caption = line.Text("caption");
                 break;
             }
-            static const char* const kKinds[] = {"static", "button", "defbutton", "checkbox", "edit"};
+            static const char* const kKinds[] = {"static",   "button", "defbutton", "checkbox", "edit",
+                                                 "combobox", "updown", "trackbar",  "progress"};
             if (std::find(std::begin(kKinds), std::end(kKinds), kind) == std::end(kKinds))
                 Fail(at, "unknown control kind \"" + std::string(kind) +
-                             "\" (static, button, defbutton, checkbox, edit, or caption)");
+                             "\" (static, button, defbutton, checkbox, edit, combobox, updown, trackbar, "
+                             "progress, or caption)");
             ControlDef c;
             c.kind = std::string(kind);
             c.id = static_cast<int>(line.Number("control id", -1, 65535));
@@ -546,6 +548,10 @@ std::string KindName(const std::string& kind) {
     if (kind == "button") return "ControlKind::Button";
     if (kind == "defbutton") return "ControlKind::DefButton";
     if (kind == "checkbox") return "ControlKind::CheckBox";
+    if (kind == "combobox") return "ControlKind::ComboBox";
+    if (kind == "updown") return "ControlKind::UpDown";
+    if (kind == "trackbar") return "ControlKind::TrackBar";
+    if (kind == "progress") return "ControlKind::Progress";
     return "ControlKind::Edit";
 }
 

@@ -38,7 +38,7 @@ struct StringResource {
 };
 
 struct ControlDef {
-    std::string kind; // static, button, defbutton, checkbox, edit
+    std::string kind; // static, button, defbutton, checkbox, edit, combobox, updown, trackbar, progress
     int id = -1;
     int x = 0, y = 0, width = 0, height = 0;
     std::string utf8;

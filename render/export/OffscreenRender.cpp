@@ -1,0 +1,160 @@
+// Off-screen rendering of the view: the picture at any resolution, drawn tile by tile through a bitmap port
+// of its own (with its own GL context) into a device context.
+#include <cmath>
+#include <memory>
+
+#include "model/containers/PartModel.h"
+#include "model/display/ModelDisplaySettings.h"
+#include "model/objects/AtomSet.h"
+#include "model/records/ESCalcResults.h"
+#include "platform/PreferenceSettings.h"
+#include "render/GLModelView.h"
+#include "compat/gdi/Dib.h"
+#include "render/ImageHelpers.h"
+#include "render/OGLContext.h"
+#include "render/PortFonts.h"
+#include "render/export/OffscreenPicture.h"
+
+namespace {
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>((v >> (8 * k)) & 0xFF));
+}
+
+} // namespace
+
+std::vector<std::uint8_t> DibHeader::Bytes() const {
+    std::vector<std::uint8_t> out;
+    Put32(out, 40);
+    Put32(out, static_cast<std::uint32_t>(width));
+    Put32(out, static_cast<std::uint32_t>(height));
+    Put32(out, planes | static_cast<std::uint32_t>(bitCount) << 16);
+    Put32(out, compression);
+    Put32(out, imageSize);
+    Put32(out, static_cast<std::uint32_t>(xPelsPerMeter));
+    Put32(out, static_cast<std::uint32_t>(yPelsPerMeter));
+    Put32(out, colorsUsed);
+    Put32(out, colorsImportant);
+    return out;
+}
+
+std::int32_t PixelsPerMetre(std::int32_t dpi) {
+    return static_cast<std::int32_t>(std::trunc(dpi * 39.444444444444443));
+}
+
+bool GLModelView::RenderTiles(compat::gdi::DeviceContext& dc, const PortRect& rect, std::int32_t n) {
+    if (!model_ || n < 1 || rect.right <= rect.left || rect.bottom <= rect.top) return false;
+    ModelDisplaySettings& settings = model_->GetDisplaySettings();
+    const std::int16_t labelSize = settings.labelFontSize;
+    bool drawn = false;
+    {
+        DrawingPort port;
+        port.SetBitmapSize(kTileSize, kTileSize);
+        std::unique_ptr<FontRecord> font;
+        if (CreateFontRecord(font, settings.labelFont, settings.labelFontSize, 0) == 0 && font)
+            port.SetFont(std::move(font));
+        PortSwitcher switcher(&port);
+        dc.FillRect({rect.left, rect.top, rect.right, rect.bottom}, 0xFFFFFF);
+        // Tiles are counted from the origin of dc out to the rectangle's right and bottom edges, so that a
+        // rectangle away from the origin (a page with margins) is covered whole; tiles that miss it are
+        // left out, and each tile is copied only where it meets the rectangle.
+        const std::int64_t b = std::int64_t{kTileSize} * n;
+        const std::int64_t columns = (rect.right + b - 1) / b, rows = (rect.bottom + b - 1) / b;
+        for (std::int64_t i = 0; i < rows; ++i)
+            for (std::int64_t j = 0; j < columns; ++j) {
+                const PortRect tile{static_cast<std::int32_t>(i * b), static_cast<std::int32_t>(j * b),
+                                    static_cast<std::int32_t>(i * b + b), static_cast<std::int32_t>(j * b + b)};
+                const PortRect part = PortRect::Intersect(tile, rect);
+                if (part.right <= part.left || part.bottom <= part.top) continue;
+                OGLContext* context = port.GetDrawingContext();
+                if (!context) {
+                    i = rows;
+                    break;
+                }
+                context->SetTileMode(true, tile, n);
+                InvalidateDynViews();
+                RenderFrame(&port, &rect, nullptr);
+                compat::gdi::DeviceContext* source = port.GetContext();
+                if (!source) continue;
+                // The tile's pixel (x, y) covers dc's pixels from (left + x n, top + y n).
+                const compat::gdi::Rect from{(part.left - tile.left) / n, (part.top - tile.top) / n,
+                                             (part.right - tile.left + n - 1) / n, (part.bottom - tile.top + n - 1) / n};
+                const compat::gdi::Rect to{tile.left + from.left * n, tile.top + from.top * n,
+                                           tile.left + from.right * n, tile.top + from.bottom * n};
+                if (n == 1) dc.BitBlt(to, *source, {from.left, from.top});
+                else dc.StretchBlt(to, *source, from);
+                drawn = true;
+            }
+        if (OGLContext* context = port.HasLiveDrawingContext() ? port.GetDrawingContext() : nullptr)
+            context->SetTileMode(false, {}, 1);
+    }
+    // The port and its context are gone: the next frame of any port rebuilds the display lists.
+    lastPort = nullptr;
+    InvalidateDynViews();
+    settings.labelFontSize = labelSize;
+    return drawn;
+}
+
+std::unique_ptr<compat::gdi::Bitmap> GLModelView::RenderToDIB(bool selectionOnly, std::int32_t dpi, DibHeader* header,
+                                                              bool withAlpha) {
+    if (!model_) return nullptr;
+    std::unique_ptr<SelectedAtomBuffer> hidden;
+    if (selectionOnly) hidden = std::make_unique<SelectedAtomBuffer>(model_, true, false);
+    // No selection marks in a picture.
+    const ModelSelectionState selection = model_->GetSelectionState();
+    model_->SetSelectionState(ModelSelectionState());
+    InvalidateDynViews();
+
+    const std::int32_t screen = GetScreenDpi();
+    if (dpi <= 0) dpi = screen;
+    const double f = static_cast<double>(dpi) / screen;
+    const PortRect v = GetViewRect();
+    std::int64_t w = static_cast<std::int64_t>(std::trunc(f * (v.right - v.left)));
+    w = (w + 3) / 4 * 4;
+    const std::int64_t h = static_cast<std::int64_t>(std::trunc(f * (v.bottom - v.top)));
+
+    DibHeader local;
+    DibHeader& info = header ? *header : local;
+    info = DibHeader();
+    info.width = static_cast<std::int32_t>(w);
+    info.height = static_cast<std::int32_t>(h);
+    info.bitCount = withAlpha ? 32 : 24;
+    info.imageSize = static_cast<std::uint32_t>(std::min<std::int64_t>(w * (withAlpha ? 4 : 3) * h, 0xFFFFFFFF));
+    info.xPelsPerMeter = info.yPelsPerMeter = PixelsPerMetre(dpi);
+
+    std::unique_ptr<compat::gdi::Bitmap> bitmap;
+    // A picture beyond the bitmaps' limits is refused before any pixel memory is taken.
+    if (w > 0 && h > 0 && w <= compat::gdi::kMaxDibSide && h <= compat::gdi::kMaxDibSide &&
+        w * h <= compat::gdi::kMaxDibPixels) {
+        bitmap = std::make_unique<compat::gdi::Bitmap>(static_cast<int>(w), static_cast<int>(h), 0xFFFFFF);
+        ModelDisplaySettings& settings = model_->GetDisplaySettings();
+        const double savedZoom = zoom;
+        const std::int16_t labelSize = settings.labelFontSize, threshold = settings.outlineLabelThreshold;
+        SetZoom(zoom * f, false);
+        settings.labelFontSize = static_cast<std::int16_t>(std::trunc(labelSize * f));
+        if (GetPreferenceSettings()->imageDpiCopy >= 300) settings.outlineLabelThreshold = 20;
+        compat::gdi::DeviceContext memory(bitmap.get());
+        memory.SetResolution(dpi, dpi);
+        if (!RenderTiles(memory, {0, 0, static_cast<std::int32_t>(h), static_cast<std::int32_t>(w)}, 1)) bitmap.reset();
+        SetZoom(savedZoom, true);
+        settings.labelFontSize = labelSize;
+        settings.outlineLabelThreshold = threshold;
+        GetViewport(false);
+    }
+    model_->SetSelectionState(selection);
+    return bitmap;
+}
+
+bool GLModelView::HasTranslucentSurface() const {
+    if (!model_) return false;
+    auto translucent = [](const IVeranthSurface* s) { return s && s->HasData() && s->IsShown() && s->GetDisplayMode() == 5; };
+    if (translucent(&model_->GetSolventSurface()) || translucent(&model_->GetConnollySurface())) return true;
+    if (const ESCalcResults* current = model_->GetCalculationResults().GetCurrent())
+        for (const auto& s : current->surfaces)
+            if (translucent(s.get())) return true;
+    return false;
+}
+
+bool GLModelView::NoAtomSelected() const {
+    return !model_ || model_->GetNumAtomsSelected(true) == 0;
+}
