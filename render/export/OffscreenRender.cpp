@@ -151,7 +151,7 @@ bool GLModelView::HasTranslucentSurface() const {
     if (translucent(&model_->GetSolventSurface()) || translucent(&model_->GetConnollySurface())) return true;
     if (const ESCalcResults* current = model_->GetCalculationResults().GetCurrent())
         for (const auto& s : current->surfaces)
-            if (translucent(s.get())) return true;
+            if (translucent(s)) return true;
     return false;
 }
 

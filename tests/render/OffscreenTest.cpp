@@ -160,14 +160,16 @@ private:
 };
 
 TEST_F(Offscreen, TranslucentSurfacesAreThoseShownInModeFive) {
+    // The result lists its surfaces without owning them; these outlive the scene.
+    ShownSurface solid(2), translucent(5);
     Scene scene;
     EXPECT_FALSE(scene.view->HasTranslucentSurface());
     auto result = std::make_unique<ESCalcResults>(scene.model);
-    result->surfaces[1] = std::make_unique<ShownSurface>(2);
+    result->surfaces[1] = &solid;
     ESCalcResults* kept = result.get();
     scene.model->GetCalculationResults().Insert(0, std::move(result));
     EXPECT_FALSE(scene.view->HasTranslucentSurface());
-    kept->surfaces[3] = std::make_unique<ShownSurface>(5);
+    kept->surfaces[3] = &translucent;
     EXPECT_TRUE(scene.view->HasTranslucentSurface());
 }
 
