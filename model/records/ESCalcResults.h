@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "hvutil/Point3D.h"
-#include "model/display/SurfaceMesh.h"
+#include "model/display/DrawnSurface.h"
 #include "model/objects/NamedPropertyList.h"
 #include "platform/ErrorCodes.h"
 
@@ -25,37 +25,6 @@ template <typename T> class MatrixTemplate3D;
 class Compound;
 class HVWStorageRecord;
 class SimpleModel;
-
-// A surface drawn for a model or a result. The base holds no data.
-class IVeranthSurface {
-public:
-    virtual ~IVeranthSurface() = default;
-    // Marks the surface's geometry stale; with `reapply` false nothing is recomputed now.
-    virtual void InvalidateGeometry(bool reapply) { (void)reapply; }
-    virtual bool HasData() const { return false; }
-    virtual bool IsActive() const { return false; }
-    // Marks the surface for recomputation (`force`: even when it holds data).
-    virtual void MarkForRecompute(bool force) { (void)force; }
-    // The point sets the surface is drawn from, each placed by the surface's transform; the base has none.
-    virtual std::size_t CountPointSets() const { return 0; }
-    virtual const std::vector<Point3D>* GetPointSet(std::size_t index) const {
-        (void)index;
-        return nullptr;
-    }
-    // The surface's own 4x4 transform, or null when it follows its owner's.
-    virtual hv::MatrixTemplate3D<double>* GetTransform() { return nullptr; }
-    // What drawing reads: whether it is shown, its display mode (2 solid, 3 wire mesh, 4 dots, 5
-    // translucent), opacity (1 when solid), specular value and meshes. The base shows nothing.
-    virtual bool IsShown() const { return false; }
-    virtual std::int32_t GetDisplayMode() const { return 2; }
-    virtual double GetOpacity() const { return 1.0; }
-    virtual double GetSpecular() const { return 0.5; }
-    virtual std::size_t CountMeshes() const { return 0; }
-    virtual const SurfaceMesh* GetMesh(std::size_t index) const {
-        (void)index;
-        return nullptr;
-    }
-};
 
 class WaveFunction {
 public:
@@ -102,7 +71,7 @@ public:
     std::unique_ptr<WaveFunction> waveFunction;
     std::vector<double> atomPositions;  // three doubles per atom
     NamedPropertyList properties;
-    std::array<std::unique_ptr<IVeranthSurface>, 4> surfaces;
+    std::array<std::unique_ptr<DrawnSurface>, 4> surfaces;
 };
 
 // The model's results. Changes are meant to be undoable through the owning model; recording them belongs to
