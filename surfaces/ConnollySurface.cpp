@@ -313,7 +313,8 @@ bool ConnollySurface::ComputeSurface() {
         return false;
     }
     // A private folder of an unguessable name holds the files; the program is given their plain names.
-    std::string folder = GetTempDirectory();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = tmp && tmp[0] == '/' ? tmp : "/tmp";
     while (!folder.empty() && folder.back() == '/') folder.pop_back();
     folder += "/veranth-surface-XXXXXX";
     if (!::mkdtemp(folder.data())) {
