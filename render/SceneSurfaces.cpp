@@ -23,8 +23,11 @@ std::int32_t ModelDyn3DObjView::DrawSurfaces(DrawingContext* ctx) {
         for (std::size_t i = 0; i < surface.CountMeshes(); ++i)
             if (const SurfaceMesh* mesh = surface.GetMesh(i)) DrawSurfaceMesh(ctx, surface, *mesh);
     };
-    drawAll(model->GetSolventSurface());
-    drawAll(model->GetConnollySurface());
+    // A shown surface that a model edit made stale is rebuilt before it is drawn.
+    for (DrawnSurface* surface : {&model->GetSolventSurface(), &model->GetConnollySurface()}) {
+        surface->RecomputeIfShown();
+        drawAll(*surface);
+    }
     if (ESCalcResults* result = model->GetCalculationResults().GetCurrent(); result && ctx) {
         const hv::MatrixTemplate3D<double>* t = result->GetTransform();
         ctx->PushMatrix();

@@ -264,6 +264,11 @@ bool ConnollySurface::ApplyColors() {
     return true;
 }
 
+void ConnollySurface::RecomputeIfShown() {
+    if (IsVisible() && !IsGeometryValid() && !ranProgram_) StoreGeometryValid(true);
+    IVeranthSurface::RecomputeIfShown();
+}
+
 bool ConnollySurface::Compute() {
     if (!GetModel() || computeBlocked_) return false;
     return ComputeSurface();
@@ -341,6 +346,7 @@ bool ConnollySurface::ComputeSurface() {
     run.args.insert(run.args.end(), {"-t", names[3]});
 
     SetCursorById(32514);
+    ranProgram_ = true;
     std::string message;
     bool result = false;
     if (Runner()(run, StopQuestion(), message) != 0) {

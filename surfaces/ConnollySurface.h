@@ -44,6 +44,12 @@ public:
     bool ApplyColors() override;
     bool Compute() override;
     std::unique_ptr<ActionMeta> MakeSnapshot() override;
+    // A stale shown surface runs the program again only when this session ran it for the surface; a mesh
+    // read from a file stays as read until the user shows the surface anew.
+    void RecomputeIfShown() override;
+    void OffsetBy(const Point3D& offset) override {
+        for (Point3D& p : mesh_.vertices) p = p - offset;
+    }
     std::size_t CountMeshes() const override { return 1; }
     const SurfaceMesh* GetMesh(std::size_t index) const override { return index == 0 ? &mesh_ : nullptr; }
 
@@ -83,6 +89,7 @@ public:
 private:
     SurfaceMesh mesh_;
     bool computeBlocked_ = false;
+    bool ranProgram_ = false;
 };
 
 using UndoModifyConSurface = UndoModifyObject<ConnollySurface>;

@@ -28,6 +28,7 @@ public:
     bool ApplyColors() override;
     bool Compute() override;
     std::unique_ptr<ActionMeta> MakeSnapshot() override;
+    void OffsetBy(const Point3D& offset) override;
     std::size_t CountMeshes() const override { return iso_ ? 1 : 0; }
     const SurfaceMesh* GetMesh(std::size_t index) const override {
         return index == 0 && iso_ ? &iso_->GetMesh() : nullptr;

@@ -101,7 +101,10 @@ void ViewableModel::CenterModel(Point3D& centre, const FilterTemplate<Atom>* pre
 void ViewableModel::OffsetAtoms(const Point3D& offset) {
     ConnectionTable::OffsetAtoms(offset);
     for (ModelSurface* surface : {&m_surfaces->Solvent(), &m_surfaces->Connolly()})
-        if (surface->HasData()) ComposeOffset(surface->GetTransform(), offset);
+        if (surface->HasData()) {
+            ComposeOffset(surface->GetTransform(), offset);
+            if (!surface->GetTransform()) surface->OffsetBy(offset);
+        }
     if (ESCalcResults* current = m_calcResults.GetCurrent()) {
         ComposeOffset(current->GetTransform(), offset);
         // Surfaces with a transform of their own are placed by it, not by the result's.

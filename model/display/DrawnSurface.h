@@ -45,6 +45,8 @@ public:
         (void)index;
         return nullptr;
     }
+    // The atoms moved by minus the offset: a surface without a transform of its own moves its geometry along.
+    virtual void OffsetBy(const Point3D& offset) { (void)offset; }
     // The surface's own 4x4 transform, or null when it follows its owner's.
     virtual hv::MatrixTemplate3D<double>* GetTransform() { return nullptr; }
     // What drawing reads: whether it is shown, its display mode (2 solid, 3 wire mesh, 4 dots, 5
