@@ -124,23 +124,45 @@ ErrCode IsoSurface::Extract(const DensityCube& cube, const DensityCube* map, dou
     }
     const std::vector<double>& v = cube.values;
     if (cells) {
+        // The corners' offsets from the cell's lowest point in the value list.
+        std::int64_t offset[9];
+        for (std::int32_t n = 1; n <= 8; ++n)
+            offset[n] = kCorner[n][0] + std::int64_t(nx_) * kCorner[n][1] + std::int64_t(slice_) * kCorner[n][2];
+        const double* values = v.data();
+        auto caseAt = [&](const double* base) {
+            // Branch-free: most cells lie wholly on one side, and this test is the walk's cost.
+            return std::int32_t(contour > base[offset[1]]) | std::int32_t(contour > base[offset[2]]) << 1 |
+                   std::int32_t(contour > base[offset[3]]) << 2 | std::int32_t(contour > base[offset[4]]) << 3 |
+                   std::int32_t(contour > base[offset[5]]) << 4 | std::int32_t(contour > base[offset[6]]) << 5 |
+                   std::int32_t(contour > base[offset[7]]) << 6 | std::int32_t(contour > base[offset[8]]) << 7;
+        };
+        // A first pass counts the triangles, so that the mesh grows once.
+        std::int64_t count = 0;
+        for (std::int32_t k = 0; k + 1 < nz_; ++k)
+            for (std::int32_t j = 0; j + 1 < ny_; ++j) {
+                const double* row = values + std::int64_t(nx_) * j + std::int64_t(slice_) * k;
+                for (std::int32_t i = 0; i + 1 < nx_; ++i) count += GetIsoSurfaceCase(caseAt(row + i)).triangleCount;
+            }
+        const auto more = static_cast<std::size_t>(3 * count);
+        mesh_.vertices.reserve(mesh_.vertices.size() + more);
+        mesh_.normals.reserve(mesh_.normals.size() + more);
+        if (mapped) mesh_.values.reserve(mesh_.values.size() + more);
         Point3D corner = origin_;
         for (std::int32_t k = 0; k + 1 < nz_; ++k, corner.z += step_.z) {
             corner.y = origin_.y;
             for (std::int32_t j = 0; j + 1 < ny_; ++j, corner.y += step_.y) {
                 corner.x = origin_.x;
+                const std::int64_t row = std::int64_t(nx_) * j + std::int64_t(slice_) * k;
                 for (std::int32_t i = 0; i + 1 < nx_; ++i, corner.x += step_.x) {
-                    std::int32_t index = 0;
+                    const double* base = values + row + i;
+                    const std::int32_t index = caseAt(base);
+                    // Cells wholly on one side add nothing.
+                    if (index == 0 || index == 255) continue;
                     for (std::int32_t n = 1; n <= 8; ++n) {
-                        const std::int32_t a = i + kCorner[n][0], b = j + kCorner[n][1], cc = k + kCorner[n][2];
-                        const auto at = static_cast<std::size_t>(a + std::int64_t(nx_) * b + std::int64_t(slice_) * cc);
-                        cornerValues[static_cast<std::size_t>(n)] = v[at];
-                        if (mapped) mappedValues[static_cast<std::size_t>(n)] = map->values[at];
-                        if (contour > v[at]) index |= 1 << (n - 1);
+                        cornerValues[static_cast<std::size_t>(n)] = base[offset[n]];
+                        if (mapped) mappedValues[static_cast<std::size_t>(n)] = map->values[static_cast<std::size_t>(row + i + offset[n])];
                     }
-                    if (index == 0) continue;
-                    // Gradients are needed only where the cell is cut.
-                    if (index != 255 && normals)
+                    if (normals)
                         for (std::int32_t n = 1; n <= 8; ++n)
                             GradientAt(i + kCorner[n][0], j + kCorner[n][1], k + kCorner[n][2], v,
                                        cornerGradients[static_cast<std::size_t>(n)]);

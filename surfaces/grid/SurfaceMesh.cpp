@@ -27,15 +27,21 @@ void SurfaceMesh::SetColor(const ColorRGBAf& c) {
 
 void SurfaceMesh::AddTriangle(const Point3D& p1, const Point3D& n1, const Point3D& p2, const Point3D& n2,
                               const Point3D& p3, const Point3D& n3) {
-    vertices.insert(vertices.end(), {p1, p2, p3});
-    normals.insert(normals.end(), {n1, n2, n3});
+    vertices.push_back(p1);
+    vertices.push_back(p2);
+    vertices.push_back(p3);
+    normals.push_back(n1);
+    normals.push_back(n2);
+    normals.push_back(n3);
     ++triangleCount;
 }
 
 void SurfaceMesh::AddTriangle(const Point3D& p1, const Point3D& n1, double v1, const Point3D& p2, const Point3D& n2,
                               double v2, const Point3D& p3, const Point3D& n3, double v3) {
     AddTriangle(p1, n1, p2, n2, p3, n3);
-    values.insert(values.end(), {v1, v2, v3});
+    values.push_back(v1);
+    values.push_back(v2);
+    values.push_back(v3);
 }
 
 void SurfaceMesh::AddVertex(const Point3D& position, const Point3D& normal) {
