@@ -7,9 +7,12 @@
 //               hydrogens (the 2D-to-3D conversion the control does); RDKit reads each, adds hydrogens and
 //               embeds it (ETKDGv3); Open Babel runs obabel -ismi ... -h --gen3d -onul.
 // Open Babel runs as a command on one OpenMP thread, timed less the same command over an empty file (its
-// start-up); RDKit's passes are timed inside Python, without its start-up. The sides take turns in a rotating order round by round, and each prints
-// what it did: molecules read, atoms, failures. The first argument, when given, is the number of molecules
-// (default: the whole file); a second, "sd" or "smiles", runs that set alone.
+// start-up); RDKit's passes are timed inside Python, without its start-up. Each side gets wall time and
+// processor time (user and system; on a loaded machine the wall time also holds the time others took the
+// processor). The sides take turns in a rotating order round by round, and each prints what it did:
+// molecules read, atoms, failures. The first argument, when given, is the number of molecules (default: the
+// whole file); a second, "sd" or "smiles", runs that set alone; a third, "ours", runs our side alone (for
+// profiling).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +24,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "BenchSupport.h"
 #include "chemcore/mkCoreInstall.h"
@@ -46,6 +51,7 @@ const char* kSmiles = "/usr/share/RDKit/Data/NCI/first_5K.smi";
 constexpr int kRounds = 2;
 
 struct Tally {
+    double processor = -1; // seconds of processor time of the pass; -1: not measured
     std::int64_t molecules = 0, atoms = -1, failures = 0;
     std::int64_t notFlat = -1; // molecules whose atoms do not all lie in one plane z = constant; -1: not looked at
 };
@@ -98,6 +104,23 @@ std::unique_ptr<ViewableModel> FreshModel() {
     return model;
 }
 
+// Processor seconds (user and system) used so far by this process or by its ended children.
+double ProcessorSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The wall seconds of the pass, its processor seconds into `processor`.
+template <class Pass>
+double Measure(Pass&& pass, double& processor) {
+    const double before = ProcessorSeconds(RUSAGE_SELF);
+    const double seconds = bench::TimeOf(pass);
+    processor = ProcessorSeconds(RUSAGE_SELF) - before;
+    return seconds;
+}
+
 std::int64_t RecordGroups(ViewableModel& model) {
     std::vector<ModelObject*> found;
     model.GetGroupHierarchy()->GetRoot()->CollectMatching(found, MolGroupExportF(), false, false);
@@ -108,11 +131,11 @@ double OurSdPass(const std::string& bytes, std::int64_t records, Tally& t) {
     t = Tally();
     std::unique_ptr<ViewableModel> model = FreshModel();
     SDFilter filter;
-    const double seconds = bench::TimeOf([&] {
-        HVWMemIO io;
-        io.BeginRead(bytes);
-        filter.ReadModel(*model, *io.GetStorage(), nullptr);
-    });
+    // The storage holds the file's bytes before the clock starts, as the peers' file lies in the page cache;
+    // the filter's own reading of it is timed.
+    HVWMemIO io;
+    io.BeginRead(bytes);
+    const double seconds = Measure([&] { filter.ReadModel(*model, *io.GetStorage(), nullptr); }, t.processor);
     t.molecules = RecordGroups(*model);
     t.atoms = model->GetNumAtoms();
     t.failures = records - t.molecules;
@@ -125,7 +148,7 @@ double OurSmilesPass(const std::vector<std::string>& lines, Tally& t) {
     t.atoms = t.notFlat = 0;
     SMILESFilter filter;
     filter.detectFormat = 0;
-    return bench::TimeOf([&] {
+    return Measure([&] {
         for (const std::string& line : lines) {
             std::unique_ptr<ViewableModel> model = FreshModel();
             HVWMemIO io;
@@ -145,24 +168,24 @@ double OurSmilesPass(const std::vector<std::string>& lines, Tally& t) {
                 ++t.failures;
             }
         }
-    });
+    }, t.processor);
 }
 
-// RDKit's pass of a script that prints its seconds, molecules, atoms and failures.
+// RDKit's pass of a script that prints its seconds, processor seconds, molecules, atoms and failures.
 double RDKitPass(const std::string& script, Tally& t) {
     double seconds = -1;
     t = Tally();
-    return bench::PeerPythonValues(script, seconds, t.molecules, t.atoms, t.failures) ? seconds : -1;
+    return bench::PeerPythonValues(script, seconds, t.processor, t.molecules, t.atoms, t.failures) ? seconds : -1;
 }
 
 double RDKitSdPass(const std::string& path, Tally& t) {
     const std::string script =
         "import time\nfrom rdkit import Chem, RDLogger\nRDLogger.DisableLog('rdApp.*')\n"
-        "t = time.perf_counter()\n"
+        "t = time.perf_counter(); c = time.process_time()\n"
         "read = list(Chem.SDMolSupplier('" + path + "', removeHs=False))\n"
-        "s = time.perf_counter() - t\n"
+        "s = time.perf_counter() - t; c = time.process_time() - c\n"
         "mols = [m for m in read if m is not None]\n"
-        "print(s, len(mols), sum(m.GetNumAtoms() for m in mols), len(read) - len(mols))\n";
+        "print(s, c, len(mols), sum(m.GetNumAtoms() for m in mols), len(read) - len(mols))\n";
     return RDKitPass(script, t);
 }
 
@@ -171,7 +194,7 @@ double RDKitSmilesPass(const std::string& path, Tally& t) {
         "import time\nfrom rdkit import Chem, RDLogger\nfrom rdkit.Chem import AllChem\nRDLogger.DisableLog('rdApp.*')\n"
         "texts = [l.strip() for l in open('" + path + "') if l.strip()]\n"
         "ok = atoms = fail = 0\n"
-        "t = time.perf_counter()\n"
+        "t = time.perf_counter(); c = time.process_time()\n"
         "for s in texts:\n"
         "    m = Chem.MolFromSmiles(s)\n"
         "    if m is None:\n"
@@ -187,8 +210,8 @@ double RDKitSmilesPass(const std::string& path, Tally& t) {
         "        fail += 1\n"
         "        continue\n"
         "    ok += 1; atoms += m.GetNumAtoms()\n"
-        "s = time.perf_counter() - t\n"
-        "print(s, ok, atoms, fail)\n";
+        "s = time.perf_counter() - t; c = time.process_time() - c\n"
+        "print(s, c, ok, atoms, fail)\n";
     return RDKitPass(script, t);
 }
 
@@ -196,6 +219,7 @@ double RDKitSmilesPass(const std::string& path, Tally& t) {
 double BabelPass(const std::string& arguments, Tally& t) {
     t = Tally();
     const std::string command = "OMP_NUM_THREADS=1 timeout 3600 obabel " + arguments + " -onul 2>&1";
+    const double processorBefore = ProcessorSeconds(RUSAGE_CHILDREN);
     const double start = bench::Now();
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return -1;
@@ -203,8 +227,12 @@ double BabelPass(const std::string& arguments, Tally& t) {
     char buffer[4096];
     while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
     const int status = ::pclose(pipe);
+    const double wall = bench::Now() - start;
+    const double processor = ProcessorSeconds(RUSAGE_CHILDREN) - processorBefore;
     // Less its start-up: the same command over an empty file.
-    const double seconds = bench::Now() - start - bench::TimeCommand("OMP_NUM_THREADS=1 obabel -ismi /dev/null -onul >/dev/null 2>&1");
+    const double emptyBefore = ProcessorSeconds(RUSAGE_CHILDREN);
+    const double seconds = wall - bench::TimeCommand("OMP_NUM_THREADS=1 obabel -ismi /dev/null -onul >/dev/null 2>&1");
+    t.processor = processor - (ProcessorSeconds(RUSAGE_CHILDREN) - emptyBefore);
     const std::size_t at = output.rfind(" molecule");
     if (status != 0 || at == std::string::npos) return -1;
     std::size_t from = output.find_last_not_of("0123456789", at - 1);
@@ -213,22 +241,41 @@ double BabelPass(const std::string& arguments, Tally& t) {
     return seconds;
 }
 
-// Rounds in which the three sides take turns in a rotating order; each keeps its best time.
-void ThreeSides(int rounds, const std::vector<std::function<double()>>& sides, std::vector<double>& best) {
-    best.assign(sides.size(), -1);
+// Each side's best wall and best processor seconds; negative: never ran.
+struct Best {
+    std::vector<double> wall, processor;
+};
+
+bool oursOnly = false; // the peers' turns left out
+
+// Rounds in which the three sides take turns in a rotating order; each keeps its best times. A side's pass
+// returns its wall seconds (negative when it could not run) and leaves its processor seconds in its tally.
+void ThreeSides(int rounds, const std::vector<std::function<double()>>& sides, const std::vector<const Tally*>& tallies,
+                Best& best) {
+    best.wall.assign(sides.size(), -1);
+    best.processor.assign(sides.size(), -1);
+    auto keep = [](double& kept, double seconds) {
+        if (seconds >= 0 && (kept < 0 || seconds < kept)) kept = seconds;
+    };
     for (int round = 0; round < rounds; ++round)
         for (std::size_t k = 0; k < sides.size(); ++k) {
             const std::size_t side = (k + static_cast<std::size_t>(round)) % sides.size();
+            if (oursOnly && side != 0) continue;
             const double seconds = sides[side]();
-            if (seconds >= 0 && (best[side] < 0 || seconds < best[side])) best[side] = seconds;
+            if (seconds < 0) continue;
+            keep(best.wall[side], seconds);
+            keep(best.processor[side], tallies[side]->processor);
         }
 }
 
-void Report(const char* label, const std::vector<double>& best) {
-    std::printf("%-12s ours %8.3f s   RDKit %8.3f s   Open Babel %8.3f s", label, best[0], best[1], best[2]);
-    if (best[0] > 0 && best[1] > 0 && best[2] > 0)
-        std::printf("   ratio to RDKit %.2f, to Open Babel %.2f", best[0] / best[1], best[0] / best[2]);
-    std::printf("\n");
+void Report(const char* label, const Best& best) {
+    auto line = [&](const char* kind, const std::vector<double>& b) {
+        std::printf("%-12s %-9s ours %8.3f s   RDKit %8.3f s   Open Babel %8.3f s", label, kind, b[0], b[1], b[2]);
+        if (b[0] > 0 && b[1] > 0 && b[2] > 0) std::printf("   ratio to RDKit %.2f, to Open Babel %.2f", b[0] / b[1], b[0] / b[2]);
+        std::printf("\n");
+    };
+    line("wall", best.wall);
+    line("processor", best.processor);
     std::fflush(stdout);
 }
 
@@ -243,6 +290,7 @@ int main(int argc, char** argv) {
     int count = 1 << 30;
     if (argc > 1) count = std::max(1, std::atoi(argv[1]));
     const std::string only = argc > 2 ? argv[2] : "";
+    oursOnly = argc > 3 && std::string(argv[3]) == "ours";
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line) && static_cast<int>(lines.size()) < count;)
         if (!line.empty()) lines.push_back(line.substr(0, line.find_first_of(" \t")));
@@ -276,12 +324,12 @@ int main(int argc, char** argv) {
                 sd.c_str(), static_cast<long long>(records), kRounds);
 
     Tally ours, rdkit, babel;
-    std::vector<double> best;
+    Best best;
     if (only != "smiles") {
         ThreeSides(kRounds,
                    {[&] { return OurSdPass(sdBytes, records, ours); }, [&] { return RDKitSdPass(sd, rdkit); },
                     [&] { return BabelPass("-isdf '" + sd + "'", babel); }},
-                   best);
+                   {&ours, &rdkit, &babel}, best);
         Report("SD set", best);
         Print("ours (SD filter into one model)", ours);
         Print("RDKit SDMolSupplier", rdkit);
@@ -292,7 +340,7 @@ int main(int argc, char** argv) {
     ThreeSides(kRounds,
                {[&] { return OurSmilesPass(lines, ours); }, [&] { return RDKitSmilesPass(subset, rdkit); },
                 [&] { return BabelPass("-ismi '" + subset + "' -h --gen3d", babel); }},
-               best);
+               {&ours, &rdkit, &babel}, best);
     Report("SMILES set", best);
     Print("ours (SMILES filter, 3D with H)", ours);
     Print("RDKit + AddHs + ETKDGv3", rdkit);

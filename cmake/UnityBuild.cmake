@@ -53,6 +53,8 @@ set(VERANTH_UNITY_APART
   model/building/ElementCharges.cpp
   model/building/LabelBackbone.cpp
   model/building/LabelBuilder.cpp
+  model/building/LabelBuildingHelpers.cpp
+  model/building/LabelPlacement.cpp
   model/building/LabelExpansionContext.cpp
   model/building/ModelLabelParser.cpp
   model/building/OpenValenceFilling.cpp
@@ -89,6 +91,7 @@ set(VERANTH_UNITY_APART
   tests/fileio/CIFFilterTest.cpp
   tests/fileio/CoreReadTest.cpp
   tests/fileio/EmbeddedDataTest.cpp
+  tests/fileio/MacroMolDocumentTest.cpp
   tests/forcefield/LabelBuildingTest.cpp
   tests/forcefield/LabelParserTest.cpp
   tests/forcefield/ModelWrapperTest.cpp

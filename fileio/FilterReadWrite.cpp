@@ -431,10 +431,13 @@ ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u
         if (ErrCode err = ReadBytes(stream, text, static_cast<std::uint32_t>(std::min<std::int64_t>(size, 0x7FFFFFFF))))
             return err;
     std::unique_ptr<mkMolecule> molecule;
+    MoleculeImportOptions source;
     try {
         std::unique_ptr<vrtMkmolRead> reader = mime.empty()
                                                    ? std::make_unique<vrtMkmolRead>(text, true)
                                                    : std::make_unique<vrtMkmolRead>(text, compat::text::Narrow(mime), true);
+        // A format that lists every bond keeps unbonded atoms (the ions of a salt) apart.
+        source.bondsAsGiven = vrtMkmolRead::ListsEveryBond(reader->GetMimeRead());
         molecule.reset(reader->TakeMolecule());
     } catch (const vrtMkmolReadError& e) {
         return StoreCoreReadError(e);
@@ -443,7 +446,7 @@ ErrCode ReadThroughCore(ConnectionTable& model, HVWStorageRecord& stream, std::u
     if (!MoleculeImportBridgeInstalled())
         return SetErrorText(ErrNotImplemented(), "a core molecule reaches the model through the 2D-to-3D converter's "
                                                  "import bridge, which is not installed");
-    if (model.ImportMkMolecule(molecule.get(), 0, 0, redraw)) return 0;
+    if (model.ImportMkMolecule(molecule.get(), 0, 0, redraw, source)) return 0;
     // The model is unchanged; the converter says why it could not take the molecule in.
     if (!model.GetImportFailure().empty())
         return SetErrorText(kCoreReadError, "the structure could not be taken into the model: " + model.GetImportFailure());

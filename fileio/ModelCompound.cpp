@@ -849,9 +849,8 @@ ErrCode BuildModelFromCompound(ViewableModel& model, const Compound& compound) {
     // The document takes the place of the whole model, at its stored coordinates.
     std::vector<std::int32_t> whole(static_cast<std::size_t>(model.GetNumAtoms()));
     std::iota(whole.begin(), whole.end(), 0);
-    if (ErrCode err = model.AddCompound(compound, whole, {}, true, true)) return err;
-    Compound records = compound;
-    if (ErrCode err = model.ReadModelData(records, 1)) return err;
+    if (ErrCode err = model.AddCompound(compound, whole, {}, true, true, false)) return err;
+    const Compound& records = compound;
     if (ErrCode err = model.GetSurfaceSet().LoadGeometry(records)) return err;
     // What nothing here consumed stays with the model and is written back with it.
     static const std::set<std::uint32_t> consumed = {

@@ -522,6 +522,13 @@ ErrCode MemIOStorage::Read(std::string& bytes, std::uint32_t n) {
     return 0;
 }
 
+std::string_view MemIOStorage::ReadInPlace(std::uint64_t count) {
+    const std::uint64_t n = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(std::max<std::int64_t>(owner_->unread, 0)));
+    const std::size_t start = owner_->buffer.size() - static_cast<std::size_t>(owner_->unread);
+    owner_->unread -= static_cast<std::int64_t>(n);
+    return std::string_view(owner_->buffer).substr(start, static_cast<std::size_t>(n));
+}
+
 ErrCode MemIOStorage::Write(const void* bytes, std::uint32_t n) {
     if (n) owner_->buffer.append(static_cast<const char*>(bytes), n);
     owner_->unread += n;

@@ -149,6 +149,9 @@ public:
     ErrCode Read(std::string& bytes, std::uint32_t count) override;
     ErrCode Write(const void* bytes, std::uint32_t count) override;
     ErrCode Flush() override { return 0; }
+    // Reads up to `count` of the unread bytes as Read would, without copying them: the view stays valid
+    // while the owner lives and is neither written nor reset.
+    std::string_view ReadInPlace(std::uint64_t count);
 
 private:
     HVWMemIO* owner_;

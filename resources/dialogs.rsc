@@ -28,3 +28,16 @@ checkbox 1180 4 28 120 10 "Skip 3 Lines"
 caption Alert
 static -1 39 4 172 57 "Atom ^0 is positioned relative to unpositioned atoms."
 defbutton 2 179 69 32 12 Cancel
+
+# A typed label left existing bonds unused.
+[dialog 335 216 87]
+caption Alert
+static -1 39 4 172 57 "Some of the existing bonds were not used when the label \"^0\" was converted to atoms and bonds."
+defbutton 1 179 69 32 12 &OK
+
+# A typed label that replaced atoms fell apart into pieces.
+[dialog 337 216 87]
+caption Alert
+static -1 39 4 172 57 "Please check the conversion of \"^0\" to atoms and bonds. "
+defbutton 1 179 69 32 12 &OK
+button 2 140 69 32 12 Cancel

@@ -1,5 +1,7 @@
 #include "compat/ui/Windows.h"
 
+#include <utility>
+
 #include "compat/ui/Backend.h"
 
 namespace compat::ui {
@@ -95,6 +97,18 @@ std::intptr_t WindowTree::Send(WindowHandle window, unsigned message, std::uintp
     case LB_GETSEL:
         return index >= 0 && static_cast<std::size_t>(index) < w->selected.size() && w->selected[index] ? 1
                                                                                                         : 0;
+    case EM_SETSEL: {
+        const int length = static_cast<int>(w->text.size());
+        auto clampPosition = [length](std::intptr_t p) { return p < 0 || p > length ? length : static_cast<int>(p); };
+        w->selectionStart = clampPosition(static_cast<std::intptr_t>(wParam));
+        w->selectionEnd = clampPosition(lParam);
+        if (w->selectionStart > w->selectionEnd) std::swap(w->selectionStart, w->selectionEnd);
+        return 0;
+    }
+    case EM_GETSEL:
+        if (wParam) *reinterpret_cast<int*>(wParam) = w->selectionStart;
+        if (lParam) *reinterpret_cast<int*>(lParam) = w->selectionEnd;
+        return static_cast<std::intptr_t>((w->selectionStart & 0xFFFF) | ((w->selectionEnd & 0xFFFF) << 16));
     case PSM_SETCURSEL:
         if (index < 0 || static_cast<std::size_t>(index) >= w->pages.size()) return 0;
         w->activePage = index;
@@ -130,7 +144,10 @@ void WindowTree::Show(WindowHandle window, bool show) {
 }
 
 void WindowTree::SetText(WindowHandle window, const std::u16string& text) {
-    if (WindowState* w = Find(window)) w->text = text;
+    if (WindowState* w = Find(window)) {
+        w->text = text;
+        w->selectionStart = w->selectionEnd = 0;
+    }
 }
 
 std::u16string WindowTree::Text(WindowHandle window) const {

@@ -13,6 +13,12 @@
 
 namespace compat::ui {
 
+// Window styles of child controls.
+constexpr unsigned WS_CHILD = 0x40000000;
+constexpr unsigned WS_BORDER = 0x00800000;
+constexpr unsigned ES_AUTOHSCROLL = 0x0080;
+// A key pressed (wParam: the virtual key).
+constexpr unsigned WM_KEYDOWN = 0x0100;
 // Button messages.
 constexpr unsigned BM_GETCHECK = 0x00F0;
 constexpr unsigned BM_SETCHECK = 0x00F1;
@@ -27,6 +33,12 @@ constexpr unsigned LB_SETCURSEL = 0x0186;
 constexpr unsigned LB_GETSEL = 0x0187;
 constexpr unsigned LB_GETCURSEL = 0x0188;
 constexpr unsigned LBS_EXTENDEDSEL = 0x0800;
+// Edit controls: the selection as start (wParam) and end (lParam) character positions; EM_SETSEL with 0 and
+// -1 selects the whole text. EM_GETSEL writes the two positions through wParam and lParam (when not null)
+// and answers them packed as start | end << 16.
+constexpr unsigned EM_GETSEL = 0x00B0;
+constexpr unsigned EM_SETSEL = 0x00B1;
+constexpr unsigned EM_SCROLLCARET = 0x00B7;
 // Property sheet: activate the page of index wParam.
 constexpr unsigned PSM_SETCURSEL = 0x0465;
 // Scroll bar of a scroll bar control.
@@ -60,6 +72,8 @@ struct WindowState {
     int itemCount = 0;          // list and combo boxes
     int currentSelection = -1;  // list and combo boxes; -1 for none
     std::vector<bool> selected; // list boxes: the items selected (LB_SETSEL)
+    int selectionStart = 0;     // edit controls: EM_SETSEL
+    int selectionEnd = 0;
     int scrollPos = 0;
     int scrollRedraws = 0;           // scroll position changes made with redraw
     std::vector<WindowHandle> pages; // property sheets: the page windows in page order

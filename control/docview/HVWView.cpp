@@ -10,21 +10,73 @@
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/docview/ControlDocument.h"
 #include "control/module/OrpluginApp.h"
+#include "control/view/TextBuildingBox.h"
 #include "model/containers/PartModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/ModelSelectionState.h"
 #include "render/ModelDynView.h"
 
+HVWView::HVWView() = default;
+
 HVWView::~HVWView() {
     DestroyViewWindow();
 }
+
+void HVWView::SetTool(std::int32_t newTool) {
+    if (newTool != kTextBuildingTool) HideTextBox();
+    GLModelView::SetTool(newTool);
+}
+
+compat::ui::Rect HVWView::TextBoxRectAt(int x, int y) const {
+    const compat::ui::WindowState* state = compat::ui::Windows().Find(window_);
+    const compat::ui::Rect c = state ? compat::ui::Rect{0, 0, state->rect.Width(), state->rect.Height()}
+                                     : compat::ui::Rect{};
+    const int h = TextLineHeight();
+    const int w = c.Width() / 4;
+    compat::ui::Rect r{x, y, x + w, y + h + 5};
+    if (r.right > c.right - 2) {
+        r.left = c.right - w - 2;
+        r.right = c.right - 2;
+    } else if (x < c.left + 2) {
+        r.left = c.left + 2;
+        r.right = c.left + 2 + w;
+    }
+    if (r.bottom > c.bottom - 2) {
+        r.bottom = c.bottom - 2;
+        r.top = c.bottom - h - 7;
+    } else if (y < c.top + 2) {
+        r.top = c.top + 2;
+        r.bottom = c.top + h + 7;
+    }
+    return r;
+}
+
+void HVWView::ShowTextBoxAt(int x, int y) {
+    if (!textBox_ || textBox_->IsVisible()) return;
+    const compat::ui::Rect rect = TextBoxRectAt(x, y);
+    textBox_->ShowAt(true, &rect);
+}
+
+void HVWView::HideTextBox() {
+    if (textBox_ && textBox_->IsVisible()) textBox_->ShowAt(false);
+}
+
+bool HVWView::PreTranslateMessage(compat::ui::WindowHandle target, unsigned message, std::uintptr_t wParam) {
+    return textBox_ && target == textBox_->GetWindow() && textBox_->PreTranslateMessage(message, wParam);
+}
+
+Point3D HVWView::ClientToModelPoint(int, int) { return Point3D(); }
 
 bool HVWView::CreateViewWindow(compat::ui::WindowHandle parent, int width, int height) {
     compat::ui::WindowTree& tree = compat::ui::Windows();
     if (parent == compat::ui::kNoWindow || !tree.Find(parent)) return false;
     window_ = tree.Create(parent, compat::ui::WindowClass::Window, kChildId, {0, 0, width, height});
     if (compat::ui::WindowState* state = tree.Find(window_)) state->userData = this;
-    return window_ != compat::ui::kNoWindow;
+    if (window_ == compat::ui::kNoWindow) return false;
+    textBox_ = std::make_unique<TextBuildingBox>();
+    return textBox_->Create(
+        window_, [this]() -> ViewableModel* { return GetModel(); },
+        [this](int x, int y) { return ClientToModelPoint(x, y); });
 }
 
 bool HVWView::AttachDocument(ControlDocument& document) {
@@ -40,6 +92,7 @@ bool HVWView::AttachDocument(ControlDocument& document) {
 
 void HVWView::DestroyViewWindow() {
     if (window_ == compat::ui::kNoWindow) return;
+    if (textBox_) textBox_->Destroy();
     compat::ui::KillWindowTimers(window_);
     if (compat::ui::WindowState* state = compat::ui::Windows().Find(window_)) state->userData = nullptr;
     compat::ui::Windows().Destroy(window_);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "compat/com/OleControl.h"
 #include "compat/ui/Window.h"
@@ -14,6 +15,7 @@
 class ControlDocument;
 class HVWViewData;
 class PartModel;
+class TextBuildingBox;
 
 // The demo settings and the state of a running demo.
 struct DemoRecord {
@@ -35,7 +37,7 @@ public:
     static constexpr std::uintptr_t kViewTimerId = 1;
     static constexpr std::uint32_t kViewTimerPeriodMs = 50;
 
-    HVWView() = default;
+    HVWView();
     ~HVWView() override;
 
     // Makes the view's window a visible child of `parent` over (0, 0) to (width, height), with the child id
@@ -142,6 +144,27 @@ public:
     // The model's data changed: the owning control fires DataChanged.
     void NotifyDataChanged() override;
 
+    // --- the label box, in which the user types atom labels (made hidden with the view's window) ---
+    // The text-building tool.
+    static constexpr std::int32_t kTextBuildingTool = 10;
+    // Leaving the text-building tool hides the label box.
+    void SetTool(std::int32_t newTool) override;
+    // The box's rectangle for a view point: one text line plus 5 pixels high and a quarter of the view
+    // wide, kept 2 pixels inside the view.
+    compat::ui::Rect TextBoxRectAt(int x, int y) const;
+    // Shows the box over TextBoxRectAt of the point unless it is shown already.
+    void ShowTextBoxAt(int x, int y);
+    void HideTextBox();
+    TextBuildingBox& GetTextBox() { return *textBox_; }
+    // A message the framework is about to deliver to `target`: the label box's keys go to the box first.
+    // True when it took the message.
+    bool PreTranslateMessage(compat::ui::WindowHandle target, unsigned message, std::uintptr_t wParam);
+    // A point of the view's window as a model position: the model view window converts; the base has no
+    // projection and answers the origin.
+    virtual Point3D ClientToModelPoint(int x, int y);
+    // The height of one line of text in the view.
+    virtual int TextLineHeight() const { return 13; }
+
 protected:
     // Deletes every dynamic view, the main and the moving-part one included.
     void DeleteDynViews();
@@ -149,6 +172,7 @@ protected:
 private:
     ControlDocument* document_ = nullptr;
     compat::ui::WindowHandle window_ = compat::ui::kNoWindow;
+    std::unique_ptr<TextBuildingBox> textBox_;
     bool portAttached_ = false;
     bool glWindowMade_ = false;
     bool activated_ = false;

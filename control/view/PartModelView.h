@@ -68,6 +68,7 @@ public:
     const PortRect& GetReferenceRect() const { return referenceRect_; }
 
     Point3D ViewToModelPoint(const Point3D& point);
+    Point3D ClientToModelPoint(int x, int y) override { return WindowToModelPoint({x, y}, false); }
     compat::gdi::Point ViewToWindowPoint(const Point3D& point, bool secondImage);
     Point3D WindowToViewPoint(compat::gdi::Point point, bool secondImage);
     compat::gdi::Point ModelToWindowPoint(const Point3D& point, bool secondImage);

@@ -88,7 +88,19 @@ vrtMkmolRead::~vrtMkmolRead() { Clear(); }
 
 mkMolecule* vrtMkmolRead::TakeMolecule() { return m_molecule.release(); }
 
-void vrtMkmolRead::Clear() { m_molecule.reset(); }
+void vrtMkmolRead::Clear() {
+    m_molecule.reset();
+    m_mimeRead.clear();
+}
+
+bool vrtMkmolRead::ListsEveryBond(std::string_view mimeType) {
+    static const char* const kTypes[] = {"chemical/x-mdl-molfile",       "chemical/mdl-molfile",
+                                         "chemical/x-mdl-molfile-v3000", "chemical/mdl-molfile-v3000",
+                                         "chemical/x-mdl-rxn",           "chemical/mdl-rxn",
+                                         "chemical/x-mdl-rxn-v3000",     "chemical/mdl-rxn-v3000"};
+    return IsSMILESType(mimeType) ||
+           std::find(std::begin(kTypes), std::end(kTypes), mimeType) != std::end(kTypes);
+}
 
 void vrtMkmolRead::ReadByMimeType(std::istream& stream) { ReadWithMimeTypes(stream, AcceptedMimeTypes()); }
 
@@ -136,6 +148,7 @@ void vrtMkmolRead::ReadWithMimeTypes(std::istream& stream, const std::vector<std
                 // title is a SMILES) would read as a wrong molecule rather than fail.
                 m_onlySMILES = true;
                 ReadSMILES(stream, true);
+                if (m_molecule) m_mimeRead = mimeTypes.front();
                 return;
             }
             std::string errorText;
@@ -152,7 +165,10 @@ void vrtMkmolRead::ReadWithMimeTypes(std::istream& stream, const std::vector<std
                     Clear();
                     smilesFailure = std::current_exception();
                 }
-                if (m_molecule) return;
+                if (m_molecule) {
+                    m_mimeRead = "chemical/x-daylight-smiles";
+                    return;
+                }
             }
             {
                 IOStateBackup keep(stream); // the SMILES attempt below starts where the import did
@@ -170,16 +186,20 @@ void vrtMkmolRead::ReadWithMimeTypes(std::istream& stream, const std::vector<std
                     } catch (const std::exception&) {
                         Clear();
                     }
-                    if (m_molecule) return;
+                    if (m_molecule) {
+                        m_mimeRead = "chemical/x-daylight-smiles";
+                        return;
+                    }
                 }
             }
         }
         if (imported.molecule) {
             ConvertAndClean(std::move(imported.molecule));
-            return;
+        } else {
+            if (!imported.document || !MoveLooseObjectsIntoFragment(*imported.document)) return;
+            ConvertAndClean(ReadMoleculeFromPLX(*imported.document));
         }
-        if (!imported.document || !MoveLooseObjectsIntoFragment(*imported.document)) return;
-        ConvertAndClean(ReadMoleculeFromPLX(*imported.document));
+        if (m_molecule) m_mimeRead = imported.mimeRead;
     } catch (const mkErr2& e) {
         Clear();
         if (m_rethrowErrors) throw vrtMkmolReadError(CoreMessage(e));

@@ -56,6 +56,9 @@ public:
     // The accepted MIME types in the order they are tried (30 entries).
     static const std::vector<std::string>& AcceptedMimeTypes();
     static bool IsSMILESType(std::string_view mimeType);
+    // True for the types whose data list every bond of the structure (the MDL molfile and reaction
+    // formats, SMILES): atoms they leave unbonded are not bonded by distance afterwards.
+    static bool ListsEveryBond(std::string_view mimeType);
 
     void ReadByMimeType(std::istream& stream);
     void ReadWithMimeTypes(std::istream& stream, const std::vector<std::string>& mimeTypes);
@@ -63,6 +66,8 @@ public:
     // The molecule read, handed over to the caller; null when nothing was read.
     mkMolecule* TakeMolecule();
     const mkMolecule* GetMolecule() const { return m_molecule.get(); }
+    // The MIME type whose reader gave the molecule; empty when nothing was read.
+    const std::string& GetMimeRead() const { return m_mimeRead; }
     void Clear();
 
 private:
@@ -74,4 +79,5 @@ private:
     std::unique_ptr<mkMolecule> m_molecule;
     bool m_rethrowErrors;
     bool m_onlySMILES = false; // the read is of the SMILES type alone
+    std::string m_mimeRead;
 };

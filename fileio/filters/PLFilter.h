@@ -14,8 +14,9 @@ class PLXDocument;
 // The exchange document of a filled file record (its page, fragments, nodes, bonds and properties).
 using RecordPLXDocumentBuilder = std::unique_ptr<PLXDocument> (*)(const ModelFileRecord& record);
 void SetRecordPLXDocumentBuilder(RecordPLXDocumentBuilder builder);
-// The registered builder's document; without one, null and a stored error that names the missing step.
-std::unique_ptr<PLXDocument> BuildRecordPLXDocument(const ModelFileRecord& record, ErrCode& error);
+// The registered builder's document, after the record's atoms got their connected pieces as fragment
+// numbers; without a builder, null and a stored error that names the missing step.
+std::unique_ptr<PLXDocument> BuildRecordPLXDocument(ModelFileRecord& record, ErrCode& error);
 
 class PLFilter : public HVWFilter {
 public:
@@ -58,5 +59,5 @@ protected:
 };
 
 // The record preparation of the exchange-format writers: atom order mode 1, visible atoms only, and the
-// coordinates, symbols, charges, bonds, order codes and bond types wanted.
+// coordinates, symbols, charges, bonds, order codes, bond types and the atom and bond flags wanted.
 void PreparePLXRecord(ModelFileRecord& record);

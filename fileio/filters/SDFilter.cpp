@@ -11,6 +11,7 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "compat/text/Text.h"
 #include "compat/ui/MessageBox.h"
+#include "fileio/ByteViewStream.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/coreio/SdfRecords.h"
 #include "formats/mdl/SDFile.h"
@@ -237,11 +238,18 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
 
     std::int64_t size = 0;
     if (ErrCode err = stream.GetRemaining(size)) return err;
+    // The whole input in memory: bytes that already lie in memory are read where they are.
+    const std::uint32_t count = static_cast<std::uint32_t>(std::clamp<std::int64_t>(size, 0, 0x7FFFFFFF));
     std::string bytes;
-    if (size > 0)
-        if (ErrCode err = ReadBytes(stream, bytes, static_cast<std::uint32_t>(std::min<std::int64_t>(size, 0x7FFFFFFF))))
-            return err;
-    std::istringstream in(bytes);
+    std::string_view text;
+    if (auto* memory = dynamic_cast<MemIOStorage*>(&stream)) {
+        text = memory->ReadInPlace(count);
+    } else {
+        if (count > 0)
+            if (ErrCode err = ReadBytes(stream, bytes, count)) return err;
+        text = bytes;
+    }
+    ByteViewStream in(text);
 
     // One kind per item name over the whole file; a scan that gives up leaves every value text.
     std::map<std::string, SDFieldInfo> kinds;
@@ -276,9 +284,12 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
             continue;
         }
         ++records;
+        // The record's molfile title names the group when no MOLNAME item does, so that it is saved back.
+        const std::string title = molecule->m_name;
         CentreMolecule(*molecule);
         const std::int32_t firstAtom = model.GetNumAtoms();
-        if (!model.ImportMkMolecule(molecule.get(), 0, 0, false)) {
+        // A record's molfile lists every bond: atoms it leaves unbonded (the ions of a salt) stay so.
+        if (!model.ImportMkMolecule(molecule.get(), 0, 0, false, MoleculeImportOptions{true})) {
             // The model refuses the molecule: the reading ends there, the records before stay.
             const std::string reason = model.GetImportFailure();
             lost.push_back({reader.RecordNumber(), 0, {}, reason.empty() ? "the model did not take its molecule" : reason});
@@ -291,6 +302,7 @@ ErrCode SDFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, cons
                 name = item.second;
                 break;
             }
+        if (name.empty() && title.find_first_not_of(" \t\r\n") != std::string::npos) name = title;
         if (name.empty()) name = "Unnamed";
         const std::string label = RecordLabel(counter++);
 

@@ -1,6 +1,7 @@
 // MDL SD files: many molecules in one file, each with named data items. Reading makes one group per record,
 // labelled M001, M002 ... after the highest "M" label the model already has, named by the record's MOLNAME
-// item and carrying its data items as typed named values; only the first record is shown. Writing makes one
+// item (else by its molfile's title) and carrying its data items as typed named values; only the first
+// record is shown. Writing makes one
 // record per molecule group (or per group of the export list) in label order, its named values as items.
 #pragma once
 

@@ -10,23 +10,10 @@
 #include <vector>
 
 #include "fileio/macromol/ExMacroMol.h"
+#include "model/building/VarSwitcher.h"
 #include "xmlmodel/VrxObject.h"
 
 class VrxGroup;
-
-// Sets a variable for the duration of a scope and writes the saved value back when the scope ends.
-template <class T>
-class VarSwitcher {
-public:
-    VarSwitcher(T& variable, T value) : target(variable), saved(variable) { variable = value; }
-    ~VarSwitcher() { target = saved; }
-    VarSwitcher(const VarSwitcher&) = delete;
-    VarSwitcher& operator=(const VarSwitcher&) = delete;
-
-private:
-    T& target;
-    T saved;
-};
 
 class VrxToMacroMol : public VrxObjectVisitor {
 public:

@@ -19,6 +19,8 @@
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
+// Atoms closer than this (in the coordinates' unit, about a hundredth of a bond) count as lying at one place.
+constexpr double kCoincidentDistance = 0.01;
 
 bool NearZero(double value) { return std::fabs(value) <= 1e-10; }
 
@@ -46,6 +48,9 @@ int Vrt2DStructureConverter::PerceiveBonds(double tolerance) {
             const double s = ri + radius[static_cast<std::size_t>(j)];
             const double d = pi.DistanceTo(molecule->GetAtom(j)->GetXYZ());
             if (d >= (1.0 + tolerance) * s) continue;
+            // Atoms at one place carry no geometry to read a bond from (a reader without coordinates gives
+            // every atom the origin): the ions of a salt, or the molecules of "C.C", stay apart.
+            if (d < kCoincidentDistance) continue;
             const int number = molecule->AppendBond(mkNewBond(i, j, 1));
             made.push_back({number, i, j, d / s});
             ++degree[static_cast<std::size_t>(i)];
@@ -189,6 +194,35 @@ void Vrt2DStructureConverter::AlignToInputGeometry() {
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 4; ++c) transform[static_cast<std::size_t>(r + 4 * c)] /= lengths[r];
     for (vrtAtom* atom : atoms) atom->SetXYZ(transform.TransformPoint(atom->GetXYZ()));
+}
+
+void Vrt2DStructureConverter::OrientByPrincipalAxes() {
+    if (atoms.size() < 3) return;
+    Point3D centre(0.0, 0.0, 0.0);
+    for (const vrtAtom* atom : atoms) centre += atom->GetXYZ();
+    centre *= 1.0 / static_cast<double>(atoms.size());
+    double spread[3][3] = {};
+    for (const vrtAtom* atom : atoms) {
+        const Point3D p = atom->GetXYZ() - centre;
+        const double v[3] = {p.x, p.y, p.z};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) spread[r][c] += v[r] * v[c];
+    }
+    hv::EigenSymmetric3 axes(spread);
+    if (!axes.Solve()) return;
+    // The axes as rows of the rotation, largest spread first; the third is the cross product of the first
+    // two, so the turn is a rotation, never a mirror (stereo stays).
+    Point3D x(axes.rows[0][0], axes.rows[1][0], axes.rows[2][0]);
+    Point3D y(axes.rows[0][1], axes.rows[1][1], axes.rows[2][1]);
+    if (x.Length() == 0.0 || y.Length() == 0.0) return;
+    x *= 1.0 / x.Length();
+    y *= 1.0 / y.Length();
+    Point3D z;
+    x.Cross(y, z);
+    for (vrtAtom* atom : atoms) {
+        const Point3D p = atom->GetXYZ() - centre;
+        atom->SetXYZ(p.Dot(x), p.Dot(y), p.Dot(z));
+    }
 }
 
 double Vrt2DStructureConverter::AtomRadius(const vrtAtom* atom) {

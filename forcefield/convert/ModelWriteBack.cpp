@@ -129,7 +129,19 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
                 types[i] = u->atomType;
             }
         }
-        std::map<const VrtAtom*, Atom*> made;
+        // The model atom made for each converter atom, by the converter atom's place in `atoms`.
+        std::vector<Atom*> made(atoms.size(), nullptr);
+        auto madeFor = [&](const VrtAtom* r) -> Atom* {
+            const auto found = std::find(atoms.begin(), atoms.end(), r);
+            return found == atoms.end() ? nullptr : made[static_cast<std::size_t>(found - atoms.begin())];
+        };
+        auto reference = [&](const VrtAtom* r) -> Atom* {
+            if (!r) return nullptr;
+            const std::int32_t index = r->GetIndex(); // the atom's place in `atoms`, checked
+            if (index >= 0 && static_cast<std::size_t>(index) < atoms.size() && atoms[static_cast<std::size_t>(index)] == r)
+                return made[static_cast<std::size_t>(index)];
+            return madeFor(r);
+        };
         for (std::size_t i = 0; i < atoms.size(); ++i) {
             vrtAtom* u = atoms[i];
             Atom* v = model.CreateAtom();
@@ -143,7 +155,7 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
             v->SetRingSize(u->GetRingSize());
             v->SetRingState(u->GetRingState());
             v->SetXYZ(u->GetXYZ() - centre);
-            made[u] = v;
+            made[i] = v;
             created.push_back(v);
         }
         // In a batch whose earlier atoms are numbered 1 to their count the new ones are numbered on from there.
@@ -176,16 +188,13 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
             for (Atom* v : created) v->SetXYZ(v->GetXYZ() + offset);
         }
 
-        for (vrtAtom* u : atoms) {
-            Atom* v = made[u];
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+            const vrtAtom* u = atoms[i];
+            Atom* v = made[i];
             v->SetZMatrixDistance(u->distance);
             v->SetZMatrixAngle(u->angle);
             v->SetZMatrixDihedral(u->dihedral);
             v->SetDihedralKind(u->dihedralKind);
-            auto reference = [&](const VrtAtom* r) -> Atom* {
-                const auto found = made.find(r);
-                return found == made.end() ? nullptr : found->second;
-            };
             if (Atom* r = reference(u->distanceAtom)) v->SetDistanceAtom(r);
             if (Atom* r = reference(u->angleAtom)) v->SetAngleAtom(r);
             if (Atom* r = reference(u->dihedralAtom)) v->SetDihedralAtom(r);
@@ -196,8 +205,8 @@ void ModelStructureConvertor::WriteToModel(ModelObjectSet& model, bool placeBesi
             if (!core || core->m_iatm1 < 0 || core->m_iatm2 < 0 || core->m_iatm1 >= GetNumAtoms() ||
                 core->m_iatm2 >= GetNumAtoms())
                 continue;
-            Atom* a = made[atoms[static_cast<std::size_t>(core->m_iatm1)]];
-            Atom* b = made[atoms[static_cast<std::size_t>(core->m_iatm2)]];
+            Atom* a = made[static_cast<std::size_t>(core->m_iatm1)];
+            Atom* b = made[static_cast<std::size_t>(core->m_iatm2)];
             Bond* bond = model.CreateBond(a, b);
             if (!bond) continue;
             bond->SetOrder(source->GetOrder());

@@ -21,8 +21,11 @@ public:
         return count;
     }
     bool Has3DCoordinates(const mkMolecule& molecule) const override { return HasThreeDCoordinates(&molecule); }
-    std::unique_ptr<ModelConvertor> MakeConvertor(mkMolecule& molecule, bool keepCoordinates) override {
-        return std::make_unique<ModelStructureConvertor>(&molecule, keepCoordinates, Options());
+    std::unique_ptr<ModelConvertor> MakeConvertor(mkMolecule& molecule, bool keepCoordinates,
+                                                  const MoleculeImportOptions& source) override {
+        ConvertOptions options = Options();
+        options.perceiveMissingBonds = !source.bondsAsGiven;
+        return std::make_unique<ModelStructureConvertor>(&molecule, keepCoordinates, std::move(options));
     }
 };
 }  // namespace

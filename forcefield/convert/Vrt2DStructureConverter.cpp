@@ -168,7 +168,7 @@ bool Vrt2DStructureConverter::Setup(mkMolecule* core, bool keepGeometry) {
         for (int i = 0; i < molecule->GetNA() && !holes; ++i) holes = !molecule->GetAtom(i);
         for (int j = 0; j < molecule->GetNB() && !holes; ++j) holes = !molecule->GetBond(j);
         if (holes) molecule->Compact();
-        if (molecule->GetNA() >= 2 && molecule->GetNB() == 0) PerceiveBonds(0.1);
+        if (options_.perceiveMissingBonds && molecule->GetNA() >= 2 && molecule->GetNB() == 0) PerceiveBonds(0.1);
         SolveKeepingHydrogenCounts(*molecule);
 
         for (int i = 0; i < molecule->GetNA(); ++i) atoms.push_back(new vrtAtom(molecule, i));
@@ -393,6 +393,9 @@ bool Vrt2DStructureConverter::Convert(bool addHydrogens, bool keepInputGeometry)
             referencePositions.assign(atoms.size(), Point3D(0.0, 0.0, 0.0));
             for (std::size_t i = 0; i < atoms.size(); ++i) referencePositions[i] = atoms[i]->GetXYZ();
         }
+        bool withoutCoordinates = true;
+        for (const vrtAtom* atom : atoms)
+            if ((atom->GetXYZ() - atoms.front()->GetXYZ()).SquaredLength() > 1e-12) withoutCoordinates = false;
         SetAllVisited(false);
         placedHere_ = true;
         branchesTurned_ = false;
@@ -401,6 +404,7 @@ bool Vrt2DStructureConverter::Convert(bool addHydrogens, bool keepInputGeometry)
             if (blocks[b].kind == kChainBlock) BuildChainBlock(static_cast<int>(b));
         PlaceBlocks();
         if (keepInputGeometry) AlignToInputGeometry();
+        else if (withoutCoordinates) OrientByPrincipalAxes();
         ArrangeFragments();
         for (int j = 0; j < molecule->GetNB(); ++j)
             if (mkBond* bond = molecule->GetBond(j)) bond->SetGStereo(0, -1);

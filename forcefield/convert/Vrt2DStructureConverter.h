@@ -34,6 +34,9 @@ class mkStereo_sp3;
 struct ConvertOptions {
     double timeLimitSeconds = 5.0; // 0 or less: no limit
     std::function<double()> clock;
+    // A molecule without bonds gets bonds read from its atoms' distances; off when its source lists every
+    // bond (an SD record's ions stay apart).
+    bool perceiveMissingBonds = true;
 };
 
 // Thrown by Checkpoint when the time limit is spent; caught by Setup and Convert (and by the model's import
@@ -174,6 +177,9 @@ public:
                     std::vector<vrtAtom*>& path);
     void GetFusionAtoms(int blockIndex, std::vector<vrtAtom*>& out);
     void AlignToInputGeometry();
+    // Turns a structure built from input without coordinates (every atom at one point, as line notations
+    // give) so that its widest extent runs along x and its flattest along z: a flat molecule faces the viewer.
+    void OrientByPrincipalAxes();
     // Van der Waals radius of an atom for contact checks: the type table's VDW of its symbol, else 1.8 x the
     // covalent radius, else 1.5.
     double AtomRadius(const vrtAtom* atom);

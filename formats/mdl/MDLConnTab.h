@@ -65,7 +65,8 @@ struct MDLAtom {
     std::vector<std::int32_t> m_delocAtoms; // 0-based core bond indices
     std::vector<std::int32_t> m_bondRefs;   // 1-based numbers of the bonds at this atom
 
-    // Reads one V2000 atom line into a fresh record numbered `number`; warnings go to the table.
+    // Reads one V2000 atom line into this record, which must be fresh (default-made), numbering it
+    // `number`; warnings go to the table.
     void ReadV2000(TextLineReader& reader, std::int32_t number, MDLConnTab& table);
 };
 

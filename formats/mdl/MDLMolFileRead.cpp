@@ -162,7 +162,6 @@ void MDLConnTab::ReadV2000(TextLineReader& reader) {
 }
 
 void MDLAtom::ReadV2000(TextLineReader& reader, std::int32_t number, MDLConnTab& table) {
-    *this = MDLAtom();
     m_number = number;
     const std::string& line = reader.ReadLine();
     if (line.size() < 20) reader.Fail(kNotMolfile);

@@ -137,7 +137,9 @@ void SDFileScanner::SkipMolfile() {
     // To the "M  END" line; a record end or a data header met first (a molfile cut short) is put back.
     std::string line;
     for (;;) {
-        const std::streampos before = m_stream.tellg();
+        // Only a line that may have to be put back needs its position (a stream's position is not cheap).
+        const int first = m_stream.good() ? m_stream.rdbuf()->sgetc() : std::char_traits<char>::eof();
+        const std::streampos before = first == '$' || first == '>' ? m_stream.tellg() : std::streampos(-1);
         if (!ReadRawLine(line)) break;
         if (line.size() > 5 && StartsWith(line, "M  END")) break;
         if (StartsWith(line, "$$$$") || StartsWith(line, ">")) {

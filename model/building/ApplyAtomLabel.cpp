@@ -1,122 +1,203 @@
-// The label-entry operation of the model: the label's atoms take the place of the selected atoms (or stand
-// at the model's start when none is selected), typed and filled as the building options ask.
+// The model's building operations: a typed label in place of the selected atoms (or at a point), the
+// rebuild of atoms from an index on, and the routines they share.
 #include <algorithm>
-#include <cmath>
-#include <deque>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "model/building/BuildingOperations.h"
 #include "model/building/CalcSortBuilder.h"
-#include "model/building/LabelBuilder.h"
+#include "model/building/LabelExpansionContext.h"
 #include "model/building/ModelLabelParser.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
+#include "model/geometry/RingPerception.h"
+#include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "platform/ErrorCodes.h"
 
+void ResetLabelFields(ConnectionTable& model) {
+    for (std::int32_t i = model.GetNumAtoms() - 1; i >= 0; --i) {
+        Atom* atom = model.GetAtom(i);
+        atom->SetSubstructure(nullptr);
+        atom->sourceAtom = nullptr;
+        atom->secondLink = nullptr;
+        atom->secondCode = atom->GetIndex();
+        atom->spareMark = 0;
+    }
+}
+
+ErrCode CollectReplacedAtoms(ConnectionTable& model, std::vector<std::int32_t>& replaced,
+                             std::vector<std::int32_t>& attachments, bool rectify) {
+    replaced.clear();
+    attachments.clear();
+    bool anySelected = false;
+    for (const Atom* atom : model.GetAtoms()) anySelected = anySelected || atom->selectedMark;
+    if (!anySelected) {
+        for (Atom* atom : model.GetAtoms()) atom->buildingMark = 0;
+        ResetLabelFields(model);
+        return 0;
+    }
+    ResetLabelFields(model);
+    for (Atom* atom : model.GetAtoms()) {
+        const Atom* first = atom->GetNumBonds() > 0 ? atom->GetNeighbour(0) : nullptr;
+        const bool hiddenRectifier = rectify && atom->rectificationFlag && !model.IsAtomVisible(atom) && first &&
+                                     first->selectedMark;
+        atom->buildingMark = atom->selectedMark || hiddenRectifier ? 1 : 0;
+        if (atom->buildingMark) replaced.push_back(atom->GetIndex());
+    }
+    model.ClearAtomMarks();
+    for (std::int32_t index : replaced) {
+        const Atom* atom = model.GetAtom(index);
+        for (int i = 0; i < atom->GetNumBonds(); ++i) {
+            Atom* other = atom->GetNeighbour(i);
+            if (!other || other->buildingMark || !atom->GetBond(i)->IsRealBond() || !model.IsAtomVisible(other))
+                continue;
+            ++other->workMark;
+        }
+    }
+    for (Atom* atom : model.GetAtoms()) {
+        for (std::int32_t k = 0; k < atom->workMark; ++k) attachments.push_back(atom->GetIndex());
+        atom->workMark = -1;
+    }
+    return 0;
+}
+
+void SetSerialsFromOrigins(ConnectionTable& model, std::int32_t first) {
+    for (std::int32_t i = std::max(first, 0); i < model.GetNumAtoms(); ++i) {
+        Atom* atom = model.GetAtom(i);
+        atom->SetSerialNumber(atom->sourceAtom ? atom->sourceAtom->GetSerialNumber() : -1);
+    }
+}
+
 namespace {
 
-// Places the label's atoms outward from the anchor, each from the atom it was reached from with the
-// standard geometry of its references; a substructure's atoms keep their stored coordinates.
-template <class Place>
-void PlaceLabelAtoms(ConnectionTable& model, const LabelBuildResult& built, Place place) {
-    if (!built.anchor) return;
-    std::set<const Atom*> waiting(built.newAtoms.begin(), built.newAtoms.end());
-    for (const auto& block : built.substructureBlocks)
-        for (const Atom* atom : block) waiting.erase(atom);
-    waiting.erase(built.anchor);
-    std::vector<std::int32_t> marks;
-    model.SaveAtomMarks(marks);
-    std::deque<Atom*> queue{built.anchor};
-    while (!queue.empty()) {
-        Atom* from = queue.front();
-        queue.pop_front();
-        for (int i = 0; i < from->GetNumBonds(); ++i) {
-            Atom* atom = from->GetBond(i)->GetOtherAtom(from);
-            if (!waiting.erase(atom)) continue;
-            for (Atom* other : model.GetAtoms()) other->workMark = waiting.count(other) || other == atom ? 0 : 1;
-            CalcSortNewAtomBuilder builder(model, 0);
-            builder.AssignReferenceAtoms(atom, from);
-            if (atom->GetDihedralKind() == 3) atom->SetDihedralKind(1);
-            place(atom);
-            queue.push_back(atom);
-        }
+// The bonds a replaced atom still has go to the atom that took its place; a bond to another replaced atom
+// (or one the replacement has already) goes away.
+void HandOverBonds(ConnectionTable& model, Atom* replaced) {
+    Atom* replacement = replaced->secondLink;
+    if (!replacement) return;
+    const std::vector<Bond*> bonds(replaced->GetBondList().begin(), replaced->GetBondList().end());
+    for (Bond* bond : bonds) {
+        Atom* other = bond->GetOtherAtom(replaced);
+        if (!other->IsBuildMarkClear() || other == replacement || FindBondBetween(replacement, other))
+            model.RemoveBond(bond);
+        else
+            model.ReplaceBondAtom(bond, replaced, replacement);
     }
-    model.RestoreAtomMarks(marks);
-    // A substructure moves as a whole, along the line of its first bond to the rest, to a bond's length.
-    for (const auto& block : built.substructureBlocks) {
-        const std::set<const Atom*> inBlock(block.begin(), block.end());
-        for (Atom* atom : block) {
-            const Bond* link = nullptr;
-            for (int i = 0; i < atom->GetNumBonds() && !link; ++i)
-                if (!inBlock.count(atom->GetBond(i)->GetOtherAtom(atom))) link = atom->GetBond(i);
-            if (!link) continue;
-            const Point3D from = link->GetOtherAtom(atom)->GetXYZ();
-            const Point3D d = atom->GetXYZ() - from;
-            const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-            if (length < 1e-6) break;
-            const double scale = 1.5 / length - 1.0;
-            const Point3D shift(d.x * scale, d.y * scale, d.z * scale);
-            if (atom == built.anchor) break; // the anchor stands where the label was typed
-            for (Atom* member : block) member->SetXYZ(member->GetXYZ() + shift);
-            break;
-        }
-    }
+    while (replaced->GetNumBonds() > 0) replaced->RemoveBondFromList(replaced->GetBond(0));
 }
 
 } // namespace
 
-ErrCode ConnectionTable::ApplyAtomLabel(Atom* atom, std::string_view label) {
+ErrCode ConnectionTable::ApplyAtomLabel(std::string_view label, const Point3D& point) {
     const std::string text(label);
-    if (!ModelLabelParser(*this).IsValidLabel(text)) return SetErrorText(kErrCodeCustomMessage, "Invalid Label");
+    ModelLabelParser parser(*this);
+    if (!parser.IsValidLabel(text)) return SetErrorText(kErrCodeCustomMessage, "Invalid Label");
     const BuildingOptions options = GetBuildingOptions();
+    const bool hadAtoms = GetNumAtoms() > 0;
+    LabelExpansionContext context(*this);
 
-    std::vector<Atom*> replaced;
-    for (Atom* a : m_atoms)
-        if (a->selectedMark) replaced.push_back(a);
-    if (replaced.empty() && atom) replaced.push_back(atom);
-    if (options.autoRectify)
-        for (Atom*& a : replaced) {
-            WillModifyAtom(a);
-            std::int32_t lowest = GetNumAtoms();
-            RemoveRectifiers(a, lowest);
-            RemoveLonePairs(a, lowest);
-        }
-    Point3D position = replaced.empty() ? Point3D() : replaced.front()->GetXYZ();
-    const std::int32_t firstSerial = replaced.empty() ? -1 : replaced.front()->GetSerialNumber();
-
-    LabelBuildResult built;
-    if (ErrCode err = BuildLabelAtoms(*this, replaced, text, position, built)) return err;
-
-    // The replaced atoms leave with what bonds they still have; the anchor takes the first one's number.
-    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) RemoveAtom(*it);
-    // Removing an atom moves the last one into its place: the new atoms start at the lowest of their indexes.
-    std::int32_t firstNew = GetNumAtoms();
-    for (const Atom* a : built.newAtoms) firstNew = std::min(firstNew, a->GetIndex());
-    if (built.anchor && firstSerial >= 1 && built.anchor->GetSerialNumber() != firstSerial &&
-        IsSerialNumberFree(firstSerial)) {
-        const std::int32_t old = built.anchor->GetSerialNumber();
-        TakeSerialNumber(firstSerial);
-        built.anchor->SetSerialNumber(firstSerial);
-        ReleaseSerialNumber(old);
-    }
-    ClearSelectionMarks();
-    for (Atom* a : built.newAtoms) {
-        a->selectedMark = 1;
-        if (m_numAtomsSelected < 4) m_firstSelectedAtoms[m_numAtomsSelected] = a;
-        ++m_numAtomsSelected;
-    }
-    m_ringsDirty = true;
-    m_rectificationDirty = true;
-    if (options.autoCleanup)
-        if (ErrCode err = TypeAtomsFrom(firstNew)) return err;
-    PlaceLabelAtoms(*this, built, [this](Atom* a) { PlaceNewAtom(a); });
+    // The selected atoms' rectification atoms and lone pairs go first: the label brings its own.
     if (options.autoRectify) {
-        // The open valences of the new atoms (the selection) and their fragments.
-        InternalCoordinateBuilder builder(*this);
-        if (ErrCode err = builder.FillAllOpenValences(false)) return err;
+        std::vector<Atom*> selected;
+        for (Atom* atom : m_atoms)
+            if (atom->selectedMark) selected.push_back(atom);
+        for (Atom* atom : selected) {
+            WillModifyAtom(atom);
+            std::int32_t lowest = GetNumAtoms();
+            RemoveRectifiers(atom, lowest);
+            RemoveLonePairs(atom, lowest);
+        }
+        if (!selected.empty())
+            if (Atom* failed = SortAtomsForZMatrixFrom(*this, 0, options.autoRectify); failed) return 1;
     }
+
+    const std::int32_t n = GetNumAtoms();
+    std::vector<std::int32_t> replacedIndices, attachments;
+    if (ErrCode err = CollectReplacedAtoms(*this, replacedIndices, attachments, options.autoRectify != 0))
+        return err;
+    std::vector<Atom*> replaced;
+    for (std::int32_t index : replacedIndices) {
+        Atom* atom = GetAtom(index);
+        WillModifyAtom(atom);
+        atom->SetAtomType(nullptr);
+        replaced.push_back(atom);
+    }
+    Point3D position = replaced.empty() ? point : replaced.front()->GetXYZ();
+    if (replaced.empty() && IsNoInsertionPoint(point)) position = Point3D(0, 0, 0);
+    const std::int32_t firstSerial = replaced.empty() ? 1 : replaced.front()->GetSerialNumber();
+
+    if (ErrCode err = parser.BuildFromLabel(replaced, text, position)) return err;
+    if (ModelGroupHierarchy* hierarchy = GetGroupHierarchy()) hierarchy->MarkFragmentsDirty();
+    MarkAtomsFrom(n);
+    for (Atom* atom : replaced) HandOverBonds(*this, atom);
+    context.MarkReplacedAtoms(replacedIndices, attachments);
+    const bool added = GetNumAtoms() > n;
+    if (added) {
+        SetSerialsFromOrigins(*this, n);
+        context.RenumberNewAtoms(n, firstSerial);
+    }
+    MarkRingsDirty(*this);
+    PerceiveRingAtoms(*this);
+    m_rectificationDirty = true;
+    UpdateRectificationFlags();
+    if (options.autoCleanup)
+        if (ErrCode err = TypeAtomsFrom(n)) return err;
+    m_rectificationDirty = true;
+    if (options.autoCleanup) {
+        m_perceptionNeeded = true;
+        if (ErrCode err = PerceiveModel()) return err;
+    }
+    if (added) {
+        std::int32_t start = n;
+        for (std::int32_t i = 0; i < n; ++i)
+            if (!GetAtom(i)->IsBuildMarkClear()) {
+                start = i;
+                break;
+            }
+        if (ErrCode err = context.BuildNewAtoms(n, start, true, false, true, false, false)) return err;
+    }
+    RebuildFreeSerialNumbers();
+    {
+        InternalCoordinateBuilder filler(*this);
+        if (ErrCode err = filler.FillAllOpenValences(false)) return err;
+    }
+    m_derivedAtoms.clear();
+    UpdateViewAfterBuild(!hadAtoms && !options.autoCenter, !hadAtoms || options.autoCenter);
+    return 0;
+}
+
+ErrCode ConnectionTable::RebuildAtomsFrom(Atom* atom, std::int32_t count) {
+    if (!atom || !IsAtomAtItsIndex(atom)) return 0;
+    const std::int32_t first = GetNumAtoms();
+    LabelExpansionContext context(*this);
+    ClearSelectionMarks();
+    const std::int32_t from = atom->GetIndex();
+    for (std::int32_t i = from; i < std::min<std::int64_t>(static_cast<std::int64_t>(from) + count, first); ++i) {
+        WillModifyAtom(GetAtom(i));
+        GetAtom(i)->SetAtomType(nullptr);
+    }
+    SetSerialsFromOrigins(*this, first);
+    if (ModelGroupHierarchy* hierarchy = GetGroupHierarchy()) hierarchy->MarkFragmentsDirty();
+    std::vector<std::int32_t> replaced, attachments;
+    context.MarkReplacedAtoms(replaced, attachments);
+    context.RenumberNewAtoms(first, 1);
+    MarkRingsDirty(*this);
+    PerceiveRingAtoms(*this);
+    if (GetBuildingOptions().autoCleanup) {
+        if (ErrCode err = TypeAtomsFrom(first)) return err;
+        m_perceptionNeeded = true;
+        if (ErrCode err = PerceiveModel()) return err;
+    }
+    m_numAtomsSelected = GetNumAtoms() - first;
+    for (Bond* bond : m_bonds)
+        if (bond->GetAtom1()->selectedMark && bond->GetAtom2()->selectedMark) {
+            bond->selectedMark = 1;
+            ++m_numBondsSelected;
+        }
+    for (std::int32_t i = first; i < GetNumAtoms(); ++i) ApplyAtomTypeProperties(*GetAtom(i));
+    PlaceBesideExisting(*this, first);
     return 0;
 }

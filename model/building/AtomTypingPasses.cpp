@@ -104,6 +104,9 @@ void MarkFromSelection(ConnectionTable& model) {
 }  // namespace
 
 ErrCode AtomTypeSetter::TypeAtomsByRules() {
+    bool anyToType = false;
+    for (const Atom* atom : m_model.GetAtoms()) anyToType = anyToType || atom->workMark == 0;
+    if (!anyToType) return 0;
     if (!IsModelAtomTypingInstalled())
         return SetErrorText(ErrCustomMessage(), "The rule-based atom typer is not installed.");
     bool allExplicit = true;

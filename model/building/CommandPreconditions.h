@@ -14,4 +14,6 @@ constexpr std::uint32_t kTwoToFourSelected = 0x10000;
 // What the marked-atom and label-entry commands ask for: atoms, an atom selected, and the edit permission
 // bit (0x100) that the model's document owner answers.
 constexpr std::uint32_t kMarkedEdit = 0x2101;
+// A text typed at an insertion point asks only for the edit permission.
+constexpr std::uint32_t kInsertionPoint = 0x100;
 } // namespace precondition

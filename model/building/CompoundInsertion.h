@@ -1,18 +1,11 @@
-// The parts of adding a stored structure to a model that other building code shares.
+// Adding a stored structure to a model: its atoms and bonds, placed at the atom they replace or attach to
+// (or beside the model), bonded through the compound's attachment points, with its stored serial numbers,
+// atom types, internal coordinates, groups and measurements, then typed, perceived, placed and filled as
+// the building options ask (ConnectionTable::AddCompound and RunLabelExpansion).
 #pragma once
 
 #include <cstdint>
 
-#include "platform/ErrorCodes.h"
-
-class ConnectionTable;
-class ICompound;
-
-// Gives the atoms from `firstNew` on that have no serial number the free numbers from `start` on: first
-// the ordinary atoms, then hydrogens, dummies and lone pairs, each class in model order. A number held by
-// an atom that stays (its replaced mark clear) is not given again.
-void RenumberNewAtoms(ConnectionTable& model, std::int32_t firstNew, std::int32_t start);
-
-// The force-field types the compound names for its atoms, looked up in the building atom-type table, on
-// the atoms from `firstNew` on; a name the table lacks leaves its atom untyped.
-ErrCode ApplyStoredAtomTypes(ConnectionTable& model, const ICompound& compound, std::int32_t firstNew);
+// The bond order codes of attachment records: 1 single, 2 double, 3 triple, 6 and 7 delocalised of stored
+// order 1 and 2, 8 a zero-order bond, 9 a bond to a lone pair or dummy; any other code makes no bond.
+bool AttachmentBondOfCode(std::uint8_t code, std::int32_t& type, std::int32_t& order);

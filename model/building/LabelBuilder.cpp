@@ -1,16 +1,25 @@
-#include "model/building/LabelBuilder.h"
-
+// Label building: the atoms and bonds of a typed label, made in a model. The label is parsed into a branch
+// tree; one atom is made per element node and one group of atoms per substructure node, all in the label's
+// fragment, and the parts are bonded left to right by their free valences. A label that replaces atoms
+// bonds to the atoms the replaced ones were bonded to; its first atom takes the first replaced atom's place.
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <set>
 
+#include "compat/text/Text.h"
 #include "forcefield/params/Substructure.h"
 #include "model/building/LabelBackbone.h"
 #include "model/building/ModelLabelParser.h"
+#include "model/building/SubstructureWrapper.h"
 #include "model/containers/ConnectionTable.h"
+#include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "platform/Alerts.h"
 
 namespace {
 
@@ -40,9 +49,38 @@ int AttachmentOrder(int code) {
     return code;
 }
 
+constexpr int kUnusedBondsAlert = 335;
+constexpr int kCheckConversionAlert = 337;
+
+// Whether the node is `top` or lies below it.
+bool Contains(const AtomBranch* top, const AtomBranch* node) {
+    if (top == node) return true;
+    for (const AtomBranch* child = top->firstChild; child; child = child->next)
+        if (Contains(child, node)) return true;
+    return false;
+}
+
+// A stretch's free valence: the nodes' free valences (with their atoms' double and triple bonds counted 1
+// and 2), and every second delocalised bond met counting 1 more.
+struct FreeTally {
+    std::int32_t sum = 0;
+    std::int32_t delocalised = 0;
+    std::int32_t Value() const { return sum + delocalised / 2; }
+    FreeTally& operator+=(const FreeTally& other) {
+        sum += other.sum;
+        delocalised += other.delocalised;
+        return *this;
+    }
+    FreeTally& operator-=(const FreeTally& other) {
+        sum -= other.sum;
+        delocalised -= other.delocalised;
+        return *this;
+    }
+};
+
 class Builder {
 public:
-    explicit Builder(ConnectionTable& model) : model_(model) {}
+    Builder(ConnectionTable& model, ModelFragment*& fragment) : model_(model), fragment_(fragment) {}
 
     // Atoms are known by pointer while the build runs: adding an atom may reorder the atom list.
     Atom* AtomOf(const AtomBranch* node) const {
@@ -68,7 +106,7 @@ public:
     std::set<const Atom*> newAtoms;
 
 private:
-    std::int32_t CountFreeIn(AtomBranch* first, AtomBranch* last, bool withBonds, int& delocalised);
+    void CountFreeIn(AtomBranch* first, AtomBranch* last, bool withBonds, FreeTally& tally);
     AtomBranch* FindBondable(AtomBranch* first, AtomBranch* last, bool wantFirst, bool skipSingles, bool singlesFlag);
     AtomBranch* Borrow(AtomBranch* first, AtomBranch* last, bool wantFirst);
     bool Raise(AtomBranch* first, AtomBranch* last);
@@ -79,7 +117,9 @@ private:
 
     ConnectionTable& model_;
     bool placeFirst_ = true;
-    ModelGroup* fragment_ = nullptr;
+    ModelFragment*& fragment_;
+    // Counts the borrowed and raised valences: after one, the tallies of a connection walk are stale.
+    std::uint32_t reshapes_ = 0;
 
 public:
     std::vector<Atom*> made_;
@@ -100,13 +140,18 @@ Point3D Builder::NextPosition(const Point3D& given) {
 
 ErrCode Builder::AddAtom(AtomBranch* node, const std::string& symbol, const Point3D& at, Atom*& atom) {
     atom = nullptr;
-    if (std::int32_t err = model_.AddBondedAtom(nullptr, node ? node->atomType : nullptr, 0, false, 0, &atom, &fragment_))
+    ModelGroup* group = fragment_;
+    if (std::int32_t err = model_.AddBondedAtom(nullptr, node ? node->atomType : nullptr, 0, false, 0, &atom, &group))
         return err;
     if (!atom) return 1;
+    if (!fragment_) fragment_ = dynamic_cast<ModelFragment*>(group);
     newAtoms.insert(atom);
     made_.push_back(atom);
     atom->SetSymbol(symbol);
     atom->SetXYZ(at);
+    atom->sourceAtom = nullptr;
+    atom->secondLink = nullptr;
+    atom->spareMark = 1; // built from a template
     return 0;
 }
 
@@ -152,6 +197,27 @@ ErrCode Builder::AddSubstructure(AtomBranch* node, const Point3D& given) {
             bond->SetBondType(kBondNotReal);
         }
     }
+    model_.m_rectificationDirty = true;
+
+    // The atoms stand for one occurrence of the substructure: they share a link to it, know their place
+    // in it, and form a group named after it in the label's fragment.
+    auto* wrapper = new SubstructureWrapper(node->substructure);
+    wrapper->AddRef();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        made[i]->secondCode = static_cast<std::int32_t>(i);
+        made[i]->SetSubstructure(wrapper);
+    }
+    wrapper->Release();
+    if (ModelGroupHierarchy* hierarchy = model_.GetGroupHierarchy(); hierarchy && fragment_) {
+        auto* group = new ModelGroup(hierarchy, nullptr, node->substructureName,
+                                     std::to_string(hierarchy->NextGroupNumber()));
+        ModelDisplayProperties& display = group->GetDisplayProperties();
+        display.color = display.defaultColor = RGBBytes{node->colour[0], node->colour[1], node->colour[2]};
+        display.NotifyOwner();
+        hierarchy->AddObject(group, fragment_);
+        for (Atom* atom : made) hierarchy->MoveObject(atom, group);
+        for (Atom* atom : made) atom->RefileBondParents(); // the unit's bonds go with its atoms
+    }
     PerceiveLabelBackbone(model_, static_cast<std::int32_t>(made.size()));
     return 0;
 }
@@ -172,30 +238,29 @@ ErrCode Builder::CreateAtoms(AtomBranch* list, const Point3D& position) {
     return 0;
 }
 
-std::int32_t Builder::CountFreeIn(AtomBranch* first, AtomBranch* last, bool withBonds, int& delocalised) {
-    std::int32_t sum = 0;
+void Builder::CountFreeIn(AtomBranch* first, AtomBranch* last, bool withBonds, FreeTally& tally) {
     for (AtomBranch* node = first; node; node = node->next) {
         if (IsPlainGroup(node)) {
-            sum += CountFreeIn(node->firstChild, nullptr, withBonds, delocalised);
+            CountFreeIn(node->firstChild, nullptr, withBonds, tally);
         } else {
-            sum += node->freeValence;
+            tally.sum += node->freeValence;
             if (withBonds && !node->isSubstructure && IsNewNode(node))
                 if (Atom* atom = AtomOf(node))
                     for (int i = 0; i < atom->GetNumBonds(); ++i) {
                         const std::int32_t type = atom->GetBond(i)->GetBondType();
-                        if (type == kBondDouble) sum += 1;
-                        else if (type == kBondTriple) sum += 2;
-                        else if (type == kBondDelocalized && (++delocalised % 2) == 0) sum += 1;
+                        if (type == kBondDouble) tally.sum += 1;
+                        else if (type == kBondTriple) tally.sum += 2;
+                        else if (type == kBondDelocalized) ++tally.delocalised;
                     }
         }
         if (node == last) break;
     }
-    return sum;
 }
 
 std::int32_t Builder::CountFree(AtomBranch* first, AtomBranch* last, bool withBonds) {
-    int delocalised = 0;
-    return CountFreeIn(first, last, withBonds, delocalised);
+    FreeTally tally;
+    CountFreeIn(first, last, withBonds, tally);
+    return tally.Value();
 }
 
 AtomBranch* Builder::FindBondable(AtomBranch* first, AtomBranch* last, bool wantFirst, bool skipSingles,
@@ -259,6 +324,7 @@ AtomBranch* Builder::Borrow(AtomBranch* first, AtomBranch* last, bool wantFirst)
         if (chosen && wantFirst) break;
     }
     if (!chosen) return nullptr;
+    ++reshapes_;
     Atom* atom = AtomOf(chosenNode);
     Atom* other = chosen->GetOtherAtom(atom);
     AtomBranch* otherNode = Owner(nodeOf[other]);
@@ -299,6 +365,7 @@ bool Builder::Raise(AtomBranch* first, AtomBranch* last) {
         if (node->symbol.empty()) continue;
         const int higher = label::GetValence(node->symbol, node->valence);
         if (higher > node->valence) {
+            ++reshapes_;
             node->freeValence = Clamp8(node->freeValence + higher - node->valence);
             node->valence = Clamp8(higher);
             return true;
@@ -330,57 +397,119 @@ bool IsPhosphorusOxygenPair(const Atom* a, const Atom* b) {
 }
 
 // Bonds the parts of a sibling list left to right: at each split point the last node of the part before
-// that can take a bond is joined to the first of the part after.
+// that can take a bond is joined to the first of the part after. The free valences of the parts before and
+// after a split are kept as running tallies of the list's nodes, each node counted again when a bond
+// changes it, so that the walk costs as much as the list is long.
 ErrCode Builder::Connect(AtomBranch* list) {
     for (AtomBranch* node = list; node; node = node->next)
         if (IsPlainGroup(node))
             if (ErrCode err = Connect(node->firstChild)) return err;
-    int nodes = 0;
-    for (AtomBranch* node = list; node; node = node->next) ++nodes;
+    std::vector<AtomBranch*> tops;
+    for (AtomBranch* node = list; node; node = node->next) tops.push_back(node);
+    const std::size_t n = tops.size();
+    std::vector<FreeTally> bonded(n), plain(n);
+    FreeTally bondedBefore, plainBefore, plainTotal; // before: the nodes up to the split point
+    std::size_t at = 0;                              // the split point
+    auto measure = [&](std::size_t k) {
+        FreeTally b, p;
+        CountFreeIn(tops[k], tops[k], true, b);
+        CountFreeIn(tops[k], tops[k], false, p);
+        if (k <= at) {
+            bondedBefore -= bonded[k];
+            bondedBefore += b;
+            plainBefore -= plain[k];
+            plainBefore += p;
+        }
+        plainTotal -= plain[k];
+        plainTotal += p;
+        bonded[k] = b;
+        plain[k] = p;
+    };
+    auto measureAll = [&] {
+        bondedBefore = plainBefore = plainTotal = FreeTally{};
+        for (std::size_t k = 0; k < n; ++k) {
+            bonded[k] = plain[k] = FreeTally{};
+            CountFreeIn(tops[k], tops[k], true, bonded[k]);
+            CountFreeIn(tops[k], tops[k], false, plain[k]);
+            plainTotal += plain[k];
+            if (k <= at) {
+                bondedBefore += bonded[k];
+                plainBefore += plain[k];
+            }
+        }
+    };
+    auto advance = [&] {
+        ++at;
+        if (at < n) {
+            bondedBefore += bonded[at];
+            plainBefore += plain[at];
+        }
+    };
+    measureAll();
     // A split point is tried again only after it made a bond or raised a valence; this bounds the walk.
-    int retries = 8 * nodes + 16;
-    AtomBranch* cur = list;
-    while (cur && cur->next) {
-        AtomBranch* after = cur->next;
-        const std::int32_t freeBefore = CountFree(list, cur, true);
-        AtomBranch* left = FindAttach(list, cur, false, false, false);
+    int retries = 8 * static_cast<int>(n) + 16;
+    while (at + 1 < n) {
+        const std::uint32_t reshapes = reshapes_;
+        const std::int32_t freeBefore = bondedBefore.Value();
+        // The last node of the part before that takes a bond, and the top node that holds it.
+        AtomBranch* left = nullptr;
+        std::size_t leftTop = at;
+        for (std::size_t k = at + 1; k-- > 0 && !left;)
+            if ((left = FindBondable(tops[k], tops[k], false, false, false))) leftTop = k;
         if (!left) {
-            cur = cur->next;
+            left = Borrow(list, tops[at], false);
+            for (std::size_t k = 0; left && k <= at; ++k)
+                if (Contains(tops[k], left)) leftTop = k;
+        }
+        if (reshapes != reshapes_) measureAll();
+        if (!left) {
+            advance();
             continue;
         }
         const bool onlyOne = freeBefore == 1 && Owner(left)->freeValence == 1;
         int positiveAfter = 0;
-        for (AtomBranch* t = after; t; t = t->next)
-            if (CountFree(t, t, true) > 0) ++positiveAfter;
+        if (onlyOne)
+            for (std::size_t k = at + 1; k < n && positiveAfter < 2; ++k)
+                if (bonded[k].Value() > 0) ++positiveAfter;
         const bool skipSingles = !(onlyOne && positiveAfter <= 1);
         AtomBranch* right = nullptr;
-        AtomBranch* rightTop = nullptr;
-        for (AtomBranch* t = after; t && !right; t = t->next) {
-            AtomBranch* candidate = FindAttach(t, t, true, skipSingles, onlyOne);
+        std::size_t rightTop = n;
+        for (std::size_t k = at + 1; k < n && !right; ++k) {
+            const std::uint32_t before = reshapes_;
+            AtomBranch* candidate = FindAttach(tops[k], tops[k], true, skipSingles, onlyOne);
+            if (before != reshapes_) measureAll();
             if (!candidate) continue;
             if (!IsPlaceholder(candidate) && skipSingles && freeBefore == 1 && candidate->freeValence == 1 &&
-                CountFree(t, t, true) == 1)
+                bonded[k].Value() == 1)
                 continue;
             right = candidate;
-            rightTop = t;
+            rightTop = k;
         }
         if (!right) {
-            if (onlyOne && cur != list && retries-- > 0 && Raise(list, cur)) continue;
-            cur = cur->next;
+            if (onlyOne && at != 0 && retries-- > 0 && Raise(list, tops[at])) {
+                measureAll();
+                continue;
+            }
+            advance();
             continue;
         }
         Atom* a = AtomOf(left);
         Atom* b = AtomOf(right);
         if (!a || !b || a == b || (!IsNewNode(left) && !IsNewNode(right))) {
-            cur = cur->next;
+            advance();
             continue;
         }
         int holdBack = 0;
         if (!IsPlaceholder(left) && !IsPlaceholder(right) && skipSingles && right->freeValence == freeBefore) {
             if (right->freeValence == 1) {
-                if (CountFree(rightTop, rightTop, true) == 1 && rightTop->next &&
-                    CountFree(rightTop->next, nullptr, true) > 0) {
-                    cur = cur->next;
+                bool laterFree = false; // the nodes after the right one's top node have free valence
+                FreeTally later;
+                for (std::size_t k = rightTop + 1; k < n && !laterFree; ++k) {
+                    later += bonded[k];
+                    laterFree = later.Value() > 0;
+                }
+                if (bonded[rightTop].Value() == 1 && laterFree) {
+                    advance();
                     continue;
                 }
             } else if (right->freeValence > 1 && !IsPhosphorusOxygenPair(a, b)) {
@@ -400,9 +529,20 @@ ErrCode Builder::Connect(AtomBranch* list) {
         if (IsPlaceholder(left)) --left->parent->nextLastAttachment;
         if (IsPlaceholder(right)) ++right->parent->nextFirstAttachment;
         bond->SetOrderAndType(std::min(order, 4), false, false);
-        const bool stay = skipSingles && CountFree(list, cur, false) == 2 && CountFree(after, nullptr, false) == 2 &&
-                          after->next && CountFree(after->next, nullptr, false) == 1;
-        if (!(stay && retries-- > 0)) cur = cur->next;
+        measure(leftTop);
+        measure(rightTop);
+        const FreeTally plainAfter = [&] {
+            FreeTally t = plainTotal;
+            t -= plainBefore;
+            return t;
+        }();
+        bool stay = false;
+        if (skipSingles && plainBefore.Value() == 2 && plainAfter.Value() == 2 && at + 2 < n) {
+            FreeTally rest = plainAfter;
+            rest -= plain[at + 1];
+            stay = rest.Value() == 1;
+        }
+        if (!(stay && retries-- > 0)) advance();
     }
     return 0;
 }
@@ -431,10 +571,31 @@ int NeighbourBondWeight(const Bond* bond, int& delocalised) {
     }
 }
 
+// Whether every new atom is reached from the first over bonds between new atoms.
+bool AreNewAtomsConnected(const std::set<const Atom*>& newAtoms, const std::vector<Atom*>& made) {
+    if (made.empty()) return true;
+    std::set<const Atom*> reached{made.front()};
+    std::deque<const Atom*> queue{made.front()};
+    while (!queue.empty()) {
+        const Atom* atom = queue.front();
+        queue.pop_front();
+        for (int i = 0; i < atom->GetNumBonds(); ++i) {
+            const Atom* other = atom->GetNeighbour(i);
+            if (other && newAtoms.count(other) && reached.insert(other).second) queue.push_back(other);
+        }
+    }
+    return reached.size() == newAtoms.size();
+}
+
+ErrCode ShowLabelAlert(int alert, const std::string& label, std::int16_t* item) {
+    SetAlertParamTexts(compat::text::Widen(label));
+    return ShowCautionAlert(alert, true, item);
+}
+
 } // namespace
 
-ErrCode BuildLabelAtoms(ConnectionTable& model, const std::vector<Atom*>& replaced, std::string text,
-                        Point3D& position, LabelBuildResult& result) {
+ErrCode ModelLabelParser::BuildFromLabel(const std::vector<Atom*>& replaced, std::string text, Point3D& position) {
+    ConnectionTable& model = model_;
     if (ErrCode err = label::PrepareLabelText(text)) return err;
     AtomBranch* head = nullptr;
     std::int64_t count = 0;
@@ -445,21 +606,39 @@ ErrCode BuildLabelAtoms(ConnectionTable& model, const std::vector<Atom*>& replac
     } release{head};
     OpenLeadingGroups(head);
 
-    result.firstNewIndex = model.GetNumAtoms();
-    Builder builder(model);
+    const std::int32_t firstNewIndex = model.GetNumAtoms();
+    Builder builder(model, labelFragment_);
     if (ErrCode err = builder.CreateAtoms(head, position)) return err;
+
+    // A label that is one substructure: its fragment takes the substructure's name and colour.
+    ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy();
+    if (hierarchy && labelFragment_ && labelFragment_->GetChildSet().size() == 1) {
+        auto* group = dynamic_cast<ModelGroup*>(*labelFragment_->GetChildSet().begin());
+        if (group && group->CanHaveChildren()) {
+            labelFragment_->SetName(group->GetName());
+            labelFragment_->SetLabel("");
+            labelFragment_->GetDisplayProperties() = group->GetDisplayProperties();
+            labelFragment_->GetDisplayProperties().SetOwner(labelFragment_);
+            const std::vector<ModelObject*> children(group->GetChildSet().begin(), group->GetChildSet().end());
+            for (ModelObject* child : children) hierarchy->MoveObject(child, labelFragment_);
+            hierarchy->DiscardGroup(group);
+        }
+    }
+    model.ClearAtomOrder();
     for (const Atom* atom : builder.newAtoms) const_cast<Atom*>(atom)->SetRingState(0);
 
-    // The atoms bonded to the replaced ones, in index order.
-    const std::set<const Atom*> replacedSet(replaced.begin(), replaced.end());
+    // The atoms bonded to the replaced ones, in output order.
+    model.ClearAtomMarks();
+    for (Atom* atom : replaced) atom->workMark = 1;
     std::vector<Atom*> neighbours;
     for (auto it = replaced.rbegin(); it != replaced.rend(); ++it)
         for (int i = 0; i < (*it)->GetNumBonds(); ++i) {
             Atom* other = (*it)->GetBond(i)->GetOtherAtom(*it);
-            if (!replacedSet.count(other) && std::find(neighbours.begin(), neighbours.end(), other) == neighbours.end())
+            if (other && !other->workMark && std::find(neighbours.begin(), neighbours.end(), other) == neighbours.end())
                 neighbours.push_back(other);
         }
-    std::sort(neighbours.begin(), neighbours.end(), [](const Atom* a, const Atom* b) { return a->GetIndex() < b->GetIndex(); });
+    std::stable_sort(neighbours.begin(), neighbours.end(),
+                     [](const Atom* a, const Atom* b) { return CompareAtomsForOutput(a, b) < 0; });
 
     // Placement: the first new atom that takes a bond goes to the position.
     AtomBranch* anchorNode = nullptr;
@@ -472,30 +651,45 @@ ErrCode BuildLabelAtoms(ConnectionTable& model, const std::vector<Atom*>& replac
         anchorNode = found;
     }
     Atom* anchor = anchorNode ? builder.AtomOf(anchorNode) : nullptr;
-    if (!anchor)
-        for (Atom* atom : model.GetAtoms())
-            if (builder.newAtoms.count(atom) && (!anchor || atom->GetIndex() < anchor->GetIndex())) anchor = atom;
+    if (!anchor && !builder.made_.empty()) anchor = builder.made_.front();
     if (anchor) {
         const Point3D offset = position - anchor->GetXYZ();
         position = offset;
         if (offset.x != 0.0 || offset.y != 0.0 || offset.z != 0.0)
-            for (Atom* atom : model.GetAtoms())
-                if (builder.newAtoms.count(atom)) atom->SetXYZ(atom->GetXYZ() + offset);
+            for (Atom* atom : builder.made_) atom->SetXYZ(atom->GetXYZ() + offset);
+        if (!replaced.empty()) {
+            anchor->SetSerialNumber(replaced.front()->GetSerialNumber());
+            anchor->sourceAtom = replaced.front();
+            replaced.front()->secondLink = anchor;
+        } else {
+            anchor->SetSerialNumber(firstNewIndex + 1);
+        }
     }
-    result.anchor = anchor;
 
     // Neighbour nodes: each neighbour stands in the list with the bonds it gave the replaced atoms.
+    const std::set<const Atom*> replacedSet(replaced.begin(), replaced.end());
     std::vector<AtomBranch*> neighbourNodes;
+    std::vector<Atom*> aromaticNeighbours;
     int delocalised = 0;
+    const Atom* lastAromatic = nullptr;
+    for (Atom* neighbour : neighbours)
+        for (int i = 0; i < neighbour->GetNumBonds(); ++i)
+            if (replacedSet.count(neighbour->GetNeighbour(i)) && neighbour->GetBond(i)->GetBondType() == kBondDelocalized)
+                lastAromatic = neighbour;
     for (Atom* neighbour : neighbours) {
         int sum = 0;
+        bool aromatic = false;
         for (int i = neighbour->GetNumBonds() - 1; i >= 0; --i) {
             Bond* bond = neighbour->GetBond(i);
             if (!replacedSet.count(bond->GetOtherAtom(neighbour))) continue;
+            aromatic = aromatic || bond->GetBondType() == kBondDelocalized;
             sum += NeighbourBondWeight(bond, delocalised);
             model.RemoveBond(bond);
         }
+        if (neighbour == lastAromatic && delocalised % 2 == 1) sum += 1;
+        if (aromatic) aromaticNeighbours.push_back(neighbour);
         auto* node = new AtomBranch;
+        node->atomIndex = neighbour->GetIndex();
         node->valence = node->freeValence = Clamp8(sum == 0 ? 1 : sum);
         node->atomType = neighbour->GetAtomType();
         builder.Enter(node, neighbour);
@@ -530,7 +724,47 @@ ErrCode BuildLabelAtoms(ConnectionTable& model, const std::vector<Atom*>& replac
         total = now;
     }
     builder.WriteAtomIndexes();
-    result.newAtoms = builder.made_;
-    result.substructureBlocks = builder.fromSubstructures_;
+
+    // An aromatic ring the label was typed into: the two bonds that close it share the double bond.
+    if (!aromaticNeighbours.empty()) {
+        auto ringBonds = [&](const Atom* neighbour, std::vector<Bond*>& out) {
+            for (int i = 0; i < neighbour->GetNumBonds(); ++i) {
+                Bond* bond = neighbour->GetBond(i);
+                const std::int32_t order = bond->GetStoredOrder();
+                if (bond->IsRealBond() && builder.newAtoms.count(bond->GetOtherAtom(neighbour)) &&
+                    (order == 1 || order == 2))
+                    out.push_back(bond);
+            }
+        };
+        std::vector<Bond*> first;
+        ringBonds(aromaticNeighbours[0], first);
+        Bond* a = first.size() > 0 ? first[0] : nullptr;
+        Bond* b = first.size() > 1 ? first[1] : nullptr;
+        if (aromaticNeighbours.size() > 1) {
+            std::vector<Bond*> second;
+            ringBonds(aromaticNeighbours[1], second);
+            b = second.empty() ? nullptr : second[0];
+        }
+        if (a && b && a != b && a->GetStoredOrder() + b->GetStoredOrder() == 3) {
+            a->SetOrderAndType(4, false, false);
+            b->SetOrderAndType(4, false, false);
+        }
+    }
+
+    // Checks: a neighbour the label did not bond to, a label that fell apart.
+    for (const Atom* neighbour : neighbours) {
+        bool used = false;
+        for (int i = 0; i < neighbour->GetNumBonds() && !used; ++i)
+            used = builder.newAtoms.count(neighbour->GetNeighbour(i)) != 0;
+        if (!used) {
+            if (ErrCode err = ShowLabelAlert(kUnusedBondsAlert, text, nullptr)) return err;
+            break;
+        }
+    }
+    if (!replaced.empty() && !AreNewAtomsConnected(builder.newAtoms, builder.made_)) {
+        std::int16_t item = 1;
+        if (ErrCode err = ShowLabelAlert(kCheckConversionAlert, text, &item)) return err;
+        if (item == 2) return kErrCodeCancelled;
+    }
     return 0;
 }

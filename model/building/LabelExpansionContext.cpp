@@ -1,33 +1,79 @@
 #include "model/building/LabelExpansionContext.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
 
+#include "forcefield/params/ParameterSet.h"
+#include "forcefield/params/Substructure.h"
+#include "model/building/BuiltAtomDihedrals.h"
+#include "model/building/LabelBuildingHelpers.h"
+#include "model/building/SubstructureWrapper.h"
 #include "model/containers/ConnectionTable.h"
+#include "model/geometry/PointGeometry.h"
+#include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "model/standins/LabelBuildingHelpers.h"
+#include "model/records/Compound.h"
+
+namespace {
+
+constexpr double kUnset = LabelExpansionContext::kUnset;
+
+const Atom* Root(const Atom* atom) { return atom && atom->sourceAtom ? atom->sourceAtom : atom; }
+
+bool FromSubstructureWithoutOrigin(const Atom* atom) { return HasLabelLink(atom) && !atom->sourceAtom; }
+
+// The stored internal-coordinate records of the substructure an atom came from, and the atom's position
+// in it.
+const std::vector<AttachmentCoordinates>* RecordsOf(const Atom* atom) {
+    ISubstructureModel* model = SubstructureWrapper::ModelOf(atom->GetSubstructure());
+    return model ? &model->GetAttachmentCoordinates() : nullptr;
+}
+
+bool ShareWrapper(const Atom* a, const Atom* b) {
+    return a && b && HasLabelLink(a) && a->GetSubstructure() == b->GetSubstructure();
+}
+
+// The record of the kind whose positions are (first, second, third, fourth); -2 matches any position.
+const AttachmentCoordinates* FindRecord(const Atom* owner, std::uint8_t kind, int first, int second, int third,
+                                        int fourth) {
+    const auto* records = RecordsOf(owner);
+    if (!records) return nullptr;
+    auto fits = [](int want, int have) { return want == -2 || want == have; };
+    for (const AttachmentCoordinates& r : *records)
+        if (r.angleType == kind && fits(first, r.attachedAtom) && fits(second, r.angleAtom) &&
+            fits(third, r.thirdAtom) && fits(fourth, r.otherAtom))
+            return &r;
+    return nullptr;
+}
+
+int PositionIn(const Atom* atom) { return atom->secondCode; }
+
+} // namespace
 
 std::uint32_t LabelOrderKey(std::int32_t index) {
     const std::int32_t held = std::clamp<std::int32_t>(index, 0, 65535);
     return static_cast<std::uint32_t>(65535 - held) * 8192u;
 }
 
+LabelExpansionContext::LabelExpansionContext(ConnectionTable& model)
+    : InternalCoordinateBuilder(model), m_mode(model.GetBuildingOptions().autoRectify) {}
+
 void LabelExpansionContext::MarkReplacedAtoms(std::vector<std::int32_t>& replaced,
                                               std::vector<std::int32_t>& attachTo) {
-    const std::int32_t count = m_model.GetNumAtoms();
-    auto atomAt = [&](std::int32_t index) {
-        return index >= 0 && index < count ? m_model.GetAtom(index) : nullptr;
-    };
+    ConnectionTable& model = Model();
     std::vector<std::int32_t> kept;
     std::size_t position = 0;
     for (; position < attachTo.size(); ++position) {
-        const Atom* atom = atomAt(attachTo[position]);
+        const Atom* atom = model.FindAtomAt(attachTo[position]);
         if (!atom) continue;
         if (atom->GetNumBonds() == 0) break;
         kept.push_back(attachTo[position]);
     }
     for (; position < attachTo.size(); ++position) {
-        Atom* atom = atomAt(attachTo[position]);
+        Atom* atom = model.FindAtomAt(attachTo[position]);
         if (!atom) continue;
         atom->buildingMark = 1;
         replaced.push_back(attachTo[position]);
@@ -35,39 +81,372 @@ void LabelExpansionContext::MarkReplacedAtoms(std::vector<std::int32_t>& replace
     attachTo.swap(kept);
 }
 
-namespace {
-
-// A placed neighbour of the proposing atom that belongs to the candidate's label unit but does not stand
-// for the same atom.
-bool IsUnitPartner(const Atom* neighbour, const Atom* atom) {
-    return CalcSortBuilder::IsPlaced(neighbour) && AreInSameSubstructure(neighbour, atom) &&
-           !HaveSameSourceAtom(neighbour, atom);
+void LabelExpansionContext::RenumberNewAtoms(std::int32_t firstNew, std::int32_t start) {
+    ConnectionTable& model = Model();
+    std::vector<bool> taken;
+    auto take = [&](std::int32_t n) {
+        if (n < 0) return;
+        if (taken.size() <= static_cast<std::size_t>(n)) taken.resize(static_cast<std::size_t>(n) + 1);
+        taken[static_cast<std::size_t>(n)] = true;
+    };
+    for (const Atom* atom : model.GetAtoms())
+        if (atom->IsBuildMarkClear()) take(atom->GetSerialNumber());
+    auto classOf = [](const Atom* atom) {
+        const std::string& s = atom->GetSymbol();
+        return s == "H" || s == "D" ? 1 : s == "Du" ? 2 : s == "Lp" ? 3 : 0;
+    };
+    std::int32_t next = std::max(start, 1);
+    for (int pass = 0; pass < 4; ++pass)
+        for (std::int32_t i = std::max(firstNew, 0); i < model.GetNumAtoms(); ++i) {
+            Atom* atom = model.GetAtom(i);
+            if (atom->GetSerialNumber() >= 0 || classOf(atom) != pass) continue;
+            while (static_cast<std::size_t>(next) < taken.size() && taken[static_cast<std::size_t>(next)]) ++next;
+            atom->SetSerialNumber(next);
+            take(next);
+        }
 }
 
-int CountUnitPartners(const Atom* of, const Atom* atom, const Atom** first) {
-    int count = 0;
-    for (int i = 0; i < of->GetNumBonds(); ++i) {
-        const Atom* neighbour = of->GetNeighbour(i);
-        if (!neighbour || neighbour == of || !IsUnitPartner(neighbour, atom)) continue;
-        if (count++ == 0 && first) *first = neighbour;
+ErrCode LabelExpansionContext::ApplyStoredAtomTypes(const ICompound& compound, std::int32_t firstNew) {
+    ConnectionTable& model = Model();
+    if (!compound.HasAtomTypeNames() || !gBuildingAtomTypeTable) return 0;
+    std::vector<std::string> names;
+    if (ErrCode err = compound.GetAtomTypeNames(names)) return err;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::int64_t at = firstNew + static_cast<std::int64_t>(i);
+        if (at >= model.GetNumAtoms() || names[i].empty()) continue;
+        const AtomTypeEntry* type = LookupOrReport([&] { return gBuildingAtomTypeTable->FindByName(names[i]); },
+                                                   static_cast<const AtomTypeEntry*>(nullptr));
+        if (type) model.SetAtomTypeAndApply(model.GetAtom(static_cast<std::int32_t>(at)), type);
     }
-    return count;
+    model.m_rectificationDirty = true;
+    model.UpdateRectificationFlags();
+    return 0;
 }
 
-} // namespace
-
-std::uint32_t CalcSortExpandLabelBuilder::GetPriority(Atom* atom, Atom* from) {
-    std::uint32_t priority = atom->buildingMark ? 0u : 0x80000000u;
-    if (labelOrder)
-        priority += LabelOrderKey(atom->GetIndex());
-    else if (atom->sourceAtom)
-        priority += LabelOrderKey(atom->sourceAtom->GetIndex());
-    if (from && AreInSameSubstructure(atom, from)) {
-        priority += 4096;
-        const Atom* first = nullptr;
-        const int partners = CountUnitPartners(from, atom, &first);
-        priority += 1024u * static_cast<std::uint32_t>(std::min(partners, 2));
-        if (partners == 1 && CountUnitPartners(first, atom, nullptr) >= 3) priority += 512;
+ErrCode LabelExpansionContext::BuildNewAtoms(std::int32_t firstNew, std::int32_t start, bool remove,
+                                             bool keepStructure, bool needsPlacing, bool onlyWhenAttached,
+                                             bool labelOrder) {
+    ConnectionTable& model = Model();
+    ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy();
+    model.m_rectificationDirty = true;
+    model.UpdateRectificationFlags();
+    if (hierarchy) hierarchy->UpdateFragments();
+    model.ClearSelectionMarks();
+    for (std::int32_t i = std::max(firstNew, 0); i < model.GetNumAtoms(); ++i) model.GetAtom(i)->selectedMark = 1;
+    for (Bond* bond : model.GetBonds())
+        if (bond->GetAtom1()->selectedMark && bond->GetAtom2()->selectedMark) bond->selectedMark = 1;
+    if (!keepStructure)
+        if (ErrCode err = model.ClearSelectionHook()) return err;
+    if (needsPlacing) {
+        RecordAtomPositions();
+        PlaceExpandedAtoms(start, onlyWhenAttached, labelOrder);
     }
-    return priority + CalcSortBuilder::GetPriority(atom, from);
+    RemoveMarkedAtoms(model, remove);
+    if (!keepStructure) {
+        if (hierarchy) hierarchy->UpdateFragments();
+        CalcSortBuilder sorter(model, m_mode);
+        sorter.RebuildFragmentStarts();
+    }
+    if (hierarchy) hierarchy->UpdateBondParents();
+    return 0;
+}
+
+// --- recorded geometry ---
+
+void LabelExpansionContext::RecordAtomPositions() {
+    m_recorded.clear();
+    for (const Atom* atom : Model().GetAtoms()) m_recorded.emplace(atom, atom->GetXYZ());
+}
+
+bool LabelExpansionContext::RecordedPosition(const Atom* atom, Point3D& at) const {
+    if (!atom) return false;
+    auto it = m_recorded.find(atom);
+    if (it == m_recorded.end()) return false;
+    at = it->second;
+    return true;
+}
+
+double LabelExpansionContext::RecordedDistance(const Atom* a, const Atom* b) const {
+    Point3D pa, pb;
+    if (!RecordedPosition(a, pa) || !RecordedPosition(b, pb)) return kUnset;
+    return pa.DistanceTo(pb);
+}
+
+double LabelExpansionContext::RecordedAngle(const Atom* a, const Atom* b, const Atom* c) const {
+    Point3D pa, pb, pc;
+    if (!RecordedPosition(a, pa) || !RecordedPosition(b, pb) || !RecordedPosition(c, pc)) return kUnset;
+    return AngleBetweenVectors(pa - pb, pc - pb) * kDegreesPerRadian;
+}
+
+double LabelExpansionContext::RecordedDihedral(const Atom* a, const Atom* b, const Atom* c, const Atom* d) const {
+    Point3D pa, pb, pc, pd;
+    if (!RecordedPosition(a, pa) || !RecordedPosition(b, pb) || !RecordedPosition(c, pc) || !RecordedPosition(d, pd)) return kUnset;
+    auto straight = [](const Point3D& p, const Point3D& q, const Point3D& r) {
+        const double angle = AngleBetweenVectors(p - q, r - q) * kDegreesPerRadian;
+        return !std::isfinite(angle) || angle < 0.1 || angle > 179.9;
+    };
+    if (straight(pa, pb, pc) || straight(pb, pc, pd)) return kUnset;
+    return DihedralAngle(pa, pb, pc, pd) * kDegreesPerRadian;
+}
+
+std::int32_t LabelExpansionContext::RecordedSide(const Atom* a, const Atom* b, const Atom* c, const Atom* d) const {
+    Point3D pa, pb, pc, pd;
+    if (!RecordedPosition(a, pa) || !RecordedPosition(b, pb) || !RecordedPosition(c, pc) || !RecordedPosition(d, pd)) return 3;
+    return SideOfPlane(pa, pb, pc, pd);
+}
+
+double LabelExpansionContext::LabelDistance(const Atom* a, const Atom* b) const {
+    auto released = [](const Atom* x) { return IsReleasedSubstructure(x->GetSubstructure()); };
+    if (!a || !b) return kUnset;
+    if (released(a)) {
+        a = a->sourceAtom;
+        if (!a) return kUnset;
+        if (SameOrigin(a, b)) return RecordedDistance(a, b);
+    } else if (released(b)) {
+        b = b->sourceAtom;
+        if (!b) return kUnset;
+        if (SameOrigin(a, b)) return RecordedDistance(a, b);
+        if (a->sourceAtom && SameOrigin(a->sourceAtom, b)) return RecordedDistance(a->sourceAtom, b);
+        return kUnset;
+    } else {
+        if (HasLabelLink(a) && a->GetSubstructure() == b->GetSubstructure()) return RecordedDistance(a, b);
+        if (a->sourceAtom) {
+            if (SameOrigin(a->sourceAtom, b)) return RecordedDistance(a->sourceAtom, b);
+            a = a->sourceAtom;
+        }
+    }
+    if (b->sourceAtom && SameOrigin(b->sourceAtom, a)) return RecordedDistance(a, b->sourceAtom);
+    return kUnset;
+}
+
+// --- values stored with a substructure ---
+
+double LabelExpansionContext::StoredSubstructureAngle(const Atom* a, const Atom* b, const Atom* c) const {
+    if (!a || !b || !c || !FindBondBetween(a, b) || !FindBondBetween(b, c) || !HasLabelLink(b)) return kUnset;
+    const bool withA = ShareWrapper(b, a);
+    const bool withC = ShareWrapper(b, c);
+    if (withA == withC) return kUnset;
+    const Atom* inner = withA ? a : c;
+    const AttachmentCoordinates* r = FindRecord(b, 3, PositionIn(b), -1, -2, PositionIn(inner));
+    return r ? r->angle : kUnset;
+}
+
+double LabelExpansionContext::StoredSubstructureDihedral(const Atom* a, const Atom* b, const Atom* c,
+                                                         const Atom* d) const {
+    if (!a || !b || !c || !d || !FindBondBetween(a, b) || !FindBondBetween(b, c) || !FindBondBetween(c, d))
+        return kUnset;
+    auto value = [](const AttachmentCoordinates* r) { return r ? r->angle : kUnset; };
+    if (ShareWrapper(a, b) && !ShareWrapper(a, c) && !ShareWrapper(a, d))
+        return value(FindRecord(b, 0, PositionIn(b), -1, -2, PositionIn(a)));
+    if (ShareWrapper(d, c) && !ShareWrapper(d, a) && !ShareWrapper(d, b))
+        return value(FindRecord(d, 0, PositionIn(d), -1, -2, PositionIn(c)));
+    if (ShareWrapper(b, c) && ShareWrapper(b, d) && !ShareWrapper(b, a))
+        return value(FindRecord(b, 0, PositionIn(c), PositionIn(b), PositionIn(d), -1));
+    if (ShareWrapper(a, b) && ShareWrapper(a, c) && !ShareWrapper(a, d))
+        return value(FindRecord(a, 0, PositionIn(a), PositionIn(b), PositionIn(c), -1));
+    return kUnset;
+}
+
+std::int32_t LabelExpansionContext::StoredSubstructureSide(const Atom* a, const Atom* b, const Atom* c,
+                                                           const Atom* d) const {
+    const Atom* atoms[4] = {a, b, c, d};
+    const Atom* owner = nullptr;
+    for (const Atom* x : atoms)
+        if (x && HasLabelLink(x)) owner = x;
+    const auto* records = owner ? RecordsOf(owner) : nullptr;
+    if (!records) return 3;
+    // A record naming three or four of the atoms in any rotation, its fourth position free.
+    for (const AttachmentCoordinates& r : *records) {
+        if (r.otherAtom != -1 || r.angleType == 0 || r.angleType == 3) continue;
+        const int stored[3] = {r.attachedAtom, r.angleAtom, r.thirdAtom};
+        for (int shift = 0; shift < 3; ++shift) {
+            bool match = true;
+            for (int k = 0; k < 3 && match; ++k) {
+                const Atom* x = atoms[k + 1];
+                match = x && ShareWrapper(owner, x) && PositionIn(x) == stored[(k + shift) % 3];
+            }
+            if (!match) continue;
+            const auto kind = static_cast<std::int8_t>(r.angleType);
+            return shift == 0 ? kind : -kind;
+        }
+    }
+    return 3;
+}
+
+// --- the label value assignment ---
+
+double LabelExpansionContext::LabelAngle(Atom* atom, Atom* vertex, Atom* end, bool fromRecorded, bool& recorded) {
+    recorded = false;
+    if (fromRecorded) {
+        const double value = RecordedAngle(atom, vertex, end);
+        if (value != kUnset) {
+            recorded = true;
+            return value;
+        }
+    }
+    const bool allOrigins = atom->sourceAtom && vertex->sourceAtom && end->sourceAtom;
+    if (!allOrigins && !HasStandardGeometry(atom, vertex, end)) {
+        const double stored = StoredSubstructureAngle(atom, vertex, end);
+        if (stored != kUnset) return stored;
+    }
+    return StandardAngle(atom, vertex, end, true);
+}
+
+void LabelExpansionContext::AssignLabelValues(Atom* atom, bool sideFallback) {
+    Atom* d = atom->GetDistanceAtom();
+    if (!d) {
+        atom->SetDihedralKind(0);
+        atom->SetZMatrixDistance(0.0);
+        atom->SetZMatrixAngle(0.0);
+        atom->SetZMatrixDihedral(0.0);
+        return;
+    }
+    // Distance.
+    const bool bonded = FindBondBetween(atom, d) != nullptr;
+    if (SameLabelUnit(atom, d) || !bonded) {
+        double distance = LabelDistance(atom, d);
+        if (distance == kUnset) {
+            const double target = GetMeasurementTarget(atom, d);
+            distance = target != kUnset ? target : StandardBondLength(atom, d);
+            if (!bonded) distance *= 2.0;
+        }
+        atom->SetZMatrixDistance(distance);
+    } else {
+        SetStandardDistance(atom, false);
+    }
+    // Angle.
+    Atom* a = atom->GetAngleAtom();
+    if (!a) {
+        atom->SetZMatrixAngle(0.0);
+        atom->SetZMatrixDihedral(0.0);
+        atom->SetDihedralKind(0);
+        return;
+    }
+    const bool inUnit = SameLabelUnit(atom, d);
+    if (!(FindBondBetween(d, a) || d->GetNumBonds() == 0)) {
+        for (int i = 0; i < d->GetNumBonds(); ++i) {
+            Atom* n = d->GetNeighbour(i);
+            if (!n || n == atom || n == d || n->workMark == 0) continue;
+            if (!AreAtomsNearlyCollinear(atom, d, n)) {
+                a = n;
+                break;
+            }
+        }
+        atom->SetAngleAtom(a);
+    }
+    bool angleRecorded = false;
+    atom->SetZMatrixAngle(LabelAngle(atom, d, a, inUnit && SubstructureContains(atom, d, a), angleRecorded));
+    // Third value.
+    Atom* t = atom->GetDihedralAtom();
+    if (!t) {
+        atom->SetZMatrixDihedral(0.0);
+        atom->SetDihedralKind(0);
+        return;
+    }
+    if (atom->GetDihedralKind() != 0) {
+        bool secondRecorded = false;
+        atom->SetZMatrixDihedral(LabelAngle(atom, d, t, inUnit && SubstructureContains(atom, d, t), secondRecorded));
+        if (angleRecorded && secondRecorded) {
+            atom->SetDihedralKind(RecordedSide(atom, d, a, t));
+            return;
+        }
+        const bool fromSubstructure = FromSubstructureWithoutOrigin(atom) || FromSubstructureWithoutOrigin(d) ||
+                                      FromSubstructureWithoutOrigin(a) || FromSubstructureWithoutOrigin(t);
+        if (fromSubstructure) {
+            const std::int32_t side = StoredSubstructureSide(atom, d, a, t);
+            if (side != 3) {
+                atom->SetDihedralKind(side);
+                return;
+            }
+            if (!sideFallback) {
+                atom->SetDihedralKind(3);
+                return;
+            }
+        }
+        atom->SetDihedralKind(RecordedSide(Root(atom), Root(d), Root(a), Root(t)));
+        return;
+    }
+    // Dihedral.
+    double dihedral = kUnset;
+    const bool allOrigins = atom->sourceAtom && d->sourceAtom && a->sourceAtom && t->sourceAtom;
+    if (SubstructureContains(atom, d, a, t))
+        dihedral = RecordedDihedral(atom, d, a, t);
+    else if (allOrigins)
+        dihedral = RecordedDihedral(Root(atom), Root(d), Root(a), Root(t));
+    if (dihedral == kUnset) dihedral = StoredSubstructureDihedral(atom, d, a, t);
+    if (dihedral == kUnset) {
+        const bool fromSubstructure = FromSubstructureWithoutOrigin(atom) || FromSubstructureWithoutOrigin(d) ||
+                                      FromSubstructureWithoutOrigin(a) || FromSubstructureWithoutOrigin(t);
+        if (!fromSubstructure) {
+            dihedral = RecordedDihedral(Root(atom), Root(d), Root(a), Root(t));
+        } else {
+            ChooseDihedral(atom, false, Model(), this);
+            return;
+        }
+    }
+    atom->SetZMatrixDihedral(dihedral);
+}
+
+// --- model operations of the insertion ---
+
+void RemoveMarkedAtoms(ConnectionTable& model, bool remove) {
+    if (!remove) return;
+    std::set<const Atom*> leaving;
+    for (Atom* atom : model.GetAtoms()) {
+        if (atom->secondLink) atom->secondLink->sourceAtom = nullptr;
+        if (!atom->IsBuildMarkClear()) leaving.insert(atom);
+    }
+    // No atom keeps a link to an atom that leaves.
+    for (Atom* atom : model.GetAtoms()) {
+        if (leaving.count(atom->sourceAtom)) atom->sourceAtom = nullptr;
+        if (leaving.count(atom->secondLink)) atom->secondLink = nullptr;
+    }
+    // Every marked atom goes; the last atom fills each gap, so the same position is looked at again.
+    for (std::int32_t i = 0; i < model.GetNumAtoms();) {
+        Atom* atom = model.GetAtom(i);
+        if (atom->IsBuildMarkClear()) {
+            ++i;
+            continue;
+        }
+        atom->secondLink = nullptr;
+        model.RemoveAtom(atom);
+    }
+}
+
+void PlaceBesideExisting(ConnectionTable& model, std::int32_t firstNew) {
+    std::vector<Atom*> added;
+    for (std::int32_t i = std::max(firstNew, 0); i < model.GetNumAtoms(); ++i) added.push_back(model.GetAtom(i));
+    PlaceBesideExisting(model, added);
+}
+
+void PlaceBesideExisting(ConnectionTable& model, const std::vector<Atom*>& added) {
+    const std::set<const Atom*> isNew(added.begin(), added.end());
+    if (isNew.empty() || static_cast<std::int32_t>(isNew.size()) >= model.GetNumAtoms()) return;
+    for (const Atom* atom : added)
+        for (int i = 0; i < atom->GetNumBonds(); ++i)
+            if (!isNew.count(atom->GetNeighbour(i))) return;
+    double largest = -std::numeric_limits<double>::infinity();
+    for (const Atom* atom : model.GetAtoms())
+        if (!isNew.count(atom)) largest = std::max(largest, atom->GetXYZ().x);
+    double smallest = std::numeric_limits<double>::infinity();
+    Point3D mean(0, 0, 0);
+    for (const Atom* atom : added) {
+        smallest = std::min(smallest, atom->GetXYZ().x);
+        mean = mean + atom->GetXYZ();
+    }
+    const double n = static_cast<double>(added.size());
+    const Point3D shift(largest + 4.0 - smallest, -mean.y / n, -mean.z / n);
+    for (Atom* atom : added) {
+        model.WillMoveAtom(atom);
+        atom->SetXYZ(atom->GetXYZ() + shift);
+        const bool fromOld = (atom->GetDistanceAtom() && !isNew.count(atom->GetDistanceAtom())) ||
+                             (atom->GetAngleAtom() && !isNew.count(atom->GetAngleAtom())) ||
+                             (atom->GetDihedralAtom() && !isNew.count(atom->GetDihedralAtom()));
+        if (fromOld) {
+            atom->SetDistanceAtom(nullptr);
+            atom->SetAngleAtom(nullptr);
+            atom->SetDihedralAtom(nullptr);
+            atom->SetDihedralKind(0);
+        }
+    }
 }

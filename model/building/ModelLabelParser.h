@@ -11,8 +11,14 @@
 #include "forcefield/params/IqvReader.h"
 #include "platform/ErrorCodes.h"
 
+#include <vector>
+
+#include "hvutil/Point3D.h"
+
+class Atom;
 class ConnectionTable;
 class ISubstructureModel;
+class ModelFragment;
 struct AtomTypeEntry;
 
 class AtomBranch {
@@ -58,8 +64,10 @@ namespace label {
 constexpr std::size_t kMaxLabelBytes = 1024;
 // Largest multiplier after a token.
 constexpr int kMaxMultiplier = 1024;
-// Most atoms one label may stand for: nested multipliers would otherwise grow without bound.
-constexpr std::int64_t kMaxLabelAtoms = 100000;
+// Most atoms one label may stand for: nested multipliers would otherwise grow without bound, and the
+// building order of a label's atoms costs time that grows with the square of their number (10,000 atoms
+// build in seconds).
+constexpr std::int64_t kMaxLabelAtoms = 10000;
 
 // En and em dash (0x96, 0x97) become "-", line breaks become nested branches (a break before a line that
 // starts with a sign is removed). 8 for a text over kMaxLabelBytes (an empty text is left as it is).
@@ -111,6 +119,17 @@ public:
     bool IsValidLabel(std::string text) const;
     ConnectionTable& GetModel() const { return model_; }
 
+    // Builds the label's atoms and bonds after the model's atoms, in the label's fragment (made on the
+    // first build of this parser). `replaced` are the atoms the label takes the place of (may be empty):
+    // their bonds to the other atoms are removed and made again from the label's atoms, the label's first
+    // atom takes the first replaced atom's serial number and stands for it; the replaced atoms stay for the
+    // caller to remove. `position` is where that atom goes; it receives the offset the new atoms moved by.
+    // Errors: 8 for a text over 1024 bytes, the parser's errors, 1 when a bond cannot be made, the stored
+    // error 13 for a substructure coordinate outside -2000 to 2000, 'Cncl' when the check of a label that
+    // fell apart is cancelled.
+    ErrCode BuildFromLabel(const std::vector<Atom*>& replaced, std::string text, Point3D& position);
+
 private:
     ConnectionTable& model_;
+    ModelFragment* labelFragment_ = nullptr;
 };

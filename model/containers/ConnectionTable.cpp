@@ -327,14 +327,15 @@ void ConnectionTable::RefreshRings(bool) {
 
 ErrCode ConnectionTable::ReadModelData(Compound&, std::int32_t) { return 0; }
 
-void* ConnectionTable::ExpandLabels(Compound&, std::vector<std::int32_t>&, std::vector<std::int32_t>&, bool, bool,
-                                    std::int32_t) {
-    return nullptr;
+void ConnectionTable::ReportBuildWarning(std::string_view text, Atom* a1, Atom* a2, Atom* a3, Atom* a4) {
+    OnBuildWarning(compat::text::Widen(text), a1, a2, a3, a4);
 }
 
-std::int32_t ConnectionTable::ClearSelectionHook() { return 0; }
+void ConnectionTable::OnBuildWarning(std::u16string_view, Atom*, Atom*, Atom*, Atom*) {}
 
-ErrCode ConnectionTable::RebuildAtomsFrom(std::int32_t) { return 0; }
+ErrCode ConnectionTable::RefreshAfterBuild() { return 0; }
+
+std::int32_t ConnectionTable::ClearSelectionHook() { return 0; }
 
 std::int32_t ConnectionTable::InvalidateSurfacesHook(std::int32_t) { return 0; }
 
@@ -564,7 +565,7 @@ std::int32_t ConnectionTable::NextSerialNumber() {
 }
 
 bool ConnectionTable::ImportMkMolecule(mkMolecule* molecule, std::int32_t convertMode, std::int32_t addMode,
-                                       bool redraw) {
+                                       bool redraw, const MoleculeImportOptions& source) {
     m_importFailure.clear();
     if (!molecule) return false;
     // Without the structure builder's bridge no core molecule can reach a model: say so rather than
@@ -579,7 +580,7 @@ bool ConnectionTable::ImportMkMolecule(mkMolecule* molecule, std::int32_t conver
     try {
         if (bridge.CountAtoms(*molecule) <= 0) return false;
         const bool build = convertMode == 1 || (convertMode == 0 && !bridge.Has3DCoordinates(*molecule));
-        std::unique_ptr<ModelConvertor> convertor = bridge.MakeConvertor(*molecule, !build);
+        std::unique_ptr<ModelConvertor> convertor = bridge.MakeConvertor(*molecule, !build, source);
         if (!convertor) {
             m_importFailure = "the structure converter made no convertor";
             return false;

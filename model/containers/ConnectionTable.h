@@ -19,6 +19,7 @@
 #include "model/geometry/MeasurementList.h"
 #include "model/geometry/UnitCell.h"
 #include "model/records/Compound.h"
+#include "model/standins/ModelConvertor.h"
 #include "platform/ErrorCodes.h"
 
 class AtomSet;
@@ -108,21 +109,28 @@ public:
     virtual void OffsetAtoms(const Point3D& offset);
     virtual void RefreshRings(bool recentre);
     virtual ErrCode ReadModelData(Compound& compound, std::int32_t flags);
-    // Builds the atoms and bonds of the compound into the model; null on success, else the failure result.
-    virtual void* ExpandLabels(Compound& compound, std::vector<std::int32_t>& replacedAtoms,
-                               std::vector<std::int32_t>& attachments, bool firstFlag, bool secondFlag,
-                               std::int32_t extra);
     // Adds the compound's atoms and bonds: in place of the `replaced` atoms (all of the model's when a
     // document is read into it), bonded through the compound's attachment points to the `attachTo` atoms
-    // in order, or beside the model. With `keepStructure` the replaced atoms keep their bonds and no
-    // attachment bonds are made; with `keepCoordinates` the stored coordinates are used unshifted.
+    // in order, or beside the model; then types, perceives, places and fills the new atoms as the building
+    // options ask. With `keepStructure` the replaced atoms keep their bonds and no attachment bonds are
+    // made; with `keepViewFocus` the view is not recentred; with `keepCoordinates` the stored coordinates
+    // are used unshifted.
     virtual ErrCode AddCompound(const ICompound& compound, const std::vector<std::int32_t>& replaced,
-                                const std::vector<std::int32_t>& attachTo, bool keepStructure,
+                                const std::vector<std::int32_t>& attachTo, bool keepStructure, bool keepViewFocus,
                                 bool keepCoordinates);
+    // After a build: the model and its view refresh (with automatic centring the view recentres first).
+    virtual ErrCode RefreshAfterBuild();
+    // The building passes' warnings that name atoms: the text goes to OnBuildWarning.
+    virtual void ReportBuildWarning(std::string_view text, Atom* a1, Atom* a2, Atom* a3, Atom* a4);
+    // Receives every building warning; no model class shows them.
+    virtual void OnBuildWarning(std::u16string_view text, Atom* a1, Atom* a2, Atom* a3, Atom* a4);
     // Hook answering 0 here (the viewable model clears its selection when its clear flag is set).
     virtual std::int32_t ClearSelectionHook();
-    virtual ErrCode ApplyAtomLabel(Atom* atom, std::string_view label);
-    virtual ErrCode RebuildAtomsFrom(std::int32_t index);
+    // The label in place of the selected atoms (their selected marks), or at the point when none is
+    // selected; typed, perceived, placed and filled as the building options ask. 0 or an error.
+    virtual ErrCode ApplyAtomLabel(std::string_view label, const Point3D& point);
+    // Builds the `count` atoms from the atom's index on again from the atoms they stand for; 0 or an error.
+    virtual ErrCode RebuildAtomsFrom(Atom* atom, std::int32_t count);
     // Hook answering 0 here (the viewable model marks its surfaces for recomputation).
     virtual std::int32_t InvalidateSurfacesHook(std::int32_t ignored);
     // View hooks: nothing here; the viewable model redraws its attached view.
@@ -178,6 +186,9 @@ public:
     // The automation bond-order code: 1 single, 2 double, 3 triple, 4 delocalised (when shown), else 0.
     std::int32_t GetBondOrderCode(const Bond* bond) const;
     void UpdateRectificationFlags();
+    // After a build: ring atoms perceived; with `recentre` (or `fit`) the view is recentred and fitted and
+    // the measurements refreshed.
+    void UpdateViewAfterBuild(bool fit, bool recentre) { RefreshRings(fit || recentre); }
     void UpdateAtomTypeColors(bool force);
     // Renumbers the atoms so that every atom follows the atoms its z-matrix position is built from.
     void SortAtomsInBuildOrder(std::int32_t mode);
@@ -185,8 +196,9 @@ public:
     // Adds a chemistry-core molecule to the model; false for a missing or empty molecule.
     // Takes a core molecule into the model, converting it to 3D when convertMode is 1, or 0 and the molecule
     // has no 3D coordinates. False, with the model unchanged and the reason in GetImportFailure, when the
-    // conversion fails.
-    bool ImportMkMolecule(mkMolecule* molecule, std::int32_t convertMode, std::int32_t addMode, bool redraw);
+    // conversion fails. `source` tells what the molecule's source says of it (by default nothing).
+    bool ImportMkMolecule(mkMolecule* molecule, std::int32_t convertMode, std::int32_t addMode, bool redraw,
+                          const MoleculeImportOptions& source = {});
     const std::string& GetImportFailure() const { return m_importFailure; }
     bool IsAtomAtItsIndex(const Atom* atom) const;
     bool TakeSerialNumber(std::int32_t number);
@@ -194,9 +206,10 @@ public:
     // The smallest free serial number (taken out of the pool), or the atom count when the pool is empty.
     std::int32_t NextSerialNumber();
     void SwapWithAtom(Atom* atom, Atom* other);
-    // Runs a label expansion of the compound over the selection: the building code's preparatory pass,
-    // then ExpandLabels. Null on success, else the result of the step that stopped.
-    void* RunLabelExpansion(Compound& compound, std::int32_t extra);
+    // Adds the compound in place of the selected atoms (with the hidden rectification atoms of selected
+    // atoms when automatic rectification is on), bonded to the atoms they were bonded to; 0 or the error
+    // of the step that stopped.
+    ErrCode RunLabelExpansion(const ICompound& compound, bool keepCoordinates);
     void RemoveAtomMeasurements(const Atom* atom);
 
     ModelDisplaySettings& GetDisplaySettings() { return m_displaySettings; }

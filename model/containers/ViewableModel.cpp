@@ -268,21 +268,41 @@ void ViewableModel::RemoveFromSelectionSet(ModelObject* object) {
     m_selection.objects.erase(object);
 }
 
-void ViewableModel::ToggleAtomSelection(Atom* atom, bool withBonds) {
+void ViewableModel::ToggleAtomSelection(Atom* atom, bool propagate) {
     if (!atom) return;
-    SelectAtom(atom, !IsAtomSelected(atom, false));
-    if (withBonds) {
-        for (Bond* bond : atom->GetBondList()) {
+    const bool now = !IsAtomSelected(atom, false);
+    SelectAtom(atom, now);
+    if (propagate) {
+        const std::vector<Bond*> bonds(atom->GetBondList().begin(), atom->GetBondList().end());
+        for (Bond* bond : bonds) {
             if (!bond) continue;
-            SelectBond(bond,
-                       IsAtomSelected(bond->GetAtom1(), false) && IsAtomSelected(bond->GetAtom2(), false));
+            Atom* other = bond->GetOtherAtom(atom);
+            if (now) {
+                if (!IsBondSelected(bond, false) && IsAtomSelected(other, false)) ToggleBondSelection(bond);
+            } else if (IsBondSelected(bond, false)) {
+                // The atom's rectification atoms and lone pairs leave the selection with it.
+                SelectBond(bond, false);
+                if (m_buildingOptions.autoRectify && other->IsRectifierOrLonePair() && IsAtomSelected(other, false))
+                    ToggleAtomSelection(other, true);
+            }
         }
     }
     UpdateSelectionOrder(atom);
 }
 
 void ViewableModel::ToggleBondSelection(Bond* bond) {
-    if (bond) SelectBond(bond, !IsBondSelected(bond, false));
+    if (!bond) return;
+    const bool now = !IsBondSelected(bond, false);
+    SelectBond(bond, now);
+    Atom* ends[2] = {bond->GetAtom1(), bond->GetAtom2()};
+    if (CompareAtomsForOutput(ends[1], ends[0]) < 0) std::swap(ends[0], ends[1]);
+    for (Atom* atom : ends) {
+        const bool selected = IsAtomSelected(atom, false);
+        if (selected == now) continue;
+        bool anySelectedBond = false;
+        for (const Bond* other : atom->GetBondList()) anySelectedBond = anySelectedBond || IsBondSelected(other, false);
+        if (!selected || !anySelectedBond) ToggleAtomSelection(atom, false);
+    }
 }
 
 void ViewableModel::MarkSelectedAtoms() {
@@ -767,7 +787,7 @@ std::int32_t ViewableModel::AddBondedAtom(Atom* parent, const AtomTypeEntry* typ
     return result;
 }
 
-ErrCode ViewableModel::ApplyAtomLabel(Atom* atom, std::string_view label) {
+ErrCode ViewableModel::ApplyAtomLabel(std::string_view label, const Point3D& point) {
     std::size_t noted = 0;
     const bool recording = IsRecordingUndo();
     if (recording) {
@@ -779,7 +799,7 @@ ErrCode ViewableModel::ApplyAtomLabel(Atom* atom, std::string_view label) {
     // layer's automatic standard-geometry pre-check, which may ask for renumbering, is not part of the
     // model.)
     BuildParentHelper parents(this);
-    const ErrCode err = SimpleModel::ApplyAtomLabel(atom, label);
+    const ErrCode err = SimpleModel::ApplyAtomLabel(label, point);
     if (err) {
         if (recording) m_undo.TruncateOpenCommand(noted);
         return err;
@@ -790,6 +810,17 @@ ErrCode ViewableModel::ApplyAtomLabel(Atom* atom, std::string_view label) {
     } else {
         m_view->InvalidateDynViews();
     }
+    return 0;
+}
+
+ErrCode ViewableModel::RebuildAtomsFrom(Atom* atom, std::int32_t count) {
+    return SimpleModel::RebuildAtomsFrom(atom, count);
+}
+
+ErrCode ViewableModel::RefreshAfterBuild() {
+    if (m_buildingOptions.autoCenter && m_view) m_view->SetFocusRadius(-1.0);
+    RefreshAfterChange();
+    Redraw(true, true, false);
     return 0;
 }
 

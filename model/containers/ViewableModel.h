@@ -84,7 +84,12 @@ public:
     virtual void ClearSelection();
     // Erases the object from the set without counting or notifying (groups being removed).
     virtual void RemoveFromSelectionSet(ModelObject* object);
-    virtual void ToggleAtomSelection(Atom* atom, bool withBonds);
+    // Inverts the atom's selection; with `propagate`, a newly selected atom takes its bonds to selected
+    // atoms along, and a deselected one gives up its selected bonds and (with automatic rectification) its
+    // selected rectification atoms and lone pairs.
+    virtual void ToggleAtomSelection(Atom* atom, bool propagate);
+    // Inverts the bond's selection; an end that no longer agrees with it follows (a deselected end only
+    // when no selected bond is left to it).
     virtual void ToggleBondSelection(Bond* bond);
     virtual void MarkSelectedAtoms();
     // Every atom's selected mark becomes IsAtomSelected (deep); answers the marked atoms and bonds.
@@ -163,7 +168,9 @@ public:
     ErrCode CheckCommand(std::uint32_t flags) override;
     std::int32_t AddBondedAtom(Atom* parent, const AtomTypeEntry* type, std::int32_t unused, bool place,
                                std::int32_t mode, Atom** newAtom, ModelGroup** group) override;
-    ErrCode ApplyAtomLabel(Atom* atom, std::string_view label) override;
+    ErrCode ApplyAtomLabel(std::string_view label, const Point3D& point) override;
+    ErrCode RebuildAtomsFrom(Atom* atom, std::int32_t count) override;
+    ErrCode RefreshAfterBuild() override;
     ErrCode TypeAtomsFrom(std::int32_t index) override;
     void SetAtomTypeAndApply(Atom* atom, const AtomTypeEntry* type) override;
     void RequestRecolour() override;

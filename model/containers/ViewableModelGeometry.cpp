@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "hvutil/MatrixTemplate3D.h"
+#include "model/building/VarSwitcher.h"
 #include "model/containers/ModelView.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
@@ -61,19 +62,6 @@ void GrowBox(Point3D& min, Point3D& max, const Point3D& p, double r) {
     max.y = std::max(max.y, p.y + r);
     max.z = std::max(max.z, p.z + r);
 }
-
-// Restores a building option byte when it goes out of scope.
-class OptionByteScope {
-public:
-    OptionByteScope(std::uint8_t& byte, std::uint8_t value) : m_byte(byte), m_saved(byte) { m_byte = value; }
-    ~OptionByteScope() { m_byte = m_saved; }
-    OptionByteScope(const OptionByteScope&) = delete;
-    OptionByteScope& operator=(const OptionByteScope&) = delete;
-
-private:
-    std::uint8_t& m_byte;
-    std::uint8_t m_saved;
-};
 
 } // namespace
 
@@ -320,7 +308,7 @@ std::int32_t ViewableModel::RebuildAfterEdit(std::uint32_t flags) {
     MarkDocumentModified();
 
     {
-        OptionByteScope noCentring(m_buildingOptions.autoCenter, 0);
+        VarSwitcher<std::uint8_t> noCentring(m_buildingOptions.autoCenter, 0);
         if (m_view) m_view->UpdateFocus();
         RefreshViewModel();
     }

@@ -90,6 +90,7 @@ ModelGroup& ModelGroup::CopyFrom(const ModelGroup& group) {
     m_childList.clear();
     m_chainStash.clear(); // the records are not this group's to delete
     m_stashFlag = false;
+    if (m_hierarchy) m_hierarchy->NoteGroupOverwritten();
     return *this;
 }
 
@@ -111,10 +112,11 @@ void ModelGroup::SetName(const std::string& name) {
 }
 
 void ModelGroup::SetLabel(const std::string& label) {
+    const std::int32_t oldNumber = m_number;
     m_label = label;
     RebuildFullName();
-    m_number = 0;
     m_number = ReadLabelNumber(m_label);
+    if (m_hierarchy) m_hierarchy->NoteLabelChanged(this, oldNumber);
 }
 
 const ModelGroup::ChildList& ModelGroup::GetChildren() const {
@@ -149,7 +151,7 @@ void CollectNested(ModelGroup* group, std::vector<ModelObject*>& out, const Filt
         }
         ModelObject* child = *frame.next;
         ++frame.next;
-        if (auto* childGroup = dynamic_cast<ModelGroup*>(child))
+        if (auto* childGroup = AsGroup(child))
             enter(childGroup); // may invalidate `frame`; not used again this round
         else if (predicate.Test(child))
             out.push_back(child);
@@ -165,7 +167,7 @@ void ModelGroup::CollectMatching(std::vector<ModelObject*>& out, const FilterTem
         if (!descend) return;
     }
     for (ModelObject* child : m_childSet) {
-        if (auto* childGroup = dynamic_cast<ModelGroup*>(child))
+        if (auto* childGroup = AsGroup(child))
             CollectNested(childGroup, out, predicate, descend);
         else if (predicate.Test(child))
             out.push_back(child);
@@ -188,7 +190,7 @@ void ModelGroup::CollectMembers(std::vector<ModelObject*>& out) {
         }
         ModelObject* child = *frame.next;
         ++frame.next;
-        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        auto* childGroup = AsGroup(child);
         if (childGroup && childGroup->GetPassThrough())
             stack.push_back(Frame{childGroup, childGroup->GetChildSet().begin()});
         else
@@ -213,13 +215,15 @@ void ModelGroup::InsertChild(ModelObject* object) {
     const bool inserted = m_childSet.insert(object).second;
     if (inserted && !m_childList.empty()) m_childList.push_back(object);
     object->SetParent(this);
+    if (inserted && m_hierarchy) m_hierarchy->NoteChildInserted(this, object);
 }
 
 void ModelGroup::EraseChild(ModelObject* object) {
     if (!object) return;
-    m_childSet.erase(object);
+    const bool erased = m_childSet.erase(object) != 0;
     m_childList.clear();
     object->SetParent(nullptr);
+    if (erased && m_hierarchy) m_hierarchy->NoteChildErased(this, object);
 }
 
 void ModelGroup::Dismantle() {
@@ -238,7 +242,7 @@ void ModelGroup::Dismantle() {
             const ChildList children(group->GetChildren());
             for (ModelObject* child : children) {
                 group->EraseChild(child);
-                if (auto* childGroup = dynamic_cast<ModelGroup*>(child)) {
+                if (auto* childGroup = AsGroup(child)) {
                     work.push_back(childGroup);
                     groups.push_back(childGroup);
                 }
@@ -251,7 +255,7 @@ void ModelGroup::Dismantle() {
     if (m_parent) m_parent->RemoveChild(this);
     const ChildList children(GetChildren());
     for (ModelObject* child : children) {
-        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        auto* childGroup = AsGroup(child);
         // A child group that no undo action takes is kept by the hierarchy until it goes (it may still be
         // pointed at by others); one that an action takes belongs to the action.
         const bool recorded = childGroup && hierarchy->IsRecordingUndo();

@@ -49,6 +49,7 @@ ModelGroupHierarchy::~ModelGroupHierarchy() {
     // The stored undo actions point at this hierarchy's groups (and may own some of them): they go first,
     // while the tree they refer to still exists.
     if (m_undo) m_undo->DiscardHistory();
+    StopAppendBookkeeping();
     TearDownScope scope(*this);
     DeleteRetiredGroups();
     delete m_root;
@@ -92,7 +93,7 @@ namespace {
 
 // True when making `object` a child of `parent` would close a loop in the tree.
 bool WouldMakeCycle(ModelObject* object, ModelGroup* parent) {
-    auto* group = dynamic_cast<ModelGroup*>(object);
+    auto* group = AsGroup(object);
     if (!group) return false;
     if (group == parent) return true;
     // Only a group with members can be an ancestor of another group.
@@ -114,7 +115,7 @@ void ModelGroupHierarchy::AddObject(ModelObject* object, ModelGroup* parent) {
         return;
     }
     if (WouldMakeCycle(object, parent)) return;
-    if (auto* group = dynamic_cast<ModelGroup*>(object)) m_retired.erase(group);
+    if (auto* group = AsGroup(object)) m_retired.erase(group);
     if (IsRecordingUndo())
         Record(
             std::make_unique<UndoAddRemoveModelObject>(m_model, object, true, parent, object->CanHaveChildren()));
@@ -137,7 +138,7 @@ bool ModelGroupHierarchy::RemoveOne(ModelObject* object, ModelGroup* parent) {
 
 bool ModelGroupHierarchy::RemoveSubtree(ModelObject* object, ModelGroup* parent) {
     if (!object || !parent || !parent->HasChild(object)) return false;
-    auto* top = dynamic_cast<ModelGroup*>(object);
+    auto* top = AsGroup(object);
     if (!top) return RemoveOne(object, parent);
 
     const bool replaying = m_tearDown == 0 && m_undo && m_undo->IsInUndo();
@@ -150,7 +151,7 @@ bool ModelGroupHierarchy::RemoveSubtree(ModelObject* object, ModelGroup* parent)
             ModelObject* child = frame.children[frame.next++];
             ModelGroup* owner = frame.group;
             if (!owner->HasChild(child)) continue;
-            if (auto* childGroup = dynamic_cast<ModelGroup*>(child)) {
+            if (auto* childGroup = AsGroup(child)) {
                 stack.push_back(WalkFrame{childGroup, childGroup->GetChildren()});
                 continue;
             }
@@ -197,8 +198,8 @@ void ModelGroupHierarchy::MoveObject(ModelObject* object, ModelGroup* newParent)
 
 void ModelGroupHierarchy::AfterMembershipChange(ModelObject* object) {
     if (m_tearDown > 0) return;
-    auto* atom = dynamic_cast<Atom*>(object);
-    if (atom && m_undo && m_undo->IsRecording()) atom->RefileBondParents();
+    if (!m_undo || !m_undo->IsRecording()) return;
+    if (auto* atom = dynamic_cast<Atom*>(object)) atom->RefileBondParents();
 }
 
 void ModelGroupHierarchy::UpdateBondParents() {
@@ -275,7 +276,7 @@ ModelGroup* ModelGroupHierarchy::GetSolventGroup(ModelGroup* group) {
     if (!group) group = m_main;
     if (!group) return nullptr;
     for (ModelObject* child : group->GetChildren()) {
-        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        auto* childGroup = AsGroup(child);
         if (childGroup && childGroup->GetName() == "Solvent") return childGroup;
     }
     auto* solvent = new ModelGroup(this, group, "Solvent", "", nullptr);
@@ -313,7 +314,7 @@ void ModelGroupHierarchy::PruneEmptyGroups(ModelGroup* group) {
         WalkFrame& frame = stack.back();
         if (frame.next < frame.children.size()) {
             ModelObject* child = frame.children[frame.next++];
-            auto* childGroup = dynamic_cast<ModelGroup*>(child);
+            auto* childGroup = AsGroup(child);
             if (childGroup && frame.group->HasChild(childGroup))
                 stack.push_back(WalkFrame{childGroup, childGroup->GetChildren()});
             continue;
@@ -328,7 +329,7 @@ void ModelGroupHierarchy::PruneMainGroup() {
     if (!m_main) return;
     const ModelGroup::ChildList children(m_main->GetChildren());
     for (ModelObject* child : children) {
-        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        auto* childGroup = AsGroup(child);
         if (childGroup && m_main->HasChild(childGroup)) PruneEmptyGroups(childGroup);
     }
 }
@@ -348,12 +349,12 @@ void ModelGroupHierarchy::MergeDuplicateGroups(ModelGroup* group) {
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next < frame.children.size()) {
-            auto* keep = dynamic_cast<ModelGroup*>(frame.children[frame.next]);
+            auto* keep = AsGroup(frame.children[frame.next]);
             const std::size_t from = ++frame.next;
             if (!keep || frame.merged.count(keep)) continue;
             bool tookOver = false;
             for (std::size_t j = from; j < frame.children.size(); ++j) {
-                auto* other = dynamic_cast<ModelGroup*>(frame.children[j]);
+                auto* other = AsGroup(frame.children[j]);
                 if (!other || other == keep || frame.merged.count(other)) continue;
                 if (other->GetName() != keep->GetName() || other->GetLabel() != keep->GetLabel()) continue;
                 const ModelGroup::ChildList members(other->GetChildren());
@@ -574,6 +575,7 @@ void ModelGroupHierarchy::UpdateFragments() {
     if (!m_fragmentsDirty) return;
     if (!m_main) return;
     m_lastPerceptionAppended = false;
+    StopAppendBookkeeping();
 
     std::vector<ModelFragment*> oldFragments;
     GetFragments(oldFragments);
@@ -640,47 +642,62 @@ void ModelGroupHierarchy::UpdateFragments() {
 bool ModelGroupHierarchy::AddFragmentsOfAppendedAtoms(const std::vector<Atom*>& appended) {
     if (m_fragmentsDirty || !m_main) return false;
     const std::vector<Atom*>& atoms = ModelAtoms(m_model);
-    std::set<const Atom*> isNew;
+    // Per model slot from the lowest to the highest new atom: -2 for an atom that is not new, else the new
+    // atom's component number (-1 until it is reached).
+    std::size_t lowest = atoms.size(), highest = 0;
     for (Atom* atom : appended) {
         const std::int32_t index = atom ? atom->GetIndex() : -1;
         if (index < 0 || static_cast<std::size_t>(index) >= atoms.size() || atoms[static_cast<std::size_t>(index)] != atom ||
             atom->GetFragment() || atom->GetParent())
             return false;
-        isNew.insert(atom);
+        lowest = std::min(lowest, static_cast<std::size_t>(index));
+        highest = std::max(highest, static_cast<std::size_t>(index));
     }
+    std::vector<std::int32_t> componentOf(appended.empty() ? 0 : highest - lowest + 1, -2);
+    for (Atom* atom : appended) componentOf[static_cast<std::size_t>(atom->GetIndex()) - lowest] = -1;
+    auto numberOf = [&](const Atom* atom) -> std::int32_t* {
+        const std::int64_t slot = static_cast<std::int64_t>(atom->GetIndex()) - static_cast<std::int64_t>(lowest);
+        if (slot < 0 || slot >= static_cast<std::int64_t>(componentOf.size()) ||
+            atoms[static_cast<std::size_t>(atom->GetIndex())] != atom || componentOf[static_cast<std::size_t>(slot)] == -2)
+            return nullptr;
+        return &componentOf[static_cast<std::size_t>(slot)];
+    };
     for (Atom* atom : appended)
         for (int i = 0; i < atom->GetNumBonds(); ++i) {
             Bond* bond = atom->GetBond(i);
             Atom* neighbour = bond ? bond->GetOtherAtom(atom) : nullptr;
-            if (neighbour && !isNew.count(neighbour)) return false;
+            if (neighbour && !numberOf(neighbour)) return false;
         }
 
     // Components of the new atoms, numbered in order of their lowest serial numbers as in the whole-model
     // search (the old atoms' components are the old fragments, each kept with its name and label).
     std::vector<Atom*> sorted(appended.begin(), appended.end());
     std::sort(sorted.begin(), sorted.end(), AtomSerialLess);
-    std::map<const Atom*, std::int32_t> componentOf;
-    for (Atom* atom : appended) componentOf[atom] = -1;
-    const std::int32_t count = NumberComponents(sorted, false, [&](const Atom* atom) -> std::int32_t* {
-        const auto found = componentOf.find(atom);
-        return found == componentOf.end() ? nullptr : &found->second;
-    });
+    const std::int32_t count = NumberComponents(sorted, false, numberOf);
+    auto componentNumber = [&](const Atom* atom) { return *numberOf(atom); };
     std::vector<FragmentComponent> components(static_cast<std::size_t>(count));
     for (std::int32_t c = 0; c < count; ++c) {
         components[static_cast<std::size_t>(c)].index = c;
         components[static_cast<std::size_t>(c)].matched = true;
     }
     for (Atom* atom : appended) {
-        FragmentComponent& component = components[static_cast<std::size_t>(componentOf[atom])];
+        FragmentComponent& component = components[static_cast<std::size_t>(componentNumber(atom))];
         ++component.atomCount;
         const std::string& symbol = atom->GetSymbol();
         if (symbol != "O" && symbol != "H") component.hasOtherElement = true;
         if (symbol == "O") component.hasOxygen = true;
     }
 
-    std::vector<ModelFragment*> old;
-    GetFragments(old);
-    std::int32_t next = NextFragmentNumber(old);
+    std::int32_t next = 1;
+    if (m_appendBook.on) {
+        const auto& counts = m_appendBook.numberCounts;
+        const std::int32_t largest = counts.empty() ? 0 : std::max(0, counts.rbegin()->first);
+        next = largest == INT32_MAX ? INT32_MAX : largest + 1;
+    } else {
+        std::vector<ModelFragment*> old;
+        GetFragments(old);
+        next = NextFragmentNumber(old);
+    }
     // Largest first; equal sizes keep component order.
     std::vector<FragmentComponent*> order;
     for (FragmentComponent& component : components) order.push_back(&component);
@@ -694,16 +711,24 @@ bool ModelGroupHierarchy::AddFragmentsOfAppendedAtoms(const std::vector<Atom*>& 
     }
     std::vector<Atom*> inModelOrder(appended.begin(), appended.end());
     std::sort(inModelOrder.begin(), inModelOrder.end(), [](const Atom* a, const Atom* b) { return a->GetIndex() < b->GetIndex(); });
-    for (Atom* atom : inModelOrder) components[static_cast<std::size_t>(componentOf[atom])].newFragment->AddChild(atom);
+    for (Atom* atom : inModelOrder) components[static_cast<std::size_t>(componentNumber(atom))].newFragment->AddChild(atom);
     for (Atom* atom : inModelOrder) atom->RefileBondParents();
     for (FragmentComponent* component : order) MergeDuplicateGroups(component->newFragment);
 
     // Since the last perception only main's own children can have been left empty (a reader moves whole
-    // fragments out of them): those go, as the whole-model pruning would take them.
-    const ModelGroup::ChildList children(m_main->GetChildren());
-    for (ModelObject* child : children) {
-        auto* childGroup = dynamic_cast<ModelGroup*>(child);
-        if (childGroup && childGroup->GetChildSet().empty()) DiscardGroup(childGroup);
+    // fragments out of them): those go, as the whole-model pruning would take them, in address order. With
+    // the bookkeeping on, only the groups it noted can be such children.
+    if (m_appendBook.on) {
+        const std::vector<ModelGroup*> noted(m_appendBook.maybeEmpty.begin(), m_appendBook.maybeEmpty.end());
+        m_appendBook.maybeEmpty.clear();
+        for (ModelGroup* group : noted) // a member of main is alive, whatever became of the others
+            if (m_main->HasChild(group) && group->GetChildSet().empty()) DiscardGroup(group);
+    } else {
+        const ModelGroup::ChildList children(m_main->GetChildren());
+        for (ModelObject* child : children) {
+            auto* childGroup = AsGroup(child);
+            if (childGroup && childGroup->GetChildSet().empty()) DiscardGroup(childGroup);
+        }
     }
     if (m_topBackbone && m_topBackbone->GetParent() == m_parking) {
         std::vector<ModelObject*> found;
@@ -715,7 +740,89 @@ bool ModelGroupHierarchy::AddFragmentsOfAppendedAtoms(const std::vector<Atom*>& 
         if (!found.empty()) MoveObject(m_topBackbone, m_root);
     }
     m_lastPerceptionAppended = true;
+    if (!m_appendBook.on) StartAppendBookkeeping();
+    m_appendBook.maybeEmpty.clear();
     return true;
+}
+
+// ---- what appending perceptions know without a walk ------------------------------------------------
+
+void ModelGroupHierarchy::StartAppendBookkeeping() {
+    StopAppendBookkeeping();
+    if (!m_main) return;
+    std::vector<ModelFragment*> fragments;
+    GetFragments(fragments);
+    for (const ModelFragment* fragment : fragments) CountFragment(fragment, fragment->GetNumber(), true);
+    m_appendBook.on = true;
+}
+
+void ModelGroupHierarchy::StopAppendBookkeeping() {
+    m_appendBook.on = false;
+    m_appendBook.fragmentNumbers.clear();
+    m_appendBook.numberCounts.clear();
+    m_appendBook.maybeEmpty.clear();
+}
+
+void ModelGroupHierarchy::CountFragment(const ModelGroup* fragment, std::int32_t number, bool add) {
+    auto& numbers = m_appendBook.fragmentNumbers;
+    auto& counts = m_appendBook.numberCounts;
+    if (add) {
+        if (!numbers.emplace(fragment, number).second) return;
+        ++counts[number];
+        return;
+    }
+    const auto found = numbers.find(fragment);
+    if (found == numbers.end()) return;
+    const auto count = counts.find(found->second);
+    if (count != counts.end() && --count->second <= 0) counts.erase(count);
+    numbers.erase(found);
+}
+
+bool ModelGroupHierarchy::ListsFragments(const ModelGroup* group) const {
+    for (; group; group = group->GetParent()) {
+        if (group == m_main) return true;
+        if (dynamic_cast<const ModelFragment*>(group)) return false;
+    }
+    return false;
+}
+
+void ModelGroupHierarchy::CountFragmentsBelow(ModelGroup* top, bool add) {
+    // A fragment already counted is known by its address, so that a group leaving from its destructor is
+    // not asked for its type; other groups are asked. No fragment is entered.
+    std::vector<ModelGroup*> work{top};
+    while (!work.empty()) {
+        ModelGroup* group = work.back();
+        work.pop_back();
+        if (m_appendBook.fragmentNumbers.count(group)) {
+            if (!add) CountFragment(group, group->GetNumber(), false);
+            continue;
+        }
+        if ((add || group != top) && dynamic_cast<ModelFragment*>(group)) {
+            if (add) CountFragment(group, group->GetNumber(), true);
+            continue;
+        }
+        for (ModelObject* child : group->GetChildSet())
+            if (ModelGroup* childGroup = AsGroup(child)) work.push_back(childGroup);
+    }
+}
+
+void ModelGroupHierarchy::NoteChildInserted(ModelGroup* parent, ModelObject* object) {
+    ModelGroup* group = m_appendBook.on ? AsGroup(object) : nullptr;
+    if (!group) return;
+    if (parent == m_main && group->GetChildSet().empty()) m_appendBook.maybeEmpty.insert(group);
+    if (ListsFragments(parent)) CountFragmentsBelow(group, true);
+}
+
+void ModelGroupHierarchy::NoteChildErased(ModelGroup* parent, ModelObject* object) {
+    if (!m_appendBook.on) return;
+    if (parent->GetParent() == m_main && parent->GetChildSet().empty()) m_appendBook.maybeEmpty.insert(parent);
+    if (ModelGroup* group = AsGroup(object); group && ListsFragments(parent)) CountFragmentsBelow(group, false);
+}
+
+void ModelGroupHierarchy::NoteLabelChanged(const ModelGroup* group, std::int32_t oldNumber) {
+    if (!m_appendBook.on || group->GetNumber() == oldNumber || !m_appendBook.fragmentNumbers.count(group)) return;
+    CountFragment(group, oldNumber, false);
+    CountFragment(group, group->GetNumber(), true);
 }
 
 // ---- molecules of multi-molecule files -------------------------------------------------------------
@@ -770,7 +877,7 @@ void ModelGroupHierarchy::GroupFragmentsByMolecule(const ModelFileRecord& record
 
     const ModelGroup::ChildList children(m_main->GetChildren());
     for (ModelObject* child : children) {
-        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        auto* childGroup = AsGroup(child);
         if (childGroup && childGroup->GetName() == "Solvent" && childGroup->GetChildSet().empty())
             DiscardGroup(childGroup);
     }

@@ -149,6 +149,13 @@ public:
     // one before are then exactly those of the appended atoms.
     bool LastPerceptionOnlyAppended() const { return m_lastPerceptionAppended; }
     bool HasResidueGroups();
+    // ModelGroup's membership and label steps report here, so that appending perceptions know the label
+    // numbers of the fragments under main and the groups left empty there without walking the tree.
+    void NoteChildInserted(ModelGroup* parent, ModelObject* object);
+    void NoteChildErased(ModelGroup* parent, ModelObject* object);
+    void NoteLabelChanged(const ModelGroup* group, std::int32_t oldNumber);
+    // A group took another's state wholesale: what was known is dropped.
+    void NoteGroupOverwritten() { StopAppendBookkeeping(); }
     // Removes the group from its parent; unless an undo action took it, the hierarchy keeps it and deletes
     // it with itself.
     void DiscardGroup(ModelGroup* group);
@@ -183,6 +190,23 @@ private:
     bool RemoveSubtree(ModelObject* object, ModelGroup* parent);
     void Record(std::unique_ptr<ActionMeta> action);
     void DeleteRetiredGroups();
+    // From one appending perception to the next whole one (off otherwise): the label number of each fragment
+    // under main with no fragment above it, how many of those fragments carry each number, and the groups
+    // that came under main empty or were left empty there since the last perception.
+    struct AppendBookkeeping {
+        bool on = false;
+        std::map<const ModelGroup*, std::int32_t> fragmentNumbers;
+        std::map<std::int32_t, std::int32_t> numberCounts;
+        std::set<ModelGroup*> maybeEmpty;
+    };
+    void StartAppendBookkeeping();
+    void StopAppendBookkeeping();
+    // The fragment's number into the counts (`add`) or out of them; nothing when that is already so.
+    void CountFragment(const ModelGroup* fragment, std::int32_t number, bool add);
+    // The fragments of the subtree that GetFragments would list if it hung under main, counted in or out.
+    void CountFragmentsBelow(ModelGroup* top, bool add);
+    // Main or a group under it with no fragment on the way.
+    bool ListsFragments(const ModelGroup* group) const;
 
     ViewableModel* m_model;
     UndoRedoSystem* m_undo = nullptr; // the model's
@@ -200,6 +224,7 @@ private:
     // Groups that left the tree through this hierarchy's own operations without an undo action to own
     // them; deleted with the hierarchy.
     std::set<ModelGroup*> m_retired;
+    AppendBookkeeping m_appendBook;
 };
 
 // The residue order: negative when a comes first.

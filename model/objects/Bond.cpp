@@ -109,7 +109,9 @@ void Bond::AssignParent() {
     if (!f1 || !f2) return;
 
     ModelGroup* target = nullptr;
-    if (f1 == f2) {
+    if (f1 == f2 && m_atom1->GetParent() == m_atom2->GetParent()) {
+        target = m_atom1->GetParent(); // the usual case: the lowest group holding both is their parent
+    } else if (f1 == f2) {
         std::set<const ModelGroup*> ancestors;
         for (ModelGroup* g = m_atom1->GetParent(); g; g = g->GetParent()) {
             ancestors.insert(g);

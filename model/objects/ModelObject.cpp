@@ -97,13 +97,13 @@ bool IsFragmentF::Test(ModelObject* object) const {
 }
 
 bool IsBackboneGroupF::Test(ModelObject* object) const {
-    auto* group = dynamic_cast<ModelGroup*>(object);
+    auto* group = AsGroup(object);
     return group && group->GetName() == "Backbone";
 }
 
 bool MolGroupExportF::Test(ModelObject* object) const {
     if (dynamic_cast<ModelFragment*>(object)) return true;
-    auto* group = dynamic_cast<ModelGroup*>(object);
+    auto* group = AsGroup(object);
     if (!group) return false;
     const std::string& label = group->GetLabel();
     return label.size() > 1 && label[0] == 'M';

@@ -10,13 +10,6 @@ ModelBuildingServices* gServices = &gDefaultServices;
 
 }  // namespace
 
-void ModelBuildingServices::ClearLabelReplacementList() {}
-
-void* ModelBuildingServices::PrepareLabelExpansion(ConnectionTable&, std::vector<std::int32_t>&,
-                                                   std::vector<std::int32_t>&, bool) {
-    return nullptr;
-}
-
 
 ErrCode ModelBuildingServices::CheckBuildOrder(ConnectionTable&) { return 0; }
 

@@ -15,11 +15,6 @@ class ModelBuildingServices {
 public:
     virtual ~ModelBuildingServices() = default;
 
-    // Empties the label builder's list of atoms being replaced and resets its position counter.
-    virtual void ClearLabelReplacementList();
-    // The preparatory pass of a label expansion: null to go on, or the result that ends the expansion.
-    virtual void* PrepareLabelExpansion(ConnectionTable& model, std::vector<std::int32_t>& replacedAtoms,
-                                        std::vector<std::int32_t>& attachments, bool rectify);
     // The builder's check step after a reorder; 0 or an error code.
     virtual ErrCode CheckBuildOrder(ConnectionTable& model);
     // Makes the atom the first of its fragment (whose first atom stands at `fragmentStart`).

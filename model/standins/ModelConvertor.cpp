@@ -9,7 +9,7 @@ std::int32_t MoleculeImportBridge::CountAtoms(const mkMolecule&) const { return 
 
 bool MoleculeImportBridge::Has3DCoordinates(const mkMolecule&) const { return false; }
 
-std::unique_ptr<ModelConvertor> MoleculeImportBridge::MakeConvertor(mkMolecule&, bool) {
+std::unique_ptr<ModelConvertor> MoleculeImportBridge::MakeConvertor(mkMolecule&, bool, const MoleculeImportOptions&) {
     return std::make_unique<ModelConvertor>();
 }
 

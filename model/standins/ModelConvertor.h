@@ -28,12 +28,19 @@ public:
     }
 };
 
+// What the source of a core molecule says of it.
+struct MoleculeImportOptions {
+    // The source lists every bond (an empty list means there are none): no bonds are read from distances.
+    bool bondsAsGiven = false;
+};
+
 class MoleculeImportBridge {
 public:
     virtual ~MoleculeImportBridge() = default;
     virtual std::int32_t CountAtoms(const mkMolecule& molecule) const;
     virtual bool Has3DCoordinates(const mkMolecule& molecule) const;
-    virtual std::unique_ptr<ModelConvertor> MakeConvertor(mkMolecule& molecule, bool keepCoordinates);
+    virtual std::unique_ptr<ModelConvertor> MakeConvertor(mkMolecule& molecule, bool keepCoordinates,
+                                                          const MoleculeImportOptions& source);
 };
 
 // The registered bridge (a default that knows no molecules when none is set). The caller keeps ownership;

@@ -178,7 +178,18 @@ TEST_F(CoreRead, EachAcceptedTypeReachesItsReader) {
             EXPECT_NE(asType.find(c.read), std::string::npos) << c.mime << ": " << asType;
         if (!c.recognised.empty())
             EXPECT_EQ(Outcome(&AnyType, c.data, ""), c.recognised) << c.mime << " recognised by content";
+        // The type read is kept; the molfile, reaction and SMILES types say that their data list every bond.
+        if (!c.read.empty() && c.read != notBuilt) {
+            const vrtMkmolRead reader(c.data, c.mime, true);
+            EXPECT_EQ(reader.GetMimeRead().empty(), reader.GetMolecule() == nullptr) << c.mime;
+            const std::string kind = c.reader;
+            EXPECT_EQ(vrtMkmolRead::ListsEveryBond(c.mime), kind == "molfile" || kind == "rxnfile" || kind == "SMILES")
+                << c.mime;
+        }
     }
+    EXPECT_EQ(vrtMkmolRead(ethanolV2000, true).GetMimeRead(), "chemical/x-mdl-molfile") << "recognised by content";
+    EXPECT_EQ(vrtMkmolRead("CCO", true).GetMimeRead(), "chemical/x-daylight-smiles");
+    EXPECT_EQ(vrtMkmolRead(cml, true).GetMimeRead(), "chemical/x-cml");
 }
 
 // A small molfile whose title is a SMILES keeps its atoms; a one-line SMILES is read as SMILES first.

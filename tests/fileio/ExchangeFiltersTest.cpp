@@ -1,6 +1,6 @@
-// The exchange-format and sketch filters: both exchange forms read through either filter; writing, which
-// needs the exchange conversions, fails naming them and leaves the model as it was; the XML readers load no
-// external entity.
+// The exchange-format and sketch filters: both exchange forms read through either filter; writing without
+// the exchange conversions fails naming them and leaves the model as it was, with them it writes a fragment
+// per connected piece; the XML readers load no external entity.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +12,7 @@
 #include "exchange/base/PLXBinary.h"
 #include "exchange/base/PLXDataSink.h"
 #include "exchange/drawing/PLXDocument.h"
+#include "exchange/convert/ModelToPLX.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/coreio/CoreStructureImport.h"
 #include "fileio/coreio/PlainPLXMolecule.h"
@@ -19,6 +20,7 @@
 #include "fileio/filters/ISISFilter.h"
 #include "fileio/filters/PLFilter.h"
 #include "formats/FormatCoreHooks.h"
+#include "formats/linear/SMILESToMolecule.h"
 #include "formats/mdl/MDLConnTab.h"
 #include "formats/mdl/MDLMoleculeConversion.h"
 #include "model/containers/HVWDocument.h"
@@ -134,6 +136,43 @@ TEST_F(ExchangeFilters, WritingNamesTheMissingConversionsAndRestoresHydrogens) {
     }
     EXPECT_TRUE(plx.HidesVisibleHydrogens());
     EXPECT_FALSE(skc.HidesVisibleHydrogens());
+    doc.Close();
+}
+
+// With the exchange conversions installed a save writes the model's visible structure: one fragment per
+// connected piece, no hydrogen while the preference leaves them out (and every hydrogen shown as before
+// afterwards), the XML form behind its declaration and document-type lines.
+TEST_F(ExchangeFilters, SavedDocumentsHoldAFragmentPerPieceAndNoHiddenHydrogens) {
+    SetRecordPLXDocumentBuilder(&PLXDocumentFromModel);
+    HVWDocument doc;
+    ASSERT_EQ(NewPartModelForView(&doc), 0);
+    ViewableModel& model = *doc.GetModelHolder().model;
+    ASSERT_TRUE(model.ImportMkMolecule(molecule.get(), 0, 0, false));
+    std::unique_ptr<mkMolecule> water(SMILESToMolecule("O.[Na+]", 0, nullptr, nullptr, kmkErrDest_Throw));
+    ASSERT_TRUE(model.ImportMkMolecule(water.get(), 2, 0, false));
+    Atom* shown = model.GetAtom(2);
+    shown->GetDisplayProperties().visibility = ModelDisplayProperties::kShown;
+    PLXMLFilter plxml;
+    std::string xml;
+    ASSERT_EQ(WriteDocumentToString(doc, plxml, xml), 0) << GetStoredError().text;
+    EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<!DOCTYPE PLXML SYSTEM \"", 0), 0u) << xml.substr(0, 200);
+    auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = xml.find(what); at != std::string::npos; at = xml.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<fragment"), 3u) << xml;
+    EXPECT_EQ(count(" xyz=\""), 4u) << "C and O of methanol, the water's O, the sodium ion: " << xml;
+    EXPECT_EQ(count("Element=\"1\""), 0u) << xml;
+    EXPECT_EQ(shown->GetDisplayProperties().visibility, ModelDisplayProperties::kShown);
+    EXPECT_EQ(model.GetAtom(3)->GetDisplayProperties().visibility, ModelDisplayProperties::kAsParent);
+    // The binary form of the same model reads back with the pieces apart.
+    PLXFilter plx;
+    std::string binary;
+    ASSERT_EQ(WriteDocumentToString(doc, plx, binary), 0) << GetStoredError().text;
+    ASSERT_EQ(binary.rfind("VjPL0100", 0), 0u);
+    EXPECT_EQ(AtomsRead(plx, binary), 4);
+    SetRecordPLXDocumentBuilder(nullptr);
     doc.Close();
 }
 

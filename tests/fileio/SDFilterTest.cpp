@@ -117,9 +117,10 @@ protected:
 };
 
 TEST_F(SDFilterTest, RecordsBecomeCentredLabelledGroupsOnlyTheFirstShown) {
+    // Named by the MOLNAME item (in any case), else by the molfile's title, else "Unnamed".
     const std::string file = Record(Molfile("a", kEthane), Item("MOLNAME", "ethane") + Item("id", "1")) +
                              Record(Molfile("b", kWater), Item("molname", "water")) +
-                             Record(Molfile("c", kEthane), Item("id", "3"));
+                             Record(Molfile("   ", kEthane), Item("id", "3"));
     ASSERT_EQ(Read(file), 0);
     std::vector<ModelGroup*> groups = Groups();
     ASSERT_EQ(groups.size(), 3u);
@@ -140,8 +141,11 @@ TEST_F(SDFilterTest, RecordsBecomeCentredLabelledGroupsOnlyTheFirstShown) {
         EXPECT_NEAR(std::fabs(sum.x) + std::fabs(sum.y) + std::fabs(sum.z), 0.0, 1e-9);
     }
     // A second file continues after the highest label.
-    ASSERT_EQ(Read(Record(Molfile("d", kWater), "")), 0);
+    ASSERT_EQ(Read(Record(Molfile("ZINC03814457", kWater), "")), 0);
     EXPECT_EQ(Groups().back()->GetLabel(), "M004");
+    EXPECT_EQ(Groups().back()->GetName(), "ZINC03814457");
+    // The title goes back into the molfile on saving (the group's name is the molfile's first line).
+    EXPECT_NE(Write().find("$$$$\nZINC03814457\n"), std::string::npos);
     EXPECT_TRUE(Shown().empty());
 }
 

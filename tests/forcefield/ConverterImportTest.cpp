@@ -62,6 +62,24 @@ protected:
     CountingView view_;
 };
 
+// Ions 2.5 A apart in a molecule without bonds: a source that lists every bond (an SD record) keeps them
+// apart; a source without bonds (coordinates only) has its bonds read from the distances.
+TEST_F(ConverterImportTest, BondsAreReadFromDistancesOnlyWhenTheSourceGivesNone) {
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "bonds listed" : "no bond list");
+        ViewableModel model;
+        model.GetBuildingOptionsRecord().autoRectify = false;
+        mkMolecule salt;
+        salt.AppendAtom(mkNewAtom(11, 0.0, 0.0, 0.0));
+        salt.AppendAtom(mkNewAtom(17, 2.5, 0.0, 0.1));
+        salt.GetAtom(0)->m_charge = 1;
+        salt.GetAtom(1)->m_charge = -1;
+        ASSERT_TRUE(model.ImportMkMolecule(&salt, 2, 0, false, MoleculeImportOptions{listed})) << model.GetImportFailure();
+        EXPECT_EQ(model.GetNumAtoms(), 2);
+        EXPECT_EQ(model.GetNumBonds(), listed ? 0 : 1);
+    }
+}
+
 TEST_F(ConverterImportTest, ConvertedStructureReachesTheModel) {
     auto molecule = Smiles("CC(=O)[O-]");
     ASSERT_TRUE(model_.ImportMkMolecule(molecule.get(), 1, 0, false)) << model_.GetImportFailure();

@@ -459,6 +459,25 @@ TEST_F(ConverterPlacementTest, JoinedRingsTurnTheirNeighboursApart) {
     }
 }
 
+// A line notation gives no coordinates: the built structure is turned so that a flat molecule faces the
+// viewer (its plane is x-y) with its widest extent along x. Drawn input keeps the plane its drawing gives.
+TEST_F(ConverterPlacementTest, StructuresWithoutCoordinatesFaceTheViewer) {
+    for (const char* smiles : {"Cn1cnc2c1c(=O)n(C)c(=O)n2C", "c1ccc2ccccc2c1", "C=CC=CC=CC=C"}) {
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(molecule) << smiles;
+        Vrt2DStructureConverter converter;
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(false, false)) << smiles;
+        double low[3] = {1e9, 1e9, 1e9}, high[3] = {-1e9, -1e9, -1e9};
+        for (const vrtAtom* atom : converter.atoms) {
+            const Point3D p = atom->GetXYZ();
+            const double v[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], v[k]), high[k] = std::max(high[k], v[k]);
+        }
+        EXPECT_LT(high[2] - low[2], 0.25) << smiles << ": out of the screen's plane";
+        EXPECT_GE(high[0] - low[0], high[1] - low[1]) << smiles;
+    }
+}
+
 // Branches placed each from its own neighbours can meet, hydrogens above all (a methylene between two
 // rings, three propyl arms on one nitrogen): the completed structure turns them apart about bonds in no
 // ring, so that no two atoms that are not bonded end up within 1 A.

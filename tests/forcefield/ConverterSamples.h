@@ -63,6 +63,7 @@ protected:
     void TearDown() override {
         SetStructureConversionOptions({});
         SetModelAtomTyping(nullptr);
+        SetModelPerceptionBridge(nullptr);
         SetOldTypeSetterHooks({});
         DestroyParameterSet();
         ResetProcessSwitches();

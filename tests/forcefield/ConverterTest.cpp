@@ -247,7 +247,9 @@ TEST_F(ConverterTest, PerceiveBondsTakesOrdersFromDistances) {
         double ratio;
         int order; // 0: no bond
     };
-    for (const Case& c : {Case{0.78, 3}, Case{0.87, 2}, Case{0.91, 6}, Case{0.95, 1}, Case{1.1, 0}, Case{1.3, 0}}) {
+    // Atoms at one place (no coordinates, as a SMILES gives them) are not bonded.
+    for (const Case& c : {Case{0.78, 3}, Case{0.87, 2}, Case{0.91, 6}, Case{0.95, 1}, Case{1.1, 0}, Case{1.3, 0},
+                          Case{0.0, 0}, Case{0.001, 0}}) {
         SCOPED_TRACE(c.ratio);
         auto molecule = Core({{6, {0, 0, 0}}, {6, {c.ratio * s, 0, 0}}}, {});
         Vrt2DStructureConverter converter;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "model/building/LabelBuilder.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
@@ -78,7 +77,7 @@ TEST_F(LabelBuilding, LabelsGiveTheMoleculesRDKitReads) {
         model.GetBuildingOptionsRecord().autoRectify = host == "filled" ? 1 : 0;
         Atom* replaced = host != "alone" ? MethylHost(model) : nullptr;
         const std::int32_t before = model.GetNumAtoms();
-        ASSERT_EQ(model.ApplyAtomLabel(nullptr, label), 0) << label << " " << GetStoredError().text;
+        ASSERT_EQ(model.ApplyAtomLabel(label, Point3D()), 0) << label << " " << GetStoredError().text;
         const auto [gotAtoms, gotBonds] = Describe(model);
         EXPECT_EQ(gotAtoms, atoms) << label << " (" << smiles << ")";
         EXPECT_EQ(gotBonds, bonds) << label << " (" << smiles << ")";
@@ -90,12 +89,14 @@ TEST_F(LabelBuilding, LabelsGiveTheMoleculesRDKitReads) {
                 << label << ": " << bond->GetAtom1()->GetSymbol() << "-" << bond->GetAtom2()->GetSymbol() << " " << length;
         }
         if (replaced && host == "methyl") {
-            // The label's first atom stands where the replaced atom stood and takes its serial number.
+            // The label's first atom takes the replaced atom's serial number and its bond to the methyl carbon.
             EXPECT_EQ(model.GetNumAtoms() - before + 1, static_cast<int>(std::count(atoms.begin(), atoms.end(), ',')) + 1 - 4)
                 << label;
             bool serialKept = false;
             for (const Atom* atom : model.GetAtoms())
-                if (atom->GetSerialNumber() == 5 && atom->GetXYZ().x == 1.5) serialKept = true;
+                if (atom->GetSerialNumber() == 5)
+                    for (int i = 0; i < atom->GetNumBonds(); ++i)
+                        serialKept = serialKept || atom->GetNeighbour(i)->GetSerialNumber() == 1;
             EXPECT_TRUE(serialKept) << label;
         }
         ++rows;
@@ -109,7 +110,7 @@ TEST_F(LabelBuilding, InvalidLabelsLeaveTheModelAlone) {
         ViewableModel model;
         MethylHost(model);
         ResetStoredError();
-        EXPECT_EQ(model.ApplyAtomLabel(nullptr, bad), kErrStored) << bad.substr(0, 20);
+        EXPECT_EQ(model.ApplyAtomLabel(bad, Point3D()), kErrStored) << bad.substr(0, 20);
         EXPECT_EQ(GetStoredError().text, "Invalid Label");
         EXPECT_EQ(model.GetNumAtoms(), 5);
         EXPECT_EQ(model.GetNumBonds(), 4);

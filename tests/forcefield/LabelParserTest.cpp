@@ -125,7 +125,7 @@ TEST_F(LabelParser, HostileLabelsFailBoundedWithAMessage) {
     EXPECT_EQ(Parse(std::string(1024, 'C')).count, 1024);
     // Nested multipliers are refused before they are copied out, naming the text.
     Parse("((C1024)1024)1024");
-    EXPECT_NE(GetStoredError().text.find("stands for more than 100000 atoms"), std::string::npos);
+    EXPECT_NE(GetStoredError().text.find("stands for more than 10000 atoms"), std::string::npos);
 }
 
 TEST_F(LabelParser, IsValidLabelNeedsAnAtom) {

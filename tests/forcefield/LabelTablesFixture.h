@@ -8,6 +8,7 @@
 #include "forcefield/params/SubstructureTable.h"
 #include "forcefield/typing/LabelSubstructureFinder.h"
 #include "forcefield/typing/ModelAtomTyping.h"
+#include "model/standins/ModelPerception.h"
 #include "platform/ErrorCodes.h"
 
 class LabelTablesFixture : public ::testing::Test {
@@ -16,6 +17,8 @@ protected:
         CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
         InstallModelAtomTyping();
         InstallLabelSubstructureFinder();
+        // The labels' own bonds are checked: no perception bridge left by an earlier test turns them delocalised.
+        SetModelPerceptionBridge(nullptr);
         ResetStoredError();
     }
     void TearDown() override { DestroyParameterSet(); }

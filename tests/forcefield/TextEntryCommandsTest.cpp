@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fileio/ModelCompound.h"
+#include "forcefield/params/AtomTypeEntry.h"
 #include "model/building/TextEntry.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
@@ -17,20 +18,23 @@ namespace {
 
 class TextEntryCommands : public LabelTablesFixture {
 protected:
-    // Ethane built from its label: C1 (serial 1), three hydrogens (2-4), C2 (5) with three hydrogens (6-8).
+    // Ethane built from its label: the carbons take serials 1 and 2, the hydrogens 3 to 8.
     static void Ethane(ViewableModel& model) {
-        ASSERT_EQ(model.ApplyAtomLabel(nullptr, "CH3CH3"), 0) << GetStoredError().text;
+        ASSERT_EQ(model.ApplyAtomLabel("CH3CH3", Point3D()), 0) << GetStoredError().text;
         model.ClearSelection();
         model.ClearSelectionMarks();
     }
-    // The model's atoms and bonds with their per-atom records as the native format stores them.
+    // The model's atoms and bonds with their per-atom records as the native format stores them, and the
+    // atoms' building types.
     static std::string NativeBytes(ViewableModel& model) {
         Compound compound;
         EXPECT_EQ(WriteToCompound(model, compound, 2, true, true, 0), 0);
         HVWMemIO io;
         io.BeginWrite();
         EXPECT_EQ(compound.Write(*io.GetStorage(), false), 0);
-        return io.buffer;
+        std::string bytes = io.buffer;
+        for (const Atom* atom : model.GetAtoms()) bytes += atom->GetAtomType() ? atom->GetAtomType()->Name + ";" : "-;";
+        return bytes;
     }
     static Atom* BySerial(ViewableModel& model, int serial) {
         for (Atom* atom : model.GetAtoms())
@@ -48,34 +52,63 @@ TEST_F(TextEntryCommands, EachCommandIsOneUndoStep) {
         std::function<bool(ViewableModel&)> done;
     };
     const Case cases[] = {
-        {"build from label", 5,
+        {"build from label", 2,
          [](ViewableModel& m) {
-             for (int serial : {6, 7, 8}) m.SelectAtom(BySerial(m, serial), true); // the group's hydrogens
+             Atom* carbon = BySerial(m, 2);
+             for (int i = 0; i < carbon->GetNumBonds(); ++i) // the group's hydrogens
+                 if (carbon->GetNeighbour(i)->GetSymbol() == "H") m.SelectAtom(carbon->GetNeighbour(i), true);
              return ReplaceSelectionCommand(m, "CH2OH");
          },
-         [](ViewableModel& m) { return m.GetNumAtoms() == 9 && BySerial(m, 5)->GetSymbol() == "C"; }},
-        {"set element", 5, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "N"); },
-         [](ViewableModel& m) { return BySerial(m, 5)->GetSymbol() == "N"; }},
-        {"set type", 5, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "C Carbocation"); },
-         [](ViewableModel& m) { return BySerial(m, 5)->GetAtomType() != nullptr; }},
-        {"set charge", 5, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "+2"); },
-         [](ViewableModel& m) { return BySerial(m, 5)->GetPartialCharge() == 2.0; }},
-        {"minus alone", 5, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "-"); },
-         [](ViewableModel& m) { return BySerial(m, 5)->GetPartialCharge() == -1.0; }},
-        {"renumber", 5, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "12"); },
-         [](ViewableModel& m) { return BySerial(m, 12) && BySerial(m, 12)->GetSymbol() == "C" && !BySerial(m, 5); }},
-        {"renumber onto a taken number", 5, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "2"); },
-         [](ViewableModel& m) { return BySerial(m, 2)->GetSymbol() == "C" && BySerial(m, 3)->GetSymbol() == "H"; }},
+         [](ViewableModel& m) { return m.GetNumAtoms() == 9 && BySerial(m, 2)->GetSymbol() == "C"; }},
+        {"set element", 2, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "N"); },
+         [](ViewableModel& m) { return BySerial(m, 2)->GetSymbol() == "N"; }},
+        {"set type", 2, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "C Carbocation"); },
+         [](ViewableModel& m) { return BySerial(m, 2)->GetAtomType() != nullptr; }},
+        {"set charge", 2, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "+2"); },
+         [](ViewableModel& m) { return BySerial(m, 2)->GetPartialCharge() == 2.0; }},
+        {"minus alone", 2, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "-"); },
+         [](ViewableModel& m) { return BySerial(m, 2)->GetPartialCharge() == -1.0; }},
+        {"renumber", 2, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "12"); },
+         [](ViewableModel& m) { return BySerial(m, 12) && BySerial(m, 12)->GetSymbol() == "C" && !BySerial(m, 2); }},
+        {"renumber onto a taken number", 2, [](ViewableModel& m) { return ReplaceSelectionCommand(m, "3"); },
+         [](ViewableModel& m) { return BySerial(m, 3)->GetSymbol() == "C" && BySerial(m, 4)->GetSymbol() == "H"; }},
         {"add element", 0, [](ViewableModel& m) { return BuildLabelAtInsertionPoint(m, "N", Point3D(5, 5, 0)); },
          [](ViewableModel& m) { return m.GetNumAtoms() == 9 && m.GetAtom(8)->GetXYZ().x == 5.0; }},
+        {"add atom of a type", 0,
+         [](ViewableModel& m) { return BuildLabelAtInsertionPoint(m, "C Carbocation", Point3D(4, 4, 0)); },
+         [](ViewableModel& m) {
+             const Atom* added = m.GetAtom(m.GetNumAtoms() - 1);
+             return m.GetNumAtoms() == 9 && added->GetAtomType() && added->GetXYZ().x == 4.0;
+         }},
         {"add atoms", 0, [](ViewableModel& m) { return BuildLabelAtInsertionPoint(m, "CH3CH2OH", Point3D(9, 0, 0)); },
          [](ViewableModel& m) { return m.GetNumAtoms() == 17; }},
+        {"insert compound", 2,
+         [](ViewableModel& m) {
+             ViewableModel water;
+             water.ApplyAtomLabel("H2O", Point3D());
+             Compound stored;
+             WriteToCompound(water, stored, 2, true, true, 0);
+             BuildCommand paste(m, "Paste");
+             ErrCode e = InsertCompound(m, stored, nullptr, nullptr);
+             return e;
+         },
+         [](ViewableModel& m) {
+             int oxygens = 0;
+             for (const Atom* atom : m.GetAtoms()) oxygens += atom->GetSymbol() == "O";
+             return oxygens == 1 && !BySerial(m, 2)->GetSymbol().empty();
+         }},
+        {"rebuild from atom", 0,
+         [](ViewableModel& m) {
+             BuildCommand command(m, "Rebuild");
+             return m.RebuildAtomsFrom(m.GetAtom(0), m.GetNumAtoms());
+         },
+         [](ViewableModel& m) { return m.GetAtom(0)->GetAtomType() == nullptr; }},
     };
     for (const Case& c : cases) {
         ViewableModel model;
         model.GetBuildingOptionsRecord().autoRectify = 0;
+        Ethane(model); // typed
         model.GetBuildingOptionsRecord().autoCleanup = 0;
-        Ethane(model);
         if (c.selectedSerial) model.SelectAtom(BySerial(model, c.selectedSerial), true);
         const std::string before = NativeBytes(model);
         ASSERT_EQ(c.run(model), 0) << c.name << " " << GetStoredError().text;
@@ -112,7 +145,7 @@ TEST_F(TextEntryCommands, BadTextsChangeNothing) {
     for (const Case& c : cases) {
         ViewableModel model;
         Ethane(model);
-        model.SelectAtom(BySerial(model, 5), true);
+        model.SelectAtom(BySerial(model, 2), true);
         const std::string before = NativeBytes(model);
         ResetStoredError();
         EXPECT_NE(ReplaceSelectionCommand(model, c.text), 0) << c.text.substr(0, 20);
@@ -130,6 +163,34 @@ TEST_F(TextEntryCommands, BadTextsChangeNothing) {
     TrimLeadingSpace(label);
     TrimTrailingSpace(label);
     EXPECT_EQ(label, "CH3");
+}
+
+// With automatic rectification and type clean-up an edit of a marked atom rebuilds its hydrogens for the
+// new element or charge (one undo step that gives the model back).
+TEST_F(TextEntryCommands, EditsRebuildTheHydrogensOfTheMarkedAtoms) {
+    struct Case {
+        const char* text;
+        const char* symbol;
+        int hydrogens;
+        int atoms;
+    };
+    const Case cases[] = {{"N", "N", 2, 7}, {"O", "O", 1, 6}, {"+", "C", 2, 7}, {"Cl", "Cl", 0, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ViewableModel model;
+        Ethane(model);
+        Atom* carbon = BySerial(model, 2);
+        model.SelectAtom(carbon, true);
+        const std::string before = NativeBytes(model);
+        ASSERT_EQ(ReplaceSelectionCommand(model, c.text), 0) << GetStoredError().text;
+        EXPECT_EQ(carbon->GetSymbol(), c.symbol);
+        int hydrogens = 0;
+        for (int i = 0; i < carbon->GetNumBonds(); ++i) hydrogens += carbon->GetNeighbour(i)->GetSymbol() == "H";
+        EXPECT_EQ(hydrogens, c.hydrogens);
+        EXPECT_EQ(model.GetNumAtoms(), c.atoms);
+        model.GetUndoSystem().Undo(1);
+        EXPECT_EQ(NativeBytes(model), before);
+    }
 }
 
 } // namespace

@@ -41,12 +41,13 @@ std::string Scratch(const std::string& name) {
     return testing::TempDir() + "/veranth_linear_" + std::to_string(getpid()) + "_" + name;
 }
 
-// The peers check a sample of their sets (every tenth SMILES, every twentieth in the many times slower
-// sanitizer build; every fourth CML file), which keeps each kind of structure in it and the tests short;
+// The peers check a sample of their sets (every tenth SMILES, every hundredth in the sanitizer build, where
+// each InChI read starts a child of a process with the sanitizers' large shadow memory; every fourth CML
+// file), which keeps each kind of structure in it and the tests short;
 // VERANTH_FULL_PEER_SETS=1 takes them all.
 int SampleStride() {
     const char* full = std::getenv("VERANTH_FULL_PEER_SETS");
-    return full && std::string(full) == "1" ? 1 : testsupport::kUnderAddressSanitizer ? 20 : 10;
+    return full && std::string(full) == "1" ? 1 : testsupport::kUnderAddressSanitizer ? 100 : 10;
 }
 
 std::string Script() { return std::string(VERANTH_TEST_DATA) + "/../../tools/peers/check_linear.py"; }

@@ -23,6 +23,7 @@
 #include "exchange/drawing/PLXDocument.h"
 #include "formats/linear/SMILESParser.h"
 #include "formats/text/CTText.h"
+#include "tests/support/Budget.h"
 #include "tests/support/SmdSample.h"
 #include "formats/text/InChI.h"
 
@@ -58,22 +59,10 @@ void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(bl
 void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace {
-// Whether `work` returns true in a child process that ends by itself within `seconds`.
+// Whether `work` returns true in a child process within `seconds` of processor time (the limit grows under the
+// sanitizers, as their checks slow every step alike), whatever else the machine is doing.
 bool FinishesWithin(double seconds, const std::function<bool()>& work) {
-    const pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) _exit(work() ? 0 : 1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return testsupport::RunWithin({0, static_cast<unsigned>(seconds)}, work) == "ok";
 }
 
 constexpr double kLimitSeconds = 20.0;

@@ -117,7 +117,7 @@ TEST_F(CoreFiltersHost, RDKitReadsTheSavedSamplesToTheSameProperties) {
 }
 
 // The whole cdk2 set saves back as it did when each record was taken in on its own (the expected file was
-// written that way), and three copies of it give the same records three times, numbered on, with atoms
+// written that way; the records' titles are kept), and three copies of it give the same records three times, numbered on, with atoms
 // numbered 1 to their count and one group per record.
 TEST_F(CoreFiltersHost, CopiesOfAnSDSetOpenAsTheSetDoes) {
     if (!std::filesystem::exists(kCdk2)) GTEST_SKIP() << kCdk2 << " missing (rdkit-data)";
@@ -143,7 +143,7 @@ TEST_F(CoreFiltersHost, CopiesOfAnSDSetOpenAsTheSetDoes) {
         << err.str();
     EXPECT_EQ(WithoutDates(Answer(getData)), tripled + "\n");
     for (const char* answer : {"Atoms.Count = 5904\n", "Atoms.Item(0).SN = 1\n", "Atoms.Item(5903).SN = 5904\n",
-                               "Groups.Count = 141\n", "Groups.Item(140).Name = Unnamed M141\n"})
+                               "Groups.Count = 141\n", "Groups.Item(140).Name = ZINC03831630 M141\n"})
         EXPECT_NE(out.str().find(answer), std::string::npos) << answer << out.str().substr(0, 400);
 }
 
@@ -162,14 +162,13 @@ TEST_F(CoreFiltersHost, RecordsOfSeveralFragmentsOpenAsOneGroupEach) {
             found.push_back(text.substr(text.rfind('\n', at) + 1, 6));
         return found;
     };
-    // (The salt's two ions come back bonded: the import's own doing, the same for each copy.)
+    // Every record keeps its atoms and bonds: the salt's two ions (both at the origin) gain no bond.
     const std::vector<std::string> found = counts(saved);
     ASSERT_EQ(found.size(), 6u) << saved.substr(0, 2000);
-    for (std::size_t k : {0u, 2u}) {
+    for (std::size_t k = 0; k < 3; ++k) {
         EXPECT_EQ(found[k], counts(input)[k]) << k;
         EXPECT_EQ(found[k + 3], counts(input)[k]) << k;
     }
-    EXPECT_EQ(found[4], found[1]);
     const std::vector<Items> back = SDItems(saved);
     ASSERT_EQ(back.size(), 6u);
     for (std::size_t k = 0; k < back.size(); ++k) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/host/HostFixture.h"
@@ -52,6 +53,40 @@ TEST_F(CoreRoadHost, PagesOpenMolfilesAndSMILESAsTheirOwnStructures) {
     ASSERT_EQ(RunPath(kPages + "ethanol_src.html", {"Data(\"chemical/x-mdl-molfile\")=\"" + molfile + "\"", inchi}), 0)
         << err.str();
     EXPECT_NE(out.str().find(inchi + " = " + kBenzene), std::string::npos) << out.str();
+}
+
+// Molecules of one heavy atom each have no coordinates to read bonds from: a salt, two methanes, two waters
+// and the ions beside a water come in (with their hydrogens) and go out as they were given, never bonded
+// to one another; nor are atoms bonded that a source listing every bond leaves unbonded.
+TEST_F(CoreRoadHost, UnbondedAtomsStayUnbondedWhereTheSourceListsItsBonds) {
+    const std::string smiles = "GetData \"chemical/x-daylight-smiles\"";
+    struct Case {
+        const char* given;
+        int atoms, bonds;
+    };
+    for (const Case& c : {Case{"[Na+].[Cl-]", 2, 0}, Case{"C.C", 10, 8}, Case{"O.O", 6, 4}, Case{"[K+].[Br-].O", 5, 2}}) {
+        ASSERT_EQ(RunPath(kPages + "ethanol_src.html",
+                          {std::string("Data(\"chemical/x-daylight-smiles\")=\"") + c.given + "\"", "Atoms.Count", "Bonds.Count", smiles}),
+                  0)
+            << c.given << "\n" << err.str();
+        EXPECT_EQ(out.str(), "Atoms.Count = " + std::to_string(c.atoms) + "\nBonds.Count = " + std::to_string(c.bonds) + "\n" +
+                                 smiles + " = " + c.given + "\n")
+            << c.given;
+    }
+    // A molfile lists every bond: its ions 2.5 A apart stay apart. CML may leave its bonds out, so a CML
+    // molecule without any has them read from the distances.
+    const std::string molfile = "\n  test\n\n  2  0  0  0  0  0  0  0  0  0999 V2000\n"
+                                "    0.0000    0.0000    0.0000 Na  0  3  0  0  0  0  0  0  0  0  0  0\n"
+                                "    2.5000    0.0000    0.1000 Cl  0  5  0  0  0  0  0  0  0  0  0  0\nM  END\n";
+    const std::string cml = "<molecule xmlns='http://www.xml-cml.org/schema'><atomArray>"
+                            "<atom id='a1' elementType='Na' formalCharge='1' x3='0' y3='0' z3='0'/>"
+                            "<atom id='a2' elementType='Cl' formalCharge='-1' x3='2.5' y3='0' z3='0.1'/>"
+                            "</atomArray></molecule>";
+    for (const auto& [type, text, bonds] : {std::tuple{"chemical/x-mdl-molfile", molfile, 0}, std::tuple{"chemical/x-cml", cml, 1}}) {
+        ASSERT_EQ(RunPath(kPages + "ethanol_src.html", {std::string("Data(\"") + type + "\")=\"" + text + "\"", "Bonds.Count"}), 0)
+            << type << "\n" << err.str();
+        EXPECT_EQ(out.str(), "Bonds.Count = " + std::to_string(bonds) + "\n") << type;
+    }
 }
 
 TEST_F(CoreRoadHost, DamagedFilesAreReportedWithTheFileAndTheLine) {

@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include <string>
+#include <vector>
+
 #include "ModelSetTestModel.h"
+#include "compat/text/Text.h"
 #include "model/building/BuiltAtomDihedrals.h"
 #include "model/geometry/PointGeometry.h"
 
@@ -59,6 +63,104 @@ TEST(BuiltAtomDihedralsTest, ALonePairsSectorIsLeftForTheNewAtom) {
         PresetDihedralForLonePairs(x);
         EXPECT_DOUBLE_EQ(x->GetZMatrixDihedral(), c.after);
     }
+}
+
+// A model that keeps the building warnings it is told.
+class WarnedTable : public TestTable {
+public:
+    void OnBuildWarning(std::u16string_view text, Atom*, Atom*, Atom*, Atom*) override {
+        warnings.push_back(compat::text::Narrow(text));
+    }
+    std::vector<std::string> warnings;
+};
+
+// X-D-A-T drawn in the plane with the given y of T and the given types of D-A and A-T; X is defined from
+// D, A and T as a dihedral.
+Atom* Chain(WarnedTable& model, double tY, std::int32_t middleType, std::int32_t endType) {
+    model.Build({"C", "C", "C", "C"}, {{0, 1}, {1, 2}, {2, 3}});
+    const double y[4] = {0.0, 1.0, 1.0, tY};
+    for (int i = 0; i < 4; ++i) model.GetAtom(i)->SetXYZ(Point3D(i * 1.0, y[i], 0.0));
+    FindBondBetween(model.GetAtom(1), model.GetAtom(2))->SetBondType(middleType);
+    FindBondBetween(model.GetAtom(2), model.GetAtom(3))->SetBondType(endType);
+    Atom* x = model.GetAtom(0);
+    x->SetDistanceAtom(model.GetAtom(1));
+    x->SetAngleAtom(model.GetAtom(2));
+    x->SetDihedralAtom(model.GetAtom(3));
+    x->SetDihedralKind(0);
+    return x;
+}
+
+// Single bonds drawn cis give an arbitrary 60 degrees, reported, and the next such choice takes the other
+// sign; drawn trans they give 180; next to a double bond beyond a single one 120 (the single end's far atom
+// carries no multiple bond); a double bond inside a 6-ring gives 0.
+TEST(BuiltAtomDihedralsTest, ChosenDihedralsFollowTheDrawingAndAlternateArbitraryOnes) {
+    ResetArbitraryDihedralSign();
+    WarnedTable model;
+    Atom* x = Chain(model, 0.0, kBondSingle, kBondSingle);
+    ChooseDihedral(x, false, model, nullptr);
+    EXPECT_DOUBLE_EQ(x->GetZMatrixDihedral(), 60.0);
+    ChooseDihedral(x, false, model, nullptr);
+    EXPECT_DOUBLE_EQ(x->GetZMatrixDihedral(), -60.0);
+    EXPECT_EQ(model.warnings, (std::vector<std::string>(2, "Warning: Arbitrary dihedral chosen for C-C-C-C")));
+
+    WarnedTable trans;
+    x = Chain(trans, 2.0, kBondSingle, kBondSingle);
+    ChooseDihedral(x, false, trans, nullptr);
+    EXPECT_DOUBLE_EQ(x->GetZMatrixDihedral(), 180.0);
+    WarnedTable beyond;
+    x = Chain(beyond, 2.0, kBondSingle, kBondDouble);
+    ChooseDihedral(x, false, beyond, nullptr);
+    EXPECT_DOUBLE_EQ(std::fabs(x->GetZMatrixDihedral()), 120.0);
+    EXPECT_TRUE(trans.warnings.empty());
+
+    WarnedTable ring;
+    ring.Build({"C", "C", "C", "C", "C", "C"}, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}});
+    for (int i = 0; i < 6; ++i) ring.GetAtom(i)->SetXYZ(Point3D(std::cos(i * 1.0472), std::sin(i * 1.0472), 0.0));
+    FindBondBetween(ring.GetAtom(1), ring.GetAtom(2))->SetBondType(kBondDouble);
+    for (Atom* atom : ring.GetAtoms()) atom->workMark = 1;
+    x = ring.GetAtom(0);
+    x->SetDistanceAtom(ring.GetAtom(1));
+    x->SetAngleAtom(ring.GetAtom(2));
+    x->SetDihedralAtom(ring.GetAtom(3));
+    x->SetZMatrixDihedral(99.0);
+    ChooseDihedral(x, false, ring, nullptr);
+    EXPECT_DOUBLE_EQ(x->GetZMatrixDihedral(), 0.0);
+}
+
+// The side of X from the drawing's stereo bonds at C: A at 0, T at 120 and X at 240 degrees, only C-X a
+// wedge (code 7) that starts at C: -1; drawn from X: +1; no stereo bond: 3. Two wedges on a ligand with
+// three bonds and on one with a single bond: only the latter counts.
+TEST(BuiltAtomDihedralsTest, DecidedSidesFollowTheWedges) {
+    const SideLigand a{0, 0, 1, 0};
+    const SideLigand none{};
+    EXPECT_EQ(DecideSideFromDrawing({1, 7, 1, 240}, a, {0, 0, 1, 120}, none, false, true), -1);
+    EXPECT_EQ(DecideSideFromDrawing({-1, 7, 1, 240}, a, {0, 0, 1, 120}, none, false, true), 1);
+    EXPECT_EQ(DecideSideFromDrawing({0, 0, 1, 240}, a, {0, 0, 1, 120}, none, false, true), 3);
+    const int tAlone = DecideSideFromDrawing({0, 0, 3, 240}, a, {-1, 7, 1, 120}, none, false, true);
+    EXPECT_EQ(tAlone, 1);
+    EXPECT_EQ(DecideSideFromDrawing({1, 7, 3, 240}, a, {-1, 7, 1, 120}, none, false, true), tAlone);
+    // The model's bonds carry no stereo code: its atoms' sides stay undecided.
+    TestTable model;
+    model.Build({"C", "C", "C", "C"}, {{0, 1}, {0, 2}, {0, 3}});
+    EXPECT_EQ(DecideSide(model.GetAtom(1), model.GetAtom(0), model.GetAtom(2), model.GetAtom(3), true), 3);
+}
+
+// The naming warnings list the atoms' symbols, turned round when the far end has the smaller number.
+TEST(BuiltAtomDihedralsTest, BuildWarningsNameTheAtoms) {
+    WarnedTable model;
+    model.Build({"C", "N", "O", "S"}, {});
+    Atom* c = model.GetAtom(0);
+    Atom* n = model.GetAtom(1);
+    Atom* o = model.GetAtom(2);
+    Atom* s = model.GetAtom(3);
+    ReportBuildWarning(model, "W", c);
+    ReportBuildWarning(model, "W", c, n);
+    ReportBuildWarning(model, "W", n, c);
+    ReportBuildWarning(model, "W", o, n, c);
+    ReportBuildWarning(model, "W", s, o, n, c);
+    ReportBuildWarning(model, "W", c, n, o, s);
+    EXPECT_EQ(model.warnings,
+              (std::vector<std::string>{"W C", "W C-N", "W C-N", "W C-N-O", "W C-N-O-S", "W C-N-O-S"}));
 }
 
 }  // namespace

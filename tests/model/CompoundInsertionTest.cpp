@@ -77,8 +77,15 @@ int OrderBetween(const Atom* a, const Atom* b) {
     }
 }
 
-// The fragment's attachment atom lands on the replaced atom's place and takes its serial number; its
-// bond to the old neighbour has the record's order, and the replaced atom's hydrogen goes with it.
+Atom* BySymbol(TestTable& model, const char* symbol, int skip = 0) {
+    for (Atom* atom : model.GetAtoms())
+        if (atom->GetSymbol() == symbol && skip-- == 0) return atom;
+    return nullptr;
+}
+
+// The fragment's attachment atom takes the replaced atom's serial number and stands where it stood (or is
+// built from the old neighbour at a bond's length when it bonds to it); the bond has the record's order,
+// and the replaced atom goes with its hydrogen.
 TEST(CompoundInsertionTest, AFragmentTakesTheReplacedAtomsPlaceAndNumber) {
     struct Case {
         std::uint8_t code;
@@ -87,23 +94,28 @@ TEST(CompoundInsertionTest, AFragmentTakesTheReplacedAtomsPlaceAndNumber) {
     for (const Case& c : std::vector<Case>{{1, 1}, {2, 2}, {3, 3}, {4, 0}, {5, 0}, {8, -kBondZeroOrder}}) {
         SCOPED_TRACE(c.code);
         TestTable model;
+        model.building.autoCleanup = 0;
         Host(model);
+        Atom* c0 = model.GetAtom(0);
         FragmentCompound oxo;
         oxo.symbols = {"N", "H"};
         oxo.points = {{5, 5, 5}, {6, 5, 5}};
         oxo.bonds = {{0, 1, 1}};
         oxo.attachments = {{0, c.code, 0}};
-        ASSERT_EQ(model.AddCompound(oxo, {2}, {0, 3}, false, false), 0);
-        Atom* n = model.GetAtom(4);
-        EXPECT_EQ(n->GetSymbol(), "N");
+        ASSERT_EQ(model.AddCompound(oxo, {2}, {0, 3}, false, false, false), 0);
+        ASSERT_EQ(model.GetNumAtoms(), 4); // C0, its hydrogen, N and N's hydrogen
+        Atom* n = BySymbol(model, "N");
+        ASSERT_NE(n, nullptr);
         EXPECT_EQ(n->GetSerialNumber(), 3);
-        EXPECT_NEAR(n->GetXYZ().x, 2.2, 1e-9);
-        EXPECT_EQ(model.GetAtom(5)->GetSerialNumber(), 4); // the replaced hydrogen's number is free again
-        EXPECT_EQ(OrderBetween(n, model.GetAtom(0)), c.order);
-        EXPECT_EQ(FindBondBetween(model.GetAtom(0), model.GetAtom(2)), nullptr);
-        EXPECT_NE(model.GetAtom(2)->buildingMark, 0);
-        EXPECT_NE(model.GetAtom(3)->buildingMark, 0); // the replaced carbon's hydrogen goes too
-        EXPECT_EQ(model.GetAtom(0)->buildingMark, 0);
+        EXPECT_EQ(BySymbol(model, "H", 1)->GetSerialNumber(), 4); // the replaced hydrogen's number is free again
+        EXPECT_EQ(OrderBetween(n, c0), c.order);
+        if (c.order == 0) {
+            EXPECT_NEAR(n->GetXYZ().x, 1.1 + 4.0, 1e-9); // not bonded to the model: beside it
+        } else {
+            EXPECT_EQ(n->GetDistanceAtom(), c0);
+            EXPECT_NEAR(n->GetXYZ().DistanceTo(c0->GetXYZ()), n->GetZMatrixDistance(), 1e-9);
+        }
+        for (const Atom* atom : model.GetAtoms()) EXPECT_EQ(atom->buildingMark, 0);
     }
 }
 
@@ -111,13 +123,15 @@ TEST(CompoundInsertionTest, AFragmentTakesTheReplacedAtomsPlaceAndNumber) {
 // bond: single to double to triple; triple stays.
 TEST(CompoundInsertionTest, AttachingTwiceRaisesTheBond) {
     TestTable model;
+    model.building.autoCleanup = 0;
     model.Build({"C", "H"}, {{0, 1}});
     FragmentCompound frag;
     frag.symbols = {"C"};
     frag.points = {{0, 0, 0}};
     frag.attachments = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
-    ASSERT_EQ(model.AddCompound(frag, {}, {0, 0, 0, 0}, false, false), 0);
-    EXPECT_EQ(OrderBetween(model.GetAtom(0), model.GetAtom(2)), 3);
+    Atom* c0 = model.GetAtom(0);
+    ASSERT_EQ(model.AddCompound(frag, {}, {0, 0, 0, 0}, false, false, false), 0);
+    EXPECT_EQ(OrderBetween(c0, BySymbol(model, "C", c0 == BySymbol(model, "C") ? 1 : 0)), 3);
 }
 
 // A plain paste goes to the right of the model and is numbered after it; a document read into an
@@ -128,20 +142,60 @@ TEST(CompoundInsertionTest, PastingAndReadingPlaceAndNumberTheAtoms) {
     frag.points = {{1, 1, 1}, {0.5, 2, 1}, {3, 1, 1}};
     frag.bonds = {{0, 1, 1}, {0, 2, 1}};
     TestTable model;
+    model.building.autoCleanup = 0;
     Host(model);
-    ASSERT_EQ(model.AddCompound(frag, {}, {}, false, false), 0);
+    ASSERT_EQ(model.AddCompound(frag, {}, {}, false, false, false), 0);
     ASSERT_EQ(model.GetNumAtoms(), 7);
-    EXPECT_NEAR(model.GetAtom(5)->GetXYZ().x, 3.3 + 2.0, 1e-9); // the smallest x goes 2.0 beyond
-    std::vector<int> serials;
-    for (int i = 4; i < 7; ++i)
-        serials.push_back(model.GetAtom(i)->GetSerialNumber());
-    EXPECT_EQ(serials, (std::vector<int>{5, 7, 6})); // heavy atoms first, then the hydrogen
+    // Numbered after the model, heavy atoms first: O 5, C 6, then the hydrogen 7.
+    auto bySerial = [&](int serial) {
+        for (Atom* atom : model.GetAtoms())
+            if (atom->GetSerialNumber() == serial) return atom;
+        return static_cast<Atom*>(nullptr);
+    };
+    Atom* o = bySerial(5);
+    Atom* h = bySerial(7);
+    Atom* c = bySerial(6);
+    ASSERT_TRUE(o && h && c);
+    EXPECT_EQ(o->GetSymbol() + h->GetSymbol() + c->GetSymbol(), "OHC");
+    // Beside the model: the smallest x 4.0 beyond its largest, centred on y and z, shape unchanged.
+    EXPECT_NEAR(h->GetXYZ().x, 3.3 + 4.0, 1e-9);
+    EXPECT_NEAR(o->GetXYZ().y + h->GetXYZ().y + c->GetXYZ().y, 0.0, 1e-9);
+    EXPECT_NEAR(o->GetXYZ().z + h->GetXYZ().z + c->GetXYZ().z, 0.0, 1e-9);
+    EXPECT_NEAR(c->GetXYZ().x - o->GetXYZ().x, 2.0, 1e-9);
 
     TestTable empty;
+    empty.building.autoCleanup = 0;
     frag.serials = {10, 11, 12};
-    ASSERT_EQ(empty.AddCompound(frag, {}, {}, false, false), 0);
+    ASSERT_EQ(empty.AddCompound(frag, {}, {}, false, false, false), 0);
     EXPECT_EQ(empty.GetAtom(0)->GetXYZ().x, 1.0);
     EXPECT_EQ(empty.GetAtom(2)->GetSerialNumber(), 12);
+}
+
+// The selected atom is what a label expansion replaces: the fragment bonds to its neighbour with the
+// record's order, and the atoms that hung only on it go with it.
+TEST(CompoundInsertionTest, ALabelExpansionReplacesTheSelectedAtom) {
+    TestTable model;
+    model.building.autoRectify = 0;
+    model.building.autoCleanup = 0;
+    Host(model);
+    model.GetAtom(2)->selectedMark = 1;
+    FragmentCompound oxo;
+    oxo.symbols = {"O"};
+    oxo.points = {{5, 5, 5}};
+    oxo.attachments = {{0, 2, 0}};
+    ASSERT_EQ(model.RunLabelExpansion(oxo, false), 0);
+    ASSERT_EQ(model.GetNumAtoms(), 3); // C0, its hydrogen and the oxygen; C2 and its hydrogen are gone
+    Atom* o = model.GetAtom(2)->GetSymbol() == "O" ? model.GetAtom(2) : nullptr;
+    for (Atom* atom : model.GetAtoms())
+        if (atom->GetSymbol() == "O") o = atom;
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->GetSerialNumber(), 3);
+    // Placed from its neighbour at a bond's length (it came in at the replaced atom's place, 2.2 from C0).
+    EXPECT_EQ(o->GetDistanceAtom(), model.GetAtom(0));
+    EXPECT_NEAR(o->GetXYZ().DistanceTo(model.GetAtom(0)->GetXYZ()), o->GetZMatrixDistance(), 1e-9);
+    EXPECT_LT(o->GetZMatrixDistance(), 2.0);
+    EXPECT_EQ(OrderBetween(o, model.GetAtom(0)), 2);
+    for (const Atom* atom : model.GetAtoms()) EXPECT_EQ(atom->buildingMark, 0);
 }
 
 } // namespace

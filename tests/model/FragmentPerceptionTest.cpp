@@ -286,4 +286,66 @@ TEST(FragmentPerceptionTest, AppendedAtomsGetTheFragmentsTheWholeRunGives) {
     EXPECT_FALSE(dirty.Tree().AddFragmentsOfAppendedAtoms(atoms));
 }
 
+// Appends one after another, with what a reader does to the new fragments in between (relabelling them,
+// which lowers or raises the highest fragment number, moving them into a record group, which leaves the
+// solvent group empty, adding an empty group, deleting a group, taking a fragment out of main): each append numbers and prunes as the
+// whole-model run does, though after the first it no longer walks the fragments already there.
+TEST(FragmentPerceptionTest, SuccessiveAppendsNumberAndPruneAsTheWholeRunDoes) {
+    using Edit = void (*)(GroupTestModel&, const std::vector<Atom*>&);
+    const Edit edits[] = {
+        [](GroupTestModel&, const std::vector<Atom*>& made) { made.front()->GetFragment()->SetLabel("M001"); },
+        [](GroupTestModel& m, const std::vector<Atom*>& made) {
+            ModelGroup* record = NewGroup(m.Tree(), m.Main(), "MOL", "M002");
+            std::vector<ModelFragment*> water;
+            m.Tree().GetSolventFragments(water);
+            for (ModelFragment* fragment : water) m.Tree().MoveObject(fragment, record);
+            for (Atom* atom : made)
+                if (atom->GetFragment()->GetParent() != record) m.Tree().MoveObject(atom->GetFragment(), record);
+        },
+        [](GroupTestModel&, const std::vector<Atom*>& made) { made.back()->GetFragment()->SetLabel("40"); },
+        [](GroupTestModel& m, const std::vector<Atom*>&) { NewGroup(m.Tree(), m.Main(), "Empty", "5"); },
+        [](GroupTestModel& m, const std::vector<Atom*>&) {
+            ModelGroup* gone = NewGroup(m.Tree(), m.Main(), "Gone", "60");
+            NewGroup(m.Tree(), gone, "Inner", "61");
+            m.Tree().DiscardGroup(gone);
+        },
+        [](GroupTestModel& m, const std::vector<Atom*>&) { m.FragmentLabelled("40")->SetLabel("M003"); },
+        [](GroupTestModel& m, const std::vector<Atom*>&) {
+            ModelFragment* away = m.Tree().CreateFragment("Away", "90", false); // out of main again at once
+            m.Tree().MoveObject(away, m.Tree().GetRoot());
+        },
+    };
+    GroupTestModel fast, whole;
+    std::vector<Atom*> made[2];
+    auto append = [&](bool water) {
+        for (int side = 0; side < 2; ++side) {
+            GroupTestModel& m = side == 0 ? fast : whole;
+            made[side] = m.Chain({"C", "N", "C"});
+            if (water)
+                for (Atom* atom : m.Chain({"O", "H", "H"})) made[side].push_back(atom);
+            made[side].push_back(m.Add("S"));
+        }
+        ASSERT_TRUE(fast.Tree().AddFragmentsOfAppendedAtoms(made[0]));
+        whole.Perceive();
+        ASSERT_EQ(fast.DescribeMain(), whole.DescribeMain());
+    };
+    for (GroupTestModel* m : {&fast, &whole}) {
+        m->Chain({"C", "C"});
+        m->Perceive();
+    }
+    int round = 0;
+    for (const Edit edit : edits) {
+        SCOPED_TRACE(++round);
+        append(round != 3); // no water after the solvent group was emptied, so that it goes
+        edit(fast, made[0]);
+        edit(whole, made[1]);
+        ASSERT_EQ(fast.DescribeMain(), whole.DescribeMain());
+    }
+    append(true);
+    const std::string picture = fast.DescribeMain();
+    EXPECT_NE(picture.find("<Fragment 41>"), std::string::npos) << picture;
+    EXPECT_EQ(picture.find("Empty"), std::string::npos) << picture;
+    EXPECT_EQ(picture.find("Gone"), std::string::npos) << picture;
+}
+
 } // namespace

@@ -5,8 +5,7 @@
 #include "ModelCoreTestUtil.h"
 #include "ModelSetTestModel.h"
 #include "model/standins/ISubstructure.h"
-#include "model/standins/LabelBuildingHelpers.h"
-#include "model/standins/ModelBuildingServices.h"
+#include "model/building/LabelBuildingHelpers.h"
 
 namespace {
 
@@ -118,34 +117,29 @@ TEST(LabelBuildingHelpersTest, JoinedThroughBuiltAtom) {
     EXPECT_FALSE(IsJoinedThroughBuiltAtom(model, 0, 4));
 }
 
-class StoppingBuilder : public ModelBuildingServices {
-public:
-    void ClearLabelReplacementList() override { ++clears; }
-    void* PrepareLabelExpansion(ConnectionTable&, std::vector<std::int32_t>&, std::vector<std::int32_t>&,
-                                bool rectify) override {
-        rectifyFlag = rectify;
-        return result;
-    }
-    int clears = 0;
-    bool rectifyFlag = false;
-    void* result = nullptr;
-};
-
-TEST(LabelBuildingHelpersTest, RunLabelExpansionStopsOnThePreparatoryResult) {
-    StoppingBuilder builder;
-    SetModelBuildingServices(&builder);
+// For the label builders an atom made from no substructure belongs to no unit: two such atoms (both links
+// null) share none, while atoms of one occurrence share one, also through their origin atoms.
+TEST(LabelBuildingHelpersTest, LabelUnitsNeedASubstructureLink) {
     TestTable model;
-    int marker = 0;
-    builder.result = &marker;
-    model.building.autoRectify = 0;
-    EXPECT_EQ(model.RunLabelExpansion(model.GetCompound(), 0), &marker);
-    EXPECT_EQ(builder.clears, 1);
-    EXPECT_FALSE(builder.rectifyFlag);
-    builder.result = nullptr;
-    model.building.autoRectify = 1;
-    EXPECT_EQ(model.RunLabelExpansion(model.GetCompound(), 0), nullptr);
-    EXPECT_TRUE(builder.rectifyFlag);
-    SetModelBuildingServices(nullptr);
+    model.Build({"C", "C", "C", "C"}, {});
+    Atom* a = model.GetAtom(0);
+    Atom* b = model.GetAtom(1);
+    Atom* c = model.GetAtom(2);
+    Atom* d = model.GetAtom(3);
+    EXPECT_TRUE(HaveSameSubstructure(a, b)); // the model's own test: null is an ordinary value
+    EXPECT_FALSE(SameLabelUnit(a, b));
+    EXPECT_FALSE(SubstructureContains(a, b, c));
+    a->SetSubstructure(Sub(0));
+    b->SetSubstructure(Sub(0));
+    c->sourceAtom = b;
+    d->SetSubstructure(NoSubstructure());
+    EXPECT_TRUE(SameLabelUnit(a, b));
+    EXPECT_TRUE(SameLabelUnit(a, c)); // through c's origin
+    EXPECT_FALSE(SameLabelUnit(a, d));
+    EXPECT_TRUE(SubstructureContains(a, b, c));
+    EXPECT_FALSE(SubstructureContains(a, b, d));
+    EXPECT_TRUE(SameOrigin(c, b));
+    for (Atom* atom : model.GetAtoms()) atom->SetSubstructure(nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ModelSetTestModel.h"
 #include "model/building/LabelBackbone.h"
 #include "model/building/LabelExpansionContext.h"
+#include "model/standins/ISubstructure.h"
 
 namespace {
 
@@ -54,14 +55,25 @@ TEST(LabelExpansionTest, LabelOrderKeyHoldsAtZeroInsteadOfWrapping) {
         EXPECT_EQ(LabelOrderKey(index), key) << index;
 }
 
+// One inserted substructure, never destroyed by the atoms that refer to it.
+class OneSubstructure : public ISubstructure {
+public:
+    void AddRef() override {}
+    void Release() override {}
+};
+
 TEST(LabelExpansionTest, LabelPriorityOrdersByOriginUnitAndReplacedMark) {
     TestTable model;
-    // from (0) bonded to p1, p2 and the candidate (3); p1 also bonded to 4, 5 and 6.
+    // from (0) bonded to p1, p2 and the candidate (3); p1 also bonded to 4, 5 and 6; all of one unit.
     model.Build({"C", "C", "C", "C", "H", "H", "H"}, {{0, 1}, {0, 2}, {0, 3}, {1, 4}, {1, 5}, {1, 6}});
+    static OneSubstructure unit;
     Atom* from = model.GetAtom(0);
     Atom* candidate = model.GetAtom(3);
     CalcSortExpandLabelBuilder builder(model, 0);
     const std::uint32_t stays = 0x80000000u;
+    // Atoms made from no substructure share no unit.
+    EXPECT_EQ(builder.GetPriority(candidate, from), stays);
+    for (Atom* atom : model.GetAtoms()) atom->SetSubstructure(&unit);
     EXPECT_EQ(builder.GetPriority(candidate, nullptr), stays);
     EXPECT_EQ(builder.GetPriority(candidate, from), stays + 4096);
     model.GetAtom(1)->workMark = 1;
@@ -89,6 +101,7 @@ TEST(LabelExpansionTest, LabelPriorityOrdersByOriginUnitAndReplacedMark) {
     builder.labelOrder = true;
     candidate->SetIndex(100000);
     EXPECT_EQ(builder.GetPriority(candidate, nullptr), stays);
+    for (Atom* atom : model.GetAtoms()) atom->SetSubstructure(nullptr);
 }
 
 void Double(TestTable& model, int a, int b) {

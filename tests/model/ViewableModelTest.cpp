@@ -71,6 +71,37 @@ protected:
 
 // --- selection ---
 
+// Toggling with propagation: a selected atom takes along its bonds to selected atoms; deselecting it with
+// automatic rectification gives up its selected hydrogens too. A bond's toggle brings its ends along.
+TEST_F(ViewableModelTest, TogglingAnAtomTakesItsBondsAndRectifiersAlong) {
+    ViewableModel model;
+    std::vector<Atom*> a = AddAtoms(model, 4);
+    Atom* c = a[0];
+    for (int i = 1; i < 4; ++i) {
+        a[i]->SetSymbol("H");
+        a[i]->rectifyingMark = 1;
+        model.CreateBond(c, a[i]);
+    }
+    model.m_rectificationDirty = true;
+    model.UpdateRectificationFlags();
+    model.ToggleAtomSelection(a[1], true);
+    model.ToggleAtomSelection(c, true);
+    EXPECT_TRUE(model.IsBondSelected(FindBondBetween(c, a[1]), false));
+    EXPECT_FALSE(model.IsBondSelected(FindBondBetween(c, a[2]), false));
+    model.ToggleBondSelection(FindBondBetween(c, a[2]));
+    EXPECT_TRUE(model.IsAtomSelected(a[2], false));
+    model.ToggleAtomSelection(c, true);
+    for (Atom* atom : a) EXPECT_FALSE(model.IsAtomSelected(atom, false)) << atom->GetSerialNumber();
+    EXPECT_EQ(model.GetNumBondsSelected(true), 0);
+    // Without automatic rectification the hydrogen stays.
+    model.GetBuildingOptionsRecord().autoRectify = 0;
+    model.ToggleAtomSelection(a[1], true);
+    model.ToggleAtomSelection(c, true);
+    model.ToggleAtomSelection(c, true);
+    EXPECT_TRUE(model.IsAtomSelected(a[1], false));
+    EXPECT_FALSE(model.IsBondSelected(FindBondBetween(c, a[1]), false));
+}
+
 TEST_F(ViewableModelTest, SelectingCountsOnceAndNotifiesOnlyOnChange) {
     RecordingModel model;
     auto atoms = AddAtoms(model, 2, true);

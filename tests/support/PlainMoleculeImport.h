@@ -33,7 +33,7 @@ public:
         return n;
     }
     bool Has3DCoordinates(const mkMolecule&) const override { return true; }
-    std::unique_ptr<ModelConvertor> MakeConvertor(mkMolecule& molecule, bool) override {
+    std::unique_ptr<ModelConvertor> MakeConvertor(mkMolecule& molecule, bool, const MoleculeImportOptions&) override {
         return std::make_unique<Convertor>(molecule);
     }
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Judges the control's SD filter beside RDKit: each set opens through veranthhost (a page whose SRC is the
 file), is saved back with GetData "chemical/x-mdl-sdfile", and RDKit reads the input and the saved text; every
-record must come back, in order, with a property dictionary equal to the input's.
+record must come back, in order, with a property dictionary equal to the input's and its title (or the MOLNAME
+item's value, which names the record's group).
 
   check_sd_filter.py HOST LIBRARY [SET.sdf...]
       HOST is the veranthhost program, LIBRARY the control module (libveranthctl.so). Without sets, the
@@ -28,12 +29,22 @@ CLASSID = "clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF"
 STEP = 'GetData "chemical/x-mdl-sdfile"'
 
 
-def properties(text):
+def properties(text, as_saved=False):
+    """Each record's data items and its title; `as_saved` gives the title a save writes: the MOLNAME item's
+    value when there is one, else the record's own title, else "Unnamed"."""
     supplier = Chem.SDMolSupplier()
     supplier.SetData(text, sanitize=False, removeHs=False)
     records = []
     for mol in supplier:
-        records.append(None if mol is None else {k: str(v) for k, v in mol.GetPropsAsDict(False, False).items()})
+        if mol is None:
+            records.append(None)
+            continue
+        items = {k: str(v) for k, v in mol.GetPropsAsDict(False, False).items()}
+        title = mol.GetProp("_Name") if mol.HasProp("_Name") else ""
+        if as_saved:
+            named = [v for k, v in items.items() if k.lower() == "molname" and v]
+            title = named[0] if named else (title if title.strip() else "Unnamed")
+        records.append(dict(items, _Name=title))
     return records
 
 
@@ -66,7 +77,7 @@ def main(argv):
             with open(path, "rb") as f:
                 source = f.read().decode("latin-1")
             saved, messages = save_through_control(host, folder, path)
-            want, got = properties(source), properties(saved)
+            want, got = properties(source, as_saved=True), properties(saved)
             shown = 0
             good = 0
             for k, expected in enumerate(want):
@@ -78,7 +89,7 @@ def main(argv):
                     print("  %s record %d: %s\n    wanted %s" % (os.path.basename(path), k + 1, actual, expected))
                     shown += 1
             extra = max(0, len(got) - len(want))
-            print("%s: %d of %d records with equal properties%s%s" % (
+            print("%s: %d of %d records with equal properties and titles%s%s" % (
                 os.path.basename(path), good, len(want), ", %d extra" % extra if extra else "",
                 ("; the control said: " + messages.strip()[:300]) if messages.strip() else ""))
             passed += good
