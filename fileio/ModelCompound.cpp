@@ -851,6 +851,9 @@ ErrCode BuildModelFromCompound(ViewableModel& model, const Compound& compound) {
     std::iota(whole.begin(), whole.end(), 0);
     if (ErrCode err = model.AddCompound(compound, whole, {}, true, true, false)) return err;
     const Compound& records = compound;
+    // A stored solvent surface is recomputed over a box widened by the atoms' cached radii, which the new
+    // atoms do not have yet.
+    model.UpdateAtomTypeColors(true);
     if (ErrCode err = model.GetSurfaceSet().LoadGeometry(records)) return err;
     // What nothing here consumed stays with the model and is written back with it.
     static const std::set<std::uint32_t> consumed = {
