@@ -93,6 +93,7 @@ public:
     }
     ~Scene() {
         view.reset();
+        document.Close(); // frees the model
         ResetPortStack();
     }
 

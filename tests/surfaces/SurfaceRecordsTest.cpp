@@ -195,6 +195,8 @@ TEST(CubeFileReaderTest, DamagedAndHostileFilesFailWithAMessage) {
           Case{"atom lines missing", " c\n c\n 3 0 0 0\n 1 1 0 0\n 1 0 1 0\n 1 0 0 1\n 1 0 0 0 0\n", "atom"},
           Case{"a billion points", " c\n c\n 1 0 0 0\n 1000 1 0 0\n 1000 0 1 0\n 1000 0 0 1\n 1 0 0 0 0\n 1\n",
                "too large"},
+          Case{"an axis without points beside huge ones",
+               " c\n c\n 0 0 0 0\n -100000 1 0 0\n 1000000 0 1 0\n 0 0 0 1\n 1\n", "no points"},
           Case{"a grid the file cannot hold", " c\n c\n 1 0 0 0\n 500 1 0 0\n 500 0 1 0\n 2 0 0 1\n 1 0 0 0 0\n 1\n",
                "ends before"}}) {
         error.clear();
