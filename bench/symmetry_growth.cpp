@@ -132,7 +132,7 @@ Graph ClosedSheet(int width, int height) {
 std::vector<Graph> Shapes() {
     std::vector<Graph> shapes;
     // Rings and twin-methyl chains of 4,000 atoms as well: their tie-break numbers more classes than a
-    // round's word holds, and runs again with wide rounds.
+    // round's word holds, and the rounds from there order by class and neighbour sum apart.
     for (int n : {500, 1000, 2000, 4000})
         shapes.push_back(Ring(n));
     for (int n : {1250, 2500, 5000})

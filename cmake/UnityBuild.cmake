@@ -103,6 +103,7 @@ set(VERANTH_UNITY_APART
   tests/host/PerceptionHostTest.cpp
   tests/host/SampleControlTest.cpp
   tests/model/AtomTypeSetterTest.cpp
+  tests/model/SecondaryStructureTest.cpp
   tests/model/LabelExpansionTest.cpp
   tests/model/CompoundInsertionTest.cpp
   tests/model/BuildingOrderTest.cpp

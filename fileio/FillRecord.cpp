@@ -2,8 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <map>
 
+#include "compat/text/Text.h"
+
+#include "fileio/FilterAtomTypeTable.h"
 #include "fileio/HVWFilter.h"
+#include "fileio/filters/RecordText.h"
+#include "model/standins/ModelPerception.h"
+#include "platform/FileIO.h"
 #include "model/containers/ViewableModel.h"
 #include "model/geometry/PointGeometry.h"
 #include "model/groups/BioUnit.h"
@@ -72,12 +80,21 @@ void OrderRecordAtoms(std::vector<Atom*>& recordAtoms, ViewableModel& model, con
     for (Atom* atom : model.GetAtoms())
         if (!Excluded(model, record, atom)) recordAtoms.push_back(atom);
     if (option == 4) return;
-    if (option == 1)
+    if (option == 1) {
         std::sort(recordAtoms.begin(), recordAtoms.end(), OutputLess);
-    else if (option == 3)
-        std::sort(recordAtoms.begin(), recordAtoms.end(), CompareAtomsByFragment);
-    else
+    } else if (option == 3) {
+        // Fragments in the order of their first atom in the model, so that the order does not depend on
+        // where the fragments lie in memory; within one, by serial number.
+        std::map<const ModelFragment*, std::int32_t> first;
+        for (const Atom* atom : model.GetAtoms()) first.emplace(atom->GetFragment(), atom->GetIndex());
+        std::stable_sort(recordAtoms.begin(), recordAtoms.end(), [&](const Atom* a, const Atom* b) {
+            const std::int32_t fa = first[a->GetFragment()], fb = first[b->GetFragment()];
+            if (fa != fb) return fa < fb;
+            return a->GetSerialNumber() < b->GetSerialNumber();
+        });
+    } else {
         std::sort(recordAtoms.begin(), recordAtoms.end(), CompareAtomsBySerial);
+    }
 }
 
 Atom* PickNextZMatrixAtom(ViewableModel& model, const ModelFileRecord& record) {
@@ -269,7 +286,7 @@ void FillRecordBonds(ModelFileRecord& record, ViewableModel& model, const std::v
     (void)model;
 }
 
-ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std::u16string_view) {
+ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std::u16string_view tableFile) {
     atomToRecord.clear();
     recordAtoms.clear();
     record.atomCount = model.GetNumAtoms();
@@ -346,7 +363,7 @@ ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
     if (record.residueNameList.capacity() > 0) {
         record.residueNameList.clear();
         record.atomResidueNames.assign(nAtoms, std::string());
-        record.atomResidueNumbers.assign(nAtoms, 0);
+        record.atomResidueNumbers.assign(nAtoms, -1); // -1: in no residue
         record.atomChainNames.assign(nAtoms, std::string());
         record.atomBackboneFlags.assign(nAtoms, false);
         if (ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy()) {
@@ -382,6 +399,31 @@ ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
     for (std::size_t k = 0; k < record.bondKinds.size() && k < record.bondOrders.size(); ++k)
         record.bondKinds[k] = record.bondOrders[k] == 1 ? 1 : record.bondOrders[k] == 4 ? 4 : 0;
     record.compound = model.GetCompound();
+    if (!record.typeTexts.empty())
+        if (ErrCode err = TypeAtomsForFormat(model, record, recordAtoms, tableFile)) return err;
+    return 0;
+}
+
+ErrCode TypeAtomsForFormat(ViewableModel& model, ModelFileRecord& record, const std::vector<Atom*>& recordAtoms,
+                           std::u16string_view tableName) {
+    const std::size_t n = std::min(recordAtoms.size(), record.typeTexts.size());
+    for (std::size_t i = 0; i < n; ++i) record.typeTexts[i] = recordAtoms[i]->GetSymbol();
+    if (tableName.empty()) return 0;
+    std::string path;
+    if (ErrCode err = SupportTablePath(tableName, path)) return err;
+    if (!FileExists(compat::text::Widen(path))) return 0;
+    FilterAtomTypeTable table(path);
+    if (!table.LoadTypes()) return 0;
+    std::vector<const AtomTypeEntry*> types;
+    try {
+        types = TypeAtomsWithTable(model, table);
+    } catch (const std::exception& failure) {
+        return SetErrorText(kErrCodeCustomMessage, failure.what());
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto index = static_cast<std::size_t>(recordAtoms[i]->GetIndex());
+        if (index < types.size() && types[index]) record.typeTexts[i] = types[index]->Name;
+    }
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/ErrorCodes.h"
@@ -30,3 +31,10 @@ bool CompareAtomsBySerial(const Atom* a, const Atom* b);
 // Marks the structure's columns as wanted (a list given one element is filled for every atom or bond):
 // coordinates, element symbols, charges, the two bond atom lists, bond order codes and bond types.
 void WantStructureColumns(ModelFileRecord& record);
+
+// The format type texts of the record's atoms: the name of the row of the support table `tableName` (in the
+// "Vrt Items" folder) that the rule-based typer gives each atom, or the atom's element symbol when no row
+// fits, the table is empty or missing, or no table is named. 0, the support folder search's error, or a
+// stored error when the typer is not installed.
+ErrCode TypeAtomsForFormat(ViewableModel& model, ModelFileRecord& record, const std::vector<Atom*>& recordAtoms,
+                           std::u16string_view tableName);

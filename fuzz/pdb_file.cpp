@@ -10,13 +10,6 @@
 
 namespace {
 
-std::size_t CountAtoms(const ExGroup& g) {
-    std::size_t n = 0;
-    for (const ExObject* c : g.Children())
-        n += c->GetKind() == kExAtom ? 1 : (c->GetKind() >= kExGroup ? CountAtoms(*static_cast<const ExGroup*>(c)) : 0);
-    return n;
-}
-
 // The atoms the writer writes: those of the models when the tree holds models (atoms before the first MODEL
 // record belong to none), else all.
 std::size_t WrittenAtoms(const ExMacroMol& tree) {
@@ -25,9 +18,9 @@ std::size_t WrittenAtoms(const ExMacroMol& tree) {
     for (const ExObject* c : tree.Children())
         if (c->GetKind() == kExMacroMol) {
             models = true;
-            inModels += CountAtoms(*static_cast<const ExGroup*>(c));
+            inModels += CountSubtreeAtoms(*static_cast<const ExGroup*>(c));
         }
-    return models ? inModels : CountAtoms(tree);
+    return models ? inModels : CountSubtreeAtoms(tree);
 }
 
 } // namespace
@@ -47,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::string line; std::getline(lines, line);)
         if (line.size() > ExReader::kMaxLine) return 0;
     const std::size_t written = WrittenAtoms(*tree);
-    if (written > 0 && (!reread || CountAtoms(*reread) != written)) std::abort();
+    if (written > 0 && (!reread || CountSubtreeAtoms(*reread) != written)) std::abort();
     return 0;
 }

@@ -206,7 +206,9 @@ int ModelDyn3DObjView::VisitBond(Bond& bond) {
     ModelDisplayProperties record = EffectiveRecord(bond);
     if (IsBackboneMode(ModeOf(record))) {
         BioChainManager* chains = model->GetBioChainManager();
-        const auto& chainOnly = chains ? chains->GetBiopolymerGroups() : std::set<ModelGroup*>{};
+        // Both branches name a set, so no copy is made per bond (a temporary on one side would copy the set).
+        static const std::set<ModelGroup*> kNoGroups;
+        const std::set<ModelGroup*>& chainOnly = chains ? chains->GetBiopolymerGroups() : kNoGroups;
         ModelGroup* g1 = a1->GetEnclosingGroup();
         ModelGroup* g2 = a2->GetEnclosingGroup();
         if ((g1 && chainOnly.count(g1)) || (g2 && chainOnly.count(g2)) ||

@@ -513,3 +513,20 @@ tris-
 "Tinker MM2.xml"
 "Tinker MM3.xml"
 "Tinker MM3Pro.xml"
+
+# The Gaussian input reader's words.
+[list STRI 604]
+"Variables"
+"Constants"
+"the variable \""
+"\" has no corresponding value"
+
+# The Alchemy bond type words and the words of its count line.
+[list STRI 601]
+"SINGLE  "
+"DOUBLE  "
+"TRIPLE  "
+"AMIDE   "
+"AROMATIC"
+" ATOMS, "
+" BONDS"

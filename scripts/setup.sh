@@ -30,6 +30,8 @@ PACKAGES+=(python3 python3-numpy python3-rdkit rdkit-data python3-networkx pytho
 PACKAGES+=(python3-skimage freesasa)
 # A software-rendering peer for the scene benchmark.
 PACKAGES+=(pymol)
+# A reader of calculation logs, an oracle of the checkpoint tests (the Psi4 fixtures are checked in).
+PACKAGES+=(python3-cclib)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,16 +1,21 @@
 // The model written as an XML model document: the model element's settings, a view element, the group
-// tree under "Backbone" and "Main" with its atoms and bonds, the property columns and the measurements.
-// Of the calculation results only their names and atom positions are written, and no surfaces: the model
-// holds no meshes, grids or orbitals of its own yet. Spectra and attachment records are not written.
+// tree under "Backbone" and "Main" with its atoms and bonds, the property columns, the measurements and the
+// spectra.
+// Of the calculation results their names, atom positions, partial charges and keywords are written, and no
+// surfaces: the model holds no wave functions, meshes, grids or orbitals of its own yet. Attachment records are not written.
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "forcefield/params/AtomTypeEntry.h"
 #include "model/containers/ModelObjectSet.h"
+#include "model/containers/ModelView.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/groups/BioChainManager.h"
@@ -32,6 +37,7 @@
 #include "xmlmodel/VrxMeasurementsTable.h"
 #include "xmlmodel/VrxModel.h"
 #include "xmlmodel/VrxModelConversion.h"
+#include "xmlmodel/VrxSpectrum.h"
 #include "xmlmodel/VrxValueNameTable.h"
 #include "xmlmodel/VrxView.h"
 
@@ -43,11 +49,6 @@ VrxColor FromColorRef(std::uint32_t value) {
     c.c[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
     c.c[2] = static_cast<std::uint8_t>((value >> 16) & 0xFF);
     return c;
-}
-
-// Reals are written so that they read back to the same value; other types in their plain text form.
-const char* RoundTripFormat(std::int32_t type) {
-    return type == kNameValueDouble ? "%.17g" : type == kNameValueFloat ? "%.9g" : nullptr;
 }
 
 class ModelToVrxConverter final : public ModelObjectVisitor {
@@ -63,6 +64,7 @@ public:
             chains->CollectSecondaryStructure(secondary_);
         }
         nextId_ = element_.GetID() + 1;
+        focus_ = dynamic_cast<const IViewFocus*>(model_.GetAttachedView());
         auto view = std::make_unique<VrxView>(nextId_++);
         FillView(*view);
         element_.AddChild(std::move(view));
@@ -75,6 +77,12 @@ public:
             atomElements_.emplace(atom, std::move(made));
         }
         for (std::int32_t i = 0; i < model_.GetNumBonds(); ++i) bondIds_.emplace(model_.GetBond(i), nextId_++);
+        // Each group's first atom in the atom list: groups of one number are written in the order of their
+        // atoms, which is the order the file they came from gave them (their child sets are ordered by
+        // address, which differs from run to run).
+        for (Atom* atom : model_.GetAtoms())
+            for (ModelGroup* g = atom->GetParent(); g && firstAtom_.emplace(g, atom->GetIndex()).second; g = g->GetParent()) {
+            }
         ModelGroupHierarchy* hierarchy = model_.GetGroupHierarchy();
         if (hierarchy) {
             ModelGroup* backbone = hierarchy->GetBackboneGroup();
@@ -85,6 +93,7 @@ public:
         WriteAtomProperties();
         WriteCalculations();
         WriteMeasurements();
+        WriteSpectra();
     }
 
     int VisitFragment(ModelFragment& fragment) override {
@@ -107,6 +116,7 @@ public:
         element->cartCoords = atom.GetXYZ();
         element->charge = atom.GetPartialCharge();
         element->formalCharge = atom.IsFormalChargeSet() ? atom.GetFormalCharge() : atom.GetCharge();
+        if (focus_ && !focus_->IsAtomInFocus(&atom)) element->notInFocus = true;
         written_.insert(element->GetID());
         last_ = std::move(element);
         return 0;
@@ -142,14 +152,17 @@ private:
             auto item = std::make_unique<VrxDataItem>(0);
             item->name = entry.name;
             item->type = VrxValueTypeName(entry.value->GetType());
-            item->value = entry.value->ToString(RoundTripFormat(entry.value->GetType()));
+            item->value = entry.value->ToString(RoundTripRealFormat(entry.value->GetType()));
             element->AddChild(std::move(item));
         }
         std::vector<ModelObject*> children = group.GetChildren();
-        auto rank = [](const ModelObject* o) {
-            if (const auto* a = dynamic_cast<const Atom*>(o)) return std::pair<int, std::int64_t>(0, a->GetIndex());
-            if (const auto* b = dynamic_cast<const Bond*>(o)) return std::pair<int, std::int64_t>(1, b->GetIndex());
-            return std::pair<int, std::int64_t>(2, static_cast<const ModelGroup*>(o)->GetNumber());
+        auto rank = [this](const ModelObject* o) {
+            using Rank = std::tuple<int, std::int64_t, std::int64_t>;
+            if (const auto* a = dynamic_cast<const Atom*>(o)) return Rank(0, a->GetIndex(), 0);
+            if (const auto* b = dynamic_cast<const Bond*>(o)) return Rank(1, b->GetIndex(), 0);
+            const auto* g = static_cast<const ModelGroup*>(o);
+            const auto first = firstAtom_.find(g);
+            return Rank(2, g->GetNumber(), first == firstAtom_.end() ? INT64_MAX : first->second);
         };
         std::stable_sort(children.begin(), children.end(),
                          [&](const ModelObject* a, const ModelObject* b) { return rank(a) < rank(b); });
@@ -199,23 +212,45 @@ private:
                 if (id == atomIds_.end() || !written_.count(id->second) || !column->HasValue(atom)) continue;
                 auto item = std::make_unique<VrxAtomPropertyItem>(nextId_++);
                 item->atom = id->second;
-                item->value = column->GetValueText(atom, RoundTripFormat(column->valueType));
+                item->value = column->GetValueText(atom, RoundTripRealFormat(column->valueType));
                 element->AddChild(std::move(item));
             }
             element_.AddChild(std::move(element));
         }
     }
 
-    // Each calculation's name and atom positions, with the IDs of the atoms they belong to.
+    // Each calculation's name, atom positions, partial charges and MOPAC keywords, with the IDs of the atoms
+    // they belong to.
     void WriteCalculations() {
         const ESCalcResultsList& list = model_.GetCalculationResults();
         const std::size_t n = static_cast<std::size_t>(model_.GetNumAtoms());
         for (std::size_t i = 0; i < list.Count(); ++i) {
-            const ESCalcResults* results = list.At(i);
+            const ESCalcResults* results = list.At(static_cast<std::int64_t>(i));
             auto element = std::make_unique<VrxElectStructureCalc>(nextId_++);
             element->calcName = results->name;
             for (Atom* atom : model_.GetAtoms()) element->calcAtoms.push_back(static_cast<std::int32_t>(atomIds_[atom]));
-            if (results->atomPositions.size() == 3 * n) element->calcAtomicCoordinates = results->atomPositions;
+            if (results->calcPositions.size() == n)
+                for (const Point3D& p : results->calcPositions)
+                    element->calcAtomicCoordinates.insert(element->calcAtomicCoordinates.end(), {p.x, p.y, p.z});
+            if (const NamedProperty* charges = results->Find("Partial Charges");
+                charges && charges->data.size() == n * sizeof(double)) {
+                element->calcPartialCharges.assign(n, 0.0);
+                for (std::size_t k = 0; k < n; ++k) charges->GetElement(&element->calcPartialCharges[k], k, sizeof(double));
+            }
+            if (const NamedProperty* keywords = results->Find("MOPACKeywords"))
+                element->calcMOPACKeywords = keywords->data;
+            element_.AddChild(std::move(element));
+        }
+    }
+
+    // The model's spectra in table order, the current one marked active.
+    void WriteSpectra() {
+        const SpectrumTable& spectra = model_.GetSpectra();
+        for (const SpectrumTable::Entry& entry : spectra.Entries()) {
+            auto element = std::make_unique<VrxSpectrum>(nextId_++);
+            element->spectrumName = entry.name;
+            element->spectrumData = entry.data;
+            element->spectrumActive = entry.name == spectra.GetCurrent();
             element_.AddChild(std::move(element));
         }
     }
@@ -239,7 +274,19 @@ private:
         element_.AddChild(std::move(table));
     }
 
+    // The view's scale, window sizes (its height first), rotation, focus centre and offset, then the model's
+    // view settings.
     void FillView(VrxView& view) {
+        if (const ModelView* shown = model_.GetAttachedView()) {
+            view.viewScaleFactor = shown->zoom;
+            view.viewWidthPixels = shown->viewRect.bottom - shown->viewRect.top;
+            view.viewHeightPixels = shown->viewRect.right - shown->viewRect.left;
+            const hv::MatrixTemplate3D<double> rotation = shown->GetViewRotation();
+            for (std::size_t k = 0; k < 16; ++k) view.viewTransform.m[k] = rotation[k];
+            view.focusSet = true;
+            view.viewFocusCenter = shown->center;
+            view.viewOffset = shown->translation;
+        }
         const ModelDisplaySettings& s = model_.GetDisplaySettings();
         view.depthFading = s.depthFading != 0;
         view.perspective = s.perspective != 0;
@@ -288,6 +335,8 @@ private:
     std::map<const Bond*, std::uint32_t> bondIds_;
     std::set<std::uint32_t> written_;
     std::map<const ModelGroup*, std::uint32_t> groupIds_;
+    std::unordered_map<const ModelGroup*, std::int64_t> firstAtom_;
+    const IViewFocus* focus_ = nullptr;
     std::vector<VrxBond*> bonds_;
     std::map<ModelGroup*, char> secondary_;
 };

@@ -7,6 +7,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "forcefield/params/ParameterSet.h"
@@ -34,6 +36,7 @@
 #include "xmlmodel/VrxMeasurementsTable.h"
 #include "xmlmodel/VrxModel.h"
 #include "xmlmodel/VrxModelConversion.h"
+#include "xmlmodel/VrxSpectrum.h"
 #include "xmlmodel/VrxSurfaceCalculation.h"
 #include "xmlmodel/VrxValueNameTable.h"
 #include "xmlmodel/VrxView.h"
@@ -51,6 +54,7 @@ public:
         version_ = version;
         emptyModel_ = model_.GetNumAtoms() == 0;
         for (const Atom* atom : model_.GetAtoms()) serialOffset_ = std::max(serialOffset_, atom->GetSerialNumber());
+        StoreView();
         CollectAtomIds();
         // Atoms are made in ascending ID order, which is the writer's atom-list order.
         for (std::uint32_t id : atomIds_) GetAtomForID(id);
@@ -61,10 +65,10 @@ public:
         // An atom element where this conversion reads no atoms (in a fragment inside a fragment, say) leaves
         // no atom behind.
         for (std::uint32_t id : atomIds_) {
-            auto it = idMap_.find(id);
-            auto* atom = it == idMap_.end() ? nullptr : dynamic_cast<Atom*>(it->second);
+            auto it = atoms_.find(id);
+            Atom* atom = it == atoms_.end() ? nullptr : it->second;
             if (!atom || filled_.count(atom)) continue;
-            idMap_.erase(it);
+            atoms_.erase(it);
             model_.RemoveAtom(atom);
             Drop("the atom element of ID " + std::to_string(id) + " lies where no atom is read");
         }
@@ -88,34 +92,78 @@ public:
     void VisitChargeDensity(VrxChargeDensity&) override {}
     void VisitSpinDensity(VrxSpinDensity&) override {}
     void VisitElectrostaticPotential(VrxElectrostaticPotential&) override {}
-    void VisitSpectrum(VrxSpectrum&) override {}
-    // A calculation's name and atom positions; its wave function, orbitals and density grids wait for the
-    // model's surfaces to hold them.
+    // A spectrum joins the model's table unless one of its name is there; an active one becomes current.
+    void VisitSpectrum(VrxSpectrum& element) override {
+        model_.GetSpectra().Add(element.spectrumName, element.spectrumData);
+        if (element.spectrumActive) model_.GetSpectra().SetCurrent(element.spectrumName);
+    }
+    // A calculation's name, atom positions, partial charges and MOPAC keywords. Its wave function, orbitals,
+    // density and potential grids and checkpoint data need the model's surfaces to hold them, which this
+    // build lacks: what the element carries of them is left out and reported.
     void VisitElectronicStructureCalculation(VrxElectStructureCalc& element) override {
         if (!emptyModel_) return;
         auto results = std::make_unique<ESCalcResults>(&model_);
         results->name = element.calcName;
         const std::size_t n = static_cast<std::size_t>(model_.GetNumAtoms());
-        if (element.calcAtoms.size() == n && element.calcAtomicCoordinates.size() == 3 * n) {
-            results->atomPositions.assign(3 * n, 0.0);
+        // The model index of each position of the element's lists, -1 where its ID names no atom.
+        std::vector<std::int64_t> indexOf;
+        if (element.calcAtoms.size() == n)
             for (std::size_t k = 0; k < n; ++k) {
-                auto it = idMap_.find(static_cast<std::uint32_t>(element.calcAtoms[k]));
-                const auto* atom = it == idMap_.end() ? nullptr : dynamic_cast<const Atom*>(it->second);
-                if (!atom || atom->GetIndex() < 0) continue;
-                for (std::size_t c = 0; c < 3; ++c)
-                    results->atomPositions[3 * static_cast<std::size_t>(atom->GetIndex()) + c] =
-                        element.calcAtomicCoordinates[3 * k + c];
+                auto it = atoms_.find(static_cast<std::uint32_t>(element.calcAtoms[k]));
+                const Atom* atom = it == atoms_.end() ? nullptr : it->second;
+                indexOf.push_back(atom && atom->GetIndex() >= 0 ? atom->GetIndex() : -1);
             }
+        if (!indexOf.empty() && element.calcAtomicCoordinates.size() == 3 * n) {
+            results->calcPositions.assign(n, Point3D());
+            for (std::size_t k = 0; k < n; ++k)
+                if (indexOf[k] >= 0)
+                    results->calcPositions[static_cast<std::size_t>(indexOf[k])] =
+                        Point3D(element.calcAtomicCoordinates[3 * k], element.calcAtomicCoordinates[3 * k + 1],
+                                element.calcAtomicCoordinates[3 * k + 2]);
+        }
+        if (!indexOf.empty() && element.calcPartialCharges.size() == n) {
+            std::vector<double> charges(n, 0.0);
+            for (std::size_t k = 0; k < n; ++k)
+                if (indexOf[k] >= 0) charges[static_cast<std::size_t>(indexOf[k])] = element.calcPartialCharges[k];
+            NamedProperty property("Partial Charges");
+            property.SetData(charges.data(), charges.size() * sizeof(double), MakeFourCC("doub"));
+            results->Add(std::move(property));
+        }
+        if (!element.calcMOPACKeywords.empty()) {
+            NamedProperty property("MOPACKeywords");
+            property.SetData(element.calcMOPACKeywords.data(), element.calcMOPACKeywords.size(), MakeFourCC("TEXT"));
+            results->Add(std::move(property));
+        }
+        std::vector<std::string> waiting;
+        if (element.GetWaveFunction()) waiting.push_back("wave function");
+        std::size_t orbitals = 0;
+        for (const auto& [tag, child] : element.children) {
+            if (tag == VrxTag::molecularOrbital) ++orbitals;
+            if (tag == VrxTag::chargeDensity) waiting.push_back("charge density");
+            if (tag == VrxTag::spinDensity) waiting.push_back("spin density");
+            if (tag == VrxTag::electrostaticPotential) waiting.push_back("electrostatic potential");
+        }
+        if (orbitals) waiting.push_back(std::to_string(orbitals) + (orbitals == 1 ? " orbital" : " orbitals"));
+        if (!element.calcGaussianCheckpointData.empty()) waiting.push_back("Gaussian checkpoint data");
+        if (!waiting.empty()) {
+            std::string list;
+            for (std::size_t k = 0; k < waiting.size(); ++k)
+                list += (k == 0 ? "" : k + 1 == waiting.size() ? " and " : ", ") + waiting[k];
+            Drop("the " + list + " of the calculation \"" + element.calcName +
+                 "\" (this build keeps no wave functions, orbitals or surface grids)");
         }
         ESCalcResultsList& list = model_.GetCalculationResults();
         const bool first = list.GetCurrentIndex() < 0;
         list.Insert(-1, std::move(results));
         if (first) list.SetCurrent(static_cast<std::int32_t>(list.Count()) - 1);
     }
-    // The model computes its solvent-accessible surface again; the meshes of stored surfaces wait for the
-    // model's surfaces to hold them.
+    // The model computes its solvent-accessible surface again, from the atoms; a stored Connolly surface
+    // needs the model's surfaces to hold its mesh, which this build lacks: it is left out and reported.
     void VisitMolecularSurface(VrxMolecularSurface& element) override {
-        if (emptyModel_ && element.molSurfType == 0) model_.GetSolventSurface().MarkForRecompute(true);
+        if (!emptyModel_) return;
+        if (element.molSurfType == 0) model_.GetSolventSurface().MarkForRecompute(true);
+        if (element.molSurfType == 1)
+            Drop("the Connolly surface (this build keeps no surface meshes; the surface can be computed again)");
     }
 
     void VisitModel(VrxModel& element) override {
@@ -163,7 +211,7 @@ public:
         ModelFragment* fragment = hierarchy_->CreateFragment(element.groupName, element.groupID, element.isSolvent);
         if (!fragment) return;
         if (current_ && fragment->GetParent() != current_) hierarchy_->MoveObject(fragment, current_);
-        idMap_.emplace(element.GetID(), fragment);
+        if (!atoms_.count(element.GetID())) idMap_.emplace(element.GetID(), fragment);
         ApplyVrxDisplayAttributes(element, *fragment);
         VisitMembers(element, fragment, true);
     }
@@ -186,7 +234,7 @@ public:
             if (element.isSubModel) ++subModels_;
         }
         if (!group) return;
-        idMap_.emplace(element.GetID(), group);
+        if (!atoms_.count(element.GetID())) idMap_.emplace(element.GetID(), group);
         ApplyVrxDisplayAttributes(element, *group);
         if (element.isSubModel && subModels_ > 1) {
             // Every sub-model after the first starts hidden.
@@ -224,6 +272,7 @@ public:
         if (version_ >= 11.0) atom->SetFormalCharge(element.formalCharge);
         atom->SetRingState(0);
         if (current_ && hierarchy_) hierarchy_->AddObject(atom, current_);
+        if (element.notInFocus && storedView_) storedView_->outOfFocus.insert(atom);
     }
 
     // Bonds are made once every atom is read, in ascending ID order, which is the writer's bond-list order.
@@ -243,8 +292,14 @@ public:
     void VisitAtomProperty(VrxAtomProperty& element) override {
         std::int32_t type = VrxValueTypeFromName(element.type);
         if (type == 0) type = kNameValueString;
-        IAtomProperty<Atom*>* column = model_.GetAtomProperties().AddProperty(type, element.name, element.source);
-        if (!column) return;
+        // Sub-models of one file each carry their values of a column: a column this conversion made already
+        // takes them in; any other column of that name and source is replaced.
+        IAtomProperty<Atom*>* column = model_.GetAtomProperties().FindProperty(element.name, element.source);
+        if (!column || !madeColumns_.count(column) || column->valueType != type) {
+            column = model_.GetAtomProperties().AddProperty(type, element.name, element.source);
+            if (!column) return;
+            madeColumns_.insert(column);
+        }
         column->modelDependent = element.modeldependent;
         column_ = column;
         for (const auto& [tag, child] : element.children)
@@ -320,23 +375,50 @@ private:
         inFragment_ = saved;
     }
 
+    // The document's view replaces the model's stored view: its zoom, window sizes, focus centre and offset,
+    // and its rotation without the translation and projective parts. Without a view element the model keeps
+    // none.
+    void StoreView() {
+        model_.SetViewDataRecord(nullptr);
+        storedView_ = nullptr;
+        if (!view_) return;
+        auto stored = std::make_unique<StoredView>();
+        auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+        stored->scale = finite(view_->viewScaleFactor);
+        stored->firstSize = finite(view_->viewWidthPixels);
+        stored->secondSize = finite(view_->viewHeightPixels);
+        stored->hasCentre = view_->focusSet;
+        for (std::size_t k = 0; k < 16; ++k) stored->rotation[k] = finite(view_->viewTransform.m[k]);
+        for (std::size_t k : {3u, 7u, 11u, 12u, 13u, 14u}) stored->rotation[k] = 0.0;
+        stored->rotation[15] = 1.0;
+        const Point3D& c = view_->viewFocusCenter;
+        const Point3D& o = view_->viewOffset;
+        stored->centre = Point3D(finite(c.x), finite(c.y), finite(c.z));
+        stored->offset = Point3D(finite(o.x), finite(o.y), finite(o.z));
+        storedView_ = stored.get();
+        model_.SetViewDataRecord(std::move(stored));
+    }
+
     // The IDs of the model element's "atom" elements; only these name atoms.
     void CollectAtomIds() {
         std::vector<const PLXObject*> pending{&element_};
         while (!pending.empty()) {
             const PLXObject* element = pending.back();
             pending.pop_back();
-            if (element->tag == VrxTag::atom) atomIds_.insert(element->GetID());
+            if (element->tag == VrxTag::atom) atomIds_.push_back(element->GetID());
             for (const auto& [tag, child] : element->children)
                 if (child) pending.push_back(child);
         }
+        std::sort(atomIds_.begin(), atomIds_.end());
+        atomIds_.erase(std::unique(atomIds_.begin(), atomIds_.end()), atomIds_.end());
     }
 
     // The model atom of an atom element's ID, made on first use so that a bond may come before its atoms.
     // An ID that no atom element carries names no atom: the reference is dropped and reported.
     Atom* GetAtomForID(std::uint32_t id, const char* what = nullptr, std::uint32_t owner = 0) {
-        if (auto it = idMap_.find(id); it != idMap_.end()) return dynamic_cast<Atom*>(it->second);
-        if (!atomIds_.count(id)) {
+        if (auto it = atoms_.find(id); it != atoms_.end()) return it->second;
+        if (idMap_.count(id)) return nullptr; // a group's ID
+        if (!std::binary_search(atomIds_.begin(), atomIds_.end(), id)) {
             if (what)
                 Drop("the " + std::string(what) + " of ID " + std::to_string(owner) + " names atom ID " +
                      std::to_string(id) + ", which no atom element has");
@@ -344,7 +426,7 @@ private:
         }
         Atom* atom = model_.CreateAtom();
         if (!atom) throw std::runtime_error("the model cannot take another atom");
-        idMap_.emplace(id, atom);
+        atoms_.emplace(id, atom);
         return atom;
     }
 
@@ -399,12 +481,17 @@ private:
     ModelGroupHierarchy* hierarchy_;
     VrxConversionReport* report_;
     double version_ = 0.0;
+    // Element IDs of the groups and fragments made (the first wins), and of the atoms, apart: atom IDs are
+    // looked up for every bond.
     std::map<std::uint32_t, ModelObject*> idMap_;
-    std::set<std::uint32_t> atomIds_;
-    std::set<const Atom*> filled_;
+    std::unordered_map<std::uint32_t, Atom*> atoms_;
+    std::vector<std::uint32_t> atomIds_; // ascending, each once
+    std::unordered_set<const Atom*> filled_;
     std::vector<VrxBond*> bonds_;
     ModelGroup* current_ = nullptr;
     IAtomProperty<Atom*>* column_ = nullptr;
+    std::set<const IAtomProperty<Atom*>*> madeColumns_;
+    StoredView* storedView_ = nullptr;
     bool modelDone_ = false;
     bool inFragment_ = false;
     std::int32_t serialOffset_ = 0;

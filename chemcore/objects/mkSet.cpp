@@ -64,13 +64,13 @@ mkSet::mkSet(int size)
     }
 }
 
-mkSet mkSet::Windowed(int size) {
-    mkSet set(0);
+mkSet mkSet::Windowed(int size) { return mkSet(WindowedTag{}, size); }
+
+mkSet::mkSet(WindowedTag, int size) : mkSet(0) {
     if (size < -1) ThrowSizeError();
-    set.m_windowed = true;
-    set.m_size = size == -1 ? s_defaultSize : static_cast<std::uint32_t>(size);
-    set.m_numWords = WordsFor(set.m_size);
-    return set;
+    m_windowed = true;
+    m_size = size == -1 ? s_defaultSize : static_cast<std::uint32_t>(size);
+    m_numWords = WordsFor(m_size);
 }
 
 mkSet::mkSet(const mkSet& other)

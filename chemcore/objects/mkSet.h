@@ -66,6 +66,9 @@ public:
     static mkSet FromMember(int index);
     // An empty windowed set of `size` bits: its storage covers only the words that hold members.
     static mkSet Windowed(int size);
+    // The same, made in place (for containers of many sets).
+    struct WindowedTag {};
+    mkSet(WindowedTag, int size);
 
     // Assignment. A fixed-size set keeps its size and takes only the members below it.
     void Copy(const mkSet& other);

@@ -24,30 +24,34 @@ private:
 } // namespace
 
 void mkSymm_Imp::BuildClasses() {
-    const int n = static_cast<int>(m_atomList.size());
     const std::vector<std::int32_t>& classes = m_partition.m_classOf;
     int count = 0;
     auto give = [&](int atom, int number) { m_symmetryClass[static_cast<std::size_t>(atom)] = number; };
-    for (int i = 0; i + 1 < n; ++i) {
-        const int a = m_atomList[static_cast<std::size_t>(i)];
-        if (m_asClassed.IsMember(a)) continue;
-        int index = -1;
-        for (int k = i + 1; k < n; ++k) {
-            const int b = m_atomList[static_cast<std::size_t>(k)];
-            if (classes[static_cast<std::size_t>(b)] != classes[static_cast<std::size_t>(a)]) continue;
-            if (index < 0) {
-                mkSet set(m_atomCount);
-                set.SetMember(a);
-                m_asClassed.SetMember(a);
-                m_atomClasses.InsertAt(static_cast<int>(m_atomClasses.Count()), set);
-                index = static_cast<int>(m_atomClasses.Count()) - 1;
-                give(a, count);
-                ++count;
-            }
-            m_atomClasses[static_cast<std::uint32_t>(index)].SetMember(b);
+    // The atoms of each partition class in list order; a class of two or more takes the next number when
+    // its first atom comes.
+    std::vector<int> start(1, 0);
+    for (int a : m_atomList) {
+        const std::size_t c = static_cast<std::size_t>(classes[static_cast<std::size_t>(a)]);
+        if (start.size() < c + 2) start.resize(c + 2, 0);
+        ++start[c + 1];
+    }
+    for (std::size_t c = 1; c < start.size(); ++c)
+        start[c] += start[c - 1];
+    std::vector<int> members(m_atomList.size()), fill(start.begin(), start.end() - 1);
+    for (int a : m_atomList)
+        members[static_cast<std::size_t>(fill[static_cast<std::size_t>(classes[static_cast<std::size_t>(a)])]++)] = a;
+    for (int a : m_atomList) {
+        const std::size_t c = static_cast<std::size_t>(classes[static_cast<std::size_t>(a)]);
+        if (start[c + 1] - start[c] < 2 || m_asClassed.IsMember(a)) continue;
+        mkSet set(m_atomCount);
+        for (int k = start[c]; k < start[c + 1]; ++k) {
+            const int b = members[static_cast<std::size_t>(k)];
+            set.SetMember(b);
             m_asClassed.SetMember(b);
-            give(b, count - 1);
+            give(b, count);
         }
+        m_atomClasses.InsertAt(static_cast<int>(m_atomClasses.Count()), set);
+        ++count;
     }
     const mkSet S = m_asAtoms.Difference(m_asClassed);
     mkSet H = m_percep->m_asHydrogen.Difference(m_asAtoms);

@@ -29,13 +29,19 @@ std::size_t U(int i) {
     return static_cast<std::size_t>(i);
 }
 
+// The exchange-sort order's working arrays.
+struct ExchangeScratch {
+    std::vector<int> start, tree, lowerBefore, byRank, fill, insertAt, slotTree, slot, queue;
+};
+
 // Refine's working arrays, kept from round to round (a partition is copied often; these stay out of it).
 // `marks` is all zero between uses.
 struct RefineScratch {
-    std::vector<std::uint8_t> keep, marks;
+    std::vector<std::uint8_t> marks;
     std::vector<std::int32_t> cellStarts;
-    std::vector<int> atoms, ranks, base, lower, byValue;
+    std::vector<int> atoms, ranks, base, lower, byValue, permutation;
     std::vector<std::uint64_t> values;
+    ExchangeScratch exchange;
 };
 
 RefineScratch& Scratch() {
@@ -57,96 +63,105 @@ RefineScratch& Scratch() {
 // item the count of lower-ranked items placed before it, earlier cells included.
 namespace {
 
-// The queue of one rank kept as a ring of linked items with a pointer to its head, when the turns of the
-// ring (walked the shorter way round) cost less than the counting trees: a refinement that splits a few
-// atoms off a large cell meets few lower items between the large part's members. Writes the rank's
-// items to result[first..first + m - 1]; false (nothing written) when the trees are cheaper.
-bool LinkedQueueOrder(const std::vector<int>& byRank, const std::vector<int>& lowerBefore, int first, int m,
-                      int lowerTotal, std::vector<int>& result) {
-    long long steps = 0, limit = 4LL * m;
+// x mod size for x >= 0: x itself in the common case of a short turn.
+long long Turns(long long x, long long size) {
+    return x < size ? x : x % size;
+}
+
+// The queue of one rank kept as a double-ended ring buffer, each turn walked the shorter way round (items
+// move from front to back, or back to front), when that costs less than the counting trees: a refinement
+// that splits a few atoms off a large cell meets few lower items between the large part's members.
+// Writes the rank's items to result[first..first + m - 1]; false (nothing written) when the turns grow
+// past the trees' cost.
+bool QueueOrder(const std::vector<int>& byRank, const std::vector<int>& lowerBefore, int first, int m,
+                int lowerTotal, int* result, std::vector<int>& buffer) {
+    long long limit = 4LL * m;
     for (int size = m; size > 1; size /= 2)
         limit += 4LL * m;
-    auto turn = [](long long lower, int size) {
-        const long long d = lower % size;
-        return std::min(d, size - d);
-    };
-    for (int j = 1; j < m && steps <= limit; ++j)
-        steps += turn(lowerBefore[U(byRank[U(first + j)])] - lowerBefore[U(byRank[U(first + j - 1)])], j);
-    steps += turn(lowerTotal - lowerBefore[U(byRank[U(first + m - 1)])], m);
-    if (steps > limit) return false;
-    std::vector<int> next(U(m)), previous(U(m));
-    int head = 0;
-    next[0] = previous[0] = 0;
-    auto rotate = [&](long long lower, int size) {
-        const long long d = lower % size;
-        if (d <= size - d) {
-            for (long long k = 0; k < d; ++k)
-                head = next[U(head)];
+    std::size_t capacity = 1;
+    while (capacity < U(m))
+        capacity *= 2;
+    buffer.resize(capacity);
+    int* ring = buffer.data();
+    const std::size_t mask = capacity - 1;
+    std::size_t front = 0;
+    long long steps = 0;
+    auto rotate = [&](long long lower, std::size_t size) {
+        const long long d = Turns(lower, static_cast<long long>(size));
+        if (d <= static_cast<long long>(size) - d) {
+            steps += d;
+            for (long long k = 0; k < d; ++k, ++front)
+                ring[(front + size) & mask] = ring[front & mask];
         } else {
-            for (long long k = d; k < size; ++k)
-                head = previous[U(head)];
+            steps += static_cast<long long>(size) - d;
+            for (long long k = d; k < static_cast<long long>(size); ++k) {
+                --front;
+                ring[front & mask] = ring[(front + size) & mask];
+            }
         }
     };
+    const int* items = byRank.data() + first;
+    ring[0] = items[0];
     for (int j = 1; j < m; ++j) {
-        rotate(lowerBefore[U(byRank[U(first + j)])] - lowerBefore[U(byRank[U(first + j - 1)])], j);
-        // The new item joins the back: just before the head.
-        const int tail = previous[U(head)];
-        next[U(tail)] = j;
-        previous[U(j)] = tail;
-        next[U(j)] = head;
-        previous[U(head)] = j;
+        rotate(lowerBefore[U(items[j])] - lowerBefore[U(items[j - 1])], U(j));
+        if (steps > limit) return false;
+        // The new item joins the back.
+        ring[(front + U(j)) & mask] = items[j];
     }
-    rotate(lowerTotal - lowerBefore[U(byRank[U(first + m - 1)])], m);
-    for (int k = 0, item = head; k < m; ++k, item = next[U(item)])
-        result[U(first + k)] = byRank[U(first + item)];
+    rotate(lowerTotal - lowerBefore[U(items[m - 1])], U(m));
+    for (int k = 0; k < m; ++k)
+        result[first + k] = ring[(front + U(k)) & mask];
     return true;
 }
 
-std::vector<int> ExchangeSortOrder(const std::vector<int>& ranks, int rankCount, const std::vector<int>* base,
-                                   int baseTotal, std::vector<int>* lowerOut) {
-    const int n = static_cast<int>(ranks.size());
-    std::vector<int> result(U(n));
-    if (lowerOut) lowerOut->assign(U(n), baseTotal);
-    if (n == 0) return result;
-    std::vector<int> start(U(rankCount) + 1, 0);
-    for (int r : ranks)
-        ++start[U(r) + 1];
+// The permutation into result[0..n - 1]; lowerOut (when given) receives n entries.
+void ExchangeSortOrder(const int* ranks, int n, int rankCount, const int* base, int baseTotal, int* result,
+                       int* lowerOut, ExchangeScratch& scratch) {
+    if (n == 0) return;
+    std::vector<int>& start = scratch.start;
+    start.assign(U(rankCount) + 1, 0);
+    for (int i = 0; i < n; ++i)
+        ++start[U(ranks[i]) + 1];
     for (int r = 0; r < rankCount; ++r)
         start[U(r) + 1] += start[U(r)];
     // Items of lower rank met before each item, from a count tree over the ranks.
-    std::vector<int> tree(U(rankCount) + 1, 0);
-    std::vector<int> lowerBefore(U(n));
-    std::vector<int> byRank(U(n));
-    std::vector<int> fill(start.begin(), start.end() - 1);
+    std::vector<int>& tree = scratch.tree;
+    tree.assign(U(rankCount) + 1, 0);
+    std::vector<int>& lowerBefore = scratch.lowerBefore;
+    std::vector<int>& byRank = scratch.byRank;
+    lowerBefore.resize(U(n));
+    byRank.resize(U(n));
+    std::vector<int>& fill = scratch.fill;
+    fill.assign(start.begin(), start.end() - 1);
     for (int i = 0; i < n; ++i) {
-        const int r = ranks[U(i)];
+        const int r = ranks[i];
         int lower = 0;
         for (int k = r; k > 0; k -= k & -k)
             lower += tree[U(k)];
-        lowerBefore[U(i)] = lower + (base ? (*base)[U(i)] : 0);
+        lowerBefore[U(i)] = lower + (base ? base[i] : 0);
         for (int k = r + 1; k <= rankCount; k += k & -k)
             ++tree[U(k)];
         byRank[U(fill[U(r)]++)] = i;
     }
-    std::vector<int> insertAt, slotTree, slot;
+    std::vector<int>&insertAt = scratch.insertAt, &slotTree = scratch.slotTree, &slot = scratch.slot;
     for (int r = 0; r < rankCount; ++r) {
         const int first = start[U(r)], m = start[U(r) + 1] - first;
         if (m == 0) continue;
         const int lowerTotal = baseTotal + first;
         if (m == 1) {
-            result[U(first)] = byRank[U(first)];
+            result[first] = byRank[U(first)];
             continue;
         }
-        if (m > 32 && LinkedQueueOrder(byRank, lowerBefore, first, m, lowerTotal, result)) continue;
-        insertAt.assign(U(m), 0);
+        if (m > 32 && QueueOrder(byRank, lowerBefore, first, m, lowerTotal, result, scratch.queue)) continue;
+        insertAt.resize(U(m));
         long long head = 0;
         for (int j = 0; j < m; ++j) {
             const int item = byRank[U(first + j)];
-            if (j > 0) head = (head + lowerBefore[U(item)] - lowerBefore[U(byRank[U(first + j - 1)])]) % j;
+            if (j > 0) head = Turns(head + lowerBefore[U(item)] - lowerBefore[U(byRank[U(first + j - 1)])], j);
             insertAt[U(j)] = static_cast<int>(head);
-            head = (head + 1) % (j + 1);
+            head = head + 1 == j + 1 ? 0 : head + 1;
         }
-        head = (head + lowerTotal - lowerBefore[U(byRank[U(first + m - 1)])]) % m;
+        head = Turns(head + lowerTotal - lowerBefore[U(byRank[U(first + m - 1)])], m);
         slot.assign(U(m), 0);
         if (m <= 32) {
             // Few items: the insertions done as they come.
@@ -159,7 +174,7 @@ std::vector<int> ExchangeSortOrder(const std::vector<int>& ranks, int rankCount,
                 ++size;
             }
             for (int k = 0; k < m; ++k)
-                result[U(first + k)] = slot[U((head + k) % m)];
+                result[first + k] = slot[U((head + k) % m)];
             continue;
         }
         // Physical slots: the j-th insertion went to the insertAt[j]-th slot of those the later ones left free.
@@ -183,16 +198,18 @@ std::vector<int> ExchangeSortOrder(const std::vector<int>& ranks, int rankCount,
                 --slotTree[U(k)];
         }
         for (int k = 0; k < m; ++k)
-            result[U(first + k)] = slot[U((head + k) % m)];
+            result[first + k] = slot[U((head + k) % m)];
     }
-    if (lowerOut) *lowerOut = std::move(lowerBefore);
-    return result;
+    if (lowerOut) std::copy(lowerBefore.begin(), lowerBefore.end(), lowerOut);
 }
 
 } // namespace
 
 std::vector<int> mkExchangeSortOrder(const std::vector<int>& ranks, int rankCount) {
-    return ExchangeSortOrder(ranks, rankCount, nullptr, 0, nullptr);
+    std::vector<int> result(ranks.size());
+    ExchangeSortOrder(ranks.data(), static_cast<int>(ranks.size()), rankCount, nullptr, 0, result.data(), nullptr,
+                      Scratch().exchange);
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -243,8 +260,8 @@ void mkSymmPartition::Init(const std::vector<std::uint64_t>& invariants, const m
             ranks[U(sorted[U(i)].second)] = rank;
         }
         const std::vector<int> order = m_order;
-        std::vector<int> lower;
-        const std::vector<int> permutation = ExchangeSortOrder(ranks, rank + 1, nullptr, 0, &lower);
+        std::vector<int> lower(U(n)), permutation(U(n));
+        ExchangeSortOrder(ranks.data(), n, rank + 1, nullptr, 0, permutation.data(), lower.data(), Scratch().exchange);
         for (int i = 0; i < n; ++i) {
             m_order[U(i)] = order[U(permutation[U(i)])];
             m_lowerBefore[U(order[U(i)])] = lower[U(i)];
@@ -276,127 +293,168 @@ void mkSymmPartition::Reordered(int first, int last) {
     }
 }
 
-void mkSymmPartition::Refine(const std::vector<std::uint64_t>& invariants, const mkSet& members) {
+bool mkSymmPartition::RefinesCellwise(const mkSet& members, std::size_t valueCount) const {
     const int n = Count();
-    bool cellwise = n > 0 && invariants.size() == m_classOf.size() && m_reordered.size() == U(n) &&
-                    members.Count() == n && m_members.IsEqual(members);
-    // Each cell's range of values must lie below the next cell's. A cell of one value whose order Init
-    // gave stays as it is. The cells are read through their starts.
-    RefineScratch& scratch = Scratch();
-    std::vector<std::uint8_t>& keep = scratch.keep;
-    const std::size_t cellCount = cellwise ? m_cellStart.size() - 1 : 0;
-    keep.assign(cellCount, 1);
-    bool anew = false;
-    std::uint64_t previousMax = 0;
-    const std::uint64_t* value = invariants.data();
-    const std::int32_t* order = m_order.data();
-    for (std::size_t cell = 0; cellwise && cell < cellCount; ++cell) {
-        const int p = m_cellStart[cell], e = m_cellStart[cell + 1] - 1;
-        std::uint64_t low = value[order[p]], high = low;
-        if (e > p) {
-            // A single atom's order is always the one Init gives.
-            bool kept = true;
-            for (int q = p; q <= e; ++q) {
-                const std::uint64_t v = value[order[q]];
-                low = std::min(low, v);
-                high = std::max(high, v);
-                kept = kept && !m_reordered[U(q)];
-            }
-            if (!kept || low != high) {
-                keep[cell] = 0;
-                anew = true;
-            }
+    return n > 0 && valueCount == m_classOf.size() && m_reordered.size() == U(n) && members.Count() == n &&
+           m_members.IsEqual(members);
+}
+
+void mkSymmPartition::Refine(const std::vector<std::uint64_t>& values, const mkSet& members,
+                             std::vector<std::uint8_t>* settled, std::vector<std::pair<int, int>>* split) {
+    if (split) split->clear();
+    if (!RefinesCellwise(members, values.size())) {
+        if (settled) settled->assign(settled->size(), 0);
+        // Init on the ranks of the (class, value) pairs.
+        std::vector<std::pair<std::pair<std::int32_t, std::uint64_t>, int>> keys;
+        for (int a = members.Next(-1); a >= 0 && U(a) < values.size(); a = members.Next(a))
+            keys.push_back({{U(a) < m_classOf.size() ? m_classOf[U(a)] : 0, values[U(a)]}, a});
+        std::sort(keys.begin(), keys.end());
+        std::vector<std::uint64_t> ranks(values.size(), 0);
+        std::uint64_t rank = 0;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (k > 0 && keys[k].first != keys[k - 1].first) ++rank;
+            ranks[U(keys[k].second)] = rank;
         }
-        if (p > 0 && previousMax >= low) cellwise = false;
-        previousMax = high;
-    }
-    if (!cellwise) {
-        Init(invariants, &members, false);
+        Init(ranks, &members, false);
         return;
     }
+    const std::uint64_t* value = values.data();
+    const std::int32_t* order = m_order.data();
+    const std::uint8_t* reordered = m_reordered.data();
+    const std::size_t cellCount = m_cellStart.size() - 1;
+    // A cell is ordered anew when it holds two values, or atoms whose order may differ from Init's; a cell
+    // of one atom never is.
+    const std::uint8_t* known = settled && settled->size() >= U(Count()) ? settled->data() : nullptr;
+    auto anew = [&](int first, int end) {
+        if (end - first < 2 || (known && known[first])) return false;
+        const std::uint64_t v = value[order[first]];
+        for (int q = first; q < end; ++q)
+            if (reordered[q] || value[order[q]] != v) return true;
+        return false;
+    };
+    std::size_t firstAnew = 0;
+    while (firstAnew < cellCount && !anew(m_cellStart[firstAnew], m_cellStart[firstAnew + 1]))
+        ++firstAnew;
     // Nothing splits and no order is taken anew: the partition stays as it is.
-    if (!anew) return;
+    if (firstAnew == cellCount) return;
     if (!m_lowerValid) CountLowerBefore();
-    int classes = 0;
+    RefineScratch& scratch = Scratch();
     std::vector<int>&atoms = scratch.atoms, &ranks = scratch.ranks, &base = scratch.base, &lower = scratch.lower,
-                     &byValue = scratch.byValue;
-    std::vector<std::uint64_t>& values = scratch.values;
+                     &byValue = scratch.byValue, &permutation = scratch.permutation;
+    std::vector<std::uint64_t>& distinct = scratch.values;
     std::vector<std::uint8_t>& marks = scratch.marks;
+    // The cells in front keep their numbers and starts.
     std::vector<std::int32_t>& cellStarts = scratch.cellStarts;
-    cellStarts.swap(m_cellStart);
-    m_cellStart.assign(1, 0);
-    for (std::size_t cell = 0; cell < cellCount; ++cell) {
-        const int first = cellStarts[cell], last = cellStarts[cell + 1] - 1;
+    cellStarts.assign(m_cellStart.begin() + static_cast<std::ptrdiff_t>(firstAnew), m_cellStart.end());
+    m_cellStart.resize(std::max<std::size_t>(firstAnew, 1));
+    int classes = static_cast<int>(firstAnew);
+    for (std::size_t k = 0; k + 1 < cellStarts.size(); ++k) {
+        const int first = cellStarts[k], end = cellStarts[k + 1];
         if (first > 0) m_cellStart.push_back(first);
-        if (keep[cell]) {
+        if (k > 0 && !anew(first, end)) {
             // Its class number moves up by the classes the cells in front gained.
-            if (++classes != static_cast<int>(cell) + 1)
-                for (int q = first; q <= last; ++q)
-                    m_classOf[U(AtomAt(q))] = classes;
+            if (++classes != m_classOf[U(order[first])])
+                for (int q = first; q < end; ++q)
+                    m_classOf[U(order[q])] = classes;
             continue;
         }
         // The cell's part of the exchange sort of Init: its members in atom order, ranked by value.
-        const int size = last - first + 1;
-        atoms.assign(m_order.begin() + first, m_order.begin() + last + 1);
-        const auto [lowest, highest] = std::minmax_element(atoms.begin(), atoms.end());
-        if (*highest - *lowest < 4 * size) {
-            // A dense range of atom numbers: marked and read back in order.
-            if (marks.size() < m_classOf.size()) marks.resize(m_classOf.size(), 0);
-            const int from = *lowest, to = *highest;
-            for (int a : atoms)
-                marks[U(a)] = 1;
-            atoms.clear();
-            for (int a = from; a <= to; ++a)
-                if (marks[U(a)]) {
-                    marks[U(a)] = 0;
-                    atoms.push_back(a);
-                }
-        } else {
-            std::sort(atoms.begin(), atoms.end());
-        }
-        // Ranks of the values: through the few distinct ones, or by sorting when there are many.
-        ranks.assign(U(size), 0);
-        int rank = 0;
-        values.clear();
-        for (int i = 0; i < size && values.size() <= 16; ++i) {
-            const std::uint64_t v = invariants[U(atoms[U(i)])];
-            if (std::find(values.begin(), values.end(), v) == values.end()) values.push_back(v);
-        }
-        if (values.size() <= 16) {
-            std::sort(values.begin(), values.end());
-            for (int i = 0; i < size; ++i)
-                ranks[U(i)] = static_cast<int>(std::lower_bound(values.begin(), values.end(), invariants[U(atoms[U(i)])]) -
-                                               values.begin());
-            rank = static_cast<int>(values.size()) - 1;
-        } else {
-            byValue.resize(U(size));
-            for (int i = 0; i < size; ++i)
-                byValue[U(i)] = i;
-            std::sort(byValue.begin(), byValue.end(), [&](int x, int y) {
-                return invariants[U(atoms[U(x)])] < invariants[U(atoms[U(y)])];
-            });
-            for (int k = 0; k < size; ++k) {
-                if (k > 0 && invariants[U(atoms[U(byValue[U(k)])])] != invariants[U(atoms[U(byValue[U(k - 1)])])]) ++rank;
-                ranks[U(byValue[U(k)])] = rank;
+        const int size = end - first;
+        atoms.assign(m_order.begin() + first, m_order.begin() + end);
+        if (!std::is_sorted(atoms.begin(), atoms.end())) {
+            const auto [lowest, highest] = std::minmax_element(atoms.begin(), atoms.end());
+            if (*highest - *lowest < 4 * size) {
+                // A dense range of atom numbers: marked and read back in order.
+                if (marks.size() < m_classOf.size()) marks.resize(m_classOf.size(), 0);
+                const int from = *lowest, to = *highest;
+                for (int a : atoms)
+                    marks[U(a)] = 1;
+                atoms.clear();
+                for (int a = from; a <= to; ++a)
+                    if (marks[U(a)]) {
+                        marks[U(a)] = 0;
+                        atoms.push_back(a);
+                    }
+            } else {
+                std::sort(atoms.begin(), atoms.end());
             }
         }
+        // Ranks of the values: through the few distinct ones (each atom noting which, the last one found
+        // tried first), or by sorting when there are many.
+        ranks.resize(U(size));
         base.resize(U(size));
-        for (int i = 0; i < size; ++i)
-            base[U(i)] = m_lowerBefore[U(atoms[U(i)])];
-        const std::vector<int> permutation = ExchangeSortOrder(ranks, rank + 1, &base, first, &lower);
-        for (int k = 0; k < size; ++k) {
-            const int i = permutation[U(k)];
-            m_order[U(first + k)] = atoms[U(i)];
-            m_position[U(atoms[U(i)])] = first + k;
+        int rank = 0;
+        distinct.clear();
+        int scanned = 0;
+        for (std::size_t last = 0; scanned < size; ++scanned) {
+            const std::uint64_t v = value[atoms[U(scanned)]];
+            base[U(scanned)] = m_lowerBefore[U(atoms[U(scanned)])];
+            if (last < distinct.size() && distinct[last] == v) {
+                ranks[U(scanned)] = static_cast<int>(last);
+                continue;
+            }
+            last = static_cast<std::size_t>(std::find(distinct.begin(), distinct.end(), v) - distinct.begin());
+            if (last == distinct.size()) {
+                if (distinct.size() == 16) break;
+                distinct.push_back(v);
+            }
+            ranks[U(scanned)] = static_cast<int>(last);
+        }
+        if (scanned == size) {
+            // Found in order of first appearance: renamed by their sorted places.
+            int sortedPlace[16], byValueOrder[16];
+            const int d = static_cast<int>(distinct.size());
+            for (int k = 0; k < d; ++k)
+                byValueOrder[k] = k;
+            std::sort(byValueOrder, byValueOrder + d, [&](int x, int y) { return distinct[U(x)] < distinct[U(y)]; });
+            for (int k = 0; k < d; ++k)
+                sortedPlace[byValueOrder[k]] = k;
+            for (int j = 0; j < size; ++j)
+                ranks[U(j)] = sortedPlace[ranks[U(j)]];
+            rank = d - 1;
+        } else {
+            for (int j = 0; j < size; ++j)
+                base[U(j)] = m_lowerBefore[U(atoms[U(j)])];
+            byValue.resize(U(size));
+            for (int j = 0; j < size; ++j)
+                byValue[U(j)] = j;
+            std::sort(byValue.begin(), byValue.end(),
+                      [&](int x, int y) { return value[atoms[U(x)]] < value[atoms[U(y)]]; });
+            for (int j = 0; j < size; ++j) {
+                if (j > 0 && value[atoms[U(byValue[U(j)])]] != value[atoms[U(byValue[U(j - 1)])]]) ++rank;
+                ranks[U(byValue[U(j)])] = rank;
+            }
+        }
+        permutation.resize(U(size));
+        lower.resize(U(size));
+        ExchangeSortOrder(ranks.data(), size, rank + 1, base.data(), first, permutation.data(), lower.data(),
+                          scratch.exchange);
+        for (int j = 0; j < size; ++j) {
+            const int i = permutation[U(j)];
+            m_order[U(first + j)] = atoms[U(i)];
+            m_position[U(atoms[U(i)])] = first + j;
             m_classOf[U(atoms[U(i)])] = classes + 1 + ranks[U(i)];
-            m_reordered[U(first + k)] = 0;
-            if (k > 0 && ranks[U(i)] != ranks[U(permutation[U(k - 1)])]) m_cellStart.push_back(first + k);
+            m_reordered[U(first + j)] = 0;
+            if (j > 0 && ranks[U(i)] != ranks[U(permutation[U(j - 1)])]) m_cellStart.push_back(first + j);
         }
         for (int i = 0; i < size; ++i)
             m_lowerBefore[U(atoms[U(i)])] = lower[U(i)];
         classes += rank + 1;
+        if (known) std::fill(settled->begin() + first, settled->begin() + end, 0);
+        if (split && rank > 0) {
+            // The cell's parts are the starts just added; every part but the largest one.
+            const std::size_t parts = m_cellStart.size() - static_cast<std::size_t>(rank) - 1;
+            std::size_t largest = parts;
+            for (std::size_t k = parts; k < m_cellStart.size(); ++k) {
+                const int partEnd = k + 1 < m_cellStart.size() ? m_cellStart[k + 1] : end;
+                const int largestEnd = largest + 1 < m_cellStart.size() ? m_cellStart[largest + 1] : end;
+                if (partEnd - m_cellStart[k] > largestEnd - m_cellStart[largest]) largest = k;
+            }
+            for (std::size_t k = parts; k < m_cellStart.size(); ++k)
+                if (k != largest) split->emplace_back(m_cellStart[k], k + 1 < m_cellStart.size() ? m_cellStart[k + 1] : end);
+        }
     }
-    m_cellStart.push_back(n);
+    m_cellStart.push_back(Count());
     m_classCount = classes;
 }
 
@@ -1006,7 +1064,7 @@ bool mkSymmRefiner::RefineRound() {
         for (int a = m_atoms.Next(-1); a >= 0; a = m_atoms.Next(a))
             m_atomList.push_back(a);
     }
-    // The table and the classes read directly: this loop runs over every atom in every round.
+    // The table and the classes read directly: this runs over the atoms in every round.
     const std::int32_t* classOf = part.m_classOf.data();
     const std::size_t tableAtoms = m_neighbors->m_count.size();
     const std::int32_t* counts = m_neighbors->m_count.data();
@@ -1016,73 +1074,103 @@ bool mkSymmRefiner::RefineRound() {
     std::uint64_t* invariants = m_invariants.data();
     const bool level13 = m_level >= 13;
     const unsigned unit = n < 32 ? 4u : 3u;
-    for (const int a : m_atomList) {
-        // The wide rounds leave the class out of the word and order by it apart.
-        const std::int64_t k = m_wideRounds ? 0 : classOf[a];
+    // The sum over an atom's neighbours of their classes (modulo 256 below level 13), each shifted by its
+    // connection code.
+    auto sum = [&](int a) {
         const int count = U(a) < tableAtoms ? counts[a] : 0;
-        const std::int32_t* neighbors = count ? neighborAtoms + starts[a] : nullptr;
-        const std::uint8_t* code = count ? codes + starts[a] : nullptr;
-        std::uint64_t v;
+        const std::int32_t* neighbors = neighborAtoms + (count ? starts[a] : 0);
+        const std::uint8_t* code = codes + (count ? starts[a] : 0);
+        std::uint64_t v = 0;
         if (level13) {
-            v = static_cast<std::uint64_t>(k) << 53;
             for (int i = 0; i < count; ++i) {
                 const unsigned shift = static_cast<unsigned>(code[i]) * unit;
                 const std::uint64_t c = static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf[neighbors[i]]));
                 v += shift < 64 ? c << shift : 0;
             }
         } else {
-            v = static_cast<std::uint64_t>(k % 256) << 56;
             for (int i = 0; i < count; ++i) {
                 const unsigned shift = static_cast<unsigned>(code[i] % 8) * 7u;
                 v += static_cast<std::uint64_t>(static_cast<std::int64_t>(classOf[neighbors[i]] % 256)) << shift;
             }
         }
-        invariants[a] = v;
-    }
-    if (m_wideRounds) {
-        // Ranks are a strict order, for which the wrapped comparison of the signed order agrees too.
-        RankSumsWithinCells();
-        part.Refine(m_invariants, m_atoms);
-    } else if (m_signedOrder) {
+        return v;
+    };
+    if (m_signedOrder) {
+        // One word per atom: the class (modulo 256) from bit 56, the sum below; its halves compare as
+        // wrapped differences, which only the exchange sort over the whole word orders.
+        for (const int a : m_atomList)
+            invariants[a] = (static_cast<std::uint64_t>(classOf[a] % 256) << 56) + sum(a);
         part.Init(m_invariants, &m_atoms, true);
     } else {
-        part.Refine(m_invariants, m_atoms);
+        // Atoms ordered by class first and sum next. While the class numbers and the sums fit beside each
+        // other in one word (the class from bit 53 at level 13 and above, modulo 256 from bit 56 below),
+        // that is the order of the word; past that, a word would join atoms of two classes unnoticed.
+        // Only atoms that share their cell need a sum.
+        if (part.RefinesCellwise(m_atoms, m_invariants.size())) {
+            const bool settling = m_settledValid && m_settled.size() == U(n);
+            // Comparing neighbourhoods pays only where rounds go on: from the second round of a run.
+            const bool settle = settling && m_roundsRun++ > 0;
+            const std::vector<std::int32_t>& cellStarts = part.CellStarts();
+            const std::int32_t* order = part.m_order.data();
+            const std::uint8_t* reordered = part.ReorderedFlags();
+            for (std::size_t cell = 0; cell + 1 < cellStarts.size(); ++cell) {
+                const int first = cellStarts[cell], end = cellStarts[cell + 1];
+                if (end - first < 2 || (settling && m_settled[U(first)])) continue;
+                bool alike = true;
+                for (int p = first; p < end; ++p) {
+                    invariants[order[p]] = sum(order[p]);
+                    alike = alike && !reordered[p] && invariants[order[p]] == invariants[order[first]];
+                }
+                if (settle && alike) SettleWhenAlike(first, end);
+            }
+            part.Refine(m_invariants, m_atoms, settling ? &m_settled : nullptr, settling ? &m_splitCells : nullptr);
+            if (settling) {
+                // The cells next to a split see their neighbours' cells change (the table is symmetric).
+                const std::int32_t* cellFirst = part.CellStarts().data();
+                for (const auto& [first, end] : m_splitCells)
+                    for (int p = first; p < end; ++p) {
+                        const int a = order[p];
+                        const int count = U(a) < tableAtoms ? counts[a] : 0;
+                        for (int i = 0; i < count; ++i) {
+                            const int c = classOf[neighborAtoms[starts[a] + i]];
+                            if (c > 0) m_settled[U(cellFirst[c - 1])] = 0;
+                        }
+                    }
+            }
+        } else {
+            for (const int a : m_atomList)
+                invariants[a] = sum(a);
+            part.Refine(m_invariants, m_atoms);
+            if (m_settledValid) m_settled.assign(U(n), 0);
+        }
     }
-    if (part.ClassCount() == c0) part.SplitByGroups(*m_groupMolecule);
+    if (part.ClassCount() == c0 && part.SplitByGroups(*m_groupMolecule) && m_settledValid) m_settled.assign(U(n), 0);
     return part.ClassCount() > c0;
 }
 
-void mkSymmRefiner::RankSumsWithinCells() {
+void mkSymmRefiner::SettleWhenAlike(int first, int end) {
     const mkSymmPartition& part = *m_partition;
-    int iterator = 0, first = 0, end = 0;
-    while (part.NextCell(iterator, first, end, nullptr)) {
-        // Most members of a large cell share one sum: only the others are sorted.
-        const std::uint64_t common = m_invariants[U(part.AtomAt(first))];
-        m_cellSums.clear();
-        for (int p = first + 1; p < end; ++p) {
-            const int a = part.AtomAt(p);
-            if (m_invariants[U(a)] != common) m_cellSums.emplace_back(m_invariants[U(a)], a);
+    // Sorted (class, code) keys of one atom's neighbours; lists longer than the room are never settled.
+    constexpr int kRoom = 8;
+    auto keys = [&](int atom, std::uint64_t* out) {
+        const int count = m_neighbors->Count(atom);
+        if (count > kRoom) return -1;
+        for (int i = 0; i < count; ++i) {
+            std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(part.ClassOf(m_neighbors->NeighborAt(atom, i)))) << 8 |
+                                m_neighbors->CodeAt(atom, i);
+            int k = i;
+            for (; k > 0 && out[k - 1] > key; --k)
+                out[k] = out[k - 1];
+            out[k] = key;
         }
-        if (m_cellSums.empty()) {
-            for (int p = first; p < end; ++p)
-                m_invariants[U(part.AtomAt(p))] = U(first);
-            continue;
-        }
-        m_cellSums.emplace_back(common, -1);
-        std::sort(m_cellSums.begin(), m_cellSums.end());
-        std::uint64_t rank = U(first), commonRank = 0;
-        for (std::size_t k = 0; k < m_cellSums.size(); ++k) {
-            if (k > 0 && m_cellSums[k].first != m_cellSums[k - 1].first) ++rank;
-            if (m_cellSums[k].first == common) commonRank = rank;
-        }
-        for (int p = first; p < end; ++p)
-            if (m_invariants[U(part.AtomAt(p))] == common) m_invariants[U(part.AtomAt(p))] = commonRank;
-        rank = U(first);
-        for (std::size_t k = 0; k < m_cellSums.size(); ++k) {
-            if (k > 0 && m_cellSums[k].first != m_cellSums[k - 1].first) ++rank;
-            if (m_cellSums[k].second >= 0) m_invariants[U(m_cellSums[k].second)] = rank;
-        }
-    }
+        return count;
+    };
+    std::uint64_t reference[kRoom], other[kRoom];
+    const int count = keys(part.AtomAt(first), reference);
+    if (count < 0) return;
+    for (int p = first + 1; p < end; ++p)
+        if (keys(part.AtomAt(p), other) != count || !std::equal(reference, reference + count, other)) return;
+    m_settled[U(first)] = 1;
 }
 
 int mkSymmRefiner::CompareNeighborhoods(int x, int y) const {
@@ -1191,8 +1279,13 @@ bool mkSymmRefiner::SplitByNeighborhoods() {
     mkSymmPartition& part = *m_partition;
     const int n = m_atoms.Count();
     if (part.ClassCount() >= n) return false;
-    for (int a = m_atoms.Next(-1); a >= 0; a = m_atoms.Next(a))
-        m_neighbors->SortNeighbors(part, a);
+    // Only atoms that share their cell are compared. A list's order matters to nothing else: entries that
+    // sort alike hold the same class and code.
+    const std::vector<std::int32_t>& cellStarts = part.CellStarts();
+    for (std::size_t cell = 0; cell + 1 < cellStarts.size(); ++cell)
+        if (cellStarts[cell + 1] - cellStarts[cell] > 1)
+            for (int p = cellStarts[cell]; p < cellStarts[cell + 1]; ++p)
+                m_neighbors->SortNeighbors(part, part.AtomAt(p));
     bool split = false;
     for (int pos = 0; pos < n && pos < part.Count();) {
         const int c = part.ClassAtPosition(pos);
@@ -1215,8 +1308,21 @@ bool mkSymmRefiner::Run(bool roundsOnly) {
     const int c0 = part.ClassCount();
     int floor = c0;
     if (c0 >= n) return false;
+    // The settled cells hold for one run of rounds, however it ends.
+    struct Rounds {
+        mkSymmRefiner& refiner;
+        Rounds(mkSymmRefiner& r, int atoms) : refiner(r) {
+            refiner.m_settled.assign(U(atoms), 0);
+            refiner.m_settledValid = true;
+            refiner.m_roundsRun = 0;
+        }
+        ~Rounds() { refiner.m_settledValid = false; }
+    };
     for (;;) {
-        while (RefineRound()) {
+        {
+            const Rounds rounds(*this, n);
+            while (RefineRound()) {
+            }
         }
         if (part.ClassCount() < floor) throw mkSymmOverflow();
         if (roundsOnly) break;

@@ -28,10 +28,22 @@ class mkSymmPartition {
 public:
     // Rebuilds the classes from per-atom 64-bit invariants (members null: every index takes part).
     void Init(const std::vector<std::uint64_t>& invariants, const mkSet* members, bool signedOrder);
-    // The result of Init (invariants, &members, false), found cell by cell when every value of a cell lies
-    // below every value of the next (a refinement of the cells): a cell whose values are all equal and
-    // whose order is the one Init gives keeps it, the others are ordered anew. Otherwise runs Init.
-    void Refine(const std::vector<std::uint64_t>& invariants, const mkSet& members);
+    // Splits each cell by its members' values (per atom): the result of Init (invariants, &members, false)
+    // for invariants that order by class first and by value next. When RefinesCellwise, found cell by cell:
+    // a cell whose values are all equal and whose order is the one Init gives keeps it, the others are
+    // ordered anew, and the values of atoms alone in their cell are not read. Otherwise Init runs on the
+    // ranks of the (class, value) pairs.
+    // With `settled` (per position), a cell whose first position is set there is known to keep one value
+    // and its order: its values are not read. Every cell ordered anew is cleared there, and `split`
+    // receives the bounds (first position, position after the last) of the parts of each cell that split,
+    // all but the largest part of each.
+    void Refine(const std::vector<std::uint64_t>& values, const mkSet& members,
+                std::vector<std::uint8_t>* settled = nullptr, std::vector<std::pair<int, int>>* split = nullptr);
+    bool RefinesCellwise(const mkSet& members, std::size_t valueCount) const;
+    // The first position of each cell in order, then the number of positions.
+    const std::vector<std::int32_t>& CellStarts() const { return m_cellStart; }
+    // Per position: set when the order there may differ from the one Init would give.
+    const std::uint8_t* ReorderedFlags() const { return m_reordered.data(); }
     // Notes that the atoms at positions first..last of one cell were reordered by other means than the
     // partition's own operations.
     void MarkReordered(int first, int last);
@@ -169,18 +181,22 @@ public:
     bool m_useRingSignature;
     std::vector<std::int32_t> m_ringSignature;
     std::vector<std::uint64_t> m_invariants;
-    // The rounds order atoms by their class first and their neighbour sum next, whatever the number of
-    // classes, instead of by one 64-bit word holding both: no round loses a class, but the order differs
-    // from the word's wherever the class number or the sum overflows its bits.
-    bool m_wideRounds = false;
 
 private:
     // The atoms of m_atoms in increasing order, for the rounds.
     std::vector<std::int32_t> m_atomList;
-    std::vector<std::pair<std::uint64_t, std::int32_t>> m_cellSums;
-    // The round's invariants as ranks: per cell its first position plus the rank of the atom's neighbour
-    // sum among the cell's sums (m_invariants holds the sums on entry).
-    void RankSumsWithinCells();
+    // Per position, while m_settledValid (one run of rounds): set at the first position of a cell whose
+    // atoms see alike neighbourhoods (the same connection codes to the same cells), so that their sums
+    // stay equal until a cell next to one of them splits. Cleared for the cells next to the parts of each
+    // split but its largest: a cell whose atoms saw one cell alike and meet none of those parts still sees
+    // the largest part alike.
+    std::vector<std::uint8_t> m_settled;
+    bool m_settledValid = false;
+    int m_roundsRun = 0;
+    std::vector<std::pair<int, int>> m_splitCells;
+    // Marks the cell holding atoms `first`..`end` - 1 of the order settled when their neighbourhoods are
+    // alike (compared as sorted lists of neighbour class and code).
+    void SettleWhenAlike(int first, int end);
     int Compare(int mode, int x, int y);
     bool SortCellDescending(int mode, int first, int last);
     bool SplitCell(int mode, int first, int last);

@@ -52,15 +52,6 @@ mkSymm_Imp::mkSymm_Imp(mkMolecule* molecule, std::int32_t modes, const mkSet* at
 
 mkSymm_Imp::~mkSymm_Imp() = default;
 
-std::unique_ptr<mkSymm_Imp> mkSymm_Imp::WideTwin() const {
-    // The subsets as this perception resolved them give the same subsets again.
-    auto twin = std::make_unique<mkSymm_Imp>(m_molecule, m_modes, m_noSubsetGiven ? nullptr : &m_atomsArg,
-                                             m_noSubsetGiven ? nullptr : &m_bondsArg, m_level, &m_atomGroupsArg,
-                                             &m_bondGroupsArg);
-    twin->m_wideRounds = true;
-    return twin;
-}
-
 void mkSymm_Imp::RunStages(bool stopEarly) {
     m_atomClasses.Resize(0, -1);
     m_asClassed.Clear();
@@ -79,7 +70,6 @@ void mkSymm_Imp::RunStages(bool stopEarly) {
     BuildNeighborTable();
     m_refiner = std::make_unique<mkSymmRefiner>(*m_molecule, &m_asAtoms, &m_bsBonds, m_neighbors, m_partition, m_level,
                                                 m_useRingSignatures);
-    m_refiner->m_wideRounds = m_wideRounds;
     mkSet none(m_atomCount);
     RefineWithCentres(none, false, true);
     m_savedPartition = m_partition;
@@ -127,59 +117,11 @@ mkSymmetry::~mkSymmetry() {
 bool mkSymmetry::Perceive(bool stopEarly) {
     if (m_imp->m_perceived) return true;
     try {
-        try {
-            m_imp->RunStages(stopEarly);
-        } catch (const mkSymmOverflow&) {
-            // More classes than the rounds' word holds: the whole perception again with wide rounds.
-            if (m_imp->m_wideRounds) throw;
-            std::unique_ptr<mkSymm_Imp> wide = m_imp->WideTwin();
-            wide->RunStages(stopEarly);
-            delete m_imp;
-            m_imp = wide.release();
-        }
+        m_imp->RunStages(stopEarly);
     } catch (...) {
         return false;
     }
     return m_imp->m_perceived;
-}
-
-mkSymm_Imp& mkSymmetry::WideTieBreak() {
-    if (m_imp->m_wideRounds) return *m_imp;
-    if (!m_wideImp) {
-        std::unique_ptr<mkSymm_Imp> wide = m_imp->WideTwin();
-        wide->RunStages(false);
-        m_wideImp = std::move(wide);
-    }
-    return *m_wideImp;
-}
-
-void mkSymmetry::GetCanonicalPartition(mkSymmPartition& out) {
-    if (!m_wideImp) {
-        try {
-            m_imp->GetCanonicalPartition(out);
-            return;
-        } catch (const mkSymmOverflow&) {
-            if (m_imp->m_wideRounds) throw;
-        }
-    }
-    WideTieBreak().GetCanonicalPartition(out);
-}
-
-void mkSymmetry::GetTieBreakLeaves(std::vector<mkSymmPartition>& leaves, std::size_t limit) {
-    if (!m_wideImp) {
-        try {
-            m_imp->GetTieBreakLeaves(leaves, limit);
-            return;
-        } catch (const mkSymmOverflow&) {
-            if (m_imp->m_wideRounds) throw;
-        }
-    }
-    WideTieBreak().GetTieBreakLeaves(leaves, limit);
-}
-
-void mkSymmetry::SetMolecule(mkMolecule* molecule) {
-    m_imp->m_molecule = molecule;
-    if (m_wideImp) m_wideImp->m_molecule = molecule;
 }
 
 int mkSymmetry::GetAtomClass(int atom) const {

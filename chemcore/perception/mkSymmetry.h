@@ -83,9 +83,6 @@ public:
     mkSymm_Imp& operator=(const mkSymm_Imp&) = delete;
 
     void RunStages(bool stopEarly);
-    // A new perception of the same molecule, atoms, bonds and groups whose refinement rounds are wide (see
-    // mkSymmRefiner::m_wideRounds), not yet run.
-    std::unique_ptr<mkSymm_Imp> WideTwin() const;
     void GetCanonicalPartition(mkSymmPartition& out);
     // Every discrete partition the tie-break can reach, trying each member of each chosen cell; empty when
     // there would be more than `limit`.
@@ -117,7 +114,6 @@ public:
 
     mkMolecule* m_molecule;
     bool m_perceived = false;
-    bool m_wideRounds = false;
     std::int32_t m_modes;
     std::uint16_t m_level;
     mkSet m_asClassed;
@@ -195,17 +191,13 @@ public:
     void GetAtomClassMembers(mkSet& out, int atom) const;
     mkSet& GetNonStereoAtoms() { return m_imp->m_asNonStereo; }
     mkSet& GetNonStereoBonds() { return m_imp->m_bsNonStereo; }
-    // The tie-break's results. Where the rounds lose classes there (a molecule numbering more classes
-    // than a round's word holds), they come from a perception with wide rounds; the classes stay.
-    void GetCanonicalPartition(mkSymmPartition& out);
-    void GetTieBreakLeaves(std::vector<mkSymmPartition>& leaves, std::size_t limit);
-    void SetMolecule(mkMolecule* molecule);
+    void GetCanonicalPartition(mkSymmPartition& out) { m_imp->GetCanonicalPartition(out); }
+    void GetTieBreakLeaves(std::vector<mkSymmPartition>& leaves, std::size_t limit) {
+        m_imp->GetTieBreakLeaves(leaves, limit);
+    }
+    void SetMolecule(mkMolecule* molecule) { m_imp->m_molecule = molecule; }
     mkSymm_Imp& Imp() { return *m_imp; }
 
 private:
-    // The perception with wide rounds the tie-break falls back to, perceived on first use.
-    mkSymm_Imp& WideTieBreak();
-
     mkSymm_Imp* m_imp;
-    std::unique_ptr<mkSymm_Imp> m_wideImp;
 };

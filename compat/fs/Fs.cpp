@@ -100,11 +100,11 @@ std::string RandomHex() {
 
 // Creates a new file exclusively in `folder`; retries with a fresh name when one is taken.
 int CreateUniqueNative(const std::string& folder, const std::string& prefix, mode_t mode, int& fd,
-                       std::string& path) {
+                       std::string& path, const std::string& extension = ".tmp") {
     std::string base = folder.empty() ? std::string(".") : folder;
     if (base.back() != '/') base += '/';
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = base + prefix + RandomHex() + ".tmp";
+        std::string candidate = base + prefix + RandomHex() + extension;
         int f = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (f >= 0) {
             fd = f;
@@ -484,10 +484,16 @@ int OpenFile(std::u16string_view path, Access access, Disposition disposition, F
 }
 
 int CreateUniqueFile(std::u16string_view folder, std::u16string_view prefix, File& out, std::u16string& path) {
+    return CreateUniqueFile(folder, prefix, u".tmp", 0666, out, path);
+}
+
+int CreateUniqueFile(std::u16string_view folder, std::u16string_view prefix, std::u16string_view extension,
+                     unsigned mode, File& out, std::u16string& path) {
     out.Close();
     int fd = -1;
     std::string native;
-    int err = CreateUniqueNative(ToNativePath(folder), compat::text::ToUtf8(prefix), 0666, fd, native);
+    int err = CreateUniqueNative(ToNativePath(folder), compat::text::ToUtf8(prefix), static_cast<mode_t>(mode), fd,
+                                 native, compat::text::ToUtf8(extension));
     if (err) return err;
     out.fd_ = fd;
     path = FromNativePath(native);

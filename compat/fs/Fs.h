@@ -129,7 +129,8 @@ public:
 
 private:
     friend int OpenFile(std::u16string_view, Access, Disposition, File&);
-    friend int CreateUniqueFile(std::u16string_view, std::u16string_view, File&, std::u16string&);
+    friend int CreateUniqueFile(std::u16string_view, std::u16string_view, std::u16string_view, unsigned, File&,
+                                std::u16string&);
     friend int CreateReplacementFile(std::u16string_view, File&, std::u16string&, std::u16string&);
     int fd_ = -1;
 };
@@ -139,6 +140,9 @@ int OpenFile(std::u16string_view path, Access access, Disposition disposition, F
 // Creates a new file with a fresh random name (prefix + random hex + ".tmp") in `folder`, exclusively (it
 // never opens an existing file); `path` receives its full path. The file is open for reading and writing.
 int CreateUniqueFile(std::u16string_view folder, std::u16string_view prefix, File& out, std::u16string& path);
+// The same with the name ending in `extension` in place of ".tmp", created with permission bits `mode`.
+int CreateUniqueFile(std::u16string_view folder, std::u16string_view prefix, std::u16string_view extension,
+                     unsigned mode, File& out, std::u16string& path);
 
 // Creates, the same way, the temporary file that is to replace `target` once it is complete: beside the
 // file `target` names (a symbolic link is followed), with the permissions of an existing target.

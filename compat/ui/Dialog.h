@@ -23,6 +23,7 @@ struct Control {
     std::u16string text;
     bool checked = false;
     bool visible = true;
+    bool enabled = true;
     int icon = 0; // a static showing the system icon with this id
 };
 

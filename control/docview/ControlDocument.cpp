@@ -162,9 +162,10 @@ bool ControlDocument::ReadFile(std::u16string_view path, std::u16string_view mim
     if (!OnModelLoaded()) return fail(ErrCannotComplete());
     pathName_ = std::u16string(path);
     PartModel* model = GetModel();
-    // The model layer keeps no stored view of its own (what a file stored of its view went to the view as
-    // the load ended), so the view is centred on the visible focus and fitted to the window.
-    if (model && model->GetAttachedView()) {
+    // Unless the model brought a stored view of its own (an XML model document's, which the view took over
+    // when its window was made), the view is centred on the visible focus and fitted to the window; what a
+    // native file stored of its view went to the view as the load ended.
+    if (model && model->GetAttachedView() && !dynamic_cast<const StoredView*>(model->GetViewDataRecord())) {
         view_->CenterOnVisibleFocus();
         view_->FitToWindow();
     }
@@ -190,11 +191,14 @@ bool ControlDocument::OnModelLoaded() {
         return false;
     }
     // The view data the model brought along from its file. It stays with the model, so that saving the
-    // model again keeps it.
-    if (PartModel* model = GetModel())
+    // model again keeps it. A stored view of the model's own was taken over as the window was made.
+    PartModel* model = GetModel();
+    const bool storedView = model && dynamic_cast<const StoredView*>(model->GetViewDataRecord());
+    if (model)
         if (const HVWViewData* views = GetModelViewData(*model)) view_->ReadViewData(*views);
     bool fit = false;
-    if (std::unique_ptr<HVWViewData> pending = std::move(pendingViewData_)) {
+    std::unique_ptr<HVWViewData> pending = std::move(pendingViewData_);
+    if (pending && !storedView) {
         view_->ReadViewData(*pending);
         HVWMemIO item;
         if (pending->Find(kFitModelToWindow, item) == 0) fit = item.buffer.empty() || item.buffer[0] != 0;
@@ -211,6 +215,7 @@ bool ControlDocument::ClearModel() {
     ++modelEpoch_;
     view_->StopDemo();
     model->GetMeasurements().records.clear();
+    model->GetSpectra().Clear();
     model->ClearDerivedData();
     ModelDisplayProperties* display = model->GetDisplayProperties();
     const std::int8_t mode = display ? display->displayMode : ModelDisplayProperties::kModeAsParent;

@@ -80,15 +80,28 @@ ErrCode PartModelView::CreateGLWindow() {
     }
     if (const ErrCode err = HVWView::CreateGLWindow()) return err;
     SetTool(3);
-    // The model layer keeps no stored view of its own: the view turns about the centroid of all atoms, and
-    // the zoom comes from the model's default or from fitting.
-    if (model) model->GetCentroid(center, nullptr);
-    translation = Point3D();
+    // A view stored with the model (by an XML model document) gives the zoom, the window it was saved in,
+    // the focus centre and offset, the atoms outside the focus and, below, the rotation; without one the view
+    // turns about the centroid of all atoms and the zoom comes from fitting.
+    const StoredView* stored = model ? dynamic_cast<const StoredView*>(model->GetViewDataRecord()) : nullptr;
+    if (stored) {
+        if (stored->scale > 0) SetZoom(std::min(stored->scale, 1000.0), false);
+        if (stored->firstSize > 0 && stored->secondSize > 0)
+            referenceRect_ = PortRect{0, 0, static_cast<std::int32_t>(std::min(stored->firstSize, 32767.0)),
+                                      static_cast<std::int32_t>(std::min(stored->secondSize, 32767.0))};
+        center = stored->hasCentre ? stored->centre : Point3D();
+        translation = stored->hasCentre ? stored->offset : Point3D();
+        focusAtoms = stored->outOfFocus;
+    } else {
+        if (model) model->GetCentroid(center, nullptr);
+        translation = Point3D();
+    }
     UpdateLayout(true);
     if (model) model->GetUndoSystem().DiscardHistory(); // stored steps may point at the views that go
     DeleteDynViews();
     if (ModelDynView* main = GetMainDynView()) {
         main->SetView(this);
+        if (stored) main->SetTransform(stored->rotation);
         main->Invalidate();
     }
     SetFocusRadiusValue(0);
@@ -102,6 +115,9 @@ ErrCode PartModelView::CreateGLWindow() {
         } else {
             zoom = 72.0;
         }
+    } else if (stored && model) {
+        // The stored zoom needs no fitting; the atoms' colours are refreshed as a fitted view's are.
+        model->UpdateAtomTypeColors(true);
     }
     if (model) {
         if (ModelGroupHierarchy* hierarchy = model->GetGroupHierarchy()) {

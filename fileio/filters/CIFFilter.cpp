@@ -5,9 +5,14 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "fileio/FilterReadWrite.h"
 #include "model/containers/HVWDocument.h"
+#include "model/containers/ViewableModel.h"
+#include "model/display/ModelDisplayProperties.h"
+#include "model/groups/ModelGroup.h"
+#include "model/objects/Atom.h"
 #include "platform/FileIO.h"
 #include "fileio/filters/PDBLineRecord.h"
 #include "hvutil/PeriodicTable.h"
@@ -138,15 +143,16 @@ double ParseCifNumber(const std::string& text) {
 }
 
 enum Column { kGroup, kTypeSymbol, kAtomName, kResidueName, kChain, kResidueNumber, kX, kY, kZ, kSerial,
-              kAuthResidueNumber, kInsertionCode, kColumnCount };
+              kAuthResidueNumber, kInsertionCode, kModel, kColumnCount };
 
 const char* const kMmcifAtomItems[kColumnCount] = {
     "_atom_site.group_pdb",     "_atom_site.type_symbol", "_atom_site.label_atom_id", "_atom_site.label_comp_id",
     "_atom_site.label_asym_id", "_atom_site.label_seq_id", "_atom_site.cartn_x",       "_atom_site.cartn_y",
-    "_atom_site.cartn_z",       "_atom_site.id",          "_atom_site.auth_seq_id",    "_atom_site.pdbx_pdb_ins_code"};
+    "_atom_site.cartn_z",       "_atom_site.id",          "_atom_site.auth_seq_id",    "_atom_site.pdbx_pdb_ins_code",
+    "_atom_site.pdbx_pdb_model_num"};
 const char* const kSmallAtomItems[kColumnCount] = {nullptr, "_atom_site_type_symbol", "_atom_site_label", nullptr, nullptr,
                                                     nullptr, "_atom_site_fract_x", "_atom_site_fract_y",
-                                                    "_atom_site_fract_z", nullptr, nullptr, nullptr};
+                                                    "_atom_site_fract_z", nullptr, nullptr, nullptr, nullptr};
 
 struct LoopColumns {
     int index[kColumnCount];
@@ -268,7 +274,30 @@ ErrCode CIFFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo&
     return SaveBytesToFile(file, bytes);
 }
 
+ErrCode CIFFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) {
+    lastModels_.clear();
+    lastAtomModels_.clear();
+    const std::int32_t first = model.GetNumAtoms();
+    if (ErrCode err = HVWFilter::ReadModel(model, stream, options)) return err;
+    std::set<ModelGroup*> later;
+    for (std::size_t k = 0; k < lastAtomModels_.size(); ++k) {
+        const std::int32_t index = lastAtomModels_[k];
+        const std::int64_t at = static_cast<std::int64_t>(first) + static_cast<std::int64_t>(k);
+        if (index <= 0 || static_cast<std::size_t>(index) >= lastModels_.size() || at >= model.GetNumAtoms()) continue;
+        ModelGroup* group = model.GetAtom(static_cast<std::int32_t>(at))->GetParent();
+        while (group && group->GetName() != lastModels_[static_cast<std::size_t>(index)]) group = group->GetParent();
+        if (group) later.insert(group);
+    }
+    for (ModelGroup* group : later) {
+        group->GetDisplayProperties().visibility = ModelDisplayProperties::kHidden;
+        group->GetDisplayProperties().NotifyOwner();
+    }
+    return 0;
+}
+
 ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
+    lastModels_.clear();
+    lastAtomModels_.clear();
     record.bondByProximity = autoBondProximate ? 1 : 0;
     record.computeAtomTypes = computeAtomTypes ? 1 : 0;
     record.rectify = rectify ? 1 : 0;
@@ -354,19 +383,38 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
             state.aminoAcids = false;
         }
 
-        // The values, a row at a time.
+        // The values, a row at a time. The rows of each model of the file (when it numbers them) are read apart:
+        // no template bond or residue joins atoms of two models; with "Only First Model" only the first is read.
         std::vector<CifToken> row;
         bool bondsDone = false;
+        std::vector<std::string> models;
+        std::map<std::string, std::int32_t> modelIndex;
+        std::string currentModel;
+        std::int32_t model = 0;
         while ((more = lexer.Next(token, nextLine)) && !EndsValues(token)) {
             row.push_back(token);
             if (row.size() < tags.size()) continue;
+            if (kind == kMmcifAtoms && atomCols.Has(kModel) && atomCols.Get(row, kModel) != currentModel) {
+                currentModel = atomCols.Get(row, kModel);
+                const auto [at, added] = modelIndex.emplace(currentModel, static_cast<std::int32_t>(models.size()));
+                if (added) models.push_back(currentModel);
+                model = at->second;
+                state.templates.Reset();
+                state.newResidue = true;
+            }
+            if (kind == kMmcifAtoms && model > 0 && onlyFirstModel) {
+                row.clear();
+                continue;
+            }
             if (kind == kMmcifAtoms || kind == kSmallAtoms) {
                 const std::string line = kind == kMmcifAtoms ? MmcifAtomLine(atomCols, row)
                                                              : SmallMoleculeAtomLine(atomCols, row, cell, labels);
+                const std::int32_t before = record.atomCount;
                 if (line.empty())
                     state.templates.Reset();
                 else if (ErrCode err = ReadPDBAtomLine(line, record, state))
                     return RowError(err, row.front().line);
+                if (record.atomCount > before) record.atomMolecules.push_back(model);
             } else if ((kind == kMmcifBonds || kind == kSmallBonds) && !bondsDone) {
                 const std::string& a = row[static_cast<std::size_t>(partner[0])].text;
                 const std::string& b = row[static_cast<std::size_t>(partner[1])].text;
@@ -394,6 +442,13 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                                  FormatIntPadded(static_cast<std::int32_t>(tags.size()), 0) + " values");
         if (atoms) {
             atomsRead = true;
+            // The models read become molecules of the record, named after their numbers.
+            if (models.size() > 1 && !onlyFirstModel)
+                for (const std::string& number : models) record.moleculeNames.push_back("Model " + number);
+            else
+                record.atomMolecules.clear();
+            lastModels_ = record.moleculeNames;
+            lastAtomModels_ = record.atomMolecules;
             if (kind == kSmallAtoms) record.computeAtomTypes = 1;
             if (!state.templates.backbone.empty())
                 record.residues.push_back({std::string("Backbone"), state.templates.backbone, {}, {}});

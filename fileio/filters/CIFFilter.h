@@ -4,6 +4,7 @@
 // each bond row a CONECT line, read by the PDB line reader.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,12 @@ public:
 
     // 0 when atoms were read; a read error (stored, naming the row's line) for a row that cannot be read, a
     // row cut short by the end of the data, an unclosed text field, or a file without atoms.
+    // The models of a file that numbers them (pdbx_PDB_model_num) are read apart, as molecules named "Model
+    // <number>"; with "Only First Model" only the first model's rows are read.
     ErrCode ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;
+    // The record's road into the model; every model after the first starts hidden, as sub-models of other
+    // files do.
+    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
     // 0, or the first write error.
     ErrCode WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;
     // Written into memory, then saved through a new file beside the target that takes its place when
@@ -23,6 +29,11 @@ public:
     ErrCode SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
                                       std::u16string_view tableFile) override;
     const char* GetClassName() const override { return "CIFFilter"; }
+
+private:
+    // The models of the last record read and each of its atoms' model index.
+    std::vector<std::string> lastModels_;
+    std::vector<std::int32_t> lastAtomModels_;
 };
 
 // Splits CIF text into its tokens by the CIF token rules: blanks and tabs separate; a token that begins

@@ -3,17 +3,23 @@
 #include <string_view>
 
 #include "fileio/filters/CIFFilter.h"
+#include "fileio/filters/CartesianFilter.h"
 #include "fileio/filters/CMLFilter.h"
 #include "fileio/filters/ChemNoteFilter.h"
 #include "fileio/filters/ConnectionFilter.h"
+#include "fileio/filters/GamessFilter.h"
+#include "fileio/filters/GaussianFilter.h"
 #include "fileio/filters/ISISFilter.h"
 #include "fileio/filters/InChIFilter.h"
 #include "fileio/filters/MDLFilter.h"
+#include "fileio/filters/MOPACFilter.h"
+#include "fileio/filters/MaestroFilter.h"
 #include "fileio/filters/PDBFilter.h"
 #include "fileio/filters/PLFilter.h"
 #include "fileio/filters/SDFilter.h"
 #include "fileio/filters/SMDFilter.h"
 #include "fileio/filters/SMILESFilter.h"
+#include "fileio/filters/SYBYLMol2Filter.h"
 
 namespace {
 
@@ -38,6 +44,13 @@ constexpr FilterMaker kMakers[] = {
     {"ISISTGFFilter", [] { return static_cast<HVWFilter*>(new ISISTGFFilter()); }},
     {"PDBFilter", [] { return static_cast<HVWFilter*>(new PDBFilter()); }},
     {"CIFFilter", [] { return static_cast<HVWFilter*>(new CIFFilter()); }},
+    {"Cart1Filter", [] { return static_cast<HVWFilter*>(new Cart1Filter()); }},
+    {"Cart2Filter", [] { return static_cast<HVWFilter*>(new Cart2Filter()); }},
+    {"GaussianFilter", [] { return static_cast<HVWFilter*>(new GaussianFilter()); }},
+    {"GamessFilter", [] { return static_cast<HVWFilter*>(new GamessFilter()); }},
+    {"MOPACFilter", [] { return static_cast<HVWFilter*>(new MOPACFilter()); }},
+    {"SYBYLMol2Filter", [] { return static_cast<HVWFilter*>(new SYBYLMol2Filter()); }},
+    {"MaestroFilter", [] { return static_cast<HVWFilter*>(new MaestroFilter()); }},
 };
 
 } // namespace

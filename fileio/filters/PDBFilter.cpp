@@ -1,10 +1,12 @@
 #include "fileio/filters/PDBFilter.h"
 
+#include <exception>
 #include <fstream>
 #include <sstream>
 
 #include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/ModelBuildGuard.h"
 #include "fileio/filters/SDFilter.h"
 #include "fileio/macromol/MacroMolImport.h"
 #include "fileio/macromol/PDBWriter.h"
@@ -13,6 +15,7 @@
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/groups/BioChainManager.h"
+#include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
 #include "platform/FileIO.h"
@@ -24,7 +27,9 @@ namespace {
 
 constexpr ErrCode kErrPDBRead = 9987;
 
-ErrCode ReadFailure(const std::string& message) { return SetErrorText(kErrPDBRead, message), kErrPDBRead; }
+// The reason is stored under the filter's code 9987 and the stored error is returned, so that the control
+// shows the reason (a bare 9987 would show only the generic text).
+ErrCode ReadFailure(const std::string& message) { return SetErrorText(kErrPDBRead, message); }
 
 } // namespace
 
@@ -38,24 +43,42 @@ PDBFilter::PDBFilter() {
     AddMimeTypeId(18);
 }
 
-ErrCode PDBFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
+ErrCode ReadMacroMolFile(HVWDocument& document, HVWFileInfo& file, const char* mimeType, bool bondProximate,
+                         bool onlyFirstModel, std::unique_ptr<MacroMolImport>& import, ViewableModel*& model) {
     const std::u16string path = file.GetFullPath();
-    // Binary: the reader takes LF, CR and CR LF line ends itself.
+    // Binary: the readers take LF, CR and CR LF line ends themselves.
     std::ifstream input(compat::text::ToUtf8(path), std::ios::binary);
     if (!input) return ReadFailure("Cannot open the file");
-    MacroMolImport import(input, "chemical/x-pdb", autoBondProximate != 0, onlyFirstModel != 0);
-    VrxDocument* vrx = import.GetDocument();
+    import = std::make_unique<MacroMolImport>(input, mimeType, bondProximate, onlyFirstModel);
+    VrxDocument* vrx = import->GetDocument();
     if (!vrx) {
-        // The file's name and the reader's line and reason.
-        const std::string name = compat::text::ToUtf8(file.GetFileName());
-        return ReadFailure(import.errorText.empty() ? name + ": no atoms or header records were found"
-                                                    : name + ": " + import.errorText);
+        // The reader's line and reason (the control names the file).
+        return ReadFailure(import->errorText.empty() ? "no atoms or header records were found" : import->errorText);
     }
-    ViewableModel* model = nullptr;
     if (ErrCode err = EnsureDocumentModel(document, model)) return err;
-    if (!ConvertVrxToModel(*vrx, *model)) return ReadFailure("The file holds no model");
+    {
+        ModelBuildGuard guard(*model);
+        try {
+            if (!ConvertVrxToModel(*vrx, *model)) return ReadFailure("The file holds no model");
+        } catch (const std::exception& e) {
+            // The guard takes the atoms and bonds made out again; the groups they left empty go with them.
+            if (ModelGroupHierarchy* hierarchy = model->GetGroupHierarchy()) hierarchy->PruneMainGroup();
+            return ReadFailure(e.what());
+        }
+        guard.Commit();
+    }
     BioChainManager* chains = model->GetBioChainManager();
-    if (chains && import.IsMacromolecule() && import.ChainBuildingRequested()) chains->BuildBiopolymers();
+    if (chains && import->IsMacromolecule() && import->ChainBuildingRequested()) chains->BuildBiopolymers();
+    return 0;
+}
+
+ErrCode PDBFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
+    std::unique_ptr<MacroMolImport> import;
+    ViewableModel* model = nullptr;
+    if (ErrCode err = ReadMacroMolFile(document, file, "chemical/x-pdb", autoBondProximate != 0, onlyFirstModel != 0,
+                                       import, model))
+        return err;
+    BioChainManager* chains = model->GetBioChainManager();
     const bool hasChains = chains && !chains->GetChains().empty();
     // A structure without biopolymer chains is a small molecule: asked to type atoms, the bond orders come
     // from the bond lengths and every atom is typed by the model's own perception.
@@ -77,22 +100,31 @@ ErrCode PDBFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
         display->displayMode = 6; // cartoons
         display->NotifyOwner();
     }
-    model->GetDisplaySettings().hydrogenAtomDisplay = import.IsMacromolecule() ? 1 : 2;
+    model->GetDisplaySettings().hydrogenAtomDisplay = import->IsMacromolecule() ? 1 : 2;
     model->GetDisplaySettings().hydrogenBondDisplay = 1;
     return 0;
 }
 
-bool WriteModelAsPDB(ViewableModel& model, std::string& text) {
+bool WriteModelAsMacroMolText(ViewableModel& model, std::string& text,
+                              void (*write)(ExMacroMol& tree, std::ostream& out)) {
     ReportStatus(u"Analyze data hierarchy ...");
     std::unique_ptr<VrxDocument> vrx = ConvertModelToVrx(model);
     ReportStatus(u"Build PDB data structure ...");
     VrxToMacroMol converter(vrx.get());
-    if (!converter.GetResult()) return false;
+    if (!converter.GetResult()) {
+        ReportStatus(u"");
+        return false;
+    }
     ReportStatus(u"Write file ...");
     std::ostringstream out;
-    PDBWriter(out).Write(*converter.GetResult());
+    write(*converter.GetResult(), out);
+    ReportStatus(u"");
     text = out.str();
     return true;
+}
+
+bool WriteModelAsPDB(ViewableModel& model, std::string& text) {
+    return WriteModelAsMacroMolText(model, text, [](ExMacroMol& tree, std::ostream& out) { PDBWriter(out).Write(tree); });
 }
 
 ErrCode PDBFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&,

@@ -3,14 +3,18 @@
 // an XML model document, the document to a macromolecule tree and the tree to PDB text. Files only.
 #pragma once
 
+#include <memory>
+#include <ostream>
+#include <string>
+
 #include "fileio/filters/CIFOrPDBFilter.h"
 
 class PDBFilter : public CIFOrPDBFilter {
 public:
     PDBFilter();
 
-    // 0, or 9987 with the reason stored (the file cannot be opened, or the reader's line and reason); the
-    // model is not changed on failure.
+    // 0, or the stored error (code 9987) with the reason (the file cannot be opened, or the reader's line
+    // and reason); the model is not changed on failure.
     ErrCode OpenFile(HVWDocument& document, HVWFileInfo& file) override;
     ErrCode WriteRecord(ModelFileRecord&, HVWStorageRecord&) override { return 1; }
     ErrCode WriteDocumentDefault(HVWDocument&, HVWStorageRecord&) override { return 1; }
@@ -20,6 +24,22 @@ public:
                                       std::u16string_view tableFile) override;
     const char* GetClassName() const override { return "PDBFilter"; }
 };
+
+class MacroMolImport;
+class ExMacroMol;
+
+// The read road shared by the macromolecule filters: the file imported with the reader of the MIME type and
+// converted into the document's model (made when the document has none), biopolymer chains built when the
+// import says so. 0, or the stored error (code 9987) with the reason (the file cannot be opened, the reader's
+// line and reason, a conversion that fails; the control shows it after the file's name); the model is left
+// as it was on failure.
+ErrCode ReadMacroMolFile(HVWDocument& document, HVWFileInfo& file, const char* mimeType, bool bondProximate,
+                         bool onlyFirstModel, std::unique_ptr<MacroMolImport>& import, ViewableModel*& model);
+
+// The text of a model through the macromolecule tree and a writer (LF line ends); false when the model gives
+// no macromolecule.
+bool WriteModelAsMacroMolText(ViewableModel& model, std::string& text,
+                              void (*write)(ExMacroMol& tree, std::ostream& out));
 
 // The PDB text of a model (LF line ends); false when the model gives no macromolecule.
 bool WriteModelAsPDB(ViewableModel& model, std::string& text);

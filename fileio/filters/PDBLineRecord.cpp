@@ -274,7 +274,8 @@ void AddRecordBond(ModelFileRecord& record, PDBLineReadState& state, std::int32_
     state.bondKeys.insert(BondKey(atom1, atom2));
 }
 
-void AddAtomToFileResidue(ModelFileRecord& record, const std::string& line, std::int32_t atomIndex) {
+void AddAtomToFileResidue(ModelFileRecord& record, const std::string& line, std::int32_t atomIndex,
+                          bool newResidue) {
     const std::string name = Trimmed(Field(line, 18, 20));
     if (name.empty()) return;
     std::string number = Field(line, 23, 27); // the insertion code of column 27 included
@@ -282,7 +283,7 @@ void AddAtomToFileResidue(ModelFileRecord& record, const std::string& line, std:
     const char chain = Col(line, 22);
     const std::string chainText = chain == ' ' ? std::string() : std::string(1, chain);
     // Equal names and numbers in different chains (a ligand bound to each chain) are different residues.
-    if (record.residues.empty() || record.residues.back().residueNumber != number ||
+    if (newResidue || record.residues.empty() || record.residues.back().residueNumber != number ||
         record.residues.back().residueName != name || record.residues.back().chainId != chainText)
         record.residues.push_back({name, {}, number, chainText});
     record.residues.back().atoms.push_back(atomIndex);
@@ -336,7 +337,8 @@ ErrCode ReadPDBAtomLine(const std::string& line, ModelFileRecord& record, PDBLin
     const std::int32_t type = GetResidueTypeIndex(Field(line, 18, 20));
     if (type <= kLastAminoAcid) state.aminoAcids = true;
     if (type <= kLastStandardResidue) ApplyBondTemplates(line, n, type, record, state);
-    AddAtomToFileResidue(record, line, n);
+    AddAtomToFileResidue(record, line, n, state.newResidue);
+    state.newResidue = false;
     return 0;
 }
 

@@ -35,6 +35,9 @@ struct ResidueBondTemplateState {
 struct PDBLineReadState {
     ResidueBondTemplateState templates;
     bool aminoAcids = false;
+    // Set where a new model of the file begins: the next atom starts a residue of its own, even one equal
+    // in name, number and chain to the last residue of the model before.
+    bool newResidue = false;
     std::unordered_set<std::uint64_t> bondKeys;
 };
 
@@ -48,7 +51,8 @@ ErrCode ReadPDBConectLine(const std::string& line, ModelFileRecord& record, PDBL
 void AddRecordBond(ModelFileRecord& record, PDBLineReadState& state, std::int32_t atom1, std::int32_t atom2,
                    std::uint8_t order, bool storeOrder);
 // Residue grouping of an atom by the line's residue name, number and chain columns.
-void AddAtomToFileResidue(ModelFileRecord& record, const std::string& line, std::int32_t atomIndex);
+void AddAtomToFileResidue(ModelFileRecord& record, const std::string& line, std::int32_t atomIndex,
+                          bool newResidue = false);
 // The two-letter element symbols that may stand in name columns 14-15 (none begins with C, H, N or O).
 bool IsTwoLetterElementName(char first, char second);
 // Whether element columns 77-78 name a known element.

@@ -25,10 +25,29 @@ bool IsBondable(std::int32_t z) { return z >= 1 && z <= 108; }
 
 double ProximityRadius(std::int32_t element) { return IsBondable(element) ? kRadius[element] : 0.0; }
 
+void WriteRecordLine(std::ostream& out, const std::string& text) {
+    if (text.find_first_of("\r\n") != std::string::npos) {
+        std::string clean = text;
+        for (char& c : clean)
+            if (c == '\r' || c == '\n') c = ' ';
+        out.write(clean.data(), static_cast<std::streamsize>(clean.size()));
+    } else {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    out.put('\n');
+}
+
 double ExAtom::DistanceTo(const ExAtom& other) const {
     const Point3D& a = XYZ();
     const Point3D& b = other.XYZ();
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+std::size_t CountSubtreeAtoms(const ExGroup& group) {
+    std::size_t n = 0;
+    for (const ExObject* c : group.Children())
+        n += c->GetKind() == kExAtom ? 1 : (c->GetKind() >= kExGroup ? CountSubtreeAtoms(*static_cast<const ExGroup*>(c)) : 0);
+    return n;
 }
 
 int GetMaxValence(const ExAtom* atom) {
@@ -62,6 +81,19 @@ bool ExGroup::RemoveChild(ExObject* child, bool destroy) {
 void ExGroup::InsertChild(std::size_t index, ExObject* child) {
     child->parent = this;
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(std::min(index, children.size())), child);
+}
+
+void ExGroup::InsertChildrenAt(const std::vector<std::pair<std::size_t, ExObject*>>& insertions) {
+    if (insertions.empty()) return;
+    std::vector<ExObject*> merged;
+    merged.reserve(children.size() + insertions.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i <= children.size(); ++i) {
+        while (next < insertions.size() && insertions[next].first <= i) merged.push_back(insertions[next++].second);
+        if (i < children.size()) merged.push_back(children[i]);
+    }
+    while (next < insertions.size()) merged.push_back(insertions[next++].second);
+    children = std::move(merged);
 }
 
 int ExGroup::GetChildrenOfKind(std::vector<ExObject*>& out, int kind) const {

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "chemcore/objects/mkAtom.h"
@@ -73,6 +75,9 @@ public:
     bool owner = true;
 };
 
+// The number of atoms in the group's subtree.
+std::size_t CountSubtreeAtoms(const ExGroup& group);
+
 // The largest valence of the atom's element (last of its valence list); 0 without atom, core atom or list.
 int GetMaxValence(const ExAtom* atom);
 
@@ -99,6 +104,9 @@ public:
     virtual bool RemoveChild(ExObject* child, bool destroy);
     // Inserts the child before position `index` of the children (appends when past the end).
     void InsertChild(std::size_t index, ExObject* child);
+    // Inserts each new child before the child at its position of the list as it stands (positions in
+    // ascending order, past the end appends), in one pass; the new children's parent member is left unset.
+    void InsertChildrenAt(const std::vector<std::pair<std::size_t, ExObject*>>& insertions);
 
     int GetChildrenOfKind(std::vector<ExObject*>& out, int kind) const;
     ExAtom* FindChildAtom(std::string_view atomName) const;
@@ -143,6 +151,10 @@ public:
     AtomProperties<const ExAtom*> properties;
     bool hasSecondaryStructure = false;
 };
+
+// Writes the text and a line feed; a line break inside the text (a damaged name) is written as a blank, so
+// that the record stays on its line.
+void WriteRecordLine(std::ostream& out, const std::string& text);
 
 // The covalent radius of the proximity bonding (Angstrom) of an element number; 0 outside 1 to 108.
 double ProximityRadius(std::int32_t element);

@@ -14,16 +14,22 @@ char ExReader::DetectLineEnding() {
     if (stream.eof()) return 0;
     // Looks at the first characters and puts them back: the first LF, else the first CR, decides; a text
     // without either that ends within a line's length reads as one LF-ended line.
+    // Read in pieces, so that a reader of long lines pays for what the first line holds, not for its limit.
     IOStateBackup peek(stream);
-    char buffer[kMaxLine + 1];
-    stream.read(buffer, sizeof buffer);
-    const std::streamsize got = stream.gcount();
+    char buffer[4096];
+    std::size_t got = 0;
+    bool sawCR = false;
+    while (got < maxLine + 1) {
+        stream.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, maxLine + 1 - got)));
+        const std::size_t n = static_cast<std::size_t>(stream.gcount());
+        if (std::find(buffer, buffer + n, '\n') != buffer + n) return '\n';
+        sawCR = sawCR || std::find(buffer, buffer + n, '\r') != buffer + n;
+        got += n;
+        if (!stream) break;
+    }
+    if (sawCR) return '\r';
     const bool ended = stream.eof() && !stream.bad();
-    const char* begin = buffer;
-    const char* end = buffer + got;
-    if (std::find(begin, end, '\n') != end) return '\n';
-    if (std::find(begin, end, '\r') != end) return '\r';
-    return ended && got > 0 && static_cast<std::size_t>(got) <= kMaxLine ? '\n' : 0;
+    return ended && got > 0 && got <= maxLine ? '\n' : 0;
 }
 
 ExMacroMol* ExReader::Read(ExMacroMol* into) {
@@ -43,7 +49,7 @@ bool ExReader::ReadLine(std::string& out) {
     out.clear();
     std::streambuf* buffer = stream.rdbuf();
     if (!buffer || !stream.good()) return stream.eof() && !stream.bad();
-    // Reads up to the line end, consuming it; a line of more than kMaxLine characters fails with its first
+    // Reads up to the line end, consuming it; a line of more than maxLine characters fails with its first
     // characters in `out`.
     for (;;) {
         const int c = buffer->sbumpc();
@@ -52,7 +58,7 @@ bool ExReader::ReadLine(std::string& out) {
             break;
         }
         if (static_cast<char>(c) == lineEnd) break;
-        if (out.size() == kMaxLine) {
+        if (out.size() == maxLine) {
             // A CR LF line end right after a full line still ends it.
             if (lineEnd == '\n' && c == '\r' && buffer->sgetc() == '\n') {
                 buffer->sbumpc();
@@ -71,4 +77,10 @@ bool ExReader::ReadLine(std::string& out) {
 std::string ExReader::GetErrorText() const {
     if (errorText.empty()) return {};
     return "Line " + hv::IntToString(lineNumber) + ": " + errorText;
+}
+
+std::int64_t BondedPairKey(int a, int b) {
+    const std::int64_t low = std::min(a, b);
+    const std::int64_t high = std::max(a, b);
+    return low * (std::int64_t{1} << 32) + high;
 }

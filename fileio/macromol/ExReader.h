@@ -3,6 +3,7 @@
 // error text and a log of warnings, and fills a fresh macromolecule.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 #include <memory>
 #include <string>
@@ -21,7 +22,7 @@ public:
 
 class ExReader : public IReader {
 public:
-    // Longest line the reader takes, without its line end.
+    // Longest line the reader takes, without its line end (a reader may allow longer ones, see maxLine).
     static constexpr std::size_t kMaxLine = 255;
 
     explicit ExReader(std::istream& input) : stream(input), guard(input) {}
@@ -31,7 +32,7 @@ public:
     // line ending can be found or there is no target.
     ExMacroMol* Read(ExMacroMol* target) override;
     // The next line without its line end (a CR before an LF is dropped too). False for a line longer than
-    // kMaxLine characters or a stream failure; true with an empty text at the end of the data.
+    // maxLine characters or a stream failure; true with an empty text at the end of the data.
     bool ReadLine(std::string& out) override;
 
     // "Line <n>: <reason>", or empty when nothing failed.
@@ -40,7 +41,7 @@ public:
     int GetLineNumber() const { return lineNumber; }
 
 protected:
-    // '\n' or '\r', or 0 when neither ends a line within the first kMaxLine + 1 characters.
+    // '\n' or '\r', or 0 when neither ends a line within the first maxLine + 1 characters.
     char DetectLineEnding();
 
     std::istream& stream;
@@ -50,4 +51,8 @@ protected:
     IOStateBackup guard;
     ExMacroMol* target = nullptr;
     char lineEnd = '\n';
+    std::size_t maxLine = kMaxLine;
 };
+
+// The key of an unordered pair of indices: the smaller, widened with its sign, times 2^32 plus the larger.
+std::int64_t BondedPairKey(int a, int b);

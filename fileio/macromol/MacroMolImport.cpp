@@ -1,5 +1,6 @@
 #include "fileio/macromol/MacroMolImport.h"
 
+#include "fileio/macromol/MaestroReader.h"
 #include "fileio/macromol/PDBReader.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
@@ -15,11 +16,6 @@
 #include "xmlmodel/VrxValueNameTable.h"
 
 namespace {
-
-// Reals go into the document with every digit they hold, so that a read-write-read keeps them.
-const char* RoundTripFormat(std::int32_t type) {
-    return type == kNameValueDouble ? "%.17g" : (type == kNameValueFloat ? "%.9g" : nullptr);
-}
 
 // The model's bond type code of a bond order: 0 single, 13 double, 14 triple; delocalised keeps 0.
 std::uint8_t BondTypeCode(std::int32_t order) { return order == 2 ? 13 : (order == 3 ? 14 : 0); }
@@ -42,24 +38,27 @@ bool IsMacromoleculeTree(const ExGroup& group) { return CountKnownResidueGroups(
 MacroMolImport::MacroMolImport(std::istream& input, const std::string& mimeType, bool bondProximate,
                                bool onlyFirstModel) {
     ReportStatus(u"Reading data ...");
-    if (mimeType != "chemical/x-pdb") return;
-    std::unique_ptr<ExMacroMol> molecule;
-    {
-        PDBReader reader(input);
-        molecule = reader.ReadMacroMol();
-        messageLog = reader.GetMessageLog();
-        if (!molecule) {
-            errorText = reader.GetErrorText();
-            return;
-        }
-        if (bondProximate) {
-            ReportStatus(u"Bond Proximate Atoms...");
-            molecule->BondProximate(0.1);
-        }
-        ReportStatus(u"Loading into %APP% ...");
-        secondaryStructure = molecule->hasSecondaryStructure;
-        BuildDocument(*molecule, onlyFirstModel);
-    } // the reader puts the stream back where it stood
+    std::unique_ptr<ExReader> reader;
+    if (mimeType == "chemical/x-pdb")
+        reader = std::make_unique<PDBReader>(input);
+    else if (mimeType == "chemical/x-schrodinger-maestro")
+        reader = std::make_unique<MaestroReader>(input);
+    else
+        return;
+    std::unique_ptr<ExMacroMol> molecule = reader->ReadMacroMol();
+    messageLog = reader->GetMessageLog();
+    if (!molecule) {
+        errorText = reader->GetErrorText();
+        return;
+    }
+    if (bondProximate) {
+        ReportStatus(u"Bond Proximate Atoms...");
+        molecule->BondProximate(0.1);
+    }
+    ReportStatus(u"Loading into %APP% ...");
+    secondaryStructure = molecule->hasSecondaryStructure;
+    BuildDocument(*molecule, onlyFirstModel);
+    // The reader, destroyed here, puts the stream back where it stood.
 }
 
 MacroMolImport::~MacroMolImport() = default;
@@ -142,7 +141,7 @@ void MacroMolImport::AddMacroMol(PLXObject& parent, ExMacroMol& m) {
             if (id == atomIds.end() || !column->HasValue(atom)) continue;
             auto* item = new VrxAtomPropertyItem(NextId());
             item->atom = id->second;
-            item->value = column->GetValueText(atom, RoundTripFormat(column->valueType));
+            item->value = column->GetValueText(atom, RoundTripRealFormat(column->valueType));
             element->AddChild(item);
         }
     }
@@ -279,7 +278,7 @@ void MacroMolImport::AddDataItems(PLXObject& parent, const NameValueCollection& 
         auto* item = new VrxDataItem(NextId());
         item->name = entry.name;
         item->type = VrxValueTypeName(entry.value->GetType());
-        item->value = entry.value->ToString(RoundTripFormat(entry.value->GetType()));
+        item->value = entry.value->ToString(RoundTripRealFormat(entry.value->GetType()));
         parent.AddChild(item);
     }
 }

@@ -68,12 +68,6 @@ PDBReadState::PDBReadState(PDBReader& owner, ExMacroMol& into) : reader(owner), 
     tables.push_back(std::make_unique<ModelTables>(ModelTables{&into, {}, {}}));
 }
 
-std::int64_t PDBReadState::BondedPairKey(int a, int b) {
-    const std::int64_t low = std::min(a, b);
-    const std::int64_t high = std::max(a, b);
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(low) << 32) + high;
-}
-
 PDBReadState::ModelTables* PDBReadState::TablesOf(const ExGroup* of) {
     for (auto& t : tables)
         if (t->model == of) return t.get();

@@ -55,8 +55,6 @@ public:
     bool MakeConectBonds(int a, int b);
     bool IsBonded(const ExGroup* model, const ExAtom* a, const ExAtom* b) const;
 
-    static std::int64_t BondedPairKey(int a, int b);
-
 private:
     struct ModelTables {
         ExMacroMol* model;

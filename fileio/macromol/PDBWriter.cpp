@@ -31,18 +31,7 @@ std::string Upper(std::string s) {
 
 } // namespace
 
-void PDBWriter::Line(const std::string& text) {
-    // A name read from a damaged file may hold a line break; written as it stands it would split the record.
-    if (text.find_first_of("\r\n") != std::string::npos) {
-        std::string clean = text;
-        for (char& c : clean)
-            if (c == '\r' || c == '\n') c = ' ';
-        stream.write(clean.data(), static_cast<std::streamsize>(clean.size()));
-    } else {
-        stream.write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
-    stream.put('\n');
-}
+void PDBWriter::Line(const std::string& text) { WriteRecordLine(stream, text); }
 
 bool PDBWriter::Write(ExMacroMol& molecule) {
     helixCounter = strandCounter = serialCounter = 0;

@@ -24,7 +24,16 @@ std::vector<const AtomTypeEntry*> TypeModelAtoms(ModelObjectSet& set, bool allCh
     }
 }
 
+std::vector<const AtomTypeEntry*> TypeModelAtomsWithTable(ModelObjectSet& set, CqvTblAtomType& table) {
+    auto* model = dynamic_cast<ViewableModel*>(&set);
+    if (!model) return {};
+    VrtOldAtomTypeSetter* typer = table.GetOldTypeSetter();
+    VrtAppModelWrapper wrapper(*model);
+    return typer->TypeAtoms(wrapper, true, false);
+}
+
 void InstallModelAtomTyping() {
     InstallOldTypeSetter();
     SetModelAtomTyping(TypeModelAtoms);
+    SetModelTableTyping(TypeModelAtomsWithTable);
 }

@@ -12,5 +12,9 @@ class ModelObjectSet;
 // failure reporter and leaves the atoms it did not decide untyped.
 std::vector<const AtomTypeEntry*> TypeModelAtoms(ModelObjectSet& set, bool allChargesExplicit);
 
+// One entry of another atom-type table (a file format's) per atom of the set, in list order, by the same
+// typer (null: no entry fits).
+std::vector<const AtomTypeEntry*> TypeModelAtomsWithTable(ModelObjectSet& set, CqvTblAtomType& table);
+
 // Installs the rule-based typer for the atom-type tables and for the model's atom-type assignment.
 void InstallModelAtomTyping();

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr ErrCode kErrOutOfMemory = 8;
 constexpr ErrCode kErrNoSemiEmpiricalResult = 120;
 
 constexpr std::uint32_t kTagResultList = MakeFourCC("pEsC");
@@ -114,11 +113,9 @@ void SimpleModel::FitCalculationResult(ESCalcResults* result) {
 
 ErrCode SimpleModel::ImportSemiEmpiricalResult(Compound& compound, const std::string& name, std::int32_t position) {
     if (!HasSemiEmpiricalChunks(compound)) return kErrNoSemiEmpiricalResult;
-    std::unique_ptr<SemiEmpirical> wave = MakeSemiEmpirical();
-    if (!wave) return kErrOutOfMemory;
-    if (ErrCode err = wave->ReadFromCompound(compound)) return err;
-    SemiEmpirical* semiEmpirical = wave.get();
-    const std::int32_t atomCount = semiEmpirical->GetAtomCount();
+    auto wave = std::make_unique<SemiEmpirical>();
+    if (ErrCode err = wave->ReadChunks(compound)) return err;
+    const std::int32_t atomCount = wave->numAtoms;
 
     if (position == 0) position = static_cast<std::int32_t>(m_calcResults.Count()) + 1;
     const ErrCode added = AddCalculationResult(std::move(wave), name, position);
@@ -136,15 +133,16 @@ ErrCode SimpleModel::ImportSemiEmpiricalResult(Compound& compound, const std::st
         if (ErrCode err = RemainingBytes(record, remaining)) return err;
         // Three doubles per atom; a count the chunk cannot hold is damage, not a reason to read on.
         if (atomCount < 0 || static_cast<std::int64_t>(atomCount) * 24 > remaining) return ErrInvalidData();
-        std::vector<double> positions(static_cast<std::size_t>(atomCount) * 3);
-        if (atomCount > 0) {
-            if (ErrCode err = ReadDoubleArray(positions.data(), static_cast<std::uint32_t>(positions.size()), record))
-                return err;
+        std::vector<Point3D> positions(static_cast<std::size_t>(atomCount));
+        for (Point3D& p : positions) {
+            double xyz[3];
+            if (ErrCode err = ReadDoubleArray(xyz, 3, record)) return err;
+            p = Point3D(xyz[0], xyz[1], xyz[2]);
         }
-        current->atomPositions = std::move(positions);
-        semiEmpirical->positionsGiven = true;
+        current->calcPositions = std::move(positions);
+        current->SetOrderedPositions(1);
         FitCalculationResult(current);
-        current->MapToModelAtoms();
+        current->ComputeSurfaceBox();
     }
 
     if (compound.HasChunk(kTagKeywords)) {
@@ -161,7 +159,7 @@ ErrCode SimpleModel::ImportSemiEmpiricalResult(Compound& compound, const std::st
         {
             NamedProperty keywords("MOPACKeywords");
             keywords.SetData(bytes.data(), bytes.size(), MakeFourCC("TEXT"));
-            current->properties.Add(std::move(keywords));
+            current->Add(std::move(keywords));
         }
     }
     return added;
@@ -175,7 +173,7 @@ std::int32_t SimpleModel::RemoveCalculationResult(std::int32_t index) {
 void SimpleModel::ClearCalculationResults() {
     for (std::int32_t i = static_cast<std::int32_t>(m_calcResults.Count()) - 1; i >= 0; --i)
         RemoveCalculationResult(i);
-    m_calcResults.ClearCurrent();
+    m_calcResults.SetCurrent(-1);
 }
 
 void SimpleModel::RefreshAttachedView() {}
@@ -188,17 +186,18 @@ void SimpleModel::SetCurrentCalculationResult(std::int32_t index) {
     ESCalcResults* current = m_calcResults.GetCurrent();
     if (!current) return;
     current->InvalidateSurfaces(false);
-    current->model = this;
+    current->ownerModel = this;
     if (current->HasAtomPositions()) FitCalculationResult(current);
 }
 
 ErrCode SimpleModel::AddCalculationResult(std::unique_ptr<WaveFunction> waveFunction, const std::string& name,
                                           std::int32_t position) {
-    std::unique_ptr<ESCalcResults> result = MakeESCalcResults(this, name, std::move(waveFunction));
-    if (!result) return kErrOutOfMemory;
+    std::unique_ptr<ESCalcResults> result = waveFunction ? std::make_unique<ESCalcResults>(this, name, *waveFunction)
+                                                         : std::make_unique<ESCalcResults>(this);
+    if (!waveFunction) result->name = name;
     ESCalcResults* added = result.get();
     m_calcResults.Insert(position, std::move(result));
-    added->MapToModelAtoms();
+    added->ComputeSurfaceBox();
     return 0;
 }
 
@@ -229,8 +228,7 @@ ErrCode SimpleModel::ReadCalculationResults(Compound& compound) {
         // Every stored result takes at least one byte.
         if (count < 0 || count > remaining) return ErrInvalidData();
         for (std::int32_t i = 0; i < count; ++i) {
-            std::unique_ptr<ESCalcResults> result = MakeESCalcResults(this);
-            if (!result) return kErrOutOfMemory;
+            auto result = std::make_unique<ESCalcResults>(this);
             if (ErrCode err = result->Read(record)) return err;
             m_calcResults.Insert(-1, std::move(result));
         }
@@ -274,7 +272,7 @@ ErrCode SimpleModel::WriteCalculationResults(Compound& compound, std::int32_t fl
         if (ErrCode err = WriteStorageHeader(record, 0)) return err;
         if (ErrCode err = WriteLong(static_cast<std::int32_t>(m_calcResults.Count()), record)) return err;
         for (std::size_t i = 0; i < m_calcResults.Count(); ++i)
-            if (ErrCode err = m_calcResults.At(i)->Write(record, flags)) return err;
+            if (ErrCode err = m_calcResults.At(static_cast<std::int64_t>(i))->Write(record, flags != 0)) return err;
         compound.SetChunkData(kTagResultList, io.buffer);
     }
     HVWMemIO io;

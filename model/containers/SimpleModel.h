@@ -8,7 +8,7 @@
 #include <string>
 
 #include "model/containers/ConnectionTable.h"
-#include "model/records/ESCalcResults.h"
+#include "model/records/ESCalcResultsList.h"
 
 class BioChainManager;
 
@@ -51,8 +51,8 @@ public:
 
     // --- non-virtual members ---
     void SetCurrentCalculationResult(std::int32_t index);
-    // Makes a result for this model (from the wave function, or empty), named, inserted at the position
-    // (appended when out of range), mapped onto the model's atoms; 0, or 8 when out of memory.
+    // Makes a result for this model (with its own copy of the wave function, or empty), named, inserted at
+    // the position (appended when out of range), its surface box computed; 0, or 8 when out of memory.
     ErrCode AddCalculationResult(std::unique_ptr<WaveFunction> waveFunction, const std::string& name,
                                  std::int32_t position);
     ErrCode ReadCalculationResults(Compound& compound);

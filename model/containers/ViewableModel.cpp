@@ -87,6 +87,9 @@ ViewableModel::ViewableModel()
 }
 
 ViewableModel::~ViewableModel() {
+    // The base clears the calculation results once this part is gone: the list must not record undo
+    // actions through it.
+    m_calcResults.SetModel(nullptr);
     // Stored undo actions point into the groups and own removed atoms and bonds: they go before the
     // hierarchy they refer to.
     m_undo.DiscardHistory();
@@ -716,8 +719,10 @@ void ViewableModel::RemoveAtom(Atom* atom) {
 
 void ViewableModel::DeleteAtom(Atom* atom) {
     if (!atom) return;
-    // The atom leaves the model here (freed, or kept by the undo history): its property values go with it.
+    // The atom leaves the model here (freed, or kept by the undo history): its property values go with it,
+    // and so does its place outside the stored view's focus.
     m_atomProperties.RemoveAtomValues(atom);
+    if (auto* stored = dynamic_cast<StoredView*>(m_viewData.get())) stored->outOfFocus.erase(atom);
     if (IsReplayingUndo()) return;
     if (IsRecordingUndo()) {
         if (ModelGroup* parent = atom->GetParent()) parent->RemoveChild(atom);

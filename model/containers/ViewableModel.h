@@ -20,11 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "hvutil/MatrixTemplate3D.h"
+#include "hvutil/Point3D.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/SimpleModel.h"
 #include "model/objects/AtomProperties.h"
 #include "model/objects/ModelSelectionState.h"
 #include "model/records/ESCalcResults.h"
+#include "model/records/SpectrumTable.h"
 #include "model/undo/UndoRedoSystem.h"
 
 namespace hv {
@@ -42,11 +45,26 @@ class ModelObjectCallback;
 class ModelView;
 class mkMolecule;
 
-// The view data record the XML model reader attaches to a model (a transform and an atom set). The reader
-// derives its record from this base.
+// The view data record the readers attach to a model: the native format's saved views, or the stored view
+// of an XML model document. The readers derive their records from this base.
 class ViewDataRecord {
 public:
     virtual ~ViewDataRecord() = default;
+};
+
+// The view an XML model document was saved with, kept by the model until its view window is made: the zoom,
+// the two stored window sizes (the first the height, the second the width), the focus centre and view offset
+// (when `hasCentre`), the rotation and the atoms outside the focus. An atom leaving the model leaves the set.
+class StoredView : public ViewDataRecord {
+public:
+    double scale = 0.0;
+    double firstSize = 0.0;
+    double secondSize = 0.0;
+    bool hasCentre = false;
+    hv::MatrixTemplate3D<double> rotation;
+    Point3D centre;
+    Point3D offset;
+    std::set<Atom*> outOfFocus;
 };
 
 // One of the model's own surfaces (solvent-accessible, Connolly).
@@ -274,6 +292,8 @@ public:
     std::unique_ptr<ModelAttachment> TakeAttachment() { return std::move(m_attachment); }
     ModelAttachment* GetAttachment() const { return m_attachment.get(); }
 
+    SpectrumTable& GetSpectra() { return m_spectra; }
+
     BuildingOptions& GetBuildingOptionsRecord() { return m_buildingOptions; }
     MovieSettings& GetMovieSettings() { return m_movieSettings; }
     std::int32_t* GetSettingsPair() { return m_settingsPair; }
@@ -328,6 +348,7 @@ protected:
     ModelSelectionState m_selection;
     bool m_reading = true;
     std::unique_ptr<ViewDataRecord> m_viewData;
+    SpectrumTable m_spectra;
     std::unique_ptr<ModelGroupHierarchy> m_hierarchy;
     std::unique_ptr<HBondManager> m_hbonds;
     ModelView* m_view = nullptr;

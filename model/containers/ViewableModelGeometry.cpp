@@ -121,7 +121,7 @@ void ViewableModel::GetAttachedPointSets(std::vector<const std::vector<Point3D>*
         add(&m_surfaces->Connolly(), nullptr);
     if (ESCalcResults* current = m_calcResults.GetCurrent()) {
         for (auto& surface : current->surfaces)
-            if (surface && (!onlyActive || surface->IsActive())) add(surface.get(), current->GetTransform());
+            if (surface && (!onlyActive || surface->IsActive())) add(surface, current->GetTransform());
     }
 }
 

@@ -232,7 +232,7 @@ bool BioChainManager::AddResidueGroup(ModelGroup* group) {
     group->CollectMembers(members);
     std::vector<Atom*> atoms;
     for (ModelObject* member : members)
-        if (auto* atom = dynamic_cast<Atom*>(member)) atoms.push_back(atom);
+        if (auto* atom = AsAtom(member)) atoms.push_back(atom);
 
     std::string name = group->GetName();
     StringToUpper(name);
@@ -402,7 +402,7 @@ void BioChainManager::BuildChainsByConnectivity() {
     std::vector<Atom*> atoms;
     if (hierarchy) {
         for (ModelObject* object : hierarchy->GetBackboneAtoms(nullptr))
-            if (auto* atom = dynamic_cast<Atom*>(object)) atoms.push_back(atom);
+            if (auto* atom = AsAtom(object)) atoms.push_back(atom);
     }
     if (atoms.empty() && m_model) atoms = m_model->GetAtoms();
 

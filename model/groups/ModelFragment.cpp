@@ -5,15 +5,20 @@
 #include "model/objects/Atom.h"
 
 ModelFragment::ModelFragment(ModelGroupHierarchy* hierarchy, const std::string& name, const std::string& label)
-    : ModelGroup(hierarchy, nullptr, name, label, nullptr) {}
+    : ModelGroup(hierarchy, nullptr, name, label, nullptr) {
+    m_treeKind = kFragmentObject;
+}
 
 ModelFragment::ModelFragment(const ModelFragment& other)
-    : ModelGroup(other), m_firstSerialNumber(other.m_firstSerialNumber) {}
+    : ModelGroup(other), m_firstSerialNumber(other.m_firstSerialNumber) {
+    m_treeKind = kFragmentObject;
+}
 
 ModelFragment::~ModelFragment() {
     // Dismantled here, while this is still a fragment: detached atoms tell their old fragment to forget
     // its cached serial number.
     if (!m_copyMarker) DismantleForDestruction();
+    m_treeKind = kGroupObject; // what the group's destructor finds
 }
 
 int ModelFragment::Accept(ModelObjectVisitor& visitor) {

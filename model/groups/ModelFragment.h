@@ -34,3 +34,14 @@ private:
     mutable std::int32_t m_firstSerialNumber = -1;
 };
 VERANTH_DECLARE_CLASS_POOL(ModelFragment)
+
+// The object as a fragment, or null when it is none; by the object's tree kind.
+inline ModelFragment* AsFragment(ModelObject* object) {
+    return object && object->GetTreeKind() == ModelObject::kFragmentObject ? static_cast<ModelFragment*>(object)
+                                                                           : nullptr;
+}
+inline const ModelFragment* AsFragment(const ModelObject* object) {
+    return object && object->GetTreeKind() == ModelObject::kFragmentObject
+               ? static_cast<const ModelFragment*>(object)
+               : nullptr;
+}

@@ -40,6 +40,7 @@ ModelGroup::ModelGroup(ModelGroupHierarchy* hierarchy, ModelGroup* parent, const
                        const std::string& label, ModelGroup* sourceGroup)
     : m_hierarchy(hierarchy), m_parent(parent), m_name(name), m_label(label), m_displayProperties(this),
       m_sourceGroup(sourceGroup) {
+    m_treeKind = kGroupObject;
     RebuildFullName();
     m_number = ReadLabelNumber(m_label);
 }
@@ -47,6 +48,7 @@ ModelGroup::ModelGroup(ModelGroupHierarchy* hierarchy, ModelGroup* parent, const
 ModelGroup::ModelGroup(const ModelGroup& other)
     : ModelObject(other), m_hierarchy(other.m_hierarchy), m_parent(nullptr), m_displayProperties(this),
       m_sourceGroup(nullptr) {
+    m_treeKind = kGroupObject;
     CopyFrom(other);
 }
 

@@ -124,11 +124,15 @@ private:
 };
 VERANTH_DECLARE_CLASS_POOL(ModelGroup)
 
-// The object as a group, or null; atoms and bonds, which have no children, answer without a type search.
-inline ModelGroup* AsGroup(ModelObject* object) {
-    return object && object->CanHaveChildren() ? dynamic_cast<ModelGroup*>(object) : nullptr;
-}
-
 // A label's number as a formatted integer extraction reads it: leading white space, optional sign, decimal
 // digits up to the first other character; 0 when no integer can be read. Values beyond 32 bits saturate.
 std::int32_t ReadLabelNumber(const std::string& label);
+
+// The object as a group (a fragment too), or null when it is none; by the object's tree kind.
+inline ModelGroup* AsGroup(ModelObject* object) {
+    return object && object->GetTreeKind() >= ModelObject::kGroupObject ? static_cast<ModelGroup*>(object) : nullptr;
+}
+inline const ModelGroup* AsGroup(const ModelObject* object) {
+    return object && object->GetTreeKind() >= ModelObject::kGroupObject ? static_cast<const ModelGroup*>(object)
+                                                                         : nullptr;
+}

@@ -199,7 +199,7 @@ void ModelGroupHierarchy::MoveObject(ModelObject* object, ModelGroup* newParent)
 void ModelGroupHierarchy::AfterMembershipChange(ModelObject* object) {
     if (m_tearDown > 0) return;
     if (!m_undo || !m_undo->IsRecording()) return;
-    if (auto* atom = dynamic_cast<Atom*>(object)) atom->RefileBondParents();
+    if (auto* atom = AsAtom(object)) atom->RefileBondParents();
 }
 
 void ModelGroupHierarchy::UpdateBondParents() {

@@ -35,7 +35,7 @@ template <class Visit>
 bool WalkGroupsBelow(ModelGroup* group, Visit& visit, int depth = 0) {
     if (!group || depth >= ModelGroupHierarchy::kMaxDepth) return false;
     for (ModelObject* child : group->GetChildren()) {
-        auto* childGroup = dynamic_cast<ModelGroup*>(child);
+        auto* childGroup = AsGroup(child);
         if (!childGroup) continue;
         if (visit(childGroup)) return true;
         if (WalkGroupsBelow(childGroup, visit, depth + 1)) return true;
@@ -45,10 +45,10 @@ bool WalkGroupsBelow(ModelGroup* group, Visit& visit, int depth = 0) {
 
 std::int32_t MaxNumberBelow(ModelGroup* group, int depth) {
     if (!group) return 0;
-    std::int32_t largest = dynamic_cast<ModelFragment*>(group) ? 0 : group->GetNumber();
+    std::int32_t largest = AsFragment(group) ? 0 : group->GetNumber();
     if (depth >= ModelGroupHierarchy::kMaxDepth) return largest;
     for (ModelObject* child : group->GetChildren())
-        if (auto* childGroup = dynamic_cast<ModelGroup*>(child))
+        if (auto* childGroup = AsGroup(child))
             largest = std::max(largest, MaxNumberBelow(childGroup, depth + 1));
     return largest;
 }
@@ -149,13 +149,13 @@ void CollectResidueGroups(ModelGroup* group, const ModelGroup* root, std::vector
     group->CollectMembers(members);
     bool holdsAtom = false;
     for (ModelObject* member : members) {
-        if (auto* memberGroup = dynamic_cast<ModelGroup*>(member))
+        if (auto* memberGroup = AsGroup(member))
             CollectResidueGroups(memberGroup, root, out, depth + 1);
-        else if (dynamic_cast<Atom*>(member))
+        else if (AsAtom(member))
             holdsAtom = true;
     }
     if (holdsAtom && group->GetFragment() && !group->GetName().empty() && group != root &&
-        group->GetName() != kChainName && !dynamic_cast<ModelFragment*>(group))
+        group->GetName() != kChainName && !AsFragment(group))
         out.push_back(group);
 }
 
@@ -164,11 +164,51 @@ void CollectBackboneAtoms(ModelGroup* group, std::vector<ModelObject*>& out, int
     const bool isBackbone = group->GetName() == kBackboneName;
     const ModelGroup::ChildList children(group->GetChildren());
     for (ModelObject* child : children) {
-        if (auto* childGroup = dynamic_cast<ModelGroup*>(child))
+        if (auto* childGroup = AsGroup(child))
             CollectBackboneAtoms(childGroup, out, depth + 1);
-        else if (isBackbone && dynamic_cast<Atom*>(child))
+        else if (isBackbone && AsAtom(child))
             out.push_back(child);
     }
+}
+
+// What the residue order compares of a group: the molecule and chain above it, its fragment, and the first
+// serial numbers of its own atoms and of its fragment's.
+struct ResidueOrderKey {
+    const ModelGroup* group;
+    const ModelGroup* molecule;
+    const ModelGroup* chain;
+    const ModelFragment* fragment;
+    std::int32_t firstSerial;
+    std::int32_t fragmentFirstSerial;
+};
+
+ResidueOrderKey MakeResidueOrderKey(const ModelGroup* g) {
+    const ModelFragment* fragment = g->GetFragment();
+    return {g, g->FindFlaggedAncestor(), g->FindAncestorByName(kChainName), fragment, FirstAtomSerialNumber(g),
+            fragment ? fragment->GetFirstSerialNumber() : -1};
+}
+
+// Molecules by number, then chains by label (groups outside every chain first), then in one fragment by
+// number and first serial number, else by the fragments' first serial numbers.
+std::int32_t CompareResidueOrderKeys(const ResidueOrderKey& a, const ResidueOrderKey& b) {
+    if (a.group == b.group) return 0;
+    if (a.molecule != b.molecule) {
+        if (!a.molecule) return -1;
+        if (!b.molecule) return 1;
+        if (a.molecule->GetNumber() != b.molecule->GetNumber())
+            return Difference(a.molecule->GetNumber(), b.molecule->GetNumber());
+    }
+    if (a.chain && !b.chain) return 1;
+    if (!a.chain && b.chain) return -1;
+    if (a.chain && b.chain) {
+        const int order = a.chain->GetLabel().compare(b.chain->GetLabel());
+        if (order != 0) return order < 0 ? -1 : 1;
+    }
+    if (a.fragment == b.fragment) {
+        if (a.group->GetNumber() != b.group->GetNumber()) return Difference(a.group->GetNumber(), b.group->GetNumber());
+        return Difference(a.firstSerial, b.firstSerial);
+    }
+    return Difference(a.fragmentFirstSerial, b.fragmentFirstSerial);
 }
 
 } // namespace
@@ -180,8 +220,15 @@ const std::vector<ModelGroup*>& ModelGroupHierarchy::GetResidueGroups(ModelGroup
     }
     m_residueList.clear();
     if (m_root) CollectResidueGroups(m_root, m_root, m_residueList, 0);
-    std::stable_sort(m_residueList.begin(), m_residueList.end(),
-                     [](const ModelGroup* a, const ModelGroup* b) { return CompareResidueGroups(a, b) < 0; });
+    // The order of CompareResidueGroups, with each group's ancestors, numbers and first serial numbers
+    // found once rather than in every comparison.
+    std::vector<ResidueOrderKey> keys;
+    keys.reserve(m_residueList.size());
+    for (ModelGroup* g : m_residueList) keys.push_back(MakeResidueOrderKey(g));
+    std::stable_sort(keys.begin(), keys.end(), [](const ResidueOrderKey& a, const ResidueOrderKey& b) {
+        return CompareResidueOrderKeys(a, b) < 0;
+    });
+    for (std::size_t i = 0; i < keys.size(); ++i) m_residueList[i] = const_cast<ModelGroup*>(keys[i].group);
     return m_residueList;
 }
 
@@ -201,7 +248,7 @@ const std::vector<ModelObject*>& ModelGroupHierarchy::GetBackboneAtoms(ModelGrou
 std::int32_t FirstAtomSerialNumber(const ModelGroup* group) {
     if (!group) return 0;
     for (ModelObject* child : group->GetChildren())
-        if (auto* atom = dynamic_cast<Atom*>(child)) return atom->GetSerialNumber();
+        if (auto* atom = AsAtom(child)) return atom->GetSerialNumber();
     return 0;
 }
 
@@ -209,31 +256,5 @@ std::int32_t CompareResidueGroups(const ModelGroup* a, const ModelGroup* b) {
     if (a == b) return 0;
     if (!a) return -1;
     if (!b) return 1;
-    const ModelGroup* moleculeA = a->FindFlaggedAncestor();
-    const ModelGroup* moleculeB = b->FindFlaggedAncestor();
-    if (moleculeA != moleculeB) {
-        if (!moleculeA) return -1;
-        if (!moleculeB) return 1;
-        if (moleculeA->GetNumber() != moleculeB->GetNumber())
-            return Difference(moleculeA->GetNumber(), moleculeB->GetNumber());
-    }
-
-    const ModelGroup* chainA = a->FindAncestorByName(kChainName);
-    const ModelGroup* chainB = b->FindAncestorByName(kChainName);
-    if (chainA && !chainB) return 1;
-    if (!chainA && chainB) return -1;
-    if (chainA && chainB) {
-        const int order = chainA->GetLabel().compare(chainB->GetLabel());
-        if (order != 0) return order < 0 ? -1 : 1;
-    }
-
-    const ModelFragment* fragmentA = a->GetFragment();
-    const ModelFragment* fragmentB = b->GetFragment();
-    if (fragmentA == fragmentB) {
-        if (a->GetNumber() != b->GetNumber()) return Difference(a->GetNumber(), b->GetNumber());
-        return Difference(FirstAtomSerialNumber(a), FirstAtomSerialNumber(b));
-    }
-    const std::int32_t firstA = fragmentA ? fragmentA->GetFirstSerialNumber() : -1;
-    const std::int32_t firstB = fragmentB ? fragmentB->GetFirstSerialNumber() : -1;
-    return Difference(firstA, firstB);
+    return CompareResidueOrderKeys(MakeResidueOrderKey(a), MakeResidueOrderKey(b));
 }

@@ -29,9 +29,10 @@ VrtBond* AtomInterfaceBase::GetBond(std::size_t i) const {
     return static_cast<const Atom*>(this)->m_bonds.At(static_cast<int>(i));
 }
 
-Atom::Atom() : m_displayProperties(this) {}
+Atom::Atom() : m_displayProperties(this) { m_treeKind = kAtomObject; }
 
 Atom::Atom(const Atom& other) : AtomInterfaceBase(), ModelObject(), m_displayProperties(nullptr) {
+    m_treeKind = kAtomObject;
     *this = other;
 }
 

@@ -241,3 +241,11 @@ public:
     VERANTH_POOLED_ALLOCATOR()
 };
 VERANTH_DECLARE_CLASS_POOL(Atom)
+
+// The object as an atom, or null when it is none; by the object's tree kind.
+inline Atom* AsAtom(ModelObject* object) {
+    return object && object->GetTreeKind() == ModelObject::kAtomObject ? static_cast<Atom*>(object) : nullptr;
+}
+inline const Atom* AsAtom(const ModelObject* object) {
+    return object && object->GetTreeKind() == ModelObject::kAtomObject ? static_cast<const Atom*>(object) : nullptr;
+}

@@ -58,9 +58,9 @@ void ModelObject::NotifyChanged() {
 }
 
 ModelFragment* ModelObject::GetFragment() const {
-    if (auto* fragment = dynamic_cast<const ModelFragment*>(this)) return const_cast<ModelFragment*>(fragment);
+    if (auto* fragment = AsFragment(this)) return const_cast<ModelFragment*>(fragment);
     for (ModelGroup* group = GetParent(); group; group = group->GetParent())
-        if (auto* fragment = dynamic_cast<ModelFragment*>(group)) return fragment;
+        if (auto* fragment = AsFragment(group)) return fragment;
     return nullptr;
 }
 
@@ -84,7 +84,7 @@ void ModelObjectObserver::ClearAll() {
 // --- predicates ---
 
 bool IsAtomF::Test(ModelObject* object) const {
-    auto* atom = dynamic_cast<Atom*>(object);
+    auto* atom = AsAtom(object);
     return atom && (m_includeLonePairs || !atom->IsLonePair());
 }
 
@@ -93,7 +93,7 @@ bool IsBondF::Test(ModelObject* object) const {
 }
 
 bool IsFragmentF::Test(ModelObject* object) const {
-    return dynamic_cast<ModelFragment*>(object) != nullptr;
+    return AsFragment(object) != nullptr;
 }
 
 bool IsBackboneGroupF::Test(ModelObject* object) const {
@@ -102,7 +102,7 @@ bool IsBackboneGroupF::Test(ModelObject* object) const {
 }
 
 bool MolGroupExportF::Test(ModelObject* object) const {
-    if (dynamic_cast<ModelFragment*>(object)) return true;
+    if (AsFragment(object)) return true;
     auto* group = AsGroup(object);
     if (!group) return false;
     const std::string& label = group->GetLabel();
@@ -110,7 +110,7 @@ bool MolGroupExportF::Test(ModelObject* object) const {
 }
 
 bool MolGroupImportF::Test(ModelObject* object) const {
-    auto* fragment = dynamic_cast<ModelFragment*>(object);
+    auto* fragment = AsFragment(object);
     return fragment && m_fragments.count(fragment) == 0;
 }
 

@@ -51,8 +51,15 @@ public:
 
     bool HasCopyMarker() const { return m_copyMarker; }
 
+    // What the object is, for the walks over the group tree, which ask it of every member: a tag each class
+    // sets in its constructor (a fragment's destructor turns it back into a group's, as the object's type
+    // then is). AsGroup, AsFragment (ModelFragment.h) and AsAtom (Atom.h) cast by it.
+    enum TreeKind : std::uint8_t { kOtherObject = 0, kAtomObject = 1, kGroupObject = 2, kFragmentObject = 3 };
+    TreeKind GetTreeKind() const { return m_treeKind; }
+
 protected:
     bool m_copyMarker = false;
+    TreeKind m_treeKind = kOtherObject;
 };
 
 class ModelObjectVisitor {

@@ -61,6 +61,12 @@ std::string PropertyValueToText(const T& value, const char* format = nullptr);
 template <class T>
 bool PropertyValueFromText(const std::string& text, T& value);
 
+// The printf format that writes a real of the type code so that it reads back to the same value ("%.17g"
+// for Double, "%.9g" for Float); null for the other types, whose plain text form is exact.
+inline const char* RoundTripRealFormat(std::int32_t type) {
+    return type == kNameValueDouble ? "%.17g" : type == kNameValueFloat ? "%.9g" : nullptr;
+}
+
 // Applies X to each of the twelve value types.
 #define VERANTH_FOR_EACH_PROPERTY_VALUE_TYPE(X)                                                                \
     X(bool) X(char) X(std::int16_t) X(std::int32_t) X(std::int64_t) X(unsigned char) X(std::uint16_t)         \

@@ -8,6 +8,7 @@ namespace {
 ModelPerceptionBridge gDefaultBridge;
 ModelPerceptionBridge* gBridge = nullptr;
 ModelAtomTyping gTyping = nullptr;
+ModelTableTyping gTableTyping = nullptr;
 
 [[noreturn]] void FailNotInstalled() {
     throw std::logic_error("the model's perception through the chemistry core is not installed");
@@ -38,3 +39,11 @@ void ModelPerceptionBridge::PerceiveTable(VrtConnectionTable&, bool) { FailNotIn
 void SetModelPerceptionBridge(ModelPerceptionBridge* bridge) { gBridge = bridge; }
 
 ModelPerceptionBridge& GetModelPerceptionBridge() { return gBridge ? *gBridge : gDefaultBridge; }
+
+void SetModelTableTyping(ModelTableTyping typing) { gTableTyping = typing; }
+
+std::vector<const AtomTypeEntry*> TypeAtomsWithTable(ModelObjectSet& set, CqvTblAtomType& table) {
+    if (!gTableTyping)
+        throw std::logic_error("the typing of atoms against a file format's atom-type table is not installed");
+    return gTableTyping(set, table);
+}

@@ -9,6 +9,7 @@
 
 class Atom;
 class ConnectionTable;
+class CqvTblAtomType;
 class ModelObjectSet;
 class VrtConnectionTable;
 struct AtomTypeEntry;
@@ -43,3 +44,11 @@ using ModelAtomTyping = std::vector<const AtomTypeEntry*> (*)(ModelObjectSet& se
 // Null removes it.
 void SetModelAtomTyping(ModelAtomTyping typing);
 bool IsModelAtomTypingInstalled();
+
+// The same typing against another atom-type table, such as a file format's translation table: one entry of
+// that table per atom of the set, in list order (null where none fits). Installed with the model's typing;
+// TypeAtomsWithTable throws std::logic_error naming it when it is not.
+using ModelTableTyping = std::vector<const AtomTypeEntry*> (*)(ModelObjectSet& set, CqvTblAtomType& table);
+// Null removes it.
+void SetModelTableTyping(ModelTableTyping typing);
+std::vector<const AtomTypeEntry*> TypeAtomsWithTable(ModelObjectSet& set, CqvTblAtomType& table);

@@ -119,29 +119,32 @@ void Disturb(mkSymmPartition& p, std::mt19937& random) {
     }
 }
 
+// Refine splits each cell by the values: what Init gives a word holding the class above the value, also
+// past 2,048 classes, and (through its other road) for members other than the partition's own.
 TEST(mkSymmetryBoundsTest, CellwiseRefinementGivesInitsResult) {
     std::mt19937 random(11);
     for (int trial = 0; trial < 400; ++trial) {
-        const int n = trial % 40 == 0 ? 700 : 1 + static_cast<int>(random() % 90);
+        const int n = trial % 100 == 0 ? 2600 : trial % 40 == 0 ? 700 : 1 + static_cast<int>(random() % 90);
         const mkSet members = RandomMembers(random, n, trial % 2 != 0);
-        std::vector<std::uint64_t> v(static_cast<std::size_t>(n), 0);
+        std::vector<std::uint64_t> v(static_cast<std::size_t>(n), 0), word(v.size());
         for (auto& x : v)
             x = random() % 3;
         mkSymmPartition fast;
         fast.Init(v, &members, false);
-        // Values below the class in the high bits refine the cells; now and then values that do not.
         const unsigned spread[] = {1, 2, 3, 40, 1u << 20};
         for (int round = 0; round < 8; ++round) {
             Disturb(fast, random);
-            const bool refining = random() % 8 != 0;
             const unsigned k = spread[random() % 5];
             for (int a = 0; a < n; ++a) {
-                const std::uint64_t c = static_cast<std::uint64_t>(fast.ClassOf(a));
-                v[static_cast<std::size_t>(a)] = refining ? (c << 53) + random() % k : random() % 4;
+                v[static_cast<std::size_t>(a)] = random() % k;
+                word[static_cast<std::size_t>(a)] =
+                    (static_cast<std::uint64_t>(fast.ClassOf(a)) << 32) + v[static_cast<std::size_t>(a)];
             }
+            // Now and then the members of another partition.
+            const mkSet& taken = random() % 8 == 0 ? RandomMembers(random, n, true) : members;
             mkSymmPartition slow = fast;
-            slow.Init(v, &members, false);
-            fast.Refine(v, members);
+            slow.Init(word, &taken, false);
+            fast.Refine(v, taken);
             ASSERT_TRUE(Same(fast, slow)) << "trial " << trial << " round " << round;
             ExpectIndexed(fast);
         }
@@ -183,10 +186,14 @@ TEST(mkSymmetryBoundsTest, FragmentSplitGivesTheSetRefinements) {
         ASSERT_TRUE(Same(fast, slow)) << "trial " << trial;
         ExpectIndexed(fast);
         // The bookkeeping of the cellwise refinement survives the split.
-        for (int a = 0; a < n; ++a)
-            v[static_cast<std::size_t>(a)] = (static_cast<std::uint64_t>(fast.ClassOf(a)) << 53) + random() % 2;
+        std::vector<std::uint64_t> word(v.size());
+        for (int a = 0; a < n; ++a) {
+            v[static_cast<std::size_t>(a)] = random() % 2;
+            word[static_cast<std::size_t>(a)] =
+                (static_cast<std::uint64_t>(fast.ClassOf(a)) << 53) + v[static_cast<std::size_t>(a)];
+        }
         slow = fast;
-        slow.Init(v, &members, false);
+        slow.Init(word, &members, false);
         fast.Refine(v, members);
         ASSERT_TRUE(Same(fast, slow)) << "trial " << trial;
     }
@@ -237,6 +244,102 @@ mkMolecule CarbonGraph(int atoms, const std::vector<std::pair<int, int>>& bonds,
     for (const auto& [a, b] : bonds)
         mol.AppendBond(mkNewBond(number[static_cast<std::size_t>(a)], number[static_cast<std::size_t>(b)], 1));
     return mol;
+}
+
+// The refiner's rounds against rounds done the plain way: every atom's neighbour sum beside its class,
+// the partition built anew by Init from the ranks of those pairs, until the class count stays. Graphs of
+// many alike parts (copies of one random tree, rings with spokes, chains of random branches) keep cells
+// alike over many rounds; a cell split now and then starts the rounds again, as a tie break does.
+TEST(mkSymmetryBoundsTest, RoundsGiveThePlainRoundsPartition) {
+    ScopedPerception perception;
+    std::mt19937 random(17);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<std::pair<int, int>> bonds;
+        int atoms = 0;
+        switch (trial % 3) {
+        case 0: {
+            // Copies of one random tree, a few joined at their roots.
+            const int size = 3 + static_cast<int>(random() % 12), copies = 2 + static_cast<int>(random() % 20);
+            std::vector<int> parent(static_cast<std::size_t>(size), -1);
+            for (int k = 1; k < size; ++k)
+                parent[static_cast<std::size_t>(k)] = static_cast<int>(random() % static_cast<unsigned>(k));
+            for (int c = 0; c < copies; ++c) {
+                for (int k = 1; k < size; ++k)
+                    bonds.emplace_back(atoms + parent[static_cast<std::size_t>(k)], atoms + k);
+                if (c > 0 && random() % 3 == 0) bonds.emplace_back(0, atoms);
+                atoms += size;
+            }
+            break;
+        }
+        case 1: {
+            // A ring with a spoke of one length on every k-th atom.
+            const int n = 6 + static_cast<int>(random() % 120), k = 1 + static_cast<int>(random() % 4),
+                      spoke = 1 + static_cast<int>(random() % 3);
+            atoms = n;
+            for (int i = 0; i < n; ++i) {
+                bonds.emplace_back(i, (i + 1) % n);
+                if (i % k == 0)
+                    for (int j = 0; j < spoke; ++j, ++atoms)
+                        bonds.emplace_back(j == 0 ? i : atoms - 1, atoms);
+            }
+            break;
+        }
+        default: {
+            // A chain whose atoms carry random short branches.
+            const int n = 4 + static_cast<int>(random() % 150);
+            atoms = n;
+            for (int i = 0; i + 1 < n; ++i)
+                bonds.emplace_back(i, i + 1);
+            for (int i = 0; i < n; ++i)
+                for (int b = static_cast<int>(random() % 3); b > 0; --b, ++atoms)
+                    bonds.emplace_back(i, atoms);
+        }
+        }
+        std::vector<int> same(static_cast<std::size_t>(atoms));
+        for (int i = 0; i < atoms; ++i)
+            same[static_cast<std::size_t>(i)] = i;
+        mkMolecule mol = CarbonGraph(atoms, bonds, same);
+        std::vector<std::uint8_t> codes(bonds.size());
+        for (auto& c : codes)
+            c = static_cast<std::uint8_t>(5 + random() % 3);
+        mkSymmNeighborTable table;
+        table.Build(mol, codes, nullptr, nullptr);
+        const unsigned unit = atoms < 32 ? 4u : 3u;
+        mkSet members(atoms);
+        for (int a = 0; a < atoms; ++a)
+            members.SetMember(a);
+        mkSymmPartition fast;
+        fast.Init(std::vector<std::uint64_t>(static_cast<std::size_t>(atoms), 0), &members, false);
+        ASSERT_TRUE(fast.RefinesCellwise(members, static_cast<std::size_t>(atoms)));
+        mkSymmRefiner refiner(mol, nullptr, nullptr, table, fast, 13, false);
+        for (int step = 0; step < 6 && !fast.IsDiscrete(); ++step) {
+            mkSymmPartition plain = fast;
+            for (;;) {
+                const int before = plain.ClassCount();
+                std::vector<std::pair<std::pair<int, std::uint64_t>, int>> keys;
+                for (int a = 0; a < atoms; ++a) {
+                    std::uint64_t sum = 0;
+                    for (int i = 0; i < table.Count(a); ++i)
+                        sum += static_cast<std::uint64_t>(plain.ClassOf(table.NeighborAt(a, i))) << (table.CodeAt(a, i) * unit);
+                    keys.push_back({{plain.ClassOf(a), sum}, a});
+                }
+                std::sort(keys.begin(), keys.end());
+                std::vector<std::uint64_t> ranks(static_cast<std::size_t>(atoms));
+                for (std::size_t k = 1; k < keys.size(); ++k)
+                    ranks[static_cast<std::size_t>(keys[k].second)] =
+                        ranks[static_cast<std::size_t>(keys[k - 1].second)] + (keys[k].first != keys[k - 1].first);
+                plain.Init(ranks, &members, false);
+                if (plain.ClassCount() == before) break;
+            }
+            refiner.Run(true);
+            ASSERT_TRUE(Same(fast, plain)) << "trial " << trial << " step " << step;
+            // A tie break: the first atom of the largest cell alone.
+            int start = 0, size = 0;
+            fast.LargestCell(start, size);
+            if (size < 2) break;
+            fast.Split(start, start);
+        }
+    }
 }
 
 // Inputs whose canonical order rests on many tie breaks get it within a processor budget (each tie break

@@ -132,7 +132,7 @@ TEST(mkSymmPartitionTest, GroupsAndNeighbourTable) {
     EXPECT_EQ(t.Count(0), 1);
 }
 
-TEST(mkSymmPartitionTest, RefinerRunsAndFailsOnLostClasses) {
+TEST(mkSymmPartitionTest, RefinerRunsAndKeepsClassesPastTheWord) {
     mkMolecule mol = minismiles::Molecule("CCCCC");
     mkSymmPartition p;
     p.Init({0, 0, 0, 0, 0}, nullptr, false);
@@ -145,8 +145,9 @@ TEST(mkSymmPartitionTest, RefinerRunsAndFailsOnLostClasses) {
     p.Init({0, 1, 2, 3, 4}, nullptr, false);
     EXPECT_FALSE(r.Run(false)); // already discrete: no round
 
-    // More classes than the class bits of a round hold (2048 at level 13): classes 1 and 2049 of two
-    // isolated atoms give one invariant, the round loses a class.
+    // More classes than the class bits of a round hold (2048 at level 13, 256 below): classes 1 and 2049
+    // of two isolated atoms would share one word and the round would lose a class. It orders by class
+    // apart instead and keeps them all.
     std::string text = "C";
     for (int i = 1; i < 2051; ++i)
         text += ".C";
@@ -154,21 +155,50 @@ TEST(mkSymmPartitionTest, RefinerRunsAndFailsOnLostClasses) {
     std::vector<std::uint64_t> inv(2051, 5000);
     for (std::size_t i = 0; i < 2049; ++i)
         inv[i] = i;
-    mkSymmPartition big;
-    big.Init(inv, nullptr, false);
     mkSymmNeighborTable bt;
     bt.Build(chain, {}, nullptr, nullptr);
-    const mkSymmPartition before = big;
-    mkSymmRefiner br(chain, nullptr, nullptr, bt, big, 13, false);
-    EXPECT_THROW(br.Run(false), mkSymmOverflow);
-    // Wide rounds order by the class apart from the word and keep every class.
-    big = before;
-    br.m_wideRounds = true;
-    EXPECT_FALSE(br.Run(false));
-    EXPECT_EQ(big.ClassCount(), 2050);
-    EXPECT_EQ(big.ClassOf(0), 1);
-    EXPECT_EQ(big.ClassOf(2048), 2049);
-    EXPECT_EQ(big.ClassOf(2050), 2050);
+    for (const int level : {13, 12}) {
+        mkSymmPartition big;
+        big.Init(inv, nullptr, false);
+        mkSymmRefiner br(chain, nullptr, nullptr, bt, big, static_cast<std::uint16_t>(level), false);
+        EXPECT_FALSE(br.Run(false)) << level;
+        EXPECT_EQ(big.ClassCount(), 2050) << level;
+        EXPECT_EQ(big.ClassOf(0), 1) << level;
+        EXPECT_EQ(big.ClassOf(2048), 2049) << level;
+        EXPECT_EQ(big.ClassOf(2050), 2050) << level;
+    }
+
+    // A sum reaching into the class bits: atom 0 (class 5, neighbours of classes 17 and 15 over bonds of
+    // code 12, each shifted by 48 bits in a molecule of under 32 atoms) would get the word of atom 4 (class
+    // 6, no neighbours) and share its class, the class count unchanged. The round is wide instead: atom 0
+    // leaves atom 3, its twin without neighbours, and the partition becomes discrete.
+    std::string starText = "C(C)C";
+    for (int i = 0; i < 17; ++i)
+        starText += ".C";
+    mkMolecule star = minismiles::Molecule(starText);
+    ASSERT_EQ(star.GetNA(), 20);
+    std::vector<std::uint64_t> classes(20, 0);
+    classes[0] = classes[3] = 5;
+    classes[4] = 6;
+    classes[1] = 17;
+    classes[2] = 15;
+    std::uint64_t next = 1;
+    for (int a = 5; a < 20; ++a) {
+        while (next == 5 || next == 6 || next == 15 || next == 17)
+            ++next;
+        classes[static_cast<std::size_t>(a)] = next++;
+    }
+    mkSymmPartition sp;
+    sp.Init(classes, nullptr, false);
+    ASSERT_EQ(sp.ClassCount(), 19);
+    ASSERT_EQ(sp.ClassOf(1) + sp.ClassOf(2), 32);
+    mkSymmNeighborTable st;
+    st.Build(star, {12, 12}, nullptr, nullptr);
+    mkSymmRefiner sr(star, nullptr, nullptr, st, sp, 13, false);
+    EXPECT_TRUE(sr.Run(true));
+    EXPECT_EQ(sp.ClassCount(), 20);
+    EXPECT_NE(sp.ClassOf(0), sp.ClassOf(4));
+    EXPECT_NE(sp.ClassOf(0), sp.ClassOf(3));
 }
 
 TEST_F(mkSymmetryTest, NamedClasses) {

@@ -15,10 +15,12 @@
 #include "fileio/HVWFilter.h"
 #include "fileio/filters/CIFFilter.h"
 #include "fileio/filters/PDBLineRecord.h"
+#include "forcefield/params/ParameterSet.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
+#include "model/display/ModelDisplayProperties.h"
 #include "model/groups/BioUnit.h"
 #include "model/groups/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
@@ -392,6 +394,98 @@ TEST_F(CIFFilterTest, EveryTruncationReadsSoundlyOrFails) {
             ASSERT_EQ(record.positions[i].x, whole.positions[i].x) << cut;
     }
     EXPECT_GT(failures, 0);
+}
+
+// The models of a file that numbers them are read apart, as gemmi reads them: with "Only First Model" the
+// first alone; without it every model, each its own group, the later ones hidden, and no bond joins two
+// models.
+TEST_F(CIFFilterTest, TheModelsOfAFileAreReadApart) {
+    std::istringstream table(fileiotest::ReadFile(fileiotest::DataPath("fileio/cif/two_models.gemmi.tsv")));
+    std::vector<std::size_t> counts;
+    std::string word, number;
+    for (std::size_t atoms; table >> word >> number >> atoms;) counts.push_back(atoms);
+    ASSERT_EQ(counts.size(), 2u);
+    const std::string path = fileiotest::DataPath("fileio/cif/two_models.cif");
+    std::size_t firstBonds = 0;
+    for (int first : {1, 0}) {
+        SCOPED_TRACE(first);
+        filter->onlyFirstModel = first;
+        HVWDocument document;
+        ASSERT_EQ(Open(document, path), 0) << GetStoredError().text;
+        ViewableModel& model = *document.GetModelHolder().model;
+        if (first) {
+            EXPECT_EQ(model.GetAtoms().size(), counts[0]);
+            firstBonds = model.GetBonds().size();
+            EXPECT_GT(firstBonds, 30u);
+            document.Close();
+            continue;
+        }
+        EXPECT_EQ(model.GetAtoms().size(), counts[0] + counts[1]);
+        EXPECT_EQ(model.GetBonds().size(), 2 * firstBonds) << "each model bonded as the first alone";
+        // The model group of each atom.
+        auto modelOf = [](const Atom* atom) -> const ModelGroup* {
+            for (const ModelGroup* g = atom->GetParent(); g; g = g->GetParent())
+                if (g->GetName().rfind("Model ", 0) == 0) return g;
+            return nullptr;
+        };
+        std::map<std::string, std::size_t> perModel;
+        for (const Atom* a : model.GetAtoms()) {
+            const ModelGroup* g = modelOf(a);
+            ASSERT_TRUE(g) << "every atom lies in its model's group";
+            ++perModel[g->GetName()];
+            const bool hidden = const_cast<ModelGroup*>(g)->GetDisplayProperties().visibility == ModelDisplayProperties::kHidden;
+            EXPECT_EQ(hidden, g->GetName() != "Model 1") << g->GetName();
+        }
+        EXPECT_EQ(perModel, (std::map<std::string, std::size_t>{{"Model 1", counts[0]}, {"Model 2", counts[1]}}));
+        for (const Bond* b : model.GetBonds()) EXPECT_EQ(modelOf(b->GetAtom1()), modelOf(b->GetAtom2()));
+        document.Close();
+    }
+    filter->onlyFirstModel = 0;
+}
+
+// Hetero groups have no bonds in mmCIF's atom rows: "Bond Proximate Atoms" bonds them by the element table's
+// covalent radii, each ACP ligand of the fixture getting the bonds RDKit's reading of the entry's PDB file
+// gives it (33 each).
+TEST_F(CIFFilterTest, BondProximateAtomsBondsTheLigands) {
+    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, nullptr); // the element table's covalent radii
+    for (int proximate : {0, 1}) {
+        SCOPED_TRACE(proximate);
+        filter->autoBondProximate = proximate;
+        HVWDocument document;
+        ASSERT_EQ(Open(document, fileiotest::DataPath("fileio/cif/6c83_cut.cif")), 0) << GetStoredError().text;
+        std::map<const ModelGroup*, int> ligandBonds;
+        for (const Bond* b : document.GetModelHolder().model->GetBonds()) {
+            const ModelGroup* g1 = b->GetAtom1()->GetParent();
+            if (g1 && g1->GetName() == "ACP" && g1 == b->GetAtom2()->GetParent()) ++ligandBonds[g1];
+        }
+        if (proximate) {
+            ASSERT_EQ(ligandBonds.size(), 2u);
+            for (const auto& [group, bonds] : ligandBonds) EXPECT_EQ(bonds, 33) << group->GetLabel();
+        } else {
+            EXPECT_TRUE(ligandBonds.empty());
+        }
+        document.Close();
+    }
+    filter->autoBondProximate = 0;
+    DestroyParameterSet();
+}
+
+// Atoms in no residue (a small molecule) are written with "." for their residue number, and read back.
+TEST_F(CIFFilterTest, AtomsInNoResidueAreWrittenWithADot) {
+    HVWDocument document;
+    ASSERT_EQ(Open(document, fileiotest::DataPath("fileio/cif/triclinic.cif")), 0) << GetStoredError().text;
+    const std::string path = dir_ + "/small.cif";
+    ASSERT_EQ(Save(document, path), 0) << GetStoredError().text;
+    const std::string saved = fileiotest::ReadFile(path);
+    const std::size_t rows = saved.find("_atom_site.auth_seq_id\r\n") + 24;
+    EXPECT_EQ(saved.compare(rows, 2, ". "), 0) << saved.substr(rows, 200);
+    EXPECT_EQ(saved.find("   0\r\n"), std::string::npos) << "no atom is in a residue numbered 0";
+    HVWDocument again;
+    ASSERT_EQ(Open(again, path), 0) << GetStoredError().text;
+    EXPECT_EQ(fileiotest::SortedPositions(*again.GetModelHolder().model),
+              fileiotest::SortedPositions(*document.GetModelHolder().model));
+    document.Close();
+    again.Close();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/text/Text.h"
 #include "fileio/HVWFilter.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
@@ -28,6 +29,19 @@ inline std::string SamplePath(const std::string& name) {
 }
 
 inline std::string ReadFile(const std::string& path) { return ReadFileBytes(path); }
+
+// The filter's file roads on a path, as the control's open and save commands use them.
+inline ErrCode OpenFileWith(HVWFilter& filter, HVWDocument& document, const std::string& path) {
+    HVWFileInfo file;
+    if (ErrCode err = file.SetPath(kFileTypeText, compat::text::FromUtf8(path))) return err;
+    return filter.OpenFile(document, file);
+}
+inline ErrCode SaveFileWith(HVWFilter& filter, HVWDocument& document, const std::string& path) {
+    HVWFileInfo file, name;
+    file.SetPath(kFileTypeText, compat::text::FromUtf8(path));
+    name.SetPath(kFileTypeText, compat::text::FromUtf8(path));
+    return filter.SaveDocumentToFileDefault(document, file, name, {});
+}
 
 // "symbol x y z" of every atom to 3 decimals, sorted: the structure independent of atom order.
 inline std::vector<std::string> SortedPositions(const ViewableModel& model) {

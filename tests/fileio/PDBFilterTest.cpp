@@ -1,5 +1,5 @@
 // The PDB filter from the filter list: files read into the model through the XML model document and written
-// back through a new file beside the target; its errors name the file and the line.
+// back through a new file beside the target; its errors name the line (the control names the file).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,17 +43,8 @@ protected:
         ShutdownFilterModule();
         ScratchRegistryTest::TearDown();
     }
-    ErrCode Open(HVWDocument& document, const std::string& path) {
-        HVWFileInfo file;
-        if (ErrCode err = file.SetPath(kFileTypeText, compat::text::FromUtf8(path))) return err;
-        return filter->OpenFile(document, file);
-    }
-    ErrCode Save(HVWDocument& document, const std::string& path) {
-        HVWFileInfo file, name;
-        file.SetPath(kFileTypeText, compat::text::FromUtf8(path));
-        name.SetPath(kFileTypeText, compat::text::FromUtf8(path));
-        return filter->SaveDocumentToFileDefault(document, file, name, {});
-    }
+    ErrCode Open(HVWDocument& document, const std::string& path) { return fileiotest::OpenFileWith(*filter, document, path); }
+    ErrCode Save(HVWDocument& document, const std::string& path) { return fileiotest::SaveFileWith(*filter, document, path); }
     static std::vector<std::string> Positions(const ViewableModel& model) { return fileiotest::SortedPositions(model); }
     PDBFilter* filter = nullptr;
     std::string files_;
@@ -143,7 +134,7 @@ TEST_F(PDBFilterTest, AProteinThroughTheXMLModelFormat) {
     again.Close();
 }
 
-TEST_F(PDBFilterTest, ErrorsNameTheFileAndLineAndLeaveTheDocumentAlone) {
+TEST_F(PDBFilterTest, ErrorsNameTheLineAndLeaveTheDocumentAlone) {
     struct Case {
         std::string text; // empty: no file at all
         std::string message;
@@ -151,16 +142,17 @@ TEST_F(PDBFilterTest, ErrorsNameTheFileAndLineAndLeaveTheDocumentAlone) {
     const std::string atom = "ATOM      1  CA  ALA A   1       0.000   0.000   0.000                       C\n";
     const Case cases[] = {
         {"", "Cannot open the file"},
-        {atom + "REMARK " + std::string(250, 'x') + "\n" + atom, "bad.pdb: Line 2: Read failed"},
-        {"REMARK nothing here\n", "bad.pdb: no atoms or header records were found"},
-        {std::string(300, 'x'), "bad.pdb: Line 0: Cannot recognize line return."},
+        {atom + "REMARK " + std::string(250, 'x') + "\n" + atom, "Line 2: Read failed"},
+        {"REMARK nothing here\n", "no atoms or header records were found"},
+        {std::string(300, 'x'), "Line 0: Cannot recognize line return."},
     };
     for (const Case& c : cases) {
         const std::string path = files_ + "/bad.pdb";
         std::filesystem::remove(path);
         if (!c.text.empty()) std::ofstream(path, std::ios::binary) << c.text;
         HVWDocument document;
-        EXPECT_EQ(Open(document, path), 9987);
+        EXPECT_EQ(Open(document, path), kErrStored) << "the stored reason is what the control shows";
+        EXPECT_EQ(GetStoredError().code, 9987);
         EXPECT_EQ(GetStoredError().text, c.message);
         EXPECT_FALSE(document.GetModelHolder().model) << "no model is made for a file that does not read";
     }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -281,4 +282,87 @@ TEST_F(CoreFiltersHost, AnMmCifEntryOpensBySource) {
     const std::string saved = Answer(getData);
     EXPECT_NE(saved.find("_atom_site."), std::string::npos) << saved.substr(0, 400);
     EXPECT_NE(saved.find("HETATM"), std::string::npos);
+}
+
+// A Maestro file by a page's SRC reaches the Maestro filter: both connection tables' atoms and bonds; the
+// control's data export gives Maestro text, which opens again as the same atoms and bonds and saves the same.
+TEST_F(CoreFiltersHost, AMaestroFileOpensBySourceAndSavesBack) {
+    const std::string input = ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/fileio/maestro/5dpv_parts.mae");
+    const std::string getData = "GetData \"chemical/x-schrodinger-maestro\"";
+    ASSERT_EQ(RunPath(PageFor("5dpv_parts.mae", input), {"Atoms.Count", "Bonds.Count", getData}), 0) << err.str();
+    const std::string counts = out.str().substr(0, out.str().find(getData));
+    EXPECT_EQ(counts, "Atoms.Count = 154\nBonds.Count = 157\n");
+    const std::string saved = Answer(getData);
+    ASSERT_EQ(saved.rfind("{ \r\ns_m_m2io_version\r\n", 0), 0u) << saved.substr(0, 200);
+    EXPECT_NE(saved.find("\r\n  m_atom[127] {\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("\r\n  m_atom[27] {\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("\"A\"  139  \"A\"  \"GLY\""), std::string::npos) << "the insertion code is kept";
+    ASSERT_EQ(RunPath(PageFor("saved.mae", saved), {"Atoms.Count", "Bonds.Count", getData}), 0) << err.str();
+    EXPECT_EQ(out.str().substr(0, out.str().find(getData)), counts);
+    EXPECT_EQ(Answer(getData), saved);
+}
+
+// A chain of glycines as a Maestro file: four atoms a residue, bonded along the chain.
+static std::string GlycineChainMaestro(int residues) {
+    std::string text = "{\n s_m_m2io_version\n :::\n 2.0.0\n}\nf_m_ct {\n :::\n m_atom[" + std::to_string(4 * residues) +
+                       "] {\n  # First column is atom index #\n  i_m_atomic_number\n  i_m_formal_charge\n  r_m_x_coord\n"
+                       "  r_m_y_coord\n  r_m_z_coord\n  s_m_chain_name\n  i_m_residue_number\n  s_m_insertion_code\n"
+                       "  s_m_pdb_residue_name\n  s_m_pdb_atom_name\n  :::\n";
+    const char* names[] = {" N  ", " CA ", " C  ", " O  "};
+    const int elements[] = {7, 6, 6, 8};
+    char row[160];
+    for (int r = 0; r < residues; ++r)
+        for (int k = 0; k < 4; ++k) {
+            std::snprintf(row, sizeof row, "  %d %d 0 %.3f %.3f %.3f A %d \" \" GLY \"%s\"\n", 4 * r + k + 1, elements[k],
+                          (r % 40) * 3.8 + k * 0.5, (r / 40 % 40) * 3.8 + (k == 3 ? 1.2 : 0.0), (r / 1600) * 3.8, r + 1,
+                          names[k]);
+            text += row;
+        }
+    text += "  :::\n }\n m_bond[0] {\n  # First column is bond index #\n  i_m_from\n  i_m_to\n  i_m_order\n  :::\n";
+    int bond = 0;
+    for (int r = 0; r < residues; ++r) {
+        const int n = 4 * r + 1;
+        for (auto [a, b, order] : {std::tuple{n, n + 1, 1}, std::tuple{n + 1, n + 2, 1}, std::tuple{n + 2, n + 3, 2}}) {
+            std::snprintf(row, sizeof row, "  %d %d %d %d\n", ++bond, a, b, order);
+            text += row;
+        }
+        if (r > 0) {
+            std::snprintf(row, sizeof row, "  %d %d %d 1\n", ++bond, n - 2, n);
+            text += row;
+        }
+    }
+    return text + "  :::\n }\n}\n";
+}
+
+// A long chain opens and is drawn in time that grows with its residues: 8,000 glycines (32,000 atoms) in the
+// host program within 12 s of processor time, where drawing copied the set of chain groups for every bond
+// (about 30 s). Under the sanitizers, 2,000 residues.
+TEST_F(CoreFiltersHost, ALongChainOpensAndIsDrawnInBoundedTime) {
+    const int residues = testsupport::kUnderAddressSanitizer ? 2000 : 8000;
+    const std::string page = PageFor("chain.mae", GlycineChainMaestro(residues));
+    const std::string command = "ulimit -t 12 && exec '" + std::string(VERANTH_HOST_PROGRAM) + "' '" + page +
+                                "' Atoms.Count Bonds.Count 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string report;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) report += buffer;
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << report;
+    EXPECT_NE(report.find("Atoms.Count = " + std::to_string(4 * residues) + "\nBonds.Count = " +
+                          std::to_string(4 * residues - 1) + "\n"),
+              std::string::npos)
+        << report;
+}
+
+// A Maestro file the reader refuses (Open Babel writes no residue columns) opens nothing, and the control
+// shows the file, the line and the reason.
+TEST_F(CoreFiltersHost, AMaestroFileThatDoesNotReadIsNamedWithItsReason) {
+    const std::string text = "{\n s_m_m2io_version\n :::\n 2.0.0\n}\nf_m_ct {\n s_m_title\n :::\n x\n m_atom[1] {\n"
+                             "  # First column is Index #\n  r_m_x_coord\n  r_m_y_coord\n  r_m_z_coord\n"
+                             "  i_m_atomic_number\n  :::\n  1 0.0 0.0 0.0 6\n  :::\n }\n}\n";
+    EXPECT_NE(RunPath(PageFor("babel.mae", text), {"Atoms.Count"}), 0);
+    EXPECT_NE(err.str().find("babel.mae: Line 16: The atom block has no column i_m_formal_charge"), std::string::npos)
+        << err.str();
+    EXPECT_NE(out.str().find("Atoms.Count = 0"), std::string::npos) << out.str();
 }

@@ -22,6 +22,7 @@
 #include "model/groups/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/records/ESCalcResults.h"
 #include "platform/Encodings.h"
 #include "platform/FileIO.h"
 #include "tests/host/HostFixture.h"
@@ -189,6 +190,72 @@ TEST_F(SampleControl, ThePictureWithTheToolbarKeepsTheFrameUnstretched) {
         EXPECT_NEAR(compat::gdi::GreenOf(p), g, 8) << "row " << y;
         EXPECT_NEAR(compat::gdi::BlueOf(p), b, 8) << "row " << y;
     }
+}
+
+// A model file carrying a calculation read from a formatted checkpoint: the control reads the stored
+// checkpoint text when the page hands it the file and writes the text back with the model; a checkpoint
+// whose orbital energies are damaged makes the file unreadable.
+TEST_F(SampleControl, AModelFileKeepsItsCheckpointCalculation) {
+    const std::string checkpoint = ReadAll(kData + "/calc/water.fchk");
+    ASSERT_FALSE(checkpoint.empty());
+    auto modelFile = [&](const std::string& text) {
+        HVWDocument document;
+        VrtFilter filter(45);
+        EXPECT_EQ(CreateEmptyModel(document), 0);
+        ViewableModel& model = *document.GetModelHolder().model;
+        for (const char* symbol : {"O", "H", "H"}) model.CreateAtom()->SetSymbol(symbol);
+        auto result = std::make_unique<ESCalcResults>(&model);
+        result->name = "SCF/STO-3G";
+        result->sourceKind = ESCalcResults::kSourceCheckpoint;
+        EXPECT_EQ(result->checkpointStore.Reset(text), 0);
+        model.GetCalculationResults().Insert(-1, std::move(result));
+        std::string bytes;
+        EXPECT_EQ(WriteDocumentToString(document, filter, bytes), 0);
+        document.Close();
+        std::string b64;
+        Base64Encode(bytes, b64, false, 72);
+        return b64;
+    };
+    // What a model file tells of its calculations: name, source, whether it has data, the stored text.
+    auto calculations = [](const std::string& bytes) {
+        return DescribeModelFile(bytes, [](const ViewableModel& model, std::ostringstream& out) {
+            const ESCalcResultsList& list = model.GetCalculationResults();
+            for (std::int64_t i = 0; i < static_cast<std::int64_t>(list.Count()); ++i) {
+                ESCalcResults& result = *const_cast<ESCalcResults*>(list.At(i));
+                out << result.name << " " << result.sourceKind << " " << result.HasCalculationData() << "\n";
+                if (result.checkpointStore.LockText() != 0) continue;
+                out << std::string(result.checkpointStore.TextData(), result.checkpointStore.Size());
+                result.checkpointStore.UnlockText();
+            }
+        });
+    };
+    std::string crlf;  // the stored text keeps carriage-return line-feed line ends
+    for (char c : checkpoint) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+
+    std::ofstream(dir_ + "/water.b64") << modelFile(checkpoint);
+    ASSERT_EQ(Run(kPages + "session.html",
+                  {"Data(\"chemical/x-veranth\")=@" + dir_ + "/water.b64", "Atoms.Count", "GetData \"chemical/x-veranth\""}),
+              0)
+        << err.str();
+    EXPECT_EQ(err.str(), "");
+    const std::string prefix = "GetData \"chemical/x-veranth\" = ";
+    const std::size_t at = out.str().find(prefix);
+    ASSERT_EQ(out.str().substr(0, at), "Atoms.Count = 3\n");
+    std::string bytes;
+    ASSERT_GT(Base64Decode(out.str().substr(at + prefix.size()), bytes, false), 0);
+    EXPECT_EQ(calculations(bytes), "SCF/STO-3G 1 1\n" + crlf);
+
+    std::string damaged = checkpoint;
+    const std::size_t energy = damaged.find("-2.02423772e+01");
+    ASSERT_NE(energy, std::string::npos);
+    damaged[energy + 3] = 'x';
+    std::ofstream(dir_ + "/damaged.b64") << modelFile(damaged);
+    out.str("");
+    err.str("");
+    EXPECT_NE(Run(kPages + "session.html", {"Data(\"chemical/x-veranth\")=@" + dir_ + "/damaged.b64", "Atoms.Count"}), 0);
+    EXPECT_NE(err.str().find("Cannot read the data"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("no number where an alpha orbital energy belongs, in line 48"), std::string::npos)
+        << err.str();
 }
 
 // Caffeine holds no biopolymer: in the chain modes and coloured by chain every atom is drawn as atoms

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/host/HostFixture.h"
+#include "tests/support/PictureCompare.h"
 #include "tests/support/FileBytes.h"
 #include "tests/xmlmodel/VrxTestSupport.h"
 
@@ -93,6 +94,44 @@ TEST_F(VrxMLHost, ItemsNamingMissingAtomsAreLeftOutAndNamed) {
         << err.str();
     EXPECT_NE(out.str().find("Atoms.Count = 2"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("Bonds.Count = 1"), std::string::npos) << out.str();
+}
+
+} // namespace
+
+namespace {
+
+// The view a document was saved with comes back when it is opened: zoom, rotation, focus centre and the
+// atoms outside the focus, written again as they were read.
+TEST_F(VrxMLHost, TheStoredViewIsTheViewTheDocumentOpensIn) {
+    const std::string text =
+        "<VrxML version=\"11.0\"><model id=\"1\"><view id=\"2\" viewScaleFactor=\"30\" viewWidthPixels=\"214\" "
+        "viewHeightPixels=\"320\" viewTransform=\"0 1 0 0 -1 0 0 0 0 0 1 0 0 0 0 1\" viewFocusCenter=\"1 0 0\" "
+        "viewOffset=\"0 0 0\"/><fragment id=\"3\"><atom id=\"4\" symbol=\"C\" userNum=\"1\"/>"
+        "<atom id=\"5\" symbol=\"O\" userNum=\"2\" cartCoords=\"1.2 0 0\" notInFocus=\"yes\"/>"
+        "<bond id=\"6\" bondAtom1=\"4\" bondAtom2=\"5\" bondOrderType=\"13\" bondOrder=\"2\"/></fragment></model></VrxML>";
+    ASSERT_EQ(RunPath(PageFor("viewed.VrxML", text), {kGetXML}), 0) << err.str();
+    const std::string saved = Answer(kGetXML);
+    for (const char* part : {" viewScaleFactor=\"30\"\r\n", " viewTransform=\" 0 1 0 0 -1 0 0 0 0 0 1 0 0 0 0 1\"\r\n",
+                             " viewFocusCenter=\"1 0 0\"\r\n", " viewWidthPixels=\"214\"\r\n"})
+        EXPECT_NE(saved.find(part), std::string::npos) << part << "\n" << saved.substr(0, 2500);
+    const std::size_t oxygen = saved.find(" symbol=\"O\"");
+    ASSERT_NE(oxygen, std::string::npos);
+    EXPECT_EQ(saved.find(" notInFocus=\"yes\""), saved.find(" notInFocus=\"yes\"", oxygen)) << "only the oxygen";
+    EXPECT_NE(saved.find(" notInFocus=\"yes\""), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Opened again from its XML model text, caffeine looks as it did: the stored view and the atoms' colours.
+TEST_F(VrxMLHost, ASavedDocumentOpensLookingAsItWasSaved) {
+    const std::string before = dir_ + "/before.png", after = dir_ + "/after.png";
+    const std::string original = PageFor("caffeine.vrt", ReadFileBytes(kData + "caffeine.vrt"));
+    ASSERT_EQ(RunPath(original, {"--snapshot", before, kGetXML}), 0) << err.str();
+    const std::string xml = Answer(kGetXML);
+    ASSERT_EQ(RunPath(PageFor("caffeine.VrxML", xml), {"--snapshot", after}), 0) << err.str();
+    picturecompare::ExpectPngMatches(after, before, 1.0);
 }
 
 } // namespace

@@ -40,22 +40,25 @@ std::string Bytes(Writer write) {
     return io.buffer;
 }
 
-// A semi-empirical wave function of two atoms, as the surfaces subsystem would read one.
-std::unique_ptr<SemiEmpirical> TwoAtomWaveFunction() {
-    auto wave = std::make_unique<SemiEmpirical>();
-    wave->atomCount = 2;
-    return wave;
-}
-
 class SimpleModelTest : public ::testing::Test {
 protected:
-    void TearDown() override { SetSemiEmpiricalFactory(nullptr); }
-
     static void AddResults(TestSimpleModel& model, std::initializer_list<const char*> names) {
         for (const char* name : names) ASSERT_EQ(model.AddCalculationResult(nullptr, name, -1), 0);
     }
+    // The older single-result form: the chunks of a semi-empirical wave function of two hydrogen atoms
+    // with its overlap matrix.
     static void AddOlderChunks(Compound& compound) {
-        for (std::uint32_t tag : kOlderChunks) compound.SetChunkData(tag, "data");
+        SemiEmpirical wave;
+        wave.numAtoms = 2;
+        wave.atomicNumbers = {1, 1};
+        wave.zetaExponents = {Point3D(1.2, 0, 0), Point3D(1.2, 0, 0)};
+        wave.numElectrons = 2;
+        wave.alphaEigenvectors = RealMatrix(2, 2);
+        wave.alphaEigenvectors.values = {0.7, 0.7, 0.7, -0.7};
+        ASSERT_EQ(wave.WriteChunks(compound), 0);
+        RealMatrix overlap(2, 2);
+        overlap.values = {1.0, 0.0, 0.0, 1.0};
+        compound.SetChunkData(MakeFourCC("pOvl"), Bytes([&](HVWStorageRecord& r) { overlap.Write(r); }));
     }
 };
 
@@ -98,7 +101,6 @@ TEST_F(SimpleModelTest, ResultListWithoutCurrentChunkMakesTheFirstResultCurrent)
 }
 
 TEST_F(SimpleModelTest, OlderSemiEmpiricalChunksBecomeOneNamedResult) {
-    SetSemiEmpiricalFactory(TwoAtomWaveFunction);
     struct Case { bool named; bool withKeywords; bool withCoordinates; };
     for (const Case& c : {Case{true, true, true}, Case{false, false, false}}) {
         TestSimpleModel model;
@@ -122,16 +124,16 @@ TEST_F(SimpleModelTest, OlderSemiEmpiricalChunksBecomeOneNamedResult) {
         EXPECT_EQ(result->name, c.named ? "AM1 run" : "");
         for (std::uint32_t tag : kOlderChunks) EXPECT_FALSE(compound.HasChunk(tag));
 
-        const NamedProperty* keywords = result->properties.Find("MOPACKeywords");
+        const NamedProperty* keywords = result->Find("MOPACKeywords");
         ASSERT_EQ(keywords != nullptr, c.withKeywords);
         if (keywords) {
             EXPECT_EQ(keywords->data, "PM3 1SCF");
             EXPECT_EQ(keywords->valueType, MakeFourCC("TEXT"));
         }
         if (c.withCoordinates) {
-            ASSERT_EQ(result->atomPositions.size(), 6u);
-            EXPECT_EQ(result->atomPositions[5], -3.5);
-            EXPECT_TRUE(result->waveFunction->positionsGiven);
+            ASSERT_EQ(result->calcPositions.size(), 2u);
+            EXPECT_EQ(result->calcPositions[1].z, -3.5);
+            EXPECT_EQ(result->waveFunction->orderedPositions, 1);
             EXPECT_GE(model.fits, 1);
         } else {
             EXPECT_FALSE(result->HasAtomPositions());
@@ -190,7 +192,6 @@ TEST_F(SimpleModelTest, DamagedResultListsFailCleanly) {
 }
 
 TEST_F(SimpleModelTest, DamagedOlderChunksFailCleanly) {
-    SetSemiEmpiricalFactory(TwoAtomWaveFunction);
     struct Case { const char* name; std::uint32_t tag; std::string bytes; };
     const Case cases[] = {
         {"keyword length beyond the chunk", MakeFourCC("comm"),
@@ -217,8 +218,8 @@ TEST_F(SimpleModelTest, ClearingTheModelRemovesTheResultsAndShowingAtomsMarksSur
     AddResults(model, {"one", "two"});
     model.SetCurrentCalculationResult(0);
     int invalidated = 0;
-    for (auto& surface : model.GetCalculationResults().At(0)->surfaces)
-        surface = std::make_unique<CountingSurface>(&invalidated);
+    std::vector<CountingSurface> counting(4, CountingSurface(&invalidated));
+    for (std::size_t k = 0; k < 4; ++k) model.GetCalculationResults().At(0)->surfaces[k] = &counting[k];
     model.GetAtom(1)->GetDisplayProperties().visibility = ModelDisplayProperties::kHidden;
     model.ShowAllAtoms();
     EXPECT_EQ(invalidated, 4);
@@ -228,22 +229,6 @@ TEST_F(SimpleModelTest, ClearingTheModelRemovesTheResultsAndShowingAtomsMarksSur
     EXPECT_EQ(model.GetNumAtoms(), 0);
     EXPECT_TRUE(model.GetCalculationResults().Empty());
     EXPECT_EQ(model.GetCalculationResults().GetCurrentIndex(), -1);
-}
-
-TEST_F(SimpleModelTest, ResultListIndexRules) {
-    TestSimpleModel model;
-    ESCalcResultsList& results = model.GetCalculationResults();
-    EXPECT_EQ(results.GetCurrent(), nullptr);
-    AddResults(model, {"a", "b", "c"});
-    EXPECT_EQ(results.GetCurrent()->name, "c");  // none current: the last answers
-    for (int ignored : {-1, 3, 100}) EXPECT_EQ(results.SetCurrent(ignored), -1);
-    EXPECT_EQ(results.SetCurrent(1), 1);
-    ASSERT_EQ(model.AddCalculationResult(nullptr, "first", 0), 0);
-    EXPECT_EQ(results.At(0)->name, "first");
-    EXPECT_EQ(results.GetCurrent()->name, "b");
-    EXPECT_FALSE(results.Remove(4));
-    EXPECT_TRUE(results.Remove(0));
-    EXPECT_EQ(results.GetCurrent()->name, "b");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // references to atoms that the document lacks are dropped and reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -78,10 +79,10 @@ std::string Describe(ViewableModel& model) {
         out << "\n";
     }
     for (std::size_t i = 0; i < model.GetCalculationResults().Count(); ++i) {
-        const ESCalcResults* results = model.GetCalculationResults().At(i);
+        const ESCalcResults* results = model.GetCalculationResults().At(static_cast<std::int64_t>(i));
         out << "calculation " << results->name << (model.GetCalculationResults().GetCurrentIndex() == 0 ? " current" : "")
             << ":";
-        for (double v : results->atomPositions) out << " " << v;
+        for (const Point3D& p : results->calcPositions) out << " " << p.x << " " << p.y << " " << p.z;
         out << "\n";
     }
     for (const MeasurementRecord& m : model.GetMeasurements().records) {
@@ -261,6 +262,135 @@ TEST_F(ModelConversion, AChainOfResiduesIsWrittenAsAMacromolecule) {
     ASSERT_NE(again.GetDisplayProperties(), nullptr);
     EXPECT_EQ(again.GetDisplayProperties()->displayMode, 6);
     EXPECT_EQ(Describe(again), Describe(model));
+}
+
+// Groups of one number (chains named by letters, residues 52 and 52A) are written in the order of their
+// atoms, the order of the file they came from, whatever the addresses the model keeps them by: here the
+// atoms run opposite to the order the groups were made in.
+TEST_F(ModelConversion, GroupsOfOneNumberAreWrittenInTheOrderOfTheirAtoms) {
+    constexpr int kGroups = 24;
+    // The atoms follow the groups' order in the document, then run against it: whichever order the
+    // addresses take, one of the two differs from it.
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        auto position = [&](int k) { return reversed ? kGroups - 1 - k : k; };
+        std::string body = "<model id=\"1\"><view id=\"2\"/><fragment id=\"3\">";
+        for (int k = 0; k < kGroups; ++k)
+            body += "<group id=\"" + std::to_string(10 + k) + "\" groupName=\"R" + std::to_string(k) +
+                    "\" groupID=\"52" + (k % 2 ? "A" : " ") + "\"><atom id=\"" + std::to_string(100 + position(k)) +
+                    "\" symbol=\"C\" userNum=\"" + std::to_string(1 + position(k)) + "\" cartCoords=\"" +
+                    std::to_string(2 * k) + " 0 0\"/></group>";
+        body += "</fragment></model>";
+        auto expectAtomOrder = [&](const std::string& text) {
+            std::size_t last = 0;
+            for (int p = 0; p < kGroups; ++p) {
+                const int k = position(p);
+                const std::size_t at = text.find("groupName=\"R" + std::to_string(k) + "\"");
+                ASSERT_NE(at, std::string::npos) << k;
+                EXPECT_GT(at, last) << "group R" << k << " is written after the group whose atom precedes its own";
+                last = at;
+            }
+        };
+        ViewableModel model, again;
+        ASSERT_EQ(Load(Doc(body), model), 1);
+        const std::string text = Save(model);
+        expectAtomOrder(text);
+        ASSERT_EQ(Load(text, again), 1);
+        EXPECT_EQ(Save(again), text) << "read and written again, the same text";
+    }
+}
+
+// The document's view becomes the model's stored view: zoom, window sizes, focus centre, offset and the
+// rotation without its translation and projective parts; atoms marked outside the focus are kept in its set
+// until they leave the model. A document without a view leaves the model none.
+TEST_F(ModelConversion, TheViewElementBecomesTheStoredView) {
+    const std::string body =
+        "<model id=\"1\"><view id=\"2\" viewScaleFactor=\"30.5\" viewWidthPixels=\"214\" viewHeightPixels=\"320\" "
+        "viewTransform=\"0 1 0 0.5  -1 0 0 0.25  0 0 1 0  7 8 9 1\" viewFocusCenter=\"1 2 3\" viewOffset=\"0.5 -0.5 0\"/>"
+        "<fragment id=\"3\"><atom id=\"4\" symbol=\"C\" userNum=\"1\"/>"
+        "<atom id=\"5\" symbol=\"O\" userNum=\"2\" cartCoords=\"1.2 0 0\" notInFocus=\"yes\"/></fragment></model>";
+    ViewableModel model;
+    ASSERT_EQ(Load(Doc(body), model), 1);
+    const auto* stored = dynamic_cast<const StoredView*>(model.GetViewDataRecord());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->scale, 30.5);
+    EXPECT_EQ(stored->firstSize, 214);
+    EXPECT_EQ(stored->secondSize, 320);
+    EXPECT_TRUE(stored->hasCentre);
+    EXPECT_EQ(stored->centre.z, 3);
+    EXPECT_EQ(stored->offset.x, 0.5);
+    const double expected[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(stored->rotation[k], expected[k]) << k;
+    ASSERT_EQ(stored->outOfFocus.size(), 1u);
+    Atom* oxygen = *stored->outOfFocus.begin();
+    EXPECT_EQ(oxygen->GetSymbol(), "O");
+    model.RemoveAtom(oxygen);
+    EXPECT_TRUE(stored->outOfFocus.empty()) << "an atom that leaves the model leaves the set";
+
+    ASSERT_EQ(Load(Doc("<model id=\"1\"><fragment id=\"3\"><atom id=\"4\" symbol=\"N\"/></fragment></model>"), model), 1);
+    EXPECT_EQ(model.GetViewDataRecord(), nullptr);
+}
+
+// Spectra join the model's table in document order, a second one of a name is not taken, the active one
+// is current; written back they come in table order with the current one active.
+TEST_F(ModelConversion, SpectraTravelWithTheModel) {
+    const std::string body =
+        "<model id=\"1\"><view id=\"2\"/><fragment id=\"3\"><atom id=\"4\" symbol=\"C\"/></fragment>"
+        "<spectrum id=\"5\" spectrumName=\"IR\" spectrumData=\"400 0.1 800 0.5\"/>"
+        "<spectrum id=\"6\" spectrumName=\"NMR &lt;1H&gt;\" spectrumActive=\"true\" spectrumData=\"7.2 1\"/>"
+        "<spectrum id=\"7\" spectrumName=\"IR\" spectrumData=\"ignored\"/></model>";
+    ViewableModel model;
+    ASSERT_EQ(Load(Doc(body), model), 1);
+    const SpectrumTable& spectra = model.GetSpectra();
+    ASSERT_EQ(spectra.Entries().size(), 2u);
+    EXPECT_EQ(spectra.Entries()[0].data, "400 0.1 800 0.5");
+    EXPECT_EQ(spectra.Entries()[1].name, "NMR <1H>");
+    EXPECT_EQ(spectra.GetCurrent(), "NMR <1H>");
+    const std::string text = Save(model);
+    const std::size_t ir = text.find("spectrumName=\"IR\""), nmr = text.find("spectrumName=\"NMR &lt;1H&gt;\"");
+    ASSERT_NE(ir, std::string::npos) << text;
+    ASSERT_NE(nmr, std::string::npos) << text;
+    EXPECT_LT(ir, nmr);
+    EXPECT_EQ(text.find("spectrumActive"), text.find("spectrumActive", nmr)) << "only the current one is active";
+    ViewableModel again;
+    ASSERT_EQ(Load(text, again), 1);
+    EXPECT_EQ(again.GetSpectra().Entries().size(), 2u);
+    EXPECT_EQ(again.GetSpectra().GetCurrent(), "NMR <1H>");
+}
+
+// A calculation keeps its partial charges (at the model's atom order) and MOPAC keywords both ways; what
+// needs the surfaces this build lacks (a wave function, orbitals, a Connolly mesh) is left out and named.
+TEST_F(ModelConversion, CalculationChargesAndKeywordsTravelAndTheRestIsNamed) {
+    const std::string body =
+        "<model id=\"1\"><view id=\"2\"/><fragment id=\"3\"><atom id=\"4\" symbol=\"C\"/>"
+        "<atom id=\"5\" symbol=\"O\" cartCoords=\"1.2 0 0\"/></fragment>"
+        "<electronicStructureCalculation id=\"10\" calcName=\"PM3\" calcAtoms=\"2 5 4\" calcPartialCharges=\"2 -0.4 0.4\" "
+        "calcMOPACKeywords=\"PM3 1SCF\" calcWaveFunction=\"11\"><waveFunction id=\"11\"/>"
+        "<molecularOrbital id=\"12\" molOrbitalIndex=\"0\"/><molecularOrbital id=\"13\" molOrbitalIndex=\"1\"/>"
+        "</electronicStructureCalculation><molecularSurface id=\"14\" molSurfType=\"ConnollyMolecularSurface\"/></model>";
+    ViewableModel model;
+    VrxConversionReport report;
+    ASSERT_EQ(Load(Doc(body), model, &report), 1);
+    ASSERT_EQ(model.GetCalculationResults().Count(), 1u);
+    const ESCalcResults& results = *model.GetCalculationResults().At(0);
+    const NamedProperty* charges = results.Find("Partial Charges");
+    ASSERT_NE(charges, nullptr);
+    double first = 0, second = 0;
+    ASSERT_EQ(charges->GetElement(&first, 0, 8), 0);
+    ASSERT_EQ(charges->GetElement(&second, 1, 8), 0);
+    EXPECT_EQ(first, 0.4) << "the carbon, first in the model";
+    EXPECT_EQ(second, -0.4);
+    ASSERT_NE(results.Find("MOPACKeywords"), nullptr);
+    EXPECT_EQ(results.Find("MOPACKeywords")->data, "PM3 1SCF");
+    std::vector<std::string> dropped = report.dropped;
+    std::sort(dropped.begin(), dropped.end());
+    ASSERT_EQ(dropped.size(), 2u);
+    EXPECT_EQ(dropped[0].rfind("the Connolly surface", 0), 0u) << dropped[0];
+    EXPECT_EQ(dropped[1], "the wave function and 2 orbitals of the calculation \"PM3\" (this build keeps no "
+                          "wave functions, orbitals or surface grids)");
+    const std::string text = Save(model);
+    EXPECT_NE(text.find("calcPartialCharges=\"2 0.4 -0.4 \""), std::string::npos) << text;
+    EXPECT_NE(text.find("calcMOPACKeywords=\"PM3 1SCF\""), std::string::npos);
 }
 
 // The background picture travels as its file's bytes; reading it back goes through a file of its own in

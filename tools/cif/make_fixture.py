@@ -10,6 +10,9 @@ is what gemmi reads back from the fixture, one line per atom:
 
 where <number> is the label sequence number, or the author's number for groups without one.
 
+A third file, two_models.cif, is gemmi's mmCIF of the two-model PDB fixture of the PDB reader
+(tests/data/fileio/pdb/two_models.pdb); its table lists, per model, "model <number> <atoms>" as gemmi reads it.
+
 Usage: make_fixture.py [--check]   (--check compares with the files already written; 77 without gemmi)
 """
 import os
@@ -83,6 +86,9 @@ def outputs():
     for row in rows:
         new_loop.add_row(row)
     files["6c83_cut_no_symbols.cif"] = doc.as_string()
+    models = gemmi.read_structure(os.path.join(HERE, "..", "..", "tests", "data", "fileio", "pdb", "two_models.pdb"))
+    models.setup_entities()
+    files["two_models.cif"] = models.make_mmcif_document().as_string()
     path = os.path.join(OUT, "6c83_cut.cif")
     return files, path
 
@@ -98,13 +104,19 @@ def main():
         else:
             with open(target, "w") as f:
                 f.write(text)
-    expected = table(path)
-    target = os.path.join(OUT, "6c83_cut.gemmi.tsv")
-    if check:
-        bad += open(target).read() != expected
-    else:
-        with open(target, "w") as f:
-            f.write(expected)
+    if not check:
+        with open(os.path.join(OUT, "two_models.cif"), "w") as f:
+            f.write(files["two_models.cif"])
+    st = gemmi.read_structure(os.path.join(OUT, "two_models.cif"))
+    tables = {"6c83_cut.gemmi.tsv": table(path),
+              "two_models.gemmi.tsv": "".join("model %s %d\n" % (m.name, m.count_atom_sites()) for m in st)}
+    for name, expected in tables.items():
+        target = os.path.join(OUT, name)
+        if check:
+            bad += open(target).read() != expected
+        else:
+            with open(target, "w") as f:
+                f.write(expected)
     if bad:
         print("the fixture or its table differ from what gemmi writes")
     return 1 if bad else 0

@@ -819,10 +819,16 @@ def main():
             print(problem, file=sys.stderr)
         return 2
 
-    if args.check:
+    return write_or_check(tables, args.out, args.check)
+
+
+def write_or_check(tables, out, check):
+    """Writes the tables into the folder, or with `check` compares the folder's files with them: 0, or 1 when
+    a file differs."""
+    if check:
         stale = []
         for table in tables:
-            path = os.path.join(args.out, table.file_name)
+            path = os.path.join(out, table.file_name)
             try:
                 with open(path, "rb") as f:
                     if f.read() == table.render():
@@ -831,19 +837,18 @@ def main():
                 pass
             stale.append(table.file_name)
         for name in stale:
-            print("%s differs from what %s writes" % (os.path.join(args.out, name), os.path.basename(__file__)),
+            print("%s differs from what %s writes" % (os.path.join(out, name), os.path.basename(sys.argv[0])),
                   file=sys.stderr)
         if not stale:
-            print("%d tables in %s are as this script writes them" % (len(tables), args.out))
+            print("%d tables in %s are as this script writes them" % (len(tables), out))
         return 1 if stale else 0
 
-    os.makedirs(args.out, exist_ok=True)
+    os.makedirs(out, exist_ok=True)
     for table in tables:
-        with open(os.path.join(args.out, table.file_name), "wb") as f:
+        with open(os.path.join(out, table.file_name), "wb") as f:
             f.write(table.render())
-    print("wrote %d tables to %s" % (len(tables), args.out))
+    print("wrote %d tables to %s" % (len(tables), out))
     return 0
-
 
 if __name__ == "__main__":
     sys.exit(main())

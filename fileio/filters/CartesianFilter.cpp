@@ -1,0 +1,303 @@
+#include "fileio/filters/CartesianFilter.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "fileio/FilterAtomTypeTable.h"
+#include "fileio/ReadErrors.h"
+#include "fileio/filters/FilterOptions.h"
+#include "fileio/filters/RecordText.h"
+#include "model/records/ModelFileRecord.h"
+#include "platform/FourCC.h"
+#include "platform/IndexedStrings.h"
+#include "platform/StorageRecord.h"
+
+namespace cartesian_io {
+
+constexpr int kTableList = 529;
+constexpr int kMaxBondsPerAtom = 12;
+
+// Nouns of list 512 and reasons (codes) of list 513.
+constexpr int kText = 3, kNumber = 4, kAtoms = 6, kSerial = 17, kX = 18, kBondedAtom = 28;
+constexpr int kDuplicate = 7, kBelowOne = 8, kNotBondedBack = 17, kPositionOutOfRange = 22;
+
+constexpr FilterOptionSlot<CartesianFilter> kOptions[] = {
+    {u"Conn By SN", 1169, &CartesianFilter::connBySerialNumber},
+    {u"Conn By Position", 1170, &CartesianFilter::connByPosition},
+    {u"Conn Missing", 1174, &CartesianFilter::connMissing},
+    {u"SN", 1172, &CartesianFilter::expectSerialNumber},
+    {u"Text Number", 1173, &CartesianFilter::expectTypeNumber},
+    {u"All Frames", 1175, &CartesianFilter::saveAllFrames},
+};
+
+// The per-atom columns the reader fills, grown by one atom.
+void AddAtom(ModelFileRecord& record, bool typeTexts) {
+    record.positions.emplace_back();
+    record.symbols.emplace_back();
+    record.charges.push_back(0);
+    record.serialNumbers.push_back(0);
+    if (typeTexts) record.typeTexts.emplace_back();
+    ++record.atomCount;
+}
+
+void AddBond(ModelFileRecord& record, std::int32_t first, std::int32_t second) {
+    record.bondAtoms1.push_back(first);
+    record.bondAtoms2.push_back(second);
+    ++record.bondCount;
+}
+
+} // namespace cartesian_io
+
+CartesianFilter::CartesianFilter(int variant) : variant_(variant) { AddMacType(MakeFourCC("TEXT")); }
+
+Cart1Filter::Cart1Filter() : CartesianFilter(2) {
+    SetNameId(9);
+    AddMacType(MakeFourCC("Crt1"));
+    AddExtensionId(8);
+    AddMimeTypeId(6);
+}
+
+Cart2Filter::Cart2Filter() : CartesianFilter(3) {
+    SetNameId(10);
+    AddMacType(MakeFourCC("Crt2"));
+    AddExtensionId(9);
+    AddMimeTypeId(7);
+}
+
+std::u16string CartesianFilter::TableName() const {
+    return IndexedString(cartesian_io::kTableList, variant_);
+}
+
+void CartesianFilter::SerializeOptions(RegistryTool& store, bool load) {
+    SerializeOptionSlots(*this, cartesian_io::kOptions, store, load);
+}
+
+void CartesianFilter::ExchangeOptions(FilterOptionExchange& exchange, bool) {
+    ExchangeOptionSlots(*this, cartesian_io::kOptions, exchange);
+}
+
+void CartesianFilter::InitOptionControls(compat::ui::Dialog& dialog, bool forRead) {
+    if (compat::ui::Control* box = dialog.FindControl(1175)) box->enabled = !forRead;
+}
+
+ErrCode CartesianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
+    using namespace cartesian_io;
+    std::string tablePath;
+    if (ErrCode err = SupportTablePath(TableName(), tablePath)) return err;
+    FilterAtomTypeTable table(tablePath);
+
+    RecordTextLines lines(stream);
+    if (ErrCode err = lines.NextNonBlank()) return err;
+    lines.ReplaceSeparators();
+    const char* cursor = lines.Begin();
+    const char* end = lines.End();
+    std::int32_t count = 0;
+    if (int code = ReadIntToken(cursor, end, count)) return ReportLineReadError(kAtoms, kNumber, code, lines);
+    if (count < 1) return ReportLineReadError(kAtoms, kNumber, kBelowOne, lines);
+    // Each atom takes a line: a count beyond the bytes left is no real count.
+    if (!CountFitsData(lines, count, 1)) return ReportCountTooLarge(kAtoms, lines);
+
+    // Six cell values and the decimals of the coordinate scale: the coordinates are then scaled fractions.
+    double cell[6] = {};
+    int values = 0;
+    while (values < 6 && ReadRealToken(cursor, end, cell[values]) == 0) ++values;
+    record.cell = UnitCell{};
+    if (values == 6) {
+        record.cell.a = cell[0];
+        record.cell.b = cell[1];
+        record.cell.c = cell[2];
+        record.cell.alpha = cell[3];
+        record.cell.beta = cell[4];
+        record.cell.gamma = cell[5];
+        std::int32_t digits = 0;
+        if (ReadIntToken(cursor, end, digits) != 0 || digits < 0) digits = 0;
+        record.cell.digits = digits;
+        record.cell.present = 1;
+    }
+
+    const bool typeNumbers = expectTypeNumber != 0;
+    const bool bySerial = connBySerialNumber != 0 && !connByPosition;
+    std::unordered_map<std::int32_t, std::int32_t> serialIndex;  // serial -> index, earlier atoms only
+    PendingConnections pending;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (ErrCode err = lines.NextNonBlank()) return IsErrEndOfData(err) ? ReportAtomAtEnd(i + 1, lines) : err;
+        lines.ReplaceSeparators();
+        cursor = lines.Begin();
+        end = lines.End();
+        AddAtom(record, typeNumbers);
+        const auto k = static_cast<std::size_t>(i);
+        ReadSymbolAndCharge(cursor, end, record.symbols[k], &record.charges[k]);
+        std::int32_t serial = i + 1;
+        if (expectSerialNumber) {
+            if (int code = ReadIntToken(cursor, end, serial)) return ReportLineAtomError(i + 1, kSerial, code, lines);
+            if (bySerial && serialIndex.count(serial)) return ReportLineAtomError(i + 1, kSerial, kDuplicate, lines);
+        }
+        record.serialNumbers[k] = serial;
+        record.serialToIndex[serial] = i;
+        for (int axis = 0; axis < 3; ++axis) {
+            double v = 0;
+            if (int code = ReadRealToken(cursor, end, v)) return ReportLineAtomError(i + 1, kX + axis, code, lines);
+            (axis == 0 ? record.positions[k].x : axis == 1 ? record.positions[k].y : record.positions[k].z) = v;
+        }
+        if (typeNumbers) ReadWordToken(cursor, end, record.typeTexts[k]);
+        if (connMissing) {
+            record.bondByProximity = 1;
+        } else {
+            int made = 0;
+            std::int32_t v = 0;
+            while (made < kMaxBondsPerAtom && ReadIntToken(cursor, end, v) == 0) {
+                if (!bySerial) {
+                    if (v == 0) continue;
+                    if (v < 0) return ReportLineAtomError(i + 1, kBondedAtom, kPositionOutOfRange, lines);
+                    if (v > i) {
+                        pending.Add(i + 1, v);
+                    } else {
+                        if (!pending.Take(v, i + 1)) return ReportLineAtomError(i + 1, kBondedAtom, kNotBondedBack, lines);
+                        AddBond(record, v - 1, i);
+                        ++made;
+                    }
+                } else if (auto found = serialIndex.find(v); found != serialIndex.end()) {
+                    if (!pending.Take(v, serial)) return ReportLineAtomError(serial, kBondedAtom, kNotBondedBack, lines);
+                    AddBond(record, found->second, i);
+                    ++made;
+                } else if (v != 0) {
+                    pending.Add(serial, v);
+                }
+            }
+        }
+        serialIndex.emplace(serial, i);
+    }
+
+    if (typeNumbers) {
+        // A type number the table does not know leaves the atom the symbol its line gave.
+        const std::vector<std::string> fileSymbols = record.symbols;
+        SizeTranslatedColumns(record);
+        if (table.TranslateAtomTypes(record, 0, -1, false) != 0) {
+            for (std::size_t k = 0; k < record.symbols.size(); ++k)
+                if (record.symbols[k].empty()) record.symbols[k] = fileSymbols[k];
+            record.SymbolsFromTypeTexts(0, -1);
+        }
+        // The types' multiple-bond counts give the bond orders, and the orders the formal charges. Without
+        // type numbers the file tells no orders: they come from the bond lengths when the model is built.
+        record.bondOrders.assign(static_cast<std::size_t>(record.bondCount), 0);
+        record.BondOrdersFromAtomTypes();
+        record.KekulizeBonds();
+        record.FormalChargesFromBonds();
+    }
+    if (!pending.Empty()) {
+        const auto [declaring, partner] = pending.First();
+        return ReportAtomReadError(declaring, kBondedAtom, kNotBondedBack, FormatIntPadded(partner, 0).c_str(), 0);
+    }
+    return ReadFrames(record, lines);
+}
+
+ErrCode CartesianFilter::ReadFrames(ModelFileRecord& record, RecordTextLines& lines) {
+    const std::int32_t count = record.atomCount;
+    for (;;) {
+        if (ErrCode err = lines.NextNonBlank()) return IsErrEndOfData(err) ? 0 : err;
+        // A line holding just the atom count introduces the frame; any other line is its first atom line.
+        const char* cursor = lines.Begin();
+        std::int32_t first = 0;
+        if (ReadIntToken(cursor, lines.End(), first) == 0 && first == count) {
+            if (ErrCode err = lines.Next()) return IsErrEndOfData(err) ? ReportAtomAtEnd(1, lines) : err;
+        }
+        const std::int32_t frame = record.frameCount++;
+        record.positions.resize(static_cast<std::size_t>(record.frameCount) * static_cast<std::size_t>(count));
+        for (std::int32_t f = 0; f < count; ++f) {
+            if (f > 0)
+                if (ErrCode err = lines.Next()) return IsErrEndOfData(err) ? ReportAtomAtEnd(f + 1, lines) : err;
+            if (ErrCode err = ReadFrameLine(record, lines, frame, f)) return err;
+        }
+    }
+}
+
+ErrCode CartesianFilter::ReadFrameLine(ModelFileRecord& record, RecordTextLines& lines, std::int32_t frame,
+                                       std::int32_t atom) {
+    using namespace cartesian_io;
+    const char* cursor = lines.Begin();
+    const char* end = lines.End();
+    const char* probe = cursor;
+    double value = 0;
+    if (ReadRealToken(probe, end, value) == kScanNoNumber) {
+        std::string word;
+        ReadWordToken(cursor, end, word);
+        if (expectSerialNumber) {
+            std::int32_t serial = 0;
+            if (int code = ReadIntToken(cursor, end, serial)) return ReportLineAtomError(atom + 1, kSerial, code, lines);
+            if (connBySerialNumber && !connByPosition) {
+                const auto it = record.serialToIndex.find(serial);
+                if (it != record.serialToIndex.end() && it->second != atom)
+                    return ReportLineAtomError(atom + 1, kSerial, kDuplicate, lines);
+            }
+        }
+    }
+    Point3D& p = record.positions[static_cast<std::size_t>(frame) * static_cast<std::size_t>(record.atomCount) +
+                                  static_cast<std::size_t>(atom)];
+    double* axes[3] = {&p.x, &p.y, &p.z};
+    for (int axis = 0; axis < 3; ++axis)
+        if (int code = ReadRealToken(cursor, end, *axes[axis])) return ReportLineAtomError(atom + 1, kX + axis, code, lines);
+    return 0;
+}
+
+ErrCode CartesianFilter::BeginWrite(ModelFileRecord& record) {
+    record.coordinateOption = 0;
+    record.positions.resize(1);
+    record.serialNumbers.resize(1);
+    record.symbols.resize(1);
+    record.typeTexts.resize(1);
+    record.bondAtoms1.resize(1);
+    record.bondAtoms2.resize(1);
+    return 0;
+}
+
+ErrCode CartesianFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
+    using namespace cartesian_io;
+    const std::int32_t n = record.atomCount;
+    const bool bySerial = connBySerialNumber != 0 && !connByPosition;
+    if (bySerial && n >= 2)
+        for (std::int32_t i = 1; i < n && static_cast<std::size_t>(i) < record.serialNumbers.size(); ++i)
+            if (record.serialNumbers[static_cast<std::size_t>(i)] == record.serialNumbers[static_cast<std::size_t>(i) - 1])
+                return SetErrorText(kErrCodeCustomMessage, IndexedStringA(7620, 0));
+    // Each bond stands on both atoms' lines; an atom line holds at most 12, so a model with an atom of more
+    // bonds cannot be written in this layout (cutting the list would leave connections only one atom names).
+    std::vector<std::vector<std::int32_t>> neighbours(static_cast<std::size_t>(n));
+    if (!connMissing) {
+        for (std::int32_t b = 0; b < record.bondCount; ++b) {
+            const std::int32_t u = record.bondAtoms1[static_cast<std::size_t>(b)];
+            const std::int32_t v = record.bondAtoms2[static_cast<std::size_t>(b)];
+            neighbours[static_cast<std::size_t>(u)].push_back(v);
+            neighbours[static_cast<std::size_t>(v)].push_back(u);
+        }
+        for (std::int32_t i = 0; i < n; ++i)
+            if (neighbours[static_cast<std::size_t>(i)].size() > kMaxBondsPerAtom)
+                return SetErrorText(kErrCodeCustomMessage,
+                                    "this model can not be saved in this format because atom " +
+                                        FormatIntPadded(i + 1, 0) + " has more than 12 bonds, the most an atom line lists");
+    }
+    const std::int32_t frames = saveAllFrames ? std::max(record.frameCount, 1) : 1;
+    for (std::int32_t frame = 0; frame < frames; ++frame) {
+        if (static_cast<std::size_t>(frame + 1) * static_cast<std::size_t>(n) > record.positions.size()) break;
+        if (ErrCode err = WriteRecordLine(stream, FormatIntPadded(n, 3))) return err;
+        for (std::int32_t i = 0; i < n; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            std::string line = PadLeft(record.symbols[k], 3);
+            if (expectSerialNumber) line += FormatIntPadded(record.serialNumbers[k], 5);
+            const Point3D& p = record.positions[static_cast<std::size_t>(frame) * static_cast<std::size_t>(n) + k];
+            for (double v : {p.x, p.y, p.z}) line += FormatFixedPadded(v, 12, 6, false);
+            if (expectTypeNumber) line += PadLeft(k < record.typeTexts.size() ? record.typeTexts[k].substr(0, 5) : "", 5);
+            for (std::int32_t other : neighbours[k])
+                line += FormatIntPadded(bySerial ? record.serialNumbers[static_cast<std::size_t>(other)] : other + 1, 5);
+            if (ErrCode err = WriteRecordLine(stream, line)) return err;
+        }
+    }
+    return 0;
+}
+
+ErrCode CartesianFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) {
+    return WriteDocument(document, stream, cartesian_io::kTableList, static_cast<std::int16_t>(variant_));
+}
+
+ErrCode CartesianFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
+                                                   std::u16string_view) {
+    return SaveRecordDocumentToFile(*this, document, file, nameFile, TableName());
+}

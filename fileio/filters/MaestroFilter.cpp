@@ -1,0 +1,56 @@
+#include "fileio/filters/MaestroFilter.h"
+
+#include <memory>
+
+#include "fileio/FilterReadWrite.h"
+#include "fileio/filters/PDBFilter.h"
+#include "fileio/filters/SDFilter.h"
+#include "fileio/macromol/MacroMolImport.h"
+#include "fileio/macromol/MaestroWriter.h"
+#include "model/containers/HVWDocument.h"
+#include "model/containers/ViewableModel.h"
+#include "platform/FileIO.h"
+#include "platform/FourCC.h"
+#include "platform/StorageRecord.h"
+
+MaestroFilter::MaestroFilter() {
+    SetNameId(30);
+    AddMacType(MakeFourCC("TEXT"));
+    AddMacType(MakeFourCC("Maes"));
+    AddExtensionId(39);
+    AddMimeTypeId(20);
+}
+
+ErrCode MaestroFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
+    std::unique_ptr<MacroMolImport> import;
+    ViewableModel* model = nullptr;
+    // Every model of the file, without proximity bonding: the file lists its bonds.
+    if (ErrCode err = ReadMacroMolFile(document, file, "chemical/x-schrodinger-maestro", false, false, import, model))
+        return err;
+    model->AssignAtomTypes();
+    return 0;
+}
+
+bool WriteModelAsMaestro(ViewableModel& model, std::string& text) {
+    if (!WriteModelAsMacroMolText(model, text,
+                                  [](ExMacroMol& tree, std::ostream& out) { MaestroWriter(out).Write(tree); }))
+        return false;
+    text = ToCRLF(text);
+    return true;
+}
+
+ErrCode MaestroFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) {
+    ViewableModel* model = document.GetModelHolder().model;
+    std::string text;
+    if (!model || !WriteModelAsMaestro(*model, text)) return 1;
+    if (ErrCode err = WriteStringBytes(stream, text)) return err;
+    return stream.Flush();
+}
+
+ErrCode MaestroFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&,
+                                                 std::u16string_view) {
+    ViewableModel* model = document.GetModelHolder().model;
+    std::string text;
+    if (!model || !WriteModelAsMaestro(*model, text)) return 1;
+    return SaveBytesToFile(file, text);
+}

@@ -1,0 +1,200 @@
+#include "fileio/filters/RecordText.h"
+
+#include <algorithm>
+#include <array>
+
+#include "compat/text/Text.h"
+#include "compat/ui/MessageBox.h"
+#include "platform/Alerts.h"
+#include "fileio/FilterReadWrite.h"
+#include "fileio/HVWFilter.h"
+#include "fileio/ReadErrors.h"
+#include "model/containers/HVWDocument.h"
+#include "model/records/ModelFileRecord.h"
+#include "platform/FileIO.h"
+#include "platform/IndexedStrings.h"
+#include "platform/StorageRecord.h"
+
+namespace {
+
+constexpr std::size_t kQuotedLineLength = 120;
+constexpr int kSupportFolderString = 7395;
+constexpr int kNumberNounItem = 4;
+constexpr int kReadNounList = 512;
+constexpr int kMemoryReason = 29;
+constexpr int kFileEndsReason = 4;
+constexpr int kTextNounItem = 3;
+
+std::string ReadNoun(int id) { return IndexedStringA(kReadNounList, id); }
+std::string ReadReason(int code) { return code >= 4 ? IndexedStringA(513, code - 3) : std::string(); }
+
+} // namespace
+
+RecordTextLines::RecordTextLines(HVWStorageRecord& stream) : stream_(&stream), reader_(stream) {}
+
+ErrCode RecordTextLines::Next() {
+    std::array<char, kTextLineBufferSize> buffer{};
+    char* end = nullptr;
+    line.clear();
+    for (bool first = true;; first = false) {
+        if (ErrCode err = reader_.ReadLine(buffer, end)) {
+            // The end of the data after a full piece ends the joined line.
+            if (!first && IsErrEndOfData(err)) break;
+            return err;
+        }
+        const auto length = static_cast<std::size_t>(end - buffer.data());
+        line.append(buffer.data(), length);
+        if (length < kTextLineBufferSize - 1) break;
+    }
+    ++number_;
+    return 0;
+}
+
+ErrCode RecordTextLines::NextNonBlank() {
+    for (;;) {
+        if (ErrCode err = Next()) return err;
+        if (!IsBlank()) return 0;
+    }
+}
+
+bool RecordTextLines::IsBlank() const { return IsBlankOrCommentLine(Begin(), End()); }
+
+void RecordTextLines::ReplaceSeparators() { ReplaceSeparatorsWithBlanks(line); }
+
+const char* RecordTextLines::Quoted() {
+    if (line.size() <= kQuotedLineLength) return line.c_str();
+    quoted_ = line.substr(0, kQuotedLineLength) + "...";
+    return quoted_.c_str();
+}
+
+std::int64_t RecordTextLines::Remaining() const {
+    std::int64_t count = 0;
+    return stream_->GetRemaining(count) == 0 ? count : -1;
+}
+
+bool CountFitsData(const RecordTextLines& lines, std::int64_t count, std::int64_t bytesEach) {
+    if (count <= 0) return true;
+    const std::int64_t remaining = lines.Remaining();
+    if (remaining < 0) return true;
+    const std::int64_t each = bytesEach < 1 ? 1 : bytesEach;
+    return count <= remaining / each;
+}
+
+void PendingConnections::Add(std::int32_t declaring, std::int32_t partner) {
+    const std::uint64_t sequence = next_++;
+    byPair_[{declaring, partner}].push_back(sequence);
+    live_.emplace(sequence, std::pair{declaring, partner});
+}
+
+bool PendingConnections::Take(std::int32_t declaring, std::int32_t partner) {
+    auto it = byPair_.find({declaring, partner});
+    if (it == byPair_.end()) return false;
+    live_.erase(it->second.back());
+    it->second.pop_back();
+    if (it->second.empty()) byPair_.erase(it);
+    return true;
+}
+
+ErrCode ReportLineReadError(int itemNounId, int fieldNounId, int reasonCode, RecordTextLines& lines) {
+    return FormatReadError(ReadNoun(fieldNounId), ReadNoun(itemNounId), ReadReason(reasonCode), lines.Quoted(), lines.Number());
+}
+
+ErrCode ReportLineFieldError(const std::string& field, const std::string& item, int reasonCode, RecordTextLines& lines) {
+    return FormatReadError(field, item, ReadReason(reasonCode), lines.Quoted(), lines.Number());
+}
+
+ErrCode ReportLineAtomError(std::int32_t atomNumber, int fieldNounId, int reasonCode, RecordTextLines& lines) {
+    return ReportAtomReadError(atomNumber, fieldNounId, reasonCode, lines.Quoted(), lines.Number());
+}
+
+ErrCode ReportLineBondError(std::int32_t bondNumber, int fieldNounId, int reasonCode, RecordTextLines& lines) {
+    return ReportBondReadError(bondNumber, fieldNounId, reasonCode, lines.Quoted(), lines.Number());
+}
+
+ErrCode ReportAtomAtEnd(std::int32_t atomNumber, RecordTextLines& lines) {
+    return ReportAtomReadError(atomNumber, kTextNounItem, kFileEndsReason, nullptr, lines.Number() + 1);
+}
+
+ErrCode ReportBondAtEnd(std::int32_t bondNumber, RecordTextLines& lines) {
+    return ReportBondReadError(bondNumber, kTextNounItem, kFileEndsReason, nullptr, lines.Number() + 1);
+}
+
+ErrCode ReportItemAtEnd(int itemNounId, int fieldNounId, RecordTextLines& lines) {
+    return FormatReadError(ReadNoun(fieldNounId), ReadNoun(itemNounId), ReadReason(kFileEndsReason), nullptr, lines.Number() + 1);
+}
+
+void SizeTranslatedColumns(ModelFileRecord& record) {
+    const auto n = static_cast<std::size_t>(std::max(record.atomCount, 0));
+    record.geometries.assign(n, 0);
+    record.doubleCounts.assign(n, 0);
+    record.tripleCounts.assign(n, 0);
+    record.delocalizedCounts.assign(n, 0);
+}
+
+void ReplaceSeparatorsWithBlanks(std::string& text) {
+    for (char& c : text)
+        if (c == ',' || c == '\t') c = ' ';
+}
+
+bool IsBlankText(const char* cursor, const char* end) {
+    for (; cursor < end; ++cursor)
+        if (*cursor != ' ' && *cursor != '\t' && *cursor != '\r' && *cursor != '\n') return false;
+    return true;
+}
+
+std::string PadLeft(std::string_view text, std::size_t width) {
+    std::string out;
+    if (text.size() < width) out.assign(width - text.size(), ' ');
+    out += text;
+    return out;
+}
+
+std::string PadRight(std::string_view text, std::size_t width) {
+    std::string out(text);
+    if (out.size() < width) out.append(width - out.size(), ' ');
+    return out;
+}
+
+std::string SingleLineTitle(std::string title) {
+    for (char& c : title)
+        if (c == '\r' || c == '\n') c = ' ';
+    return title;
+}
+
+ErrCode WriteRecordLine(HVWStorageRecord& stream, const std::string& text) {
+    return WriteStringBytes(stream, text + "\r\n");
+}
+
+ErrCode ReportCountTooLarge(int itemNounId, RecordTextLines& lines) {
+    return FormatReadError(ReadNoun(kNumberNounItem), ReadNoun(itemNounId), ReadReason(kMemoryReason), lines.Quoted(),
+                           lines.Number());
+}
+
+ErrCode SupportTablePath(std::u16string_view tableName, std::string& path) {
+    HVWFileInfo folder;
+    if (ErrCode err = folder.FindSupportFile(kSupportFolderString, 0, false)) return err;
+    folder.SetFileName(tableName);
+    path = compat::text::Narrow(folder.GetFullPath());
+    return 0;
+}
+
+ErrCode SaveRecordDocumentToFile(HVWFilter& filter, HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
+                                 std::u16string_view table) {
+    ViewableModel* model = document.GetModelHolder().model;
+    if (!model) return ErrInvalidData();
+    HVWMemIO io;
+    io.BeginWrite();
+    if (ErrCode err = filter.WriteModel(*model, *io.GetStorage(), nameFile.GetFileName(), table)) return err;
+    return SaveBytesToFile(file, io.buffer);
+}
+
+void ShowReadNotes(const std::string& items, const std::string& fileName, const std::vector<std::string>& notes) {
+    if (notes.empty()) return;
+    constexpr std::size_t kNamed = 10;
+    std::string text = std::to_string(notes.size()) + " " + items + " of the file";
+    if (!fileName.empty()) text += " \"" + fileName + "\"";
+    text += notes.size() == 1 ? " was read with a change: " : " were read with a change: ";
+    for (std::size_t k = 0; k < notes.size() && k < kNamed; ++k) text += (k ? "; " : "") + notes[k];
+    if (notes.size() > kNamed) text += "; and " + std::to_string(notes.size() - kNamed) + " more";
+    ShowErrorMessage(compat::text::Widen(text), compat::ui::MB_ICONEXCLAMATION);
+}

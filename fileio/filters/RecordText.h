@@ -1,0 +1,123 @@
+// The text side of the record-based filters: whole lines with their line numbers (pieces of the 255-byte
+// line reader joined, so a long line is one line and costs what its bytes cost), the separator and blank
+// tests the formats share, read errors that quote the line, and the writers' padded fields and CR LF lines.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/ErrorCodes.h"
+#include "platform/TextLineReader.h"
+
+class HVWDocument;
+class HVWFileInfo;
+class HVWFilter;
+class HVWStorageRecord;
+struct ModelFileRecord;
+
+class RecordTextLines {
+public:
+    explicit RecordTextLines(HVWStorageRecord& stream);
+
+    // The next line into `line`: 0; ErrEndOfData at the end of the data, also for a blank or comment line
+    // that is the last of the data; another stream error as it comes.
+    ErrCode Next();
+    // Next, passing over blank and comment lines.
+    ErrCode NextNonBlank();
+    // Only blanks and tabs, or "!" as the first other character.
+    bool IsBlank() const;
+    // Commas and tabs become blanks, in place, so columns keep their positions.
+    void ReplaceSeparators();
+
+    const char* Begin() const { return line.c_str(); }
+    const char* End() const { return line.c_str() + line.size(); }
+    // The line as read-error messages quote it: at most 120 characters, a longer line cut with "...".
+    const char* Quoted();
+    std::int32_t Number() const { return number_; }
+    // Bytes of the data not yet read; -1 when the stream cannot tell.
+    std::int64_t Remaining() const;
+    HVWStorageRecord& Stream() const { return *stream_; }
+
+    std::string line;
+
+private:
+    HVWStorageRecord* stream_;
+    LineReader reader_;
+    std::int32_t number_ = 0;
+    std::string quoted_;
+};
+
+// True when a count read from the data can be real: at least `bytesEach` bytes (at least 1) of the data
+// remain for each of `count` items (a stream that cannot tell passes). Counts are compared in 64 bits.
+bool CountFitsData(const RecordTextLines& lines, std::int64_t count, std::int64_t bytesEach);
+
+// The connections of the formats that list each bond on both atoms' lines: a pair (declaring atom, named
+// partner) waits until the partner names the declaring atom back. Lookups cost a logarithm of the pairs
+// waiting, so a file of many forward references stays linear in its size.
+class PendingConnections {
+public:
+    void Add(std::int32_t declaring, std::int32_t partner);
+    // Removes the latest pair (declaring, partner) added; false when none waits.
+    bool Take(std::int32_t declaring, std::int32_t partner);
+    bool Empty() const { return live_.empty(); }
+    // The earliest pair still waiting (Empty must be false).
+    std::pair<std::int32_t, std::int32_t> First() const { return live_.begin()->second; }
+
+private:
+    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<std::uint64_t>> byPair_;
+    std::map<std::uint64_t, std::pair<std::int32_t, std::int32_t>> live_;
+    std::uint64_t next_ = 0;
+};
+
+// ReportReadError ("the <field> of <item> cannot be read because <reason>") naming the line.
+ErrCode ReportLineReadError(int itemNounId, int fieldNounId, int reasonCode, RecordTextLines& lines);
+// The atom and bond read errors naming the line.
+ErrCode ReportLineAtomError(std::int32_t atomNumber, int fieldNounId, int reasonCode, RecordTextLines& lines);
+ErrCode ReportLineBondError(std::int32_t bondNumber, int fieldNounId, int reasonCode, RecordTextLines& lines);
+// The same with a field and an item of the caller's words.
+ErrCode ReportLineFieldError(const std::string& field, const std::string& item, int reasonCode, RecordTextLines& lines);
+// The data ended where the text of an atom or bond (or another item) was due: the reason " the file ends
+// unexpectedly", at the line after the last one.
+ErrCode ReportAtomAtEnd(std::int32_t atomNumber, RecordTextLines& lines);
+ErrCode ReportBondAtEnd(std::int32_t bondNumber, RecordTextLines& lines);
+ErrCode ReportItemAtEnd(int itemNounId, int fieldNounId, RecordTextLines& lines);
+
+// Sizes the columns an atom-type table translation fills (program type numbers and the three bond counts)
+// to the record's atom count, zeroed.
+void SizeTranslatedColumns(ModelFileRecord& record);
+
+// Commas and tabs of the text become blanks.
+void ReplaceSeparatorsWithBlanks(std::string& text);
+// Only blanks, tabs, CR and LF (or nothing) from `cursor` on.
+bool IsBlankText(const char* cursor, const char* end);
+// The text right-aligned in `width` characters (a longer text whole).
+std::string PadLeft(std::string_view text, std::size_t width);
+// The text followed by blanks up to `width` characters (a longer text whole).
+std::string PadRight(std::string_view text, std::size_t width);
+
+// A title for a one-line title field: its line ends made blanks, so that it cannot break the layout.
+std::string SingleLineTitle(std::string title);
+
+// Writes the text and CR LF; 0 or the first write error.
+ErrCode WriteRecordLine(HVWStorageRecord& stream, const std::string& text);
+
+// The read error of a count that no data of this size can hold: "the number of <item> cannot be read
+// because of insufficient memory", quoting the line.
+ErrCode ReportCountTooLarge(int itemNounId, RecordTextLines& lines);
+
+// The path of a support table of the "Vrt Items" folder; 0, or the folder search's error.
+ErrCode SupportTablePath(std::u16string_view tableName, std::string& path);
+
+// Shows what a read changed from what the file said ("3 bonds of the file "x" were read with a change:
+// ...", the first ten named) in a warning box, after a read that succeeded; nothing when there is nothing.
+void ShowReadNotes(const std::string& items, const std::string& fileName, const std::vector<std::string>& notes);
+
+// Saves the document through the filter's record writer: written into memory with the file's name as the
+// title and `table` as the atom-type table, then saved as a new file beside the target that takes its place
+// when complete. 0, 1 when the file cannot be created, or the first write, fill or close error.
+ErrCode SaveRecordDocumentToFile(HVWFilter& filter, HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
+                                 std::u16string_view table);

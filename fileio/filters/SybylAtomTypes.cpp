@@ -1,0 +1,186 @@
+#include "fileio/filters/SybylAtomTypes.h"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "forcefield/params/AtomTypeEntry.h"
+#include "model/geometry/PointGeometry.h"
+#include "model/objects/Atom.h"
+#include "model/objects/Bond.h"
+
+namespace sybyl_types {
+
+constexpr std::array<std::string_view, 23> kNonMetals = {"H",  "D",  "B",  "C",  "N",  "O",  "F",  "Si",
+                                                         "P",  "S",  "Cl", "As", "Se", "Br", "Te", "I",
+                                                         "At", "He", "Ne", "Ar", "Kr", "Xe", "Rn"};
+
+bool IsNonMetal(const Atom* atom) {
+    for (std::string_view s : kNonMetals)
+        if (atom->GetSymbol() == s) return true;
+    return false;
+}
+
+// Bond kinds by the model's bond type codes: single, double, triple, delocalised.
+bool IsKind(const Bond* bond, int kind) { return bond->MatchesOrderKind(kind); }
+
+// What one pass over the atom's bonds (those to lone pairs left out) counts.
+struct Counters {
+    std::vector<const Atom*> neighbours, nonMetals;
+    std::vector<const Bond*> bonds;
+    int single = 0, doubles = 0, triples = 0;
+    int singleToNonMetal = 0, doubleToNonMetal = 0, tripleToNonMetal = 0;
+    int ringNeighbours = 0, aromaticRingBonds = 0;
+
+    explicit Counters(const Atom& atom) {
+        const bool ringAtom = atom.GetRingState() != 0;
+        for (int b = 0; b < atom.GetNumBonds(); ++b) {
+            const Bond* bond = atom.GetBond(b);
+            const Atom* other = bond->GetOtherAtom(&atom);
+            if (!other || other->IsLonePair()) continue;
+            neighbours.push_back(other);
+            bonds.push_back(bond);
+            const bool nonMetal = IsNonMetal(other);
+            if (nonMetal) nonMetals.push_back(other);
+            if (IsKind(bond, 1)) ++single, singleToNonMetal += nonMetal;
+            if (IsKind(bond, 2)) ++doubles, doubleToNonMetal += nonMetal;
+            if (IsKind(bond, 3)) ++triples, tripleToNonMetal += nonMetal;
+            if (ringAtom && other->GetRingState() != 0) {
+                ++ringNeighbours;
+                if (IsKind(bond, 5)) ++aromaticRingBonds;
+            }
+        }
+    }
+    int Count() const { return static_cast<int>(neighbours.size()); }
+    bool AllSingle() const { return single == Count(); }
+};
+
+// The guanidinium or amidinium carbon: three nitrogens of three bonds each, none bonded to an oxygen.
+bool IsCationicCarbon(const Atom& atom, const Counters& c) {
+    bool spoiled = false;
+    for (const Atom* n : c.neighbours) {
+        if (n->GetSymbol() != "N" || n->GetNumBonds() != 3) return false;
+        for (int b = 0; b < n->GetNumBonds(); ++b) {
+            const Atom* far = n->GetBond(b)->GetOtherAtom(n);
+            if (far != &atom && far->GetSymbol() == "O") spoiled = true;
+        }
+    }
+    return !spoiled;
+}
+
+std::string CarbonType(const Atom& atom, const Counters& c) {
+    if (c.Count() >= 4 && c.AllSingle()) return "C.3";
+    if (c.Count() == 3 && c.ringNeighbours == 0 && IsCationicCarbon(atom, c)) return "C.cat";
+    if (c.Count() >= 2 && c.aromaticRingBonds >= 2) return "C.ar";
+    if ((c.Count() == 1 || c.Count() == 2) && c.triples >= 1) return "C.1";
+    return "C.2";
+}
+
+// A neighbour carbon with a double bond to an oxygen or a sulfur (the nitrogen of an amide or thioamide).
+bool HasCarbonylNeighbour(const Atom& atom) {
+    for (int b = 0; b < atom.GetNumBonds(); ++b) {
+        const Atom* c = atom.GetBond(b)->GetOtherAtom(&atom);
+        if (c->GetSymbol() != "C") continue;
+        for (int k = 0; k < c->GetNumBonds(); ++k) {
+            const Bond* bond = c->GetBond(k);
+            const std::string& far = bond->GetOtherAtom(c)->GetSymbol();
+            if (IsKind(bond, 2) && (far == "O" || far == "S")) return true;
+        }
+    }
+    return false;
+}
+
+std::string NitrogenType(const Atom& atom, const Counters& c) {
+    if (atom.GetAtomType() && atom.GetAtomType()->Name == "N Guanidine") return "N.pl3";
+    const auto nonMetals = static_cast<int>(c.nonMetals.size());
+    if (nonMetals == 4 && c.AllSingle()) return "N.4";
+    if (c.Count() >= 2 && c.aromaticRingBonds >= 2) return "N.ar";
+    if (nonMetals == 1 && c.triples == 1) return "N.1";
+    if (nonMetals == 2 && (c.doubleToNonMetal == 2 || (c.singleToNonMetal == 1 && c.tripleToNonMetal == 1)))
+        return "N.1";
+    if (nonMetals == 3 && HasCarbonylNeighbour(atom)) return "N.am";
+    if (nonMetals != 3) return "N.2";
+    if (c.doubles >= 1 || c.triples >= 1) return "N.pl3";
+    int hydrogens = 0, conjugation = 0;
+    bool cation = false;
+    for (int b = 0; b < atom.GetNumBonds(); ++b) {
+        const Atom* other = atom.GetBond(b)->GetOtherAtom(&atom);
+        if (other->GetSymbol() == "H") {
+            ++hydrogens;
+            continue;
+        }
+        for (int k = 0; k < other->GetNumBonds(); ++k) {
+            const Bond* bond = other->GetBond(k);
+            if (IsKind(bond, 2) || IsKind(bond, 3) || IsKind(bond, 5)) ++conjugation;
+        }
+        if (other->GetSymbol() == "C" && other->GetNumBonds() == 3 && other->GetPartialCharge() == 1.0) cation = true;
+    }
+    if (conjugation >= 1 && hydrogens == 1) return "N.pl3";
+    if (cation || conjugation == 1) {
+        const Atom* a = c.nonMetals[0];
+        const Atom* b = c.nonMetals[1];
+        const Atom* d = c.nonMetals[2];
+        const double sum = AtomAngleDegrees(a, &atom, b) + AtomAngleDegrees(a, &atom, d) + AtomAngleDegrees(b, &atom, d);
+        if (sum >= 350) return "N.pl3";
+    }
+    return "N.3";
+}
+
+// Oxygens bonded to the atom that have exactly one bond.
+int TerminalOxygens(const Atom& atom) {
+    int count = 0;
+    for (int b = 0; b < atom.GetNumBonds(); ++b) {
+        const Atom* o = atom.GetBond(b)->GetOtherAtom(&atom);
+        if (o->GetSymbol() == "O" && o->GetNumBonds() == 1) ++count;
+    }
+    return count;
+}
+
+std::string OxygenType(const Counters& c) {
+    if (c.nonMetals.size() == 1) {
+        for (const Atom* n : c.neighbours) {
+            const bool carbon = n->GetSymbol() == "C", phosphorus = n->GetSymbol() == "P";
+            if (!carbon && !phosphorus) continue;
+            if ((carbon && n->GetNumBonds() == 3) || (phosphorus && n->GetNumBonds() >= 2)) {
+                const int terminal = TerminalOxygens(*n);
+                if ((carbon && terminal == 2) || (phosphorus && terminal >= 2)) return "O.co2";
+            }
+            break;
+        }
+    }
+    if (c.Count() >= 2 && c.AllSingle()) return "O.3";
+    return "O.2";
+}
+
+std::string SulfurType(const Counters& c) {
+    int terminal = 0;
+    for (const Atom* o : c.nonMetals) {
+        if (o->GetSymbol() != "O") continue;
+        int nonMetalPartners = 0;
+        for (int b = 0; b < o->GetNumBonds(); ++b) nonMetalPartners += IsNonMetal(o->GetBond(b)->GetOtherAtom(o));
+        if (nonMetalPartners == 1) ++terminal;
+    }
+    const auto nonMetals = c.nonMetals.size();
+    if ((nonMetals == 3 && terminal == 1) || (nonMetals == 4 && terminal == 2)) return "S.o";
+    if (c.Count() >= 2 && c.AllSingle()) return "S.3";
+    return "S.2";
+}
+
+} // namespace sybyl_types
+
+std::string SybylAtomType(const Atom& atom) {
+    using namespace sybyl_types;
+    const std::string& symbol = atom.GetSymbol();
+    const Counters c(atom);
+    if (symbol == "C") return CarbonType(atom, c);
+    if (symbol == "N") return NitrogenType(atom, c);
+    if (symbol == "O") return OxygenType(c);
+    if (symbol == "S") return SulfurType(c);
+    if (symbol == "H" || symbol == "D") return "H";
+    if (symbol == "P") return "P.3";
+    if (symbol == "Ti") return c.Count() > 4 ? "Ti.oh" : "Ti.th";
+    if (symbol == "Cr") return c.Count() > 4 ? "Cr.oh" : "Cr.th";
+    if (symbol == "Co") return "Co.oh";
+    if (symbol == "Ru") return "Ru.oh";
+    return symbol;
+}

@@ -1,0 +1,165 @@
+// The MOPAC input filter from the filter list: keyword and header lines, labels, z-matrix and Cartesian
+// geometries with their flags, frames, the written z-matrix, damaged text, and Open Babel's MOPAC inputs and
+// ours read across.
+#include <gtest/gtest.h>
+
+#include "compat/ui/Dialog.h"
+#include "fileio/filters/MOPACFilter.h"
+#include "model/containers/PartModel.h"
+#include "tests/fileio/RecordFilterSupport.h"
+
+namespace {
+
+class MOPACFilterTest : public recordtest::RecordFilterTest {
+protected:
+    void SetUp() override {
+        RecordFilterTest::SetUp();
+        mopac = &FilterAs<MOPACFilter>("MOPACFilter");
+    }
+    ErrCode Read(const std::string& text, ModelFileRecord& r) { return ReadText(*mopac, text, r); }
+    MOPACFilter* mopac = nullptr;
+};
+
+const char* const kMopacZMatrix =
+    "AM1 PRECISE &\nXYZ\nethyl fragment\n"
+    "C\nC 1.54 1\nC 1.54 1 109.5 1\nH 1.09 1 109.5 1 120.0 1 3 2 1\n";
+
+TEST_F(MOPACFilterTest, KeywordsHeaderAndAZMatrix) {
+    ModelFileRecord r;
+    ASSERT_EQ(Read(kMopacZMatrix, r), 0) << Error();
+    ASSERT_EQ(r.atomCount, 4);
+    EXPECT_EQ(r.symbols, (std::vector<std::string>{"C", "C", "C", "H"}));
+    ASSERT_EQ(r.zMatrix.size(), 4u);
+    EXPECT_TRUE(r.positions.empty());
+    EXPECT_EQ(r.zMatrix[1].distanceAtom, 0);
+    EXPECT_DOUBLE_EQ(r.zMatrix[1].distance, 1.54);
+    EXPECT_EQ(r.zMatrix[2].distanceAtom, 1);
+    EXPECT_EQ(r.zMatrix[2].angleAtom, 0);
+    EXPECT_EQ(r.zMatrix[3].distanceAtom, 2);
+    EXPECT_EQ(r.zMatrix[3].angleAtom, 1);
+    EXPECT_EQ(r.zMatrix[3].thirdAtom, 0);
+    EXPECT_DOUBLE_EQ(r.zMatrix[3].third, 120.0);
+    // "+" asks for one more keyword line, "&" for one in place of a header line.
+    ASSERT_EQ(Read("AM1 +\nPRECISE &\nXYZ\ntitle\nC\nC 1.5 1\n", r = ModelFileRecord()), 0) << Error();
+    EXPECT_EQ(r.atomCount, 2);
+    ASSERT_EQ(Read("AM1\ntitle\ncomment\nC\n", r = ModelFileRecord()), 0) << Error();
+    EXPECT_EQ(r.atomCount, 1);
+    EXPECT_EQ(Read("AM1\ntitle\n", r = ModelFileRecord()), ErrEndOfData());
+    ASSERT_EQ(Read("AM1\ntitle\ncomment\n", r = ModelFileRecord()), 0) << "no geometry: no atoms";
+    EXPECT_EQ(r.atomCount, 0);
+}
+
+TEST_F(MOPACFilterTest, LabelsAndGeometryKinds) {
+    ModelFileRecord r;
+    ASSERT_EQ(Read("\nt\n\n6\n99 1.5 1\nXX 1.5 1 90 1\nC (12) 1.5 1 90 1 180 1 3 2 1\nCl 1.5 1 90 1 0 1 4 3 2\nTv 1 0 0\nO 1 1\n", r),
+              0)
+        << Error();
+    EXPECT_EQ(r.symbols, (std::vector<std::string>{"C", "Du", "Du", "C", "Cl"})) << "Tv ends the geometry";
+    // Six values each and no references on the fourth atom: Cartesian coordinates.
+    const std::string cartesian = "\nt\n\nC 0.0 1 0.0 1 0.0 1\nO 1.2 1 0.0 1 0.0 1\nH -0.5 1 0.9 1 0.0 1\nH -0.5 1 -0.9 1 0.0 1\n";
+    ASSERT_EQ(Read(cartesian, r = ModelFileRecord()), 0) << Error();
+    EXPECT_TRUE(r.zMatrix.empty());
+    ASSERT_EQ(r.positions.size(), 4u);
+    EXPECT_DOUBLE_EQ(r.positions[3].y, -0.9);
+    // References must name earlier atoms.
+    EXPECT_EQ(Read("\nt\n\nC\nC 1.5 1\nC 1.5 1 90 1\nC 1.5 1 90 1 0 1 4 2 1\n", r = ModelFileRecord()), kErrStored);
+    EXPECT_NE(Error().find("the bond defining atom of atom 4 cannot be read because that atom has not been positioned (Line Number 7)"),
+              std::string::npos)
+        << Error();
+    EXPECT_EQ(Read("\nt\n\nC\nC 1.5 1\nC 1.5 1 90 1\nC 1.5 1 90 1 0 1 3 -2 1\n", r = ModelFileRecord()), kErrStored);
+    EXPECT_NE(Error().find("the first angle defining atom of atom 4 cannot be read because it is less than 1"), std::string::npos)
+        << Error();
+    EXPECT_EQ(Read("\nt\n\nC 1.5x 1\n", r = ModelFileRecord()), 0) << "a number stops before the x";
+    EXPECT_EQ(Read("\nt\n\nC 1 1 x 1\n", r = ModelFileRecord()), kErrStored);
+    EXPECT_NE(Error().find("the coordinates of atom 1 cannot be read because it is not a number"), std::string::npos) << Error();
+    EXPECT_EQ(Read("\nt\n\nC (x) 1 1\n", r = ModelFileRecord()), kErrStored);
+    EXPECT_NE(Error().find("the serial number of atom 1 cannot be read"), std::string::npos) << Error();
+}
+
+TEST_F(MOPACFilterTest, FramesWithTheOption) {
+    const std::string two = std::string(kMopacZMatrix) + "\nC\nC 1.50 1\nC 1.50 1 110.0 1\nH 1.10 1 110.0 1 60.0 1 3 2 1\n";
+    ModelFileRecord r;
+    ASSERT_EQ(Read(two, r), 0) << Error();
+    EXPECT_EQ(r.frameCount, 1) << "without the option the second geometry is not read";
+    mopac->multipleFrames = 1;
+    ASSERT_EQ(Read(two, r = ModelFileRecord()), 0) << Error();
+    EXPECT_EQ(r.frameCount, 2);
+    ASSERT_EQ(r.zMatrix.size(), 8u);
+    EXPECT_DOUBLE_EQ(r.zMatrix[5].distance, 1.50);
+    EXPECT_DOUBLE_EQ(r.zMatrix[6].angle, 110.0);
+    EXPECT_EQ(r.zMatrix[7].thirdAtom, 0);
+    // A second frame cut short names the atom whose line is missing; a single geometry is one frame short.
+    EXPECT_EQ(Read(two.substr(0, two.rfind("H 1.10")), r = ModelFileRecord()), kErrStored);
+    EXPECT_NE(Error().find("the text of atom 4 cannot be read because the file ends unexpectedly"), std::string::npos) << Error();
+    EXPECT_EQ(Read(kMopacZMatrix, r = ModelFileRecord()), kErrStored);
+    compat::ui::Dialog panel(755, 0);
+    panel.controls.push_back({});
+    panel.controls.back().id = 1168;
+    mopac->InitOptionControls(panel, true);
+    EXPECT_EQ(panel.controls.back().text, u"Expect Multiple Frames");
+    mopac->InitOptionControls(panel, false);
+    EXPECT_EQ(panel.controls.back().text, u"Save All Frames");
+}
+
+TEST_F(MOPACFilterTest, WrittenZMatrixReadsBackToTheSameGeometry) {
+    HVWDocument* document = Open(*mopac, kMopacZMatrix, "ethyl.mop");
+    ASSERT_TRUE(document) << Error();
+    Model(document).GetAtom(3)->SetSymbol("Du");
+    const std::string written = Write(*mopac, document);
+    // An empty keyword line, the title, a comment line of 80 blanks, then the z-matrix.
+    EXPECT_EQ(written.substr(0, 2), "\r\n");
+    EXPECT_NE(written.find("\r\n" + std::string(80, ' ') + "\r\n  C    0.000000  0    0.000000  0    0.000000  0    0   0   0\r\n"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find(" XX "), std::string::npos) << "a dummy is written XX";
+    HVWDocument* again = Open(*mopac, written);
+    ASSERT_TRUE(again) << Error() << "\n" << written;
+    ASSERT_EQ(Model(again).GetNumAtoms(), 4);
+    EXPECT_EQ(Model(again).GetAtom(3)->GetSymbol(), "Du");
+    recordtest::Molecule reference;
+    for (const Atom* a : Model(document).GetAtoms()) {
+        reference.symbols.push_back(a->GetSymbol());
+        reference.positions.push_back(a->GetXYZ());
+    }
+    EXPECT_EQ(recordtest::CompareAtoms(reference, Model(again), 1e-5, true), "");
+    recordtest::EveryCutReadsOrFails(*mopac, kMopacZMatrix, [](const ModelFileRecord&, std::size_t) {});
+}
+
+// Open Babel's Cartesian and z-matrix MOPAC inputs of public molecules read by us, and our z-matrix read by
+// Open Babel: the same elements in order, at the same positions or distances.
+TEST_F(MOPACFilterTest, OpenBabelAndWeReadEachOthersInput) {
+    std::string probe;
+    if (!recordtest::Babel("smi", "mop", "C\n", probe)) GTEST_SKIP() << "Open Babel is missing";
+    const std::vector<std::string> records = recordtest::PeerSampleRecords();
+    for (const std::string& record : records) {
+        const recordtest::Molecule reference = recordtest::ParseMolfile(record);
+        for (const char* format : {"mop", "mopin"}) {
+            std::string theirs;
+            ASSERT_TRUE(recordtest::Babel("sdf", format, record + "$$$$\n", theirs));
+            HVWDocument* document = Open(*mopac, theirs);
+            ASSERT_TRUE(document) << Error() << "\n" << theirs;
+            const bool zmatrix = std::string(format) == "mopin";
+            EXPECT_EQ(recordtest::CompareAtoms(reference, Model(document), zmatrix ? 1e-3 : 1e-4, zmatrix), "")
+                << format << "\n" << theirs;
+        }
+        HVWDocument* ours = new HVWDocument();
+        documents_.push_back(ours);
+        ASSERT_EQ(NewPartModelForView(ours), 0);
+        ASSERT_EQ(recordtest::ModelFromMolecule(Model(ours), reference), 0) << Error();
+        const std::string written = Write(*mopac, ours);
+        std::string back;
+        ASSERT_TRUE(recordtest::Babel("mopin", "sdf", written, back)) << written;
+        const recordtest::Molecule theirs = recordtest::ParseMolfile(back);
+        // Our z-matrix lists the heavy atoms first: compare by the written order.
+        HVWDocument* reread = Open(*mopac, written);
+        ASSERT_TRUE(reread) << Error();
+        recordtest::Molecule ourOrder;
+        for (const Atom* a : Model(reread).GetAtoms()) {
+            ourOrder.symbols.push_back(a->GetSymbol());
+            ourOrder.positions.push_back(a->GetXYZ());
+        }
+        EXPECT_EQ(recordtest::CompareAtoms(ourOrder, theirs.symbols, theirs.positions, 1e-3, true), "") << written << "\n" << back;
+    }
+}
+
+} // namespace

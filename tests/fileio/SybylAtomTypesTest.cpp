@@ -1,0 +1,206 @@
+// The SYBYL atom types the Mol2 writer gives: small molecules and the cdk2 set read as the control reads SD
+// files, typed beside Open Babel's types of the same files, every difference named with the rule that gives
+// it; and the rules on hand-made models (Kekule rings, flat and pyramidal nitrogens, lone pairs, metals).
+#include <gtest/gtest.h>
+
+#include "fileio/filters/SYBYLMol2Filter.h"
+#include "fileio/filters/SybylAtomTypes.h"
+#include "forcefield/convert/StructureConversionInstall.h"
+#include "formats/FormatCoreHooks.h"
+#include "model/containers/PartModel.h"
+#include "tests/fileio/RecordFilterSupport.h"
+
+namespace {
+
+class SybylTypesTest : public recordtest::RecordFilterTest {
+protected:
+    void SetUp() override {
+        RecordFilterTest::SetUp();
+        InstallFormatCoreHooks();
+        InstallStructureConversion();
+        mol2 = &FilterAs<SYBYLMol2Filter>("SYBYLMol2Filter");
+    }
+    // The model of a molecule made through a file record: bonds as given, nothing delocalised.
+    ViewableModel& Build(const recordtest::Molecule& m) {
+        auto* document = new HVWDocument();
+        documents_.push_back(document);
+        EXPECT_EQ(NewPartModelForView(document), 0);
+        EXPECT_EQ(recordtest::ModelFromMolecule(Model(document), m), 0) << Error();
+        return Model(document);
+    }
+    SYBYLMol2Filter* mol2 = nullptr;
+};
+
+// The type column of each ATOM line of a Mol2 text.
+std::vector<std::string> Mol2Types(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    bool atoms = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("@<TRIPOS>", 0) == 0) {
+            atoms = line == "@<TRIPOS>ATOM";
+            continue;
+        }
+        if (!atoms || line.empty()) continue;
+        std::istringstream words(line);
+        std::string field, type;
+        for (int k = 0; k < 5; ++k) words >> field;
+        words >> type;
+        out.push_back(type);
+    }
+    return out;
+}
+
+// Each SD record read as the control reads SD files (the core road, aromatic rings delocalised), written as
+// Mol2, beside Open Babel's Mol2 of the same record: the counts of "ours vs theirs" pairs that differ.
+std::map<std::string, int> Differences(recordtest::RecordFilterTest& test, HVWFilter& sd, HVWFilter& mol2,
+                                       const std::vector<std::string>& records,
+                                       std::map<std::string, std::vector<std::string>>* byName = nullptr) {
+    std::map<std::string, int> out;
+    for (const std::string& record : records) {
+        HVWDocument* document = nullptr;
+        {
+            auto* d = new HVWDocument();
+            if (fileiotest::OpenBytes(sd, *d, record + "$$$$\n", "set.sdf") == 0) document = d;
+            else delete d;
+        }
+        EXPECT_TRUE(document) << GetStoredError().text;
+        if (!document) continue;
+        std::string ours, theirs;
+        const ErrCode written = WriteDocumentToString(*document, mol2, ours);
+        EXPECT_EQ(written, 0) << GetStoredError().text;
+        EXPECT_TRUE(recordtest::Babel("sdf", "mol2", record + "$$$$\n", theirs));
+        const std::vector<std::string> a = Mol2Types(ours), b = Mol2Types(theirs);
+        EXPECT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            if (a[i] == b[i]) continue;
+            const std::string pair = a[i] + " vs " + b[i];
+            ++out[pair];
+            if (byName) (*byName)[record.substr(0, record.find('\n'))].push_back(pair);
+        }
+        document->Close();
+        delete document;
+    }
+    (void)test;
+    return out;
+}
+
+TEST_F(SybylTypesTest, SmallMoleculesAsOpenBabelTypesThemWithTheRulesDifferences) {
+    std::string probe;
+    if (!recordtest::Babel("smi", "mol2", "C\n", probe)) GTEST_SKIP() << "Open Babel is missing";
+    const std::vector<std::string> records =
+        recordtest::SdRecords(fileiotest::DataPath("fileio/sybyl/typing_molecules.sdf"), 100);
+    ASSERT_EQ(records.size(), 16u);
+    std::map<std::string, std::vector<std::string>> byName;
+    Differences(*this, Filter("MDLFilter(1)"), *mol2, records, &byName);
+    // Methane, benzene, acetate, acetic acid, guanidinium, dimethyl sulfide, N-methylaniline, acetamide,
+    // pyridinium, acetonitrile and methylammonium type alike. The rest differ by these rules:
+    const std::map<std::string, std::vector<std::string>> expected = {
+        // Sulfur rule 2: a sulfoxide's type is written "S.o".
+        {"dimethyl sulfoxide", {"S.o vs S.O"}},
+        // Sulfur rule 3: four non-metal neighbours with two terminal oxygens are "S.o" as well.
+        {"dimethyl sulfone", {"S.o vs S.O2"}},
+        // Nitrogen rule 7: the ring's delocalised bonds add 2 to the conjugation count, so no angle test.
+        {"aniline", {"N.3 vs N.pl3"}},
+        // The model holds the nitro group delocalised: no double bond for nitrogen rule 7.1, a conjugation
+        // count of 2 (rule 7.5 gives N.3); its oxygens' neighbour is no carbon or phosphorus (oxygen rule 1),
+        // and one bond of the delocalised kind is not all single (rule 3: O.2).
+        {"nitromethane", {"N.3 vs N.pl3", "O.2 vs O.co2"}},
+        // Oxygen rule 1: a phosphorus with two or more terminal oxygens makes all of them O.co2, P=O too.
+        {"phosphate", {"O.co2 vs O.2"}},
+    };
+    EXPECT_EQ(byName, expected);
+}
+
+TEST_F(SybylTypesTest, TheCdk2SetAsOpenBabelTypesItWithTheRulesDifferences) {
+    std::string probe;
+    if (!recordtest::Babel("smi", "mol2", "C\n", probe)) GTEST_SKIP() << "Open Babel is missing";
+    const std::vector<std::string> records = recordtest::SdRecords(recordtest::kCdk2Set, 47);
+    ASSERT_EQ(records.size(), 47u);
+    const std::map<std::string, int> expected = {
+        // A ring the model keeps in single and double bonds (a pyranone): carbon rule 3 needs two
+        // delocalised ring bonds; its ring oxygen has two single bonds (oxygen rule 2).
+        {"C.2 vs C.ar", 3},
+        {"O.3 vs O.2", 1},
+        // An amidine carbon whose =NH nitrogen has two bonds: carbon rule 2 wants three on each nitrogen;
+        // that nitrogen has two non-metal neighbours (nitrogen rule 8: N.2).
+        {"C.2 vs C.cat", 1},
+        {"N.2 vs N.pl3", 1},
+        // Anilines and nitro groups (nitrogen rule 7, as in the small molecules), and a ring nitrogen
+        // between single bonds next to delocalised neighbours (rule 7.5).
+        {"N.3 vs N.pl3", 13},
+        // Sulfonamide nitrogens: one hydrogen and the sulfone's double bonds (nitrogen rule 7.3: N.pl3).
+        {"N.pl3 vs N.3", 3},
+        // Nitro oxygens (oxygen rules 1 and 3).
+        {"O.2 vs O.co2", 3},
+        // Sulfones (sulfur rule 3).
+        {"S.o vs S.O2", 13},
+    };
+    EXPECT_EQ(Differences(*this, Filter("MDLFilter(1)"), *mol2, records), expected);
+}
+
+recordtest::Molecule Benzene(bool withHydrogens) {
+    recordtest::Molecule m;
+    for (int k = 0; k < 6; ++k) {
+        m.symbols.push_back("C");
+        m.positions.push_back(Point3D(1.39 * std::cos(k * M_PI / 3), 1.39 * std::sin(k * M_PI / 3), 0));
+        m.charges.push_back(0);
+        m.bonds.push_back({k, (k + 1) % 6, k % 2 ? 1 : 2});
+    }
+    if (withHydrogens)
+        for (int k = 0; k < 6; ++k) {
+            m.symbols.push_back("H");
+            m.positions.push_back(Point3D(2.47 * std::cos(k * M_PI / 3), 2.47 * std::sin(k * M_PI / 3), 0));
+            m.charges.push_back(0);
+            m.bonds.push_back({k, 6 + k, 1});
+        }
+    return m;
+}
+
+TEST_F(SybylTypesTest, RulesOnHandMadeModels) {
+    // Benzene in single and double bonds: C.2 (no delocalised ring bonds).
+    ViewableModel& kekule = Build(Benzene(true));
+    EXPECT_EQ(SybylAtomType(*kekule.GetAtom(0)), "C.2");
+    EXPECT_EQ(SybylAtomType(*kekule.GetAtom(6)), "H");
+
+    // Aniline drawn in single and double bonds: the ring carbon adds 1 to the conjugation count, so the
+    // angles decide: a flat nitrogen is N.pl3, a pyramidal one N.3.
+    for (const bool flat : {true, false}) {
+        recordtest::Molecule m = Benzene(false);
+        const double z = flat ? 0.0 : 0.6;
+        for (const Point3D& p : {Point3D(2.79, 0, 0), Point3D(3.3, 0.85, z), Point3D(3.3, -0.85, z)}) {
+            m.symbols.push_back(m.symbols.size() == 6 ? "N" : "H");
+            m.positions.push_back(p);
+            m.charges.push_back(0);
+        }
+        m.bonds.push_back({0, 6, 1});
+        m.bonds.push_back({6, 7, 1});
+        m.bonds.push_back({6, 8, 1});
+        ViewableModel& aniline = Build(m);
+        EXPECT_EQ(SybylAtomType(*aniline.GetAtom(6)), flat ? "N.pl3" : "N.3") << flat;
+    }
+
+    // A nitrogen with a lone pair types as the same nitrogen without it; metals by their neighbours.
+    recordtest::Molecule amine;
+    amine.symbols = {"N", "C", "C", "C", "Lp", "Ti", "O", "O", "O", "O", "Na", "Du"};
+    const std::vector<Point3D> places = {{0, 0, 0},  {1.47, 0, 0}, {-0.7, 1.2, 0}, {-0.7, -1.2, 0}, {0, 0, 0.5}, {9, 0, 0},
+                                          {11, 0, 0}, {7, 0, 0},    {9, 2, 0},      {9, -2, 0},     {20, 0, 0},  {25, 0, 0}};
+    amine.positions = places;
+    amine.charges.assign(amine.symbols.size(), 0);
+    amine.bonds = {{0, 1, 1}, {0, 2, 1}, {0, 3, 1}, {0, 4, 1}, {5, 6, 1}, {5, 7, 1}, {5, 8, 1}, {5, 9, 1}};
+    ViewableModel& model = Build(amine);
+    EXPECT_EQ(SybylAtomType(*model.GetAtom(0)), "N.3");
+    EXPECT_EQ(SybylAtomType(*model.GetAtom(5)), "Ti.th");
+    EXPECT_EQ(SybylAtomType(*model.GetAtom(10)), "Na");
+    EXPECT_EQ(SybylAtomType(*model.GetAtom(11)), "Du");
+    for (const Point3D& p : {Point3D(9, 0, 2), Point3D(9, 0, -2)}) {
+        Atom* o = model.CreateAtom();
+        o->SetSymbol("O");
+        o->SetXYZ(p);
+        model.CreateBond(model.GetAtom(5), o);
+    }
+    EXPECT_EQ(SybylAtomType(*model.GetAtom(5)), "Ti.oh");
+}
+
+} // namespace

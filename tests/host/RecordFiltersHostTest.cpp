@@ -1,0 +1,69 @@
+// The record-based text filters through the control a page hosts: each sample opens by the page's SRC (its
+// extension picks the filter), is saved back with GetData of the format's MIME type, and what was saved
+// opens again as the same numbers of atoms and bonds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/host/HostFixture.h"
+
+namespace {
+
+class RecordFiltersHost : public HostFixture {
+protected:
+    RecordFiltersHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
+    std::string PageFor(const std::string& name, const std::string& bytes) { return WriteSrcPage(dir_, name, bytes); }
+    std::string Answer(const std::string& step) { return StepAnswer(out.str(), step); }
+};
+
+struct HostCase {
+    const char* file;      // its extension picks the filter
+    std::string text;
+    const char* mime;      // GetData of this type saves it back; empty: the format has none
+    int atoms, bonds;
+};
+
+const std::vector<HostCase>& Cases() {
+    static const std::vector<HostCase> cases = {
+        {"formaldehyde.cc1",
+         "4\nC 1 0.0 0.0 0.0 3 2 3 4\nO 2 1.2 0.0 0.0 7 1\nH 3 -0.55 0.94 0.0 5 1\nH 4 -0.55 -0.94 0.0 5 1\n",
+         "chemical/x-cart1", 4, 3},
+        {"water.gjf", "%chk=w\n#P HF\n\nwater\n\n0 1\nO\nH 1 0.96\nH 1 0.96 2 104.5\n", "chemical/x-gaussian-input", 3, 2},
+        {"water.inp", " $DATA\nwater\nC1\nO 8.0 0.0 0.0 0.1178\nH 1.0 0.0 0.7555 -0.4712\nH 1.0 0.0 -0.7555 -0.4712\n $END\n",
+         "chemical/x-gamess-input", 3, 2},
+        {"ethane.mop", "AM1\nethane\n\nC\nC 1.54 1\nH 1.09 1 109.5 1\nH 1.09 1 109.5 1 120.0 1 1 2 3\n"
+         "H 1.09 1 109.5 1 240.0 1 1 2 3\nH 1.09 1 109.5 1 60.0 1 2 1 3\nH 1.09 1 109.5 1 180.0 1 2 1 3\n"
+         "H 1.09 1 109.5 1 300.0 1 2 1 3\n",
+         "chemical/x-mopac-input", 8, 7},
+        {"methanol.mol2", "@<TRIPOS>MOLECULE\nmethanol\n6 5 1\nSMALL\nUSER_CHARGES\n\n@<TRIPOS>ATOM\n"
+         "1 C1 0.0 0.0 0.0 C.3 1 MOH1 0.0\n2 O1 1.43 0.0 0.0 O.3 1 MOH1 0.0\n3 H1 -0.36 1.03 0.0 H 1 MOH1 0.0\n"
+         "4 H2 -0.36 -0.51 0.89 H 1 MOH1 0.0\n5 H3 -0.36 -0.51 -0.89 H 1 MOH1 0.0\n6 H4 1.75 -0.9 0.0 H 1 MOH1 0.0\n"
+         "@<TRIPOS>BOND\n1 1 2 1\n2 1 3 1\n3 1 4 1\n4 1 5 1\n5 2 6 1\n"
+         "@<TRIPOS>SUBSTRUCTURE\n1 MOH1 1 RESIDUE 1 A\n",
+         "chemical/x-sybylmol2", 6, 5},
+    };
+    return cases;
+}
+
+TEST_F(RecordFiltersHost, SamplesOpenBySourceSaveBackAndOpenAgain) {
+    for (const HostCase& c : Cases()) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> steps = {"Atoms.Count", "Bonds.Count"};
+        const std::string getData = std::string("GetData \"") + c.mime + "\"";
+        if (*c.mime) steps.push_back(getData);
+        ASSERT_EQ(RunPath(PageFor(c.file, c.text), steps), 0) << err.str();
+        EXPECT_NE(out.str().find("Atoms.Count = " + std::to_string(c.atoms) + "\n"), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find("Bonds.Count = " + std::to_string(c.bonds) + "\n"), std::string::npos) << out.str();
+        if (!*c.mime) continue;
+        std::string saved = Answer(getData);
+        ASSERT_FALSE(saved.empty()) << out.str();
+        if (saved.back() == '\n') saved.pop_back();  // the host ends what it prints with a line end
+        ASSERT_EQ(RunPath(PageFor(std::string("saved_") + c.file, saved), {"Atoms.Count", "Bonds.Count"}), 0)
+            << err.str() << "\n" << saved;
+        EXPECT_NE(out.str().find("Atoms.Count = " + std::to_string(c.atoms) + "\n"), std::string::npos) << saved;
+        EXPECT_NE(out.str().find("Bonds.Count = " + std::to_string(c.bonds) + "\n"), std::string::npos) << saved;
+    }
+}
+
+} // namespace

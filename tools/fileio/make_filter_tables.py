@@ -1,0 +1,305 @@
+#!/usr/bin/python3
+"""Writes the atom-type translation tables of the text-format filters in data/ from the values this script carries.
+
+    tools/fileio/make_filter_tables.py            rewrite the tables in data/
+    tools/fileio/make_filter_tables.py --check    compare data/ with what would be written (exit 1 on a difference)
+    tools/fileio/make_filter_tables.py --out DIR  write into DIR instead
+
+Each table is an atom-type table in the form of the force-field tables (tools/forcefield/make_tables.py writes
+those, and this script takes its table form, checks and building atom types from there): one row per type of
+the file format, named by the format's type text (a type name such as "C.ar", or a type number written as
+decimal text), with the element, the charge, the program's type number (Text__), the ring size, the
+rectification type, the geometry, the counts of double, triple and delocalised bonds, and the partner type
+with its bond order. Reading a file, a filter looks its type texts up by name (element, charge and bond
+counts); writing one, the control's rule-based typer picks for every atom the row that fits it best, so the
+columns also say which atoms a row fits. Nothing is downloaded; data/SOURCES.md names the sources.
+"""
+import argparse
+import importlib.util
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATA_DIR = os.path.normpath(os.path.join(HERE, "..", "..", "data"))
+
+
+def load_force_field_tables():
+    path = os.path.join(HERE, "..", "forcefield", "make_tables.py")
+    spec = importlib.util.spec_from_file_location("make_tables", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+ff = load_force_field_tables()
+
+COLUMNS = [("Name", "name"), ("Symbol", "name"), ("Text__", "int"), ("Charge", "real"), ("Max_Ring", "int"),
+           ("Rectification_Type", "typeref"), ("Geometry", "geometry"), ("Double", "int"), ("Triple", "int"),
+           ("Delocalized", "int"), ("Bound_to_Order", "order"), ("Bound_to_Type", "typeref")]
+
+
+def row(name, symbol, number=0, charge=0, geometry="Tetrahedral", double=0, triple=0, deloc=0, order="", bound="",
+        max_ring=0, rect=""):
+    return [name, symbol, number, ff.charge_text(charge), max_ring, rect, geometry, double, triple, deloc, order,
+            bound]
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Tables keyed by the program's type numbers (the MM2 numbering of the building atom types)
+
+
+def numbered_rows(renumber=None):
+    """One row per MM2 type number of the building atom types, named by the number: of the building types
+    that share a number, the first that needs no partner and no ring size (else the first), so that the row
+    fits every atom of that number. Partner and rectification types are named by their numbers, and left
+    out when the number has no row. `renumber` maps building type names to another numbering."""
+    renumber = renumber or {}
+    number_of = {entry[0]: renumber.get(entry[0], entry[1]) for entry in ff.BUILDING_TYPES}
+    chosen = {}
+    for entry in ff.BUILDING_TYPES:
+        name, number = entry[0], number_of[entry[0]]
+        if not number:
+            continue
+        plain = not entry[10] and not entry[3]
+        if number not in chosen or (plain and not chosen[number][1]):
+            chosen[number] = (entry, plain)
+    rows = []
+    for number in sorted(chosen):
+        name, _, charge, max_ring, rect, geometry, double, triple, deloc, order, bound = chosen[number][0]
+        symbol = ff.MM2_TYPES[ff.BUILDING_TYPES_BY_NAME[name][1]][0]
+        ref = lambda other: str(number_of[other]) if other and number_of.get(other) in chosen else ""
+        bound_ref = ref(bound)
+        rows.append(row(str(number), symbol, number, charge, geometry, double, triple, deloc,
+                        order if bound_ref else "", bound_ref, max_ring, ref(rect)))
+    return rows
+
+
+ff.BUILDING_TYPES_BY_NAME = {entry[0]: entry for entry in ff.BUILDING_TYPES}
+
+# The MM3 numbering differs from MM2's for the types carried here only for the cyclobutane carbon, which MM3
+# numbers 56 (MM2 gives it type 1 with small-ring parameters).
+MM3_RENUMBER = {"C Cyclobutane": 56}
+
+
+# The Tinker programs' type-number pairs (program number, Tinker number) that the filter carries; the rows
+# of the Tinker tables are the program numbers that have a Tinker number in the variant's pairs. Kept in the
+# filter's source (fileio/filters/TinkerFilter.cpp); only the program numbers are needed here.
+def tinker_program_numbers(variant):
+    path = os.path.join(HERE, "..", "..", "fileio", "filters", "TinkerFilter.cpp")
+    numbers = set()
+    try:
+        text = open(path).read()
+    except OSError:
+        return None
+    marker = "kMM2Pairs" if variant == "MM2" else "kMM3Pairs"
+    start = text.find(marker + "[]")
+    if start < 0:
+        return None
+    body = text[text.find("{", start) + 1:text.find("};", start)]
+    for pair in body.replace("\n", " ").split("},"):
+        pair = pair.strip(" {},")
+        if not pair:
+            continue
+        program, tinker = (int(v) for v in pair.split(","))
+        if tinker != -1:
+            numbers.add(program)
+    return numbers
+
+
+def tinker_rows(variant):
+    numbers = tinker_program_numbers(variant)
+    rows = numbered_rows(MM3_RENUMBER if variant != "MM2" else None)
+    if numbers is None:
+        return rows
+    kept = [r for r in rows if int(r[0]) in numbers]
+    names = {r[0] for r in kept}
+    for r in kept:
+        if r[5] not in names:
+            r[5] = ""
+        if r[11] not in names:
+            r[10], r[11] = "", ""
+    return kept
+
+
+# ---------------------------------------------------------------------------------------------------------
+# SYBYL atom types (Mol2 and the older MOL format)
+
+# The SYBYL atom types of the Tripos Mol2 file format description ("Tripos Mol2 File Format", SYBYL atom
+# types): element, charge, geometry, double/triple/delocalised bond counts and the partner the control's
+# typer needs. "Du", "LP", "Any", "Hal", "Het" and "Hev" stand for no element and are left out (their type
+# text gives a dummy atom on reading, from its letters). Ti.th, Ti.oh and Ru.oh are the titanium and
+# ruthenium types of later SYBYL releases, which the Mol2 writer's typing gives.
+SYBYL_TYPES = [
+    row("C.3", "C", 1, geometry="Tetrahedral"),
+    row("C.2", "C", 2, geometry="Trigonal planar", double=1),
+    row("C.1", "C", 4, geometry="Linear", triple=1),
+    row("C.ar", "C", 50, geometry="Trigonal planar", deloc=2),
+    row("C.cat", "C", 30, charge=1, geometry="Trigonal planar", double=1),
+    row("N.3", "N", 8, geometry="Trigonal pyramidal"),
+    row("N.2", "N", 37, geometry="Bent", double=1),
+    row("N.1", "N", 10, geometry="1 Ligand", triple=1),
+    row("N.ar", "N", 37, geometry="Bent", deloc=2),
+    row("N.am", "N", 9, geometry="Trigonal planar", order="Single", bound="C.2"),
+    row("N.pl3", "N", 40, geometry="Trigonal planar", order="Single", bound="C.ar"),
+    row("N.4", "N", 39, charge=1, geometry="Tetrahedral"),
+    row("O.3", "O", 6, geometry="Bent"),
+    row("O.2", "O", 7, geometry="1 Ligand", double=1),
+    row("O.co2", "O", 47, charge=-1, geometry="1 Ligand"),
+    row("O.spc", "O", 6, geometry="Bent", max_ring=0),
+    row("O.t3p", "O", 6, geometry="Bent", max_ring=0),
+    row("S.3", "S", 15, geometry="Bent"),
+    row("S.2", "S", 15, geometry="1 Ligand", double=1),
+    row("S.O", "S", 17, geometry="Trigonal pyramidal", double=1, order="Double", bound="O.2"),
+    row("S.O2", "S", 18, geometry="Tetrahedral", double=2, order="Double", bound="O.2"),
+    row("P.3", "P", 25, geometry="Tetrahedral"),
+    row("H", "H", 5, geometry="1 Ligand"),
+    row("H.spc", "H", 21, geometry="1 Ligand", order="Single", bound="O.spc"),
+    row("H.t3p", "H", 21, geometry="1 Ligand", order="Single", bound="O.t3p"),
+    row("F", "F", 11, geometry="1 Ligand"),
+    row("Cl", "Cl", 12, geometry="1 Ligand"),
+    row("Br", "Br", 13, geometry="1 Ligand"),
+    row("I", "I", 14, geometry="1 Ligand"),
+    row("Li", "Li", geometry="0 Ligand"),
+    row("Na", "Na", geometry="0 Ligand"),
+    row("Mg", "Mg", geometry="0 Ligand"),
+    row("Al", "Al", geometry="Tetrahedral"),
+    row("Si", "Si", 19, geometry="Tetrahedral"),
+    row("K", "K", geometry="0 Ligand"),
+    row("Ca", "Ca", geometry="0 Ligand"),
+    row("Cr.th", "Cr", geometry="Tetrahedral"),
+    row("Cr.oh", "Cr", geometry="Octahedral"),
+    row("Mn", "Mn", geometry="Octahedral"),
+    row("Fe", "Fe", geometry="Octahedral"),
+    row("Co.oh", "Co", geometry="Octahedral"),
+    row("Cu", "Cu", geometry="Square planar"),
+    row("Zn", "Zn", geometry="Tetrahedral"),
+    row("Se", "Se", 34, geometry="Bent"),
+    row("Mo", "Mo", geometry="Octahedral"),
+    row("Sn", "Sn", 32, geometry="Tetrahedral"),
+    row("Ti.th", "Ti", geometry="Tetrahedral"),
+    row("Ti.oh", "Ti", geometry="Octahedral"),
+    row("Ru.oh", "Ru", geometry="Octahedral"),
+]
+
+# The older MOL format writes its type texts in four columns: the same names, those of five or more
+# characters (N.pl3, O.co2, O.spc, O.t3p, H.spc, H.t3p, Cr.th, Cr.oh, Co.oh, Ti.th, Ti.oh, Ru.oh) left out.
+SYBYL_MOL_TYPES = [r for r in SYBYL_TYPES if len(r[0]) <= 4]
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Alchemy atom types
+
+# The atom types of the Alchemy file format (Tripos Alchemy II/III structure files): upper-case names of at
+# most four characters; the reader turns the file's type texts to upper case before it looks them up.
+ALCHEMY_TYPES = [
+    row("C3", "C", 1, geometry="Tetrahedral"),
+    row("C2", "C", 2, geometry="Trigonal planar", double=1),
+    row("C1", "C", 4, geometry="Linear", triple=1),
+    row("CAR", "C", 50, geometry="Trigonal planar", deloc=2),
+    row("N3", "N", 8, geometry="Trigonal pyramidal"),
+    row("N3+", "N", 39, charge=1, geometry="Tetrahedral"),
+    row("N2", "N", 37, geometry="Bent", double=1),
+    row("N1", "N", 10, geometry="1 Ligand", triple=1),
+    row("NAR", "N", 37, geometry="Bent", deloc=2),
+    row("NAM", "N", 9, geometry="Trigonal planar", order="Single", bound="C2"),
+    row("NPL3", "N", 40, geometry="Trigonal planar", order="Single", bound="CAR"),
+    row("O3", "O", 6, geometry="Bent"),
+    row("O2", "O", 7, geometry="1 Ligand", double=1),
+    row("S3", "S", 15, geometry="Bent"),
+    row("S2", "S", 15, geometry="1 Ligand", double=1),
+    row("SO", "S", 17, geometry="Trigonal pyramidal", double=1, order="Double", bound="O2"),
+    row("SO2", "S", 18, geometry="Tetrahedral", double=2, order="Double", bound="O2"),
+    row("P3", "P", 25, geometry="Tetrahedral"),
+    row("H", "H", 5, geometry="1 Ligand"),
+    row("F", "F", 11, geometry="1 Ligand"),
+    row("CL", "Cl", 12, geometry="1 Ligand"),
+    row("BR", "Br", 13, geometry="1 Ligand"),
+    row("I", "I", 14, geometry="1 Ligand"),
+    row("SI", "Si", 19, geometry="Tetrahedral"),
+    row("B", "B", 26, geometry="Trigonal planar"),
+    row("LI", "Li", geometry="0 Ligand"),
+    row("NA", "Na", geometry="0 Ligand"),
+    row("K", "K", geometry="0 Ligand"),
+    row("MG", "Mg", geometry="0 Ligand"),
+    row("CA", "Ca", geometry="0 Ligand"),
+    row("AL", "Al", geometry="Tetrahedral"),
+    row("FE", "Fe", geometry="Octahedral"),
+    row("CU", "Cu", geometry="Square planar"),
+    row("ZN", "Zn", geometry="Tetrahedral"),
+    row("SE", "Se", 34, geometry="Bent"),
+]
+
+
+# ---------------------------------------------------------------------------------------------------------
+# MacroModel atom types
+
+# MacroModel atom-type numbers of the MacroModel structure file (the atom types table of the MacroModel
+# reference manual) for the common organic types.
+MACROMODEL_TYPES = [
+    row("1", "C", 4, geometry="Linear", triple=1),
+    row("2", "C", 2, geometry="Trigonal planar", double=1),
+    row("3", "C", 1, geometry="Tetrahedral"),
+    row("15", "O", 7, geometry="1 Ligand", double=1),
+    row("16", "O", 6, geometry="Bent"),
+    row("18", "O", 47, charge=-1, geometry="1 Ligand"),
+    row("24", "N", 10, geometry="1 Ligand", triple=1),
+    row("25", "N", 37, geometry="Trigonal planar", double=1),
+    row("26", "N", 8, geometry="Trigonal pyramidal"),
+    row("32", "N", 39, charge=1, geometry="Tetrahedral"),
+    row("41", "H", 5, geometry="1 Ligand", order="Single", bound="3"),
+    row("42", "H", 21, geometry="1 Ligand", order="Single", bound="16"),
+    row("43", "H", 23, geometry="1 Ligand", order="Single", bound="26"),
+    row("44", "H", 48, geometry="1 Ligand", order="Single", bound="32"),
+    row("48", "H", 5, geometry="1 Ligand"),
+    row("49", "S", 15, geometry="Bent"),
+    row("53", "P", 25, geometry="Tetrahedral"),
+    row("56", "F", 11, geometry="1 Ligand"),
+    row("57", "Cl", 12, geometry="1 Ligand"),
+    row("58", "Br", 13, geometry="1 Ligand"),
+    row("59", "I", 14, geometry="1 Ligand"),
+    row("60", "Si", 19, geometry="Tetrahedral"),
+]
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Writing and checking
+
+
+def all_tables():
+    tables = [
+        ff.Table("Alchemy.xml", COLUMNS, ALCHEMY_TYPES),
+        ff.Table("Cartesian Coordinates 1.xml", COLUMNS, numbered_rows()),
+        ff.Table("Cartesian Coordinates 2.xml", COLUMNS, numbered_rows(MM3_RENUMBER)),
+        ff.Table("Internal Coordinates.xml", COLUMNS, numbered_rows()),
+        ff.Table("MacroModel.xml", COLUMNS, MACROMODEL_TYPES),
+        ff.Table("SYBYL Mol.xml", COLUMNS, SYBYL_MOL_TYPES),
+        ff.Table("SYBYL Mol2.xml", COLUMNS, SYBYL_TYPES),
+        ff.Table("Tinker MM2.xml", COLUMNS, tinker_rows("MM2")),
+        ff.Table("Tinker MM3.xml", COLUMNS, tinker_rows("MM3")),
+        ff.Table("Tinker MM3Pro.xml", COLUMNS, tinker_rows("MM3")),
+    ]
+    return tables
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--check", action="store_true", help="compare the files with what would be written")
+    parser.add_argument("--out", default=DATA_DIR, help="the folder to write (default: data/)")
+    args = parser.parse_args()
+
+    tables = all_tables()
+    problems = []
+    for table in tables:
+        problems += table.validate()
+        problems += ff.check_document(table, table.render())
+        symbols = set(ff.SYMBOLS) | {"D", "Lp"}
+        problems += ["%s row %s: %r is no element" % (table.file_name, r[0], r[1]) for r in table.rows
+                     if r[1] not in symbols]
+    if problems:
+        for problem in problems:
+            print(problem, file=sys.stderr)
+        return 2
+    return ff.write_or_check(tables, args.out, args.check)
+
+if __name__ == "__main__":
+    sys.exit(main())
