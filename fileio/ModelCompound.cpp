@@ -679,7 +679,10 @@ ErrCode WriteToCompound(ViewableModel& model, Compound& compound, std::int32_t m
     if (ErrCode err = WriteConnectionTableToCompound(model, compound, mode, includeHelpers, excludeDisplay, flag))
         return err;
     if (excludeDisplay) return 0;
-    const ErrCode err = WriteViewChunks(model, compound, mode);
+    ErrCode err = WriteViewChunks(model, compound, mode);
+    // The surfaces' parameters go with the settings, their stored forms after the atoms.
+    if (!err) err = model.GetSurfaceSet().SaveParameters(compound);
+    if (!err) err = model.GetSurfaceSet().SaveGeometry(compound);
     if (err) compound.ClearChunks();
     return err;
 }
@@ -824,6 +827,8 @@ ErrCode ReadCompoundViewSettings(const Compound& c, ViewableModel& model, bool p
     if (ErrCode err = ReadByteChunk(c, T("pTRN"), movie.trackInBlack)) return err;
     if (ErrCode err = ReadWordChunk(c, T("pSPD"), movie.replaySpeed)) return err;
     if (ErrCode err = ReadWordChunk(c, T("p#SV"), movie.frameIncrement)) return err;
+    if (!pasting)
+        if (ErrCode err = model.GetSurfaceSet().LoadParameters(c)) return err;
     if (pasting && c.HasChunk(T("pusl"))) return 0;
     if (OpenVersioned(c, T("VwDt"), io, 0, 0, version)) {
         HVWStorageRecord& r = *io.GetStorage();
@@ -846,6 +851,10 @@ ErrCode BuildModelFromCompound(ViewableModel& model, const Compound& compound) {
     std::iota(whole.begin(), whole.end(), 0);
     if (ErrCode err = model.AddCompound(compound, whole, {}, true, true, false)) return err;
     const Compound& records = compound;
+    // A stored solvent surface is recomputed over a box widened by the atoms' cached radii, which the new
+    // atoms do not have yet.
+    model.UpdateAtomTypeColors(true);
+    if (ErrCode err = model.GetSurfaceSet().LoadGeometry(records)) return err;
     // What nothing here consumed stays with the model and is written back with it.
     static const std::set<std::uint32_t> consumed = {
         T("chrg"), T("cart"), T("Cart"), T("bond"), T("attm"), T("attc"), T("symb"), T("achg"), T("pATN"), T("pSr#"),
@@ -853,7 +862,8 @@ ErrCode BuildModelFromCompound(ViewableModel& model, const Compound& compound) {
         T("pSVD"), T("pHDS"), T("pSAt"), T("pHAt"), T("flcl"), T("pBld"), T("pTYP"), T("pZRn"), T("pVDD"),
         T("pTY2"), T("pCor"), T("pRec"), T("pApS"), T("pCnt"), T("pBPx"), T("pTRN"), T("p#SV"), T("pSPD"),
         T("pTWF"), T("pTWS"), T("ClrP"), T("mpnf"), T("pSSV"), T("pStO"), T("LblP"), T("pMDS"), T("pMDV"),
-        T("pMAt"), T("pSSP"), T("pDSP"), T("VwDt"), T("pSrO"), T("pbnd"), T("pusl"), T("pVDW")};
+        T("pMAt"), T("pSSP"), T("pDSP"), T("VwDt"), T("pSrO"), T("pbnd"), T("pusl"), T("pVDW"),
+        T("pSAP"), T("pCon"), T("pSAS"), T("pGeS")};
     Compound kept = records;
     for (std::uint32_t tag : consumed) kept.RemoveChunk(tag);
     kept.SetAtomCount(0);

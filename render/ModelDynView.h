@@ -26,7 +26,7 @@
 class Atom;
 class Bond;
 class BioChain;
-class IVeranthSurface;
+class DrawnSurface;
 class ModelGroup;
 class ModelView;
 class PartModel;
@@ -140,7 +140,7 @@ public:
     std::int32_t DrawSurfaces(DrawingContext* context);
     bool HasBackboneGroup(ModelGroup& group) const;
     void DrawChain(BioChain& chain, std::int32_t mode, const std::uint8_t* colour);
-    void DrawSurfaceMesh(DrawingContext* context, const IVeranthSurface& surface, const SurfaceMesh& mesh);
+    void DrawSurfaceMesh(DrawingContext* context, const DrawnSurface& surface, const SurfaceMesh& mesh);
     void DropCachedDisplay(ModelObject& object, bool keep);
     void UpdateLabelMatrix();
     void DrawAxes(const Point3D& origin, double length, const RGBAColor& colour);

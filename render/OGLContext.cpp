@@ -450,30 +450,33 @@ namespace {
 
 struct MeshTriangles {
     const SurfaceMesh& mesh;
-    std::size_t count() const {
-        return (mesh.indices.empty() ? mesh.positions.size() : mesh.indices.size()) / 3;
-    }
-    std::uint32_t vertex(std::size_t t, int k) const {
+    std::size_t count() const { return mesh.CountDrawnTriangles(); }
+    std::int64_t vertex(std::size_t t, int k) const {
         const std::size_t i = t * 3 + static_cast<std::size_t>(k);
-        return mesh.indices.empty() ? static_cast<std::uint32_t>(i) : mesh.indices[i];
+        return mesh.indices.empty() ? static_cast<std::int64_t>(i) : mesh.indices[i];
     }
-    bool valid(std::uint32_t v) const { return v < mesh.positions.size(); }
+    bool valid(std::int64_t v) const { return v >= 0 && v < static_cast<std::int64_t>(mesh.vertices.size()); }
     bool excluded(std::size_t t) const {
+        if (mesh.excludedVertices.empty()) return false;
         for (int k = 0; k < 3; ++k)
-            if (mesh.excluded.count(vertex(t, k))) return true;
+            if (mesh.excludedVertices.count(static_cast<std::int32_t>(vertex(t, k)))) return true;
         return false;
     }
 };
 
-Point3D NormalOf(const SurfaceMesh& mesh, std::uint32_t v) {
-    return v < mesh.normals.size() ? mesh.normals[v] : Point3D(0, 0, 1);
+Point3D NormalOf(const SurfaceMesh& mesh, std::int64_t v) {
+    return v < static_cast<std::int64_t>(mesh.normals.size()) ? mesh.normals[static_cast<std::size_t>(v)]
+                                                              : Point3D(0, 0, 1);
 }
 
-RGBAColor ColourOf(const SurfaceMesh& mesh, std::uint32_t v, float alpha) {
-    RGBAColor c = (mesh.hasVertexColors && v < mesh.colors.size()) ? mesh.colors[v] : mesh.color;
-    c.alpha = alpha;
-    return c;
+RGBAColor ColourOf(const SurfaceMesh& mesh, std::int64_t v, float alpha) {
+    const ColorRGBAf& c = (mesh.vertexColorsInUse && v < static_cast<std::int64_t>(mesh.vertexColors.size()))
+                              ? mesh.vertexColors[static_cast<std::size_t>(v)]
+                              : mesh.color;
+    return RGBAColor{c.r, c.g, c.b, alpha};
 }
+
+std::uint8_t FrontFace(const SurfaceMesh& mesh) { return mesh.normalsAsComputed ? 1 : 0; }
 
 void Vertex(GLApi& gl, const Point3D& p) { gl.Vertex3d(p.x, p.y, p.z); }
 void Normal(GLApi& gl, const Point3D& n) { gl.Normal3d(n.x, n.y, n.z); }
@@ -489,15 +492,15 @@ void OGLContext::DrawMesh(const SurfaceMesh& mesh, const MeshMaterial& material,
             TranslucentTriangle record;
             bool ok = true;
             for (int k = 0; k < 3; ++k) {
-                const std::uint32_t v = tri.vertex(t, k);
+                const std::int64_t v = tri.vertex(t, k);
                 if (!tri.valid(v)) ok = false;
                 if (!ok) break;
                 record.colors[k] = ColourOf(mesh, v, alpha);
-                record.positions[k] = mesh.positions[v];
+                record.positions[k] = mesh.vertices[static_cast<std::size_t>(v)];
                 record.normals[k] = NormalOf(mesh, v);
             }
             if (!ok) continue;
-            record.frontFace = mesh.frontFace;
+            record.frontFace = FrontFace(mesh);
             record.specular = material.specular;
             list->push_back(record);
         }
@@ -505,18 +508,18 @@ void OGLContext::DrawMesh(const SurfaceMesh& mesh, const MeshMaterial& material,
     }
     GLApi& gl = GL();
     gl.Begin(GL_TRIANGLES);
-    if (!mesh.hasVertexColors) gl.Color4f(mesh.color.red, mesh.color.green, mesh.color.blue, alpha);
+    if (!mesh.vertexColorsInUse) gl.Color4f(mesh.color.r, mesh.color.g, mesh.color.b, alpha);
     for (std::size_t t = 0; t < tri.count(); ++t) {
         if (tri.excluded(t)) continue;
-        const std::uint32_t v0 = tri.vertex(t, 0), v1 = tri.vertex(t, 1), v2 = tri.vertex(t, 2);
+        const std::int64_t v0 = tri.vertex(t, 0), v1 = tri.vertex(t, 1), v2 = tri.vertex(t, 2);
         if (!tri.valid(v0) || !tri.valid(v1) || !tri.valid(v2)) continue;
-        for (std::uint32_t v : {v0, v1, v2}) {
-            if (mesh.hasVertexColors) {
+        for (std::int64_t v : {v0, v1, v2}) {
+            if (mesh.vertexColorsInUse) {
                 const RGBAColor c = ColourOf(mesh, v, alpha);
                 gl.Color4f(c.red, c.green, c.blue, c.alpha);
             }
             Normal(gl, NormalOf(mesh, v));
-            Vertex(gl, mesh.positions[v]);
+            Vertex(gl, mesh.vertices[static_cast<std::size_t>(v)]);
         }
     }
     gl.End();
@@ -529,7 +532,7 @@ void OGLContext::DrawMeshSolid(const SurfaceMesh* mesh, const MeshMaterial& mate
 void OGLContext::DrawMeshWire(const SurfaceMesh* mesh) {
     if (!mesh) return;
     GLApi& gl = GL();
-    if (mesh->frontFace == 0) gl.FrontFace(GL_CW);
+    if (!mesh->normalsAsComputed) gl.FrontFace(GL_CW);
     gl.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     DrawMesh(*mesh, MeshMaterial{1.0, 1.0}, nullptr);
     gl.FrontFace(GL_CCW);
@@ -540,18 +543,18 @@ void OGLContext::DrawMeshDots(const SurfaceMesh* mesh) {
     if (!mesh) return;
     GLApi& gl = GL();
     gl.Disable(GL_CULL_FACE);
-    if (mesh->frontFace == 0) gl.FrontFace(GL_CW);
+    if (!mesh->normalsAsComputed) gl.FrontFace(GL_CW);
     gl.PolygonMode(GL_FRONT_AND_BACK, GL_POINT);
     const MeshTriangles tri{*mesh};
     gl.Begin(GL_TRIANGLES);
     for (std::size_t t = 0; t < tri.count(); ++t) {
-        const std::uint32_t v0 = tri.vertex(t, 0), v1 = tri.vertex(t, 1), v2 = tri.vertex(t, 2);
+        const std::int64_t v0 = tri.vertex(t, 0), v1 = tri.vertex(t, 1), v2 = tri.vertex(t, 2);
         if (!tri.valid(v0) || !tri.valid(v1) || !tri.valid(v2)) continue;
-        for (std::uint32_t v : {v0, v1, v2}) {
+        for (std::int64_t v : {v0, v1, v2}) {
             const RGBAColor c = ColourOf(*mesh, v, 1.0f);
             gl.Color4f(c.red, c.green, c.blue, 1.0f);
             Normal(gl, NormalOf(*mesh, v));
-            Vertex(gl, mesh->positions[v]);
+            Vertex(gl, mesh->vertices[static_cast<std::size_t>(v)]);
         }
     }
     gl.End();
@@ -564,7 +567,7 @@ void OGLContext::DrawMeshTwoSided(const SurfaceMesh* mesh, const MeshMaterial& m
     if (!mesh) return;
     GLApi& gl = GL();
     gl.Disable(GL_CULL_FACE);
-    if (mesh->frontFace == 0) gl.FrontFace(GL_CW);
+    if (!mesh->normalsAsComputed) gl.FrontFace(GL_CW);
     float savedMaterial[4], savedLight[4];
     gl.GetMaterialfv(GL_FRONT, GL_SPECULAR, savedMaterial);
     gl.GetLightfv(GL_LIGHT0, GL_SPECULAR, savedLight);

@@ -4,7 +4,7 @@
 #include "model/records/ESCalcResults.h"
 #include "render/ModelDynView.h"
 
-void ModelDyn3DObjView::DrawSurfaceMesh(DrawingContext* ctx, const IVeranthSurface& surface, const SurfaceMesh& mesh) {
+void ModelDyn3DObjView::DrawSurfaceMesh(DrawingContext* ctx, const DrawnSurface& surface, const SurfaceMesh& mesh) {
     if (!ctx) return;
     switch (surface.GetDisplayMode()) {
     case 2: ctx->DrawMeshTwoSided(&mesh, MeshMaterial{1.0, surface.GetSpecular()}); break;
@@ -18,13 +18,16 @@ void ModelDyn3DObjView::DrawSurfaceMesh(DrawingContext* ctx, const IVeranthSurfa
 std::int32_t ModelDyn3DObjView::DrawSurfaces(DrawingContext* ctx) {
     translucentTriangles.clear();
     translucentOrder.clear();
-    auto drawAll = [&](const IVeranthSurface& surface) {
+    auto drawAll = [&](const DrawnSurface& surface) {
         if (!surface.HasData() || !surface.IsShown()) return;
         for (std::size_t i = 0; i < surface.CountMeshes(); ++i)
             if (const SurfaceMesh* mesh = surface.GetMesh(i)) DrawSurfaceMesh(ctx, surface, *mesh);
     };
-    drawAll(model->GetSolventSurface());
-    drawAll(model->GetConnollySurface());
+    // A shown surface that a model edit made stale is rebuilt before it is drawn.
+    for (DrawnSurface* surface : {&model->GetSolventSurface(), &model->GetConnollySurface()}) {
+        surface->RecomputeIfShown();
+        drawAll(*surface);
+    }
     if (ESCalcResults* result = model->GetCalculationResults().GetCurrent(); result && ctx) {
         const hv::MatrixTemplate3D<double>* t = result->GetTransform();
         ctx->PushMatrix();

@@ -52,3 +52,5 @@ public:
 using SurfaceLister = std::vector<AutomationSurface*> (*)(PartModel& model);
 void SetSurfaceLister(SurfaceLister lister);
 std::vector<AutomationSurface*> ListModelSurfaces(PartModel& model);
+// Installs the lister of the model's solvent-accessible and Connolly surfaces.
+void InstallModelSurfaceLister();

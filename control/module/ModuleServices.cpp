@@ -1,5 +1,7 @@
 #include "control/module/ModuleServices.h"
 
+#include "control/automation/SurfaceAccess.h"
+
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
@@ -17,6 +19,7 @@
 #include "formats/FormatCoreHooks.h"
 #include "formats/sketch/PLXToSketch.h"
 #include "formats/sketch/SketchToPLX.h"
+#include "surfaces/SurfaceServices.h"
 
 void InstallModuleServices() {
     // Each step installs only what is missing, so a second start-up changes nothing.
@@ -46,5 +49,8 @@ void InstallModuleServices() {
                                                                    kPLXToMolRejectUntranslatable, nullptr,
                                                                    kmkErrDest_Report));
         }});
+    // Every model's own surfaces, and the automation's list of them.
+    InstallSurfaceServices();
+    InstallModelSurfaceLister();
     mkSetHooksRequired(true);
 }

@@ -72,8 +72,7 @@ void SetModelDebugOutput(std::function<void(std::string_view)> sink) {
 // --- construction ---
 
 ViewableModel::ViewableModel()
-    : m_solventSurface(std::make_unique<ModelSurface>()),
-      m_connollySurface(std::make_unique<ModelSurface>()) {
+    : m_surfaces(MakeModelSurfaceSet(*this)) {
     m_calcResults.SetModel(this);
     const PreferenceSettings* prefs = GetPreferenceSettings();
     m_labelFont[0] = IsFontAvailable(prefs->popupFontName);
@@ -637,8 +636,8 @@ void ViewableModel::RestoreQualityDefault() {
 }
 
 void ViewableModel::InvalidateSurfaces2(std::int32_t) {
-    m_solventSurface->MarkForRecompute(false);
-    m_connollySurface->MarkForRecompute(false);
+    m_surfaces->Solvent().MarkForRecompute(false);
+    m_surfaces->Connolly().MarkForRecompute(false);
 }
 
 void ViewableModel::SelectBondOn(Bond* bond) {
@@ -850,11 +849,11 @@ void ViewableModel::RequestRecolour() {
 void ViewableModel::InvalidateGeometryResults() {
     SimpleModel::InvalidateGeometryResults();
     if (IsRecordingUndo()) {
-        for (ModelSurface* surface : {m_solventSurface.get(), m_connollySurface.get()})
+        for (ModelSurface* surface : {&m_surfaces->Solvent(), &m_surfaces->Connolly()})
             if (surface->HasData()) RecordUndo(surface->MakeUndoSnapshot());
     }
-    m_solventSurface->MarkForRecompute(false);
-    m_connollySurface->MarkForRecompute(false);
+    m_surfaces->Solvent().MarkForRecompute(false);
+    m_surfaces->Connolly().MarkForRecompute(false);
     if (!m_calcResults.Empty()) {
         RequestRecolour();
         InvalidateSurfaces2(0);
@@ -884,7 +883,7 @@ std::int32_t ViewableModel::FinishEdit(bool perceive) {
     InvalidateGeometryResults();
     RequestRecolour();
     InvalidateSurfaces2(0);
-    m_solventSurface->MarkForRecompute(false);
+    m_surfaces->Solvent().MarkForRecompute(false);
     MarkDocumentModified();
     return result;
 }
@@ -894,14 +893,14 @@ std::int32_t ViewableModel::FinishReorder() {
     InvalidateGeometryResults();
     if (const ErrCode err = PerceiveModel()) ReportOperationError(0, err);
     if (m_buildingOptions.autoCleanup) CheckTypedAtomBonds();
-    m_solventSurface->MarkForRecompute(false);
+    m_surfaces->Solvent().MarkForRecompute(false);
     return result;
 }
 
 std::int32_t ViewableModel::FinishViewEdit(bool recentre) {
     const std::int32_t result = SimpleModel::FinishViewEdit(recentre);
     InvalidateGeometryResults();
-    m_solventSurface->MarkForRecompute(false);
+    m_surfaces->Solvent().MarkForRecompute(false);
     if (recentre && m_view) m_view->FitToWindow();
     return result;
 }
@@ -950,10 +949,12 @@ void ViewableModel::RefreshAfterChange() {
     if (m_perceptionNeeded)
         if (const ErrCode err = PerceiveModel()) ReportOperationError(0, err);
     if (m_stateFlags & kSurfacesDirtyFlag) {
-        m_solventSurface->MarkForRecompute(false);
-        m_connollySurface->MarkForRecompute(false);
+        m_surfaces->Solvent().MarkForRecompute(false);
+        m_surfaces->Connolly().MarkForRecompute(false);
         m_stateFlags &= static_cast<std::uint8_t>(~kSurfacesDirtyFlag);
     }
+    m_surfaces->Solvent().RecomputeIfShown();
+    m_surfaces->Connolly().RecomputeIfShown();
     if (m_view) {
         ViewWaitGuard wait(*m_view);
         m_view->RefreshModelState(*this);
@@ -961,8 +962,8 @@ void ViewableModel::RefreshAfterChange() {
 }
 
 void ViewableModel::InvalidateSurfaces(bool force) {
-    m_solventSurface->MarkForRecompute(force);
-    m_connollySurface->MarkForRecompute(force);
+    m_surfaces->Solvent().MarkForRecompute(force);
+    m_surfaces->Connolly().MarkForRecompute(force);
     if (ESCalcResults* current = m_calcResults.GetCurrent())
         for (auto& surface : current->surfaces)
             if (surface) surface->MarkForRecompute(force);
@@ -987,7 +988,7 @@ std::int32_t ViewableModel::ClearSelectionHook() {
 
 void ViewableModel::FitCalculationResult(ESCalcResults* result) {
     SimpleModel::FitCalculationResult(result);
-    m_solventSurface->MarkForRecompute(false);
+    m_surfaces->Solvent().MarkForRecompute(false);
 }
 
 void ViewableModel::ShowAllAtoms() {

@@ -67,18 +67,8 @@ public:
     std::set<Atom*> outOfFocus;
 };
 
-// One of the model's own surfaces (solvent-accessible, Connolly). The surfaces subsystem derives the real
-// surfaces; this base holds no data.
-class ModelSurface : public IVeranthSurface {
-public:
-    // An undo action that restores the surface's current state, or null when there is nothing to restore.
-    virtual std::unique_ptr<ActionMeta> MakeUndoSnapshot() { return nullptr; }
-    void MarkForRecompute(bool force) override {
-        (void)force;
-        ++recomputeRequests;
-    }
-    std::int32_t recomputeRequests = 0;
-};
+// One of the model's own surfaces (solvent-accessible, Connolly).
+using ModelSurface = DrawnSurface;
 
 class ViewableModel : public SimpleModel {
 public:
@@ -310,8 +300,9 @@ public:
     std::int16_t* GetLabelFontPair() { return m_labelFont; }
     const std::string& GetHydrogenSymbol() const { return m_hydrogenSymbol; }
 
-    ModelSurface& GetSolventSurface() { return *m_solventSurface; }
-    ModelSurface& GetConnollySurface() { return *m_connollySurface; }
+    ModelSurface& GetSolventSurface() { return m_surfaces->Solvent(); }
+    ModelSurface& GetConnollySurface() { return m_surfaces->Connolly(); }
+    ModelSurfaceSet& GetSurfaceSet() { return *m_surfaces; }
     AtomProperties<Atom*>& GetAtomProperties() { return m_atomProperties; }
     const std::vector<ModelObjectCallback*>& GetObservers() const { return m_observers; }
 
@@ -370,8 +361,7 @@ protected:
     MovieSettings m_movieSettings;
     std::int32_t m_settingsPair[2] = {0, 0};
     std::int16_t m_labelFont[2] = {0, 0};
-    std::unique_ptr<ModelSurface> m_solventSurface;
-    std::unique_ptr<ModelSurface> m_connollySurface;
+    std::unique_ptr<ModelSurfaceSet> m_surfaces;
     UndoRedoSys3D m_undo;
     bool m_renderFlag1 = false;
     bool m_renderFlag2 = false;

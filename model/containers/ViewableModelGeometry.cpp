@@ -88,8 +88,11 @@ void ViewableModel::CenterModel(Point3D& centre, const FilterTemplate<Atom>* pre
 
 void ViewableModel::OffsetAtoms(const Point3D& offset) {
     ConnectionTable::OffsetAtoms(offset);
-    for (ModelSurface* surface : {m_solventSurface.get(), m_connollySurface.get()})
-        if (surface->HasData()) ComposeOffset(surface->GetTransform(), offset);
+    for (ModelSurface* surface : {&m_surfaces->Solvent(), &m_surfaces->Connolly()})
+        if (surface->HasData()) {
+            ComposeOffset(surface->GetTransform(), offset);
+            if (!surface->GetTransform()) surface->OffsetBy(offset);
+        }
     if (ESCalcResults* current = m_calcResults.GetCurrent()) {
         ComposeOffset(current->GetTransform(), offset);
         // Surfaces with a transform of their own are placed by it, not by the result's.
@@ -103,7 +106,7 @@ void ViewableModel::GetAttachedPointSets(std::vector<const std::vector<Point3D>*
                                          bool onlyActive) {
     sets.clear();
     transforms.clear();
-    auto add = [&](IVeranthSurface* surface, const hv::MatrixTemplate3D<double>* fallback) {
+    auto add = [&](DrawnSurface* surface, const hv::MatrixTemplate3D<double>* fallback) {
         const hv::MatrixTemplate3D<double>* transform = surface->GetTransform();
         if (!transform) transform = fallback;
         for (std::size_t i = 0; i < surface->CountPointSets(); ++i) {
@@ -113,9 +116,9 @@ void ViewableModel::GetAttachedPointSets(std::vector<const std::vector<Point3D>*
             }
         }
     };
-    if (!onlyActive || m_solventSurface->HasData()) add(m_solventSurface.get(), nullptr);
-    if (!onlyActive || (m_connollySurface->IsActive() && m_connollySurface->HasData()))
-        add(m_connollySurface.get(), nullptr);
+    if (!onlyActive || m_surfaces->Solvent().HasData()) add(&m_surfaces->Solvent(), nullptr);
+    if (!onlyActive || (m_surfaces->Connolly().IsActive() && m_surfaces->Connolly().HasData()))
+        add(&m_surfaces->Connolly(), nullptr);
     if (ESCalcResults* current = m_calcResults.GetCurrent()) {
         for (auto& surface : current->surfaces)
             if (surface && (!onlyActive || surface->IsActive())) add(surface, current->GetTransform());
@@ -299,7 +302,7 @@ std::int32_t ViewableModel::RebuildAfterEdit(std::uint32_t flags) {
     for (const Atom* atom : m_atoms)
         largest = std::max(largest, atom->GetXYZ().Length());
     GetDisplaySettings().modelExtent = 2.0 * largest;
-    m_solventSurface->MarkForRecompute(false);
+    m_surfaces->Solvent().MarkForRecompute(false);
     UpdateMeasurements(true);
     OnDataChanged(true);
     MarkDocumentModified();

@@ -207,7 +207,7 @@ ErrCode ESCalcResults::GetStoreStatus() {
 }
 
 void ESCalcResults::InvalidateSurfaces(bool reapply) {
-    for (IVeranthSurface* surface : surfaces)
+    for (DrawnSurface* surface : surfaces)
         if (surface) surface->InvalidateGeometry(reapply);
 }
 

@@ -19,7 +19,8 @@
 
 #include "hvutil/MatrixTemplate3D.h"
 #include "hvutil/Point3D.h"
-#include "model/display/SurfaceMesh.h"
+#include "model/display/DrawnSurface.h"
+#include "surfaces/grid/SurfaceMesh.h"
 #include "model/objects/NamedPropertyList.h"
 #include "model/records/WaveFunction.h"
 #include "platform/BackEndStore.h"
@@ -35,44 +36,13 @@ class OrbitalSurface;
 class SimpleModel;
 class SpinDensitySurface;
 
-// A surface drawn for a model or a result. The base holds no data.
-class IVeranthSurface {
-public:
-    virtual ~IVeranthSurface() = default;
-    // Marks the surface's geometry stale; with `reapply` false nothing is recomputed now.
-    virtual void InvalidateGeometry(bool reapply) { (void)reapply; }
-    virtual bool HasData() const { return false; }
-    virtual bool IsActive() const { return false; }
-    // Marks the surface for recomputation (`force`: even when it holds data).
-    virtual void MarkForRecompute(bool force) { (void)force; }
-    // The point sets the surface is drawn from, each placed by the surface's transform; the base has none.
-    virtual std::size_t CountPointSets() const { return 0; }
-    virtual const std::vector<Point3D>* GetPointSet(std::size_t index) const {
-        (void)index;
-        return nullptr;
-    }
-    // The surface's own 4x4 transform, or null when it follows its owner's.
-    virtual hv::MatrixTemplate3D<double>* GetTransform() { return nullptr; }
-    // What drawing reads: whether it is shown, its display mode (2 solid, 3 wire mesh, 4 dots, 5
-    // translucent), opacity (1 when solid), specular value and meshes. The base shows nothing.
-    virtual bool IsShown() const { return false; }
-    virtual std::int32_t GetDisplayMode() const { return 2; }
-    virtual double GetOpacity() const { return 1.0; }
-    virtual double GetSpecular() const { return 0.5; }
-    virtual std::size_t CountMeshes() const { return 0; }
-    virtual const SurfaceMesh* GetMesh(std::size_t index) const {
-        (void)index;
-        return nullptr;
-    }
-};
-
 // The four grid surfaces of one result, made by the surfaces module. The neutral set has none.
 class ESCalcSurfaces {
 public:
     virtual ~ESCalcSurfaces() = default;
 
     // The surfaces by kind (ESCalcResults::SurfaceKind) as the model and drawing see them; null for none.
-    virtual IVeranthSurface* Get(std::int32_t kind) {
+    virtual DrawnSurface* Get(std::int32_t kind) {
         (void)kind;
         return nullptr;
     }
@@ -181,7 +151,7 @@ public:
     std::vector<Point3D> calcPositions;  // Angstrom; one per model atom when present
     hv::MatrixTemplate3D<double> fitTransform;
     // The set's four surfaces as the model and drawing see them, in the order of SurfaceKind.
-    std::array<IVeranthSurface*, 4> surfaces{};
+    std::array<DrawnSurface*, 4> surfaces{};
     bool openShell = false;
     TextBackEndStore checkpointStore;
     std::unique_ptr<SemiEmpirical> waveFunction;

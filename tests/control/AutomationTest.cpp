@@ -30,7 +30,7 @@ protected:
     void TearDown() override {
         atoms.Reset();
         control.Reset();
-        SetSurfaceLister(nullptr);
+        InstallModelSurfaceLister(); // the module's own lister, which a test may have replaced
         ControlFixture::TearDown();
     }
     ComPtr<IDispatch> AtomAt(std::int32_t i) { return Item(*atoms, i); }
@@ -269,7 +269,8 @@ std::vector<AutomationSurface*> ListFakes(PartModel&) {
 }
 
 TEST_F(Automation, SurfacesAndOrbitals) {
-    EXPECT_EQ(Get(*GetObject(*control, u"Surfaces"), u"Count").intValue, 0) << "no surfaces module yet";
+    EXPECT_EQ(Get(*GetObject(*control, u"Surfaces"), u"Count").intValue, 2)
+        << "the model's solvent-accessible and Connolly surfaces";
     gOrbitalSurface = FakeSurface();
     gOrbitalSurface.orbitals = true;
     gConnolly = FakeSurface();

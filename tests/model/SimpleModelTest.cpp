@@ -18,7 +18,7 @@ public:
     int fits = 0;
 };
 
-class CountingSurface : public IVeranthSurface {
+class CountingSurface : public DrawnSurface {
 public:
     explicit CountingSurface(int* calls) : m_calls(calls) {}
     void InvalidateGeometry(bool reapply) override {

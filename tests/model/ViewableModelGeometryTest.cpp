@@ -37,13 +37,22 @@ public:
     bool active, data;
 };
 
+// A surface pair whose solvent-accessible surface is the test's.
+class TestSurfaceSet : public ModelSurfaceSet {
+public:
+    explicit TestSurfaceSet(std::unique_ptr<ModelSurface> s) : solvent(std::move(s)) {}
+    DrawnSurface& Solvent() override { return *solvent; }
+    std::unique_ptr<ModelSurface> solvent;
+};
+
+
 // A model whose solvent surface can be replaced by a test surface.
 class SurfaceModel : public ViewableModel {
 public:
     PointSurface* UseSolventSurface(std::vector<Point3D> points, bool active = true, bool data = true) {
         auto surface = std::make_unique<PointSurface>(std::move(points), active, data);
         PointSurface* raw = surface.get();
-        m_solventSurface = std::move(surface);
+        m_surfaces = std::make_unique<TestSurfaceSet>(std::move(surface));
         return raw;
     }
 };

@@ -161,14 +161,14 @@ TEST_F(ContextTest, MeshTrianglesIndicesExclusionsAndTranslucentLists) {
     OGLContext context;
     SurfaceMesh mesh;
     for (int i = 0; i < 5; ++i) {
-        mesh.positions.push_back({static_cast<double>(i), 0, 0});
+        mesh.vertices.push_back({static_cast<double>(i), 0, 0});
         mesh.normals.push_back({0, 0, 1});
     }
     mesh.indices = {0, 1, 2, 1, 2, 3, 4}; // the seventh index is ignored
     context.DrawMesh(mesh, MeshMaterial{0.5, 1}, nullptr);
     EXPECT_EQ(gl.Count("Vertex3d"), 6u);
     gl.Clear();
-    mesh.excluded = {3};
+    mesh.excludedVertices = {3};
     context.DrawMesh(mesh, MeshMaterial{0.5, 1}, nullptr);
     EXPECT_EQ(gl.Count("Vertex3d"), 3u);
     gl.Clear();

@@ -28,9 +28,9 @@ public:
     void DrawTranslucentTriangles(const std::vector<TranslucentTriangle*>& s) override { translucentDrawn += s.size(); }
     void DrawMesh(const SurfaceMesh& m, const MeshMaterial& mat, std::vector<TranslucentTriangle>* list) override {
         if (list) {
-            for (std::size_t i = 0; i + 2 < m.positions.size(); i += 3) {
+            for (std::size_t i = 0; i + 2 < m.vertices.size(); i += 3) {
                 TranslucentTriangle t;
-                for (int k = 0; k < 3; ++k) t.positions[k] = m.positions[i + k];
+                for (int k = 0; k < 3; ++k) t.positions[k] = m.vertices[i + k];
                 t.specular = mat.specular;
                 list->push_back(t);
             }
@@ -372,10 +372,18 @@ public:
     std::int32_t mode = 5;
 };
 
+// A surface pair whose solvent-accessible surface is the test's.
+class TestSurfaceSet : public ModelSurfaceSet {
+public:
+    explicit TestSurfaceSet(std::unique_ptr<ModelSurface> s) : solvent(std::move(s)) {}
+    DrawnSurface& Solvent() override { return *solvent; }
+    std::unique_ptr<ModelSurface> solvent;
+};
+
 class SurfaceModel : public PartModel {
 public:
     using PartModel::PartModel;
-    void UseSurface(std::unique_ptr<ModelSurface> s) { m_solventSurface = std::move(s); }
+    void UseSurface(std::unique_ptr<ModelSurface> s) { m_surfaces = std::make_unique<TestSurfaceSet>(std::move(s)); }
 };
 
 TEST_F(SceneTest, SurfacesByDisplayModeAndTranslucentTrianglesAfterOpaque) {

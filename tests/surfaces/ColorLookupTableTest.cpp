@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "surfaces/ColorLookupTable.h"
+#include "surfaces/grid/ColorLookupTable.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "surfaces/ColorLookupTable.h"
+#include "surfaces/grid/ColorLookupTable.h"
 
 #include <cmath>
 

@@ -6,10 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-struct ColorRGBAf {
-    float r = 0, g = 0, b = 0, a = 0;
-    bool operator==(const ColorRGBAf&) const = default;
-};
+#include "surfaces/grid/ColorRamp.h"
 
 class ColorLookupTable {
 public:

@@ -1,0 +1,52 @@
+// The solvent-accessible surface of a model: every atom spreads a value field onto a grid over the model
+// (100 inside the atom, falling with the squared distance to 0 at the atom radius plus the probe radius),
+// and the surface is the contour of that field at 50, cut by marching cubes and coloured by the mapping.
+#pragma once
+
+#include <memory>
+
+#include "surfaces/IVeranthSurface.h"
+#include "surfaces/grid/DensityCube.h"
+#include "surfaces/grid/IsoSurface.h"
+
+class SolventAccessSurface : public IVeranthSurface {
+public:
+    SolventAccessSurface();
+    SolventAccessSurface(const SolventAccessSurface& other);
+    SolventAccessSurface& operator=(const SolventAccessSurface& other);
+    ~SolventAccessSurface() override;
+    IVeranthSurface& operator=(const IVeranthSurface& other) override { return IVeranthSurface::operator=(other); }
+
+    bool HasProbeRadius() const override { return true; }
+    bool HasColorMapping() const override { return true; }
+    bool HasResolution() const override { return true; }
+    bool HasData() const override { return true; }
+    bool HasSource() const override { return true; }
+    ErrCode Load(HVWStorageRecord& record) override;
+    ErrCode Save(HVWStorageRecord& record) const override;
+    void RecordUndo() override;
+    bool ApplyColors() override;
+    bool Compute() override;
+    std::unique_ptr<ActionMeta> MakeSnapshot() override;
+    void OffsetBy(const Point3D& offset) override;
+    std::size_t CountMeshes() const override { return iso_ ? 1 : 0; }
+    const SurfaceMesh* GetMesh(std::size_t index) const override {
+        return index == 0 && iso_ ? &iso_->GetMesh() : nullptr;
+    }
+
+    // The base fields, the grid with its values and a copy of the iso-surface.
+    void Assign(const SolventAccessSurface& other);
+    // A new empty iso-surface whose mesh takes colour 1.
+    void RebuildIsoSurface();
+
+    const DensityCube& GetGrid() const { return grid_; }
+    const IsoSurface* GetIsoSurface() const { return iso_.get(); }
+
+private:
+    void SpreadAtom(const Point3D& p, double r);
+
+    DensityCube grid_;
+    std::unique_ptr<IsoSurface> iso_;
+};
+
+using UndoModifySolSurface = UndoModifyObject<SolventAccessSurface>;

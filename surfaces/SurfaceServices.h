@@ -1,0 +1,10 @@
+// What the surfaces module installs at start-up: the maker of every model's solvent-accessible and Connolly
+// surfaces.
+#pragma once
+
+class ModelSurfaces;
+class ViewableModel;
+
+void InstallSurfaceServices();
+// The model's own pair, or null while the module's maker is not installed.
+ModelSurfaces* GetModelSurfaces(ViewableModel& model);

@@ -1,0 +1,118 @@
+// The model's surfaces through the hosted control: shown, coloured and drawn by the automation's Surface
+// objects, saved in the model file and read back, and the Connolly surface through a stand-in for its outside
+// program (tests/data/surfaces/msroll_standin.py), which a file read never starts.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "compat/registry/Registry.h"
+#include "platform/Encodings.h"
+#include "tests/host/HostFixture.h"
+#include "tests/support/PictureCompare.h"
+
+namespace {
+
+const std::string kSurfaceTestData = std::string(VERANTH_TEST_DATA);
+
+std::string ReadSurfaceFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class SurfacesHost : public HostFixture {
+protected:
+    SurfacesHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
+    // The model file GetData printed.
+    std::string SavedModel() const {
+        const std::string prefix = "GetData \"chemical/x-veranth\" = ";
+        const std::string text = out.str();
+        const std::size_t at = text.find(prefix);
+        if (at == std::string::npos) return {};
+        std::string bytes;
+        Base64Decode(text.substr(at + prefix.size()), bytes, false);
+        return bytes;
+    }
+    // A page that opens the file by SRC, without the toolbar.
+    std::string SrcPage(const std::string& name, const std::string& bytes) {
+        return WriteSrcPage(dir_, name, bytes);
+    }
+};
+
+TEST_F(SurfacesHost, TheSolventSurfaceIsShownSavedAndReadBack) {
+    const std::string page = SrcPage("caffeine.vrt", ReadSurfaceFile(kSurfaceTestData + "/host/caffeine.vrt"));
+    const std::string shown = dir_ + "/shown.png", back = dir_ + "/back.png";
+    ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Surfaces.Count", "Surfaces.Item(0).Visible=true",
+                             "Surfaces.Item(0).MappingColor=2", "Surfaces.Item(0).DisplayMode=3",
+                             "Surfaces.Item(0).Visible", "Surfaces.Current.Resolution", "--snapshot", shown,
+                             "GetData \"chemical/x-veranth\""}),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("Surfaces.Count = 2\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Surfaces.Item(0).Visible = true\n"), std::string::npos);
+    EXPECT_NE(out.str().find("Surfaces.Current.Resolution = 30\n"), std::string::npos);
+    // A translucent surface coloured by element around the caffeine model (looked at).
+    picturecompare::ExpectPngMatches(shown, kSurfaceTestData + "/host/surface_solvent.png", 1.0);
+
+    const std::string saved = SavedModel();
+    ASSERT_FALSE(saved.empty());
+    ASSERT_EQ(RunPath(SrcPage("saved.vrt", saved),
+                      {"ShowToolbar=0", "Surfaces.Item(0).Visible", "Surfaces.Item(0).DisplayMode",
+                       "Surfaces.Item(0).MappingColor", "Surfaces.Item(1).Visible", "--snapshot", back}),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("Surfaces.Item(0).Visible = true\nSurfaces.Item(0).DisplayMode = 3\n"
+                             "Surfaces.Item(0).MappingColor = 2\nSurfaces.Item(1).Visible = false\n"),
+              std::string::npos)
+        << out.str();
+    picturecompare::ExpectPngMatches(back, shown, 1.0);
+}
+
+TEST_F(SurfacesHost, TheConnollySurfaceRunsItsProgramOnlyOnAShowRequest) {
+    // The program's folder as its installer would register it, with the stand-in as MSRoll.exe.
+    const std::string folder = dir_ + "/connolly";
+    std::filesystem::create_directories(folder);
+    const std::string program = folder + "/MSRoll.exe";
+    std::ofstream(program) << "#!/bin/sh\nexec /usr/bin/python3 '" << kSurfaceTestData << "/surfaces/msroll_standin.py' \"$@\"\n";
+    ::chmod(program.c_str(), 0755);
+    compat::reg::Key key;
+    ASSERT_EQ(compat::reg::CreateKey(compat::reg::Hive::CurrentUser, u"Software\\Halvorne\\Connolly", key), 0);
+    std::string value;
+    for (char c : folder) value += {c, '\0'};
+    value += std::string(2, '\0');
+    ASSERT_EQ(compat::reg::SetValue(key, u"Installdir", compat::reg::kTypeSz, value.data(), value.size()), 0);
+    const std::string mark = dir_ + "/ran.txt";
+    ::setenv("VERANTH_STANDIN_MARK", mark.c_str(), 1);
+
+    const std::string page = SrcPage("caffeine.vrt", ReadSurfaceFile(kSurfaceTestData + "/host/caffeine.vrt"));
+    const std::string shown = dir_ + "/connolly.png";
+    ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Surfaces.Item(1).Visible=true", "Surfaces.Item(1).Visible",
+                             "--snapshot", shown, "GetData \"chemical/x-veranth\""}),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("Surfaces.Item(1).Visible = true\n"), std::string::npos) << out.str();
+    // Run once, with the probe radius, the fineness of resolution 30 and the files in a private folder.
+    const std::string ran = ReadSurfaceFile(mark);
+    EXPECT_NE(ran.find("-p 1.400000 -f 0.875000 -m veranth."), std::string::npos) << ran;
+    EXPECT_NE(ran.find(".pol"), std::string::npos) << ran;
+    picturecompare::ExpectPngMatches(shown, kSurfaceTestData + "/host/surface_connolly.png", 1.0);
+
+    // The saved file shows its stored surface when read, without starting the program.
+    const std::string saved = SavedModel();
+    std::filesystem::remove(mark);
+    const std::string back = dir_ + "/connolly_back.png";
+    ASSERT_EQ(RunPath(SrcPage("saved.vrt", saved), {"ShowToolbar=0", "Surfaces.Item(1).Visible", "--snapshot", back}),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("Surfaces.Item(1).Visible = true\n"), std::string::npos) << out.str();
+    EXPECT_FALSE(std::filesystem::exists(mark)) << "reading a model file started the surface program";
+    picturecompare::ExpectPngMatches(back, shown, 1.0);
+    ::unsetenv("VERANTH_STANDIN_MARK");
+}
+
+} // namespace
