@@ -147,7 +147,7 @@ std::unique_ptr<compat::gdi::Bitmap> GLModelView::RenderToDIB(bool selectionOnly
 
 bool GLModelView::HasTranslucentSurface() const {
     if (!model_) return false;
-    auto translucent = [](const IVeranthSurface* s) { return s && s->HasData() && s->IsShown() && s->GetDisplayMode() == 5; };
+    auto translucent = [](const DrawnSurface* s) { return s && s->HasData() && s->IsShown() && s->GetDisplayMode() == 5; };
     if (translucent(&model_->GetSolventSurface()) || translucent(&model_->GetConnollySurface())) return true;
     if (const ESCalcResults* current = model_->GetCalculationResults().GetCurrent())
         for (const auto& s : current->surfaces)

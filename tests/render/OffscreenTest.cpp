@@ -148,7 +148,7 @@ TEST_F(Offscreen, ThePictureOfTheSelectionShowsOnlyTheSelectedAtoms) {
 }
 
 // A surface that says it is shown in a display mode.
-class ShownSurface : public IVeranthSurface {
+class ShownSurface : public DrawnSurface {
 public:
     explicit ShownSurface(std::int32_t mode) : mode_(mode) {}
     bool HasData() const override { return true; }
