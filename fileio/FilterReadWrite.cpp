@@ -163,9 +163,14 @@ ErrCode BondByProximity(ConnectionTable& model, std::int32_t tolerancePercent) {
         }
     };
     std::unordered_map<Key, std::vector<std::size_t>, Hash> grid;
+    // Cells are clamped to a range whose numbers and hashes cannot overflow: atoms beyond it (positions built
+    // from a hostile z-matrix) share the edge cells, and the distance test below still decides every bond.
     auto cellOf = [&](const Point3D& p) {
-        return Key{static_cast<std::int64_t>(std::floor(p.x / edge)), static_cast<std::int64_t>(std::floor(p.y / edge)),
-                   static_cast<std::int64_t>(std::floor(p.z / edge))};
+        auto cell = [&](double v) {
+            const double c = std::floor(v / edge);
+            return static_cast<std::int64_t>(c > 1e9 ? 1e9 : c < -1e9 ? -1e9 : c == c ? c : 0.0);
+        };
+        return Key{cell(p.x), cell(p.y), cell(p.z)};
     };
     for (std::size_t d = 0; d < atoms.size(); ++d) {
         Atom* atom = atoms[d];
@@ -285,6 +290,11 @@ ErrCode BuildModelFromRecord(ViewableModel& model, const BuildingOptions& option
             atom->PlaceNearReferences();
             atom->PlaceFromInternalCoordinates();
         }
+        // Positions built from internal coordinates keep to the bounds of listed ones, so that a hostile
+        // z-matrix ends in an error naming the atom rather than atoms at infinity or nowhere.
+        const UnitCell none;
+        for (std::int32_t i = 0; i < A; ++i)
+            if (ErrCode err = CheckAtomPosition(none, *model.GetAtom(a0 + i))) return err;
     }
     if (record.bondByProximity)
         if (ErrCode err = BondByProximity(model, options.bondProx)) return err;

@@ -24,6 +24,7 @@
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
 #include "model/containers/ViewableModel.h"
+#include "model/objects/Atom.h"
 #include "platform/FileIO.h"
 #include "platform/TextLineReader.h"
 
@@ -50,7 +51,7 @@ inline HVWFilter* ListFilter(std::string_view className) {
 }
 
 // Reads the bytes through the filter into a fresh document; with `writeBack`, writes a model that was read
-// and requires the written text to read again into as many atoms.
+// and requires the written text to read again into as many atoms (lone pairs aside).
 inline void ReadAndWriteBack(HVWFilter& filter, const std::uint8_t* data, std::size_t size, bool writeBack = true) {
     HVWDocument document;
     if (NewPartModelForView(&document) != 0) return;
@@ -73,8 +74,14 @@ inline void ReadAndWriteBack(HVWFilter& filter, const std::uint8_t* data, std::s
             reread.BeginRead(bytes);
             reread.GetStorage()->name = "fuzz";
             BuildingOptions secondOptions = options;
+            // Lone pairs are left out by the writers of formats that have none.
+            auto countAtoms = [](const ViewableModel& m) {
+                std::int32_t count = 0;
+                for (const Atom* atom : m.GetAtoms()) count += atom->GetSymbol() != "Lp";
+                return count;
+            };
             if (filter.ReadModel(second, *reread.GetStorage(), &secondOptions) != 0 ||
-                second.GetNumAtoms() != model.GetNumAtoms())
+                countAtoms(second) != countAtoms(model))
                 std::abort();
             again.Close();
         }

@@ -64,7 +64,9 @@ ErrCode GamessFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stre
         }
         // The element of the nuclear charge; a charge of 0 is a dummy atom (as dummies are written), a line
         // without one a carbon.
-        const auto z = static_cast<std::int32_t>(std::trunc(charge));
+        // A charge no element has is taken as negative, so that a huge value is not converted out of range.
+        const double whole = std::trunc(charge);
+        const auto z = whole >= 0 && whole <= 1000 ? static_cast<std::int32_t>(whole) : -1;
         std::string symbol;
         if (!chargeGiven)
             symbol = "C";

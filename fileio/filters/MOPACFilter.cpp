@@ -1,6 +1,7 @@
 #include "fileio/filters/MOPACFilter.h"
 
 #include <climits>
+#include <cmath>
 
 #include "fileio/ReadErrors.h"
 #include "fileio/filters/FilterOptions.h"
@@ -264,6 +265,8 @@ ErrCode MOPACFilter::ReadLaterFrames(ModelFileRecord& record, RecordTextLines& l
             if (symbol == "0") return ReportLineAtomError(i + 1, kText, 0, lines);
             auto real = [&](double& value, int field) -> ErrCode {
                 if (int code = ReadRealToken(cursor, end, value)) return ReportLineAtomError(i + 1, field, code, lines);
+                // A value too large for a double reads as infinite, and would place atoms nowhere.
+                if (!std::isfinite(value)) return ReportLineAtomError(i + 1, field, kScanNoNumber, lines);
                 return 0;
             };
             auto skipFlag = [&] {
@@ -350,14 +353,16 @@ ErrCode MOPACFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stre
     if (ErrCode err = WriteStringBytes(stream, "\r\n" + SingleLineTitle(record.fileName) + "\r\n" +
                                                    std::string(80, ' ') + "\r\n"))
         return err;
+    // A geometry of dummy atoms alone has no atom MOPAC places: written as an empty geometry it would read
+    // back as no atoms, so the save fails instead of losing them.
+    bool allDummies = atoms > 0;
+    for (std::size_t i = 0; i < atoms && i < record.symbols.size(); ++i)
+        allDummies = allDummies && record.symbols[i] == "Du";
+    if (allDummies)
+        return SetErrorText(kErrCodeCustomMessage,
+                            "this model can not be saved in this format because it holds dummy atoms only");
     const std::int32_t frames = multipleFrames ? std::max(record.frameCount, 1) : 1;
     for (std::int32_t frame = 0; frame < frames && atoms > 0; ++frame) {
-        bool allDummies = true;
-        for (const std::string& s : record.symbols) allDummies = allDummies && s == "Du";
-        if (allDummies) {
-            if (ErrCode err = WriteStringBytes(stream, "\r\n")) return err;
-            continue;
-        }
         std::string text;
         for (std::size_t i = 0; i < atoms; ++i) {
             std::string& symbol = record.symbols[i];

@@ -114,13 +114,13 @@ bool ReadGaussianCubeText(std::string_view text, DensityCube* cubes, std::int32_
 
     // Sizes: a grid is refused before anything is allocated when it is larger than any cube may be or than
     // the rest of the text could hold (each value takes at least two characters).
-    const std::int64_t points = std::int64_t(n[0]) * n[1] * n[2];
     // An axis without points gives a grid without values, and would leave the value walk looping over the
-    // other two axes for nothing.
-    if (points == 0) return Fail(error, "the grid has no points");
-    if (points > kMaxCubeFilePoints)
+    // other two axes for nothing. The product is formed in floating point first: three large counts overflow.
+    if (double(n[0]) * n[1] * n[2] == 0) return Fail(error, "the grid has no points");
+    if (double(n[0]) * n[1] * n[2] > double(kMaxCubeFilePoints))
         return Fail(error, "the grid of " + std::to_string(n[0]) + " x " + std::to_string(n[1]) + " x " +
                                std::to_string(n[2]) + " points is too large");
+    const std::int64_t points = std::int64_t(n[0]) * n[1] * n[2];
     if (points * perPoint > static_cast<std::int64_t>(in.Remaining() / 2 + 1))
         return Fail(error, "the file ends before its " + std::to_string(points * perPoint) + " grid values");
 

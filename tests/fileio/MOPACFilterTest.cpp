@@ -125,6 +125,26 @@ TEST_F(MOPACFilterTest, WrittenZMatrixReadsBackToTheSameGeometry) {
     recordtest::EveryCutReadsOrFails(*mopac, kMopacZMatrix, [](const ModelFileRecord&, std::size_t) {});
 }
 
+// A model of dummy atoms alone has no geometry MOPAC reads: the save fails, naming why, rather than writing an
+// empty geometry that reads back as no atoms.
+TEST_F(MOPACFilterTest, AModelOfDummyAtomsAloneIsNotSaved) {
+    HVWDocument* document = Open(*mopac, "AM1\ntitle\n\nXX\nXX 1.0 1\n", "dummies.mop");
+    ASSERT_TRUE(document) << Error();
+    ASSERT_EQ(Model(document).GetNumAtoms(), 2);
+    std::string written;
+    EXPECT_NE(WriteDocumentToString(*document, *mopac, written), 0);
+    EXPECT_NE(Error().find("dummy atoms only"), std::string::npos) << Error();
+}
+
+// A z-matrix that places an atom farther out than listed positions may lie, or at infinity, is a read error
+// naming the atom; the model stays empty.
+TEST_F(MOPACFilterTest, AZMatrixPlacingAnAtomOutOfBoundsIsNotRead) {
+    for (const char* text : {"AM1\ntitle\n\nC\nC 1000000.0 1\n", "AM1\ntitle\n\nC\nC 1e400 1\n"}) {
+        EXPECT_EQ(Open(*mopac, text, "far.mop"), nullptr) << text;
+        EXPECT_NE(Error().find("atom 2"), std::string::npos) << Error();
+    }
+}
+
 // Open Babel's Cartesian and z-matrix MOPAC inputs of public molecules read by us, and our z-matrix read by
 // Open Babel: the same elements in order, at the same positions or distances.
 TEST_F(MOPACFilterTest, OpenBabelAndWeReadEachOthersInput) {
