@@ -18,6 +18,7 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkDekek.h"
+#include "tests/support/Budget.h"
 #include "tests/support/KekuleSamples.h"
 #include "tests/support/MiniSmiles.h"
 #include "tests/support/StoredDigests.h"
@@ -70,6 +71,10 @@ std::uint64_t EveryMode(const mkMolecule& mol) {
     return AssignmentDigest(mol, {kTautomerMode, kInChIMode, kChargingMode});
 }
 
+// Under the address sanitizer, which runs the passes several times slower, every second molecule of the large
+// sets is checked, so the test stays within a minute on a small machine.
+constexpr int kStride = testsupport::kUnderAddressSanitizer ? 2 : 1;
+
 std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
     std::vector<std::pair<std::string, std::uint64_t>> out;
     // The large sets under one mode each (the charging mode runs the default mode's passes first).
@@ -77,6 +82,10 @@ std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
         int index = 0;
         const bool all = std::string(file) == "perception.tsv";
         for (const moltable::Molecule& table : moltable::LoadFile(moltable::DataFile(file))) {
+            if (index % kStride != 0) {
+                ++index;
+                continue;
+            }
             mkMolecule mol;
             perceptiontest::Build(table, mol, true);
             out.emplace_back(std::string(file) + " " + std::to_string(index++) + " " + table.name,
@@ -84,8 +93,10 @@ std::vector<std::pair<std::string, std::uint64_t>> SampleDigests() {
         }
     }
     std::ifstream nci(moltable::DataFile("nci_aromatic.smi"));
+    int lineNumber = 0;
     for (std::string line; std::getline(nci, line);) {
         if (line.empty() || line[0] == '#') continue;
+        if (lineNumber++ % kStride != 0) continue;
         const std::size_t tab = line.find('\t');
         mkMolecule mol;
         try {
@@ -142,7 +153,7 @@ TEST(mkDekekDigestTest, SampleSetKeepsItsAssignments) {
     storeddigests::PrintIfAsked("DUMP_DIGESTS", digests);
     storeddigests::Map stored;
     ASSERT_TRUE(storeddigests::Read("dekek_digests.txt", stored)) << "missing dekek_digests.txt";
-    ASSERT_EQ(digests.size(), stored.size());
+    if (kStride == 1) ASSERT_EQ(digests.size(), stored.size());
     const auto [differ, missing] = storeddigests::Compare(digests, stored);
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(differ, 0);
