@@ -1,4 +1,4 @@
-// Gaussian input files: the molecule specification after the Link 0, route, title and charge lines, in
+// Gaussian input files: the atoms section after the Link 0, route, title and charge lines, in
 // Cartesian coordinates, as a z-matrix or as a mix of both, with symbolic variables defined after the atoms.
 // Written as a Cartesian single-point input.
 #pragma once
