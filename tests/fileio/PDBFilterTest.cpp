@@ -20,6 +20,7 @@
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/groups/BioChainManager.h"
+#include "model/groups/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "platform/FileIO.h"
 #include "platform/RegistryTool.h"
@@ -50,6 +51,17 @@ protected:
     ErrCode Open(HVWDocument& document, const std::string& path) { return fileiotest::OpenFileWith(*filter, document, path); }
     ErrCode Save(HVWDocument& document, const std::string& path) { return fileiotest::SaveFileWith(*filter, document, path); }
     static std::vector<std::string> Positions(const ViewableModel& model) { return fileiotest::SortedPositions(model); }
+    // "residue label atom name" of every atom, sorted; backbone atoms under their residue.
+    static std::vector<std::string> Residues(const ViewableModel& model) {
+        std::vector<std::string> out;
+        for (const Atom* a : model.GetAtoms()) {
+            const ModelGroup* g = a->GetParent();
+            if (g && g->GetName() == "Backbone") g = g->GetParent();
+            out.push_back((g ? g->GetName() + " " + g->GetLabel() : std::string("-")) + " " + a->nameText);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
     static std::vector<std::string> Shown() {
         std::vector<std::string> texts;
         for (const auto& box : compat::ui::Headless().messageBoxes) texts.push_back(compat::text::Narrow(box.request.text));
@@ -129,8 +141,8 @@ TEST_F(PDBFilterTest, AProteinGetsChainsAndCartoons) {
     filter->computeAtomTypes = 0;
 }
 
-// A protein read from PDB, saved in the XML model format and read again is the same model; xmllint takes the
-// file as well-formed XML.
+// A protein read from PDB, saved in the XML model format and read again is the same model (atoms, bonds,
+// residues with their numbers, chains); xmllint takes the file as well-formed XML.
 TEST_F(PDBFilterTest, AProteinThroughTheXMLModelFormat) {
     HVWDocument document;
     ASSERT_EQ(Open(document, fileiotest::SamplePath("5dpv.pdb")), 0) << GetStoredError().text;
@@ -145,8 +157,15 @@ TEST_F(PDBFilterTest, AProteinThroughTheXMLModelFormat) {
     HVWMemIO io;
     io.BeginRead(text);
     ASSERT_EQ(xml.ReadModel(*again.GetModelHolder().model, *io.GetStorage(), nullptr), 0) << GetStoredError().text;
-    EXPECT_EQ(Positions(*again.GetModelHolder().model), Positions(*document.GetModelHolder().model));
-    EXPECT_EQ(again.GetModelHolder().model->GetBonds().size(), document.GetModelHolder().model->GetBonds().size());
+    ViewableModel& first = *document.GetModelHolder().model;
+    ViewableModel& second = *again.GetModelHolder().model;
+    EXPECT_EQ(Positions(second), Positions(first));
+    EXPECT_EQ(second.GetBonds().size(), first.GetBonds().size());
+    EXPECT_EQ(Residues(second), Residues(first));
+    ASSERT_TRUE(second.GetBioChainManager());
+    // The chains are perceived from the residue groups on demand, as drawing does.
+    second.GetBioChainManager()->BuildBiopolymers();
+    EXPECT_EQ(second.GetBioChainManager()->GetChains().size(), first.GetBioChainManager()->GetChains().size());
     document.Close();
     again.Close();
 }
