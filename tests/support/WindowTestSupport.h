@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
+#include <unistd.h>
 
 #include "compat/ui/desktop/Desktop.h"
 
@@ -40,6 +42,14 @@ inline int RunWindowTests(int argc, char** argv) {
         return 77;
     }
     const int result = RUN_ALL_TESTS();
+    // The tests' verdict is in; a toolkit or web view that does not let go of the process at clean-up must not
+    // turn it into a time-out, so after a generous wait the process ends with the verdict and says why.
+    std::fflush(stdout);
+    std::thread([result] {
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        std::fprintf(stderr, "window tests: the toolkit's clean-up did not end within 20 s; ending the process\n");
+        _exit(result);
+    }).detach();
     compat::ui::desktop::Stop();
     return result;
 }
