@@ -222,13 +222,14 @@ ErrCode InternalFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& s
     for (std::size_t i = 0; i < n; ++i) {
         const ZMatrixEntry& z = record.zMatrix[i];
         std::string line = PadLeft(record.typeTexts[i].substr(0, 4), 4);
+        // The fields are read as words: each keeps a blank before it, also when its value fills it.
+        auto number = [](std::int32_t v) { return SeparatedField(FormatIntPadded(v, 0), 4); };
+        auto value = [](double v, int decimals) { return SeparatedField(FormatFixed(v, decimals), 10); };
         if (i > 0 && z.distanceAtom >= 0) {
-            line += FormatIntPadded(z.distanceAtom + 1, 4) + FormatFixedPadded(z.distance, 10, 5, false);
+            line += number(z.distanceAtom + 1) + value(z.distance, 5);
             if (z.angleAtom >= 0) {
-                line += FormatIntPadded(z.angleAtom + 1, 4) + FormatFixedPadded(z.angle, 10, 4, false);
-                if (z.thirdAtom >= 0)
-                    line += FormatIntPadded(z.thirdAtom + 1, 4) + FormatFixedPadded(z.third, 10, 4, false) +
-                            FormatIntPadded(z.kind, 4);
+                line += number(z.angleAtom + 1) + value(z.angle, 4);
+                if (z.thirdAtom >= 0) line += number(z.thirdAtom + 1) + value(z.third, 4) + number(z.kind);
             }
         }
         text += line + "\r\n";
@@ -244,12 +245,12 @@ ErrCode InternalFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& s
         else if (record.zMatrix[static_cast<std::size_t>(v)].distanceAtom == u)
             accounted[static_cast<std::size_t>(v)] = true;
         else
-            pairs += FormatIntPadded(u + 1, 5) + FormatIntPadded(v + 1, 5) + "\r\n";
+            pairs += SeparatedField(FormatIntPadded(u + 1, 0), 5) + SeparatedField(FormatIntPadded(v + 1, 0), 5) + "\r\n";
     }
     for (std::size_t i = 1; i < n; ++i)
         if (record.zMatrix[i].distanceAtom >= 0 && !accounted[i])
-            pairs += FormatIntPadded(static_cast<std::int32_t>(i) + 1, 5) +
-                     FormatIntPadded(record.zMatrix[i].distanceAtom + 1, 5) + "\r\n";
+            pairs += SeparatedField(FormatIntPadded(static_cast<std::int32_t>(i) + 1, 0), 5) +
+                     SeparatedField(FormatIntPadded(record.zMatrix[i].distanceAtom + 1, 0), 5) + "\r\n";
     if (!pairs.empty()) text += "\r\n" + pairs;
     return WriteStringBytes(stream, text);
 }

@@ -229,6 +229,10 @@ std::string PadLeft(std::string_view text, std::size_t width) {
     return out;
 }
 
+std::string SeparatedField(std::string_view text, std::size_t width) {
+    return text.size() < width ? PadLeft(text, width) : " " + std::string(text);
+}
+
 std::string PadRight(std::string_view text, std::size_t width) {
     std::string out(text);
     if (out.size() < width) out.append(width - out.size(), ' ');

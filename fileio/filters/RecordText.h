@@ -128,6 +128,9 @@ void ReplaceSeparatorsWithBlanks(std::string& text);
 bool IsBlankText(const char* cursor, const char* end);
 // The text right-aligned in `width` characters (a longer text whole).
 std::string PadLeft(std::string_view text, std::size_t width);
+// The text right-aligned in `width` characters, always after at least one blank: a field of the formats read
+// as blank-separated words, which a value as wide as its field must not join to the field before.
+std::string SeparatedField(std::string_view text, std::size_t width);
 // The text followed by blanks up to `width` characters (a longer text whole).
 std::string PadRight(std::string_view text, std::size_t width);
 

@@ -208,9 +208,10 @@ ErrCode TinkerFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& str
         std::string line = FormatIntPadded(record.serialNumbers[k], 5) + PadLeft(record.symbols[k], 3);
         for (double v : {record.positions[k].x, record.positions[k].y, record.positions[k].z})
             line += FormatFixedPadded(v, 12, 6, false);
-        line += FormatIntPadded(tinker[k], 5);
+        line += SeparatedField(FormatIntPadded(tinker[k], 0), 5);
         std::sort(neighbours[k].begin(), neighbours[k].end());
-        for (std::int32_t other : neighbours[k]) line += FormatIntPadded(record.serialNumbers[static_cast<std::size_t>(other)], 5);
+        for (std::int32_t other : neighbours[k])
+            line += SeparatedField(FormatIntPadded(record.serialNumbers[static_cast<std::size_t>(other)], 0), 5);
         if (ErrCode err = WriteRecordLine(stream, line)) return err;
     }
     return 0;

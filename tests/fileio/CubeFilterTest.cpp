@@ -175,6 +175,8 @@ TEST_F(CubeFilterTest, DamagedCubesLeaveTheModelAsItWas) {
     std::string skewed = CubeSample();
     skewed.replace(skewed.find("    3    1.000000    0.000000"), 29, "    3    1.000000    0.100000");
     std::string truncated = CubeSample().substr(0, CubeSample().size() - 30);
+    std::string infinite = CubeSample();
+    infinite.replace(infinite.find("    8.000000"), 12, "    8.0E999");
     std::string noKind = CubeSample();
     noKind.replace(noKind.find("TOTAL"), 5, "Total");
     const struct {
@@ -184,6 +186,7 @@ TEST_F(CubeFilterTest, DamagedCubesLeaveTheModelAsItWas) {
         {skewed, "the grid's axes are not along x, y and z"},
         {truncated, "the grid values end"},
         {noKind, "does not say what its values are"},
+        {infinite, "the charge of atom 1 cannot be read because it is not a number"},
         {" TOTAL\n x\n   -1 0 0 0\n    1 1 0 0\n    1 0 1 0\n    1 0 0 1\n    1 1.0 0 0 0\n 0\n", "fewer than one orbital"},
     };
     for (const auto& c : cases) {
