@@ -121,11 +121,28 @@ struct Format {
     double tolerance;       // the format's precision, angstrom
     bool bonds;
     bool babelReads = true;  // Open Babel reads the format (its Gaussian input is write-only)
+    const char* readBack = nullptr;  // Open Babel's name of the format ours writes, when it differs (a z-matrix)
 };
+
+// The same molecule up to a rigid motion: every interatomic distance within the tolerance (z-matrices place
+// the atoms in a frame of their own).
+bool AgreesByDistances(const Molecule& reference, const Molecule& m, double tolerance) {
+    if (m.symbols != reference.symbols) return false;
+    auto d = [](const Point3D& a, const Point3D& b) {
+        const Point3D v = a - b;
+        return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    };
+    for (std::size_t i = 0; i < m.positions.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (std::fabs(d(m.positions[i], m.positions[j]) - d(reference.positions[i], reference.positions[j])) > tolerance)
+                return false;
+    return true;
+}
 
 } // namespace
 
-int main() {
+// The first argument, when given, is the class name of the one filter to run.
+int main(int argc, char** argv) {
     std::vector<std::pair<std::string, Molecule>> molecules;
     for (const char* set : kSets)
         for (auto& m : Molfiles(ReadAll(set))) molecules.push_back(std::move(m));
@@ -153,10 +170,10 @@ int main() {
     const Format formats[] = {{"AlchemyFilter", "alc", "alc", 1e-3, true},     {"MacroModelFilter", "mmod", "mmod", 1e-4, true},
                               {"TinkerFilter(19)", "txyz", "txyz", 1e-4, true}, {"SYBYLMol2Filter", "mol2", "mol2", 1e-4, true},
                               {"GaussianFilter", "gjf", "gjf", 1e-4, false, false},   {"GamessFilter", "inp", "inp", 1e-4, false},
-                              {"MOPACFilter", "mopcrt", "mop", 1e-4, false}};
+                              {"MOPACFilter", "mopcrt", "mop", 1e-3, false, true, "mopin"}};
     for (const Format& f : formats) {
         HVWFilter* filter = ListFilter(f.className);
-        if (!filter) continue;
+        if (!filter || (argc > 1 && std::string(argv[1]) != f.className)) continue;
         const fs::path dir = work / f.babel;
         fs::create_directories(dir);
         // Theirs, one file per molecule (m1, m2, ...).
@@ -184,8 +201,12 @@ int main() {
         const double start = bench::TimeCommand("obabel -i" + std::string(f.babel) + " '" + first + "' -onul >/dev/null 2>&1");
         const double all = !f.babelReads ? -1 : bench::TimeCommand("obabel -i" + std::string(f.babel) + " '" + dir.string() + "'/m*." + f.extension +
                                               " -onul >/dev/null 2>&1");
-        std::printf("  %-18s theirs -> ours: %zu read, %zu agree of %zu; ours %.3f s, Open Babel %.3f s\n", f.className, read,
-                    agree, texts.size(), ours, all - start);
+        std::printf("  %-18s theirs -> ours: %zu read, %zu agree of %zu; ours %.3f s, ", f.className, read, agree,
+                    texts.size(), ours);
+        if (all >= 0 && start >= 0)
+            std::printf("Open Babel %.3f s\n", all - start);
+        else
+            std::printf("Open Babel's read not timed (it does not read the format, or failed)\n");
 
         // Ours, read back by Open Babel.
         if (!f.babelReads) continue;
@@ -222,13 +243,15 @@ int main() {
             const fs::path file = back / ("m" + std::to_string(i + 1) + "." + f.extension);
             if (!fs::exists(file)) continue;
             const fs::path out = back / ("m" + std::to_string(i + 1) + ".sdf");
-            std::system(("obabel -i" + std::string(f.babel) + " '" + file.string() + "' -osdf -O '" + out.string() +
+            std::system(("obabel -i" + std::string(f.readBack ? f.readBack : f.babel) + " '" + file.string() + "' -osdf -O '" + out.string() +
                          "' >/dev/null 2>&1").c_str());
             const auto parsed = Molfiles(ReadAll(out.string()));
             if (parsed.empty()) continue;
             ++readBack;
             const Molecule& m = parsed.front().second;
-            if (Agrees(molecules[i].second, m.symbols, m.positions, m.bonds, f.tolerance, f.bonds)) ++agreeBack;
+            if (f.readBack ? AgreesByDistances(molecules[i].second, m, f.tolerance)
+                           : Agrees(molecules[i].second, m.symbols, m.positions, m.bonds, f.tolerance, f.bonds))
+                ++agreeBack;
         }
         std::printf("  %-18s ours -> theirs: %zu written, %zu read by Open Babel, %zu agree\n", f.className, written, readBack,
                     agreeBack);
