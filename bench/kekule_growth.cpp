@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr int kRounds = 3;
+// Many rounds: the smallest jobs take well under a millisecond, where a busy machine moves single rounds most.
+constexpr int kRounds = 7;
 
 struct Job {
     std::string name;

@@ -5,8 +5,11 @@
 //   to the document             the tree turned into the XML model document (the import);
 //   to the model                the PDB filter's whole read (tree, XML model document, model; the model's
 //                               teardown after it is not timed), against the same gemmi figure and Open
-//                               Babel's PDB reading of the file (obabel to no output, timed as a whole).
-// The sides alternate round by round; each prints the atoms it read.
+//                               Babel's PDB reading of the file (obabel to no output, less the same command
+//                               over an empty PDB file: its start-up and plug-in loading taken out).
+// The goals: the tree within 1.5 times gemmi's read, the model within 3 times. The sides alternate, ours
+// first in even rounds and the peers first in odd ones; the best round of each is reported, and each side
+// prints the atoms it read.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +30,7 @@
 
 namespace {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 4;
 constexpr int kModels = 8;
 
 std::string LargeEntry() {
@@ -71,38 +74,58 @@ int main() {
     const std::string text = buffer.str();
     const std::string gemmi = "import time, gemmi\nt = time.perf_counter()\nst = gemmi.read_structure('" + path +
                               "')\nt = time.perf_counter() - t\nprint(sum(1 for m in st for c in m for r in c for a in r), t)\n";
+    const std::filesystem::path empty = std::filesystem::temp_directory_path() / "veranth_bench_empty.pdb";
+    std::ofstream(empty) << "END\n";
+    auto obabel = [](const std::string& file) { return "obabel -ipdb '" + file + "' -onul >/dev/null 2>&1"; };
     double tree = -1, model = -1, peer = -1, babel = -1, document = -1;
     std::size_t treeAtoms = 0, modelAtoms = 0;
     int peerAtoms = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        const double a = bench::BestOf(1, [&] {
-            std::istringstream stream(text);
-            PDBReader reader(stream);
-            auto molecule = reader.ReadMacroMol();
-            treeAtoms = molecule ? CountSubtreeAtoms(*molecule) : 0;
-        });
-        const double g = bench::PeerPythonSeconds(gemmi, peerAtoms);
-        const double b = bench::TimeCommand("obabel -ipdb '" + path + "' -onul >/dev/null 2>&1");
+    auto best = [](double& slot, double v) {
+        if (v > 0 && (slot < 0 || v < slot)) slot = v;
+    };
+    auto ours = [&] {
+        best(tree, bench::BestOf(1, [&] {
+                 std::istringstream stream(text);
+                 PDBReader reader(stream);
+                 auto molecule = reader.ReadMacroMol();
+                 treeAtoms = molecule ? CountSubtreeAtoms(*molecule) : 0;
+             }));
         // The read alone: the document is closed after the clock stops, as gemmi's structure outlives its
         // timing.
         HVWDocument opened;
-        const double c = bench::BestOf(1, [&] {
-            HVWFileInfo file;
-            file.SetPath(kFileTypeText, compat::text::FromUtf8(path));
-            if (filter && filter->OpenFile(opened, file) == 0) modelAtoms = opened.GetModelHolder().model->GetAtoms().size();
-        });
+        best(model, bench::BestOf(1, [&] {
+                 HVWFileInfo file;
+                 file.SetPath(kFileTypeText, compat::text::FromUtf8(path));
+                 if (filter && filter->OpenFile(opened, file) == 0)
+                     modelAtoms = opened.GetModelHolder().model->GetAtoms().size();
+             }));
         opened.Close();
-        const double d = bench::BestOf(1, [&] {
-            std::istringstream stream(text);
-            MacroMolImport import(stream, "chemical/x-pdb", false, false);
-        });
-        auto best = [](double& slot, double v) { if (v > 0 && (slot < 0 || v < slot)) slot = v; };
-        best(tree, a), best(model, c), best(peer, g), best(babel, b), best(document, d);
+        best(document, bench::BestOf(1, [&] {
+                 std::istringstream stream(text);
+                 MacroMolImport import(stream, "chemical/x-pdb", false, false);
+             }));
+    };
+    auto peers = [&] {
+        best(peer, bench::PeerPythonSeconds(gemmi, peerAtoms));
+        const double whole = bench::TimeCommand(obabel(path));
+        const double startUp = bench::TimeCommand(obabel(empty.string()));
+        if (whole > 0 && startUp > 0) best(babel, whole - startUp);
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0) {
+            ours();
+            peers();
+        } else {
+            peers();
+            ours();
+        }
     }
+    std::filesystem::remove(empty);
     bench::Report("PDB 8 x 6C83, read to the tree", tree, peer, "gemmi");
     bench::Report("PDB 8 x 6C83, read to the document", document, peer, "gemmi");
     bench::Report("PDB 8 x 6C83, read to the model", model, peer, "gemmi");
     bench::Report("PDB 8 x 6C83, read to the model", model, babel, "Open Babel");
-    std::printf("atoms: tree %zu, model %zu, gemmi %d\n", treeAtoms, modelAtoms, peerAtoms);
+    std::printf("atoms: tree %zu, model %zu, gemmi %d (Open Babel reports none)\n", treeAtoms, modelAtoms, peerAtoms);
+    std::printf("goals: tree / gemmi %.2f (at most 1.5), model / gemmi %.2f (at most 3)\n", tree / peer, model / peer);
     return 0;
 }

@@ -4,13 +4,12 @@
 //   parse and perceive   the same followed by our ring perception and aromatic rings on every molecule,
 //                        against MolFromSmiles with its default sanitisation (rings, aromaticity, valences);
 //   write                our writer over the molecules read, against MolToSmiles over RDKit's;
-//   parse and write      ours, against "obabel -ismi ... -osmi" less the same command's run over an empty
-//                        file (its start-up and plug-in loading).
+//   parse and write      ours, against Open Babel's library (its Python module, python3-openbabel) reading
+//                        each SMILES into a molecule and writing it as SMILES, timed inside Python.
 // The tokeniser alone (the graph without molecules) is printed without a peer: no peer offers that step.
 // The sides alternate round by round and each prints what it did.
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -51,6 +50,26 @@ atoms = sum(m.GetNumAtoms() for m in mols)
 rings = sum(m.GetRingInfo().NumRings() for m in mols) if sanitize else 0
 arom = sum(1 for m in mols for r in m.GetRingInfo().BondRings() if all(m.GetBondWithIdx(b).GetIsAromatic() for b in r)) if sanitize else 0
 print(parse, write, len(mols), atoms, rings, arom, sum(len(s) for s in out))
+)";
+
+// One pass of Open Babel's library: each SMILES read into a molecule, then written as SMILES; "seconds,
+// molecules, atoms, characters written".
+const char* kOpenBabelScript = R"(
+import time
+from openbabel import openbabel as ob
+ob.obErrorLog.SetOutputLevel(0)
+texts = [l.split()[0] for l in open("%s") if l.split()]
+conv = ob.OBConversion()
+conv.SetInAndOutFormats("smi", "smi")
+t = time.perf_counter()
+mols = []
+for s in texts:
+    m = ob.OBMol()
+    if conv.ReadString(m, s):
+        mols.append(m)
+out = [conv.WriteString(m).strip() for m in mols]
+elapsed = time.perf_counter() - t
+print(elapsed, len(mols), sum(m.NumAtoms() for m in mols), sum(len(o) for o in out))
 )";
 
 bool RDKitPass(bool sanitize, double& parse, double& write, Tally& t) {
@@ -147,29 +166,27 @@ int main() {
     bench::Report("tokenise into the graph only", graphOnly, -1, "(no peer step)");
     std::printf("  ours   %lld graph atoms\n", static_cast<long long>(graphAtoms));
 
-    // Open Babel as a process: its run over the file less its run over an empty file.
-    const std::filesystem::path empty = std::filesystem::temp_directory_path() / "veranth_bench_empty.smi";
-    std::ofstream(empty).close();
-    const std::string obabel = "obabel -ismi '%s' -osmi -O /dev/null -e >/dev/null 2>&1";
-    auto command = [&](const std::string& file) {
-        char c[1024];
-        std::snprintf(c, sizeof c, obabel.c_str(), file.c_str());
-        return std::string(c);
-    };
+    // Open Babel through its library, timed inside Python as RDKit is.
+    char babelScript[4096];
+    std::snprintf(babelScript, sizeof babelScript, kOpenBabelScript, kSmiles);
+    Tally babel;
     double ourBoth = -1, babelBoth = -1;
+    Tally both;
     bench::Alternate(
         kRounds,
         [&] {
-            Tally t;
-            return OurParse(texts, false, molecules, t) + OurWrite(molecules, t);
+            both = Tally();
+            return OurParse(texts, false, molecules, both) + OurWrite(molecules, both);
         },
         [&] {
-            const double whole = bench::TimeCommand(command(kSmiles));
-            const double startUp = bench::TimeCommand(command(empty.string()));
-            return whole < 0 || startUp < 0 ? -1.0 : whole - startUp;
+            double seconds = -1;
+            return bench::PeerPythonValues(babelScript, seconds, babel.molecules, babel.atoms, babel.characters)
+                       ? seconds
+                       : -1.0;
         },
         ourBoth, babelBoth);
-    bench::Report("parse and write", ourBoth, babelBoth, "Open Babel (less start-up)");
-    std::filesystem::remove(empty);
+    bench::Report("parse and write", ourBoth, babelBoth, "Open Babel library");
+    Print("ours", both);
+    Print("Open Babel", babel);
     return 0;
 }

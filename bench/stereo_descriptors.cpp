@@ -1,8 +1,13 @@
 // Stereo descriptors beside RDKit's rdCIPLabeler on the stereo fixture's molecules (rdkit-data SD files and
-// textbook cases): ours assigns descriptors to molecules whose drawing is already perceived, and, second,
-// perceives the drawing's stereo as well; RDKit's times only AssignCIPLabels on molecules it has already
-// read (run with Debian's /usr/bin/python3), so the second line's ratio is a bound: ours does more. The
-// assignment's sides alternate from round to round.
+// textbook cases), in two jobs whose sides alternate from round to round:
+// - assignment: ours assigns descriptors to molecules whose drawing is already perceived; RDKit runs
+//   AssignCIPLabels on molecules it has already read;
+// - with perception: ours perceives the drawing's stereo anew and then assigns; RDKit starts from copies
+//   whose chiral tags and double-bond stereo were cleared (untimed) and finds them again from the drawing
+//   (AssignStereochemistryFrom3D for 3D records; AssignChiralTypesFromBondDirs, DetectBondStereochemistry
+//   and AssignStereochemistry for 2D ones, whose wedges it keeps) before AssignCIPLabels.
+// Each side prints the atom and bond descriptors it found. RDKit runs with Debian's /usr/bin/python3.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,29 +24,65 @@ namespace {
 
 constexpr int kRounds = 5;
 
+// One round of both RDKit jobs: "molecules, then seconds, atom and bond labels of each job".
 const char* kPeerScript = R"(
 import os, sys, time
 sys.path.insert(0, "%s/tools/samples")
 import molecule_tables as t
-from rdkit import Chem
+from rdkit import Chem, RDLogger
 from rdkit.Chem import rdCIPLabeler
+RDLogger.DisableLog('rdApp.*')
 mols = [m for _, _, m, _, _, _, _ in t.textbook_molecules()]
 for path, kind in t.STEREO_SOURCES:
     mols += [m for m in Chem.SDMolSupplier(os.path.join(t.DATA, path), removeHs=False) if m is not None]
-best = None
-for _ in range(%d):
-    start = time.perf_counter()
-    for m in mols:
-        rdCIPLabeler.AssignCIPLabels(m)
-    elapsed = time.perf_counter() - start
-    best = elapsed if best is None else min(best, elapsed)
-print(len(mols), best)
+def labels(ms):
+    return (sum(1 for m in ms for a in m.GetAtoms() if a.HasProp('_CIPCode')),
+            sum(1 for m in ms for b in m.GetBonds() if b.HasProp('_CIPCode')))
+def cleared(m):
+    m = Chem.Mol(m)
+    conf = m.GetConformer()
+    if not conf.Is3D():
+        Chem.WedgeMolBonds(m, conf)
+    for a in m.GetAtoms():
+        a.SetChiralTag(Chem.ChiralType.CHI_UNSPECIFIED)
+    for b in m.GetBonds():
+        b.SetStereo(Chem.BondStereo.STEREONONE)
+    return m
+read = [Chem.Mol(m) for m in mols]
+start = time.perf_counter()
+for m in read:
+    rdCIPLabeler.AssignCIPLabels(m)
+assignment = time.perf_counter() - start
+fresh = [cleared(m) for m in mols]
+start = time.perf_counter()
+for m in fresh:
+    if m.GetConformer().Is3D():
+        Chem.AssignStereochemistryFrom3D(m)
+    else:
+        Chem.AssignChiralTypesFromBondDirs(m)
+        Chem.DetectBondStereochemistry(m)
+        Chem.AssignStereochemistry(m, cleanIt=True, force=True)
+    rdCIPLabeler.AssignCIPLabels(m)
+whole = time.perf_counter() - start
+print(len(mols), assignment, *labels(read), whole, *labels(fresh))
 )";
 
-double PeerSeconds(int& count, int rounds) {
-    char script[4096];
-    std::snprintf(script, sizeof script, kPeerScript, VERANTH_SOURCE_DIR, rounds);
-    return bench::PeerPythonSeconds(script, count);
+struct Counts {
+    std::int64_t atoms = 0;
+    std::int64_t bonds = 0;
+};
+
+// Our descriptors of every molecule, read from one analysis each.
+Counts Describe(const std::vector<std::unique_ptr<mkMolecule>>& molecules) {
+    Counts found;
+    for (auto& mol : molecules) {
+        cipDescriptorAnalysis analysis(mol.get());
+        for (int a = 0; a < mol->GetNA(); ++a)
+            found.atoms += !analysis.GetAtomDescriptorText(a).empty();
+        for (int b = 0; b < mol->GetNB(); ++b)
+            found.bonds += !analysis.GetBondDescriptorText(b).empty();
+    }
+    return found;
 }
 
 } // namespace
@@ -51,34 +92,45 @@ int main() {
     // The fixture's aromatic bonds stand for the delocalisation perception.
     mkGetStereoInputHooks().perceivedDelocalizedBonds = &FlaggedDelocalizedBonds;
     const std::vector<std::unique_ptr<mkMolecule>> molecules = moltable::BuildAll("stereo.tsv");
-    long descriptors = 0;
-    auto assign = [&] {
+    char script[8192];
+    std::snprintf(script, sizeof script, kPeerScript, VERANTH_SOURCE_DIR);
+
+    Counts assigned, perceived, peerAssigned, peerPerceived;
+    int peerCount = 0;
+    double assignment = -1, whole = -1, peerAssignment = -1, peerWhole = -1;
+    auto keep = [](double& best, double seconds) {
+        if (seconds >= 0 && (best < 0 || seconds < best)) best = seconds;
+    };
+    auto ours = [&] {
+        // Assignment alone: the drawing's stereo perceived beforehand, untimed.
         for (auto& mol : molecules) {
             mol->InvalidatePerception();
             mol->GetGraphicalStereo();
         }
-        descriptors = 0;
-        return bench::TimeOf([&] {
-            for (auto& mol : molecules) {
-                cipDescriptorAnalysis analysis(mol.get());
-                for (int a = 0; a < mol->GetNA(); ++a)
-                    descriptors += !analysis.GetAtomDescriptorText(a).empty();
-            }
-        });
-    };
-    int peerCount = 0;
-    double assignment = -1, peer = -1;
-    bench::Alternate(kRounds, assign, [&] { return PeerSeconds(peerCount, 1); }, assignment, peer);
-    const double whole = bench::BestOf(kRounds, [&] {
-        for (auto& mol : molecules) {
+        keep(assignment, bench::TimeOf([&] { assigned = Describe(molecules); }));
+        for (auto& mol : molecules)
             mol->InvalidatePerception();
-            cipDescriptorAnalysis analysis(mol.get());
-        }
-    });
-    std::printf("%zu molecules (RDKit read %d), %ld atom descriptors, best of %d rounds\n", molecules.size(), peerCount,
-                descriptors, kRounds);
-    bench::Report("stereo descriptors (assignment)", assignment, peer, "RDKit CIP labeler");
-    // RDKit's figure is its assignment alone: this line's ratio is a bound, ours doing more.
-    bench::Report("stereo descriptors (with perception)", whole, peer, "RDKit CIP labeler");
+        keep(whole, bench::TimeOf([&] { perceived = Describe(molecules); }));
+    };
+    auto peer = [&] {
+        double a = -1, w = -1;
+        if (!bench::PeerPythonValues(script, peerCount, a, peerAssigned.atoms, peerAssigned.bonds, w,
+                                     peerPerceived.atoms, peerPerceived.bonds))
+            return;
+        keep(peerAssignment, a);
+        keep(peerWhole, w);
+    };
+    bench::Alternate(kRounds, ours, peer);
+    std::printf("%zu molecules (RDKit read %d), best of %d alternating rounds\n", molecules.size(), peerCount,
+                kRounds);
+    auto counts = [](const char* job, const Counts& ours, const Counts& peer) {
+        std::printf("%s: ours %lld atom and %lld bond descriptors, RDKit %lld and %lld\n", job,
+                    static_cast<long long>(ours.atoms), static_cast<long long>(ours.bonds),
+                    static_cast<long long>(peer.atoms), static_cast<long long>(peer.bonds));
+    };
+    counts("assignment", assigned, peerAssigned);
+    bench::Report("stereo descriptors (assignment)", assignment, peerAssignment, "RDKit CIP labeler");
+    counts("with perception", perceived, peerPerceived);
+    bench::Report("stereo descriptors (with perception)", whole, peerWhole, "RDKit stereo from drawing + CIP");
     return 0;
 }

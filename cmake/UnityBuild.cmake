@@ -71,6 +71,7 @@ set(VERANTH_UNITY_APART
   slatepen/PaletteBar.cpp
   xmlmodel/ModelToVrx.cpp
   xmlmodel/VrxToModel.cpp
+  xmlmodel/VrxSurfaceConversion.cpp
   tests/chemcore/mkGeometryTest.cpp
   tests/control/DrawnDefinitionsTest.cpp
   tests/exchange_convert/StructureImportTest.cpp

@@ -1,5 +1,5 @@
-// PDB text of any bytes through the macromolecule reader; what it reads is written and read again, and the
-// second reading must hold as many atoms as the first wrote.
+// PDB text of any bytes through the macromolecule reader; what it reads is written (unless the writer refuses
+// it) and read again, and the second reading must hold as many atoms as the first wrote.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -31,14 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<ExMacroMol> tree = reader.ReadMacroMol();
     if (!tree) return 0;
     std::ostringstream out;
-    PDBWriter(out).Write(*tree);
+    // Coordinates beyond the eight columns are refused by the writer.
+    if (!PDBWriter(out).Write(*tree)) return 0;
     std::istringstream again(out.str());
     PDBReader second(again);
     std::unique_ptr<ExMacroMol> reread = second.ReadMacroMol();
-    // Coordinates beyond the eight columns (1e99 written out in full) make lines the reader refuses.
-    std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);)
-        if (line.size() > ExReader::kMaxLine) return 0;
     const std::size_t written = WrittenAtoms(*tree);
     if (written > 0 && (!reread || CountSubtreeAtoms(*reread) != written)) std::abort();
     return 0;

@@ -11,6 +11,7 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "platform/FileIO.h"
+#include "surfaces/SurfaceServices.h"
 #include "xmlmodel/VrxDocument.h"
 #include "xmlmodel/VrxMLWriter.h"
 #include "xmlmodel/VrxModelConversion.h"
@@ -29,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool installed = [] {
         mkInstallCore();
         InstallCorePerceptionBridge();
+        InstallSurfaceServices(); // the model's surfaces take the document's meshes, as in the control
         return true;
     }();
     (void)installed;

@@ -24,9 +24,10 @@ PACKAGES=(g++ cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libe
 # The linker of the test programs and fuzz targets (the build falls back to the default one without it).
 PACKAGES+=(lld)
 # Peers and tools the tests use as independent oracles, and the display server of the GUI tests.
-PACKAGES+=(python3 python3-numpy python3-rdkit rdkit-data python3-networkx python3-gemmi openbabel pandoc imagemagick libjpeg-turbo-progs
+PACKAGES+=(python3 python3-numpy python3-rdkit rdkit-data python3-networkx python3-gemmi openbabel python3-openbabel pandoc imagemagick libjpeg-turbo-progs
   xmlstarlet python3-pyftpdlib iso-codes shared-mime-info xvfb xauth dbus dbus-x11 xdg-utils openbox)
-# The surfaces' peers: marching cubes (scikit-image) and solvent-accessible areas (freesasa).
+# The surfaces' peers: marching cubes (scikit-image) and solvent-accessible areas (freesasa, whose test data
+# also gives the PDB reader's tests a multi-model NMR entry and an entry with insertion codes).
 PACKAGES+=(python3-skimage freesasa)
 # A software-rendering peer for the scene benchmark.
 PACKAGES+=(pymol)

@@ -50,6 +50,10 @@ public:
     void OffsetBy(const Point3D& offset) override {
         for (Point3D& p : mesh_.vertices) p = p - offset;
     }
+    SurfaceMesh* ResetForStoredMesh() override {
+        mesh_.Clear();
+        return &mesh_;
+    }
     std::size_t CountMeshes() const override { return 1; }
     const SurfaceMesh* GetMesh(std::size_t index) const override { return index == 0 ? &mesh_ : nullptr; }
 

@@ -1,5 +1,7 @@
 #include "surfaces/IVeranthSurface.h"
 
+#include <cmath>
+
 #include "model/containers/ViewableModel.h"
 #include "platform/ErrorCodes.h"
 #include "surfaces/grid/CubeFileReader.h"
@@ -112,6 +114,43 @@ void IVeranthSurface::MarkForRecompute(bool) {
 
 void IVeranthSurface::RecomputeIfShown() {
     if (visible_ && (!geometryValid_ || !coloursValid_)) SetVisible(true);
+}
+
+bool IVeranthSurface::GetSettings(SurfaceSettings& s) const {
+    s.visible = visible_;
+    s.resolution = resolution_;
+    s.displayMode = displayMode_;
+    s.color = colour1_;
+    s.secondColor = colour2_;
+    s.colorMapping = colourMapping_;
+    s.propertyName = ramp_.propertyName;
+    s.propertySource = ramp_.propertyQualifier;
+    s.spectrum = ramp_.spectrum;
+    s.rangeLow = ramp_.minimum;
+    s.rangeHigh = ramp_.maximum;
+    s.contour = contour_;
+    s.opacity = opacity_;
+    s.specular = specular_;
+    s.probeRadius = probeRadius_;
+    return true;
+}
+
+void IVeranthSurface::StoreSettings(const SurfaceSettings& s) {
+    visible_ = s.visible;
+    if (s.resolution >= GetMinResolution() && s.resolution <= GetMaxResolution()) resolution_ = s.resolution;
+    if (s.displayMode >= kSolid && s.displayMode <= kTranslucent) displayMode_ = s.displayMode;
+    colour1_ = s.color;
+    colour2_ = s.secondColor;
+    colourMapping_ = s.colorMapping;
+    ramp_.propertyName = s.propertyName;
+    ramp_.propertyQualifier = s.propertySource;
+    ramp_.spectrum = s.spectrum;
+    ramp_.minimum = s.rangeLow;
+    ramp_.maximum = s.rangeHigh;
+    contour_ = s.contour;
+    opacity_ = s.opacity;
+    specular_ = s.specular;
+    if (std::isfinite(s.probeRadius) && s.probeRadius >= 0) probeRadius_ = s.probeRadius;
 }
 
 std::unique_ptr<ActionMeta> IVeranthSurface::MakeUndoSnapshot() {

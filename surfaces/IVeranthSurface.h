@@ -78,6 +78,11 @@ public:
     void MarkForRecompute(bool force) override;
     void RecomputeIfShown() override;
     std::unique_ptr<ActionMeta> MakeUndoSnapshot() override;
+    bool GetSettings(SurfaceSettings& settings) const override;
+    // Display modes 2 to 5 are taken (0 and 1 are show and hide requests, not modes); a resolution outside
+    // the class's range and a probe radius that is negative or no number leave the surface's own.
+    void StoreSettings(const SurfaceSettings& settings) override;
+    void MarkComputed(bool computed) override { geometryValid_ = coloursValid_ = computed; }
 
     // --- non-virtual operations ---
     // Shows (computing geometry and colours as needed) or hides the surface; records the change for undo and

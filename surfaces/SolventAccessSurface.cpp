@@ -43,6 +43,12 @@ void SolventAccessSurface::RebuildIsoSurface() {
     iso_->GetMesh().SetColor(ColorRGBAf::FromColorRef(GetColor(false)));
 }
 
+SurfaceMesh* SolventAccessSurface::ResetForStoredMesh() {
+    grid_.Clear();
+    RebuildIsoSurface();
+    return &iso_->GetMesh();
+}
+
 bool SolventAccessSurface::Compute() {
     ViewableModel* model = GetModel();
     if (!model) return false;

@@ -29,6 +29,8 @@ public:
     bool Compute() override;
     std::unique_ptr<ActionMeta> MakeSnapshot() override;
     void OffsetBy(const Point3D& offset) override;
+    // A new empty iso-surface; the grid's values go too, so that a recolouring recomputes them.
+    SurfaceMesh* ResetForStoredMesh() override;
     std::size_t CountMeshes() const override { return iso_ ? 1 : 0; }
     const SurfaceMesh* GetMesh(std::size_t index) const override {
         return index == 0 && iso_ ? &iso_->GetMesh() : nullptr;

@@ -1,8 +1,7 @@
 // The model written as an XML model document: the model element's settings, a view element, the group
-// tree under "Backbone" and "Main" with its atoms and bonds, the property columns, the measurements and the
-// spectra.
-// Of the calculation results their names, atom positions, partial charges and keywords are written, and no
-// surfaces: the model holds no wave functions, meshes, grids or orbitals of its own yet. Attachment records are not written.
+// tree under "Backbone" and "Main" with its atoms and bonds, the property columns, the model's surfaces with
+// their meshes, the calculation results (wave function, checkpoint text, orbitals, density and potential
+// surfaces with their grids), the measurements and the spectra. Attachment records are not written.
 #include <algorithm>
 #include <climits>
 #include <map>
@@ -25,6 +24,8 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/ESCalcResults.h"
+#include "model/records/WaveFunction.h"
+#include "surfaces/grid/SurfaceMesh.h"
 #include "platform/FourCC.h"
 #include "xmlmodel/VrxAtom.h"
 #include "xmlmodel/VrxAtomProperty.h"
@@ -38,6 +39,9 @@
 #include "xmlmodel/VrxModel.h"
 #include "xmlmodel/VrxModelConversion.h"
 #include "xmlmodel/VrxSpectrum.h"
+#include "xmlmodel/VrxSurfaceCalculation.h"
+#include "xmlmodel/VrxSurfaceConversion.h"
+#include "xmlmodel/VrxSurfaceData.h"
 #include "xmlmodel/VrxValueNameTable.h"
 #include "xmlmodel/VrxView.h"
 
@@ -91,6 +95,7 @@ public:
         }
         DropBondsToUnwrittenAtoms();
         WriteAtomProperties();
+        WriteSurfaces();
         WriteCalculations();
         WriteMeasurements();
         WriteSpectra();
@@ -219,13 +224,111 @@ private:
         }
     }
 
+    // The surface's settings as the element's; false for a surface that keeps none.
+    bool FillSettings(const DrawnSurface& surface, VrxSurfaceCalculation& element) {
+        SurfaceSettings s;
+        if (!surface.GetSettings(s)) return false;
+        const bool kept = s.colorMapping == kVrxAtomPropertyColors &&
+                          model_.GetAtomProperties().FindProperty(s.propertyName, s.propertySource);
+        FillSurfaceSettings(s, kept, element);
+        return true;
+    }
+
+    // The Connolly surface when its mesh has points, the solvent-accessible surface when it is shown or has a
+    // mesh; each with its settings, probe radius and mesh.
+    void WriteSurfaces() {
+        struct Item {
+            DrawnSurface& surface;
+            std::int32_t type;
+        } items[] = {{model_.GetConnollySurface(), 1}, {model_.GetSolventSurface(), 0}};
+        for (const Item& item : items) {
+            const SurfaceMesh* mesh = item.surface.CountMeshes() ? item.surface.GetMesh(0) : nullptr;
+            const bool points = mesh && !mesh->vertices.empty();
+            if (item.type == 1 ? !points : !(points || item.surface.IsActive())) continue;
+            auto element = std::make_unique<VrxMolecularSurface>(nextId_++);
+            if (!FillSettings(item.surface, *element)) continue;
+            SurfaceSettings s;
+            item.surface.GetSettings(s);
+            element->surfIsocontour = 0;
+            if (item.type == 0) element->surfIsVisible = true;
+            element->molSurfType = item.type;
+            element->molSurfProbeRadius = s.probeRadius;
+            if (points) element->SetSurfaceData(MakeSurfaceDataElement(*mesh, nextId_++));
+            element_.AddChild(std::move(element));
+        }
+    }
+
+    // The orbital records with the orbital surface's settings and colours and each orbital's grid.
+    void WriteOrbitals(ESCalcResults& results, VrxElectStructureCalc& element) {
+        ESCalcSurfaces& set = results.GetSurfaces();
+        const std::int32_t n = set.CountOrbitals();
+        const DrawnSurface* surface = set.Get(ESCalcResults::kOrbital);
+        for (std::int32_t i = 0; i < n; ++i) {
+            auto orbital = std::make_unique<VrxMolecularOrbital>(nextId_++);
+            std::string label;
+            std::int32_t type = 0;
+            double energy = 0;
+            set.GetOrbitalEntry(i, label, type, energy);
+            orbital->molOrbitalType = type;
+            orbital->molOrbitalIndex = i;
+            orbital->molOrbitalName = label;
+            orbital->molOrbitalEnergy = energy;
+            if (surface && FillSettings(*surface, *orbital)) {
+                SurfaceSettings s;
+                surface->GetSettings(s);
+                orbital->molOrbitalPositiveAmplitudeColor = FromColorRef(s.color);
+                orbital->molOrbitalNegativeAmplitudeColor = FromColorRef(s.secondColor);
+            }
+            AddGrid(set, ESCalcResults::kOrbital, i, *orbital);
+            element.AddChild(std::move(orbital));
+        }
+        const std::int32_t current = set.GetSelectedOrbital();
+        if (current >= 0 && current < n) element.calcCurrentOrbital = current;
+        if (n > 0) element.calcOrbitalEnergyUnits = results.energyUnits;
+    }
+
+    // A "gridData" child when the set has a grid of points for the surface.
+    void AddGrid(const ESCalcSurfaces& set, std::int32_t kind, std::int32_t orbital, VrxSurfaceCalculation& element) {
+        SurfaceGridValues grid;
+        if (set.GetGrid(kind, orbital, grid) && grid.HasPoints()) element.SetGridData(MakeGridDataElement(grid, nextId_++));
+    }
+
+    // The charge density, spin density and potential surfaces that hold a grid of points and are present.
+    void WriteCalculationSurfaces(ESCalcResults& results, VrxElectStructureCalc& element) {
+        ESCalcSurfaces& set = results.GetSurfaces();
+        for (std::int32_t kind : {ESCalcResults::kChargeDensity, ESCalcResults::kSpinDensity, ESCalcResults::kPotential}) {
+            const DrawnSurface* surface = set.Get(kind);
+            SurfaceGridValues grid;
+            if (!surface || !surface->HasData() || !set.GetGrid(kind, -1, grid) || !grid.HasPoints()) continue;
+            std::unique_ptr<VrxSurfaceCalculation> child;
+            if (kind == ESCalcResults::kChargeDensity) {
+                auto density = std::make_unique<VrxChargeDensity>(nextId_++);
+                density->chargeDensityMappedOrbital = set.GetMappedOrbital();
+                child = std::move(density);
+            } else if (kind == ESCalcResults::kSpinDensity) {
+                child = std::make_unique<VrxSpinDensity>(nextId_++);
+            } else {
+                auto potential = std::make_unique<VrxElectrostaticPotential>(nextId_++);
+                SurfaceSettings s;
+                if (surface->GetSettings(s)) {
+                    potential->electPotPositiveColor = FromColorRef(s.color);
+                    potential->electPotNegativeColor = FromColorRef(s.secondColor);
+                }
+                child = std::move(potential);
+            }
+            FillSettings(*surface, *child);
+            child->SetGridData(MakeGridDataElement(grid, nextId_++));
+            element.AddChild(std::move(child));
+        }
+    }
+
     // Each calculation's name, atom positions, partial charges and MOPAC keywords, with the IDs of the atoms
-    // they belong to.
+    // they belong to, its wave function, checkpoint text, orbitals and density and potential surfaces.
     void WriteCalculations() {
-        const ESCalcResultsList& list = model_.GetCalculationResults();
+        ESCalcResultsList& list = model_.GetCalculationResults();
         const std::size_t n = static_cast<std::size_t>(model_.GetNumAtoms());
         for (std::size_t i = 0; i < list.Count(); ++i) {
-            const ESCalcResults* results = list.At(static_cast<std::int64_t>(i));
+            ESCalcResults* results = list.At(static_cast<std::int64_t>(i));
             auto element = std::make_unique<VrxElectStructureCalc>(nextId_++);
             element->calcName = results->name;
             for (Atom* atom : model_.GetAtoms()) element->calcAtoms.push_back(static_cast<std::int32_t>(atomIds_[atom]));
@@ -239,6 +342,18 @@ private:
             }
             if (const NamedProperty* keywords = results->Find("MOPACKeywords"))
                 element->calcMOPACKeywords = keywords->data;
+            if (results->waveFunction) {
+                auto wave = std::make_unique<VrxWaveFunction>(nextId_++);
+                FillWaveFunctionElement(*results->waveFunction, *wave);
+                element->SetWaveFunction(std::move(wave));
+            }
+            if (results->checkpointStore.HasData() && results->checkpointStore.LockText() == 0) {
+                const char* text = results->checkpointStore.TextData();
+                if (text) element->calcGaussianCheckpointData.assign(text, results->checkpointStore.Size());
+                results->checkpointStore.UnlockText();
+            }
+            WriteOrbitals(*results, *element);
+            WriteCalculationSurfaces(*results, *element);
             element_.AddChild(std::move(element));
         }
     }

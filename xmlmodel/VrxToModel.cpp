@@ -22,6 +22,9 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/ESCalcResults.h"
+#include "model/records/WaveFunction.h"
+#include "platform/FileIO.h"
+#include "surfaces/grid/SurfaceMesh.h"
 #include "model/building/CalcSortBuilder.h"
 #include "model/standins/ModelBuildingServices.h"
 #include "platform/FourCC.h"
@@ -38,6 +41,8 @@
 #include "xmlmodel/VrxModelConversion.h"
 #include "xmlmodel/VrxSpectrum.h"
 #include "xmlmodel/VrxSurfaceCalculation.h"
+#include "xmlmodel/VrxSurfaceConversion.h"
+#include "xmlmodel/VrxSurfaceData.h"
 #include "xmlmodel/VrxValueNameTable.h"
 #include "xmlmodel/VrxView.h"
 
@@ -97,13 +102,13 @@ public:
         model_.GetSpectra().Add(element.spectrumName, element.spectrumData);
         if (element.spectrumActive) model_.GetSpectra().SetCurrent(element.spectrumName);
     }
-    // A calculation's name, atom positions, partial charges and MOPAC keywords. Its wave function, orbitals,
-    // density and potential grids and checkpoint data need the model's surfaces to hold them, which this
-    // build lacks: what the element carries of them is left out and reported.
+    // A calculation: its name, atom positions, partial charges, MOPAC keywords, wave function, checkpoint
+    // text, orbitals and its density and potential surfaces with their grids.
     void VisitElectronicStructureCalculation(VrxElectStructureCalc& element) override {
         if (!emptyModel_) return;
         auto results = std::make_unique<ESCalcResults>(&model_);
         results->name = element.calcName;
+        results->sourceKind = ESCalcResults::kSourceXmlWithoutData;
         const std::size_t n = static_cast<std::size_t>(model_.GetNumAtoms());
         // The model index of each position of the element's lists, -1 where its ID names no atom.
         std::vector<std::int64_t> indexOf;
@@ -129,41 +134,78 @@ public:
             property.SetData(charges.data(), charges.size() * sizeof(double), MakeFourCC("doub"));
             results->Add(std::move(property));
         }
+        if (const VrxWaveFunction* wave = element.GetWaveFunction()) {
+            auto function = std::make_unique<SemiEmpirical>();
+            LoadWaveFunction(*wave, *function);
+            std::vector<std::int32_t> numbers;
+            for (const Atom* atom : model_.GetAtoms()) {
+                const CqvTblElement::Record* record = FindElementRecord(atom->GetSymbol());
+                numbers.push_back(record ? record->AtomicNumber : 1);
+            }
+            function->SetAtomicNumbers(numbers);
+            results->waveFunction = std::move(function);
+            results->sourceKind = ESCalcResults::kSourceNone;
+        }
+        if (!element.calcGaussianCheckpointData.empty()) {
+            results->sourceKind = ESCalcResults::kSourceCheckpoint;
+            HVWFileInfo file;
+            if (results->checkpointStore.Reset(element.calcGaussianCheckpointData) != 0 ||
+                results->checkpointStore.GetFile(file) != 0 || results->ReadCheckpoint(file, false) != 0)
+                Drop("the checkpoint text of the calculation \"" + element.calcName + "\" does not read");
+        }
         if (!element.calcMOPACKeywords.empty()) {
             NamedProperty property("MOPACKeywords");
             property.SetData(element.calcMOPACKeywords.data(), element.calcMOPACKeywords.size(), MakeFourCC("TEXT"));
             results->Add(std::move(property));
         }
-        std::vector<std::string> waiting;
-        if (element.GetWaveFunction()) waiting.push_back("wave function");
-        std::size_t orbitals = 0;
-        for (const auto& [tag, child] : element.children) {
-            if (tag == VrxTag::molecularOrbital) ++orbitals;
-            if (tag == VrxTag::chargeDensity) waiting.push_back("charge density");
-            if (tag == VrxTag::spinDensity) waiting.push_back("spin density");
-            if (tag == VrxTag::electrostaticPotential) waiting.push_back("electrostatic potential");
-        }
-        if (orbitals) waiting.push_back(std::to_string(orbitals) + (orbitals == 1 ? " orbital" : " orbitals"));
-        if (!element.calcGaussianCheckpointData.empty()) waiting.push_back("Gaussian checkpoint data");
-        if (!waiting.empty()) {
-            std::string list;
-            for (std::size_t k = 0; k < waiting.size(); ++k)
-                list += (k == 0 ? "" : k + 1 == waiting.size() ? " and " : ", ") + waiting[k];
-            Drop("the " + list + " of the calculation \"" + element.calcName +
-                 "\" (this build keeps no wave functions, orbitals or surface grids)");
-        }
+        LoadOrbitals(element, *results);
+        LoadCalculationSurfaces(element, *results);
+        if (!results->calcPositions.empty()) results->FitToModelAtoms();
+        results->ComputeSurfaceBox();
         ESCalcResultsList& list = model_.GetCalculationResults();
         const bool first = list.GetCurrentIndex() < 0;
         list.Insert(-1, std::move(results));
         if (first) list.SetCurrent(static_cast<std::int32_t>(list.Count()) - 1);
     }
-    // The model computes its solvent-accessible surface again, from the atoms; a stored Connolly surface
-    // needs the model's surfaces to hold its mesh, which this build lacks: it is left out and reported.
+
+    // A stored surface of the model: the Connolly surface takes its mesh (an empty one without "surfaceData")
+    // and counts as computed; the solvent-accessible surface takes a stored mesh, or without one is computed
+    // again from the atoms.
     void VisitMolecularSurface(VrxMolecularSurface& element) override {
         if (!emptyModel_) return;
-        if (element.molSurfType == 0) model_.GetSolventSurface().MarkForRecompute(true);
-        if (element.molSurfType == 1)
-            Drop("the Connolly surface (this build keeps no surface meshes; the surface can be computed again)");
+        const bool connolly = element.molSurfType == 1;
+        if (!connolly && element.molSurfType != 0) return;
+        DrawnSurface& surface = connolly ? model_.GetConnollySurface() : model_.GetSolventSurface();
+        const VrxSurfaceData* data = element.GetSurfaceData();
+        SurfaceSettings probe;
+        if (!surface.GetSettings(probe)) {
+            // Nothing is lost of a solvent-accessible surface without a mesh: it is computed from the atoms.
+            if (!connolly && !data) {
+                surface.MarkForRecompute(true);
+                return;
+            }
+            Drop(std::string("the ") + (connolly ? "Connolly" : "solvent-accessible") +
+                 " surface (this model keeps no surfaces)");
+            return;
+        }
+        SurfaceSettings settings = SettingsFromElement(element, surface, false, true);
+        settings.probeRadius = element.molSurfProbeRadius;
+        surface.StoreSettings(settings);
+        if (!connolly && !data) {
+            surface.MarkComputed(false);
+            surface.MarkForRecompute(true);
+            return;
+        }
+        SurfaceMesh* mesh = surface.ResetForStoredMesh();
+        if (mesh && data && !LoadSurfaceMesh(*data, *mesh))
+            Drop(std::string("the mesh of the ") + (connolly ? "Connolly" : "solvent-accessible") +
+                 " surface (a triangle names a vertex the mesh does not have)");
+        surface.MarkComputed(true);
+        if (!mesh) return;
+        if (settings.colorMapping != 0)
+            mesh->vertexColorsInUse = true;
+        else
+            mesh->SetColor(ColorRGBAf::FromColorRef(settings.color));
     }
 
     void VisitModel(VrxModel& element) override {
@@ -344,6 +386,97 @@ public:
     }
 
 private:
+    // The orbital list, its energy units and current orbital, the orbital surface's settings and colours and
+    // each orbital's grid. Without a current orbital from the document: the first HOMO when its grid holds
+    // values, else the first orbital whose grid holds values, else the first.
+    void LoadOrbitals(const VrxElectStructureCalc& element, ESCalcResults& results) {
+        std::vector<const VrxMolecularOrbital*> orbitals;
+        for (const auto& [tag, child] : element.children)
+            if (tag == VrxTag::molecularOrbital)
+                if (const auto* orbital = dynamic_cast<const VrxMolecularOrbital*>(child)) orbitals.push_back(orbital);
+        if (orbitals.empty()) return;
+        ESCalcSurfaces& set = results.GetSurfaces();
+        const auto n = static_cast<std::int32_t>(std::min<std::size_t>(orbitals.size(), INT32_MAX));
+        set.ResetOrbitals(n);
+        if (set.CountOrbitals() != n) {
+            Drop("the " + std::to_string(n) + (n == 1 ? " orbital" : " orbitals") + " of the calculation \"" +
+                 element.calcName + "\" (this model keeps no orbital surfaces)");
+            return;
+        }
+        if (element.calcOrbitalEnergyUnits >= 0) results.energyUnits = element.calcOrbitalEnergyUnits;
+        std::int32_t current =
+            element.calcCurrentOrbital >= 0 && element.calcCurrentOrbital < n ? element.calcCurrentOrbital : -1;
+        std::vector<bool> holdsValues(static_cast<std::size_t>(n), false);
+        DrawnSurface* surface = set.Get(ESCalcResults::kOrbital);
+        for (const VrxMolecularOrbital* orbital : orbitals) {
+            const std::int32_t i = orbital->molOrbitalIndex;
+            if (i < 0 || i >= n) continue;
+            set.SetOrbitalEntry(i, orbital->molOrbitalName, orbital->molOrbitalType, orbital->molOrbitalEnergy);
+            SurfaceGridValues grid;
+            const bool hasGrid = LoadGridData(*orbital, grid);
+            if (surface) {
+                SurfaceSettings s = SettingsFromElement(*orbital, *surface, hasGrid, true);
+                s.color = ColorRef(orbital->molOrbitalPositiveAmplitudeColor);
+                s.secondColor = ColorRef(orbital->molOrbitalNegativeAmplitudeColor);
+                surface->StoreSettings(s);
+            }
+            if (hasGrid) {
+                holdsValues[static_cast<std::size_t>(i)] = !grid.values.empty();
+                if (!set.LoadGrid(ESCalcResults::kOrbital, i, grid))
+                    Drop("the grid of orbital " + std::to_string(i) + " of the calculation \"" + element.calcName +
+                         "\" (this model keeps no orbital grids)");
+            }
+        }
+        if (current < 0) {
+            for (const VrxMolecularOrbital* orbital : orbitals) {
+                const std::int32_t i = orbital->molOrbitalIndex;
+                if (i < 0 || i >= n || orbital->molOrbitalType != 1) continue;
+                if (holdsValues[static_cast<std::size_t>(i)]) current = i;
+                break;
+            }
+        }
+        if (current < 0) {
+            auto it = std::find(holdsValues.begin(), holdsValues.end(), true);
+            current = it == holdsValues.end() ? 0 : static_cast<std::int32_t>(it - holdsValues.begin());
+        }
+        set.SelectOrbital(current, false);
+    }
+
+    // The charge density (with its mapped orbital), spin density and electrostatic potential (with its two
+    // colours): settings, grid and mesh, in child order.
+    void LoadCalculationSurfaces(const VrxElectStructureCalc& element, ESCalcResults& results) {
+        ESCalcSurfaces& set = results.GetSurfaces();
+        for (const auto& [tag, child] : element.children) {
+            std::int32_t kind = -1;
+            const char* what = "";
+            if (tag == VrxTag::chargeDensity) kind = ESCalcResults::kChargeDensity, what = "charge density";
+            if (tag == VrxTag::spinDensity) kind = ESCalcResults::kSpinDensity, what = "spin density";
+            if (tag == VrxTag::electrostaticPotential) kind = ESCalcResults::kPotential, what = "electrostatic potential";
+            const auto* e = dynamic_cast<const VrxSurfaceCalculation*>(child);
+            if (kind < 0 || !e) continue;
+            DrawnSurface* surface = set.Get(kind);
+            SurfaceGridValues grid;
+            const bool hasGrid = LoadGridData(*e, grid);
+            if (!surface || (hasGrid && !set.LoadGrid(kind, -1, grid))) {
+                Drop(std::string("the ") + what + " of the calculation \"" + element.calcName +
+                     "\" (this model keeps no " + what + " surface)");
+                continue;
+            }
+            SurfaceSettings s = SettingsFromElement(*e, *surface, hasGrid, true);
+            if (const auto* potential = dynamic_cast<const VrxElectrostaticPotential*>(e)) {
+                s.color = ColorRef(potential->electPotPositiveColor);
+                s.secondColor = ColorRef(potential->electPotNegativeColor);
+            }
+            surface->StoreSettings(s);
+            if (const auto* density = dynamic_cast<const VrxChargeDensity*>(e))
+                set.SetMappedOrbital(density->chargeDensityMappedOrbital);
+            if (const VrxSurfaceData* data = e->GetSurfaceData())
+                if (SurfaceMesh* mesh = surface->ResetForStoredMesh(); mesh && !LoadSurfaceMesh(*data, *mesh))
+                    Drop(std::string("the mesh of the ") + what + " of the calculation \"" + element.calcName +
+                         "\" (a triangle names a vertex the mesh does not have)");
+        }
+    }
+
     static bool IsBackbone(const PLXObject* child) {
         const auto* group = dynamic_cast<const VrxGroup*>(child);
         return group && group->tag == VrxTag::group && group->groupName == "Backbone";

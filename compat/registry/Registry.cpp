@@ -513,6 +513,7 @@ struct FileStamp {
 struct CachedHive {
     std::string file;
     std::string text;
+    std::string read; // room for the next reading, kept so that reading again allocates nothing
     bool present = false;
     FileStamp stamp;
     bool settled = false;
@@ -549,38 +550,48 @@ Status LoadHive(Hive which, const HiveData*& hive) {
     CachedHive& cache = CacheOf(which);
     timespec readAt{};
     ::clock_gettime(CLOCK_REALTIME, &readAt);
-    std::string text;
+    std::string& text = cache.read;
+    text.clear();
     bool present = true;
     FileStamp stamp;
+    // Whether the file holds the cached text, whose parsed hive then stays.
+    bool same = cache.file == file;
     Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno != ENOENT)
             return Fail(kIoFailed, "cannot read registry file " + file + ": " + ErrnoText(errno));
         present = false;
+        same = same && !cache.present;
     } else {
         struct stat st;
         if (::fstat(fd.get(), &st) != 0)
             return Fail(kIoFailed, "cannot read registry file " + file + ": " + ErrnoText(errno));
         stamp = FileStamp::Of(st);
-        if (cache.file == file && cache.present && cache.settled && cache.stamp == stamp) {
+        if (same && cache.present && cache.settled && cache.stamp == stamp) {
             hive = &cache.data;
             return kOk;
         }
-        char buf[65536];
+        // One read of the size the file has, and a byte more, usually reaches its end: a shorter read of a
+        // regular file is its end. (The size only guides the first read: the room grows as the data comes.)
+        text.resize(static_cast<std::size_t>(std::clamp<off_t>(st.st_size, 0, off_t{1} << 20)) + 1);
+        std::size_t got = 0;
         for (;;) {
-            ssize_t n = ::read(fd.get(), buf, sizeof buf);
+            if (got == text.size()) text.resize(2 * text.size());
+            const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return Fail(kIoFailed, "cannot read registry file " + file + ": " + ErrnoText(errno));
-            if (n == 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
+            got += static_cast<std::size_t>(n);
+            if (n == 0 || got < text.size()) break;
         }
+        text.resize(got);
+        same = same && cache.present && text == cache.text;
     }
-    if (cache.file != file || cache.present != present || cache.text != text) {
+    if (!same) {
         cache.data = HiveData();
         cache.data.keys[std::u16string()];
         ParseHive(text, file, cache.data);
         cache.file = std::move(file);
-        cache.text = std::move(text);
+        cache.text.swap(text);
         cache.present = present;
     }
     cache.stamp = stamp;

@@ -16,6 +16,10 @@ constexpr int kFileTypeComboId = 1136;
 constexpr int kDriveComboId = 1137;
 constexpr int kFileNameEditId = 1152;
 
+// Flags of the dialog, by their platform values.
+constexpr unsigned kFileDialogOverwritePrompt = 0x2;
+constexpr unsigned kFileDialogHideReadOnly = 0x4;
+
 class FileDialog {
 public:
     FileDialog(bool openDialog, std::u16string defaultExt, std::u16string fileName, unsigned flags,

@@ -46,9 +46,14 @@ int HeadlessBackend::RunFileDialog(FileDialog& dialog) {
     int code = IDOK;
     if (!answers.empty()) {
         code = answers.front().button == IDCANCEL ? IDCANCEL : IDOK;
+        if (!answers.front().fileName.empty())
+            windows.SetText(windows.Child(w, kFileNameEditId), answers.front().fileName);
         answers.pop_front();
     }
     ShownFileDialog shown;
+    shown.openDialog = dialog.openDialog;
+    shown.defaultExt = dialog.defaultExt;
+    shown.flags = dialog.flags;
     shown.caption = windows.Text(w);
     shown.rect = windows.Find(w)->rect;
     for (WindowHandle c : windows.Children(w))

@@ -13,11 +13,13 @@ namespace compat::ui {
 // `button` is the control id pressed and `checked` ticks its check boxes first; for a message box, `button`
 // is the result and `checked` the state of its check box.
 // A dialog whose handler takes idle calls (a progress dialog) gets them until the answer's `afterIdle`
-// calls have been made, or until it wants no more.
+// calls have been made, or until it wants no more. For a file dialog, a non-empty `fileName` is typed into
+// its file name box before the button is pressed.
 struct ScriptedAnswer {
     int button = IDOK;
     bool checked = false;
     int afterIdle = 0;
+    std::u16string fileName{};
 };
 
 struct ShownDialog {
@@ -30,8 +32,12 @@ struct ShownDialog {
     int endCode = 0;
 };
 
-// A file dialog as it was when it ended: its caption, its controls and the control that had the focus.
+// A file dialog as it was when it ended: its form (open or save, default extension, flags), its caption, its
+// controls and the control that had the focus.
 struct ShownFileDialog {
+    bool openDialog = true;
+    std::u16string defaultExt;
+    unsigned flags = 0;
     std::u16string caption;
     Rect rect;
     std::vector<WindowState> controls;

@@ -4,17 +4,26 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "compat/text/Text.h"
 #include "compat/ui/Backend.h"
+#include "compat/ui/FileDialog.h"
 #include "compat/ui/Timers.h"
 #include "compat/ui/Windows.h"
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/docview/ControlDocument.h"
 #include "control/module/OrpluginApp.h"
 #include "control/view/TextBuildingBox.h"
+#include "forcefield/typing/VrtFFAtomTypeSetter.h"
 #include "model/containers/PartModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/ModelSelectionState.h"
 #include "render/ModelDynView.h"
+
+namespace {
+
+constexpr std::uint32_t kImportAtomTypeDefinitionsCommand = 32864;
+
+} // namespace
 
 HVWView::HVWView() = default;
 
@@ -275,7 +284,22 @@ double HVWView::AdvanceDemo() {
 }
 
 bool HVWView::OnCommand(std::uint32_t id) {
+    if (id == kImportAtomTypeDefinitionsCommand) {
+        ImportAtomTypeDefinitions();
+        return true;
+    }
     return document_ && document_->OnCommand(id);
+}
+
+void HVWView::ImportAtomTypeDefinitions() {
+    compat::ui::FileDialog dialog(true, u".plxml", u"",
+                                  compat::ui::kFileDialogHideReadOnly | compat::ui::kFileDialogOverwritePrompt, u"",
+                                  window_);
+    if (dialog.DoModal() != compat::ui::IDOK) return;
+    // The typer takes the path in the system code page; it types nothing here (no typer key), and what it
+    // builds goes with it.
+    VrtFFAtomTypeSetter typer(nullptr);
+    typer.ImportDefinitions(compat::text::Narrow(dialog.PathName()));
 }
 
 void HVWView::UpdateCursor() {

@@ -128,6 +128,9 @@ public:
 
     // A command sent to the view: the view's own commands, then its document's. True when one took it.
     virtual bool OnCommand(std::uint32_t id);
+    // Command 32864, offered by no menu: an open dialog for an exchange drawing (".plxml") whose table of
+    // atom-type definitions an environment typer imports; the typer lasts as long as the command.
+    void ImportAtomTypeDefinitions();
 
     // The view window gained or lost the keyboard focus; the model view window redraws its focus frame.
     virtual void OnSetFocus() { hasKeyboardFocus = true; }

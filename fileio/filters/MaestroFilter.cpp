@@ -28,21 +28,26 @@ ErrCode MaestroFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
     if (ErrCode err = ReadMacroMolFile(document, file, "chemical/x-schrodinger-maestro", false, false, import, model))
         return err;
     model->AssignAtomTypes();
+    ShowMacroMolNotes(file, import->GetNotes());
     return 0;
 }
 
-bool WriteModelAsMaestro(ViewableModel& model, std::string& text) {
-    if (!WriteModelAsMacroMolText(model, text,
-                                  [](ExMacroMol& tree, std::ostream& out) { MaestroWriter(out).Write(tree); }))
-        return false;
+ErrCode WriteModelAsMaestro(ViewableModel& model, std::string& text) {
+    if (ErrCode err = WriteModelAsMacroMolText(model, text, [](ExMacroMol& tree, std::ostream& out, std::string& error) {
+            if (MaestroWriter(out).Write(tree)) return true;
+            error = "the text could not be written";
+            return false;
+        }))
+        return err;
     text = ToCRLF(text);
-    return true;
+    return 0;
 }
 
 ErrCode MaestroFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) {
     ViewableModel* model = document.GetModelHolder().model;
     std::string text;
-    if (!model || !WriteModelAsMaestro(*model, text)) return 1;
+    if (!model) return 1;
+    if (ErrCode err = WriteModelAsMaestro(*model, text)) return err;
     if (ErrCode err = WriteStringBytes(stream, text)) return err;
     return stream.Flush();
 }
@@ -51,6 +56,7 @@ ErrCode MaestroFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileI
                                                  std::u16string_view) {
     ViewableModel* model = document.GetModelHolder().model;
     std::string text;
-    if (!model || !WriteModelAsMaestro(*model, text)) return 1;
+    if (!model) return 1;
+    if (ErrCode err = WriteModelAsMaestro(*model, text)) return err;
     return SaveBytesToFile(file, text);
 }

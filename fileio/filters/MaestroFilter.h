@@ -26,6 +26,6 @@ public:
     const char* GetClassName() const override { return "MaestroFilter"; }
 };
 
-// The Maestro text of a model (CR LF line ends, as the filter saves it); false when the model gives no
+// The Maestro text of a model (CR LF line ends, as the filter saves it); 0, or 1 when the model gives no
 // macromolecule.
-bool WriteModelAsMaestro(ViewableModel& model, std::string& text);
+ErrCode WriteModelAsMaestro(ViewableModel& model, std::string& text);

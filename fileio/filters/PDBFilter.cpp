@@ -7,6 +7,7 @@
 #include "compat/text/Text.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/ModelBuildGuard.h"
+#include "fileio/filters/RecordText.h"
 #include "fileio/filters/SDFilter.h"
 #include "fileio/macromol/MacroMolImport.h"
 #include "fileio/macromol/PDBWriter.h"
@@ -80,14 +81,19 @@ ErrCode PDBFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
         return err;
     BioChainManager* chains = model->GetBioChainManager();
     const bool hasChains = chains && !chains->GetChains().empty();
+    std::vector<std::string> notes = import->GetNotes();
     // A structure without biopolymer chains is a small molecule: asked to type atoms, the bond orders come
     // from the bond lengths and every atom is typed by the model's own perception.
-    if (!hasChains) return TypeModelByPerception(*model, computeAtomTypes != 0, computeAtomTypes != 0);
+    if (!hasChains) {
+        const ErrCode err = TypeModelByPerception(*model, computeAtomTypes != 0, computeAtomTypes != 0);
+        if (!err) ShowMacroMolNotes(file, notes);
+        return err;
+    }
     if (computeAtomTypes) {
-        // A typing failure leaves the read standing: the steps after it still run.
+        // A typing failure leaves the read standing: the steps after it still run, and the user is told.
         ReportStatus(u"Detecting %APP% Atom Types ...");
         if (model->TypeAtomsFrom(0) != 0)
-            ReportStatus(u"The atom types could not be assigned; the atoms keep the types read.");
+            notes.push_back("the atom types could not be assigned; the atoms keep the types the file gives");
     }
     if (rectify) {
         ReportStatus(u"Add Hydrogen ...");
@@ -102,29 +108,41 @@ ErrCode PDBFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
     }
     model->GetDisplaySettings().hydrogenAtomDisplay = import->IsMacromolecule() ? 1 : 2;
     model->GetDisplaySettings().hydrogenBondDisplay = 1;
+    ShowMacroMolNotes(file, notes);
     return 0;
 }
 
-bool WriteModelAsMacroMolText(ViewableModel& model, std::string& text,
-                              void (*write)(ExMacroMol& tree, std::ostream& out)) {
+void ShowMacroMolNotes(const HVWFileInfo& file, const std::vector<std::string>& notes) {
+    ShowReadNotes("items", compat::text::ToUtf8(file.GetFileName()), notes);
+}
+
+ErrCode WriteModelAsMacroMolText(ViewableModel& model, std::string& text, MacroMolTextWriter write) {
     ReportStatus(u"Analyze data hierarchy ...");
     std::unique_ptr<VrxDocument> vrx = ConvertModelToVrx(model);
     ReportStatus(u"Build PDB data structure ...");
     VrxToMacroMol converter(vrx.get());
     if (!converter.GetResult()) {
         ReportStatus(u"");
-        return false;
+        return 1;
     }
     ReportStatus(u"Write file ...");
     std::ostringstream out;
-    write(*converter.GetResult(), out);
+    std::string error;
+    const bool written = write(*converter.GetResult(), out, error);
     ReportStatus(u"");
+    if (!written)
+        return SetErrorText(kErrCodeCustomMessage, "this model can not be saved in this format because " + error);
     text = out.str();
-    return true;
+    return 0;
 }
 
-bool WriteModelAsPDB(ViewableModel& model, std::string& text) {
-    return WriteModelAsMacroMolText(model, text, [](ExMacroMol& tree, std::ostream& out) { PDBWriter(out).Write(tree); });
+ErrCode WriteModelAsPDB(ViewableModel& model, std::string& text) {
+    return WriteModelAsMacroMolText(model, text, [](ExMacroMol& tree, std::ostream& out, std::string& error) {
+        PDBWriter writer(out);
+        if (writer.Write(tree)) return true;
+        error = writer.GetErrorText();
+        return false;
+    });
 }
 
 ErrCode PDBFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&,
@@ -132,6 +150,6 @@ ErrCode PDBFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo&
     ViewableModel* model = document.GetModelHolder().model;
     if (!model) return 1;
     std::string text;
-    if (!WriteModelAsPDB(*model, text)) return 1;
+    if (ErrCode err = WriteModelAsPDB(*model, text)) return err;
     return SaveBytesToFile(file, ToCRLF(text));
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "fileio/filters/CIFOrPDBFilter.h"
 
@@ -18,8 +19,9 @@ public:
     ErrCode OpenFile(HVWDocument& document, HVWFileInfo& file) override;
     ErrCode WriteRecord(ModelFileRecord&, HVWStorageRecord&) override { return 1; }
     ErrCode WriteDocumentDefault(HVWDocument&, HVWStorageRecord&) override { return 1; }
-    // 0 when written; 1 when there is nothing to write or the file cannot be created; the storage's error when
-    // a write or the close fails (the target is then left as it was).
+    // 0 when written; 1 when there is nothing to write or the file cannot be created; the stored error when a
+    // coordinate does not fit the format's columns; the storage's error when a write or the close fails (the
+    // target is then left as it was in every failure).
     ErrCode SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
                                       std::u16string_view tableFile) override;
     const char* GetClassName() const override { return "PDBFilter"; }
@@ -36,10 +38,16 @@ class ExMacroMol;
 ErrCode ReadMacroMolFile(HVWDocument& document, HVWFileInfo& file, const char* mimeType, bool bondProximate,
                          bool onlyFirstModel, std::unique_ptr<MacroMolImport>& import, ViewableModel*& model);
 
-// The text of a model through the macromolecule tree and a writer (LF line ends); false when the model gives
-// no macromolecule.
-bool WriteModelAsMacroMolText(ViewableModel& model, std::string& text,
-                              void (*write)(ExMacroMol& tree, std::ostream& out));
+// The reader's notes and what the filter left undone after a read that succeeded, in a warning box naming the
+// file; nothing when there are none.
+void ShowMacroMolNotes(const HVWFileInfo& file, const std::vector<std::string>& notes);
 
-// The PDB text of a model (LF line ends); false when the model gives no macromolecule.
-bool WriteModelAsPDB(ViewableModel& model, std::string& text);
+// Writes the tree to the stream; false with the reason in `error` when the tree cannot be written soundly.
+using MacroMolTextWriter = bool (*)(ExMacroMol& tree, std::ostream& out, std::string& error);
+
+// The text of a model through the macromolecule tree and a writer (LF line ends). 0; 1 when the model gives
+// no macromolecule; the stored error naming the reason when the writer refuses the tree.
+ErrCode WriteModelAsMacroMolText(ViewableModel& model, std::string& text, MacroMolTextWriter write);
+
+// The PDB text of a model (LF line ends), as WriteModelAsMacroMolText.
+ErrCode WriteModelAsPDB(ViewableModel& model, std::string& text);

@@ -275,7 +275,9 @@ ErrCode SaveRecordDocumentToFile(HVWFilter& filter, HVWDocument& document, HVWFi
 void ShowReadNotes(const std::string& items, const std::string& fileName, const std::vector<std::string>& notes) {
     if (notes.empty()) return;
     constexpr std::size_t kNamed = 10;
-    std::string text = std::to_string(notes.size()) + " " + items + " of the file";
+    // One item is named in the singular: "bonds" becomes "bond".
+    const std::string noun = notes.size() == 1 && items.size() > 1 && items.back() == 's' ? items.substr(0, items.size() - 1) : items;
+    std::string text = std::to_string(notes.size()) + " " + noun + " of the file";
     if (!fileName.empty()) text += " \"" + fileName + "\"";
     text += notes.size() == 1 ? " was read with a change: " : " were read with a change: ";
     for (std::size_t k = 0; k < notes.size() && k < kNamed; ++k) text += (k ? "; " : "") + notes[k];

@@ -148,7 +148,8 @@ ErrCode ReportCountTooLarge(int itemNounId, RecordTextLines& lines);
 ErrCode SupportTablePath(std::u16string_view tableName, std::string& path);
 
 // Shows what a read changed from what the file said ("3 bonds of the file "x" were read with a change:
-// ...", the first ten named) in a warning box, after a read that succeeded; nothing when there is nothing.
+// ...", the first ten named; "1 bond ..." for one) in a warning box, after a read that succeeded; nothing
+// when there is nothing.
 void ShowReadNotes(const std::string& items, const std::string& fileName, const std::vector<std::string>& notes);
 
 // Saves the document through the filter's record writer: written into memory with the file's name as the

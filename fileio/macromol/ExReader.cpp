@@ -74,6 +74,12 @@ bool ExReader::ReadLine(std::string& out) {
     return true;
 }
 
+void ExReader::AddNote(const std::string& text) {
+    const std::string line = hv::IntToString(lineNumber);
+    messageLog += "Line " + line + ": " + text + "\n";
+    notes.push_back("line " + line + ": " + text);
+}
+
 std::string ExReader::GetErrorText() const {
     if (errorText.empty()) return {};
     return "Line " + hv::IntToString(lineNumber) + ": " + errorText;

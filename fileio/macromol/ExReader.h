@@ -7,6 +7,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fileio/coreio/vrtMkmolRead.h"
 #include "fileio/macromol/ExMacroMol.h"
@@ -38,9 +39,15 @@ public:
     // "Line <n>: <reason>", or empty when nothing failed.
     std::string GetErrorText() const;
     std::string GetMessageLog() const { return messageLog; }
+    // The warnings the user is shown: what the read left out or changed of what the file says, each with
+    // its line ("line 40: ..."). The log holds them too.
+    const std::vector<std::string>& GetNotes() const { return notes; }
     int GetLineNumber() const { return lineNumber; }
 
 protected:
+    // Adds "line <n>: <text>" to the notes and "Line <n>: <text>" to the log.
+    void AddNote(const std::string& text);
+
     // '\n' or '\r', or 0 when neither ends a line within the first maxLine + 1 characters.
     char DetectLineEnding();
 
@@ -48,6 +55,7 @@ protected:
     int lineNumber = 0;
     std::string errorText;
     std::string messageLog;
+    std::vector<std::string> notes;
     IOStateBackup guard;
     ExMacroMol* target = nullptr;
     char lineEnd = '\n';

@@ -47,6 +47,7 @@ MacroMolImport::MacroMolImport(std::istream& input, const std::string& mimeType,
         return;
     std::unique_ptr<ExMacroMol> molecule = reader->ReadMacroMol();
     messageLog = reader->GetMessageLog();
+    notes = reader->GetNotes();
     if (!molecule) {
         errorText = reader->GetErrorText();
         return;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fileio/macromol/ExMacroMol.h"
 
@@ -35,8 +36,9 @@ public:
     // False when the file holds residues of the tables but no secondary structure: the model then builds
     // no biopolymer chains from the document.
     bool ChainBuildingRequested() const { return chainBuilding; }
-    // The reader's warnings.
+    // The reader's warnings, and those of them the user is shown.
     const std::string& GetMessageLog() const { return messageLog; }
+    const std::vector<std::string>& GetNotes() const { return notes; }
 
     std::string errorText;
 
@@ -62,6 +64,7 @@ private:
     bool chainBuilding = true;
     bool statusGiven = false;
     std::string messageLog;
+    std::vector<std::string> notes;
     VrxFragment* solvent = nullptr; // owned by `solventOwner` until it is added
     std::unique_ptr<VrxFragment> solventOwner;
 };

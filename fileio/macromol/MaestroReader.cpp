@@ -151,22 +151,22 @@ bool MaestroReader::ReadFailed() {
     return false;
 }
 
-void MaestroReader::Warn(const std::string& text) {
-    messageLog += "Line " + hv::IntToString(lineNumber) + ": " + text + "\n";
-}
-
-bool MaestroReader::FindBlock(const char* name) {
+bool MaestroReader::FindBlock(const char* name, const char* passed) {
     const std::int32_t start = depth;
-    const std::size_t length = std::char_traits<char>::length(name);
+    const auto begins = [](std::string_view line, const char* word) {
+        const std::size_t length = std::char_traits<char>::length(word);
+        std::size_t first = 0;
+        while (first < line.size() && IsBlankOrTab(line[first])) ++first;
+        return first < line.size() && line.size() - first >= length &&
+               hv::EqualsText(line.substr(first, length), word, false);
+    };
     std::string line;
     while (!AtEnd()) {
         if (!ReadLine(line)) return ReadFailed();
         if (lastBrace == '{' && depth == start + 1) {
-            std::size_t first = 0;
-            while (first < line.size() && IsBlankOrTab(line[first])) ++first;
-            if (first < line.size() && line.size() - first >= length &&
-                hv::EqualsText(std::string_view(line).substr(first, length), name, false))
-                return true;
+            if (begins(line, name)) return true;
+            if (passed && begins(line, passed))
+                AddNote(std::string("the ") + passed + " block comes before the atom block; its entries are left out");
         }
         if (depth < start) return false;
     }
@@ -197,14 +197,14 @@ ExMacroMol* MaestroReader::Read(ExMacroMol* into) {
         auto* table = into->Add(std::make_unique<ExMacroMol>());
         table->number = i;
         if (!ReadHeader(*table)) return nullptr;
-        if (!FindBlock("m_atom")) {
+        if (!FindBlock("m_atom", "m_bond")) {
             errorText = "Cannot find atom entry!";
             return nullptr;
         }
         if (!ReadAtoms(*table)) return nullptr;
         if (FindBlock("m_bond") && !ReadBonds(*table)) return nullptr;
         SkipToDepth(level);
-        if (AtEnd() && depth > 0) Warn("the file ends inside connection table " + hv::IntToString(i));
+        if (AtEnd() && depth > 0) AddNote("the file ends inside connection table " + hv::IntToString(i));
         MarkChainBreaks(*table);
         if (!FindBlock("f_m_ct")) return into;
     }
@@ -333,6 +333,17 @@ bool MaestroReader::ReadAtoms(ExMacroMol& table) {
         const RowRead next = NextRow(level, n, fields);
         if (next == RowRead::Failed) return false;
         if (next == RowRead::End) break;
+        // Bonds name atoms by the index of the first column: a row without one, or with one given before,
+        // would join bonds to the wrong atom.
+        int index = 0;
+        if (IsNoValue(fields[0]) || !hv::TryParseInt(fields[0], &index)) {
+            errorText = "the atom row has no atom index (\"" + fields[0] + "\")";
+            return false;
+        }
+        if (atomsByIndex.count(index)) {
+            errorText = "the atom index " + hv::IntToString(index) + " is given twice";
+            return false;
+        }
         for (int p : at)
             if (IsNoValue(fields[static_cast<std::size_t>(p)])) fields[static_cast<std::size_t>(p)].clear();
         const auto field = [&](AtomColumn c) -> const std::string& { return fields[static_cast<std::size_t>(at[c])]; };
@@ -349,7 +360,7 @@ bool MaestroReader::ReadAtoms(ExMacroMol& table) {
                 std::make_unique<ExGroup>(StandardResidueName(hv::Trim(field(kResidueName))), number, insertion));
 
         auto* atom = residue->Add(std::make_unique<ExAtom>());
-        atom->number = hv::ParseIntStr(fields[0]);
+        atom->number = index;
         const std::string& atomName = field(kAtomName);
         if (atomName.find_first_not_of(" \t") != std::string::npos) atom->name = atomName;
         atom->core->m_type = hv::ParseIntStr(field(kElement));
@@ -407,12 +418,12 @@ bool MaestroReader::ReadBonds(ExMacroMol& table) {
         const std::int32_t order = hv::ParseIntStr(fields[static_cast<std::size_t>(at[2])]);
         auto first = atomsByIndex.find(a), second = atomsByIndex.find(b);
         if (first == atomsByIndex.end() || second == atomsByIndex.end()) {
-            Warn("the bond " + fields[0] + " names atom " + hv::IntToString(first == atomsByIndex.end() ? a : b) +
-                 ", which the table does not have");
+            AddNote("the bond " + fields[0] + " names atom " + hv::IntToString(first == atomsByIndex.end() ? a : b) +
+                 ", which the table does not have; it is left out");
             continue;
         }
         if (a == b) {
-            Warn("the bond " + fields[0] + " joins atom " + hv::IntToString(a) + " to itself");
+            AddNote("the bond " + fields[0] + " joins atom " + hv::IntToString(a) + " to itself; it is left out");
             continue;
         }
         ExAtom* atomA = first->second;

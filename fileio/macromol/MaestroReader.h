@@ -40,7 +40,8 @@ private:
     enum class RowRead { Row, End, Failed };
 
     bool AtEnd() const { return stream.eof(); }
-    bool FindBlock(const char* name);
+    // With `passed`, a block of that name met on the way is noted as left out.
+    bool FindBlock(const char* name, const char* passed = nullptr);
     void SkipToDepth(std::int32_t level);
     bool ReadHeader(ExMacroMol& table);
     bool ReadColumnNames(std::vector<std::string>& names, ListEnd& end);
@@ -55,7 +56,6 @@ private:
     // naming it, when a required column is not in the list or a line cannot be read.
     bool ReadBlockColumns(const char* const* required, std::size_t count, const char* block,
                           std::vector<std::string>& names, std::vector<int>& positions, ListEnd& end);
-    void Warn(const std::string& text);
     // Sets the error text of a failed line read (saying so when the line was too long); false.
     bool ReadFailed();
 

@@ -162,6 +162,18 @@ bool PDBReadState::MakeConectBonds(int a, int b) {
     return made;
 }
 
+bool PDBReadState::HoldsPair(int a, int b) const {
+    for (const auto& t : tables)
+        if (t->serials.count(a) && t->serials.count(b)) return true;
+    return false;
+}
+
+bool PDBReadState::HoldsSerial(int a) const {
+    for (const auto& t : tables)
+        if (t->serials.count(a)) return true;
+    return false;
+}
+
 bool PDBReadState::IsBonded(const ExGroup* of, const ExAtom* a, const ExAtom* b) const {
     const ModelTables* t = TablesOf(of);
     return t && t->bonded.count(BondedPairKey(a->number, b->number)) != 0;
@@ -179,10 +191,12 @@ int PDBReader::ElementNumberFromSymbol(std::string_view symbol) {
 
 int PDBReader::DeduceElement(const std::string& atomName, const std::string& elementField, bool hetero,
                              const std::string& residueName) {
-    if (residueName == "CAL" || atomName == " CAL") return ElementNumberFromSymbol("Ca");
     const std::string field = TrimBlanks(elementField);
-    if (field.size() == 1 || field.size() == 2)
-        if (const int z = ElementNumberFromSymbol(field)) return z;
+    // Old files name calcium CAL; an element field that names an element says otherwise (a carbon " CAL"
+    // of a ligand).
+    const int named = field.size() == 1 || field.size() == 2 ? ElementNumberFromSymbol(field) : 0;
+    if ((residueName == "CAL" || atomName == " CAL") && !named) return ElementNumberFromSymbol("Ca");
+    if (named) return named;
     if (hetero) return 0;
     const char c13 = atomName[0], c14 = atomName[1], c15 = atomName[2], c16 = atomName[3];
     if (c14 == 'Q' && (field.empty() || (field.size() > 1 && field[1] == 'Q'))) return 0;
@@ -283,8 +297,15 @@ void PDBReader::ReadConect(const std::string& line) {
     for (std::size_t column = 12; column <= 52; column += 5) {
         const int partner = IntField(line, column, column + 4);
         if (partner == 0) break;
-        if (!state->MakeConectBonds(first, partner))
-            AddMessage("Cannot create bond between: " + hv::IntToString(first) + "-" + hv::IntToString(partner));
+        if (state->MakeConectBonds(first, partner)) continue;
+        AddMessage("Cannot create bond between: " + hv::IntToString(first) + "-" + hv::IntToString(partner));
+        // A pair listed from both ends is bonded already; a pair without atoms is a bond lost.
+        if (state->HoldsPair(first, partner)) continue;
+        const std::string pair = hv::IntToString(first) + "-" + hv::IntToString(partner);
+        const int missing = state->HoldsSerial(first) ? partner : first;
+        AddNote("the CONECT bond " + pair + " is left out: " +
+                (state->HoldsSerial(missing) ? "its atoms lie in different models"
+                                             : "no atom has serial " + hv::IntToString(missing)));
     }
 }
 

@@ -53,6 +53,9 @@ public:
     void EndChain() { chain = nullptr, residue = nullptr; }
     void RegisterAtom(ExAtom* atom);
     bool MakeConectBonds(int a, int b);
+    // Whether one model holds atoms of both serial numbers.
+    bool HoldsPair(int a, int b) const;
+    bool HoldsSerial(int a) const;
     bool IsBonded(const ExGroup* model, const ExAtom* a, const ExAtom* b) const;
 
 private:

@@ -96,6 +96,13 @@ bool PDBReader::BondResidueByTemplate(ExGroup& residue, ExGroup& model) {
             return false;
         }
     }
+    // The second carboxyl oxygen of a chain's last residue, which the templates leave out.
+    if (!nucleotide) {
+        ExAtom* c = FindTemplateAtom(keys, "C  ");
+        auto oxt = keys.find("OXT");
+        if (c && oxt != keys.end() && !state->IsBonded(&model, c, oxt->second))
+            residue.AddChild(new ExBond(c, oxt->second, 1));
+    }
     for (ExAtom* h : hydrogens) {
         const std::string suffix = h->name.size() >= 4 ? h->name.substr(2, 2) : std::string("  ");
         ExAtom* parentAtom = nullptr;

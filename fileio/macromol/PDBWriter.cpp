@@ -35,6 +35,7 @@ void PDBWriter::Line(const std::string& text) { WriteRecordLine(stream, text); }
 
 bool PDBWriter::Write(ExMacroMol& molecule) {
     helixCounter = strandCounter = serialCounter = 0;
+    errorText.clear();
     heteroAtoms.clear();
     conect.clear();
     Line("REMARK   This PDB file is created by HV Veranth.");
@@ -52,7 +53,12 @@ bool PDBWriter::Write(ExMacroMol& molecule) {
     WriteConect();
     Line("END");
     stream.flush();
-    return static_cast<bool>(stream);
+    if (!errorText.empty()) return false;
+    if (!stream) {
+        errorText = "the text could not be written";
+        return false;
+    }
+    return true;
 }
 
 void PDBWriter::WriteSeqres(ExGroup& group) {
@@ -180,9 +186,16 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
             line += Right(residueNumber, 4);
             line += insertion == 0 ? ' ' : insertion; // the insertion code keeps 52 and 52A apart
             line += "   ";
-            line += Right(hv::DoubleToString(p.x, "%.3f"), 8);
-            line += Right(hv::DoubleToString(p.y, "%.3f"), 8);
-            line += Right(hv::DoubleToString(p.z, "%.3f"), 8);
+            for (const double v : {p.x, p.y, p.z}) {
+                const std::string text = hv::DoubleToString(v, "%.3f");
+                // A longer number would shift the rest of the record, and the file would read back wrong.
+                if (text.size() > 8 && errorText.empty())
+                    errorText = "the atom \"" + hv::Trim(atom->name) + "\" of residue " + group.name +
+                                (residueNumber.empty() ? "" : " " + residueNumber) +
+                                (chain == ' ' ? "" : " of chain " + std::string(1, chain)) + " lies at " + text +
+                                ", which the 8 columns of a PDB coordinate cannot hold (-999.999 to 9999.999)";
+                line += Right(text, 8);
+            }
             line += std::string(22, ' ');
             line += Right(symbol == "?" ? std::string() : symbol, 2);
             Line(line);

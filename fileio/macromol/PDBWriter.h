@@ -16,8 +16,10 @@ class PDBWriter {
 public:
     explicit PDBWriter(std::ostream& output) : stream(output) {}
 
-    // Writes the whole file; false when the stream failed on the way.
+    // Writes the whole file; false, with the reason in GetErrorText, when a coordinate does not fit its
+    // columns or the stream failed on the way (what was written is then not a sound file).
     bool Write(ExMacroMol& molecule);
+    const std::string& GetErrorText() const { return errorText; }
 
 private:
     struct Segment {
@@ -44,4 +46,5 @@ private:
     std::set<const ExAtom*> heteroAtoms;
     std::map<int, std::vector<int>> conect;
     int serialCounter = 0;
+    std::string errorText;
 };

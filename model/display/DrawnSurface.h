@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "hvutil/Point3D.h"
@@ -21,6 +22,28 @@ template <typename T> class MatrixTemplate3D;
 class Compound;
 class SurfaceMesh;
 class ViewableModel;
+
+// What a document keeps of a surface's settings (the XML model format): visibility, grid resolution, display
+// mode (0 hidden, 1 shown, 2 solid, 3 wire mesh, 4 dots, 5 translucent), the two colours (colour values, red
+// in the low byte), the colour mapping with the atom property it maps (mode 6) and its spectrum and range,
+// the contour value, opacity, specular value and probe radius.
+struct SurfaceSettings {
+    bool visible = false;
+    std::int32_t resolution = 30;
+    std::int32_t displayMode = 2;
+    std::uint32_t color = 0xFFFFFF;
+    std::uint32_t secondColor = 0xFF0000;
+    std::int32_t colorMapping = 0;
+    std::string propertyName;
+    std::string propertySource;
+    std::int32_t spectrum = 1;
+    double rangeLow = -1.0;
+    double rangeHigh = 1.0;
+    double contour = 0.01;
+    double opacity = 0.4;
+    double specular = 1.0;
+    double probeRadius = 1.4;
+};
 
 class DrawnSurface {
 public:
@@ -60,6 +83,19 @@ public:
         (void)index;
         return nullptr;
     }
+
+    // The settings as a document keeps them; false (nothing filled) for a surface that keeps none.
+    virtual bool GetSettings(SurfaceSettings& settings) const {
+        (void)settings;
+        return false;
+    }
+    // Takes the settings as read from a document: no undo, nothing computed.
+    virtual void StoreSettings(const SurfaceSettings& settings) { (void)settings; }
+    // Empties the surface for a mesh read from a document and returns the mesh to fill; null for a surface
+    // that keeps no mesh of its own.
+    virtual SurfaceMesh* ResetForStoredMesh() { return nullptr; }
+    // Marks the geometry and colours as computed (a mesh read from a document) or stale, computing nothing.
+    virtual void MarkComputed(bool computed) { (void)computed; }
 
     std::int32_t recomputeRequests = 0;
 };

@@ -37,6 +37,16 @@ class OrbitalSurface;
 class SimpleModel;
 class SpinDensitySurface;
 
+// The values of a calculation on a regular grid as a document carries them: the points along each axis, the
+// grid's extent along each axis and its origin (Angstrom), and one value per point.
+struct SurfaceGridValues {
+    std::int32_t points[3] = {0, 0, 0};
+    Point3D extent;
+    Point3D origin;
+    std::vector<double> values;
+    bool HasPoints() const { return points[0] > 0 && points[1] > 0 && points[2] > 0; }
+};
+
 // The four grid surfaces of one result, made by the surfaces module. The neutral set has none.
 class ESCalcSurfaces {
 public:
@@ -61,6 +71,26 @@ public:
     }
     virtual bool SelectOrbital(std::int32_t index, bool redisplay) {
         (void)index, (void)redisplay;
+        return false;
+    }
+    // An entry as SetOrbitalEntry left it; false outside the list. The selected entry, -1 for none.
+    virtual bool GetOrbitalEntry(std::int32_t index, std::string& label, std::int32_t& type, double& energy) const {
+        (void)index, (void)label, (void)type, (void)energy;
+        return false;
+    }
+    virtual std::int32_t GetSelectedOrbital() const { return -1; }
+    // The orbital mapped onto the charge-density surface.
+    virtual std::int32_t GetMappedOrbital() const { return 0; }
+    virtual void SetMappedOrbital(std::int32_t index) { (void)index; }
+    // The grid of surface `kind` (ESCalcResults::SurfaceKind), for the orbital surface that of orbital
+    // `orbital`: LoadGrid takes a grid read from a document (false when the set keeps none), GetGrid gives
+    // it (false when there is none).
+    virtual bool LoadGrid(std::int32_t kind, std::int32_t orbital, const SurfaceGridValues& grid) {
+        (void)kind, (void)orbital, (void)grid;
+        return false;
+    }
+    virtual bool GetGrid(std::int32_t kind, std::int32_t orbital, SurfaceGridValues& grid) const {
+        (void)kind, (void)orbital, (void)grid;
         return false;
     }
     // Gives every surface the grid box (origin and extent, Angstrom).

@@ -207,10 +207,19 @@ protected:
 };
 
 TEST_F(CIFFilterTest, ReadsTheEntryAsGemmiDoes) {
-    const std::vector<GemmiAtom> expected = ParseTable(fileiotest::ReadFile(fileiotest::DataPath("fileio/cif/6c83_cut.gemmi.tsv")));
-    ASSERT_EQ(expected.size(), 108u);
-    // Without type symbols the elements come from the names by the PDB rules: CA stays carbon.
-    for (const char* name : {"fileio/cif/6c83_cut.cif", "fileio/cif/6c83_cut_no_symbols.cif"}) {
+    struct Entry {
+        const char* file;
+        const char* table;
+        std::size_t atoms;
+    };
+    // Without type symbols the elements come from the names by the PDB rules: CA stays carbon. 5dpv.cif is
+    // a whole entry.
+    const Entry entries[] = {{"fileio/cif/6c83_cut.cif", "fileio/cif/6c83_cut.gemmi.tsv", 108},
+                             {"fileio/cif/6c83_cut_no_symbols.cif", "fileio/cif/6c83_cut.gemmi.tsv", 108},
+                             {"fileio/cif/5dpv.cif", "fileio/cif/5dpv.gemmi.tsv", 2214}};
+    for (const auto& [name, tableName, atoms] : entries) {
+        const std::vector<GemmiAtom> expected = ParseTable(fileiotest::ReadFile(fileiotest::DataPath(tableName)));
+        ASSERT_EQ(expected.size(), atoms);
         HVWDocument document;
         ASSERT_EQ(Open(document, fileiotest::DataPath(name)), 0) << GetStoredError().text;
         const std::vector<GemmiAtom> got = Atoms(*document.GetModelHolder().model);

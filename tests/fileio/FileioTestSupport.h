@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -181,6 +185,59 @@ inline bool RunPython(const std::string& script, const std::string& input, std::
     const bool ran = ok && RunPeer(std::string("/usr/bin/python3 ") + path, input, output);
     ::unlink(path);
     return ran;
+}
+
+// While it lives, no file of the process grows beyond `bytes`: a write past it fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+// A file that does not read, opened into a document holding the model of `good`, leaves that model as it was.
+inline void ExpectFailedOpenLeavesTheModel(HVWFilter& filter, const std::string& good, const std::string& bad) {
+    HVWDocument loaded;
+    ASSERT_EQ(OpenFileWith(filter, loaded, good), 0);
+    const std::vector<std::string> before = SortedPositions(*loaded.GetModelHolder().model);
+    EXPECT_NE(OpenFileWith(filter, loaded, bad), 0);
+    EXPECT_EQ(SortedPositions(*loaded.GetModelHolder().model), before) << "a model there is left as it was";
+    loaded.Close();
+}
+
+// Saves that cannot be written, onto a full disk and onto a folder's path, fail and leave the target as it
+// was, with no file beside it in `folder` (empty before).
+inline void ExpectFailedSavesLeaveTheTarget(HVWFilter& filter, HVWDocument& document, const std::string& folder,
+                                            const std::string& name) {
+    const std::string target = folder + "/" + name;
+    std::ofstream(target) << "old contents";
+    {
+        FileSizeLimit full(64);
+        EXPECT_NE(SaveFileWith(filter, document, target), 0) << "a full disk";
+    }
+    EXPECT_EQ(ReadFile(target), "old contents");
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u) << "no file left beside the target";
+    std::filesystem::remove(target);
+    std::filesystem::create_directory(target);
+    EXPECT_NE(SaveFileWith(filter, document, target), 0) << "a folder in the target's place";
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    std::filesystem::remove(target);
 }
 
 } // namespace fileiotest

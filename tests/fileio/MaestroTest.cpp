@@ -14,6 +14,7 @@
 
 #include "chemcore/mkCoreInstall.h"
 #include "compat/text/Text.h"
+#include "compat/ui/HeadlessBackend.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/HVWFilter.h"
 #include "fileio/filters/MaestroFilter.h"
@@ -358,6 +359,13 @@ TEST(MaestroReader, FailuresNameTheirLine) {
         {"a bond column missing", badBondColumns, "The bond block has no column i_m_order"},
         {"bond block first", bondFirst, "", 1},
         {"a bond to a missing atom", Table("", {Row(1, 6, "A", 1)}, {"1 1 9 1", "2 1 1 1"}), "", 1},
+        // Bonds name atoms by their index: a row without one, or with one given before, fails.
+        {"a duplicate atom index", Table("", {Row(1, 6, "A", 1), Row(1, 6, "A", 2)}),
+         "Line 17: the atom index 1 is given twice"},
+        {"an atom index of no value", Table("", {"<>" + Row(1, 6, "A", 1).substr(1)}),
+         "Line 16: the atom row has no atom index (\"<>\")"},
+        {"an atom index that is no number", Table("", {"x" + Row(1, 6, "A", 1).substr(1)}),
+         "Line 16: the atom row has no atom index (\"x\")"},
         {"a line over a megabyte", Table("", {Row(1, 6, "A", 1) + std::string(MaestroReader::kMaxMaestroLine, ' ')}),
          "Line 16: Read failed: the line is longer than 1048576 characters"},
     };
@@ -376,6 +384,9 @@ TEST(MaestroReader, FailuresNameTheirLine) {
     ASSERT_TRUE(bondFirstRead.tree);
     EXPECT_EQ(AtomsByIndex(*Tables(*bondFirstRead.tree)[0]).size(), 2u);
     EXPECT_TRUE(BondSet(*Tables(*bondFirstRead.tree)[0]).empty()) << "a bond block before the atoms is lost";
+    EXPECT_NE(bondFirstRead.log.find("Line 3: the m_bond block comes before the atom block; its entries are left out"),
+              std::string::npos)
+        << bondFirstRead.log;
     const ReadResult dangling = ReadText(Table("", {Row(1, 6, "A", 1)}, {"1 1 9 1", "2 1 1 1"}));
     ASSERT_TRUE(dangling.tree);
     EXPECT_TRUE(BondSet(*Tables(*dangling.tree)[0]).empty());
@@ -697,9 +708,25 @@ TEST_F(MaestroFilterTest, FailuresNameTheLineAndLeaveNoModel) {
         EXPECT_EQ(GetStoredError().code, 9987);
         EXPECT_EQ(GetStoredError().text, c.message);
         EXPECT_FALSE(document.GetModelHolder().model);
+        fileiotest::ExpectFailedOpenLeavesTheModel(*filter, kFixture, path);
     }
     HVWDocument empty;
     EXPECT_EQ(Save(empty, files_ + "/empty.mae"), 1);
+    // A bond to an atom the table lacks is left out and named once the file is read; saves that cannot be
+    // written fail and leave the target.
+    const std::string dangling = files_ + "/dangling.mae";
+    std::ofstream(dangling, std::ios::binary) << Table("", {Row(1, 6, "A", 1)}, {"1 1 9 1"});
+    compat::ui::Headless().Reset();
+    HVWDocument read;
+    ASSERT_EQ(Open(read, dangling), 0) << GetStoredError().text;
+    ASSERT_EQ(compat::ui::Headless().messageBoxes.size(), 1u);
+    const std::string shown = compat::text::Narrow(compat::ui::Headless().messageBoxes[0].request.text);
+    EXPECT_EQ(shown.rfind("1 item of the file \"dangling.mae\" was read with a change: line ", 0), 0u) << shown;
+    EXPECT_NE(shown.find(": the bond 1 names atom 9, which the table does not have; it is left out"), std::string::npos)
+        << shown;
+    std::filesystem::create_directory(files_ + "/saves");
+    fileiotest::ExpectFailedSavesLeaveTheTarget(*filter, read, files_ + "/saves", "out.mae");
+    read.Close();
     // Reading from memory is not offered: the filter has no record reader.
     HVWDocument document;
     ASSERT_EQ(NewPartModelForView(&document), 0);

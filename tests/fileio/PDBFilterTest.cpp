@@ -8,18 +8,23 @@
 
 #include "chemcore/mkCoreInstall.h"
 #include "compat/text/Text.h"
+#include "compat/ui/HeadlessBackend.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "fileio/HVWFilter.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/filters/PDBFilter.h"
 #include "fileio/filters/VrxMLFilter.h"
+#include "hvutil/TextUtil.h"
 #include "model/containers/PartModel.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/groups/BioChainManager.h"
+#include "model/groups/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "platform/FileIO.h"
+#include "platform/RegistryTool.h"
+#include "compat/ui/Dialog.h"
 #include "tests/fileio/FileioTestSupport.h"
 #include "tests/support/ScratchRegistry.h"
 
@@ -46,6 +51,22 @@ protected:
     ErrCode Open(HVWDocument& document, const std::string& path) { return fileiotest::OpenFileWith(*filter, document, path); }
     ErrCode Save(HVWDocument& document, const std::string& path) { return fileiotest::SaveFileWith(*filter, document, path); }
     static std::vector<std::string> Positions(const ViewableModel& model) { return fileiotest::SortedPositions(model); }
+    // "residue label atom name" of every atom, sorted; backbone atoms under their residue.
+    static std::vector<std::string> Residues(const ViewableModel& model) {
+        std::vector<std::string> out;
+        for (const Atom* a : model.GetAtoms()) {
+            const ModelGroup* g = a->GetParent();
+            if (g && g->GetName() == "Backbone") g = g->GetParent();
+            out.push_back((g ? g->GetName() + " " + g->GetLabel() : std::string("-")) + " " + a->nameText);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static std::vector<std::string> Shown() {
+        std::vector<std::string> texts;
+        for (const auto& box : compat::ui::Headless().messageBoxes) texts.push_back(compat::text::Narrow(box.request.text));
+        return texts;
+    }
     PDBFilter* filter = nullptr;
     std::string files_;
 };
@@ -86,12 +107,20 @@ TEST_F(PDBFilterTest, ReadsModelsAndSavesThemBack) {
 }
 
 // A protein with secondary structure gets its chains and the protein display: cartoons, polar hydrogens.
-// With atom typing asked for, whether or not the typing succeeds, the protein display still follows.
+// With atom typing asked for, whether or not the typing succeeds, the protein display still follows; a
+// typing that fails (no typer is installed here) is named in a warning.
 TEST_F(PDBFilterTest, AProteinGetsChainsAndCartoons) {
     for (int typing : {0, 1}) {
         filter->computeAtomTypes = typing;
+        compat::ui::Headless().Reset();
         HVWDocument document;
         ASSERT_EQ(Open(document, fileiotest::SamplePath("5dpv.pdb")), 0) << GetStoredError().text;
+        if (typing)
+            EXPECT_EQ(Shown(), (std::vector<std::string>{"1 item of the file \"5dpv.pdb\" was read with a change: the "
+                                                         "atom types could not be assigned; the atoms keep the types "
+                                                         "the file gives"}));
+        else
+            EXPECT_TRUE(Shown().empty()) << "CONECT pairs listed from both ends are no loss";
         ViewableModel* model = document.GetModelHolder().model;
         ASSERT_TRUE(model);
         EXPECT_EQ(model->GetAtoms().size(), 2214u);
@@ -112,8 +141,8 @@ TEST_F(PDBFilterTest, AProteinGetsChainsAndCartoons) {
     filter->computeAtomTypes = 0;
 }
 
-// A protein read from PDB, saved in the XML model format and read again is the same model; xmllint takes the
-// file as well-formed XML.
+// A protein read from PDB, saved in the XML model format and read again is the same model (atoms, bonds,
+// residues with their numbers, chains); xmllint takes the file as well-formed XML.
 TEST_F(PDBFilterTest, AProteinThroughTheXMLModelFormat) {
     HVWDocument document;
     ASSERT_EQ(Open(document, fileiotest::SamplePath("5dpv.pdb")), 0) << GetStoredError().text;
@@ -128,10 +157,91 @@ TEST_F(PDBFilterTest, AProteinThroughTheXMLModelFormat) {
     HVWMemIO io;
     io.BeginRead(text);
     ASSERT_EQ(xml.ReadModel(*again.GetModelHolder().model, *io.GetStorage(), nullptr), 0) << GetStoredError().text;
-    EXPECT_EQ(Positions(*again.GetModelHolder().model), Positions(*document.GetModelHolder().model));
-    EXPECT_EQ(again.GetModelHolder().model->GetBonds().size(), document.GetModelHolder().model->GetBonds().size());
+    ViewableModel& first = *document.GetModelHolder().model;
+    ViewableModel& second = *again.GetModelHolder().model;
+    EXPECT_EQ(Positions(second), Positions(first));
+    EXPECT_EQ(second.GetBonds().size(), first.GetBonds().size());
+    EXPECT_EQ(Residues(second), Residues(first));
+    ASSERT_TRUE(second.GetBioChainManager());
+    // The chains are perceived from the residue groups on demand, as drawing does.
+    second.GetBioChainManager()->BuildBiopolymers();
+    EXPECT_EQ(second.GetBioChainManager()->GetChains().size(), first.GetBioChainManager()->GetChains().size());
     document.Close();
     again.Close();
+}
+
+// A CONECT bond whose atom is missing is left out and named with its line once the file is read.
+TEST_F(PDBFilterTest, BondsLeftOutAreNamed) {
+    const std::string path = files_ + "/conect.pdb";
+    std::ofstream(path, std::ios::binary)
+        << "HETATM    1  C1  LIG     1       0.000   0.000   0.000                       C\n"
+           "HETATM    2  O1  LIG     1       1.200   0.000   0.000                       O\n"
+           "CONECT    1    2\nCONECT    2    1\nCONECT    1   99\nEND\n";
+    compat::ui::Headless().Reset();
+    HVWDocument document;
+    ASSERT_EQ(Open(document, path), 0) << GetStoredError().text;
+    EXPECT_EQ(document.GetModelHolder().model->GetBonds().size(), 1u);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"1 item of the file \"conect.pdb\" was read with a change: line 5: the "
+                                                 "CONECT bond 1-99 is left out: no atom has serial 99"}));
+    document.Close();
+}
+
+// A coordinate beyond the format's eight columns refuses the save with the atom named; a full disk and a
+// folder in the target's place fail; the target is left as it was.
+TEST_F(PDBFilterTest, SavesThatCannotBeWrittenFailAndLeaveTheTarget) {
+    HVWDocument document;
+    ASSERT_EQ(Open(document, fileiotest::DataPath("fileio/pdb/two_models.pdb")), 0);
+    fileiotest::ExpectFailedSavesLeaveTheTarget(*filter, document, files_, "out.pdb");
+    ViewableModel* model = document.GetModelHolder().model;
+    Atom* atom = model->GetAtom(0);
+    atom->SetXYZ(Point3D(-1000.0, 0, 0));
+    const std::string path = files_ + "/far.pdb";
+    std::ofstream(path) << "old contents";
+    EXPECT_EQ(Save(document, path), kErrStored);
+    EXPECT_NE(GetStoredError().text.find("this model can not be saved in this format because the atom \"" +
+                                         hv::Trim(atom->nameText) + "\""),
+              std::string::npos)
+        << GetStoredError().text;
+    EXPECT_NE(GetStoredError().text.find(" lies at -1000.000, which the 8 columns of a PDB coordinate cannot hold"),
+              std::string::npos)
+        << GetStoredError().text;
+    EXPECT_EQ(fileiotest::ReadFile(path), "old contents");
+    document.Close();
+}
+
+// The four options come from the filter's registry section (a value of another type is passed over) and
+// travel to and from the open dialog's panel; saving offers no panel.
+TEST_F(PDBFilterTest, OptionsLoadFromTheFilterSectionAndThePanel) {
+    {
+        RegistryTool store(false, {}, {});
+        ASSERT_TRUE(store.OpenSection(u"FileDialog\\Protein Data Bank", false));
+        store.WriteDWord(u"Only First Model", 1);
+        store.WriteDWord(u"Recitity", 1);
+        store.WriteString(u"Auto Bond Proximate", u"1");
+    }
+    PDBFilter configured;
+    EXPECT_EQ(configured.onlyFirstModel, 1);
+    EXPECT_EQ(configured.rectify, 1);
+    EXPECT_EQ(configured.autoBondProximate, 0) << "a text value is not a flag";
+    EXPECT_EQ(configured.computeAtomTypes, 0);
+    EXPECT_EQ(configured.GetOptionsDialogId(true), 754);
+    EXPECT_EQ(configured.GetOptionsDialogId(false), 0);
+    compat::ui::Dialog panel(754, 0);
+    for (int id : {1167, 1168, 1169, 1170}) {
+        panel.controls.push_back({});
+        panel.controls.back().id = id;
+    }
+    FilterOptionExchange toPanel{panel, false};
+    configured.ExchangeOptions(toPanel, true);
+    EXPECT_FALSE(panel.FindControl(1167)->checked);
+    EXPECT_TRUE(panel.FindControl(1169)->checked);
+    EXPECT_TRUE(panel.FindControl(1170)->checked);
+    panel.FindControl(1167)->checked = true;
+    panel.FindControl(1170)->checked = false;
+    FilterOptionExchange fromPanel{panel, true};
+    configured.ExchangeOptions(fromPanel, true);
+    EXPECT_EQ(configured.autoBondProximate, 1);
+    EXPECT_EQ(configured.onlyFirstModel, 0);
 }
 
 TEST_F(PDBFilterTest, ErrorsNameTheLineAndLeaveTheDocumentAlone) {
@@ -155,6 +265,7 @@ TEST_F(PDBFilterTest, ErrorsNameTheLineAndLeaveTheDocumentAlone) {
         EXPECT_EQ(GetStoredError().code, 9987);
         EXPECT_EQ(GetStoredError().text, c.message);
         EXPECT_FALSE(document.GetModelHolder().model) << "no model is made for a file that does not read";
+        fileiotest::ExpectFailedOpenLeavesTheModel(*filter, fileiotest::DataPath("fileio/pdb/two_models.pdb"), path);
     }
     // Saving into a folder that does not exist fails and makes nothing; a document without a model gives 1.
     HVWDocument document;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -20,6 +22,7 @@
 namespace {
 
 const char* kPeerData = "/usr/share/RDKit/Contrib/CalcLigRMSD/data/";
+const char* kFreesasaData = "/usr/share/freesasa/test-data/";
 
 struct ReadResult {
     std::unique_ptr<ExMacroMol> tree;
@@ -118,6 +121,60 @@ void ExpectSameLines(const std::string& expected, const std::string& actual, con
     EXPECT_EQ(differing, 0) << what;
 }
 
+// "<residue> <atom> <atom> <order>" for the bonds inside the residues, names trimmed, pairs and lines sorted.
+std::string BondRows(const std::vector<const ExGroup*>& residues) {
+    std::vector<std::string> rows;
+    for (const ExGroup* res : residues)
+        for (const ExObject* k : res->Children())
+            if (k->GetKind() == kExBond) {
+                auto* b = static_cast<const ExBond*>(k);
+                std::string a1 = hv::Trim(b->first->name), a2 = hv::Trim(b->second->name);
+                if (a2 < a1) std::swap(a1, a2);
+                rows.push_back(res->name + " " + a1 + " " + a2 + " " + std::to_string(b->Order()));
+            }
+    std::sort(rows.begin(), rows.end());
+    std::string out;
+    for (const std::string& row : rows) out += row + "\n";
+    return out;
+}
+
+// The atoms of a model as tools/pdb/peer_read.py prints a peer's reading: "name residue chain number Z x y z"
+// (a residue without a number, written blank, as 0).
+std::multiset<std::string> PeerRows(const ExGroup& model) {
+    std::vector<const ExAtom*> atoms;
+    CollectAtoms(model, atoms);
+    auto coordinate = [](double v) {
+        const std::string text = hv::DoubleToString(v, "%.3f");
+        return text == "-0.000" ? std::string("0.000") : text;
+    };
+    auto field = [](const std::string& text) {
+        const std::string trimmed = hv::Trim(text);
+        return trimmed.empty() ? std::string("_") : trimmed;
+    };
+    std::multiset<std::string> rows;
+    for (const ExAtom* a : atoms) {
+        const ExGroup* residue = IsAltGroup(a->parent) ? a->parent->parent : a->parent;
+        const ExChain* chain = residue->GetChain();
+        const char c = chain ? chain->Identifier() : ' ';
+        const Point3D& p = a->XYZ();
+        rows.insert(field(a->name) + " " + field(residue->name) + " " + (c == ' ' ? "_" : std::string(1, c)) + " " +
+                    std::to_string(std::max(residue->number, 0)) + (residue->insertionCode == ' ' ? '_' : residue->insertionCode) +
+                    " " + std::to_string(a->Element()) + " " + coordinate(p.x) + " " + coordinate(p.y) + " " +
+                    coordinate(p.z));
+    }
+    return rows;
+}
+
+void ExpectSameRows(const std::multiset<std::string>& expected, const std::multiset<std::string>& actual,
+                    const std::string& what) {
+    std::vector<std::string> missing, extra;
+    std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
+    std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    EXPECT_TRUE(missing.empty() && extra.empty())
+        << what << ": " << missing.size() << " atoms not read, first '" << (missing.empty() ? "" : missing[0]) << "'; "
+        << extra.size() << " read otherwise, first '" << (extra.empty() ? "" : extra[0]) << "'";
+}
+
 std::string Pad(std::string s) {
     s.resize(80, ' ');
     return s;
@@ -137,20 +194,27 @@ std::string AtomLine(const char* record, int serial, const char* name, const cha
 } // namespace
 
 // Real entries read as gemmi reads them: atoms by serial with name, alternate location, residue, chain,
-// number and insertion code, element; models.
+// number and insertion code, element; models. Every PDB file of rdkit-data, the NMR entry 1D3Z (ten models)
+// and the antibody 1A0Q (insertion codes A to C) of freesasa's test data, and the fixtures.
 TEST(PDBReaderTest, RealEntriesMatchGemmi) {
-    const std::pair<std::string, std::string> files[] = {
-        {std::string(kPeerData) + "5dpv.pdb", "5dpv"},
-        {std::string(kPeerData) + "6c83.pdb", "6c83"},
-        {std::string(kPeerData) + "aurka_protein_2c6e.pdb", "aurka_protein_2c6e"},
-        {std::string(kPeerData) + "docked_2c6e_ACP_pH74_netcharge1.pdb", "docked_2c6e_ACP_pH74_netcharge1"},
+    std::vector<std::pair<std::string, std::string>> files = {
         {fileiotest::DataPath("fileio/pdb/two_models.pdb"), "two_models"},
     };
+    for (const char* stem : {"1d3z", "1a0q"}) {
+        const std::string path = std::string(kFreesasaData) + stem + ".pdb";
+        if (Exists(path))
+            files.emplace_back(path, stem);
+        else
+            std::printf("skipped %s: freesasa is not installed\n", path.c_str());
+    }
+    if (std::filesystem::is_directory(kPeerData)) {
+        for (const auto& entry : std::filesystem::directory_iterator(kPeerData))
+            if (entry.path().extension() == ".pdb") files.emplace_back(entry.path().string(), entry.path().stem().string());
+    } else {
+        std::printf("skipped the rdkit-data entries: rdkit-data is not installed\n");
+    }
+    EXPECT_GE(files.size(), 1u);
     for (const auto& [path, stem] : files) {
-        if (!Exists(path)) {
-            std::printf("skipped %s: rdkit-data is not installed\n", path.c_str());
-            continue;
-        }
         ReadResult r = ReadText(Slurp(path));
         ASSERT_TRUE(r.tree) << path << ": " << r.error;
         ExpectSameLines(Slurp(fileiotest::DataPath("fileio/pdb/" + stem + ".gemmi.tsv")), OurTable(*r.tree), stem);
@@ -174,19 +238,31 @@ TEST(PDBReaderTest, TemplateBondsMatchRDKit) {
                     if (!hasAlt && FindResidueTemplate(res->name) && res->name[0] != ' ') first.emplace(res->name, res);
                 }
     ASSERT_EQ(first.size(), 20u);
-    std::vector<std::string> rows;
-    for (const auto& [name, res] : first)
-        for (const ExObject* k : res->Children())
-            if (k->GetKind() == kExBond) {
-                auto* b = static_cast<const ExBond*>(k);
-                std::string a1 = hv::Trim(b->first->name), a2 = hv::Trim(b->second->name);
-                if (a2 < a1) std::swap(a1, a2);
-                rows.push_back(name + " " + a1 + " " + a2 + " " + std::to_string(b->Order()));
-            }
-    std::sort(rows.begin(), rows.end());
-    std::string ours;
-    for (const std::string& row : rows) ours += row + "\n";
-    ExpectSameLines(Slurp(fileiotest::DataPath("fileio/pdb/6c83.rdkit_bonds.tsv")), ours, "template bonds");
+    std::vector<const ExGroup*> residues;
+    for (const auto& entry : first) residues.push_back(entry.second);
+    ExpectSameLines(Slurp(fileiotest::DataPath("fileio/pdb/6c83.rdkit_bonds.tsv")), BondRows(residues), "template bonds");
+}
+
+// All bonds of all 20 amino acids, read from a peptide without CONECT records, equal RDKit's residue
+// templates in their Kekule form, orders included (RDKit's PDB reader with proximity bonding off makes no
+// bond inside a residue at all, only the CONECT bonds; its templates know no geometry).
+TEST(PDBReaderTest, TemplateBondsMatchRDKitsResidueTemplates) {
+    ReadResult r = ReadText(Slurp(fileiotest::DataPath("fileio/pdb/amino20.pdb")));
+    ASSERT_TRUE(r.tree) << r.error;
+    std::vector<const ExGroup*> residues;
+    for (const ExObject* c : r.tree->Children())
+        if (c->GetKind() == kExChain)
+            for (const ExObject* g : static_cast<const ExGroup*>(c)->Children())
+                if (g->GetKind() == kExGroup && static_cast<const ExGroup*>(g)->name != "...")
+                    residues.push_back(static_cast<const ExGroup*>(g));
+    ASSERT_EQ(residues.size(), 20u);
+    // One difference, RDKit's: its sequence template hangs CD1 of isoleucine on CG2, where the wwPDB
+    // component ILE and our template put it on CG1 (as RDKit's reading of a real entry does, above).
+    std::string expected = Slurp(fileiotest::DataPath("fileio/pdb/amino20.rdkit_templates.tsv"));
+    const std::size_t ile = expected.find("ILE CD1 CG2 1\n");
+    ASSERT_NE(ile, std::string::npos);
+    expected.replace(ile, 13, "ILE CD1 CG1 1");
+    ExpectSameLines(expected, BondRows(residues), "template bonds");
 }
 
 // The reader's grouping and bonding rules, each on a small text.
@@ -246,6 +322,7 @@ TEST(PDBReaderTest, ElementsAndRecords) {
     };
     const Case cases[] = {
         {" CA ", "", false, "ALA", 6},  {"CA  ", "CA", true, "CA ", 20}, {" CAL", "", false, "XXX", 20},
+        {" CAL", "C", true, "AKI", 6},
         {" D1 ", "D", false, "ALA", 1}, {" AD1", "", false, "ASN", 8},   {" AD2", "", false, "ASN", 7},
         {" AE1", "", false, "GLU", 8},  {" QA ", "", false, "ALA", 0},   {" C1 ", "1+", true, "LIG", 0},
         {" FE ", "FE", true, "HEM", 26},
@@ -339,10 +416,14 @@ TEST(PDBReaderTest, LineEndsAndBadInput) {
     EXPECT_EQ(Models(*claim.tree).size(), 1u);
     EXPECT_EQ(Models(*claim.tree)[0]->number, 9999);
 
-    for (std::size_t n = 0; n < sample.size(); n += 7) {
+    // Cut at every byte: each cut reads a part of the atoms (never more), or fails naming a line.
+    const std::size_t whole = CountSubtreeAtoms(*lf.tree);
+    for (std::size_t n = 0; n < sample.size(); ++n) {
         ReadResult r = ReadText(sample.substr(0, n));
         if (!r.tree) {
             EXPECT_TRUE(r.error.empty() || r.error.rfind("Line ", 0) == 0) << n << ": " << r.error;
+        } else {
+            EXPECT_LE(CountSubtreeAtoms(*r.tree), whole) << n;
         }
     }
 }
@@ -357,7 +438,7 @@ TEST(PDBWriterTest, RecordLayout) {
         auto* a = g->Add(std::make_unique<ExAtom>());
         a->name = i == 0 ? "CA" : (i == 1 ? "1HB" : " CA ");
         a->core->m_type = 6;
-        a->core->m_xyz.Set(i == 0 ? -1234.5678 : 1.0, 2.0, 3.0);
+        a->core->m_xyz.Set(i == 0 ? -999.999 : 1.0, i == 0 ? 9999.999 : 2.0, 3.0);
     }
     ExGroup* water = tree.Add(std::make_unique<ExGroup>("HOH", -1, ' '));
     auto* o = water->Add(std::make_unique<ExAtom>());
@@ -375,12 +456,37 @@ TEST(PDBWriterTest, RecordLayout) {
     EXPECT_EQ(lines[2], "SEQRES   2 A   14  GLY");
     EXPECT_EQ(lines[3], Pad("HELIX    1   1 GLY A    1  GLY A    2 ").substr(0, 38) + std::string(38, ' ') + "1");
     EXPECT_EQ(lines[4], "SHEET    1   A 1 GLY A   3A GLY A   4  0");
-    EXPECT_EQ(lines[5], "ATOM      1  CA  GLY A   1    -1234.568   2.000   3.000                       C");
+    EXPECT_EQ(lines[5], "ATOM      1  CA  GLY A   1    -999.9999999.999   3.000                       C");
     EXPECT_EQ(lines[6].substr(12, 4), "1HB ");
     EXPECT_EQ(lines[7].substr(21, 6), "A   3A");
     EXPECT_EQ(lines[19], "TER");
     EXPECT_EQ(lines[20].substr(0, 30), "HETATM   15  O   HOH          ");
     EXPECT_EQ(lines.back(), "END");
+}
+
+// A coordinate whose text needs more than its 8 columns would shift the record: the save is refused with the
+// atom named, the rounding of the last digit included.
+TEST(PDBWriterTest, CoordinatesOutsideTheColumnsAreRefused) {
+    struct Case {
+        double x, y, z;
+        bool fits;
+    } cases[] = {{-999.999, 9999.999, 0.0, true},  {-999.9994, 0.0, 9999.9994, true}, {-1000.0, 0.0, 0.0, false},
+                 {0.0, 10000.0, 0.0, false},        {0.0, 0.0, -999.9996, false},      {0.0, 9999.9996, 0.0, false}};
+    for (const Case& c : cases) {
+        ExMacroMol tree;
+        ExGroup* g = tree.Add(std::make_unique<ExGroup>("LIG", 7, ' '));
+        auto* a = g->Add(std::make_unique<ExAtom>());
+        a->name = " C1 ";
+        a->core->m_type = 6;
+        a->core->m_xyz.Set(c.x, c.y, c.z);
+        std::ostringstream out;
+        PDBWriter writer(out);
+        EXPECT_EQ(writer.Write(tree), c.fits) << c.x << " " << c.y << " " << c.z;
+        if (c.fits) continue;
+        EXPECT_NE(writer.GetErrorText().find("the atom \"C1\" of residue LIG 7 lies at "), std::string::npos)
+            << writer.GetErrorText();
+        EXPECT_NE(writer.GetErrorText().find("8 columns"), std::string::npos);
+    }
 }
 
 // PDB -> tree -> PDB -> tree keeps atoms, coordinates, residues, insertion codes, chains and hetero bonds;
@@ -439,19 +545,21 @@ TEST(PDBWriterTest, RoundTripAndPeers) {
             std::printf("peer readers unavailable: %s\n", Slurp(written + ".txt").c_str());
             continue;
         }
-        std::istringstream peers(Slurp(written + ".txt"));
-        std::string peer;
-        std::size_t count = 0;
-        int seen = 0;
-        const std::size_t firstModel = [&] {
-            std::vector<const ExAtom*> m;
-            CollectAtoms(*Models(*second.tree)[0], m);
-            return m.size();
-        }();
-        while (peers >> peer >> count) {
-            ++seen;
-            EXPECT_EQ(count, firstModel) << peer << " reads " << count << " atoms of the first model of " << path;
+        // Each peer reads the first model as the tree we wrote holds it, atom for atom.
+        std::map<std::string, std::multiset<std::string>> peers;
+        std::istringstream lines(Slurp(written + ".txt"));
+        std::string modelsLine;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("gemmi models ", 0) == 0) {
+                modelsLine = line;
+                continue;
+            }
+            const std::size_t blank = line.find(' ');
+            peers[line.substr(0, blank)].insert(line.substr(blank + 1));
         }
-        EXPECT_EQ(seen, 3);
+        const std::multiset<std::string> ours = PeerRows(*Models(*first.tree)[0]);
+        ASSERT_EQ(peers.size(), 3u) << Slurp(written + ".txt").substr(0, 500);
+        for (const auto& [peer, rows] : peers) ExpectSameRows(ours, rows, peer + " on " + path);
+        EXPECT_EQ(modelsLine, "gemmi models " + std::to_string(Models(*first.tree).size()));
     }
 }

@@ -130,7 +130,7 @@ TEST_F(SYBYLMol2FilterTest, BondTypes) {
     ASSERT_EQ(mol2->LastReadNotes().size(), 1u);
     ASSERT_EQ(compat::ui::Headless().messageBoxes.size(), 1u);
     EXPECT_NE(compat::text::Narrow(compat::ui::Headless().messageBoxes[0].request.text)
-                  .find("1 bonds of the file \"test\" was read with a change: bond 1 has the unknown bond type \"7\""),
+                  .find("1 bond of the file \"test\" was read with a change: bond 1 has the unknown bond type \"7\""),
               std::string::npos);
     EXPECT_EQ(Read(atoms + "1 7 7 1\n", r = ModelFileRecord()), kErrStored);
     EXPECT_NE(Error().find("the second atom of bond 1 cannot be read because it is the same as the first bond atom (Line Number"),

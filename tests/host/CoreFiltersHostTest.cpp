@@ -284,6 +284,21 @@ TEST_F(CoreFiltersHost, AnMmCifEntryOpensBySource) {
     EXPECT_NE(saved.find("HETATM"), std::string::npos);
 }
 
+// A PDB file by a page's SRC whose CONECT record names a missing atom opens, and the control names the bond
+// it left out, with its line, to the user.
+TEST_F(CoreFiltersHost, APDBFileOpensAndNamesTheBondItLeftOut) {
+    const std::string text = "HETATM    1  C1  LIG     1       0.000   0.000   0.000                       C\n"
+                             "HETATM    2  O1  LIG     1       1.200   0.000   0.000                       O\n"
+                             "CONECT    1    2\nCONECT    2    1\nCONECT    1   99\nEND\n";
+    // The warning the control shows makes the host's run answer 1; the steps still run.
+    EXPECT_EQ(RunPath(PageFor("lost.pdb", text), {"Atoms.Count", "Bonds.Count"}), 1) << err.str();
+    EXPECT_EQ(out.str(), "Atoms.Count = 2\nBonds.Count = 1\n");
+    EXPECT_NE(err.str().find("the control says: 1 item of the file \"lost.pdb\" was read with a change: line 5: the "
+                             "CONECT bond 1-99 is left out: no atom has serial 99"),
+              std::string::npos)
+        << err.str();
+}
+
 // A Maestro file by a page's SRC reaches the Maestro filter: both connection tables' atoms and bonds; the
 // control's data export gives Maestro text, which opens again as the same atoms and bonds and saves the same.
 TEST_F(CoreFiltersHost, AMaestroFileOpensBySourceAndSavesBack) {

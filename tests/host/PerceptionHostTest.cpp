@@ -120,4 +120,32 @@ TEST_F(ModelChemistry, ASmallMoleculePDBFileAskedToBeTypedGetsTheModelsTypesAndO
     EXPECT_EQ(types(typed), expected) << typed;
 }
 
+// A protected glycine (Boc-Gly-OMe) as a Mol2 file of three substructures in chain A, two of them named like
+// entries of the substructure table (BOC, OME): opened by the control, their residue groups take the table's
+// colours (#E04040 and #F07070, written in the XML model document as 0xAABBGGRR) and GLY, which the table
+// lacks, keeps none of its own.
+TEST_F(ModelChemistry, ResidueGroupsTakeTheSubstructureTablesColours) {
+    std::ifstream in(kPages + "boc_gly_ome.mol2", std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string page = WriteSrcPage(dir_, "boc_gly_ome.mol2", bytes.str());
+    const std::string getData = "GetData \"chemical/x-vrxml\"";
+    ASSERT_EQ(RunPath(page, {"Atoms.Item(0).ParentGroup.Name", "Atoms.Item(7).ParentGroup.Name", getData}), 0)
+        << err.str();
+    EXPECT_EQ(out.str().rfind("Atoms.Item(0).ParentGroup.Name = BOC 1\nAtoms.Item(7).ParentGroup.Name = GLY 2\n", 0),
+              0u)
+        << out.str();
+    // Each group element's colour and default colour, by group name.
+    std::map<std::string, std::string> colours;
+    const std::string document = StepAnswer(out.str(), getData);
+    const std::regex group("<group\\s+id=\"[0-9]+\"\\s+(objectColor=\"([^\"]*)\"\\s+defaultColor=\"([^\"]*)\"\\s+)?"
+                           "groupName=\"([^\"]*)\"");
+    for (std::sregex_iterator it(document.begin(), document.end(), group), end; it != end; ++it)
+        colours[(*it)[4]] = (*it)[2].str() + " " + (*it)[3].str();
+    EXPECT_EQ(colours["BOC"], "0xff4040e0 0xff4040e0") << document;
+    EXPECT_EQ(colours["OME"], "0xff7070f0 0xff7070f0") << document;
+    ASSERT_EQ(colours.count("GLY"), 1u) << document;
+    EXPECT_EQ(colours["GLY"], " ");
+}
+
 } // namespace

@@ -73,6 +73,31 @@ TEST_F(SurfacesHost, TheSolventSurfaceIsShownSavedAndReadBack) {
     picturecompare::ExpectPngMatches(back, shown, 1.0);
 }
 
+// A shown solvent-accessible surface travels through the XML model format: written by GetData with its
+// settings and mesh, the document opens with the surface shown as it was, drawn from the stored mesh.
+TEST_F(SurfacesHost, TheSolventSurfaceTravelsThroughTheXMLModelFormat) {
+    const std::string getXML = "GetData \"chemical/x-vrxml\"";
+    const std::string page = SrcPage("caffeine.vrt", ReadSurfaceFile(kSurfaceTestData + "/host/caffeine.vrt"));
+    const std::string shown = dir_ + "/shown.png", back = dir_ + "/back.png";
+    ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Surfaces.Item(0).Visible=true", "Surfaces.Item(0).MappingColor=2",
+                             "Surfaces.Item(0).DisplayMode=3", "--snapshot", shown, getXML}),
+              0)
+        << err.str();
+    std::string xml = StepAnswer(out.str(), getXML);
+    ASSERT_NE(xml.find("molSurfType=\"SolventAccessibleSurface\""), std::string::npos) << xml.substr(0, 400);
+    ASSERT_NE(xml.find("<surfaceData"), std::string::npos) << "the mesh is written";
+    ASSERT_EQ(RunPath(SrcPage("surface.VrxML", xml),
+                      {"ShowToolbar=0", "Surfaces.Item(0).Visible", "Surfaces.Item(0).DisplayMode",
+                       "Surfaces.Item(0).MappingColor", "--snapshot", back}),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("Surfaces.Item(0).Visible = true\nSurfaces.Item(0).DisplayMode = 3\n"
+                             "Surfaces.Item(0).MappingColor = 2\n"),
+              std::string::npos)
+        << out.str();
+    picturecompare::ExpectPngMatches(back, shown, 1.0);
+}
+
 TEST_F(SurfacesHost, TheConnollySurfaceRunsItsProgramOnlyOnAShowRequest) {
     // The program's folder as its installer would register it, with the stand-in as MSRoll.exe.
     const std::string folder = dir_ + "/connolly";

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -21,6 +23,10 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/ESCalcResults.h"
+#include "model/records/WaveFunction.h"
+#include "surfaces/ModelSurfaces.h"
+#include "surfaces/SurfaceServices.h"
+#include "surfaces/grid/SurfaceMesh.h"
 #include "model/standins/ModelPerception.h"
 #include "tests/xmlmodel/VrxTestSupport.h"
 #include "xmlmodel/VrxDocument.h"
@@ -360,12 +366,14 @@ TEST_F(ModelConversion, SpectraTravelWithTheModel) {
 
 // A calculation keeps its partial charges (at the model's atom order) and MOPAC keywords both ways; what
 // needs the surfaces this build lacks (a wave function, orbitals, a Connolly mesh) is left out and named.
+// Without the surfaces module's sets, a model keeps no surfaces, orbitals or grids: each is named as left
+// out; the wave function is the result's own and travels.
 TEST_F(ModelConversion, CalculationChargesAndKeywordsTravelAndTheRestIsNamed) {
     const std::string body =
         "<model id=\"1\"><view id=\"2\"/><fragment id=\"3\"><atom id=\"4\" symbol=\"C\"/>"
         "<atom id=\"5\" symbol=\"O\" cartCoords=\"1.2 0 0\"/></fragment>"
         "<electronicStructureCalculation id=\"10\" calcName=\"PM3\" calcAtoms=\"2 5 4\" calcPartialCharges=\"2 -0.4 0.4\" "
-        "calcMOPACKeywords=\"PM3 1SCF\" calcWaveFunction=\"11\"><waveFunction id=\"11\"/>"
+        "calcMOPACKeywords=\"PM3 1SCF\" calcWaveFunction=\"11\"><waveFunction id=\"11\" wfNumOrbitals=\"2\"/>"
         "<molecularOrbital id=\"12\" molOrbitalIndex=\"0\"/><molecularOrbital id=\"13\" molOrbitalIndex=\"1\"/>"
         "</electronicStructureCalculation><molecularSurface id=\"14\" molSurfType=\"ConnollyMolecularSurface\"/></model>";
     ViewableModel model;
@@ -385,12 +393,16 @@ TEST_F(ModelConversion, CalculationChargesAndKeywordsTravelAndTheRestIsNamed) {
     std::vector<std::string> dropped = report.dropped;
     std::sort(dropped.begin(), dropped.end());
     ASSERT_EQ(dropped.size(), 2u);
-    EXPECT_EQ(dropped[0].rfind("the Connolly surface", 0), 0u) << dropped[0];
-    EXPECT_EQ(dropped[1], "the wave function and 2 orbitals of the calculation \"PM3\" (this build keeps no "
-                          "wave functions, orbitals or surface grids)");
+    EXPECT_EQ(dropped[0], "the 2 orbitals of the calculation \"PM3\" (this model keeps no orbital surfaces)");
+    EXPECT_EQ(dropped[1], "the Connolly surface (this model keeps no surfaces)");
+    ASSERT_NE(results.waveFunction, nullptr);
+    EXPECT_EQ(results.waveFunction->numOrbitals, 2);
+    EXPECT_EQ(results.waveFunction->atomicNumbers.size(), 2u);
     const std::string text = Save(model);
     EXPECT_NE(text.find("calcPartialCharges=\"2 0.4 -0.4 \""), std::string::npos) << text;
     EXPECT_NE(text.find("calcMOPACKeywords=\"PM3 1SCF\""), std::string::npos);
+    EXPECT_NE(text.find("wfNumOrbitals=\"2\""), std::string::npos);
+    EXPECT_EQ(text.find("molecularSurface"), std::string::npos);
 }
 
 // The background picture travels as its file's bytes; reading it back goes through a file of its own in
@@ -455,6 +467,200 @@ TEST_F(ModelConversion, OlderVersionsAndSubModels) {
     for (Atom* atom : model.GetAtoms())
         shown.push_back(atom->GetParent()->GetOwnDisplayProperties().visibility != ModelDisplayProperties::kHidden);
     EXPECT_EQ(shown, (std::vector<int>{1, 0, 0}));
+}
+
+// The orbital list, grids and surfaces of a result as the surfaces module keeps them.
+struct RecordingSurfaces : ESCalcSurfaces {
+    struct Surface : DrawnSurface {
+        bool GetSettings(SurfaceSettings& out) const override {
+            out = settings;
+            return true;
+        }
+        void StoreSettings(const SurfaceSettings& in) override { settings = in; }
+        bool HasData() const override { return true; }
+        SurfaceMesh* ResetForStoredMesh() override {
+            mesh.Clear();
+            return &mesh;
+        }
+        std::size_t CountMeshes() const override { return 1; }
+        const SurfaceMesh* GetMesh(std::size_t) const override { return &mesh; }
+        SurfaceSettings settings;
+        SurfaceMesh mesh;
+    };
+    struct Entry {
+        std::string label;
+        std::int32_t type = 0;
+        double energy = 0;
+    };
+    DrawnSurface* Get(std::int32_t kind) override { return &surfaces[static_cast<std::size_t>(kind)]; }
+    std::int32_t CountOrbitals() const override { return static_cast<std::int32_t>(entries.size()); }
+    void ResetOrbitals(std::int32_t count) override { entries.assign(static_cast<std::size_t>(count), Entry()); }
+    void SetOrbitalEntry(std::int32_t i, const std::string& label, std::int32_t type, double energy) override {
+        entries.at(static_cast<std::size_t>(i)) = {label, type, energy};
+    }
+    bool GetOrbitalEntry(std::int32_t i, std::string& label, std::int32_t& type, double& energy) const override {
+        if (i < 0 || i >= CountOrbitals()) return false;
+        const Entry& e = entries[static_cast<std::size_t>(i)];
+        label = e.label, type = e.type, energy = e.energy;
+        return true;
+    }
+    bool SelectOrbital(std::int32_t index, bool) override {
+        selected = index;
+        return true;
+    }
+    std::int32_t GetSelectedOrbital() const override { return selected; }
+    std::int32_t GetMappedOrbital() const override { return mapped; }
+    void SetMappedOrbital(std::int32_t index) override { mapped = index; }
+    bool LoadGrid(std::int32_t kind, std::int32_t orbital, const SurfaceGridValues& grid) override {
+        grids[{kind, orbital}] = grid;
+        return true;
+    }
+    bool GetGrid(std::int32_t kind, std::int32_t orbital, SurfaceGridValues& grid) const override {
+        auto it = grids.find({kind, orbital});
+        if (it == grids.end()) return false;
+        grid = it->second;
+        return true;
+    }
+    Surface surfaces[4];
+    std::vector<Entry> entries;
+    std::int32_t selected = -1;
+    std::int32_t mapped = 0;
+    std::map<std::pair<std::int32_t, std::int32_t>, SurfaceGridValues> grids;
+};
+
+class SurfaceConversion : public ModelConversion {
+protected:
+    void SetUp() override {
+        ModelConversion::SetUp();
+        InstallSurfaceServices();
+        SetESCalcSurfacesFactory([](ESCalcResults&) -> std::unique_ptr<ESCalcSurfaces> {
+            return std::make_unique<RecordingSurfaces>();
+        });
+    }
+    void TearDown() override {
+        SetESCalcSurfacesFactory(nullptr);
+        SetModelSurfaceSetFactory(nullptr);
+        ModelConversion::TearDown();
+    }
+};
+
+// The model's Connolly surface with its mesh and settings, the solvent-accessible surface computed again,
+// a calculation's wave function, checkpoint text, orbitals (the current one chosen by the default rule) and
+// density and potential grids: read, written, and read and written again to the same document.
+TEST_F(SurfaceConversion, SurfacesMeshesGridsAndWaveFunctionsTravel) {
+    const std::string grid = "gridDatXDim=\"2\" gridDatYDim=\"1\" gridDatZDim=\"1\" gridDatXSize=\"1.5\" "
+                             "gridDatYSize=\"1\" gridDatZSize=\"1\" gridDatOrigin=\"-1 -2 -3\" gridDatData=\"2 0.1 0.2\"";
+    const std::string checkpoint = "title&#10;        SP        RHF        STO-3G&#10;"
+                                   "Number of atoms                            I                2&#10;"
+                                   "Alpha Orbital Energies                     R   N=           2&#10; -0.5 0.25&#10;";
+    const std::string body =
+        "<model id=\"1\"><view id=\"2\"/><fragment id=\"3\"><atom id=\"4\" symbol=\"C\"/>"
+        "<atom id=\"5\" symbol=\"O\" cartCoords=\"1.2 0 0\"/></fragment>"
+        "<molecularSurface id=\"20\" molSurfType=\"ConnollyMolecularSurface\" surfIsVisible=\"yes\" "
+        "surfGridResolution=\"40\" surfDisplayMode=\"Translucent\" surfColor=\"0xff00ff00\" surfColorMapMode=\"AtomColors\" "
+        "surfAlphaBlending=\"0.5\" surfSpecular=\"0.25\" molSurfProbeRadius=\"1.2\" surfData=\"21\">"
+        "<surfaceData id=\"21\" surfDatVertexList=\"9 0 0 0 1 0 0 0 1 0\" surfDatNormalList=\"9 0 0 1 0 0 1 0 0 1\" "
+        "surfDatTriangleList=\"3 0 1 2\" surfDatVertexColorList=\"3 0xff0000ff 0xff00ff00 0x80ff0000\" "
+        "surfDatVertexExclusionList=\"1 2\"/></molecularSurface>"
+        "<molecularSurface id=\"22\" molSurfType=\"SolventAccessibleSurface\" surfIsVisible=\"yes\" molSurfProbeRadius=\"1.6\"/>"
+        "<electronicStructureCalculation id=\"30\" calcName=\"PM3\" calcAtoms=\"2 5 4\" calcCurrentOrbital=\"9\" "
+        "calcOrbitalEnergyUnits=\"Hartrees\" calcWaveFunction=\"31\" calcGaussianCheckpointData=\"" + checkpoint + "\">"
+        "<waveFunction id=\"31\" wfIsSemiEmpirical=\"yes\" wfNumOrbitals=\"2\" wfNumElectrons=\"2\" wfNumAlphaElectrons=\"1\" "
+        "wfAlphaOccupation=\"2 2 0\" wfBetaOccupation=\"2 0 0\" wfAlphaEigenvectors=\"2 2 1 0 0 1\" "
+        "wfAlphaEigenvalues=\"2 -0.5 0.25\" wfPrincipleZetaExponents=\"6 1.5 1.2 0 2 1.8 0\" wfHOMOIndex=\"1\" "
+        "wfLUMOIndex=\"2\"/>"
+        "<molecularOrbital id=\"32\" molOrbitalIndex=\"0\" molOrbitalType=\"Orbital\" molOrbitalName=\"HOMO-1\" "
+        "molOrbitalEnergy=\"-1\"/>"
+        "<molecularOrbital id=\"33\" molOrbitalIndex=\"1\" molOrbitalType=\"HOMOrbital\" molOrbitalName=\"HOMO\" "
+        "molOrbitalEnergy=\"-0.5\" surfIsocontour=\"0.02\" surfGridData=\"34\" molOrbitalPositiveAmplitudeColor=\"0xff0000ff\" "
+        "molOrbitalNegativeAmplitudeColor=\"0xffff0000\"><gridData id=\"34\" " + grid + "/></molecularOrbital>"
+        "<molecularOrbital id=\"35\" molOrbitalIndex=\"2\" molOrbitalType=\"LUMOrbital\" molOrbitalName=\"LUMO\" "
+        "molOrbitalEnergy=\"0.25\"/><molecularOrbital id=\"36\" molOrbitalIndex=\"7\" molOrbitalName=\"stray\"/>"
+        "<chargeDensity id=\"40\" chargeDensityMappedOrbital=\"1\" surfIsocontour=\"0.05\" surfGridData=\"41\">"
+        "<gridData id=\"41\" " + grid + "/></chargeDensity>"
+        "<electrostaticPotential id=\"42\" electPotPositiveColor=\"0xff0000ff\" electPotNegativeColor=\"0xffff0000\" "
+        "surfGridData=\"43\"><gridData id=\"43\" " + grid + "/></electrostaticPotential>"
+        "</electronicStructureCalculation></model>";
+    ViewableModel model;
+    VrxConversionReport report;
+    ASSERT_EQ(Load(Doc(body), model, &report), 1);
+    EXPECT_TRUE(report.dropped.empty()) << report.dropped.front();
+
+    ModelSurfaces* surfaces = GetModelSurfaces(model);
+    ASSERT_NE(surfaces, nullptr);
+    const ConnollySurface& connolly = surfaces->GetConnollySurface();
+    EXPECT_TRUE(connolly.IsShown()) << "visible, and its mesh counts as computed";
+    EXPECT_EQ(connolly.GetResolution(), 40);
+    EXPECT_EQ(connolly.GetDisplayMode(), IVeranthSurface::kTranslucent);
+    EXPECT_EQ(connolly.GetColor(false), RGBColorRef(0, 255, 0));
+    EXPECT_EQ(connolly.GetProbeRadius(), 1.2);
+    EXPECT_EQ(connolly.GetSpecular(), 0.25);
+    const SurfaceMesh& mesh = connolly.GetSurfaceMesh();
+    ASSERT_EQ(mesh.vertices.size(), 3u);
+    EXPECT_EQ(mesh.vertices[1].x, 1);
+    EXPECT_EQ(mesh.indices, (std::vector<std::int32_t>{0, 1, 2}));
+    EXPECT_TRUE(mesh.vertexColorsInUse) << "coloured by atoms: the vertices keep their own colours";
+    ASSERT_EQ(mesh.vertexColors.size(), 3u);
+    EXPECT_EQ(mesh.vertexColors[2], (ColorRGBAf{0, 0, 1, 128 / 255.0f}));
+    EXPECT_EQ(mesh.excludedVertices, (std::set<std::int32_t>{2}));
+    const SolventAccessSurface& solvent = surfaces->GetSolventSurface();
+    EXPECT_EQ(solvent.recomputeRequests, 1) << "without a mesh it is computed again";
+    EXPECT_FALSE(solvent.IsGeometryValid());
+    EXPECT_EQ(solvent.GetProbeRadius(), 1.6);
+
+    ASSERT_EQ(model.GetCalculationResults().Count(), 1u);
+    ESCalcResults& results = *model.GetCalculationResults().At(0);
+    EXPECT_EQ(results.sourceKind, ESCalcResults::kSourceCheckpoint);
+    EXPECT_TRUE(results.checkpointStore.HasData());
+    ASSERT_NE(results.waveFunction, nullptr);
+    const WaveFunction& wave = *results.waveFunction;
+    EXPECT_EQ(wave.numOrbitals, 2);
+    EXPECT_EQ(wave.numBetaElectrons, 1);
+    EXPECT_EQ(wave.alphaEigenvectors.values, (std::vector<double>{1, 0, 0, 1}));
+    EXPECT_EQ(wave.zetaExponents.size(), 2u);
+    EXPECT_EQ(wave.atomicNumbers.size(), 2u);
+    EXPECT_EQ(results.energyUnits, 1);
+    auto& set = static_cast<RecordingSurfaces&>(results.GetSurfaces());
+    ASSERT_EQ(set.entries.size(), 4u) << "one entry per orbital element; index 7 fills none";
+    EXPECT_EQ(set.entries[1].label, "HOMO");
+    EXPECT_EQ(set.entries[2].type, 2);
+    EXPECT_EQ(set.selected, 1) << "current orbital 9 lies outside the list: the HOMO, whose grid holds values";
+    EXPECT_EQ(set.mapped, 1);
+    const auto homoGrid = set.grids.find(std::make_pair(std::int32_t{ESCalcResults::kOrbital}, std::int32_t{1}));
+    ASSERT_NE(homoGrid, set.grids.end());
+    EXPECT_EQ(homoGrid->second.values, (std::vector<double>{0.1, 0.2}));
+    EXPECT_EQ(homoGrid->second.origin.z, -3);
+    EXPECT_EQ(homoGrid->second.points[0], 2);
+    EXPECT_EQ(set.surfaces[ESCalcResults::kChargeDensity].settings.contour, 0.05);
+    EXPECT_EQ(set.surfaces[ESCalcResults::kPotential].settings.secondColor, RGBColorRef(0, 0, 255));
+
+    const std::string text = Save(model);
+    EXPECT_NE(text.find("molSurfType=\"ConnollyMolecularSurface\""), std::string::npos) << text;
+    EXPECT_NE(text.find("surfDatVertexColorList=\"3 0xff0000ff 0xff00ff00 0x80ff0000 \""), std::string::npos) << text;
+    EXPECT_EQ(text.find("wfBetaOccupation"), std::string::npos) << "no beta occupation above 0";
+    EXPECT_EQ(text.find("calcPartialCharges"), std::string::npos) << "the result has no partial charges";
+    EXPECT_NE(text.find("calcGaussianCheckpointData=\"title&amp;#010;"), std::string::npos) << text;
+    ViewableModel again;
+    ASSERT_EQ(Load(text, again, &report), 1);
+    EXPECT_EQ(Save(again), text);
+}
+
+// A mesh whose triangle names a vertex it does not have is left out and named (the model's stored form
+// could not be read back with it); the surface keeps its settings.
+TEST_F(SurfaceConversion, AMeshNamingMissingVerticesIsLeftOut) {
+    ViewableModel model;
+    VrxConversionReport report;
+    ASSERT_EQ(Load(Doc("<model id=\"1\"><view id=\"2\"/><atom id=\"3\" symbol=\"C\"/>"
+                       "<molecularSurface id=\"4\" molSurfType=\"ConnollyMolecularSurface\" surfGridResolution=\"40\" "
+                       "surfData=\"5\"><surfaceData id=\"5\" surfDatVertexList=\"9 0 0 0 1 0 0 0 1 0\" "
+                       "surfDatTriangleList=\"3 0 1 5\"/></molecularSurface></model>"),
+                   model, &report),
+              1);
+    ASSERT_EQ(report.dropped.size(), 1u);
+    EXPECT_EQ(report.dropped[0], "the mesh of the Connolly surface (a triangle names a vertex the mesh does not have)");
+    const ConnollySurface& connolly = GetModelSurfaces(model)->GetConnollySurface();
+    EXPECT_TRUE(connolly.GetSurfaceMesh().vertices.empty());
+    EXPECT_EQ(connolly.GetResolution(), 40);
 }
 
 } // namespace

@@ -10,6 +10,9 @@ is what gemmi reads back from the fixture, one line per atom:
 
 where <number> is the label sequence number, or the author's number for groups without one.
 
+5dpv.cif is gemmi's mmCIF of the whole public entry 5DPV of rdkit-data (2,214 atoms), with its table
+5dpv.gemmi.tsv in the same shape.
+
 A third file, two_models.cif, is gemmi's mmCIF of the two-model PDB fixture of the PDB reader
 (tests/data/fileio/pdb/two_models.pdb); its table lists, per model, "model <number> <atoms>" as gemmi reads it.
 
@@ -26,6 +29,7 @@ except ImportError:
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "..", "tests", "data", "fileio", "cif")
 SOURCE = "/usr/share/RDKit/Contrib/CalcLigRMSD/data/6c83.pdb"
+ENTRY = "/usr/share/RDKit/Contrib/CalcLigRMSD/data/5dpv.pdb"
 
 
 def cut():
@@ -89,6 +93,9 @@ def outputs():
     models = gemmi.read_structure(os.path.join(HERE, "..", "..", "tests", "data", "fileio", "pdb", "two_models.pdb"))
     models.setup_entities()
     files["two_models.cif"] = models.make_mmcif_document().as_string()
+    whole = gemmi.read_structure(ENTRY)
+    whole.setup_entities()
+    files["5dpv.cif"] = whole.make_mmcif_document().as_string()
     path = os.path.join(OUT, "6c83_cut.cif")
     return files, path
 
@@ -108,7 +115,7 @@ def main():
         with open(os.path.join(OUT, "two_models.cif"), "w") as f:
             f.write(files["two_models.cif"])
     st = gemmi.read_structure(os.path.join(OUT, "two_models.cif"))
-    tables = {"6c83_cut.gemmi.tsv": table(path),
+    tables = {"6c83_cut.gemmi.tsv": table(path), "5dpv.gemmi.tsv": table(os.path.join(OUT, "5dpv.cif")),
               "two_models.gemmi.tsv": "".join("model %s %d\n" % (m.name, m.count_atom_sites()) for m in st)}
     for name, expected in tables.items():
         target = os.path.join(OUT, name)

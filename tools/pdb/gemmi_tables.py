@@ -5,7 +5,8 @@ macromolecule reader's tests compare with (tests/fileio/PDBReaderTest.cpp):
   models <count>
   atom <model index> <serial> <name> <alt class> <residue name> <chain> <seqnum><icode> <Z>
 
-one atom line per atom in file order. Names are written with '_' for blanks (four columns). The reader
+one atom line per atom in file order. Names are written with '_' for blanks (four columns), residue names
+right-justified in their three columns as the file has them (" ZN" as "_ZN"). The reader
 keeps every water and sulfate of a model in one group outside the chains, so for those residues chain and
 number are written as '-'. The alternate-location class is '0' for a blank location and for the first
 location met in the residue (that location joins the residue), else the location character. The insertion
@@ -44,7 +45,7 @@ def table(path):
                         num = "%d%s" % (res.seqid.num, res.seqid.icode if res.seqid.icode != " " else "_")
                     atoms.append((atom.serial, "atom %d %d %s %s %s %s %s %d" % (
                         mi, atom.serial, raw_name(atom, path),
-                        cls, name.replace(" ", "_") or "_", chain_id, num, atom.element.atomic_number)))
+                        cls, name.rjust(3).replace(" ", "_"), chain_id, num, atom.element.atomic_number)))
         atoms.sort(key=lambda a: a[0])
         lines += [a[1] for a in atoms]
     return "\n".join(lines) + "\n"
