@@ -203,8 +203,27 @@ ErrCode CubeFilter::OpenFile(HVWDocument& document, HVWFileInfo& file) {
         surfaces.ResetOrbitals(orbitals);
         for (std::int32_t k = 0; k < orbitals; ++k) surfaces.SetOrbitalEntry(k, "Orbital " + std::to_string(k + 1), 0, 0);
     }
-    if (ErrCode err = surfaces.LoadCubes(surfaceKind, cubes)) return err;
+    // The grids go to the result's surface of the kind (one per orbital), which is then shown; a set
+    // that keeps no grids (no surfaces module) cannot show the file.
+    for (std::size_t k = 0; k < cubes.size(); ++k) {
+        SurfaceGridValues grid;
+        grid.points[0] = cubes[k].countX;
+        grid.points[1] = cubes[k].countY;
+        grid.points[2] = cubes[k].countZ;
+        grid.origin = cubes[k].origin;
+        grid.extent = cubes[k].extent;
+        grid.values = std::move(cubes[k].values);
+        if (!surfaces.LoadGrid(surfaceKind, kind == kOrbitals ? static_cast<std::int32_t>(k) : -1, grid))
+            return SetErrorText(kErrCodeCustomMessage,
+                                "the grid of the cube file cannot be shown because no calculation surfaces are installed");
+    }
     if (kind == kOrbitals) surfaces.SelectOrbital(0, false);
+    if (DrawnSurface* surface = surfaces.Get(surfaceKind)) {
+        SurfaceSettings settings;
+        surface->GetSettings(settings);
+        settings.visible = true;
+        surface->StoreSettings(settings);
+    }
 
     HVWMemIO io;
     io.BeginRead(bytes);

@@ -130,11 +130,6 @@ ErrCode ReadEnergies(CheckpointLines& lines, std::vector<double>& energies, cons
 }  // namespace
 
 void SetESCalcSurfacesFactory(ESCalcSurfacesFactory factory) { gSurfacesFactory = factory; }
-
-ErrCode ESCalcSurfaces::LoadCubes(std::int32_t, std::vector<DensityCube>&) {
-    return SetErrorText(kErrCodeCustomMessage,
-                        "the grid of the cube file cannot be shown because no calculation surfaces are installed");
-}
 bool HasESCalcSurfacesFactory() { return gSurfacesFactory != nullptr; }
 
 // ---- Construction ----

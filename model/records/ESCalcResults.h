@@ -28,7 +28,6 @@
 
 class Atom;
 class Compound;
-class DensityCube;
 class ElectronDensitySurface;
 class HVWFileInfo;
 class HVWStorageRecord;
@@ -95,10 +94,6 @@ public:
     }
     // Gives every surface the grid box (origin and extent, Angstrom).
     virtual void SetGridBox(const Point3D& origin, const Point3D& extent) { (void)origin, (void)extent; }
-    // Takes the grid values read from a cube file for the surface of `kind` (ESCalcResults::SurfaceKind): one
-    // cube, or for the orbital surface one cube per orbital of its list, in order; the surface is then shown.
-    // 0, or a stored error; the neutral set has no surface to take them and says so.
-    virtual ErrCode LoadCubes(std::int32_t kind, std::vector<DensityCube>& cubes);
     // The surfaces' chunks of the result's compound: the settings of each visible surface and its cubes.
     virtual ErrCode WriteChunks(Compound& compound) {
         (void)compound;

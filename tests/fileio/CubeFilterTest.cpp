@@ -25,10 +25,14 @@ struct CubeSurfaces : ESCalcSurfaces {
         selected = index;
         return true;
     }
-    ErrCode LoadCubes(std::int32_t k, std::vector<DensityCube>& c) override {
+    bool LoadGrid(std::int32_t k, std::int32_t orbital, const SurfaceGridValues& grid) override {
         kind = k;
-        cubes = c;
-        return 0;
+        if (orbital > 0 && static_cast<std::size_t>(orbital) != cubes.size()) return false;
+        DensityCube c;
+        if (!c.SetGeometry(grid.origin, grid.extent, grid.points[0], grid.points[1], grid.points[2])) return false;
+        c.values = grid.values;
+        cubes.push_back(c);
+        return true;
     }
     std::int32_t kind = -1, selected = -1;
     std::vector<DensityCube> cubes;
