@@ -10,6 +10,7 @@
 #include "ControlTestSupport.h"
 #include "compat/ui/FileDialog.h"
 #include "control/module/ModuleServices.h"
+#include "exchange/drawing/PLXDocument.h"
 #include "forcefield/typing/VrtFFAtomTypeSetter.h"
 
 namespace ui = compat::ui;
