@@ -34,6 +34,7 @@ set(VERANTH_UNITY_APART
   exchange/xml/PLXMLElementTagData.cpp
   fileio/FilterAtomTypeTable.cpp
   fileio/ModelCompound.cpp
+  fileio/filters/CIFFilter.cpp
   fileio/filters/PLXMLFilter.cpp
   forcefield/perception/VrtPerception.cpp
   forcefield/typing/LabelSubstructureFinder.cpp

@@ -246,6 +246,8 @@ ErrCode BuildModelFromRecord(ViewableModel& model, const BuildingOptions& option
         atom->SetSymbol(ElementSymbolOf(has(record.symbols) ? record.symbols[k] : std::string()));
         if (has(record.typeTexts) && !record.typeTexts[k].empty()) atom->typeNumber = LeadingInteger(record.typeTexts[k]);
         if (has(record.charges)) {
+            // A charge no atom can carry (infinite, not a number, beyond a thousand) is a damaged file.
+            if (!(std::abs(record.charges[k]) <= 1000)) return ReportAtomReadError(i + 1, 29, 12);
             const auto q = static_cast<std::int32_t>(record.charges[k]);
             atom->SetPartialCharge(record.charges[k]);
             if (record.chargesAreFormal) atom->SetFormalCharge(q);

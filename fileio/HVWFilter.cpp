@@ -115,7 +115,7 @@ const std::vector<ListedSpec>& TextFormatRows() {
         {"InternalFilter", 19, {Code("TEXT"), Code("IntC")}, {23}, {13}},
         {"ISISSKCFilter", 0, {}, {}, {}},
         {"ISISTGFFilter", 0, {}, {}, {}},
-        {"MacroModelFilter", 22, {Code("TEXT"), Code("McMd")}, {26, 11, 28}, {14}},
+        {"MacroModelFilter", 22, {Code("TEXT"), Code("McMd")}, {26, 27, 28}, {14}},
         {"MDLFilter(1)", 0, {}, {}, {}},
         {"MDLFilter(2)", 0, {}, {}, {}},
         {"CIFFilter", 29, {Code("TEXT"), Code("mCIF")}, {38}, {19}},

@@ -80,9 +80,11 @@ inline void ReadAndWriteBack(HVWFilter& filter, const std::uint8_t* data, std::s
                 for (const Atom* atom : m.GetAtoms()) count += atom->GetSymbol() != "Lp";
                 return count;
             };
-            if (filter.ReadModel(second, *reread.GetStorage(), &secondOptions) != 0 ||
-                countAtoms(second) != countAtoms(model))
-                std::abort();
+            const ErrCode readAgain = filter.ReadModel(second, *reread.GetStorage(), &secondOptions);
+            if (std::getenv("RECORD_FUZZ_DEBUG"))
+                std::fprintf(stderr, "written:\n%s\nread again %d atoms %d: %s\n", bytes.c_str(), readAgain, countAtoms(second),
+                             GetStoredError().text.c_str());
+            if (readAgain != 0 || countAtoms(second) != countAtoms(model)) std::abort();
             again.Close();
         }
     }

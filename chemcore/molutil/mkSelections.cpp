@@ -15,7 +15,7 @@ constexpr std::int32_t kGenericMetal = 224;
 // Pieces grow through at most this many steps.
 constexpr int kStepLimit = 100000;
 
-bool IsMetalElement(std::int32_t z) {
+bool IsMetalOrGenericMetal(std::int32_t z) {
     return mkIsMetalNumber(z) || z == kGenericMetal;
 }
 
@@ -24,7 +24,7 @@ bool IsMetalElement(std::int32_t z) {
 mkSet mkGetMetalAtoms(const mkMolecule& molecule) {
     mkSet metals(molecule.GetNA());
     for (int a = 0; a < molecule.GetNA(); ++a)
-        if (const mkAtom* atom = molecule.GetAtom(a); atom && IsMetalElement(atom->m_type)) metals.SetMember(a);
+        if (const mkAtom* atom = molecule.GetAtom(a); atom && IsMetalOrGenericMetal(atom->m_type)) metals.SetMember(a);
     return metals;
 }
 

@@ -10,6 +10,7 @@
 #include "chemcore/objects/mkGlobals.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
+#include "hvutil/Elements.h"
 #include "hvutil/PeriodicTable.h"
 #include "chemcore/objects/mkCoreObjects.h"
 #include "hvutil/PseudoElementTable.h"
@@ -79,8 +80,8 @@ int mkElementPeriod(int z) {
 }
 
 bool mkIsMetalNumber(int z) {
-    return z == 3 || z == 4 || (z >= 11 && z <= 13) || (z >= 19 && z <= 32) || (z >= 37 && z <= 51) ||
-           (z >= 55 && z <= 84) || (z >= 87 && z <= 111);
+    // The core's element codes above 111 are query and pseudo elements, not elements.
+    return z <= 111 && IsMetalElement(z);
 }
 
 bool mkIsChargeConsistent(int z, int q, int used) {

@@ -109,6 +109,7 @@ bool IsAlkalineEarthMetal(int element);
 bool IsTransitionElement(int element);
 bool IsChalcogen(int element);
 int mkElementPeriod(int z);
+// A metal of the elements 1 to 111 (the metal rule is IsMetalElement's).
 bool mkIsMetalNumber(int z);
 bool mkIsChargeConsistent(int z, int q, int used);
 bool mkIsChargedHeavyMetal(int z, int q, int used, bool metal);

@@ -18,8 +18,8 @@ constexpr int kTableList = 529;
 constexpr int kMaxBondsPerAtom = 12;
 
 // Nouns of list 512 and reasons (codes) of list 513.
-constexpr int kText = 3, kNumber = 4, kAtoms = 6, kSerial = 17, kX = 18, kBondedAtom = 28;
-constexpr int kDuplicate = 7, kBelowOne = 8, kNotBondedBack = 17, kPositionOutOfRange = 22;
+constexpr int kSerial = 17, kX = 18, kBondedAtom = 28;
+constexpr int kDuplicate = 7, kNotBondedBack = 17, kPositionOutOfRange = 22;
 
 constexpr FilterOptionSlot<CartesianFilter> kOptions[] = {
     {u"Conn By SN", 1169, &CartesianFilter::connBySerialNumber},
@@ -87,15 +87,11 @@ ErrCode CartesianFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& s
     FilterAtomTypeTable table(tablePath);
 
     RecordTextLines lines(stream);
-    if (ErrCode err = lines.NextNonBlank()) return err;
-    lines.ReplaceSeparators();
-    const char* cursor = lines.Begin();
-    const char* end = lines.End();
     std::int32_t count = 0;
-    if (int code = ReadIntToken(cursor, end, count)) return ReportLineReadError(kAtoms, kNumber, code, lines);
-    if (count < 1) return ReportLineReadError(kAtoms, kNumber, kBelowOne, lines);
+    const char* cursor = nullptr;
     // Each atom takes a line: a count beyond the bytes left is no real count.
-    if (!CountFitsData(lines, count, 1)) return ReportCountTooLarge(kAtoms, lines);
+    if (ErrCode err = ReadAtomCountLine(lines, count, cursor)) return err;
+    const char* end = lines.End();
 
     // Six cell values and the decimals of the coordinate scale: the coordinates are then scaled fractions.
     double cell[6] = {};

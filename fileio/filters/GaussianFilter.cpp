@@ -378,13 +378,7 @@ ErrCode GaussianFilter::BeginWrite(ModelFileRecord& record) {
 ErrCode GaussianFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
     // The written input is Cartesian, which reads back only within 500 Angstrom of the origin; positions built
     // from a z-matrix may lie farther out, and such a file would not open again.
-    for (std::int32_t i = 0; i < record.atomCount; ++i) {
-        const Point3D& p = record.positions[static_cast<std::size_t>(i)];
-        if (!(std::abs(p.x) <= 500.0 && std::abs(p.y) <= 500.0 && std::abs(p.z) <= 500.0))
-            return SetErrorText(kErrCodeCustomMessage, "this model can not be saved in this format because atom " +
-                                                           std::to_string(i + 1) +
-                                                           " lies more than 500 Angstrom from the origin");
-    }
+    if (ErrCode err = CheckWritablePositions(record)) return err;
     double sum = 0;
     for (double q : record.charges) sum += q;
     const auto charge = static_cast<std::int32_t>(std::trunc(sum));

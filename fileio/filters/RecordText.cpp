@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
 
 #include "compat/text/Text.h"
 #include "compat/ui/MessageBox.h"
@@ -123,6 +125,84 @@ ErrCode ReportItemAtEnd(int itemNounId, int fieldNounId, RecordTextLines& lines)
     return FormatReadError(ReadNoun(fieldNounId), ReadNoun(itemNounId), ReadReason(kFileEndsReason), nullptr, lines.Number() + 1);
 }
 
+std::string_view ColumnText(const std::string& line, std::size_t first, std::size_t width) {
+    if (first < 1 || first > line.size()) return {};
+    return std::string_view(line).substr(first - 1, width);
+}
+
+int ReadColumnToken(const std::string& line, std::size_t first, std::size_t width, std::int32_t& value) {
+    const std::string_view field = ColumnText(line, first, width);
+    const char* cursor = field.data();
+    if (int code = ReadIntToken(cursor, field.data() + field.size(), value)) return code;
+    // A field holds one number: "1x0" is no number, not 1.
+    return IsBlankText(cursor, field.data() + field.size()) ? 0 : kScanNoDigit;
+}
+
+int ReadColumnToken(const std::string& line, std::size_t first, std::size_t width, double& value) {
+    const std::string_view field = ColumnText(line, first, width);
+    const char* cursor = field.data();
+    if (int code = ReadRealToken(cursor, field.data() + field.size(), value)) return code;
+    return IsBlankText(cursor, field.data() + field.size()) ? 0 : kScanNoNumber;
+}
+
+int ReadColumnToken(const std::string& line, std::size_t first, std::size_t width, std::string& value) {
+    const std::string_view field = ColumnText(line, first, width);
+    const char* cursor = field.data();
+    return ReadWordToken(cursor, field.data() + field.size(), value);
+}
+
+void AddRecordBond(ModelFileRecord& record, std::int32_t first, std::int32_t second, std::uint8_t order) {
+    record.bondAtoms1.push_back(first);
+    record.bondAtoms2.push_back(second);
+    record.bondOrders.push_back(order);
+    ++record.bondCount;
+}
+
+ErrCode CheckWritablePositions(const ModelFileRecord& record) {
+    for (std::int32_t i = 0; i < record.atomCount && static_cast<std::size_t>(i) < record.positions.size(); ++i) {
+        const Point3D& p = record.positions[static_cast<std::size_t>(i)];
+        if (!(std::abs(p.x) <= 500.0 && std::abs(p.y) <= 500.0 && std::abs(p.z) <= 500.0))
+            return SetErrorText(kErrCodeCustomMessage, "this model can not be saved in this format because atom " +
+                                                           std::to_string(i + 1) +
+                                                           " lies more than 500 Angstrom from the origin");
+    }
+    return 0;
+}
+
+void KekuleBondOrdersForWriting(ModelFileRecord& record) {
+    record.KekulizeBonds();
+    for (std::uint8_t& code : record.bondOrders)
+        if (code < 1 || code > 3) code = 1;
+}
+
+ErrCode ReadAtomCountLine(RecordTextLines& lines, std::int32_t& count, const char*& cursor, bool negatedCounts) {
+    constexpr int kAtomsNoun = 6, kBelowOne = 8;
+    if (ErrCode err = lines.NextNonBlank()) return err;
+    lines.ReplaceSeparators();
+    cursor = lines.Begin();
+    if (int code = ReadIntToken(cursor, lines.End(), count))
+        return ReportLineReadError(kAtomsNoun, kNumberNounItem, code, lines);
+    if (negatedCounts && count < 0 && count > INT32_MIN) count = -count;
+    if (count < 1) return ReportLineReadError(kAtomsNoun, kNumberNounItem, kBelowOne, lines);
+    if (!CountFitsData(lines, count, 1)) return ReportCountTooLarge(kAtomsNoun, lines);
+    return 0;
+}
+
+void SizeRecordAtoms(ModelFileRecord& record, std::int32_t count, bool serialNumbers, bool typeTexts) {
+    const auto n = static_cast<std::size_t>(std::max(count, 0));
+    record.atomCount = count;
+    record.positions.assign(n, Point3D());
+    record.symbols.assign(n, std::string());
+    record.charges.assign(n, 0);
+    if (serialNumbers) record.serialNumbers.assign(n, 0);
+    if (typeTexts) record.typeTexts.assign(n, std::string());
+    SizeTranslatedColumns(record);
+    record.bondCount = 0;
+    record.bondAtoms1.clear();
+    record.bondAtoms2.clear();
+    record.bondOrders.clear();
+}
+
 void SizeTranslatedColumns(ModelFileRecord& record) {
     const auto n = static_cast<std::size_t>(std::max(record.atomCount, 0));
     record.geometries.assign(n, 0);
@@ -147,6 +227,10 @@ std::string PadLeft(std::string_view text, std::size_t width) {
     if (text.size() < width) out.assign(width - text.size(), ' ');
     out += text;
     return out;
+}
+
+std::string SeparatedField(std::string_view text, std::size_t width) {
+    return text.size() < width ? PadLeft(text, width) : " " + std::string(text);
 }
 
 std::string PadRight(std::string_view text, std::size_t width) {

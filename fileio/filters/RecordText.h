@@ -86,6 +86,38 @@ ErrCode ReportAtomAtEnd(std::int32_t atomNumber, RecordTextLines& lines);
 ErrCode ReportBondAtEnd(std::int32_t bondNumber, RecordTextLines& lines);
 ErrCode ReportItemAtEnd(int itemNounId, int fieldNounId, RecordTextLines& lines);
 
+// The text of `width` columns from the 1-based column `first` of the line, shorter where the line ends.
+std::string_view ColumnText(const std::string& line, std::size_t first, std::size_t width);
+
+// A token within `width` columns from the 1-based column `first` of the line: an integer, a real (the
+// number tokens' rules) or a word. The token reader's code (kScanEndOfRange for an empty field); a number
+// followed by more than blanks in its field is no number.
+int ReadColumnToken(const std::string& line, std::size_t first, std::size_t width, std::int32_t& value);
+int ReadColumnToken(const std::string& line, std::size_t first, std::size_t width, double& value);
+int ReadColumnToken(const std::string& line, std::size_t first, std::size_t width, std::string& value);
+
+// Appends a bond (0-based record atoms) with its order code to the record's bond lists.
+void AddRecordBond(ModelFileRecord& record, std::int32_t first, std::int32_t second, std::uint8_t order);
+
+// The stored error of a model whose frame-0 positions a file of this kind cannot hold: an atom farther than
+// 500 Angstrom from the origin on an axis would not open again (nor fit the writers' fixed fields); 0 when
+// every atom lies within.
+ErrCode CheckWritablePositions(const ModelFileRecord& record);
+
+// For the formats whose bonds are single, double or triple only: delocalised codes (4, 5) become an
+// alternating form where one exists, and every code outside 1 to 3 left then is written single.
+void KekuleBondOrdersForWriting(ModelFileRecord& record);
+
+// The count line of the formats that begin with their atom count: the next line that is not blank or a
+// comment, separators made blanks, its first integer the count (`cursor` left after it). A negative count
+// counts as its size when `negatedCounts`. The read error of a count that does not read, is below 1 or is
+// more than the data left can hold (a line an atom); the end of the data as it comes.
+ErrCode ReadAtomCountLine(RecordTextLines& lines, std::int32_t& count, const char*& cursor, bool negatedCounts = false);
+
+// Gives the record `count` atoms: positions, symbols and charges (and, when asked, serial numbers and type
+// texts) of zeros and empty texts, the translated columns zeroed, and no bonds.
+void SizeRecordAtoms(ModelFileRecord& record, std::int32_t count, bool serialNumbers, bool typeTexts);
+
 // Sizes the columns an atom-type table translation fills (program type numbers and the three bond counts)
 // to the record's atom count, zeroed.
 void SizeTranslatedColumns(ModelFileRecord& record);
@@ -96,6 +128,9 @@ void ReplaceSeparatorsWithBlanks(std::string& text);
 bool IsBlankText(const char* cursor, const char* end);
 // The text right-aligned in `width` characters (a longer text whole).
 std::string PadLeft(std::string_view text, std::size_t width);
+// The text right-aligned in `width` characters, always after at least one blank: a field of the formats read
+// as blank-separated words, which a value as wide as its field must not join to the field before.
+std::string SeparatedField(std::string_view text, std::size_t width);
 // The text followed by blanks up to `width` characters (a longer text whole).
 std::string PadRight(std::string_view text, std::size_t width);
 

@@ -18,7 +18,7 @@
 namespace {
 
 // The model's bond type code of a bond order: 0 single, 13 double, 14 triple; delocalised keeps 0.
-std::uint8_t BondTypeCode(std::int32_t order) { return order == 2 ? 13 : (order == 3 ? 14 : 0); }
+std::uint8_t MacroBondTypeCode(std::int32_t order) { return order == 2 ? 13 : (order == 3 ? 14 : 0); }
 
 } // namespace
 
@@ -269,7 +269,7 @@ void MacroMolImport::AddBonds(PLXObject& parent, const ExGroup& g,
         element->bondAtom1 = first;
         element->bondAtom2 = second;
         element->bondOrder = static_cast<std::int8_t>(b.Order());
-        element->bondOrderType = BondTypeCode(b.Order());
+        element->bondOrderType = MacroBondTypeCode(b.Order());
         parent.AddChild(element);
     }
 }

@@ -1,6 +1,7 @@
 #include "surfaces/grid/CubeFileReader.h"
 
 #include <cstdlib>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -85,7 +86,8 @@ bool ReadGaussianCubeText(std::string_view text, DensityCube* cubes, std::int32_
     const bool orbitals = atoms < 0;
     const std::int64_t atomCount = std::llabs(std::int64_t(atoms));
 
-    // Axes: only the diagonal is used; a negative count gives that axis in angstrom.
+    // Axes: a grid along x, y and z, each step vector on its own axis; a negative count gives that axis in
+    // angstrom. A skewed grid is refused: its points would be drawn in the wrong places.
     std::int32_t n[3] = {};
     double stepLength[3] = {};
     bool angstrom[3] = {};
@@ -93,8 +95,13 @@ bool ReadGaussianCubeText(std::string_view text, DensityCube* cubes, std::int32_
         double v[3];
         if (!in.NextLine(line) || !ParseCountAndVector(line, n[axis], v))
             return Fail(error, where() + "the axis line does not give a count and a vector");
+        if (n[axis] == std::numeric_limits<std::int32_t>::min())
+            return Fail(error, where() + "the axis has too many points");
         angstrom[axis] = n[axis] < 0;
         n[axis] = n[axis] < 0 ? -n[axis] : n[axis];
+        for (int other = 0; other < 3; ++other)
+            if (other != axis && v[other] != 0)
+                return Fail(error, where() + "the grid's axes are not along x, y and z");
         stepLength[axis] = v[axis];
     }
     for (std::int64_t a = 0; a < atomCount; ++a)
@@ -104,10 +111,20 @@ bool ReadGaussianCubeText(std::string_view text, DensityCube* cubes, std::int32_
     std::int64_t perPoint = 1;
     if (orbitals) {
         int stored = 0;
-        if (!in.NextLine(line) || hv::ScanNumber(line, stored) == 0)
-            return Fail(error, where() + "no orbital count");
+        if (!in.NextLine(line)) return Fail(error, where() + "no orbital count");
+        std::size_t at = hv::ScanNumber(line, stored);
+        if (at == 0) return Fail(error, where() + "no orbital count");
         if (stored < count) return Fail(error, where() + "the file stores fewer orbitals than asked for");
         perPoint = stored;
+        // The orbital numbers follow the count, and may go on over further lines (ten to a line).
+        std::int64_t listed = 0;
+        for (double number = 0; listed < stored; ++listed) {
+            const std::size_t used = hv::ScanNumber(line.substr(at), number);
+            if (used == 0) break;
+            at += used;
+        }
+        for (double number = 0; listed < stored; ++listed)
+            if (!in.NextValue(number)) return Fail(error, where() + "the list of orbital numbers ends early");
     } else if (count > 1) {
         return Fail(error, "a density file stores one value per point");
     }

@@ -182,4 +182,28 @@ TEST_F(MOPACFilterTest, OpenBabelAndWeReadEachOthersInput) {
     }
 }
 
+TEST_F(MOPACFilterTest, ZMatricesBuildTheHandComputedGeometries) {
+    auto distance = [](const Atom* a, const Atom* b) {
+        const Point3D d = a->GetXYZ() - b->GetXYZ();
+        return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    };
+    // Water: O-H 0.96 A at 104.5 degrees, the hydrogens 2 x 0.96 x sin(52.25) = 1.518124 A apart.
+    HVWDocument* water = Open(*mopac, "AM1\nwater\n\nO\nH 0.96 1 0 0 0 0 1 0 0\nH 0.96 1 104.5 1 0 0 1 2 0\n");
+    ASSERT_TRUE(water) << Error();
+    ASSERT_EQ(Model(water).GetNumAtoms(), 3);
+    EXPECT_NEAR(distance(Model(water).GetAtom(0), Model(water).GetAtom(2)), 0.96, 1e-6);
+    EXPECT_NEAR(distance(Model(water).GetAtom(1), Model(water).GetAtom(2)), 1.518124, 1e-5);
+    // A flat six-ring of 1.40 A sides: next-but-one atoms 2.424871 A apart, opposite ones 2.80 A.
+    HVWDocument* ring = Open(*mopac, "AM1\nring\n\nC\nC 1.40 1 0 0 0 0 1 0 0\nC 1.40 1 120 1 0 0 2 1 0\n"
+                                     "C 1.40 1 120 1 0 1 3 2 1\nC 1.40 1 120 1 0 1 4 3 2\nC 1.40 1 120 1 0 1 5 4 3\n");
+    ASSERT_TRUE(ring) << Error();
+    const ViewableModel& m = Model(ring);
+    ASSERT_GE(m.GetNumAtoms(), 6);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_NEAR(distance(m.GetAtom(k), m.GetAtom((k + 1) % 6)), 1.40, 1e-5) << k;
+        EXPECT_NEAR(distance(m.GetAtom(k), m.GetAtom((k + 2) % 6)), 2.424871, 1e-5) << k;
+        EXPECT_NEAR(distance(m.GetAtom(k), m.GetAtom((k + 3) % 6)), 2.80, 1e-5) << k;
+    }
+}
+
 } // namespace

@@ -25,6 +25,7 @@
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/HVWDocument.h"
+#include "model/containers/PartModel.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
@@ -71,79 +72,6 @@ inline Structure Take(const ViewableModel& model, int decimals, bool orders = tr
     return s;
 }
 
-// The scratch registry folder (dir_) also takes the files a test writes.
-class RecordFilterTest : public ScratchRegistryTest {
-public:
-    static ErrCode ReadText(HVWFilter& filter, const std::string& text, ModelFileRecord& record) {
-        HVWMemIO io;
-        io.BeginRead(text);
-        io.GetStorage()->name = "test";
-        ResetTextLineReader();
-        return filter.ReadRecord(record, *io.GetStorage());
-    }
-
-protected:
-    void SetUp() override {
-        ScratchRegistryTest::SetUp();
-        // The tables and hooks of the product's start-up: elements, atom types, perception and typing.
-        CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
-        mkInstallCore();
-        InstallModelPerception();
-        InstallModelAtomTyping();
-        ASSERT_EQ(InitFilterModule(), 0);
-        hv::gPeriodicTable->EnsureLoaded();
-    }
-    void TearDown() override {
-        for (HVWDocument* d : documents_) {
-            d->Close();
-            delete d;
-        }
-        ShutdownFilterModule();
-        DestroyParameterSet();
-        ScratchRegistryTest::TearDown();
-    }
-
-    // The filter of the list whose class name is `className`.
-    HVWFilter& Filter(const std::string& className) {
-        for (HVWFilter* f : *GetFilterList())
-            if (className == f->GetClassName()) return *f;
-        ADD_FAILURE() << "no filter " << className;
-        return *GetFilterList()->front();
-    }
-    template <class F>
-    F& FilterAs(const std::string& className) {
-        F* f = dynamic_cast<F*>(&Filter(className));
-        EXPECT_NE(f, nullptr) << className << " is not of the expected class";
-        return *f;
-    }
-
-    // A new document read from the bytes as the control opens a file of that name; null when the read fails
-    // (the stored error says why).
-    HVWDocument* Open(HVWFilter& filter, const std::string& bytes, const std::string& name = "test") {
-        auto* document = new HVWDocument();
-        documents_.push_back(document);
-        if (fileiotest::OpenBytes(filter, *document, bytes, name) != 0) return nullptr;
-        return document;
-    }
-    static ViewableModel& Model(HVWDocument* document) { return *document->GetModelHolder().model; }
-    // The document written by the filter as GetData writes it; empty with a test failure on an error.
-    static std::string Write(HVWFilter& filter, HVWDocument* document) {
-        std::string bytes;
-        const ErrCode err = WriteDocumentToString(*document, filter, bytes);
-        EXPECT_EQ(err, 0) << GetStoredError().text;
-        return bytes;
-    }
-    // The stored message, with the blank that the reason texts' leading blank doubles after "because" single.
-    static std::string Error() {
-        std::string text = GetStoredError().text;
-        for (std::size_t at = text.find("because  "); at != std::string::npos; at = text.find("because  ", at))
-            text.erase(at + 7, 1);
-        return text;
-    }
-
-    std::vector<HVWDocument*> documents_;
-};
-
 // Runs Open Babel on the text: `from` and `to` are its format names; false (the caller skips) without the
 // program. The text is given as a file (Open Babel's Mol2 reader does not take CR LF text from its input).
 inline bool Babel(const std::string& from, const std::string& to, const std::string& input, std::string& output,
@@ -157,25 +85,6 @@ inline bool Babel(const std::string& from, const std::string& to, const std::str
     const bool ran = written && fileiotest::RunPeer("obabel -i" + from + " " + path + " -o" + to + " " + options, "", output);
     ::unlink(path);
     return ran;
-}
-
-// Every cut of the text at a line end or inside a line either reads (then `check` may look at the record)
-// or fails with a stored message that names a line, an atom, a bond or the end of the data.
-template <class Check>
-void EveryCutReadsOrFails(HVWFilter& filter, const std::string& text, Check check) {
-    for (std::size_t cut = 0; cut < text.size(); ++cut) {
-        ModelFileRecord record;
-        const ErrCode err = RecordFilterTest::ReadText(filter, text.substr(0, cut), record);
-        if (err == 0) {
-            check(record, cut);
-            continue;
-        }
-        const std::string message = GetStoredError().text;
-        if (err == kErrStored)
-            EXPECT_TRUE(message.find("Line Number") != std::string::npos || message.find("atom") != std::string::npos ||
-                        message.find("bond") != std::string::npos || message.find("variable") != std::string::npos)
-                << "cut " << cut << ": " << message;
-    }
 }
 
 // A molecule as a V2000 molfile gives it (the reference of the peer checks).
@@ -326,6 +235,135 @@ inline std::vector<Molecule::BondEntry> ModelBonds(const ViewableModel& model) {
     for (const Bond* b : model.GetBonds())
         out.push_back({b->GetFirstAtom()->GetIndex(), b->GetSecondAtom()->GetIndex(), b->GetOrder()});
     return out;
+}
+
+// The scratch registry folder (dir_) also takes the files a test writes.
+class RecordFilterTest : public ScratchRegistryTest {
+public:
+    static ErrCode ReadText(HVWFilter& filter, const std::string& text, ModelFileRecord& record) {
+        HVWMemIO io;
+        io.BeginRead(text);
+        io.GetStorage()->name = "test";
+        ResetTextLineReader();
+        return filter.ReadRecord(record, *io.GetStorage());
+    }
+
+protected:
+    void SetUp() override {
+        ScratchRegistryTest::SetUp();
+        // The tables and hooks of the product's start-up: elements, atom types, perception and typing.
+        CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+        mkInstallCore();
+        InstallModelPerception();
+        InstallModelAtomTyping();
+        ASSERT_EQ(InitFilterModule(), 0);
+        hv::gPeriodicTable->EnsureLoaded();
+    }
+    void TearDown() override {
+        for (HVWDocument* d : documents_) {
+            d->Close();
+            delete d;
+        }
+        ShutdownFilterModule();
+        DestroyParameterSet();
+        ScratchRegistryTest::TearDown();
+    }
+
+    // The filter of the list whose class name is `className`.
+    HVWFilter& Filter(const std::string& className) {
+        for (HVWFilter* f : *GetFilterList())
+            if (className == f->GetClassName()) return *f;
+        ADD_FAILURE() << "no filter " << className;
+        return *GetFilterList()->front();
+    }
+    template <class F>
+    F& FilterAs(const std::string& className) {
+        F* f = dynamic_cast<F*>(&Filter(className));
+        EXPECT_NE(f, nullptr) << className << " is not of the expected class";
+        return *f;
+    }
+
+    // A new document read from the bytes as the control opens a file of that name; null when the read fails
+    // (the stored error says why).
+    HVWDocument* Open(HVWFilter& filter, const std::string& bytes, const std::string& name = "test") {
+        auto* document = new HVWDocument();
+        documents_.push_back(document);
+        if (fileiotest::OpenBytes(filter, *document, bytes, name) != 0) return nullptr;
+        return document;
+    }
+    static ViewableModel& Model(HVWDocument* document) { return *document->GetModelHolder().model; }
+    // The document written by the filter as GetData writes it; empty with a test failure on an error.
+    static std::string Write(HVWFilter& filter, HVWDocument* document) {
+        std::string bytes;
+        const ErrCode err = WriteDocumentToString(*document, filter, bytes);
+        EXPECT_EQ(err, 0) << GetStoredError().text;
+        return bytes;
+    }
+    // The stored message, with the blank that the reason texts' leading blank doubles after "because" single.
+    static std::string Error() {
+        std::string text = GetStoredError().text;
+        for (std::size_t at = text.find("because  "); at != std::string::npos; at = text.find("because  ", at))
+            text.erase(at + 7, 1);
+        return text;
+    }
+
+    // The peer sample both ways through Open Babel's `format`: its text of each molecule read by the filter,
+    // and the filter's text of the molecule (built from the molfile) read by Open Babel, each with the
+    // molecule's atoms within `tolerance` (`distancesOnly`: by interatomic distances, for z-matrices) and,
+    // with `bonds`, its bonds. `theirs` false leaves out the first direction (formats Open Babel only
+    // reads). False, with nothing checked, without Open Babel.
+    bool PeerBothWays(HVWFilter& filter, const std::string& format, double tolerance, bool bonds, bool theirs = true,
+                      bool distancesOnly = false) {
+        std::string probe;
+        if (!Babel("smi", "sdf", "C\n", probe)) return false;
+        for (const std::string& molfile : PeerSampleRecords()) {
+            const Molecule reference = ParseMolfile(molfile);
+            if (theirs) {
+                std::string text;
+                EXPECT_TRUE(Babel("sdf", format, molfile + "$$$$\n", text)) << format;
+                ModelFileRecord r;
+                EXPECT_EQ(ReadText(filter, text, r), 0) << GetStoredError().text << "\n" << text;
+                if (r.zMatrix.empty()) {
+                    EXPECT_EQ(CompareAtoms(reference, r.symbols, r.positions, tolerance, distancesOnly), "") << text;
+                }
+                std::vector<Molecule::BondEntry> read;
+                for (std::int32_t b = 0; b < r.bondCount; ++b) read.push_back({r.bondAtoms1[b], r.bondAtoms2[b], 0});
+                if (bonds) EXPECT_EQ(BondTexts(read, false), BondTexts(reference.bonds, false)) << text;
+            }
+            auto* document = new HVWDocument();
+            documents_.push_back(document);
+            EXPECT_EQ(NewPartModelForView(document), 0);
+            EXPECT_EQ(ModelFromMolecule(Model(document), reference), 0) << GetStoredError().text;
+            const std::string written = Write(filter, document);
+            std::string back;
+            EXPECT_TRUE(Babel(format, "sdf", written, back)) << written;
+            const Molecule read = ParseMolfile(back);
+            EXPECT_EQ(CompareAtoms(reference, read.symbols, read.positions, tolerance, distancesOnly), "") << written;
+            if (bonds) EXPECT_EQ(BondTexts(read.bonds, false), BondTexts(reference.bonds, false)) << written;
+        }
+        return true;
+    }
+
+    std::vector<HVWDocument*> documents_;
+};
+
+// Every cut of the text at a line end or inside a line either reads (then `check` may look at the record)
+// or fails with a stored message that names a line, an atom, a bond or the end of the data.
+template <class Check>
+void EveryCutReadsOrFails(HVWFilter& filter, const std::string& text, Check check) {
+    for (std::size_t cut = 0; cut < text.size(); ++cut) {
+        ModelFileRecord record;
+        const ErrCode err = RecordFilterTest::ReadText(filter, text.substr(0, cut), record);
+        if (err == 0) {
+            check(record, cut);
+            continue;
+        }
+        const std::string message = GetStoredError().text;
+        if (err == kErrStored)
+            EXPECT_TRUE(message.find("Line Number") != std::string::npos || message.find("atom") != std::string::npos ||
+                        message.find("bond") != std::string::npos || message.find("variable") != std::string::npos)
+                << "cut " << cut << ": " << message;
+    }
 }
 
 } // namespace recordtest

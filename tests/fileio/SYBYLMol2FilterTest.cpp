@@ -210,6 +210,24 @@ TEST_F(SYBYLMol2FilterTest, WrittenLayout) {
     HVWDocument* again = Open(*mol2, written);
     ASSERT_TRUE(again) << Error() << "\n" << written;
     EXPECT_EQ(Model(again).GetNumAtoms(), model.GetNumAtoms());
+
+    // Delocalised bonds are written "ar", which reads back as delocalised (never as a number out of range).
+    std::string benzene = "@<TRIPOS>MOLECULE\nbenzene\n6 6\nSMALL\nNO_CHARGES\n\n@<TRIPOS>ATOM\n";
+    for (int i = 0; i < 6; ++i)
+        benzene += std::to_string(i + 1) + " C" + std::to_string(i + 1) + " " + std::to_string(1.39 * std::cos(i * M_PI / 3)) +
+                   " " + std::to_string(1.39 * std::sin(i * M_PI / 3)) + " 0 C.ar\n";
+    benzene += "@<TRIPOS>BOND\n";
+    for (int i = 0; i < 6; ++i) benzene += std::to_string(i + 1) + " " + std::to_string(i + 1) + " " + std::to_string(i % 6 + 1 == 6 ? 1 : i + 2) + " ar\n";
+    HVWDocument* ring = Open(*mol2, benzene);
+    ASSERT_TRUE(ring) << Error();
+    for (Bond* bond : Model(ring).GetBonds()) bond->SetOrderAndType(5, false, true);
+    const std::string aromatic = Write(*mol2, ring);
+    std::size_t ar = 0;
+    for (std::size_t at = aromatic.find("    ar\r\n"); at != std::string::npos; at = aromatic.find("    ar\r\n", at + 1)) ++ar;
+    EXPECT_EQ(ar, 6u) << aromatic;
+    ModelFileRecord back;
+    ASSERT_EQ(Read(aromatic, back), 0) << Error();
+    EXPECT_EQ(back.bondCount, Model(ring).GetNumBonds());
 }
 
 TEST_F(SYBYLMol2FilterTest, DamagedAndStretchedText) {

@@ -3,6 +3,8 @@
 // opens again as the same numbers of atoms and bonds.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,15 @@ protected:
     std::string PageFor(const std::string& name, const std::string& bytes) { return WriteSrcPage(dir_, name, bytes); }
     std::string Answer(const std::string& step) { return StepAnswer(out.str(), step); }
 };
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string Sample(const char* name) { return ReadBytes(std::string(VERANTH_TEST_DATA) + "/fileio/records/" + name); }
 
 struct HostCase {
     const char* file;      // its extension picks the filter
@@ -42,6 +53,17 @@ const std::vector<HostCase>& Cases() {
          "@<TRIPOS>BOND\n1 1 2 1\n2 1 3 1\n3 1 4 1\n4 1 5 1\n5 2 6 1\n"
          "@<TRIPOS>SUBSTRUCTURE\n1 MOH1 1 RESIDUE 1 A\n",
          "chemical/x-sybylmol2", 6, 5},
+        {"formaldehyde.alc", Sample("formaldehyde.alc"), "chemical/x-alchemy", 4, 3},
+        {"water.ccd", Sample("water.ccd"), "", 3, 2},
+        {"formaldehyde.sml", Sample("formaldehyde.sml"), "chemical/x-sybylmol", 4, 3},
+        {"formaldehyde.mcm", Sample("formaldehyde.mcm"), "chemical/x-macromodel-input", 4, 3},
+        // "DAT" is tried as CCDB, then MacroModel, then MOPAC input.
+        {"formaldehyde.dat", Sample("formaldehyde.mcm"), "chemical/x-macromodel-input", 4, 3},
+        {"water.dat", "AM1\nwater\n\nO\nH 0.96 1 0 0 0 0 1 0 0\nH 0.96 1 104.5 1 0 0 1 2 0\n", "chemical/x-mopac-input", 3, 2},
+        {"formaldehyde.xyz", Sample("formaldehyde.xyz"), "", 4, 3},
+        {"water.int", "\n   6\n  21   1   0.96000\n  21   1   0.96000   2  104.5000\n", "chemical/x-internal", 3, 2},
+        {"hydrogen.gpt", Sample("hydrogen_binary.gpt"), "", 2, 0},
+        {"water.fchk", ReadBytes(std::string(VERANTH_TEST_DATA) + "/calc/water.fchk"), "", 3, 2},
     };
     return cases;
 }
@@ -63,6 +85,17 @@ TEST_F(RecordFiltersHost, SamplesOpenBySourceSaveBackAndOpenAgain) {
             << err.str() << "\n" << saved;
         EXPECT_NE(out.str().find("Atoms.Count = " + std::to_string(c.atoms) + "\n"), std::string::npos) << saved;
         EXPECT_NE(out.str().find("Bonds.Count = " + std::to_string(c.bonds) + "\n"), std::string::npos) << saved;
+    }
+}
+
+// A cube file opens its molecule only with the calculation surfaces that show its grid: without them the
+// page says that its data did not load, and why.
+TEST_F(RecordFiltersHost, ACubeFileSaysWhatItNeeds) {
+    const int status = RunPath(PageFor("water.cub", Sample("water.cube")), {"Atoms.Count"});
+    if (status == 0) {
+        EXPECT_NE(out.str().find("Atoms.Count = 3\n"), std::string::npos) << out.str();
+    } else {
+        EXPECT_NE(err.str().find("water.cub"), std::string::npos) << err.str();
     }
 }
 

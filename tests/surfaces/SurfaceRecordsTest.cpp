@@ -138,7 +138,7 @@ TEST(ColorRampTest, SpectraAndConversions) {
 // A density cube of 2 x 3 x 4 points: value i*100 + j*10 + k at point (i, j, k).
 std::string DensityText(const std::string& axisX = "2 0.5 0 0", int lastValues = 24) {
     std::string t = " comment one\n comment two\n    1   -1.000000   -2.000000   -3.000000\n";
-    t += "    " + axisX + "\n    3 0.1 0.6 0.0\n    4 0.0 0.0 0.25\n    8 8.0 0.0 0.0 0.0\n";
+    t += "    " + axisX + "\n    3 0.0 0.6 0.0\n    4 0.0 0.0 0.25\n    8 8.0 0.0 0.0 0.0\n";
     int written = 0;
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 3; ++j)
@@ -154,7 +154,7 @@ TEST(CubeFileReaderTest, ReadsDensityAndOrbitalFiles) {
     EXPECT_NEAR(cube.origin.x, -kBohrToAngstrom, 1e-12);
     EXPECT_NEAR(cube.origin.z, -3 * kBohrToAngstrom, 1e-12);
     EXPECT_NEAR(cube.step.x, 0.5 * kBohrToAngstrom, 1e-12);
-    EXPECT_NEAR(cube.step.y, 0.6 * kBohrToAngstrom, 1e-12) << "only the diagonal of the axis vectors";
+    EXPECT_NEAR(cube.step.y, 0.6 * kBohrToAngstrom, 1e-12);
     EXPECT_EQ(cube.At(1, 2, 3), 123.0);
     EXPECT_EQ(cube.At(0, 1, 2), 12.0);
     // A negative count: that axis in angstrom, the count taken absolutely.
@@ -172,6 +172,12 @@ TEST(CubeFileReaderTest, ReadsDensityAndOrbitalFiles) {
     EXPECT_FALSE(ReadGaussianCubeText(orbital, two, 3, &error));
     ASSERT_TRUE(ReadGaussianCubeText(orbital, two, 1, &error)) << error;
     EXPECT_EQ(two[0].At(1, 0, 0), 2.5) << "the values of the other orbital are skipped";
+    // The orbital numbers may go on over a second line: they are not grid values.
+    std::string wrapped = orbital;
+    wrapped.replace(wrapped.find(" 2 5 6\n"), 7, " 2 5\n 6\n");
+    ASSERT_TRUE(ReadGaussianCubeText(wrapped, two, 2, &error)) << error;
+    EXPECT_EQ(two[0].At(0, 0, 0), 1.5);
+    EXPECT_EQ(two[1].At(1, 0, 0), -2.5);
 
     char text[] = "1,2\t3";
     BlankSeparators(text, text + 5);
@@ -192,6 +198,7 @@ TEST(CubeFileReaderTest, DamagedAndHostileFilesFailWithAMessage) {
           Case{"no values", DensityText("2 0.5 0 0", 0), "ends before"},
           Case{"six lines before the header", sixBad, "header"},
           Case{"a short axis line", " c\n c\n 1 0 0 0\n 2 1 0\n", "axis"},
+          Case{"a skewed axis", DensityText("2 0.5 0.1 0"), "not along x, y and z"},
           Case{"atom lines missing", " c\n c\n 3 0 0 0\n 1 1 0 0\n 1 0 1 0\n 1 0 0 1\n 1 0 0 0 0\n", "atom"},
           Case{"a billion points", " c\n c\n 1 0 0 0\n 1000 1 0 0\n 1000 0 1 0\n 1000 0 0 1\n 1 0 0 0 0\n 1\n",
                "too large"},

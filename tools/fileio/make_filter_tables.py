@@ -190,7 +190,8 @@ SYBYL_MOL_TYPES = [r for r in SYBYL_TYPES if len(r[0]) <= 4]
 # Alchemy atom types
 
 # The atom types of the Alchemy file format (Tripos Alchemy II/III structure files): upper-case names of at
-# most four characters; the reader turns the file's type texts to upper case before it looks them up.
+# most four characters; the reader turns the file's type texts to upper case before it looks them up. The
+# amide nitrogen has no type of its own there (it is NPL3 or N3).
 ALCHEMY_TYPES = [
     row("C3", "C", 1, geometry="Tetrahedral"),
     row("C2", "C", 2, geometry="Trigonal planar", double=1),
@@ -201,7 +202,6 @@ ALCHEMY_TYPES = [
     row("N2", "N", 37, geometry="Bent", double=1),
     row("N1", "N", 10, geometry="1 Ligand", triple=1),
     row("NAR", "N", 37, geometry="Bent", deloc=2),
-    row("NAM", "N", 9, geometry="Trigonal planar", order="Single", bound="C2"),
     row("NPL3", "N", 40, geometry="Trigonal planar", order="Single", bound="CAR"),
     row("O3", "O", 6, geometry="Bent"),
     row("O2", "O", 7, geometry="1 Ligand", double=1),
@@ -262,6 +262,31 @@ MACROMODEL_TYPES = [
 
 
 # ---------------------------------------------------------------------------------------------------------
+# MSI ChemNote atom types
+
+# The ChemNote (MSI molfile) writer types atoms by the CHARMm atom types of the all-atom CHARMM22 parameter
+# set (A. D. MacKerell Jr. et al., "All-atom empirical potential for molecular modeling and dynamics studies of
+# proteins", J. Phys. Chem. B 1998, 102, 3586-3616, the table of atom types; the phosphorus type P of
+# N. Foloppe, A. D. MacKerell Jr., J. Comput. Chem. 2000, 21, 86-104). The set tells sp3 carbons apart by their
+# hydrogens, which the typer does not count: CT2 stands for them all.
+CHEMNOTE_TYPES = [
+    row("CT2", "C", 1, geometry="Tetrahedral"),
+    row("C", "C", 2, geometry="Trigonal planar", double=1),
+    row("CA", "C", 50, geometry="Trigonal planar", deloc=2),
+    row("NH1", "N", 9, geometry="Trigonal planar", order="Single", bound="C"),
+    row("NH3", "N", 39, charge=1, geometry="Tetrahedral"),
+    row("NR2", "N", 37, geometry="Bent", deloc=2),
+    row("O", "O", 7, geometry="1 Ligand", double=1),
+    row("OH1", "O", 6, geometry="Bent"),
+    row("OC", "O", 47, charge=-1, geometry="1 Ligand"),
+    row("S", "S", 15, geometry="Bent"),
+    row("P", "P", 25, geometry="Tetrahedral"),
+    row("H", "H", 28, geometry="1 Ligand", order="Single", bound="NH1"),
+    row("HA", "H", 5, geometry="1 Ligand"),
+]
+
+
+# ---------------------------------------------------------------------------------------------------------
 # Writing and checking
 
 
@@ -272,6 +297,7 @@ def all_tables():
         ff.Table("Cartesian Coordinates 2.xml", COLUMNS, numbered_rows(MM3_RENUMBER)),
         ff.Table("Internal Coordinates.xml", COLUMNS, numbered_rows()),
         ff.Table("MacroModel.xml", COLUMNS, MACROMODEL_TYPES),
+        ff.Table("MSI ChemNote.xml", COLUMNS, CHEMNOTE_TYPES),
         ff.Table("SYBYL Mol.xml", COLUMNS, SYBYL_MOL_TYPES),
         ff.Table("SYBYL Mol2.xml", COLUMNS, SYBYL_TYPES),
         ff.Table("Tinker MM2.xml", COLUMNS, tinker_rows("MM2")),

@@ -1,0 +1,18 @@
+// Gaussian formatted checkpoint files, read only: the molecule from the atom sections, then a calculation
+// result that keeps the file's text and reads its orbitals from it.
+#pragma once
+
+#include "fileio/HVWFilter.h"
+
+class FChkFilter : public HVWFilter {
+public:
+    FChkFilter();
+
+    bool CanRead() const override { return true; }
+    // The atoms: 0, a stream error, the end-of-data error, or 1000 with a read error naming the atom or the
+    // count, the field and the line.
+    ErrCode ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;
+    // The molecule, then the result named by the file's method and basis, appended and made current.
+    ErrCode OpenFile(HVWDocument& document, HVWFileInfo& file) override;
+    const char* GetClassName() const override { return "FChkFilter"; }
+};

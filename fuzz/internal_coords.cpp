@@ -1,0 +1,9 @@
+// Int Coords text of any bytes through the internal-coordinates filter into a model placed from its z-matrix;
+// a model read is written back and must read again with as many atoms.
+#include "fuzz/RecordFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static HVWFilter* filter = recordfuzz::ListFilter("InternalFilter");
+    recordfuzz::ReadAndWriteBack(*filter, data, size);
+    return 0;
+}

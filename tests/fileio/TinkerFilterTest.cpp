@@ -1,0 +1,126 @@
+// The Tinker filters from the filter list: the type-number pairs, connections named by both atoms, symbols
+// kept where the table has no row, the writer's header and type numbers, and damaged text.
+#include <gtest/gtest.h>
+
+#include "fileio/filters/TinkerFilter.h"
+#include "tests/fileio/RecordFilterSupport.h"
+
+namespace {
+
+class TinkerFilterTest : public recordtest::RecordFilterTest {
+protected:
+    void SetUp() override {
+        RecordFilterTest::SetUp();
+        mm2 = &Filter("TinkerFilter(19)");
+        mm3 = &Filter("TinkerFilter(20)");
+    }
+    HVWFilter* mm2 = nullptr;
+    HVWFilter* mm3 = nullptr;
+};
+
+std::string TinkerSample() { return fileiotest::ReadFile(fileiotest::DataPath("fileio/records/formaldehyde.xyz")); }
+
+TEST(TinkerTypePairs, FirstPairAnswersBothWays) {
+    // Reading: the first pair carrying the Tinker number; writing: the first pair carrying the program number.
+    EXPECT_EQ(ProgramTypeOfTinkerNumber(19, 13), 13);
+    EXPECT_EQ(ProgramTypeOfTinkerNumber(19, 2), 2);
+    EXPECT_EQ(ProgramTypeOfTinkerNumber(19, 6), 6);
+    EXPECT_EQ(ProgramTypeOfTinkerNumber(19, 12345), -1);
+    EXPECT_EQ(TinkerNumberOfProgramType(19, 0), 36);
+    EXPECT_EQ(TinkerNumberOfProgramType(19, 474), -1);
+    EXPECT_EQ(TinkerNumberOfProgramType(19, 99999), -1);
+    // The MM3 differences (pair 11, 56, 110, 158) and pairs they leave alone; both MM3 variants share them.
+    const struct {
+        std::int32_t program, mm2, mm3;
+    } rows[] = {{560, -1, 127}, {28, 28, 21}, {81, 6, 81}, {380, -1, 126}, {1, 1, 1}, {120, 59, -1}, {40, 40, 8}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(TinkerNumberOfProgramType(19, r.program), r.mm2) << r.program;
+        EXPECT_EQ(TinkerNumberOfProgramType(20, r.program), r.mm3) << r.program;
+        EXPECT_EQ(TinkerNumberOfProgramType(21, r.program), r.mm3) << r.program;
+    }
+}
+
+TEST_F(TinkerFilterTest, ReadsTypesConnectionsAndSymbols) {
+    ModelFileRecord r;
+    ASSERT_EQ(ReadText(*mm2, TinkerSample(), r), 0) << Error();
+    EXPECT_EQ(r.symbols, (std::vector<std::string>{"C", "O", "H", "H"}));
+    EXPECT_EQ(r.typeTexts, (std::vector<std::string>{"3", "7", "5", "5"}));
+    EXPECT_EQ(r.bondOrders, (std::vector<std::uint8_t>{2, 1, 1}));
+    // A Tinker number without a pair keeps the file's symbol; "C-" reads as C; a later atom not naming an
+    // earlier one back gives no bond and no message; blank and comment lines between atoms are skipped.
+    ModelFileRecord odd;
+    ASSERT_EQ(ReadText(*mm2, "3\n 1 Cl 0 0 0 999 2\n\n! note\n 2 C- 1.8 0 0 1 1 3\n 3 C 3.3 0 0 1\n", odd), 0) << Error();
+    EXPECT_EQ(odd.symbols, (std::vector<std::string>{"Cl", "C", "C"}));
+    EXPECT_EQ(odd.bondCount, 1);
+    ModelFileRecord oneSided;
+    EXPECT_EQ(ReadText(*mm2, "2\n 1 C 0 0 0 1\n 2 C 1.5 0 0 1 1\n", oneSided), kErrStored);
+    EXPECT_NE(Error().find("the bonded atom of atom 2 cannot be read because the set of atoms bonded to that atom"),
+              std::string::npos)
+        << Error();
+    // At most 12 bonds from a line.
+    std::string many = "14\n";
+    for (int i = 1; i <= 13; ++i) many += " " + std::to_string(i) + " H " + std::to_string(i) + " 0 0 5 14\n";
+    many += " 14 C 0 5 0 1 1 2 3 4 5 6 7 8 9 10 11 12 13\n";
+    ModelFileRecord hub;
+    ASSERT_EQ(ReadText(*mm2, many, hub), 0) << Error();
+    EXPECT_EQ(hub.bondCount, 12);
+}
+
+TEST_F(TinkerFilterTest, DamagedText) {
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"\n\n", ""},
+        {"0\n", "the number of atoms cannot be read because it is less than 1"},
+        {"1000000000\n 1 C 0 0 0 1\n", "because of insufficient memory"},
+        {"2\n 1 C 0 0 0 1\n", "the text of atom 2 cannot be read because the file ends"},
+        {"1\n x C 0 0 0 1\n", "the serial number of atom 1 cannot be read because it is not an integer"},
+        {"1\n 1 C 0 0\n", "the z coordinate of atom 1 cannot be read because the line ends"},
+    };
+    for (const auto& c : cases) {
+        ModelFileRecord r;
+        EXPECT_NE(ReadText(*mm2, c.text, r), 0) << c.text;
+        if (*c.error) EXPECT_NE(Error().find(c.error), std::string::npos) << c.text << ": " << Error();
+    }
+    recordtest::EveryCutReadsOrFails(*mm2, TinkerSample(), [](const ModelFileRecord&, std::size_t) {});
+}
+
+TEST_F(TinkerFilterTest, WrittenHeaderAndTypes) {
+    HVWDocument* document = Open(*mm2, TinkerSample());
+    ASSERT_TRUE(document) << Error();
+    const std::string written = Write(*mm2, document);
+    EXPECT_EQ(written.substr(0, 5), "  4  ") << written;
+    EXPECT_NE(written.find("    1  C    0.000000    0.000000    0.000000    3    2    3    4\r\n"), std::string::npos) << written;
+    HVWDocument* again = Open(*mm2, written);
+    ASSERT_TRUE(again) << Error();
+    EXPECT_EQ(recordtest::Take(Model(again), 4), recordtest::Take(Model(document), 4));
+
+    // A type text without a number (an atom of no row) has no Tinker number: -1 and the negated count,
+    // not the Tinker number of program type 0.
+    ModelFileRecord r;
+    r.atomCount = 2;
+    r.positions = {{0, 0, 0}, {1.5, 0, 0}};
+    r.serialNumbers = {1, 2};
+    r.symbols = {"Fe", "C"};
+    r.typeTexts = {"Fe", "1"};
+    HVWMemIO io;
+    io.BeginWrite();
+    ASSERT_EQ(mm2->WriteRecord(r, *io.GetStorage()), 0);
+    EXPECT_EQ(io.buffer.substr(0, 24), "  -2  Tinker MM2 Input\r\n") << io.buffer;
+    EXPECT_NE(io.buffer.find("   -1\r\n"), std::string::npos) << io.buffer;
+    EXPECT_NE(io.buffer.find("    1\r\n"), std::string::npos) << io.buffer;
+    // Such a file, its count negated, opens with its atoms.
+    ModelFileRecord back;
+    ASSERT_EQ(ReadText(*mm2, io.buffer, back), 0) << Error();
+    EXPECT_EQ(back.atomCount, 2);
+    EXPECT_EQ(back.symbols, (std::vector<std::string>{"Fe", "C"}));
+}
+
+TEST_F(TinkerFilterTest, OpenBabelReadsOursAndWeReadOpenBabels) {
+    // Open Babel gives MM2 type numbers of its own typing; atoms, coordinates and bonds are compared.
+    if (!PeerBothWays(*mm2, "txyz", 1e-4, true)) GTEST_SKIP() << "no Open Babel";
+    EXPECT_TRUE(PeerBothWays(*mm3, "txyz", 1e-4, true, false));
+}
+
+} // namespace
