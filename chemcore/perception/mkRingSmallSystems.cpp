@@ -38,6 +38,30 @@ namespace {
 
 using Word = std::uint64_t;
 
+// The bonds of one ring system numbered from 0 in ascending order, so that the rows below are as wide as
+// the system, not the molecule (a protein's ring systems are many and small): the numbering keeps the
+// order, so every XOR, count and comparison comes out as on the molecule's numbers.
+class LocalBonds {
+public:
+    void Add(const mkSet& bonds) {
+        for (int b = bonds.Next(-1); b >= 0; b = bonds.Next(b)) m_global.push_back(b);
+    }
+    void Finish() {
+        std::sort(m_global.begin(), m_global.end());
+        m_global.erase(std::unique(m_global.begin(), m_global.end()), m_global.end());
+    }
+    int Count() const { return static_cast<int>(m_global.size()); }
+    // The local number of a bond of the system, -1 for any other bond.
+    int Local(int bond) const {
+        const auto it = std::lower_bound(m_global.begin(), m_global.end(), bond);
+        return it != m_global.end() && *it == bond ? static_cast<int>(it - m_global.begin()) : -1;
+    }
+    int Global(int local) const { return m_global[static_cast<std::size_t>(local)]; }
+
+private:
+    std::vector<int> m_global;
+};
+
 // Bond sets of a small ring system as rows of 64-bit words: the elimination and the subset search below
 // run on them instead of on set objects (same members, same order of work).
 class BondRows {
@@ -48,10 +72,10 @@ public:
     const Word* Row(int i) const { return m_words.data() + m_width * static_cast<std::size_t>(i); }
     static bool Has(const Word* row, int bond) { return (row[bond >> 6] >> (bond & 63)) & 1u; }
     static void Set(Word* row, int bond) { row[bond >> 6] |= Word(1) << (bond & 63); }
-    void Load(int i, const mkSet& bonds) {
+    void Load(int i, const mkSet& bonds, const LocalBonds& local) {
         Word* row = Row(i);
         for (int b = bonds.Next(-1); b >= 0; b = bonds.Next(b))
-            Set(row, b);
+            Set(row, local.Local(b));
     }
     void Xor(Word* into, const Word* from) const {
         for (std::size_t w = 0; w < m_width; ++w)
@@ -64,11 +88,11 @@ public:
         return n;
     }
     bool Equal(const Word* a, const Word* b) const { return std::equal(a, a + m_width, b); }
-    mkSet ToSet(const Word* row, int bonds) const {
+    mkSet ToSet(const Word* row, int bonds, const LocalBonds& local) const {
         mkSet set(bonds);
         for (std::size_t w = 0; w < m_width; ++w)
             for (Word x = row[w]; x; x &= x - 1)
-                set.SetMember(static_cast<int>(w * 64) + std::countr_zero(x));
+                set.SetMember(local.Global(static_cast<int>(w * 64) + std::countr_zero(x)));
         return set;
     }
 
@@ -83,17 +107,29 @@ private:
 class BasisSearch {
 public:
     BasisSearch(mkRingInfo& info, const std::vector<int>& rings, int bonds)
-        : m_info(info), m_rings(rings), m_bonds(bonds), m_ringRows(static_cast<int>(rings.size()), bonds),
-          m_xor(static_cast<int>(rings.size()) + 1, bonds) {
+        : m_info(info), m_rings(rings), m_bonds(bonds), m_local(LocalBondsOf(info, rings)),
+          m_ringRows(static_cast<int>(rings.size()), m_local.Count()),
+          m_xor(static_cast<int>(rings.size()) + 1, m_local.Count()) {
         for (std::size_t i = 0; i < rings.size(); ++i)
-            m_ringRows.Load(static_cast<int>(i), info.GetRingBonds(rings[i]));
+            m_ringRows.Load(static_cast<int>(i), info.GetRingBonds(rings[i]), m_local);
     }
 
     bool Run() { return Step(0, m_xor.Row(0)); }
-    const std::vector<std::vector<Word>>& Candidates() const { return m_candidates; }
-    const BondRows& Rows() const { return m_xor; }
+    // The candidate extra rings as bond sets of the molecule.
+    std::vector<mkSet> CandidateSets() const {
+        std::vector<mkSet> sets;
+        for (const std::vector<Word>& candidate : m_candidates) sets.push_back(m_xor.ToSet(candidate.data(), m_bonds, m_local));
+        return sets;
+    }
 
 private:
+    static LocalBonds LocalBondsOf(mkRingInfo& info, const std::vector<int>& rings) {
+        LocalBonds local;
+        for (int ring : rings) local.Add(info.GetRingBonds(ring));
+        local.Finish();
+        return local;
+    }
+
     bool Step(std::size_t k, const Word* xorIn) {
         const std::size_t next = k + 1;
         if (next < m_rings.size() && Step(next, xorIn)) return true;
@@ -108,7 +144,7 @@ private:
             const int size = m_info.GetRingSize(ring);
             if (n < size) {
                 mkRingInfo::mkRing& replaced = m_info.GetRing(ring);
-                replaced.bonds = m_xor.ToSet(xorBonds, m_bonds);
+                replaced.bonds = m_xor.ToSet(xorBonds, m_bonds, m_local);
                 replaced.atoms = m_info.GetAlf()->GetBondAtoms(replaced.bonds);
                 return true;
             }
@@ -130,6 +166,7 @@ private:
     mkRingInfo& m_info;
     const std::vector<int>& m_rings;
     int m_bonds;
+    LocalBonds m_local;
     BondRows m_ringRows;
     BondRows m_xor; // row k + 1: the XOR after deciding on the first k + 1 rings; row 0 empty
     std::vector<int> m_chosen;
@@ -150,14 +187,21 @@ void mkRingInfo::AddFundamentalRings(const mkSet& atoms, const mkSet& bonds) {
     const int nb = BondCount();
     // Elimination over GF(2) on the atoms' bond rows, in ascending bond order; the pivot of bond r is the
     // lowest free atom whose row holds r, and every other row holding r takes the pivot row in. Each bond
-    // also keeps the rows holding it (a column), so pivots and the rows to change are found at once.
-    BondRows row(count, nb);
-    BondRows column(nb, count);
+    // also keeps the rows holding it (a column), so pivots and the rows to change are found at once. Rows
+    // and columns hold the system's own bonds alone, in local numbers: bonds that leave the system are
+    // never pivots nor chords, so they change no column that is read.
+    LocalBonds local;
+    local.Add(bonds);
+    local.Finish();
+    BondRows row(count, local.Count());
+    BondRows column(local.Count(), count);
     for (int i = 0; i < count; ++i) {
         const mkSet& own = m_alf->GetAtomBondSet(list[static_cast<std::size_t>(i)]);
         for (int b = own.Next(-1); b >= 0; b = own.Next(b)) {
-            BondRows::Set(row.Row(i), b);
-            BondRows::Set(column.Row(b), i);
+            const int l = local.Local(b);
+            if (l < 0) continue;
+            BondRows::Set(row.Row(i), l);
+            BondRows::Set(column.Row(l), i);
         }
     }
     const std::size_t width = column.Width();
@@ -167,7 +211,7 @@ void mkRingInfo::AddFundamentalRings(const mkSet& atoms, const mkSet& bonds) {
     std::vector<int> pivot(static_cast<std::size_t>(count), 0);
     mkSet chords(bonds);
     for (int r = bonds.Next(-1); r >= 0; r = bonds.Next(r)) {
-        const Word* holders = column.Row(r);
+        const Word* holders = column.Row(local.Local(r));
         int i = -1;
         for (std::size_t w = 0; w < width && i < 0; ++w)
             if (const Word x = holders[w] & free[w]) i = static_cast<int>(w * 64) + std::countr_zero(x);
@@ -189,7 +233,7 @@ void mkRingInfo::AddFundamentalRings(const mkSet& atoms, const mkSet& bonds) {
     for (int c = chords.Next(-1); c >= 0; c = chords.Next(c)) {
         mkSet ringBonds(nb);
         ringBonds.SetMember(c);
-        const Word* holders = column.Row(c);
+        const Word* holders = column.Row(local.Local(c));
         for (std::size_t w = 0; w < width; ++w)
             for (Word x = holders[w]; x; x &= x - 1)
                 ringBonds.SetMember(pivot[w * 64 + static_cast<std::size_t>(std::countr_zero(x))]);
@@ -205,9 +249,7 @@ void mkRingInfo::ImproveBasis(const mkSet& ringSet) {
     for (int passes = 0;; ++passes) {
         BasisSearch search(*this, rings, BondCount());
         const bool exchanged = search.Run();
-        m_candidateRings.clear();
-        for (const std::vector<Word>& candidate : search.Candidates())
-            m_candidateRings.push_back(search.Rows().ToSet(candidate.data(), BondCount()));
+        m_candidateRings = search.CandidateSets();
         if (!exchanged || passes >= kMaxImprovePasses) break;
     }
     for (const mkSet& bonds : m_candidateRings)

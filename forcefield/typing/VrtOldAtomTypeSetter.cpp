@@ -174,6 +174,8 @@ void VrtOldAtomTypeSetter::TypeAtom(VrtConnectionTable& model, VrtAtom* atom, in
             f.partner = nullptr;
         }
         if (f.entry) {
+            while (f.nextPartner < f.partnersEnd && !CouldTake(partners_[f.nextPartner], f.entry->BoundToType))
+                ++f.nextPartner;
             if (f.nextPartner < f.partnersEnd) {
                 f.partner = partners_[f.nextPartner++];
                 const std::size_t childDepth = f.depth + 1;
@@ -213,6 +215,15 @@ void VrtOldAtomTypeSetter::TypeAtom(VrtConnectionTable& model, VrtAtom* atom, in
         frames_.resize(base);
         partners_.clear();
     }
+}
+
+bool VrtOldAtomTypeSetter::CouldTake(const VrtAtom* partner, const AtomTypeEntry* type) {
+    if (ResultOf(partner) || partner->GetNumBonds() == 1) return true;
+    if (!EntryFits(partner, type)) return false;
+    if (IsImplicitHydrogenCase(type, partner) || type->BoundToOrder == 0 || !type->BoundToType) return true;
+    probe_.clear();
+    CollectBoundPartners(partner, type, probe_);
+    return !probe_.empty();
 }
 
 bool VrtOldAtomTypeSetter::EntryFits(const VrtAtom* atom, const AtomTypeEntry* entry) const {

@@ -70,12 +70,18 @@ private:
     const AtomTypeEntry*& ResultOf(const VrtAtom* atom);
     void CutPath(std::vector<VrtAtom*>& path, std::size_t length);
     bool Spend();
+    // False when trying `partner` for the bound type cannot end with it: untyped, not terminal, and the type
+    // does not fit it or needs a partner of its own that the atom lacks. Such an attempt is undone whatever
+    // it types, so skipping it decides the same and spares the search (among carbons that all look for a
+    // partner of a kind none can take, say) from retrying every path through them.
+    bool CouldTake(const VrtAtom* partner, const AtomTypeEntry* type);
 
     bool useFormalCharge_ = true;
     bool secondPass_ = false;
     CqvTblAtomType* table_;
     std::map<std::string, std::vector<const AtomTypeEntry*>> candidates_;
     std::vector<const AtomTypeEntry*> result_;
+    std::vector<VrtAtom*> probe_; // CouldTake's partner list
 
     // The search's own stack and the partner lists of its frames.
     struct Frame;

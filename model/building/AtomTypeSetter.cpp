@@ -292,7 +292,12 @@ bool AtomTypeSetter::CheckBoundToChain(Atom* atom, const TypeCandidate& candidat
             success = true;
             break;
         }
-        if ((!other->GetAtomType() || other->rectifyingMark) && other->GetSymbol() == wanted->Symbol) {
+        // An untyped neighbour of the element stands for the wanted type unless that type needs a partner of
+        // its own (a beta carbon's alpha carbon needs the heteroatom): then it must be among the neighbour's
+        // candidates, and its own partner is looked for in turn.
+        const bool needsPartner = wanted->BoundToType && wanted->BoundToType != wanted->RectificationType;
+        if ((!other->GetAtomType() || other->rectifyingMark) && other->GetSymbol() == wanted->Symbol &&
+            !(needsPartner && other->workMark == 0 && map.count(other))) {
             success = true;
             break;
         }

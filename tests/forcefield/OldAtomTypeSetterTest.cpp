@@ -347,6 +347,13 @@ Molecule Chain(int atoms) {
     return chain;
 }
 
+// Carbon entries whose partner rules make the search on a carbon chain double with each atom (bound-to
+// types by index: "Z", "Z", "Y", "W", none).
+std::vector<AtomTypeEntry> HostileEntries() {
+    return {Bound(Type("A", "C"), 1), Bound(Type("B", "C"), 1), Bound(Type("Z", "C"), 1), Bound(Type("Y", "C"), 1),
+            Type("W", "O")};
+}
+
 TEST(OldAtomTypeSetter, ADeepPartnerChainNeedsNoStackAndABacktrackingOneStopsWithinItsBudget) {
     ScopedTyper typer;
     ScopedParameterTables tables;
@@ -360,13 +367,12 @@ TEST(OldAtomTypeSetter, ADeepPartnerChainNeedsNoStackAndABacktrackingOneStopsWit
     EXPECT_EQ(Names(types).find_first_not_of("A "), std::string::npos);
     EXPECT_LT(setter.GetStepsTaken(), 8u * types.size()) << "linear in the chain";
 
-    // "A" and "B" both need a partner typed "Z", which no atom fits (its charge): every atom tries its chain
-    // twice, so the search doubles with each atom and must give up.
+    // "A" and "B" both need a partner typed "Z", and "Z" one typed "Y", which needs an oxygen partner that no
+    // carbon has. A partner that the bound type does not fit, or that lacks a partner of the kind the type
+    // needs, is not tried; a neighbour fits "Z" that far, so every atom tries its chain twice, the search
+    // doubles with each atom and must give up.
     ScopedParameterTables hostile;
-    AtomTypeEntry z = Type("Z", "C");
-    z.Charge = 2.0;
-    CqvTblAtomType& table =
-        InstallTable(hostile, {Bound(Type("A", "C"), 1), Bound(Type("B", "C"), 1), z}, {"Z", "Z", ""});
+    CqvTblAtomType& table = InstallTable(hostile, HostileEntries(), {"Z", "Z", "Y", "W", ""});
     VrtOldAtomTypeSetter& stuck = *table.GetOldTypeSetter();
     Molecule shortChain = Chain(60);
     EXPECT_EQ(Names(stuck.TypeAtoms(shortChain, true, false)).find_first_not_of("- "), std::string::npos)
@@ -410,9 +416,7 @@ TEST(OldAtomTypeSetter, TheModelsAssignmentTypesThroughTheInstalledTyper) {
 
     // A run that gives up is reported too, and the atoms it did not decide stay untyped.
     ScopedParameterTables hostile;
-    AtomTypeEntry z = Type("Z", "C");
-    z.Charge = 2.0;
-    InstallTable(hostile, {Bound(Type("A", "C"), 1), Bound(Type("B", "C"), 1), z}, {"Z", "Z", ""});
+    InstallTable(hostile, HostileEntries(), {"Z", "Z", "Y", "W", ""});
     Molecule chain = Chain(60);
     chain.Set().AssignAtomTypes();
     EXPECT_EQ(chain.At(0)->GetAtomType(), nullptr);

@@ -107,7 +107,7 @@ TEST_F(TypingPassesTest, AFileModelsAtomsAreTypedByCandidateElimination) {
     // Candidate elimination sees no bond orders of its own: it differs from the rule typer mostly on the
     // nitrogens of delocalised rings (pyrrole against pyridine) and on amide hydrogens.
     EXPECT_LE(untyped, 1u) << differences;
-    EXPECT_GE(same * 100, atoms * 92) << differences; // 379 of 411 now
+    EXPECT_GE(same * 100, atoms * 92) << differences; // 381 of 411 now
     EXPECT_EQ(inconsistencies, "");
 }
 

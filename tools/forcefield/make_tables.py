@@ -299,9 +299,11 @@ def mm2_atom_types_table():
 # in these it keeps the last: so the plain entry (no partner, no ring size) closes each such group.
 # The two-bonded aromatic nitrogen of a five-membered ring (the ring size tells it) and the hydrogen of a
 # pyrrole nitrogen have names of their own but the MM2 numbers and geometry of their six-ring kin, so
-# parameters and built geometry stay those of the six-ring types. Aromatic carbons of five-membered rings
-# have none: the ring size is that of the smallest ring through the atom, which a benzene carbon fused to a
-# saturated five-ring shares, and the bond counts cannot tell three delocalised bonds from two.
+# parameters and built geometry stay those of the six-ring types. So have the aromatic carbons of
+# five-membered rings by their place beside the heteroatom: bonded to it by a delocalised bond (alpha) or
+# to such an alpha carbon (beta). The other carbons whose smallest ring is of five stay benzene carbons: a
+# benzene carbon fused to a saturated five-ring has that ring size too, and the bond counts cannot tell
+# three delocalised bonds from two.
 BUILDING_TYPES = [
     # Carbon
     ("C Carbocation", 30, 1, 0, "H", "Trigonal planar", 0, 0, 0, "", ""),
@@ -316,6 +318,9 @@ BUILDING_TYPES = [
     ("C Pyrrole Alpha", 50, 0, 5, "H", "Trigonal planar", 0, 0, 2, "Delocalized", "N Pyrrole"),
     ("C Furan Alpha", 50, 0, 5, "H", "Trigonal planar", 0, 0, 2, "Delocalized", "O Furan"),
     ("C Thiophene Alpha", 50, 0, 5, "H", "Trigonal planar", 0, 0, 2, "Delocalized", "S Thiophene"),
+    ("C Pyrrole Beta", 50, 0, 5, "H", "Trigonal planar", 0, 0, 2, "Delocalized", "C Pyrrole Alpha"),
+    ("C Furan Beta", 50, 0, 5, "H", "Trigonal planar", 0, 0, 2, "Delocalized", "C Furan Alpha"),
+    ("C Thiophene Beta", 50, 0, 5, "H", "Trigonal planar", 0, 0, 2, "Delocalized", "C Thiophene Alpha"),
     ("C Benzene", 50, 0, 0, "H", "Trigonal planar", 0, 0, 2, "", ""),
     ("C Alkyne", 4, 0, 0, "H", "Linear", 0, 1, 0, "", ""),
     ("C Allene", 4, 0, 0, "", "Linear", 2, 0, 0, "Double", "C Alkene"),
