@@ -56,11 +56,27 @@ TEST_F(BuildingHost, ALabelTypedOnTheSelectedAtomReplacesItAndShowsInThePicture)
 }
 
 TEST_F(BuildingHost, BadLabelsAndInputWithNowhereToGoAreReported) {
-    // Labels that build nothing leave the model as it was, with the control's alert.
-    for (const std::string& label : std::vector<std::string>{"Xx", "(CH2)999999", "C1025", std::string(3000, '(') + "C"}) {
-        EXPECT_EQ(RunPath(kBuildingPages + "ethanol_src.html", OpenBoxOnMethyl({"--type", label + "\\n", kBuiltInchi})), 1) << label;
-        EXPECT_EQ(out.str(), kBuiltInchi + " = " + std::string(kEthanolInchi) + "\n") << label;
-        EXPECT_NE(err.str().find("Invalid Label"), std::string::npos) << label << ": " << err.str();
+    // Labels that build nothing and serial numbers out of range leave the model as it was, with the control's
+    // alert; a blank text builds nothing and says nothing.
+    const std::string invalid = "Invalid Label";
+    const std::pair<std::string, std::string> texts[] = {
+        {"Xx", invalid},
+        {"(CH2)999999", invalid},
+        {"C1025", invalid},
+        {std::string(3000, '(') + "C", invalid},
+        {"0", "the serial number supplied is too small - the minimum is 1"},
+        {"1000001", "the serial number supplied is too large - the current maximum is 1,000,000"},
+        {"   ", ""},
+    };
+    for (const auto& [text, alert] : texts) {
+        EXPECT_EQ(RunPath(kBuildingPages + "ethanol_src.html", OpenBoxOnMethyl({"--type", text + "\\n", kBuiltInchi})),
+                  alert.empty() ? 0 : 1)
+            << text;
+        EXPECT_EQ(out.str(), kBuiltInchi + " = " + std::string(kEthanolInchi) + "\n") << text;
+        if (alert.empty())
+            EXPECT_EQ(err.str(), "") << text;
+        else
+            EXPECT_NE(err.str().find(alert), std::string::npos) << text << ": " << err.str();
     }
     struct Case {
         std::vector<std::string> steps;
