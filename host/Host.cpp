@@ -14,6 +14,7 @@
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/Timers.h"
+#include "compat/ui/Windows.h"
 #include "host/HostSteps.h"
 #include "host/PageReader.h"
 #include "host/PngFile.h"
@@ -122,9 +123,9 @@ class Runner {
 public:
     Runner(const Page& page, std::string pageName, std::ostream& out, std::ostream& err)
         : page_(page), pageName_(std::move(pageName)), out_(out), err_(err),
-          reported_(compat::ui::Headless().messageBoxes.size()) {}
+          reported_(compat::ui::Headless().messageBoxes.size()), alerts_(compat::ui::Headless().dialogs.size()) {}
 
-    bool Step(IDispatch& control, IViewObject* view, const host::Step& step) {
+    bool Step(IDispatch& control, IViewObject* view, IOleInPlaceActiveObject* input, const host::Step& step) {
         std::string error;
         switch (step.kind) {
         case Step::Kind::Wait:
@@ -132,6 +133,10 @@ public:
             return true;
         case Step::Kind::Snapshot:
             return Snapshot(view, step);
+        case Step::Kind::Command:
+        case Step::Kind::Click:
+        case Step::Kind::Type:
+            return Input(input, step);
         default:
             break;
         }
@@ -156,6 +161,34 @@ public:
         return true;
     }
 
+    // The user's commands, clicks and keys, handed to the control as the message loop would hand them.
+    bool Input(IOleInPlaceActiveObject* input, const host::Step& step) {
+        namespace ui = compat::ui;
+        if (!input) return Fail(step, "the control takes no user input");
+        if (step.kind == Step::Kind::Command) {
+            if (input->DeliverInput(ui::WM_COMMAND, step.command, 0) != S_OK)
+                return Fail(step, "the control has no command " + std::to_string(step.command));
+        } else if (step.kind == Step::Kind::Click) {
+            const std::intptr_t point = step.x | (static_cast<std::intptr_t>(step.y) << 16);
+            const std::uintptr_t keys = step.shift ? 4 : 0;
+            if (input->DeliverInput(ui::WM_LBUTTONDOWN, keys | 1, point) != S_OK)
+                return Fail(step, "the control has no view to click");
+            input->DeliverInput(ui::WM_LBUTTONUP, keys, point);
+        } else {
+            for (std::int32_t key : step.keys) {
+                const bool down = key < 0;
+                const HRESULT hr = down ? input->DeliverInput(ui::WM_KEYDOWN, static_cast<std::uintptr_t>(-key), 0)
+                                        : input->DeliverInput(ui::WM_CHAR, static_cast<std::uintptr_t>(key), 0);
+                if (hr != S_OK)
+                    return Fail(step, down ? "no window of the control takes the key " +
+                                                 std::string(key == -13 ? "Enter" : "Escape")
+                                           : "no text box of the control has the keyboard focus");
+                compat::ui::RunPendingTasks();
+            }
+        }
+        return true;
+    }
+
     bool Snapshot(IViewObject* view, const host::Step& step) {
         MemoryImage image{page_.object.width, page_.object.height, {}};
         image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0xFFFFFFFFu);
@@ -172,14 +205,26 @@ public:
         return false;
     }
 
-    // What the control showed its user since the last call, as the page's messages.
+    // What the control showed its user since the last call (message boxes, and alerts: dialogs with an
+    // icon, by their texts), as the page's messages.
     bool ReportMessages() {
         auto& shown = compat::ui::Headless().messageBoxes;
         const std::size_t before = reported_;
         for (; reported_ < shown.size(); ++reported_)
             err_ << "veranthhost: " << pageName_
                  << ": the control says: " << compat::text::ToUtf8(shown[reported_].request.text) << "\n";
-        return reported_ == before;
+        const auto& dialogs = compat::ui::Headless().dialogs;
+        bool alerted = false;
+        for (; alerts_ < dialogs.size(); ++alerts_) {
+            if (dialogs[alerts_].icon == 0) continue;
+            std::string text;
+            for (const compat::ui::Control& c : dialogs[alerts_].controls)
+                if (c.kind == compat::res::ControlKind::Static && !c.text.empty() && c.visible)
+                    text += (text.empty() ? "" : " ") + compat::text::ToUtf8(c.text);
+            err_ << "veranthhost: " << pageName_ << ": the control says: " << text << "\n";
+            alerted = true;
+        }
+        return reported_ == before && !alerted;
     }
 
 private:
@@ -188,6 +233,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     std::size_t reported_ = 0;
+    std::size_t alerts_ = 0;
 };
 
 // The <param>s that name the page's data, as "line N: <param name=... value=...>".
@@ -269,10 +315,12 @@ int RunPage(const HostOptions& options, std::ostream& out, std::ostream& err) {
         ComPtr<IOleObject> ole;
         ComPtr<IDispatch> control;
         ComPtr<IViewObject> view;
+        ComPtr<IOleInPlaceActiveObject> input;
         if (Failed(unknown.As(IID_IPersistPropertyBag, persist)) || Failed(unknown.As(IID_IOleObject, ole)) ||
             Failed(unknown.As(IID_IDispatch, control)))
             return fail(object + ": the object is no control");
         unknown.As(IID_IViewObject, view);
+        unknown.As(IID_IOleInPlaceActiveObject, input);
         ComPtr<PropertyBag> bag = PropertyBag::Create();
         for (const PageParam& p : page.object.params)
             bag->Write(p.name, MakeTextVariant(p.value));
@@ -300,7 +348,7 @@ int RunPage(const HostOptions& options, std::ostream& out, std::ostream& err) {
             }
             if (!quiet) status = 1;
             for (const Step& step : steps) {
-                const bool ok = runner.Step(*control, view.Get(), step);
+                const bool ok = runner.Step(*control, view.Get(), input.Get(), step);
                 if (!runner.ReportMessages()) status = 1;
                 if (!ok) {
                     status = 1;

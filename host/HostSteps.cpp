@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "compat/text/Text.h"
 
@@ -64,6 +65,37 @@ bool SplitWords(const std::string& text, std::vector<std::string>& words, std::s
     }
     if (inWord) words.push_back(word);
     return true;
+}
+
+// A decimal number that is the whole text.
+bool ReadWhole(std::string_view text, std::uint32_t& value) {
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
+}
+
+// The keys of a typed text: its characters as UTF-16 units; \n the Enter key, \e the Escape key, \\ a \.
+bool ReadKeys(const std::string& text, std::vector<std::int32_t>& keys) {
+    std::string run;
+    auto flush = [&]() {
+        const std::u16string units = compat::text::FromUtf8(run);
+        if (compat::text::ToUtf8(units) != run) return false; // not UTF-8
+        for (char16_t unit : units) keys.push_back(unit);
+        run.clear();
+        return true;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            run += text[i];
+            continue;
+        }
+        if (!flush() || i + 1 >= text.size()) return false;
+        const char escaped = text[++i];
+        if (escaped == 'n') keys.push_back(-13);
+        else if (escaped == 'e') keys.push_back(-27);
+        else if (escaped == '\\') keys.push_back('\\');
+        else return false;
+    }
+    return flush();
 }
 
 // "Atoms.Item(0).Element" into its segments.
@@ -210,6 +242,35 @@ bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps,
                 if (next.empty() || next.starts_with("--")) return fail("needs the file to write");
                 step.kind = Step::Kind::Snapshot;
                 step.file = next;
+            }
+            steps.push_back(std::move(step));
+            continue;
+        }
+        if (item == "--command" || item == "--click" || item == "--type") {
+            if (i + 1 >= items.size()) return fail("needs a value");
+            const std::string& next = items[++i];
+            step.text += " " + next;
+            if (item == "--command") {
+                if (!ReadWhole(next, step.command) || step.command == 0 || step.command > 0xFFFF)
+                    return fail("the command is a number from 1 to 65535");
+                step.kind = Step::Kind::Command;
+            } else if (item == "--click") {
+                std::string_view rest = next;
+                if (rest.starts_with("shift+")) {
+                    step.shift = true;
+                    rest.remove_prefix(6);
+                }
+                const std::size_t comma = rest.find(',');
+                std::uint32_t x = 0, y = 0;
+                if (comma == std::string_view::npos || !ReadWhole(rest.substr(0, comma), x) ||
+                    !ReadWhole(rest.substr(comma + 1), y) || x > 32767 || y > 32767)
+                    return fail("the click is [shift+]X,Y with X and Y from 0 to 32767");
+                step.x = static_cast<std::int32_t>(x);
+                step.y = static_cast<std::int32_t>(y);
+                step.kind = Step::Kind::Click;
+            } else {
+                if (!ReadKeys(next, step.keys)) return fail("\\ is followed by n, e or \\, and the text is UTF-8");
+                step.kind = Step::Kind::Type;
             }
             steps.push_back(std::move(step));
             continue;

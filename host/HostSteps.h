@@ -5,6 +5,9 @@
 //                          follow as separate items while they read as numbers
 //   --wait MS              run the message loop for MS milliseconds of the host's clock
 //   --snapshot FILE.png    ask the control for its picture, as a container does, and save it
+//   --command ID           the user chooses the control's menu or toolbar command ID (32522: the text tool)
+//   --click [shift+]X,Y    the user clicks the left button at X,Y of the control's view (Shift held)
+//   --type TEXT            the user types TEXT into the control (\n presses Enter, \e Escape, \\ types a \)
 // Values read as integers, numbers, true or false, "quoted text", @file (the file's text) or else text.
 #pragma once
 
@@ -22,13 +25,19 @@ struct PathSegment {
 };
 
 struct Step {
-    enum class Kind { Put, Get, Call, Wait, Snapshot };
+    enum class Kind { Put, Get, Call, Wait, Snapshot, Command, Click, Type };
     Kind kind = Kind::Get;
     std::vector<PathSegment> path;          // Put, Get, Call: the member and the objects leading to it
     compat::com::VARIANT value;             // Put
     std::vector<compat::com::VARIANT> args; // Call
     std::uint32_t waitMs = 0;               // Wait
     std::string file;                       // Snapshot
+    std::uint32_t command = 0;              // Command
+    std::int32_t x = 0, y = 0;              // Click
+    bool shift = false;                     // Click
+    // Type: the keys in order; a key below 0 is a key-down of the key's negated virtual key (Enter -13),
+    // any other a typed UTF-16 character.
+    std::vector<std::int32_t> keys;
     std::string text;                       // the step as written, for messages
 };
 

@@ -16,6 +16,7 @@ inline constexpr IID IID_IClientSite = MakeGuid("a0b519bd-ab1f-4489-abeb-d2bc8f3
 inline constexpr IID IID_IOleObject = MakeGuid("87670846-8186-412a-bf64-e67088567aa4");
 inline constexpr IID IID_IViewObject = MakeGuid("c3600c79-dd73-44ac-9890-cecbb7eb5308");
 inline constexpr IID IID_IObjectSafety = MakeGuid("55ce12df-c8ba-47b5-9a8c-3b5927618735");
+inline constexpr IID IID_IOleInPlaceActiveObject = MakeGuid("0b5c3a4e-6f21-4d8e-9a37-5e2f41c7d803");
 
 // Object safety options.
 constexpr std::uint32_t INTERFACESAFE_FOR_UNTRUSTED_CALLER = 1;
@@ -50,6 +51,15 @@ class IViewObject : public IUnknown {
 public:
     // Draws the control's picture into the whole image.
     virtual HRESULT Draw(MemoryImage& image) = 0;
+};
+
+// The user's input to a running control, as the container's message loop hands it over: a key (WM_KEYDOWN)
+// or a typed character (WM_CHAR) for the control's focused window, a left-button press or release
+// (WM_LBUTTONDOWN, WM_LBUTTONUP) on its view, or a command chosen from its own menu or toolbar (WM_COMMAND).
+class IOleInPlaceActiveObject : public IUnknown {
+public:
+    // S_OK when the control took the message, S_FALSE when it had nothing to do with it.
+    virtual HRESULT DeliverInput(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
 };
 
 class IObjectSafety : public IUnknown {

@@ -1,5 +1,6 @@
 #include "compat/ui/Windows.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "compat/ui/Backend.h"
@@ -109,6 +110,21 @@ std::intptr_t WindowTree::Send(WindowHandle window, unsigned message, std::uintp
         if (wParam) *reinterpret_cast<int*>(wParam) = w->selectionStart;
         if (lParam) *reinterpret_cast<int*>(lParam) = w->selectionEnd;
         return static_cast<std::intptr_t>((w->selectionStart & 0xFFFF) | ((w->selectionEnd & 0xFFFF) << 16));
+    case WM_CHAR: {
+        if (w->windowClass != WindowClass::Edit) return 0;
+        const std::size_t length = w->text.size();
+        std::size_t start = std::min<std::size_t>(static_cast<std::size_t>(std::max(w->selectionStart, 0)), length);
+        const std::size_t end = std::min<std::size_t>(static_cast<std::size_t>(std::max(w->selectionEnd, 0)), length);
+        if (wParam == 8) {
+            if (start == end && start > 0) --start;
+            w->text.erase(start, end - start);
+        } else {
+            w->text.replace(start, end - start, 1, static_cast<char16_t>(wParam));
+            ++start;
+        }
+        w->selectionStart = w->selectionEnd = static_cast<int>(start);
+        return 0;
+    }
     case PSM_SETCURSEL:
         if (index < 0 || static_cast<std::size_t>(index) >= w->pages.size()) return 0;
         w->activePage = index;

@@ -17,8 +17,15 @@ namespace compat::ui {
 constexpr unsigned WS_CHILD = 0x40000000;
 constexpr unsigned WS_BORDER = 0x00800000;
 constexpr unsigned ES_AUTOHSCROLL = 0x0080;
-// A key pressed (wParam: the virtual key).
+// A key pressed (wParam: the virtual key), and the character it typed (wParam: the UTF-16 unit).
 constexpr unsigned WM_KEYDOWN = 0x0100;
+constexpr unsigned WM_CHAR = 0x0102;
+// A command chosen from a menu or a toolbar (the low 16 bits of wParam: the command id).
+constexpr unsigned WM_COMMAND = 0x0111;
+// The left mouse button pressed and released (lParam: x in the low 16 bits, y in the high 16 bits, client
+// coordinates; wParam: the keys held, MK_SHIFT 4 and MK_CONTROL 8).
+constexpr unsigned WM_LBUTTONDOWN = 0x0201;
+constexpr unsigned WM_LBUTTONUP = 0x0202;
 // Button messages.
 constexpr unsigned BM_GETCHECK = 0x00F0;
 constexpr unsigned BM_SETCHECK = 0x00F1;
@@ -99,7 +106,9 @@ public:
     // The direct children in Z order, top first.
     std::vector<WindowHandle> Children(WindowHandle parent) const;
 
-    // The button, combo box, list box and property sheet messages above; other messages answer 0.
+    // The button, combo box, list box, edit and property sheet messages above; other messages answer 0. An
+    // edit control takes WM_CHAR as typing does: the character replaces the selected text and the caret
+    // follows it; a backspace (8) removes the selection, or the character before the caret.
     std::intptr_t Send(WindowHandle window, unsigned message, std::uintptr_t wParam = 0,
                        std::intptr_t lParam = 0);
     // SetScrollPos of a scroll bar control (bar SB_CTL); returns the previous position.

@@ -92,6 +92,8 @@ HRESULT CVeranthCtrl::QueryInterface(const IID& iid, void** out) {
         *out = static_cast<IViewObject*>(this);
     else if (iid == IID_IObjectSafety)
         *out = static_cast<IObjectSafety*>(this);
+    else if (iid == IID_IOleInPlaceActiveObject)
+        *out = static_cast<IOleInPlaceActiveObject*>(this);
     else if (iid == IID_IConnectionPointContainer)
         *out = static_cast<IConnectionPointContainer*>(this);
     else if (iid == IID_IHostPrintChannel)
@@ -251,6 +253,35 @@ void CVeranthCtrl::OnSetFocus() {
 bool CVeranthCtrl::OnCmdMsg(std::uint32_t id) {
     return (GetView() && GetView()->OnCommand(id)) || OrpluginApp::Get().OnCommand(id) ||
            (document_ && document_->OnCommand(id));
+}
+
+HRESULT CVeranthCtrl::DeliverInput(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    HVWView* view = GetView();
+    ui::WindowTree& tree = ui::Windows();
+    switch (message) {
+    case ui::WM_COMMAND:
+        return OnCmdMsg(static_cast<std::uint32_t>(wParam & 0xFFFF)) ? S_OK : S_FALSE;
+    case ui::WM_KEYDOWN:
+        if (view && view->PreTranslateMessage(tree.Focus(), message, wParam)) return S_OK;
+        if (view && tree.Focus() == view->GetWindow())
+            return view->OnKeyDown(static_cast<std::uint32_t>(wParam), 0) ? S_OK : S_FALSE;
+        return S_FALSE;
+    case ui::WM_CHAR: {
+        const ui::WindowState* focus = tree.Find(tree.Focus());
+        if (!focus || focus->windowClass != ui::WindowClass::Edit) return S_FALSE;
+        tree.Send(tree.Focus(), message, wParam, lParam);
+        return S_OK;
+    }
+    case ui::WM_LBUTTONDOWN:
+        if (!view) return S_FALSE;
+        view->OnLeftButtonDown(static_cast<std::int16_t>(lParam & 0xFFFF),
+                               static_cast<std::int16_t>((lParam >> 16) & 0xFFFF), static_cast<std::uint32_t>(wParam));
+        return S_OK;
+    case ui::WM_LBUTTONUP:
+        return view ? S_OK : S_FALSE;
+    default:
+        return S_FALSE;
+    }
 }
 
 bool CVeranthCtrl::OnDraw(MemoryImage& image, const ui::Rect& bounds) {

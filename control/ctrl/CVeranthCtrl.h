@@ -48,6 +48,7 @@ class CVeranthCtrl : public compat::com::IDispatch,
                      public compat::com::IOleObject,
                      public compat::com::IViewObject,
                      public compat::com::IObjectSafety,
+                     public compat::com::IOleInPlaceActiveObject,
                      public compat::com::IConnectionPointContainer,
                      public IHostPrintChannel,
                      public ControlValueParsers {
@@ -86,6 +87,10 @@ public:
                                       std::uint32_t* enabled) override;
     HRESULT SetInterfaceSafetyOptions(const compat::com::IID& iid, std::uint32_t mask,
                                       std::uint32_t enabled) override;
+    // IOleInPlaceActiveObject: keys go to the view's label box first (Enter builds, Escape closes), then to
+    // the view's accelerators; characters to the focused edit box; a left press to the view; commands
+    // through the control's command routing.
+    HRESULT DeliverInput(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     // IConnectionPointContainer: IVeranthEvents.
     HRESULT FindConnectionPoint(const compat::com::IID& iid, compat::com::IConnectionPoint** out) override;
     // IHostPrintChannel.

@@ -22,6 +22,9 @@
 namespace {
 
 constexpr std::uint32_t kImportAtomTypeDefinitionsCommand = 32864;
+// The tool commands: 32513 select, ..., 32522 text building, 32523 eraser.
+constexpr std::uint32_t kFirstToolCommand = 32513;
+constexpr std::uint32_t kShiftKey = 4;
 
 } // namespace
 
@@ -64,6 +67,13 @@ void HVWView::ShowTextBoxAt(int x, int y) {
     if (!textBox_ || textBox_->IsVisible()) return;
     const compat::ui::Rect rect = TextBoxRectAt(x, y);
     textBox_->ShowAt(true, &rect);
+}
+
+// Only the label box's part of a press is made here: the picking, selection and drag steps of a press are
+// the view's mouse handling.
+void HVWView::OnLeftButtonDown(int x, int y, std::uint32_t keys) {
+    if (!(keys & kShiftKey)) HideTextBox();
+    if (GetTool() == kTextBuildingTool) ShowTextBoxAt(x, y);
 }
 
 void HVWView::HideTextBox() {
@@ -286,6 +296,10 @@ double HVWView::AdvanceDemo() {
 bool HVWView::OnCommand(std::uint32_t id) {
     if (id == kImportAtomTypeDefinitionsCommand) {
         ImportAtomTypeDefinitions();
+        return true;
+    }
+    if (id >= kFirstToolCommand && id < kFirstToolCommand + 11) {
+        SetTool(static_cast<std::int32_t>(id - kFirstToolCommand) + 1);
         return true;
     }
     return document_ && document_->OnCommand(id);

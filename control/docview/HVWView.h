@@ -126,8 +126,15 @@ public:
     // Lays the view out for its new client size: the rendering view.
     virtual void UpdateLayout() {}
 
-    // A command sent to the view: the view's own commands, then its document's. True when one took it.
+    // A command sent to the view: the view's own commands (the tools 32513 to 32523 choose tools 1 to 11),
+    // then its document's. True when one took it.
     virtual bool OnCommand(std::uint32_t id);
+    // A key pressed while the view has the keyboard focus; the model view window runs its accelerators.
+    // True when the key did something.
+    virtual bool OnKeyDown(std::uint32_t /*virtualKey*/, std::uint32_t /*modifiers*/) { return false; }
+    // A left-button press at a view point with the keys held (MK_SHIFT 4): a shown label box is hidden
+    // unless Shift is held, and in text-building mode the label box opens at the point.
+    void OnLeftButtonDown(int x, int y, std::uint32_t keys);
     // Command 32864, offered by no menu: an open dialog for an exchange drawing (".plxml") whose table of
     // atom-type definitions an environment typer imports; the typer lasts as long as the command.
     void ImportAtomTypeDefinitions();

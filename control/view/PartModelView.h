@@ -98,7 +98,7 @@ public:
     static constexpr std::uint32_t kShift = 4, kCtrl = 8, kAlt = 16;
     // A key pressed (WM_KEYDOWN) with the modifiers held: the first entry of accelerator table 128 with that
     // key and exactly those modifiers sends its command to the view. True when one did.
-    bool OnKeyDown(std::uint32_t virtualKey, std::uint32_t modifiers);
+    bool OnKeyDown(std::uint32_t virtualKey, std::uint32_t modifiers) override;
     // The command of the accelerator entry for the key and modifiers; 0 for none.
     static std::uint32_t AcceleratorCommand(std::uint32_t virtualKey, std::uint32_t modifiers);
 

@@ -33,15 +33,17 @@ protected:
         x->selectedMark = 1;
         return x;
     }
-    // The atom and bond descriptors of the fixture: "element:heavy neighbours:hydrogens" and
-    // "element-element:order", sorted.
+    // The atom and bond descriptors of the fixture: "element:heavy neighbours:hydrogens" (then ":+1" or
+    // ":-1" for a charged atom) and "element-element:order", sorted.
     static std::pair<std::string, std::string> Describe(const ViewableModel& model) {
         std::vector<std::string> atoms, bonds;
         for (const Atom* atom : model.GetAtoms()) {
             int heavy = 0, hydrogens = 0;
             for (int i = 0; i < atom->GetNumBonds(); ++i)
                 (atom->GetBond(i)->GetOtherAtom(atom)->GetSymbol() == "H" ? hydrogens : heavy) += 1;
-            atoms.push_back(atom->GetSymbol() + ":" + std::to_string(heavy) + ":" + std::to_string(hydrogens));
+            const int charge = atom->GetCharge();
+            atoms.push_back(atom->GetSymbol() + ":" + std::to_string(heavy) + ":" + std::to_string(hydrogens) +
+                            (charge ? (charge > 0 ? ":+" : ":") + std::to_string(charge) : ""));
         }
         for (const Bond* bond : model.GetBonds()) {
             std::string a = bond->GetAtom1()->GetSymbol(), b = bond->GetAtom2()->GetSymbol();
@@ -61,7 +63,8 @@ protected:
 };
 
 // Every label of the fixture, built alone or in place of a methyl group's end atom, gives the atoms,
-// hydrogens and bonds of RDKit's reading of the molecule's SMILES with its hydrogens added.
+// hydrogens, bonds and (once the typed text's formal charges are applied) charges of RDKit's reading of the
+// molecule's SMILES with its hydrogens added.
 TEST_F(LabelBuilding, LabelsGiveTheMoleculesRDKitReads) {
     std::ifstream in(std::string(VERANTH_TEST_DATA) + "/molecules/typed_labels.txt");
     ASSERT_TRUE(in) << "typed_labels.txt";
@@ -78,6 +81,7 @@ TEST_F(LabelBuilding, LabelsGiveTheMoleculesRDKitReads) {
         Atom* replaced = host != "alone" ? MethylHost(model) : nullptr;
         const std::int32_t before = model.GetNumAtoms();
         ASSERT_EQ(model.ApplyAtomLabel(label, Point3D()), 0) << label << " " << GetStoredError().text;
+        model.ApplyFormalCharges();
         const auto [gotAtoms, gotBonds] = Describe(model);
         EXPECT_EQ(gotAtoms, atoms) << label << " (" << smiles << ")";
         EXPECT_EQ(gotBonds, bonds) << label << " (" << smiles << ")";

@@ -68,6 +68,27 @@ TEST(HostSteps, EachKindOfStep) {
     EXPECT_EQ(steps[12].path[1].args.size(), 2u);
 }
 
+// The user's input: a command, a click with or without Shift, and typed keys with their escapes.
+TEST(HostSteps, UserInputSteps) {
+    std::vector<Step> steps;
+    std::string error;
+    ASSERT_TRUE(ParseSteps({"--command", "32522", "--click", "shift+12,340", "--click", "0,0", "--type",
+                            "CH3\\n\\e\\\\\xc3\xa9\b"},
+                           steps, error, nullptr))
+        << error;
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].kind, Step::Kind::Command);
+    EXPECT_EQ(steps[0].command, 32522u);
+    EXPECT_EQ(steps[1].kind, Step::Kind::Click);
+    EXPECT_TRUE(steps[1].shift);
+    EXPECT_EQ(steps[1].x, 12);
+    EXPECT_EQ(steps[1].y, 340);
+    EXPECT_FALSE(steps[2].shift);
+    EXPECT_EQ(steps[3].kind, Step::Kind::Type);
+    EXPECT_EQ(steps[3].keys, (std::vector<std::int32_t>{'C', 'H', '3', -13, -27, '\\', 0xE9, 8}));
+    EXPECT_EQ(steps[3].text, "--type CH3\\n\\e\\\\\xc3\xa9\b");
+}
+
 TEST(HostSteps, ItemsThatAreNoSteps) {
     const std::vector<std::vector<std::string>> cases = {{"--wait"},
                                                          {"--wait", "soon"},
@@ -75,6 +96,17 @@ TEST(HostSteps, ItemsThatAreNoSteps) {
                                                          {"--snapshot"},
                                                          {"--snapshot", "--wait"},
                                                          {"--frobnicate"},
+                                                         {"--command", "0"},
+                                                         {"--command", "65536"},
+                                                         {"--command", "Paste"},
+                                                         {"--click", "12"},
+                                                         {"--click", "-1,5"},
+                                                         {"--click", "ctrl+1,5"},
+                                                         {"--click", "1,40000"},
+                                                         {"--type"},
+                                                         {"--type", "C\\"},
+                                                         {"--type", "C\\3"},
+                                                         {"--type", "\xff"},
                                                          {"Atoms..Count"},
                                                          {"Atoms.Item(0"},
                                                          {"3D=1"},

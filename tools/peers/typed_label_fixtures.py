@@ -6,7 +6,8 @@ A label is built alone ("alone") or typed on the end atom of a methyl group ("me
 second carbon selected; the label takes its place); "filled" is the methyl host with the model's automatic
 rectification on, which fills the open valences of the label's atoms with hydrogens. Each line is
     <label> <host> <smiles> <atoms> <bonds>
-where <atoms> is the sorted list of atom descriptors "element:heavy neighbours:hydrogens" and <bonds> the
+where <atoms> is the sorted list of atom descriptors "element:heavy neighbours:hydrogens", followed by
+":<formal charge>" (signed) for a charged atom, and <bonds> the
 sorted list of bond descriptors "element-element:order" (elements in sorted order; aromatic rings in a
 Kekule form) of the molecule with its hydrogens added (Chem.AddHs), both joined by ",". Hydrogens count as atoms of their own. Run from the source
 tree with Debian's python3 (python3-rdkit): tools/peers/typed_label_fixtures.py [--out <file>]; with --check
@@ -29,6 +30,7 @@ LABELS = [
     ("CH3CH3", "alone", "CC"),
     ("CH3(CH2)3CH3", "alone", "CCCCC"),
     ("NH4+", "alone", "[NH4+]"),
+    ("OH-", "alone", "[OH-]"),
     ("H2NCH2CH2OH", "alone", "NCCO"),
     ("C2H5", "methyl", "CCC"),
     ("CH3", "methyl", "CC"),
@@ -43,6 +45,8 @@ LABELS = [
     ("tBu", "methyl", "CC(C)(C)C"),
     ("CF3", "methyl", "CC(F)(F)F"),
     ("NO2", "methyl", "C[N+](=O)[O-]"),
+    ("NH3+", "methyl", "C[NH3+]"),
+    ("O-", "methyl", "C[O-]"),
     ("SO3H", "methyl", "CS(=O)(=O)O"),
     ("Me", "methyl", "CC"),
     ("Et", "methyl", "CCC"),
@@ -68,7 +72,8 @@ def describe(smiles):
     for atom in mol.GetAtoms():
         heavy = sum(1 for n in atom.GetNeighbors() if n.GetAtomicNum() != 1)
         hydrogens = sum(1 for n in atom.GetNeighbors() if n.GetAtomicNum() == 1)
-        atoms.append(f"{atom.GetSymbol()}:{heavy}:{hydrogens}")
+        charge = atom.GetFormalCharge()
+        atoms.append(f"{atom.GetSymbol()}:{heavy}:{hydrogens}" + (f":{charge:+d}" if charge else ""))
     bonds = []
     for bond in mol.GetBonds():
         pair = sorted([bond.GetBeginAtom().GetSymbol(), bond.GetEndAtom().GetSymbol()])
