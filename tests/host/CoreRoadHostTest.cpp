@@ -2,11 +2,14 @@
 // apart by their content, written back by GetData, and damaged files reported with the file and the line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "tests/host/HostFixture.h"
+#include "tests/support/PictureCompare.h"
 
 namespace {
 
@@ -114,6 +117,53 @@ TEST_F(CoreRoadHost, DamagedFilesAreReportedWithTheFileAndTheLine) {
         for (const std::string& message : c.said)
             EXPECT_NE(err.str().find(message), std::string::npos) << c.page << ": wanted \"" << message << "\" in\n"
                                                                    << err.str();
+    }
+}
+
+// How far the atoms of a molfile lie from one plane z = constant: the spread of their z coordinates; -1 when
+// the text holds no atom block.
+double ZSpread(const std::string& molfile) {
+    std::istringstream lines(molfile);
+    std::string line;
+    for (int i = 0; i < 4 && std::getline(lines, line); ++i) {
+    }
+    if (line.size() < 3) return -1;
+    const int atoms = std::atoi(line.substr(0, 3).c_str());
+    double low = 1e300, high = -1e300;
+    for (int i = 0; i < atoms && std::getline(lines, line); ++i) {
+        if (line.size() < 30) return -1;
+        const double z = std::atof(line.substr(20, 10).c_str());
+        low = std::min(low, z);
+        high = std::max(high, z);
+    }
+    return atoms > 0 ? high - low : -1;
+}
+
+// What the page shows once it has read a flat molfile by SRC, and once a SMILES came in by the Data
+// property: the molecule built in 3D (its atoms off one plane), drawn as the references show it.
+TEST_F(CoreRoadHost, SnapshotsShowTheMoleculeIn3D) {
+    const std::string molfile = "GetData \"chemical/x-mdl-molfile\"";
+    struct Case {
+        const char* name;
+        const char* page;
+        std::vector<std::string> given;
+        const char* atoms;
+    };
+    const Case cases[] = {
+        {"cyclohexanol_src", "cyclohexanol_2d_src.html", {}, "Atoms.Count = 19\n"},
+        {"ibuprofen_data", "ethanol_src.html", {"Data(\"chemical/x-daylight-smiles\")=\"CC(C)Cc1ccc(cc1)[C@H](C)C(=O)O\""},
+         "Atoms.Count = 33\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string picture = dir_ + "/" + c.name + ".png";
+        std::vector<std::string> steps = c.given;
+        for (const char* step : {"--wait", "100", "--snapshot", picture.c_str(), "Atoms.Count", molfile.c_str()})
+            steps.push_back(step);
+        ASSERT_EQ(RunPath(kPages + c.page, steps), 0) << c.name << "\n" << err.str();
+        EXPECT_EQ(err.str(), "") << c.name;
+        EXPECT_EQ(out.str().rfind(picture + "\n" + c.atoms, 0), 0u) << c.name << ": " << out.str();
+        EXPECT_GT(ZSpread(StepAnswer(out.str(), molfile)), 1.0) << c.name << ": the atoms lie in one plane";
+        picturecompare::ExpectPngMatches(picture, kPages + c.name + ".png", 1.0);
     }
 }
 

@@ -2,7 +2,8 @@
 """Judges the control's core road end to end beside RDKit and Open Babel: the control, hosted by veranthhost,
 opens each SMILES of a set (by the Data property with its MIME type, and a sample also by a page's SRC), and
 writes it back as a molfile (and as SD and CML when asked) and as InChI. RDKit reads every file written to
-the input's canonical isomeric SMILES; the control's InChI must equal Open Babel's of the input.
+the input's canonical isomeric SMILES, Open Babel reads every file written, and the control's InChI must
+equal Open Babel's of the input.
 
 The sample a test runs is every tenth molecule; VERANTH_FULL_PEER_SETS=1 takes every one. Exits 77 when a
 peer is missing.
@@ -288,6 +289,45 @@ def main():
             inchi_flat.add(mine == theirs if given else without_stereo_layers(mine) == without_stereo_layers(theirs),
                            index, "ours %s, Open Babel %s" % (mine, theirs))
 
+    # Open Babel reads every file the control wrote: the records of each form in one file, each record's title
+    # line replaced by the molecule's index, so that one run tells which records it read (an SD save holds a
+    # record per fragment, all of which must read); CML documents one run each.
+    obabel_reads = {}
+    for form in forms:
+        fig = obabel_reads[form] = Figure("%s read by Open Babel" % form)
+        written, records = {}, {}
+        if form in ("molfile", "sdf"):
+            path = os.path.join(work, "all_%s.sdf" % form)
+            with open(path, "w") as f:
+                for index, smiles in rows:
+                    text = ours.get(index, {}).get(form)
+                    if text is None:
+                        continue
+                    parts = [p for p in text.replace("\r\n", "\n").split("$$$$\n") if p.strip()]
+                    records[index] = len(parts)
+                    for part in parts:
+                        f.write(str(index) + part[part.find("\n"):] + ("" if part.endswith("\n") else "\n") + "$$$$\n")
+            out = subprocess.run(["obabel", "-isdf", path, "-osmi"], capture_output=True, text=True)
+            for line in out.stdout.splitlines():
+                words = line.split()
+                if len(words) == 2 and words[1].isdigit():
+                    written[int(words[1])] = written.get(int(words[1]), 0) + 1
+        for index, smiles in rows:
+            got = ours.get(index, {})
+            if "error" in got:
+                fig.add(False, index, "the control: " + got["error"][:300])
+            elif form == "cml":
+                path = os.path.join(work, "w%d.cml" % index)
+                with open(path, "w") as f:
+                    f.write(got.get(form, ""))
+                out = subprocess.run(["obabel", "-icml", path, "-osmi"], capture_output=True, text=True)
+                read = [line for line in out.stdout.splitlines() if line.split()]
+                bad = re.search(r"error|0 molecules converted", out.stderr, re.I)
+                fig.add(bool(read) and not bad, index, "Open Babel: " + (out.stderr.strip()[:300] or "nothing read"))
+            else:
+                fig.add(records.get(index, 0) > 0 and written.get(index, 0) == records[index], index,
+                        "Open Babel read %d of the %d records" % (written.get(index, 0), records.get(index, 0)))
+
     # Open Babel's InChI of the molfiles the control wrote: the same structure, so the InChI must be the same.
     own = {}
     with_molfile = [i for i, _ in rows if "molfile" in ours.get(i, {})]
@@ -314,9 +354,10 @@ def main():
     stereo = args.require == "isomeric"
     # Our InChI is written without hydrogen atoms, as the InChI filter asks: the configuration of a double bond
     # that only a hydrogen fixes (C=N-H) is then not in it, so the comparison with our own molfile is shown only.
-    required = [figures[f, stereo] for f in forms] + [inchi_flat, src]
+    required = [figures[f, stereo] for f in forms] + [obabel_reads[f] for f in forms] + [inchi_flat, src]
     status = 0
-    every = [figures[f, s] for f in forms for s in (True, False)] + [inchi_full, inchi_flat, inchi_own, src]
+    every = [figures[f, s] for f in forms for s in (True, False)] + [obabel_reads[f] for f in forms]
+    every += [inchi_full, inchi_flat, inchi_own, src]
     for fig in every:
         mark = "*" if fig in required else " "
         print("%s %s" % (mark, fig.line()))
