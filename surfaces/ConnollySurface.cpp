@@ -20,6 +20,7 @@
 #include "forcefield/params/ParameterSet.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
+#include "model/containers/HVWStatus.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "platform/Alerts.h"
@@ -349,7 +350,17 @@ bool ConnollySurface::ComputeSurface() {
     ranProgram_ = true;
     std::string message;
     bool result = false;
-    if (Runner()(run, StopQuestion(), message) != 0) {
+    // The status window shows once the program has run for its delay; every slice of the wait advances it,
+    // and its Stop ends the program as the injected question does.
+    HVWStatus status(true);
+    status.SetTitle(u"Connolly Surface");
+    status.SetText(u"Computing the Connolly surface...");
+    status.SetMaximum(-1);
+    const std::function<bool()> stop = [&status] {
+        status.Advance();
+        return status.IsStopRequested() || (StopQuestion() && StopQuestion()());
+    };
+    if (Runner()(run, stop, message) != 0) {
         if (message != "stopped") ShowErrorMessage(u"There was a problem launching MSRoll.", 16);
     } else {
         std::string output;

@@ -161,7 +161,7 @@ TEST_F(SurfacesHost, AnOrbitalCubeShowsItsOrbitalBesideTheSolventSurface) {
     ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Atoms.Count", "Surfaces.Count", "Surfaces.Item(2).Visible",
                              "Surfaces.Item(2).Orbitals.Count", "Surfaces.Item(2).Orbitals.Item(0).Label",
                              "Surfaces.Item(2).Color", "Surfaces.Item(0).Visible=true",
-                             "Surfaces.Item(0).DisplayMode=3", "--snapshot", shown}),
+                             "Surfaces.Item(0).DisplayMode=3", "--snapshot", shown, "GetData \"chemical/x-veranth\""}),
               0)
         << err.str() << out.str();
     EXPECT_NE(out.str().find("Atoms.Count = 3\nSurfaces.Count = 3\nSurfaces.Item(2).Visible = true\n"
@@ -171,6 +171,20 @@ TEST_F(SurfacesHost, AnOrbitalCubeShowsItsOrbitalBesideTheSolventSurface) {
         << out.str();
     // The red and blue lobes of the HOMO inside the translucent solvent surface (looked at).
     picturecompare::ExpectPngMatches(shown, kSurfaceTestData + "/host/surface_orbital.png", 1.0);
+
+    // The saved model keeps the result with its orbital grid and shows both surfaces again as they were.
+    const std::string saved = SavedModel();
+    ASSERT_FALSE(saved.empty());
+    const std::string back = dir_ + "/orbital_back.png";
+    ASSERT_EQ(RunPath(SrcPage("saved.vrt", saved), {"ShowToolbar=0", "Surfaces.Count", "Surfaces.Item(2).Visible",
+                                                    "Surfaces.Item(2).Orbitals.Item(0).Label", "--snapshot", back}),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("Surfaces.Count = 3\nSurfaces.Item(2).Visible = true\n"
+                             "Surfaces.Item(2).Orbitals.Item(0).Label = Orbital 1\n"),
+              std::string::npos)
+        << out.str();
+    picturecompare::ExpectPngMatches(back, shown, 1.0);
 }
 
 } // namespace

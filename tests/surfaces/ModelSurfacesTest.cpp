@@ -10,6 +10,7 @@
 #include "compat/ui/HeadlessBackend.h"
 #include "platform/FourCC.h"
 #include "model/containers/ConnectionTable.h"
+#include "model/containers/HVWStatus.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/records/Compound.h"
@@ -220,6 +221,8 @@ public:
         (void)std::system(cmd.c_str());
     }
     bool Ran() const { return access((dir_ + "/ran").c_str(), F_OK) == 0; }
+    // Makes the program one that does nothing for a long time.
+    void NeverEnds() { std::ofstream(dir_ + "/MSRoll.exe") << "#!/bin/sh\nexec sleep 300\n"; }
     void Forget() { unlink((dir_ + "/ran").c_str()); }
 
 private:
@@ -283,6 +286,21 @@ TEST_F(ModelSurfacesTest, ProgramOutputIsCheckedAndTheWaitCanEnd) {
     EXPECT_FALSE(Surfaces(model).GetConnollySurface().SetVisible(true));
     EXPECT_FALSE(Surfaces(model).GetConnollySurface().IsVisible());
     ConnollySurface::SetRunner(nullptr);
+
+    // The real wait: the status window's Stop, pressed during the wait, ends the program; nothing is shown
+    // and no error box appears.
+    program.NeverEnds();
+    int slices = 0;
+    ConnollySurface::SetStopQuestion([&slices] {
+        if (HVWStatus* status = HVWStatus::Current(); status && ++slices == 3) status->RequestStop();
+        return false;
+    });
+    compat::ui::Headless().Reset();
+    EXPECT_FALSE(Surfaces(model).GetConnollySurface().SetVisible(true));
+    EXPECT_EQ(slices, 3) << "the wait ended at the Stop";
+    EXPECT_TRUE(compat::ui::Headless().messageBoxes.empty());
+    EXPECT_EQ(HVWStatus::Current(), nullptr);
+    ConnollySurface::SetStopQuestion(nullptr);
 }
 
 } // namespace
