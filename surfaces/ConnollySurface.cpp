@@ -45,9 +45,10 @@ ProgramLookup& Lookup() {
     return lookup;
 }
 
-// "Installdir" of the program's key: the machine's setting first, then the user's.
+// "Installdir" of the program's key in the machine's settings only: a key the user (or anything running as
+// the user) can write never names the program that is started.
 std::string InstallFolder() {
-    for (compat::reg::Hive hive : {compat::reg::Hive::LocalMachine, compat::reg::Hive::CurrentUser}) {
+    for (compat::reg::Hive hive : {compat::reg::Hive::LocalMachine}) {
         compat::reg::Key key;
         if (compat::reg::OpenKey(hive, u"Software\\Halvorne\\Connolly", false, key) != compat::reg::kOk)
             continue;

@@ -105,12 +105,10 @@ TEST_F(SurfacesHost, TheConnollySurfaceRunsItsProgramOnlyOnAShowRequest) {
     const std::string program = folder + "/MSRoll.exe";
     std::ofstream(program) << "#!/bin/sh\nexec /usr/bin/python3 '" << kSurfaceTestData << "/surfaces/msroll_standin.py' \"$@\"\n";
     ::chmod(program.c_str(), 0755);
-    compat::reg::Key key;
-    ASSERT_EQ(compat::reg::CreateKey(compat::reg::Hive::CurrentUser, u"Software\\Halvorne\\Connolly", key), 0);
-    std::string value;
-    for (char c : folder) value += {c, '\0'};
-    value += std::string(2, '\0');
-    ASSERT_EQ(compat::reg::SetValue(key, u"Installdir", compat::reg::kTypeSz, value.data(), value.size()), 0);
+    // The installer names the folder in the machine's settings.
+    const std::string machine = compat::reg::HiveFilePath(compat::reg::Hive::LocalMachine);
+    ASSERT_FALSE(machine.empty());
+    std::ofstream(machine) << "[Software\\Halvorne\\Connolly]\n\"Installdir\" sz \"" << folder << "\"\n";
     const std::string mark = dir_ + "/ran.txt";
     ::setenv("VERANTH_STANDIN_MARK", mark.c_str(), 1);
 
