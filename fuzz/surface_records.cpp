@@ -1,5 +1,6 @@
-// The stored surfaces of a model file: a stored mesh, and the four surface chunks of a compound read into a
-// model's solvent-accessible and Connolly surfaces. The outside surface program never runs while reading.
+// The stored surfaces of a model file: a stored mesh, the four surface chunks of a compound read into a
+// model's solvent-accessible and Connolly surfaces, and the eight chunks of a calculation result's grid
+// surfaces. The outside surface program never runs while reading.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -7,6 +8,8 @@
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/records/Compound.h"
+#include "model/records/ESCalcResults.h"
+#include "platform/FourCC.h"
 #include "platform/FileIO.h"
 #include "surfaces/ModelSurfaces.h"
 #include "surfaces/SurfaceServices.h"
@@ -38,5 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     surfaces->GetSolventSurface().SetResolution(10);
     surfaces->LoadParameters(compound);
     surfaces->LoadGeometry(compound);
+
+    // A result of two orbitals reads the chunk as one of its surfaces' chunks.
+    static constexpr char calcTags[][5] = {"PMOd", "pMOs", "P+-d", "p+-s", "PMPd", "pMPs", "PSpd", "pSps"};
+    ESCalcResults result(&model);
+    ESCalcSurfaces& set = result.GetSurfaces();
+    set.ResetOrbitals(2);
+    Compound calc;
+    calc.SetChunkData(MakeFourCC(calcTags[data[0] % 8]), std::string(bytes.substr(1)));
+    set.ReadChunks(calc);
+    SurfaceGridValues grid;
+    for (std::int32_t kind = 0; kind < 4; ++kind)
+        if (set.GetGrid(kind, kind == ESCalcResults::kOrbital ? 0 : -1, grid) &&
+            grid.values.size() != static_cast<std::size_t>(std::int64_t(grid.points[0]) * grid.points[1] * grid.points[2]))
+            __builtin_trap();
     return 0;
 }

@@ -34,6 +34,7 @@ std::int32_t ModelDyn3DObjView::DrawSurfaces(DrawingContext* ctx) {
         if (t) ctx->MultMatrix(*t);
         for (const auto& surface : result->surfaces) {
             if (!surface) continue;
+            surface->RecomputeIfShown();
             const std::size_t before = translucentTriangles.size();
             drawAll(*surface);
             for (std::size_t i = before; i < translucentTriangles.size(); ++i) translucentTriangles[i].transform = t;

@@ -20,6 +20,7 @@
 #include "forcefield/params/ParameterSet.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
+#include "model/containers/HVWStatus.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "platform/Alerts.h"
@@ -44,9 +45,10 @@ ProgramLookup& Lookup() {
     return lookup;
 }
 
-// "Installdir" of the program's key: the machine's setting first, then the user's.
+// "Installdir" of the program's key in the machine's settings only: a key the user (or anything running as
+// the user) can write never names the program that is started.
 std::string InstallFolder() {
-    for (compat::reg::Hive hive : {compat::reg::Hive::LocalMachine, compat::reg::Hive::CurrentUser}) {
+    for (compat::reg::Hive hive : {compat::reg::Hive::LocalMachine}) {
         compat::reg::Key key;
         if (compat::reg::OpenKey(hive, u"Software\\Halvorne\\Connolly", false, key) != compat::reg::kOk)
             continue;
@@ -349,7 +351,17 @@ bool ConnollySurface::ComputeSurface() {
     ranProgram_ = true;
     std::string message;
     bool result = false;
-    if (Runner()(run, StopQuestion(), message) != 0) {
+    // The status window shows once the program has run for its delay; every slice of the wait advances it,
+    // and its Stop ends the program as the injected question does.
+    HVWStatus status(true);
+    status.SetTitle(u"Connolly Surface");
+    status.SetText(u"Computing the Connolly surface...");
+    status.SetMaximum(-1);
+    const std::function<bool()> stop = [&status] {
+        status.Advance();
+        return status.IsStopRequested() || (StopQuestion() && StopQuestion()());
+    };
+    if (Runner()(run, stop, message) != 0) {
         if (message != "stopped") ShowErrorMessage(u"There was a problem launching MSRoll.", 16);
     } else {
         std::string output;

@@ -122,6 +122,7 @@ protected:
     void StoreVisible(bool visible) { visible_ = visible; }
     void StoreDisplayMode(std::int32_t mode) { displayMode_ = mode; }
     void StoreColorMapping(std::int32_t mode) { colourMapping_ = mode; }
+    void StoreColor(std::uint32_t colour, bool second) { (second ? colour2_ : colour1_) = colour; }
     void StoreGeometryValid(bool valid) { geometryValid_ = valid; }
     void StoreContourRange(double lo, double hi) {
         contourMinimum_ = lo;

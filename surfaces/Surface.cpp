@@ -1,7 +1,55 @@
 #include "surfaces/Surface.h"
 
+#include "model/containers/ViewableModel.h"
+#include "model/records/ESCalcResults.h"
 #include "platform/StorageRecord.h"
 #include "surfaces/SurfaceRecords.h"
+#include "surfaces/grid/IsoSurface.h"
+
+bool Surface::CutSheet(std::unique_ptr<IsoSurface>& sheet, const DensityCube& cube, double contour, bool logarithmic,
+                       std::uint32_t colour) {
+    sheet = std::make_unique<IsoSurface>();
+    std::int32_t triangles = 0;
+    if (sheet->Extract(cube, nullptr, contour, true, logarithmic, triangles) != 0) {
+        sheet.reset();
+        return false;
+    }
+    sheet->GetMesh().SetColor(ColorRGBAf::FromColorRef(colour));
+    return true;
+}
+
+bool Surface::CutTwoSheets(std::unique_ptr<IsoSurface>& positive, std::unique_ptr<IsoSurface>& negative,
+                           const DensityCube& cube, double contour, bool logarithmic, bool keepPositive) const {
+    if (!CutSheet(positive, cube, contour, logarithmic, GetColor(false))) return false;
+    if (!CutSheet(negative, cube, -contour, logarithmic, GetColor(true))) {
+        if (!keepPositive) positive.reset();
+        return false;
+    }
+    negative->GetMesh().FlipNormals();
+    if (contour < 0) {
+        positive->GetMesh().FlipNormals();
+        negative->GetMesh().FlipNormals();
+    }
+    return true;
+}
+
+ViewableModel* Surface::ResultModel(ESCalcResults* result) {
+    return result ? dynamic_cast<ViewableModel*>(result->ownerModel) : nullptr;
+}
+
+ErrCode Surface::SaveTwoColours(HVWStorageRecord& r) const {
+    if (ErrCode err = WriteColourWords(r, GetColor(false))) return err;
+    return WriteColourWords(r, GetColor(true));
+}
+
+ErrCode Surface::LoadTwoColours(HVWStorageRecord& r) {
+    std::uint32_t first = 0, second = 0;
+    if (ErrCode err = ReadColourWords(r, first)) return err;
+    if (ErrCode err = ReadColourWords(r, second)) return err;
+    SetColor(first, false, false);
+    SetColor(second, true, false);
+    return 0;
+}
 
 void Surface::InvalidateAll() {
     InvalidateColors(false);

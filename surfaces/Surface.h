@@ -3,7 +3,12 @@
 // files into their cubes. UndoChangeSurfOrbital restores the orbital an orbital or density surface shows.
 #pragma once
 
+#include <memory>
+
 #include "surfaces/IVeranthSurface.h"
+
+class ESCalcResults;
+class IsoSurface;
 
 class Surface : public IVeranthSurface {
 public:
@@ -26,8 +31,26 @@ public:
     virtual std::int32_t GetUndoOrbital() const { return -1; }
     virtual void ApplyUndoOrbital(std::int32_t index) { (void)index; }
 
+    // The cube was filled from stored data: the geometry counts as built, the sheets are cut when shown.
+    void MarkGeometryValid() { StoreGeometryValid(true); }
     const Point3D& GetGridOrigin() const { return gridOrigin_; }
     const Point3D& GetGridExtent() const { return gridExtent_; }
+
+protected:
+    // Replaces the sheet by a new iso-surface cut from the cube at the contour (with normals) and gives its
+    // mesh the colour; false, with no sheet left, when the cut fails.
+    static bool CutSheet(std::unique_ptr<IsoSurface>& sheet, const DensityCube& cube, double contour, bool logarithmic,
+                         std::uint32_t colour);
+    // The positive sheet at the contour in colour 1 and the negative sheet at minus the contour in colour 2,
+    // facing away from each other (both flipped once more for a negative contour). When the negative cut
+    // fails the positive sheet goes too unless `keepPositive`.
+    bool CutTwoSheets(std::unique_ptr<IsoSurface>& positive, std::unique_ptr<IsoSurface>& negative,
+                      const DensityCube& cube, double contour, bool logarithmic, bool keepPositive) const;
+    // The model of a calculation result's surfaces: the result's owner viewed as a drawable model.
+    static ViewableModel* ResultModel(ESCalcResults* result);
+    // The stored form's two colours, as four floats each.
+    ErrCode SaveTwoColours(HVWStorageRecord& record) const;
+    ErrCode LoadTwoColours(HVWStorageRecord& record);
 
 private:
     Point3D gridOrigin_{-5, -5, -5};

@@ -2,6 +2,7 @@
 
 #include "model/containers/ViewableModel.h"
 #include "surfaces/ModelSurfaces.h"
+#include "surfaces/calc/CalcSurfaceSet.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ std::unique_ptr<ModelSurfaceSet> MakeSurfaces(ViewableModel& model) {
 
 void InstallSurfaceServices() {
     SetModelSurfaceSetFactory(MakeSurfaces);
+    InstallCalcSurfaces();
 }
 
 ModelSurfaces* GetModelSurfaces(ViewableModel& model) {

@@ -1,5 +1,5 @@
 // What the surfaces module installs at start-up: the maker of every model's solvent-accessible and Connolly
-// surfaces.
+// surfaces, and of every calculation result's density, orbital, potential and spin surfaces.
 #pragma once
 
 class ModelSurfaces;

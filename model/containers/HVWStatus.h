@@ -34,12 +34,16 @@ public:
     void SetTitle(std::u16string_view title) { title_.assign(title); }
     const std::u16string& GetTitle() const { return title_; }
     bool IsShown() const { return shown_; }
+    // The Stop button: the request is kept; the window stays up and its owner decides when to stop.
+    void RequestStop() { stopRequested_ = true; }
+    bool IsStopRequested() const { return stopRequested_; }
 
 private:
     HVWStatus* below_ = nullptr;
     std::uint64_t createdMs_ = 0;
     bool delay_ = true;
     bool shown_ = false;
+    bool stopRequested_ = false;
     std::int32_t maximum_ = -1;
     std::int32_t position_ = 0;
     std::u16string text_;

@@ -105,12 +105,10 @@ TEST_F(SurfacesHost, TheConnollySurfaceRunsItsProgramOnlyOnAShowRequest) {
     const std::string program = folder + "/MSRoll.exe";
     std::ofstream(program) << "#!/bin/sh\nexec /usr/bin/python3 '" << kSurfaceTestData << "/surfaces/msroll_standin.py' \"$@\"\n";
     ::chmod(program.c_str(), 0755);
-    compat::reg::Key key;
-    ASSERT_EQ(compat::reg::CreateKey(compat::reg::Hive::CurrentUser, u"Software\\Halvorne\\Connolly", key), 0);
-    std::string value;
-    for (char c : folder) value += {c, '\0'};
-    value += std::string(2, '\0');
-    ASSERT_EQ(compat::reg::SetValue(key, u"Installdir", compat::reg::kTypeSz, value.data(), value.size()), 0);
+    // The installer names the folder in the machine's settings.
+    const std::string machine = compat::reg::HiveFilePath(compat::reg::Hive::LocalMachine);
+    ASSERT_FALSE(machine.empty());
+    std::ofstream(machine) << "[Software\\Halvorne\\Connolly]\n\"Installdir\" sz \"" << folder << "\"\n";
     const std::string mark = dir_ + "/ran.txt";
     ::setenv("VERANTH_STANDIN_MARK", mark.c_str(), 1);
 
@@ -138,6 +136,53 @@ TEST_F(SurfacesHost, TheConnollySurfaceRunsItsProgramOnlyOnAShowRequest) {
     EXPECT_FALSE(std::filesystem::exists(mark)) << "reading a model file started the surface program";
     picturecompare::ExpectPngMatches(back, shown, 1.0);
     ::unsetenv("VERANTH_STANDIN_MARK");
+}
+
+// Psi4's water HOMO written as an orbital cube (a negative atom count and the orbital line after the atoms)
+// opens as the result's orbital surface, shown; the solvent-accessible surface is shown beside it, and the
+// automation lists the model's two surfaces and the result's one surface that has data.
+std::string OrbitalCubeOfPsi4Homo() {
+    std::string text = ReadSurfaceFile(kSurfaceTestData + "/calc/water_homo.cube");
+    std::istringstream in(text);
+    std::string out, line;
+    for (int n = 0; std::getline(in, line); ++n) {
+        if (n == 2) line.replace(line.find('3'), 1, "-3");
+        out += line + "\n";
+        if (n == 8) out += "    1    5\n";  // after the three atom lines: one orbital, number 5
+    }
+    return out;
+}
+
+TEST_F(SurfacesHost, AnOrbitalCubeShowsItsOrbitalBesideTheSolventSurface) {
+    const std::string page = SrcPage("water_homo.cub", OrbitalCubeOfPsi4Homo());
+    const std::string shown = dir_ + "/orbital.png";
+    ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Atoms.Count", "Surfaces.Count", "Surfaces.Item(2).Visible",
+                             "Surfaces.Item(2).Orbitals.Count", "Surfaces.Item(2).Orbitals.Item(0).Label",
+                             "Surfaces.Item(2).Color", "Surfaces.Item(0).Visible=true",
+                             "Surfaces.Item(0).DisplayMode=3", "--snapshot", shown, "GetData \"chemical/x-veranth\""}),
+              0)
+        << err.str() << out.str();
+    EXPECT_NE(out.str().find("Atoms.Count = 3\nSurfaces.Count = 3\nSurfaces.Item(2).Visible = true\n"
+                             "Surfaces.Item(2).Orbitals.Count = 1\nSurfaces.Item(2).Orbitals.Item(0).Label = Orbital 1\n"
+                             "Surfaces.Item(2).Color = 255\n"),
+              std::string::npos)
+        << out.str();
+    // The red and blue lobes of the HOMO inside the translucent solvent surface (looked at).
+    picturecompare::ExpectPngMatches(shown, kSurfaceTestData + "/host/surface_orbital.png", 1.0);
+
+    // The saved model keeps the result with its orbital grid and shows both surfaces again as they were.
+    const std::string saved = SavedModel();
+    ASSERT_FALSE(saved.empty());
+    const std::string back = dir_ + "/orbital_back.png";
+    ASSERT_EQ(RunPath(SrcPage("saved.vrt", saved), {"ShowToolbar=0", "Surfaces.Count", "Surfaces.Item(2).Visible",
+                                                    "Surfaces.Item(2).Orbitals.Item(0).Label", "--snapshot", back}),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("Surfaces.Count = 3\nSurfaces.Item(2).Visible = true\n"
+                             "Surfaces.Item(2).Orbitals.Item(0).Label = Orbital 1\n"),
+              std::string::npos)
+        << out.str();
+    picturecompare::ExpectPngMatches(back, shown, 1.0);
 }
 
 } // namespace

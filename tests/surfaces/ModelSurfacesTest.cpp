@@ -10,6 +10,7 @@
 #include "compat/ui/HeadlessBackend.h"
 #include "platform/FourCC.h"
 #include "model/containers/ConnectionTable.h"
+#include "model/containers/HVWStatus.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/records/Compound.h"
@@ -205,13 +206,8 @@ public:
                                << output << "\nEOF\n";
         chmod(program.c_str(), 0755);
         setenv("VERANTH_REGISTRY_DIR", dir_.c_str(), 1);
-        compat::reg::Key key;
-        compat::reg::CreateKey(compat::reg::Hive::CurrentUser, u"Software\\Halvorne\\Connolly", key);
-        std::u16string value(dir_.begin(), dir_.end());
-        std::string bytes;
-        for (char16_t c : value) bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
-        bytes += std::string(2, '\0');
-        compat::reg::SetValue(key, u"Installdir", compat::reg::kTypeSz, bytes.data(), bytes.size());
+        // The installer's setting is the machine's.
+        std::ofstream(dir_ + "/HKLM.reg.txt") << "[Software\\Halvorne\\Connolly]\n\"Installdir\" sz \"" << dir_ << "\"\n";
         ConnollySurface::ResetProgramLookup();
     }
     ~ConnollyProgram() {
@@ -220,6 +216,19 @@ public:
         (void)std::system(cmd.c_str());
     }
     bool Ran() const { return access((dir_ + "/ran").c_str(), F_OK) == 0; }
+    // The same folder named by the user's settings instead of the machine's.
+    void NameInUserSettingsOnly() {
+        unlink((dir_ + "/HKLM.reg.txt").c_str());
+        compat::reg::Key key;
+        compat::reg::CreateKey(compat::reg::Hive::CurrentUser, u"Software\\Halvorne\\Connolly", key);
+        std::string bytes;
+        for (char c : dir_) bytes += {c, '\0'};
+        bytes += std::string(2, '\0');
+        compat::reg::SetValue(key, u"Installdir", compat::reg::kTypeSz, bytes.data(), bytes.size());
+        ConnollySurface::ResetProgramLookup();
+    }
+    // Makes the program one that does nothing for a long time.
+    void NeverEnds() { std::ofstream(dir_ + "/MSRoll.exe") << "#!/bin/sh\nexec sleep 300\n"; }
     void Forget() { unlink((dir_ + "/ran").c_str()); }
 
 private:
@@ -233,6 +242,11 @@ const char* kTetrahedron =
     "1 0 0 1 3 2 0 0 0\n2 0 0 1 2 4 0 0 0\n3 0 0 1 4 3 0 0 0\n4 0 0 2 3 4 0 0 0\n";
 
 TEST_F(ModelSurfacesTest, TheConnollySurfaceRunsTheProgramOnlyWhenShown) {
+    {
+        ConnollyProgram user(kTetrahedron);
+        user.NameInUserSettingsOnly();
+        EXPECT_FALSE(ConnollySurface::IsProgramAvailable()) << "only the machine's setting names the program";
+    }
     ConnollyProgram program(kTetrahedron);
     ASSERT_TRUE(ConnollySurface::IsProgramAvailable());
     ViewableModel model;
@@ -283,6 +297,21 @@ TEST_F(ModelSurfacesTest, ProgramOutputIsCheckedAndTheWaitCanEnd) {
     EXPECT_FALSE(Surfaces(model).GetConnollySurface().SetVisible(true));
     EXPECT_FALSE(Surfaces(model).GetConnollySurface().IsVisible());
     ConnollySurface::SetRunner(nullptr);
+
+    // The real wait: the status window's Stop, pressed during the wait, ends the program; nothing is shown
+    // and no error box appears.
+    program.NeverEnds();
+    int slices = 0;
+    ConnollySurface::SetStopQuestion([&slices] {
+        if (HVWStatus* status = HVWStatus::Current(); status && ++slices == 3) status->RequestStop();
+        return false;
+    });
+    compat::ui::Headless().Reset();
+    EXPECT_FALSE(Surfaces(model).GetConnollySurface().SetVisible(true));
+    EXPECT_EQ(slices, 3) << "the wait ended at the Stop";
+    EXPECT_TRUE(compat::ui::Headless().messageBoxes.empty());
+    EXPECT_EQ(HVWStatus::Current(), nullptr);
+    ConnollySurface::SetStopQuestion(nullptr);
 }
 
 } // namespace
