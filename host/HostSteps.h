@@ -22,13 +22,14 @@ struct PathSegment {
 };
 
 struct Step {
-    enum class Kind { Put, Get, Call, Wait, Snapshot };
+    enum class Kind { Put, Get, Call, Wait, Snapshot, Save };
     Kind kind = Kind::Get;
     std::vector<PathSegment> path;          // Put, Get, Call: the member and the objects leading to it
     compat::com::VARIANT value;             // Put
     std::vector<compat::com::VARIANT> args; // Call
     std::uint32_t waitMs = 0;               // Wait
-    std::string file;                       // Snapshot
+    std::string file;                       // Snapshot, Save
+    std::u16string mimeType;                // Save: the data asked of GetData
     std::string text;                       // the step as written, for messages
 };
 

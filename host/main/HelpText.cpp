@@ -44,7 +44,7 @@ std::string MemberText(const MemberInfo& member) {
 std::string HostHelpText() {
     std::string out = "usage: veranthhost [--register LIB | --unregister LIB]... [PAGE.html [STEP...]]\n"
                       "steps: Name.Path=value (a put), Name.Path (a get, printed), \"Method arg ...\" (a call),\n"
-                      "       --wait MS, --snapshot FILE.png\n"
+                      "       --wait MS, --snapshot FILE.png, --save FILE MIME (the control's GetData(MIME) into FILE)\n"
                       "values: numbers, true/false, \"text\" or @file (the file's text)\n\n"
                       "page keys (<param name=...> of the control's <object>):\n";
     std::vector<std::string> keys;
