@@ -106,7 +106,7 @@ TEST_F(ExportHost, TheEnhancedMetafileOpensAsTheModel) {
     ASSERT_EQ(RunPath(page, {"Atoms.Count", "Bonds.Count"}), 0) << err.str();
     EXPECT_EQ(out.str(), counts);
     EXPECT_NE(counts.find("Atoms.Count = 24"), std::string::npos) << counts;
-    // Inkscape draws it as the frame: a picture of the page's size with the molecule's red oxygens.
+    // Inkscape reads it and converts it to a picture.
     if (!Installed("inkscape")) GTEST_SKIP() << "inkscape is not installed";
     const std::string png = dir_ + "/emf.png";
     ASSERT_EQ(std::system(("HOME='" + dir_ + "' inkscape --export-type=png --export-filename='" + png + "' '" + dir_ +
