@@ -106,6 +106,18 @@ TEST_F(ExportHost, TheEnhancedMetafileOpensAsTheModel) {
     ASSERT_EQ(RunPath(page, {"Atoms.Count", "Bonds.Count"}), 0) << err.str();
     EXPECT_EQ(out.str(), counts);
     EXPECT_NE(counts.find("Atoms.Count = 24"), std::string::npos) << counts;
+    // A metafile that lies about its sizes, or holds no structure, is a read error, not a model.
+    const std::string emf = ReadFileBytes(dir_ + "/caffeine.emf");
+    std::string lying = emf;
+    lying[48] = static_cast<char>(0x7F);  // a stated size beyond the data
+    std::string cut = emf.substr(0, emf.size() / 2);
+    std::string plain = emf;
+    plain[108 + 12] = 'X';  // the compound comment's signature
+    for (const std::string* bad : {&lying, &cut, &plain}) {
+        EXPECT_EQ(RunPath(WriteSrcPage(dir_, "bad.emf", *bad), {"Atoms.Count"}), 1);
+        EXPECT_NE(err.str().find("is not in the expected format"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("the page's data did not load"), std::string::npos) << err.str();
+    }
     // Inkscape reads it and converts it to a picture.
     if (!Installed("inkscape")) GTEST_SKIP() << "inkscape is not installed";
     const std::string png = dir_ + "/emf.png";
