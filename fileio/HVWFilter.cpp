@@ -5,7 +5,9 @@
 
 #include "compat/fs/Fs.h"
 #include "compat/text/Text.h"
+#include "compat/metafile/Metafile.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/MetafileEmbeddedData.h"
 #include "fileio/ModelCompound.h"
 #include "fileio/VrtFilter.h"
 #include "fileio/filters/FormatFilters.h"
@@ -20,6 +22,7 @@
 #include "platform/IndexedStrings.h"
 #include "platform/PreferenceSettings.h"
 #include "platform/RegistryTool.h"
+#include "platform/StorageRecord.h"
 
 namespace {
 
@@ -28,8 +31,8 @@ constexpr int kExtensionList = 528;
 constexpr int kMimeList = 534;
 constexpr int kTiffPicture = 49;
 
-ViewExportHook gEPSHook = nullptr;
-ViewExportHook gQD3DMFHook = nullptr;
+EPSExportHook gEPSHook = nullptr;
+QD3DMFExportHook gQD3DMFHook = nullptr;
 PictureExportHook gPictureHook = nullptr;
 
 char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
@@ -247,10 +250,56 @@ EPSFilter::EPSFilter() {
 
 ErrCode EPSFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&,
                                              std::u16string_view) {
-    if (!gEPSHook) return 0;
+    // The product installs the writer at start-up; without one nothing could be written, which is an error
+    // rather than an empty file reported as saved. A file that cannot be written is the writer's error too.
+    if (!gEPSHook) return ErrNotImplemented();
+    const std::u16string path = file.GetFullPath();
     file.Close(true);
-    gEPSHook(document, file);
-    return 0;
+    return gEPSHook(document, path);
+}
+
+namespace {
+
+// A picture made by `write` into a fresh file of a folder only this user can enter, copied into the stream;
+// the file and the folder are removed whatever happens.
+template <class Write>
+ErrCode WriteThroughPrivateFile(std::u16string_view extension, HVWStorageRecord& stream, Write&& write) {
+    std::u16string folder;
+    if (compat::fs::CreatePrivateFolder(compat::fs::TempFolder(), u"veranth-picture-", folder) != 0) return 1;
+    const std::u16string name = folder + u"/picture." + std::u16string(extension);
+    ErrCode result = 1;
+    compat::fs::File file;
+    if (compat::fs::CreateExclusiveFile(name, file) == 0) {
+        file.Close();
+        const ErrCode made = write(name);
+        if (made == 0 &&
+            compat::fs::OpenFile(name, compat::fs::Access::Read, compat::fs::Disposition::OpenExisting, file) == 0) {
+            result = 0;
+            char block[1024];
+            for (std::size_t got = sizeof block; result == 0 && got == sizeof block;) {
+                if (file.Read(block, sizeof block, got) != 0) result = 1;
+                else if (got) result = stream.Write(block, static_cast<std::uint32_t>(got));
+            }
+            file.Close();
+        } else if (IsErrCancelled(made)) {
+            result = made;
+        }
+        compat::fs::DeleteFile(name);
+    }
+    compat::fs::DeleteFolder(folder);
+    return result;
+}
+
+} // namespace
+
+ErrCode EPSFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) {
+    if (!gEPSHook) return ErrNotImplemented();
+    return WriteThroughPrivateFile(GetExtension(0), stream, [&](const std::u16string& path) { return gEPSHook(document, path); });
+}
+
+ErrCode QD3DMFFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) {
+    if (!gQD3DMFHook) return ErrNotImplemented();
+    return gQD3DMFHook(document, stream);
 }
 
 QD3DMFFilter::QD3DMFFilter() {
@@ -261,9 +310,11 @@ QD3DMFFilter::QD3DMFFilter() {
 
 ErrCode QD3DMFFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&,
                                                 std::u16string_view) {
-    if (!gQD3DMFHook) return 0;
+    if (!gQD3DMFHook) return ErrNotImplemented();
     if (ErrCode err = file.BeginWrite()) return err;
-    const ErrCode drawn = gQD3DMFHook(document, file);
+    HVWStorageRecord* storage = file.GetStorage();
+    if (!storage) return ErrCannotComplete();
+    const ErrCode drawn = gQD3DMFHook(document, *storage);
     const ErrCode flushed = file.GetStorage() ? file.GetStorage()->Flush() : 0;
     file.EndIO();
     return drawn ? drawn : flushed;
@@ -281,56 +332,106 @@ ImageFilter::ImageFilter(int nameIndex, std::uint32_t macType, int extensionInde
     if (mimeIndex) AddMimeTypeId(mimeIndex);
 }
 
+PictureRequest ImageFilter::MakeRequest(HVWDocument&, std::u16string path, std::u16string extension) {
+    PictureRequest request;
+    request.path = std::move(path);
+    request.extension = std::move(extension);
+    request.dpi = dpi;
+    request.jpegQuality = jpegQuality;
+    request.transparent = transparent != 0;
+    request.colourSpace = colourSpace;
+    return request;
+}
+
 ErrCode ImageFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
                                                std::u16string_view) {
     // The product installs the hook at start-up; a picture that nobody can render is an error, not an
     // empty file reported as saved.
     if (!gPictureHook) return ErrNotImplemented();
-    PictureRequest request;
-    request.path = file.GetFullPath();
+    const std::u16string path = file.GetFullPath();
     // The file may be written under a temporary name: the format comes from the name it will bear.
-    const std::u16string target = nameFile.GetFullPath().empty() ? request.path : nameFile.GetFullPath();
+    const std::u16string target = nameFile.GetFullPath().empty() ? path : nameFile.GetFullPath();
     const std::size_t dot = target.rfind(u'.');
-    request.extension = dot == std::u16string::npos ? GetExtension(0) : target.substr(dot + 1);
-    request.dpi = dpi;
-    request.jpegQuality = jpegQuality;
-    request.transparent = transparent != 0;
-    request.colourSpace = colourSpace;
+    const PictureRequest request =
+        MakeRequest(document, path, dot == std::u16string::npos ? GetExtension(0) : target.substr(dot + 1));
     file.Close(true);
-    return gPictureHook(document, request) ? 0 : 1;
+    const ErrCode err = gPictureHook(document, request);
+    return err == 0 || IsErrCancelled(err) ? err : 1;
 }
 
 ErrCode ImageFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) {
     if (!gPictureHook) return ErrNotImplemented();
     // A folder only this user can enter, with a fresh name: no other program can choose, replace or read the
     // picture while it is made.
-    std::u16string folder;
-    if (compat::fs::CreatePrivateFolder(compat::fs::TempFolder(), u"veranth-picture-", folder) != 0) return 1;
-    PictureRequest request;
-    request.extension = GetExtension(0);
-    request.path = folder + u"/picture." + request.extension;
-    request.dpi = dpi;
-    request.jpegQuality = jpegQuality;
-    request.transparent = transparent != 0;
-    request.colourSpace = colourSpace;
-    ErrCode result = 1;
-    compat::fs::File file;
-    if (compat::fs::CreateExclusiveFile(request.path, file) == 0) {
-        file.Close();
-        if (gPictureHook(document, request) &&
-            compat::fs::OpenFile(request.path, compat::fs::Access::Read, compat::fs::Disposition::OpenExisting, file) == 0) {
-            result = 0;
-            char block[1024];
-            for (std::size_t got = sizeof block; result == 0 && got == sizeof block;) {
-                if (file.Read(block, sizeof block, got) != 0) result = 1;
-                else if (got) result = stream.Write(block, static_cast<std::uint32_t>(got));
-            }
-            file.Close();
+    const std::u16string extension = GetExtension(0);
+    return WriteThroughPrivateFile(extension, stream, [&](const std::u16string& path) {
+        return gPictureHook(document, MakeRequest(document, path, extension));
+    });
+}
+
+AVIFilter::AVIFilter() : ImageFilter(51, MakeFourCC("MooV"), 59, false, 0) { axisText = u"Y"; }
+
+PictureRequest AVIFilter::MakeRequest(HVWDocument& document, std::u16string path, std::u16string extension) {
+    PictureRequest request = ImageFilter::MakeRequest(document, std::move(path), std::move(extension));
+    request.framesPerSecond = smoothness;
+    request.degreesPerSecond = speed;
+    request.seconds = length;
+    request.axis = axisText.empty() ? u'Y' : axisText.front();
+    return request;
+}
+
+WMForEMFFilter::WMForEMFFilter(int nameIndex, std::uint32_t macType, int extensionIndex, bool transparency)
+    : ImageFilter(nameIndex, macType, extensionIndex, transparency, 0) {}
+
+ErrCode WMForEMFFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions*) {
+    std::int64_t size = 0;
+    if (ErrCode err = stream.GetRemaining(size)) return err;
+    // A metafile is read whole; one beyond the readers' limit is no picture this control wrote.
+    if (size > (std::int64_t{1} << 30)) return ErrCustomMessage();
+    std::string bytes;
+    if (size > 0)
+        if (ErrCode err = ReadBytes(stream, bytes, static_cast<std::uint32_t>(size))) return err;
+    MetafileEmbeddedData data;
+    if (IsEnhanced()) {
+        if (!compat::metafile::WalkEnhMetafile(bytes, [](const compat::metafile::MetaRecord&) {}))
+            return ErrCustomMessage();
+        data.CollectFromEnhMetafile(bytes);
+    } else {
+        // A metafile file, or the stored picture form: two 32-bit frame values before the metafile bits.
+        std::string_view bits = bytes;
+        if (!compat::metafile::WalkMetafile(bits, [](const compat::metafile::MetaRecord&) {})) {
+            if (bits.size() < 8) return ErrCustomMessage();
+            bits.remove_prefix(8);
+            if (!compat::metafile::WalkMetafile(bits, [](const compat::metafile::MetaRecord&) {}))
+                return ErrCustomMessage();
         }
-        compat::fs::DeleteFile(request.path);
+        data.CollectFromMetafile(bits);
     }
-    compat::fs::DeleteFolder(folder);
-    return result;
+    return ModelFromEmbeddedData(model, data) ? 0 : ErrNotImplemented();
+}
+
+PictureRequest EMFFilter::MakeRequest(HVWDocument& document, std::u16string path, std::u16string extension) {
+    PictureRequest request = ImageFilter::MakeRequest(document, std::move(path), std::move(extension));
+    // The model goes along as the control's own compound block, so that the picture opens as the model.
+    HVWMemIO memory;
+    memory.BeginWrite();
+    if (WriteVrtDocument(document, *memory.GetStorage()) == 0) request.embedded = "VRNT" + memory.buffer;
+    return request;
+}
+
+bool ModelFromEmbeddedData(ViewableModel& model, const MetafileEmbeddedData& data) {
+    if (!data.pieces.empty()) {
+        Compound compound;
+        if (compound.ReadEmbedded(data.pieces.front()) != 0) return false;
+        return BuildModelFromCompound(model, compound) == 0;
+    }
+    for (const std::string* text : {&data.legacyData, &data.sketchData}) {
+        if (text->empty()) continue;
+        HVWMemIO memory;
+        memory.BeginRead(*text);
+        return ReadModelThroughCore(model, *memory.GetStorage()) == 0;
+    }
+    return false;
 }
 
 void SetPictureExportHook(PictureExportHook hook) { gPictureHook = hook; }
@@ -340,8 +441,8 @@ TableFilter::TableFilter() {
     AddExtensionId(5);
 }
 
-void SetEPSExportHook(ViewExportHook hook) { gEPSHook = hook; }
-void SetQD3DMFExportHook(ViewExportHook hook) { gQD3DMFHook = hook; }
+void SetEPSExportHook(EPSExportHook hook) { gEPSHook = hook; }
+void SetQD3DMFExportHook(QD3DMFExportHook hook) { gQD3DMFHook = hook; }
 
 // --- the list ---
 
@@ -359,13 +460,28 @@ void BuildFilterList(HVWFilterList& list) {
     for (const ListedSpec& spec : TextFormatRows()) {
         HVWFilter* own = MakeFormatFilter(spec.className);
         if (!own && std::string_view(spec.className) == "ImageFilter") own = MakeImageFilter(spec);
+        if (!own && std::string_view(spec.className) == "EMFFilter") own = new EMFFilter();
+        if (!own && std::string_view(spec.className) == "WMFFilter") own = new WMFFilter();
         list.push_back(own ? own : new ListedFilter(spec));
     }
     list.push_back(new EPSFilter());
     list.push_back(new QD3DMFFilter());
     list.push_back(MakeImageFilter({"ImageFilter", kTiffPicture, {Code("TIFF")}, {56}, {}}));
-    list.push_back(new ListedFilter({"AVIFilter", 51, {Code("MooV")}, {59}, {}}));
+    list.push_back(new AVIFilter());
     list.push_back(new TableFilter());
+    // The picture, movie and vector formats answer to their common MIME types too, so that a page can ask
+    // for any of them as data.
+    static const struct {
+        const char16_t* extension;
+        const char16_t* mime;
+    } kExportMimeTypes[] = {{u"EMF", u"image/emf"},  {u"WMF", u"image/wmf"},         {u"GIF", u"image/gif"},
+                            {u"PNG", u"image/png"},  {u"TIF", u"image/tiff"},        {u"AVI", u"video/x-msvideo"},
+                            {u"EPS", u"application/postscript"}, {u"3DM", u"x-world/x-3dmf"}};
+    for (HVWFilter* filter : list) {
+        if (!filter->mimeTypes.empty() || filter->GetExtensionCount() == 0) continue;
+        for (const auto& row : kExportMimeTypes)
+            if (filter->GetExtension(0) == row.extension) filter->AddMimeType(row.mime);
+    }
 }
 
 HVWFilter* FindFilterByMimeType(const HVWFilterList& list, std::u16string_view mime) {

@@ -116,6 +116,9 @@ class EPSFilter : public HVWFilter {
 public:
     EPSFilter();
     bool CanWrite() const override { return true; }
+    // The EPS as data: written into a file of a private temporary folder, copied into the stream, and the
+    // file and folder removed.
+    ErrCode WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) override;
     ErrCode SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
                                       std::u16string_view tableFile) override;
     const char* GetClassName() const override { return "EPSFilter"; }
@@ -125,11 +128,33 @@ class QD3DMFFilter : public HVWFilter {
 public:
     QD3DMFFilter();
     bool CanWrite() const override { return true; }
+    ErrCode WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) override;
     bool IsBinaryFormat() const override { return true; }
     ErrCode SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
                                       std::u16string_view tableFile) override;
     const char* GetClassName() const override { return "QD3DMFFilter"; }
 };
+
+// What the rendering layer does for a picture filter: the picture of the document's view written to the
+// path in the format of the extension (a movie for "AVI"). 0, 'Cncl' when the user stopped a movie, or an
+// error (no view, a picture that cannot be written).
+struct PictureRequest {
+    std::u16string path;
+    std::u16string extension;
+    std::int32_t dpi = 0;
+    std::int32_t jpegQuality = 0;
+    bool transparent = false;
+    std::u16string colourSpace;
+    // Enhanced metafiles: the model's compound block carried in a comment.
+    std::string embedded;
+    // Movies: frames per second, degrees per second, seconds and the axis letter.
+    std::int32_t framesPerSecond = 0;
+    std::int32_t degreesPerSecond = 0;
+    std::int32_t seconds = 0;
+    char16_t axis = u'Y';
+};
+using PictureExportHook = ErrCode (*)(HVWDocument& document, const PictureRequest& request);
+void SetPictureExportHook(PictureExportHook hook);
 
 // The bitmap picture filters (BMP, GIF, JPEG, PNG, TIFF): writing renders the view of the document's model
 // into the file through the picture hook of the rendering layer, at the filter's resolution, JPEG quality
@@ -146,26 +171,67 @@ public:
     ErrCode WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) override;
     const char* GetClassName() const override { return "ImageFilter"; }
 
+    // The request for this filter's picture at the path (the format taken from `extension`).
+    virtual PictureRequest MakeRequest(HVWDocument& document, std::u16string path, std::u16string extension);
+
     std::int32_t pictureKind;
     std::int32_t dpi;
     std::int32_t jpegQuality;
     std::int32_t transparent;
     bool supportsTransparency;
     std::u16string colourSpace = u"RGB";
+    std::u16string axisText;
 };
 
-// What the rendering layer does for a picture filter: the picture of the document's view written to the
-// path in the format of the extension. False when there is no view or the picture cannot be written.
-struct PictureRequest {
-    std::u16string path;
-    std::u16string extension;
-    std::int32_t dpi = 0;
-    std::int32_t jpegQuality = 0;
-    bool transparent = false;
-    std::u16string colourSpace;
+// Movies of the model turning about an axis: frames per second, degrees per second, seconds and the axis.
+class AVIFilter : public ImageFilter {
+public:
+    AVIFilter();
+    PictureRequest MakeRequest(HVWDocument& document, std::u16string path, std::u16string extension) override;
+    const char* GetClassName() const override { return "AVIFilter"; }
+
+    std::int32_t smoothness = 5;
+    std::int32_t speed = 20;
+    std::int32_t length = 30;
 };
-using PictureExportHook = bool (*)(HVWDocument& document, const PictureRequest& request);
-void SetPictureExportHook(PictureExportHook hook);
+
+// The metafile pair: both read the structure a metafile carries in its comments; the enhanced metafile is
+// also written, with the model's compound in a comment so that it opens again.
+class WMForEMFFilter : public ImageFilter {
+public:
+    WMForEMFFilter(int nameIndex, std::uint32_t macType, int extensionIndex, bool transparency);
+    bool CanRead() const override { return true; }
+    ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
+
+protected:
+    virtual bool IsEnhanced() const = 0;
+};
+
+class WMFFilter : public WMForEMFFilter {
+public:
+    WMFFilter() : WMForEMFFilter(41, MakeFourCC("PICT"), 52, false) {}
+    bool CanWrite() const override { return false; }
+    const char* GetClassName() const override { return "WMFFilter"; }
+
+protected:
+    bool IsEnhanced() const override { return false; }
+};
+
+class EMFFilter : public WMForEMFFilter {
+public:
+    EMFFilter() : WMForEMFFilter(42, MakeFourCC("PICT"), 53, true) {}
+    PictureRequest MakeRequest(HVWDocument& document, std::u16string path, std::u16string extension) override;
+    const char* GetClassName() const override { return "EMFFilter"; }
+
+protected:
+    bool IsEnhanced() const override { return true; }
+};
+
+class MetafileEmbeddedData;
+// The model from what a metafile held: its first compound block, else its legacy drawing or sketch data
+// through the structure reader. False when nothing of it makes a model.
+bool ModelFromEmbeddedData(ViewableModel& model, const MetafileEmbeddedData& data);
+
 
 class TableFilter : public HVWFilter {
 public:
@@ -174,11 +240,12 @@ public:
 };
 
 // What the view layer provides to the EPS and 3D-metafile filters: it writes the view of the document's
-// model to the path (EPS) or into the stream (3D metafile). Registered by the rendering layer at start-up;
-// without one the filters write nothing and answer 0, as for a model without a view.
-using ViewExportHook = ErrCode (*)(HVWDocument& document, HVWFileInfo& file);
-void SetEPSExportHook(ViewExportHook hook);
-void SetQD3DMFExportHook(ViewExportHook hook);
+// model to the path (EPS) or into the stream (3D metafile), answering 0 for a model without a view.
+// Registered by the rendering layer at start-up; without one the filters fail with 120.
+using EPSExportHook = ErrCode (*)(HVWDocument& document, std::u16string_view path);
+using QD3DMFExportHook = ErrCode (*)(HVWDocument& document, HVWStorageRecord& storage);
+void SetEPSExportHook(EPSExportHook hook);
+void SetQD3DMFExportHook(QD3DMFExportHook hook);
 
 // The process-wide filter list: one instance of every filter in the fixed order, built once at start-up.
 using HVWFilterList = std::vector<HVWFilter*>;

@@ -137,6 +137,8 @@ public:
         case Step::Kind::Click:
         case Step::Kind::Type:
             return Input(input, step);
+        case Step::Kind::Save:
+            return Save(control, step);
         default:
             break;
         }
@@ -193,9 +195,35 @@ public:
         MemoryImage image{page_.object.width, page_.object.height, {}};
         image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0xFFFFFFFFu);
         if (!view || Failed(view->Draw(image)))
-            return Fail(step, "the control gave no picture: it has presented no frame to copy");
+            return Fail(step, "the control gave no picture (it has no model view to draw)");
         std::string error;
         if (!WritePng(step.file, image, error)) return Fail(step, error);
+        out_ << step.file << "\n";
+        return true;
+    }
+
+    // The data the control gives for the MIME type, written to the file as it comes: the bytes of a binary
+    // format (asked for unencoded, the page's EncodeData put back afterwards), the text of any other (UTF-8).
+    bool Save(IDispatch& control, const host::Step& step) {
+        VARIANT encode;
+        const bool restore = !Failed(GetProperty(control, u"EncodeData", encode));
+        PutProperty(control, u"EncodeData", MakeBoolVariant(false));
+        VARIANT result;
+        EXCEPINFO info;
+        const HRESULT hr = InvokeByName(control, u"GetData", DISPATCH_METHOD, {MakeTextVariant(step.mimeType)},
+                                        &result, &info);
+        if (restore) PutProperty(control, u"EncodeData", encode);
+        if (Failed(hr)) return Fail(step, "GetData: " + Describe(hr, info));
+        VARIANT value;
+        if (Failed(CopyIndirect(result, value))) return Fail(step, "GetData gave no value");
+        std::string bytes;
+        if (value.vt == (VT_ARRAY | VT_UI1)) bytes.assign(value.array.data.begin(), value.array.data.end());
+        else if (value.vt == VT_BSTR) bytes = compat::text::ToUtf8(value.text);
+        if (bytes.empty())
+            return Fail(step, "the control gave no data of that type (no filter writes it, or the model is empty)");
+        std::ofstream out(step.file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) return Fail(step, "the file cannot be written");
         out_ << step.file << "\n";
         return true;
     }

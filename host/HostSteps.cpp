@@ -275,6 +275,21 @@ bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps,
             steps.push_back(std::move(step));
             continue;
         }
+        if (item == "--save") {
+            if (i + 2 >= items.size()) return fail("needs the file to write and a MIME type");
+            const std::string& file = items[i + 1];
+            const std::string& mime = items[i + 2];
+            if (file.empty() || file.starts_with("--")) return fail("needs the file to write");
+            if (mime.empty() || mime.starts_with("--") || mime.find('/') == std::string::npos)
+                return fail("needs a MIME type such as image/png");
+            i += 2;
+            step.text += " " + file + " " + mime;
+            step.kind = Step::Kind::Save;
+            step.file = file;
+            step.mimeType = compat::text::FromUtf8(mime);
+            steps.push_back(std::move(step));
+            continue;
+        }
         if (item.starts_with("--")) return fail("unknown option");
         // A put when the first "=" outside parentheses comes before any blank: "Settings.ColorBy=1", but not
         // "SetControlParameter _PluginParameter PRINT=1 0".

@@ -25,13 +25,14 @@ struct PathSegment {
 };
 
 struct Step {
-    enum class Kind { Put, Get, Call, Wait, Snapshot, Command, Click, Type };
+    enum class Kind { Put, Get, Call, Wait, Snapshot, Save, Command, Click, Type };
     Kind kind = Kind::Get;
     std::vector<PathSegment> path;          // Put, Get, Call: the member and the objects leading to it
     compat::com::VARIANT value;             // Put
     std::vector<compat::com::VARIANT> args; // Call
     std::uint32_t waitMs = 0;               // Wait
-    std::string file;                       // Snapshot
+    std::string file;                       // Snapshot, Save
+    std::u16string mimeType;                // Save: the data asked of GetData
     std::uint32_t command = 0;              // Command
     std::int32_t x = 0, y = 0;              // Click
     bool shift = false;                     // Click

@@ -83,6 +83,7 @@
     X(const GLubyte*, GetString, (GLenum name), (name), glGetString)                                          \
     X(GLint, RenderMode, (GLenum mode), (mode), glRenderMode)                                                 \
     X(void, FeedbackBuffer, (GLsizei size, GLenum type, GLfloat* buffer), (size, type, buffer), glFeedbackBuffer) \
+    X(void, PassThrough, (GLfloat token), (token), glPassThrough)                                            \
     X(void, LookAt, (GLdouble ex, GLdouble ey, GLdouble ez, GLdouble cx, GLdouble cy, GLdouble cz, GLdouble ux, \
                      GLdouble uy, GLdouble uz),                                                               \
       (ex, ey, ez, cx, cy, cz, ux, uy, uz), gluLookAt)                                                        \

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "hvutil/MatrixTemplate3D.h"
@@ -14,6 +15,7 @@
 #include "render/DrawingPort.h"
 
 class Bond;
+class HVWStorageRecord;
 struct DibHeader;
 class DrawingContext;
 class ModelDynView;
@@ -151,6 +153,13 @@ public:
     // 40-byte header. Null when the picture cannot be made (no model, or a size beyond the bitmaps' limits).
     std::unique_ptr<compat::gdi::Bitmap> RenderToDIB(bool selectionOnly, std::int32_t dpi, DibHeader* header,
                                                      bool withAlpha);
+    // Writes the frame as Encapsulated PostScript to the path (render/export/EPSExport.cpp): 0, or an error
+    // when the file cannot be written or the frame has more primitives than the largest feedback buffer.
+    ErrCode WriteEPS(std::u16string_view path);
+    // The dynamic views drawn without display lists (a feedback pass; render/export/EPSExport.cpp).
+    void DrawDynViewsImmediately(OGLContext& context);
+    // Writes the scene as a text 3D metafile into the storage, in model coordinates.
+    ErrCode Write3DMF(HVWStorageRecord& storage);
     // Whether a shown surface of the model (its own two, and the four of its current calculation) is drawn
     // translucent.
     bool HasTranslucentSurface() const;

@@ -30,5 +30,7 @@ ErrCode StartRendering() {
         return image;
     });
     SetPictureExportHook(&WriteViewPicture);
+    SetEPSExportHook(&WriteViewEPS);
+    SetQD3DMFExportHook(&WriteView3DMF);
     return 0;
 }

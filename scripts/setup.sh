@@ -29,6 +29,9 @@ PACKAGES+=(python3 python3-numpy python3-rdkit rdkit-data python3-networkx pytho
 # The surfaces' peers: marching cubes (scikit-image) and solvent-accessible areas (freesasa, whose test data
 # also gives the PDB reader's tests a multi-model NMR entry and an entry with insertion codes).
 PACKAGES+=(python3-skimage freesasa)
+# Readers of the exported pictures, movies and vector files, oracles of the export tests: a movie prober and
+# decoder, a PostScript interpreter and a converter of enhanced metafiles.
+PACKAGES+=(ffmpeg ghostscript inkscape)
 # A software-rendering peer for the scene benchmark.
 PACKAGES+=(pymol)
 # A reader of calculation logs, an oracle of the checkpoint tests (the Psi4 fixtures are checked in).

@@ -266,7 +266,7 @@ ErrCode ControlDocument::PrintToDC(compat::com::MemoryImage& image, const PortRe
     };
     const compat::ui::Rect target{pixels(twips.left, dpiX), pixels(twips.top, dpiY), pixels(twips.right, dpiX),
                                   pixels(twips.bottom, dpiY)};
-    return view_->CopyPresentedFrame(image, target) ? 0 : ErrCannotComplete();
+    return view_->DrawPicture(image, target) ? 0 : ErrCannotComplete();
 }
 
 bool ControlDocument::CanRevert() const {

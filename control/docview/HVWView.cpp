@@ -158,7 +158,7 @@ void HVWView::Show() {
     if (window_ != compat::ui::kNoWindow) compat::ui::Windows().Show(window_, true);
 }
 
-bool HVWView::CopyPresentedFrame(compat::com::MemoryImage&, const compat::ui::Rect&) {
+bool HVWView::DrawPicture(compat::com::MemoryImage&, const compat::ui::Rect&) {
     return false;
 }
 

@@ -113,10 +113,9 @@ public:
     double lastDemoAngle = 0.0;
     // Puts the view's transform back to the identity (clearing the model): the rendering view.
     virtual void ResetViewTransform() {}
-    // A copy of the frame last presented on the screen over the target rectangle of the image (scaled to
-    // it), for a container that asks for a picture in a foreign context; false while no frame has been
-    // presented.
-    virtual bool CopyPresentedFrame(compat::com::MemoryImage& image, const compat::ui::Rect& target);
+    // The view's picture rendered for a container that asks for one in a foreign context, stretched over the
+    // target rectangle of the image; false when there is nothing to draw: the rendering view.
+    virtual bool DrawPicture(compat::com::MemoryImage& image, const compat::ui::Rect& target);
     // Moves the visible (or selected) atoms so that their centre lies at the origin, as the undoable command
     // "Move To Center", refocuses and fits the view: the rendering view. 0 or an error code.
     virtual ErrCode CenterModelOnOrigin(bool selectedOnly) {

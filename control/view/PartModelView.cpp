@@ -23,6 +23,7 @@
 #include "render/ModelDynView.h"
 #include "render/PortFonts.h"
 #include "render/ViewTransforms.h"
+#include "render/export/ModelImage.h"
 
 namespace {
 
@@ -209,22 +210,25 @@ void PartModelView::FinishDemoRotation() {
 
 // --- the container's picture ---------------------------------------------------------------------------
 
-bool PartModelView::CopyPresentedFrame(compat::com::MemoryImage& image, const compat::ui::Rect& target) {
-    const PortWindow* window = GetGLWindow().GetWindow();
-    if (!IsGLWindowMade() || framesPresented_ == 0 || !window) return false;
-    const compat::gdi::Bitmap& frame = window->image;
-    const int fw = frame.Width(), fh = frame.Height();
-    const int tw = target.Width(), th = target.Height();
-    if (fw <= 0 || fh <= 0 || tw <= 0 || th <= 0) return false;
-    if (image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
+bool PartModelView::DrawPicture(compat::com::MemoryImage& image, const compat::ui::Rect& target) {
+    if (!GetModel() || target.Width() <= 0 || target.Height() <= 0 || image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
         return false;
-    // Nearest pixels when the target differs in size from the frame.
-    for (int y = std::max(target.top, 0); y < std::min(target.bottom, image.height); ++y) {
-        const int sy = static_cast<int>(static_cast<std::int64_t>(y - target.top) * fh / th);
-        const std::uint32_t* row = frame.Row(sy);
+    // A picture of its own at 192 dots per inch, whatever the screen last showed, drawn into the rectangle.
+    ModelImage picture(this, 192, false, false, false, false, 0, u'Y');
+    if (picture.GetFrameCount() == 0) return false;
+    compat::gdi::Bitmap canvas(image.width, image.height);
+    for (int y = 0; y < image.height; ++y)
+        std::copy_n(image.pixels.data() + static_cast<std::size_t>(y) * image.width, image.width, canvas.Row(y));
+    {
+        compat::gdi::DeviceContext dc(&canvas);
+        const compat::gdi::Rect rect{target.left, target.top, target.right, target.bottom};
+        picture.DrawTo(dc, &rect);
+    }
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint32_t* row = canvas.Row(y);
         std::uint32_t* out = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
-        for (int x = std::max(target.left, 0); x < std::min(target.right, image.width); ++x)
-            out[x] = row[static_cast<std::int64_t>(x - target.left) * fw / tw] | 0xFF000000u;
+        for (int x = 0; x < image.width; ++x) out[x] = row[x] | 0xFF000000u;
     }
     return true;
 }

@@ -46,7 +46,7 @@ public:
     const hv::MatrixTemplate3D<double>& GetDemoStartOrientation() const { return demoStart_; }
 
     // --- the container's picture ---
-    bool CopyPresentedFrame(compat::com::MemoryImage& image, const compat::ui::Rect& target) override;
+    bool DrawPicture(compat::com::MemoryImage& image, const compat::ui::Rect& target) override;
 
     // --- geometry: layout, viewports, conversions ---
     void UpdateLayout() override { UpdateLayout(true); }

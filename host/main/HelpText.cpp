@@ -44,9 +44,9 @@ std::string MemberText(const MemberInfo& member) {
 std::string HostHelpText() {
     std::string out = "usage: veranthhost [--register LIB | --unregister LIB]... [PAGE.html [STEP...]]\n"
                       "steps: Name.Path=value (a put), Name.Path (a get, printed), \"Method arg ...\" (a call),\n"
-                      "       --wait MS, --snapshot FILE.png, --command ID (a command of the control's menu or\n"
-                      "       toolbar), --click [shift+]X,Y (a left click on the view), --type TEXT (keys typed;\n"
-                      "       \\n presses Enter, \\e Escape, \\\\ types a \\)\n"
+                      "       --wait MS, --snapshot FILE.png, --save FILE MIME (the control's GetData(MIME) into FILE),\n"
+                      "       --command ID (a command of the control's menu or toolbar), --click [shift+]X,Y (a left\n"
+                      "       click on the view), --type TEXT (keys typed; \\n presses Enter, \\e Escape, \\\\ types a \\)\n"
                       "values: numbers, true/false, \"text\" or @file (the file's text)\n\n"
                       "page keys (<param name=...> of the control's <object>):\n";
     std::vector<std::string> keys;

@@ -14,6 +14,7 @@
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplaySettings.h"
+#include "platform/FileIO.h"
 #include "platform/PreferenceSettings.h"
 #include "render/GLModelView.h"
 #include "render/ImageHelpers.h"
@@ -416,11 +417,29 @@ ErrCode ModelImage::SaveAVIMovie(std::u16string_view path, std::int32_t framesPe
 
 // ---- The picture filters ----
 
-bool WriteViewPicture(HVWDocument& document, const PictureRequest& request) {
+ErrCode WriteViewPicture(HVWDocument& document, const PictureRequest& request) {
     ViewableModel* model = document.GetModelHolder().model;
     GLModelView* view = model ? dynamic_cast<GLModelView*>(model->GetAttachedView()) : nullptr;
     const int type = PictureTypeFromExtension(compat::text::ToUtf8(request.extension));
-    if (!view || type == 0 || type == kPictureMovie) return false;
+    if (!view || type == 0) return ErrCannotComplete();
+    if (type == kPictureMovie) {
+        ModelImage movie(view, request.dpi, false, request.transparent, request.transparent, false, 0, u'Y');
+        return movie.SaveAVIMovie(request.path, request.framesPerSecond, request.degreesPerSecond, request.seconds,
+                                  request.axis);
+    }
     ModelImage image(view, request.dpi, false, request.transparent, request.transparent, false, 0, u'Y');
-    return image.SaveToFileOfType(request.path, type, request.jpegQuality, request.colourSpace);
+    if (!request.embedded.empty()) image.SetEmbeddedData(request.embedded);
+    return image.SaveToFileOfType(request.path, type, request.jpegQuality, request.colourSpace) ? 0 : ErrCannotComplete();
+}
+
+ErrCode WriteViewEPS(HVWDocument& document, std::u16string_view path) {
+    ViewableModel* model = document.GetModelHolder().model;
+    GLModelView* view = model ? dynamic_cast<GLModelView*>(model->GetAttachedView()) : nullptr;
+    return view ? view->WriteEPS(path) : 0;
+}
+
+ErrCode WriteView3DMF(HVWDocument& document, HVWStorageRecord& storage) {
+    ViewableModel* model = document.GetModelHolder().model;
+    GLModelView* view = model ? dynamic_cast<GLModelView*>(model->GetAttachedView()) : nullptr;
+    return view ? view->Write3DMF(storage) : 0;
 }

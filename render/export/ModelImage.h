@@ -17,6 +17,7 @@
 
 class GLModelView;
 class HVWDocument;
+class HVWStorageRecord;
 struct PictureRequest;
 
 // Picture types of the kit by file extension (lower-cased): the kit's format codes, 10 for metafiles and
@@ -98,4 +99,9 @@ Point3D RotationAxis(char16_t letter);
 
 // The picture filters' rendering step: the view of the document's model written as the request asks.
 // StartRendering installs it.
-bool WriteViewPicture(HVWDocument& document, const PictureRequest& request);
+ErrCode WriteViewPicture(HVWDocument& document, const PictureRequest& request);
+
+// The EPS and 3D-metafile filters' step: the view of the document's model written to the path (EPS) or into
+// the storage (3D metafile); 0 without a view. StartRendering installs both.
+ErrCode WriteViewEPS(HVWDocument& document, std::u16string_view path);
+ErrCode WriteView3DMF(HVWDocument& document, HVWStorageRecord& storage);

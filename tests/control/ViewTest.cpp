@@ -302,18 +302,38 @@ TEST_F(View, StoredViewStateTurnsTheViewWithoutMovingIt) {
     EXPECT_NE(view.ReadViewData(views), 0) << "a short rotation is a read error";
 }
 
-TEST_F(View, AContainersPictureIsTheFrameOverItsBounds) {
+// Pixels of the image whose red, green or blue differ from the frame's (scaled to the image) by more than 10 %.
+std::int64_t DifferentFromFrame(const MemoryImage& image, const compat::gdi::Bitmap& frame) {
+    std::int64_t n = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t p = image.pixels[static_cast<std::size_t>(y) * image.width + x];
+            const std::uint32_t q = frame.Row(y * frame.Height() / image.height)[x * frame.Width() / image.width];
+            for (int shift : {0, 8, 16})
+                if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF)) > 25) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
+TEST_F(View, AContainersPictureIsTheViewDrawnOverItsBounds) {
     ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.vrt"}, {u"TOOLBAR", u"hidden"}});
     PartModelView& view = ViewOf(*c);
     compat::ui::RunPendingTasks();
-    const compat::gdi::Bitmap& frame = view.GetGLWindow().GetWindow()->image;
+    const compat::gdi::Bitmap frame = view.GetGLWindow().GetWindow()->image;
+    // A picture of its own (rendered at twice the screen's resolution), equal to the frame on screen within
+    // 1 % of pixels, at the container's size and scaled to smaller bounds.
     MemoryImage same{400, 300, std::vector<std::uint32_t>(120000)};
     ASSERT_EQ(c->Draw(same), S_OK);
-    for (auto [x, y] : {std::pair{0, 0}, std::pair{200, 150}, std::pair{399, 299}})
-        EXPECT_EQ(same.pixels[static_cast<std::size_t>(y) * 400 + x], frame.Row(y)[x] | 0xFF000000u);
+    EXPECT_LE(DifferentFromFrame(same, frame) * 100, 400 * 300);
+    EXPECT_EQ(same.pixels[0], frame.Row(0)[0] | 0xFF000000u);
     MemoryImage half{200, 150, std::vector<std::uint32_t>(30000)};
     ASSERT_EQ(c->Draw(half), S_OK);
-    EXPECT_EQ(half.pixels[75 * 200 + 100], frame.Row(150)[200] | 0xFF000000u) << "scaled to the bounds";
+    EXPECT_LE(DifferentFromFrame(half, frame) * 100, 200 * 150) << "scaled to the bounds";
+    // The view's own frame is not what was copied: it stays as it was shown.
+    EXPECT_EQ(view.GetGLWindow().GetWindow()->image.Row(150)[200], frame.Row(150)[200]);
 
     // Drawing for a container leaves full-screen mode quietly, also outside run mode.
     PutProperty(*c, u"Fullscreen", MakeBoolVariant(true));

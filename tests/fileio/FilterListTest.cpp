@@ -139,3 +139,44 @@ TEST_F(FilterListTest, PictureFiltersWriteThroughTheRenderingHookOnly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FilterListTest, PictureMovieAndVectorEntriesAreFiltersOfTheirOwn) {
+    struct Row {
+        const char16_t* mime;
+        const char* className;
+        bool reads, writes;
+    } rows[] = {
+        {u"image/bmp", "ImageFilter", false, true},   {u"image/emf", "EMFFilter", true, true},
+        {u"image/wmf", "WMFFilter", true, false},     {u"image/gif", "ImageFilter", false, true},
+        {u"image/jpeg", "ImageFilter", false, true},  {u"image/png", "ImageFilter", false, true},
+        {u"image/tiff", "ImageFilter", false, true},  {u"video/x-msvideo", "AVIFilter", false, true},
+        {u"application/postscript", "EPSFilter", false, true}, {u"x-world/x-3dmf", "QD3DMFFilter", false, true},
+    };
+    for (const Row& row : rows) {
+        HVWFilter* filter = FindFilterByMimeType(*list, row.mime);
+        ASSERT_NE(filter, nullptr) << compat::text::ToUtf8(row.mime);
+        EXPECT_STREQ(filter->GetClassName(), row.className);
+        EXPECT_EQ(filter->CanRead(), row.reads) << row.className;
+        EXPECT_EQ(filter->CanWrite(), row.writes) << row.className;
+    }
+    auto* movie = dynamic_cast<AVIFilter*>(FindFilterByMimeType(*list, u"video/x-msvideo"));
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(movie->smoothness, 5);
+    EXPECT_EQ(movie->speed, 20);
+    EXPECT_EQ(movie->length, 30);
+    EXPECT_EQ(movie->axisText, u"Y");
+    EXPECT_EQ(movie->transparent, 0);
+    EXPECT_EQ(dynamic_cast<ImageFilter*>(FindFilterByMimeType(*list, u"image/emf"))->transparent, 1);
+    // Without the rendering layer's writers nothing is reported as saved.
+    SetEPSExportHook(nullptr);
+    SetQD3DMFExportHook(nullptr);
+    HVWDocument document;
+    HVWFileInfo file, name;
+    ASSERT_EQ(file.SetPath(kFileTypeText, compat::text::FromUtf8(dir_ + "/x.eps")), 0);
+    for (const char16_t* mime : {u"application/postscript", u"x-world/x-3dmf"})
+        EXPECT_TRUE(IsErrNotImplemented(FindFilterByMimeType(*list, mime)->SaveDocumentToFileDefault(document, file, name, {})));
+}
+
+} // namespace
