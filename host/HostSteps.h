@@ -5,6 +5,11 @@
 //                          follow as separate items while they read as numbers
 //   --wait MS              run the message loop for MS milliseconds of the host's clock
 //   --snapshot FILE.png    ask the control for its picture, as a container does, and save it
+//   --mouse EVENT X Y      a mouse event at a point of the page's control (pixels from its top-left corner),
+//                          sent to the window under it: ldown, lup, ldouble, mdown, mup, rdown, rup, move, or
+//                          wheel:DELTA (120 a notch, negative towards the user)
+//   --key KEY down|up|press  a key, by virtual-key number or as a letter or digit, pressed, released or both;
+//                          it goes to the window with the keyboard focus (a click gives the control the focus)
 // Values read as integers, numbers, true or false, "quoted text", @file (the file's text) or else text.
 #pragma once
 
@@ -22,13 +27,17 @@ struct PathSegment {
 };
 
 struct Step {
-    enum class Kind { Put, Get, Call, Wait, Snapshot };
+    enum class Kind { Put, Get, Call, Wait, Snapshot, Mouse, Key };
     Kind kind = Kind::Get;
     std::vector<PathSegment> path;          // Put, Get, Call: the member and the objects leading to it
     compat::com::VARIANT value;             // Put
     std::vector<compat::com::VARIANT> args; // Call
     std::uint32_t waitMs = 0;               // Wait
     std::string file;                       // Snapshot
+    unsigned message = 0;                   // Mouse: the mouse message
+    int x = 0, y = 0, wheelDelta = 0;       // Mouse
+    int key = 0;                            // Key: the virtual key
+    bool keyDown = true, keyUp = true;      // Key
     std::string text;                       // the step as written, for messages
 };
 

@@ -82,6 +82,7 @@ bool HVWView::CreateViewWindow(compat::ui::WindowHandle parent, int width, int h
     window_ = tree.Create(parent, compat::ui::WindowClass::Window, kChildId, {0, 0, width, height});
     if (compat::ui::WindowState* state = tree.Find(window_)) state->userData = this;
     if (window_ == compat::ui::kNoWindow) return false;
+    compat::ui::SetMessageTarget(window_, this);
     textBox_ = std::make_unique<TextBuildingBox>();
     return textBox_->Create(
         window_, [this]() -> ViewableModel* { return GetModel(); },
@@ -103,6 +104,7 @@ void HVWView::DestroyViewWindow() {
     if (window_ == compat::ui::kNoWindow) return;
     if (textBox_) textBox_->Destroy();
     compat::ui::KillWindowTimers(window_);
+    compat::ui::SetMessageTarget(window_, nullptr);
     if (compat::ui::WindowState* state = compat::ui::Windows().Find(window_)) state->userData = nullptr;
     compat::ui::Windows().Destroy(window_);
     window_ = compat::ui::kNoWindow;

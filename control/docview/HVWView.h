@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "compat/com/OleControl.h"
+#include "compat/ui/Input.h"
 #include "compat/ui/Window.h"
 #include "hvutil/Point3D.h"
 #include "render/GLModelView.h"
@@ -31,7 +32,7 @@ struct DemoRecord {
     std::uint32_t tick = 1;
 };
 
-class HVWView : public GLModelView {
+class HVWView : public GLModelView, public compat::ui::MessageTarget {
 public:
     static constexpr int kChildId = 1234;
     static constexpr std::uintptr_t kViewTimerId = 1;
@@ -143,6 +144,12 @@ public:
     void OnMouseMove(int x, int y);
     // The hover popup under the cursor: the rendering view's; the base shows none.
     virtual void UpdateHoverAtCursor() {}
+
+    // A message to the view's window (mouse, keys): the model view window takes them; the base none.
+    std::intptr_t OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
+        (void)message, (void)wParam, (void)lParam;
+        return 0;
+    }
 
     // The model's data changed: the owning control fires DataChanged.
     void NotifyDataChanged() override;
