@@ -137,6 +137,8 @@ public:
             return Mouse(step);
         case Step::Kind::Key:
             return Key(step);
+        case Step::Kind::Print:
+            return Print(control, step);
         default:
             break;
         }
@@ -214,6 +216,28 @@ public:
         if (step.keyDown) ui::SendKey(focus, step.key, true);
         if (step.keyUp) ui::SendKey(focus, step.key, false);
         compat::ui::RunPendingTasks();
+        return true;
+    }
+
+    // A page through the control's print channel: the host names the image, and the "PRINT" key draws.
+    bool Print(IDispatch& control, const host::Step& step) {
+        ComPtr<IHostPrintChannel> channel;
+        if (Failed(control.QueryInterface(IID_IHostPrintChannel, channel.PutVoid())))
+            return Fail(step, "the control has no print channel");
+        MemoryImage page{step.pageWidth, step.pageHeight, {}};
+        page.pixels.assign(static_cast<std::size_t>(page.width) * page.height, 0xFFFFFFFFu);
+        if (Failed(channel->SetPrintTarget(&page, {0, 0, page.width, page.height}, step.dpi)))
+            return Fail(step, "the control refuses the page");
+        EXCEPINFO info;
+        const HRESULT hr = InvokeByName(control, u"SetControlParameter", DISPATCH_METHOD,
+                                        {MakeTextVariant(u"_PluginParameter"), MakeTextVariant(u"PRINT=1"),
+                                         MakeIntVariant(0)},
+                                        nullptr, &info);
+        channel->SetPrintTarget(nullptr, {});
+        if (Failed(hr)) return Fail(step, "SetControlParameter: " + Describe(hr, info));
+        std::string error;
+        if (!WritePng(step.file, page, error)) return Fail(step, error);
+        out_ << step.file << "\n";
         return true;
     }
 

@@ -249,6 +249,21 @@ bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps,
             steps.push_back(std::move(step));
             continue;
         }
+        if (item == "--print") {
+            if (i + 4 >= items.size()) return fail("needs the file, the page's width and height, and its dots per inch");
+            step.file = items[i + 1];
+            if (step.file.empty() || step.file.starts_with("--")) return fail("needs the file to write");
+            if (!ReadInt(items[i + 2], 1, 20000, step.pageWidth) || !ReadInt(items[i + 3], 1, 20000, step.pageHeight) ||
+                !ReadInt(items[i + 4], 1, 4800, step.dpi))
+                return fail("the page is up to 20000 x 20000 pixels at 1 to 4800 dots per inch");
+            if (std::int64_t{step.pageWidth} * step.pageHeight > 100000000)
+                return fail("the page has more than 100 million pixels");
+            for (int k = 1; k <= 4; ++k) step.text += " " + items[i + k];
+            i += 4;
+            step.kind = Step::Kind::Print;
+            steps.push_back(std::move(step));
+            continue;
+        }
         if (item == "--key") {
             if (i + 2 >= items.size()) return fail("needs the key and down, up or press");
             const std::string key = items[i + 1], how = items[i + 2];

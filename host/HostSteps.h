@@ -8,6 +8,8 @@
 //   --mouse EVENT X Y      a mouse event at a point of the page's control (pixels from its top-left corner),
 //                          sent to the window under it: ldown, lup, ldouble, mdown, mup, rdown, rup, move, or
 //                          wheel:DELTA (120 a notch, negative towards the user)
+//   --print FILE.png W H DPI  print the control as a page of W x H pixels at DPI dots per inch through the
+//                          host's print channel, and save the page
 //   --key KEY down|up|press  a key, by virtual-key number or as a letter or digit, pressed, released or both;
 //                          it goes to the window with the keyboard focus (a click gives the control the focus)
 // Values read as integers, numbers, true or false, "quoted text", @file (the file's text) or else text.
@@ -27,13 +29,14 @@ struct PathSegment {
 };
 
 struct Step {
-    enum class Kind { Put, Get, Call, Wait, Snapshot, Mouse, Key };
+    enum class Kind { Put, Get, Call, Wait, Snapshot, Mouse, Key, Print };
     Kind kind = Kind::Get;
     std::vector<PathSegment> path;          // Put, Get, Call: the member and the objects leading to it
     compat::com::VARIANT value;             // Put
     std::vector<compat::com::VARIANT> args; // Call
     std::uint32_t waitMs = 0;               // Wait
-    std::string file;                       // Snapshot
+    std::string file;                       // Snapshot, Print
+    int pageWidth = 0, pageHeight = 0, dpi = 0; // Print
     unsigned message = 0;                   // Mouse: the mouse message
     int x = 0, y = 0, wheelDelta = 0;       // Mouse
     int key = 0;                            // Key: the virtual key

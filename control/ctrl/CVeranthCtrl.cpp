@@ -1,4 +1,5 @@
 #include "control/ctrl/CVeranthCtrl.h"
+#include "control/view/PartModelView.h"
 
 #include <cmath>
 #include <iterator>
@@ -307,10 +308,35 @@ HRESULT CVeranthCtrl::Draw(MemoryImage& image) {
     return OnDraw(image, {0, 0, image.width, image.height}) ? S_OK : E_FAIL;
 }
 
-HRESULT CVeranthCtrl::SetPrintTarget(MemoryImage* image, const ui::Rect& area) {
+HRESULT CVeranthCtrl::SetPrintTarget(MemoryImage* image, const ui::Rect& area, std::int32_t dotsPerInch) {
+    if (dotsPerInch <= 0 || dotsPerInch > 4800) return E_INVALIDARG;
     printImage_ = image;
     printArea_ = area;
+    printDpi_ = dotsPerInch;
     return S_OK;
+}
+
+void CVeranthCtrl::PrintToTarget() {
+    if (!printImage_) return;
+    MemoryImage& image = *printImage_;
+    auto* view = dynamic_cast<PartModelView*>(GetView());
+    const int W = printArea_.Width(), H = printArea_.Height();
+    if (!view || W <= 0 || H <= 0 ||
+        image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+        OnDraw(image, printArea_);
+        return;
+    }
+    compat::gdi::Bitmap page(W, H, 0xFFFFFF);
+    {
+        compat::gdi::DeviceContext dc(&page);
+        if (!view->PrintPage(dc, W, H, printDpi_)) return;
+    }
+    for (int y = std::max(0, printArea_.top); y < std::min(image.height, printArea_.bottom); ++y) {
+        const std::uint32_t* row = page.Row(y - printArea_.top);
+        std::uint32_t* out = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+        for (int x = std::max(0, printArea_.left); x < std::min(image.width, printArea_.right); ++x)
+            out[x] = row[x - printArea_.left] | 0xFF000000u;
+    }
 }
 
 // --- IObjectSafety, events ---------------------------------------------------------------------------

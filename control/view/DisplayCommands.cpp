@@ -7,6 +7,7 @@
 #include "control/ctrl/CVeranthCtrl.h"
 #include "compat/ui/DataClipboard.h"
 #include "control/view/PartModelView.h"
+#include "control/view/OrbitalMenu.h"
 #include "control/view/ViewClipboard.h"
 #include "fileio/filters/InChIFilter.h"
 #include "fileio/filters/PLFilter.h"
@@ -17,6 +18,8 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/containers/SelectionDeletion.h"
+#include "model/records/ESCalcResults.h"
+#include "model/records/ESCalcResultsList.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/display/ModelDisplaySettings.h"
 #include "model/undo/UndoViewActions.h"
@@ -194,6 +197,33 @@ void PartModelView::ToggleDelocalizedBondStyle() {
     style = style ? 0 : 1;
     model->GetUndoSystem().EndCommand(false);
     model->Redraw(true, true, true);
+}
+
+void PartModelView::ShowSurface(std::int32_t id) {
+    PartModel* model = GetModel();
+    if (!model) return;
+    model->GetUndoSystem().BeginCommand("Show/Hide Surface");
+    currentSurface_ = currentSurface_ == id ? 0 : id;
+    model->GetUndoSystem().EndCommand(false);
+}
+
+std::vector<OrbitalMenuEntry> PartModelView::BuildOrbitalMenu() {
+    PartModel* model = GetModel();
+    ESCalcResults* result = model ? model->GetCalculationResults().GetCurrent() : nullptr;
+    if (!result || (currentSurface_ != 34051 && currentSurface_ != 34054)) return {};
+    return BuildOrbitalMenuEntries(result->GetSurfaces(), result->GetEnergyUnits(), orbitalMenuFirst_);
+}
+
+void PartModelView::SelectSurfaceOrbital(std::int32_t index) {
+    PartModel* model = GetModel();
+    ESCalcResults* result = model ? model->GetCalculationResults().GetCurrent() : nullptr;
+    if (!result) return;
+    model->GetUndoSystem().BeginCommand("Change Surface Orbital");
+    if (currentSurface_ == 34051)
+        result->GetSurfaces().SetMappedOrbital(index);
+    else if (currentSurface_ == 34054)
+        result->GetSurfaces().SelectOrbital(index, true);
+    model->GetUndoSystem().EndCommand(false);
 }
 
 std::u16string PartModelView::UndoItemText(bool redo, bool& enabled) const {
@@ -404,6 +434,25 @@ bool PartModelView::OnCommand(std::uint32_t id) {
     }
     default:
         break;
+    }
+    if (id >= kFirstOrbitalCommand && id < kFirstOrbitalCommand + kOrbitalCommandCount) {
+        SelectSurfaceOrbital(orbitalMenuFirst_ + static_cast<std::int32_t>(id - kFirstOrbitalCommand));
+        return true;
+    }
+    if (id >= 34049 && id <= 34054) {
+        ShowSurface(static_cast<std::int32_t>(id));
+        return true;
+    }
+    if (id == 31492) {
+        // The previous orbital, wrapping from the first (or from none chosen) to the last.
+        ESCalcResults* result = model->GetCalculationResults().GetCurrent();
+        if (result && (currentSurface_ == 34051 || currentSurface_ == 34054)) {
+            ESCalcSurfaces& set = result->GetSurfaces();
+            const std::int32_t n = set.CountOrbitals();
+            const std::int32_t a = currentSurface_ == 34051 ? set.GetMappedOrbital() : set.GetSelectedOrbital();
+            if (n > 1) SelectSurfaceOrbital(PreviousOrbitalIndex(a, n));
+        }
+        return true;
     }
     if (id >= 33615 && id <= 33637) {
         SetBackgroundShape(static_cast<std::int32_t>(id));

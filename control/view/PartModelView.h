@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "compat/com/OleControl.h"
 #include "control/docview/HVWView.h"
@@ -144,6 +145,24 @@ public:
     const PortRect& GetHoverAnchor() const { return hoverAnchor_; }
     bool IsHoverRightAligned() const { return hoverRightAligned_; }
 
+    // --- printing ---
+    // Prints the model onto a page of W x H device pixels at dotsPerInch through dc (see ViewPrinting.h);
+    // false when nothing could be drawn. Zoom, label size, selection and background are put back.
+    bool PrintPage(compat::gdi::DeviceContext& dc, std::int32_t W, std::int32_t H, std::int32_t dotsPerInch);
+    // Device pixels per angstrom of the last print.
+    double GetLastPrintScale() const { return lastPrintScale_; }
+
+    // --- the current surface and the orbital menu ---
+    // The command id of the surface the surface commands act on (34049 to 34054), 0 for none.
+    std::int32_t GetCurrentSurface() const { return currentSurface_; }
+    // Choosing a surface makes it current; choosing the current one again leaves none.
+    void ShowSurface(std::int32_t id);
+    // The orbital menu's entries for the current result, top first; empty unless the current surface is the
+    // charge density (34051) or the orbital surface (34054). Sets the index the first entry shows.
+    std::vector<struct OrbitalMenuEntry> BuildOrbitalMenu();
+    // Shows orbital `index` on the current surface, as the step "Change Surface Orbital".
+    void SelectSurfaceOrbital(std::int32_t index);
+
     // --- display commands and the undo system ---
     // The model operations of the display commands: each a named undo step holding a snapshot of the
     // settings; nothing (no step) when the value is already set.
@@ -194,6 +213,9 @@ private:
         std::uint32_t modifiers = 0;
     };
     Press press_;
+    std::int32_t currentSurface_ = 0;
+    double lastPrintScale_ = 0;
+    std::int32_t orbitalMenuFirst_ = 0;
     const void* hoverObject_ = nullptr;
     bool hoverShown_ = false;
     bool hoverRightAligned_ = false;

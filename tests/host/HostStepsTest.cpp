@@ -113,6 +113,8 @@ TEST(HostSteps, ItemsThatAreNoSteps) {
                                                          {"--key", "A"},
                                                          {"--key", "A", "twice"},
                                                          {"--key", "300", "down"},
+                                                         {"--print", "page.png", "100", "100"},
+                                                         {"--print", "page.png", "100000", "100000", "300"},
                                                          {""}};
     for (const auto& items : cases) {
         std::vector<Step> steps;

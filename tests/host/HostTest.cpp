@@ -15,6 +15,7 @@
 #include "platform/Encodings.h"
 #include "platform/RegistryTool.h"
 #include "tests/host/HostFixture.h"
+#include "tests/support/PictureCompare.h"
 
 namespace {
 
@@ -216,4 +217,24 @@ TEST_F(Host, MouseAndKeysReachTheControlsView) {
     // A key with no window focused is refused with a message.
     ASSERT_EQ(Run("gestures.html", {"--key", "39", "press"}), 1);
     EXPECT_NE(err.str().find("keyboard focus"), std::string::npos) << err.str();
+}
+
+TEST_F(Host, APrintThroughTheHostsChannel) {
+    const std::string file = ::testing::TempDir() + "/printed_page.png";
+    ASSERT_EQ(Run("gestures.html", {"--print", file, "600", "800", "300"}), 0) << err.str();
+    compat::gdi::Bitmap page(1, 1);
+    ASSERT_TRUE(picturecompare::LoadPng(file, page));
+    ASSERT_EQ(page.Width(), 600);
+    ASSERT_EQ(page.Height(), 800);
+    // White margins of 30 and 40 pixels; the model, scaled to fill the page as the view shows it, inside.
+    int inked = 0, inMargin = 0;
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 600; ++x)
+            if ((page.Row(y)[x] & 0xFFFFFF) != 0xFFFFFF) {
+                ++inked;
+                if (x < 30 || x >= 570 || y < 40 || y >= 760) ++inMargin;
+            }
+    EXPECT_GT(inked, 1000);
+    EXPECT_EQ(inMargin, 0);
+    EXPECT_EQ(Run("gestures.html", {"--print", file, "600", "800", "0"}), 1) << "no page without dots per inch";
 }
