@@ -13,6 +13,7 @@
 #include "compat/com/TypeInfo.h"
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
+#include "compat/ui/Input.h"
 #include "compat/ui/Timers.h"
 #include "compat/ui/Windows.h"
 #include "host/HostSteps.h"
@@ -139,6 +140,12 @@ public:
             return Input(input, step);
         case Step::Kind::Save:
             return Save(control, step);
+        case Step::Kind::Mouse:
+            return Mouse(step);
+        case Step::Kind::Key:
+            return Key(step);
+        case Step::Kind::Print:
+            return Print(control, step);
         default:
             break;
         }
@@ -228,6 +235,75 @@ public:
         return true;
     }
 
+    // Input goes where the system would send it: a mouse event to the deepest shown window under the
+    // point (or to the window that holds the press while a button is down), a key to the focus window.
+    bool Mouse(const host::Step& step) {
+        namespace ui = compat::ui;
+        const std::optional<ui::Rect> page = ui::Windows().ScreenRect(pageWindow_);
+        if (!page) return Fail(step, "the page has no window");
+        const int sx = page->left + step.x, sy = page->top + step.y;
+        ui::WindowHandle target = pressTarget_;
+        if (target == ui::kNoWindow) {
+            target = pageWindow_;
+            for (bool deeper = true; deeper;) {
+                deeper = false;
+                for (ui::WindowHandle child : ui::Windows().Children(target)) {
+                    const ui::WindowState* state = ui::Windows().Find(child);
+                    const std::optional<ui::Rect> r = ui::Windows().ScreenRect(child);
+                    if (state && state->visible && r && sx >= r->left && sx < r->right && sy >= r->top &&
+                        sy < r->bottom) {
+                        target = child;
+                        deeper = true;
+                        break;
+                    }
+                }
+            }
+        }
+        if (!ui::GetMessageTarget(target)) return Fail(step, "no window of the control takes the mouse there");
+        const std::optional<ui::Rect> r = ui::Windows().ScreenRect(target);
+        ui::SendMouse(target, step.message, sx - r->left, sy - r->top, step.wheelDelta);
+        const bool anyDown = ui::IsKeyDown(ui::VK_LBUTTON) || ui::IsKeyDown(ui::VK_MBUTTON) ||
+                             ui::IsKeyDown(ui::VK_RBUTTON);
+        pressTarget_ = anyDown ? target : ui::kNoWindow;
+        compat::ui::RunPendingTasks();
+        return true;
+    }
+
+    bool Key(const host::Step& step) {
+        namespace ui = compat::ui;
+        const ui::WindowHandle focus = ui::Windows().Focus();
+        if (focus == ui::kNoWindow || !ui::GetMessageTarget(focus))
+            return Fail(step, "no window of the control has the keyboard focus (click the control first)");
+        if (step.keyDown) ui::SendKey(focus, step.key, true);
+        if (step.keyUp) ui::SendKey(focus, step.key, false);
+        compat::ui::RunPendingTasks();
+        return true;
+    }
+
+    // A page through the control's print channel: the host names the image, and the "PRINT" key draws.
+    bool Print(IDispatch& control, const host::Step& step) {
+        ComPtr<IHostPrintChannel> channel;
+        if (Failed(control.QueryInterface(IID_IHostPrintChannel, channel.PutVoid())))
+            return Fail(step, "the control has no print channel");
+        MemoryImage page{step.pageWidth, step.pageHeight, {}};
+        page.pixels.assign(static_cast<std::size_t>(page.width) * page.height, 0xFFFFFFFFu);
+        if (Failed(channel->SetPrintTarget(&page, {0, 0, page.width, page.height}, step.dpi)))
+            return Fail(step, "the control refuses the page");
+        EXCEPINFO info;
+        const HRESULT hr = InvokeByName(control, u"SetControlParameter", DISPATCH_METHOD,
+                                        {MakeTextVariant(u"_PluginParameter"), MakeTextVariant(u"PRINT=1"),
+                                         MakeIntVariant(0)},
+                                        nullptr, &info);
+        channel->SetPrintTarget(nullptr, {});
+        if (Failed(hr)) return Fail(step, "SetControlParameter: " + Describe(hr, info));
+        std::string error;
+        if (!WritePng(step.file, page, error)) return Fail(step, error);
+        out_ << step.file << "\n";
+        return true;
+    }
+
+    void SetPageWindow(compat::ui::WindowHandle window) { pageWindow_ = window; }
+
     bool Fail(const host::Step& step, const std::string& why) {
         err_ << "veranthhost: " << pageName_ << ": " << step.text << ": " << why << "\n";
         return false;
@@ -262,6 +338,8 @@ private:
     std::ostream& err_;
     std::size_t reported_ = 0;
     std::size_t alerts_ = 0;
+    compat::ui::WindowHandle pageWindow_ = compat::ui::kNoWindow;
+    compat::ui::WindowHandle pressTarget_ = compat::ui::kNoWindow;
 };
 
 // The <param>s that name the page's data, as "line N: <param name=... value=...>".
@@ -359,6 +437,8 @@ int RunPage(const HostOptions& options, std::ostream& out, std::ostream& err) {
         const compat::ui::WindowHandle window =
             compat::ui::Headless().AddWindow({0, 0, page.object.width, page.object.height});
         Runner runner(page, pageName, out, err);
+        runner.SetPageWindow(window);
+        compat::ui::ResetInput();
         if (Failed(ole->InPlaceActivate(window, {0, 0, page.object.width, page.object.height}))) {
             runner.ReportMessages();
             status = fail(object + ": the control does not start");

@@ -1,5 +1,6 @@
 #include "host/HostSteps.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -215,6 +216,13 @@ std::string FormatValue(const VARIANT& value) {
     }
 }
 
+namespace {
+bool ReadInt(const std::string& text, int low, int high, int& value) {
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && ptr == text.data() + text.size() && value >= low && value <= high;
+}
+} // namespace
+
 bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps, std::string& error,
                 FileReader readFile) {
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -287,6 +295,64 @@ bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps,
             step.kind = Step::Kind::Save;
             step.file = file;
             step.mimeType = compat::text::FromUtf8(mime);
+            steps.push_back(std::move(step));
+            continue;
+        }
+        if (item == "--mouse") {
+            if (i + 3 >= items.size()) return fail("needs the event and the point");
+            const std::string event = items[i + 1];
+            int x = 0, y = 0;
+            if (!ReadInt(items[i + 2], -30000, 30000, x) || !ReadInt(items[i + 3], -30000, 30000, y))
+                return fail("the point is two whole numbers of pixels");
+            step.text += " " + event + " " + items[i + 2] + " " + items[i + 3];
+            i += 3;
+            static const struct {
+                const char* name;
+                unsigned message;
+            } events[] = {{"ldown", 0x0201}, {"lup", 0x0202}, {"ldouble", 0x0203}, {"rdown", 0x0204},
+                          {"rup", 0x0205},   {"mdown", 0x0207}, {"mup", 0x0208},   {"move", 0x0200}};
+            for (const auto& e : events)
+                if (event == e.name) step.message = e.message;
+            if (event.starts_with("wheel:")) {
+                if (!ReadInt(event.substr(6), -32768, 32767, step.wheelDelta))
+                    return fail("the wheel's delta is a whole number from -32768 to 32767");
+                step.message = 0x020A;
+            }
+            if (step.message == 0) return fail("unknown mouse event \"" + event.substr(0, 40) + "\"");
+            step.kind = Step::Kind::Mouse;
+            step.x = x;
+            step.y = y;
+            steps.push_back(std::move(step));
+            continue;
+        }
+        if (item == "--print") {
+            if (i + 4 >= items.size()) return fail("needs the file, the page's width and height, and its dots per inch");
+            step.file = items[i + 1];
+            if (step.file.empty() || step.file.starts_with("--")) return fail("needs the file to write");
+            if (!ReadInt(items[i + 2], 1, 20000, step.pageWidth) || !ReadInt(items[i + 3], 1, 20000, step.pageHeight) ||
+                !ReadInt(items[i + 4], 1, 4800, step.dpi))
+                return fail("the page is up to 20000 x 20000 pixels at 1 to 4800 dots per inch");
+            if (std::int64_t{step.pageWidth} * step.pageHeight > 100000000)
+                return fail("the page has more than 100 million pixels");
+            for (int k = 1; k <= 4; ++k) step.text += " " + items[i + k];
+            i += 4;
+            step.kind = Step::Kind::Print;
+            steps.push_back(std::move(step));
+            continue;
+        }
+        if (item == "--key") {
+            if (i + 2 >= items.size()) return fail("needs the key and down, up or press");
+            const std::string key = items[i + 1], how = items[i + 2];
+            step.text += " " + key + " " + how;
+            i += 2;
+            if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])))
+                step.key = std::toupper(static_cast<unsigned char>(key[0]));
+            else if (!ReadInt(key, 1, 254, step.key))
+                return fail("the key is a letter, a digit or a virtual-key number from 1 to 254");
+            if (how != "down" && how != "up" && how != "press") return fail("the key goes down, up or press");
+            step.keyDown = how != "up";
+            step.keyUp = how != "down";
+            step.kind = Step::Kind::Key;
             steps.push_back(std::move(step));
             continue;
         }

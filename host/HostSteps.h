@@ -8,6 +8,13 @@
 //   --command ID           the user chooses the control's menu or toolbar command ID (32522: the text tool)
 //   --click [shift+]X,Y    the user clicks the left button at X,Y of the control's view (Shift held)
 //   --type TEXT            the user types TEXT into the control (\n presses Enter, \e Escape, \\ types a \)
+//   --mouse EVENT X Y      a mouse event at a point of the page's control (pixels from its top-left corner),
+//                          sent to the window under it: ldown, lup, ldouble, mdown, mup, rdown, rup, move, or
+//                          wheel:DELTA (120 a notch, negative towards the user)
+//   --print FILE.png W H DPI  print the control as a page of W x H pixels at DPI dots per inch through the
+//                          host's print channel, and save the page
+//   --key KEY down|up|press  a key, by virtual-key number or as a letter or digit, pressed, released or both;
+//                          it goes to the window with the keyboard focus (a click gives the control the focus)
 // Values read as integers, numbers, true or false, "quoted text", @file (the file's text) or else text.
 #pragma once
 
@@ -25,20 +32,25 @@ struct PathSegment {
 };
 
 struct Step {
-    enum class Kind { Put, Get, Call, Wait, Snapshot, Save, Command, Click, Type };
+    enum class Kind { Put, Get, Call, Wait, Snapshot, Save, Command, Click, Type, Mouse, Key, Print };
     Kind kind = Kind::Get;
     std::vector<PathSegment> path;          // Put, Get, Call: the member and the objects leading to it
     compat::com::VARIANT value;             // Put
     std::vector<compat::com::VARIANT> args; // Call
     std::uint32_t waitMs = 0;               // Wait
-    std::string file;                       // Snapshot, Save
+    std::string file;                       // Snapshot, Save, Print
     std::u16string mimeType;                // Save: the data asked of GetData
     std::uint32_t command = 0;              // Command
-    std::int32_t x = 0, y = 0;              // Click
+    std::int32_t x = 0, y = 0;              // Click, Mouse
     bool shift = false;                     // Click
     // Type: the keys in order; a key below 0 is a key-down of the key's negated virtual key (Enter -13),
     // any other a typed UTF-16 character.
     std::vector<std::int32_t> keys;
+    int pageWidth = 0, pageHeight = 0, dpi = 0; // Print
+    unsigned message = 0;                   // Mouse: the mouse message
+    int wheelDelta = 0;                     // Mouse
+    int key = 0;                            // Key: the virtual key
+    bool keyDown = true, keyUp = true;      // Key
     std::string text;                       // the step as written, for messages
 };
 

@@ -62,6 +62,16 @@ public:
     virtual HRESULT DeliverInput(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
 };
 
+// An in-process host's own channel to the control: it names the picture that the "PRINT" load-time key
+// draws into. Scripts cannot reach it (it is no dispatch member), so no script value ever becomes a target.
+inline constexpr IID IID_IHostPrintChannel = MakeGuid("da7e3794-84de-474a-a237-4d0bb2975713");
+class IHostPrintChannel : public IUnknown {
+public:
+    // The image (owned by the host, null for none), the part of it to draw into as a page, and the page's
+    // dots per inch.
+    virtual HRESULT SetPrintTarget(MemoryImage* image, const compat::ui::Rect& area, std::int32_t dotsPerInch = 96) = 0;
+};
+
 class IObjectSafety : public IUnknown {
 public:
     virtual HRESULT GetInterfaceSafetyOptions(const IID& iid, std::uint32_t* supported,

@@ -22,10 +22,7 @@ constexpr unsigned WM_KEYDOWN = 0x0100;
 constexpr unsigned WM_CHAR = 0x0102;
 // A command chosen from a menu or a toolbar (the low 16 bits of wParam: the command id).
 constexpr unsigned WM_COMMAND = 0x0111;
-// The left mouse button pressed and released (lParam: x in the low 16 bits, y in the high 16 bits, client
-// coordinates; wParam: the keys held, MK_SHIFT 4 and MK_CONTROL 8).
-constexpr unsigned WM_LBUTTONDOWN = 0x0201;
-constexpr unsigned WM_LBUTTONUP = 0x0202;
+// The mouse messages and their parameters: compat/ui/Input.h.
 // Button messages.
 constexpr unsigned BM_GETCHECK = 0x00F0;
 constexpr unsigned BM_SETCHECK = 0x00F1;

@@ -1,4 +1,5 @@
 #include "control/ctrl/CVeranthCtrl.h"
+#include "control/view/PartModelView.h"
 
 #include <cmath>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "compat/gdi/Gdi.h"
+#include "compat/ui/Input.h"
 #include "compat/ui/MessageBox.h"
 #include "compat/ui/Windows.h"
 #include "control/ctrl/TypeLibrary.h"
@@ -263,22 +265,21 @@ HRESULT CVeranthCtrl::DeliverInput(unsigned message, std::uintptr_t wParam, std:
         return OnCmdMsg(static_cast<std::uint32_t>(wParam & 0xFFFF)) ? S_OK : S_FALSE;
     case ui::WM_KEYDOWN:
         if (view && view->PreTranslateMessage(tree.Focus(), message, wParam)) return S_OK;
-        if (view && tree.Focus() == view->GetWindow())
-            return view->OnKeyDown(static_cast<std::uint32_t>(wParam), 0) ? S_OK : S_FALSE;
-        return S_FALSE;
+        if (!view || tree.Focus() != view->GetWindow()) return S_FALSE;
+        view->OnMessage(message, wParam, lParam);
+        return S_OK;
     case ui::WM_CHAR: {
         const ui::WindowState* focus = tree.Find(tree.Focus());
         if (!focus || focus->windowClass != ui::WindowClass::Edit) return S_FALSE;
         tree.Send(tree.Focus(), message, wParam, lParam);
         return S_OK;
     }
+    // A press and its release go to the view window's own mouse handling.
     case ui::WM_LBUTTONDOWN:
-        if (!view) return S_FALSE;
-        view->OnLeftButtonDown(static_cast<std::int16_t>(lParam & 0xFFFF),
-                               static_cast<std::int16_t>((lParam >> 16) & 0xFFFF), static_cast<std::uint32_t>(wParam));
-        return S_OK;
     case ui::WM_LBUTTONUP:
-        return view ? S_OK : S_FALSE;
+        if (!view) return S_FALSE;
+        view->OnMessage(message, wParam, lParam);
+        return S_OK;
     default:
         return S_FALSE;
     }
@@ -338,10 +339,35 @@ HRESULT CVeranthCtrl::Draw(MemoryImage& image) {
     return OnDraw(image, {0, 0, image.width, image.height}) ? S_OK : E_FAIL;
 }
 
-HRESULT CVeranthCtrl::SetPrintTarget(MemoryImage* image, const ui::Rect& area) {
+HRESULT CVeranthCtrl::SetPrintTarget(MemoryImage* image, const ui::Rect& area, std::int32_t dotsPerInch) {
+    if (dotsPerInch <= 0 || dotsPerInch > 4800) return E_INVALIDARG;
     printImage_ = image;
     printArea_ = area;
+    printDpi_ = dotsPerInch;
     return S_OK;
+}
+
+void CVeranthCtrl::PrintToTarget() {
+    if (!printImage_) return;
+    MemoryImage& image = *printImage_;
+    auto* view = dynamic_cast<PartModelView*>(GetView());
+    const int W = printArea_.Width(), H = printArea_.Height();
+    if (!view || W <= 0 || H <= 0 ||
+        image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+        OnDraw(image, printArea_);
+        return;
+    }
+    compat::gdi::Bitmap page(W, H, 0xFFFFFF);
+    {
+        compat::gdi::DeviceContext dc(&page);
+        if (!view->PrintPage(dc, W, H, printDpi_)) return;
+    }
+    for (int y = std::max(0, printArea_.top); y < std::min(image.height, printArea_.bottom); ++y) {
+        const std::uint32_t* row = page.Row(y - printArea_.top);
+        std::uint32_t* out = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+        for (int x = std::max(0, printArea_.left); x < std::min(image.width, printArea_.right); ++x)
+            out[x] = row[x - printArea_.left] | 0xFF000000u;
+    }
 }
 
 // --- IObjectSafety, events ---------------------------------------------------------------------------

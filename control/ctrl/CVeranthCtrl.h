@@ -32,16 +32,8 @@ namespace veranth {
 class DispatchRequest;
 }
 
-// An in-process host's own channel to the control: it names the picture that the "PRINT" load-time key
-// draws into. Scripts cannot reach it (it is no dispatch member), so no script value ever becomes a target.
-inline constexpr compat::com::IID IID_IHostPrintChannel =
-    compat::com::MakeGuid("da7e3794-84de-474a-a237-4d0bb2975713");
-class IHostPrintChannel : public compat::com::IUnknown {
-public:
-    // The image (owned by the host, null for none) and the part of it to draw into.
-    virtual compat::com::HRESULT SetPrintTarget(compat::com::MemoryImage* image,
-                                                const compat::ui::Rect& area) = 0;
-};
+using compat::com::IHostPrintChannel;
+using compat::com::IID_IHostPrintChannel;
 
 class CVeranthCtrl : public compat::com::IDispatch,
                      public compat::com::IPersistPropertyBag,
@@ -94,7 +86,8 @@ public:
     // IConnectionPointContainer: IVeranthEvents.
     HRESULT FindConnectionPoint(const compat::com::IID& iid, compat::com::IConnectionPoint** out) override;
     // IHostPrintChannel.
-    HRESULT SetPrintTarget(compat::com::MemoryImage* image, const compat::ui::Rect& area) override;
+    HRESULT SetPrintTarget(compat::com::MemoryImage* image, const compat::ui::Rect& area,
+                           std::int32_t dotsPerInch = 96) override;
 
     virtual compat::com::CLSID ClassId() const;
     virtual std::uint16_t GetUserTypeNameID() const { return 21004; }
@@ -249,6 +242,9 @@ private:
     bool fullScreen_ = false;
     compat::com::MemoryImage* printImage_ = nullptr;
     compat::ui::Rect printArea_;
+    std::int32_t printDpi_ = 96;
+    // Prints the model as a page into the host's print target; the control's picture when its view cannot.
+    void PrintToTarget();
 };
 
 // The main control: the same behaviour, its own class and user-type string.

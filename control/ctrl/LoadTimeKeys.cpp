@@ -92,7 +92,7 @@ void CVeranthCtrl::ApplyParameter(std::u16string_view text) {
             PlayDemo(0, 0, 0, axis.x, axis.y, axis.z, speed, amplitude);
     } else if (is(u"PRINT")) {
         // Only the target the host named through its own channel is drawn into.
-        if (printImage_) OnDraw(*printImage_, printArea_);
+        PrintToTarget();
     } else if (is(u"SRC") || is(u"DATAURL")) {
         SetDataURL(value);
     }

@@ -24,7 +24,6 @@ namespace {
 constexpr std::uint32_t kImportAtomTypeDefinitionsCommand = 32864;
 // The tool commands: 32513 select, ..., 32522 text building, 32523 eraser.
 constexpr std::uint32_t kFirstToolCommand = 32513;
-constexpr std::uint32_t kShiftKey = 4;
 
 } // namespace
 
@@ -69,13 +68,6 @@ void HVWView::ShowTextBoxAt(int x, int y) {
     textBox_->ShowAt(true, &rect);
 }
 
-// Only the label box's part of a press is made here: the picking, selection and drag steps of a press are
-// the view's mouse handling.
-void HVWView::OnLeftButtonDown(int x, int y, std::uint32_t keys) {
-    if (!(keys & kShiftKey)) HideTextBox();
-    if (GetTool() == kTextBuildingTool) ShowTextBoxAt(x, y);
-}
-
 void HVWView::HideTextBox() {
     if (textBox_ && textBox_->IsVisible()) textBox_->ShowAt(false);
 }
@@ -92,6 +84,7 @@ bool HVWView::CreateViewWindow(compat::ui::WindowHandle parent, int width, int h
     window_ = tree.Create(parent, compat::ui::WindowClass::Window, kChildId, {0, 0, width, height});
     if (compat::ui::WindowState* state = tree.Find(window_)) state->userData = this;
     if (window_ == compat::ui::kNoWindow) return false;
+    compat::ui::SetMessageTarget(window_, this);
     textBox_ = std::make_unique<TextBuildingBox>();
     return textBox_->Create(
         window_, [this]() -> ViewableModel* { return GetModel(); },
@@ -113,6 +106,7 @@ void HVWView::DestroyViewWindow() {
     if (window_ == compat::ui::kNoWindow) return;
     if (textBox_) textBox_->Destroy();
     compat::ui::KillWindowTimers(window_);
+    compat::ui::SetMessageTarget(window_, nullptr);
     if (compat::ui::WindowState* state = compat::ui::Windows().Find(window_)) state->userData = nullptr;
     compat::ui::Windows().Destroy(window_);
     window_ = compat::ui::kNoWindow;

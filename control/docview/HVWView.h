@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "compat/com/OleControl.h"
+#include "compat/ui/Input.h"
 #include "compat/ui/Window.h"
 #include "hvutil/Point3D.h"
 #include "render/GLModelView.h"
@@ -31,7 +32,7 @@ struct DemoRecord {
     std::uint32_t tick = 1;
 };
 
-class HVWView : public GLModelView {
+class HVWView : public GLModelView, public compat::ui::MessageTarget {
 public:
     static constexpr int kChildId = 1234;
     static constexpr std::uintptr_t kViewTimerId = 1;
@@ -128,12 +129,6 @@ public:
     // A command sent to the view: the view's own commands (the tools 32513 to 32523 choose tools 1 to 11),
     // then its document's. True when one took it.
     virtual bool OnCommand(std::uint32_t id);
-    // A key pressed while the view has the keyboard focus; the model view window runs its accelerators.
-    // True when the key did something.
-    virtual bool OnKeyDown(std::uint32_t /*virtualKey*/, std::uint32_t /*modifiers*/) { return false; }
-    // A left-button press at a view point with the keys held (MK_SHIFT 4): a shown label box is hidden
-    // unless Shift is held, and in text-building mode the label box opens at the point.
-    void OnLeftButtonDown(int x, int y, std::uint32_t keys);
     // Command 32864, offered by no menu: an open dialog for an exchange drawing (".plxml") whose table of
     // atom-type definitions an environment typer imports; the typer lasts as long as the command.
     void ImportAtomTypeDefinitions();
@@ -149,6 +144,12 @@ public:
     void OnMouseMove(int x, int y);
     // The hover popup under the cursor: the rendering view's; the base shows none.
     virtual void UpdateHoverAtCursor() {}
+
+    // A message to the view's window (mouse, keys): the model view window takes them; the base none.
+    std::intptr_t OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
+        (void)message, (void)wParam, (void)lParam;
+        return 0;
+    }
 
     // The model's data changed: the owning control fires DataChanged.
     void NotifyDataChanged() override;

@@ -1,4 +1,5 @@
 #include "control/view/PartModelView.h"
+#include "control/view/ViewTrackers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -434,7 +435,7 @@ std::uint32_t PartModelView::AcceleratorCommand(std::uint32_t virtualKey, std::u
     return 0;
 }
 
-bool PartModelView::OnKeyDown(std::uint32_t virtualKey, std::uint32_t modifiers) {
+bool PartModelView::TranslateAccelerator(std::uint32_t virtualKey, std::uint32_t modifiers) {
     const std::uint32_t command = AcceleratorCommand(virtualKey, modifiers);
     if (command == 0) return false;
     OnCommand(command);

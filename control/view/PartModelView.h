@@ -7,11 +7,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "compat/com/OleControl.h"
 #include "control/docview/HVWView.h"
 #include "hvutil/MatrixTemplate3D.h"
 
+
+class Bond;
 
 class PartModelView : public HVWView {
 public:
@@ -96,9 +100,88 @@ public:
     // --- keys and commands ---
     // Modifier bits of a key message, as the accelerator table writes them.
     static constexpr std::uint32_t kShift = 4, kCtrl = 8, kAlt = 16;
-    // A key pressed (WM_KEYDOWN) with the modifiers held: the first entry of accelerator table 128 with that
-    // key and exactly those modifiers sends its command to the view. True when one did.
-    bool OnKeyDown(std::uint32_t virtualKey, std::uint32_t modifiers) override;
+    // A key pressed with the modifiers held: the first entry of accelerator table 128 with that key and
+    // exactly those modifiers sends its command to the view. True when one did.
+    bool TranslateAccelerator(std::uint32_t virtualKey, std::uint32_t modifiers);
+    // The view's own keys (WM_KEYDOWN after the accelerators): Backspace and Delete clear, Space cycles the
+    // display mode, Escape leaves full-screen mode, the arrows turn the view by 5 degrees, plus and minus
+    // zoom, and the tool keys start a temporary tool while held. Every other key is ignored.
+    void OnKeyDown(std::uint32_t virtualKey);
+    // A key released: ends the temporary tool that it started.
+    void OnKeyUp(std::uint32_t virtualKey);
+    // The window's messages: mouse buttons, moves, the wheel and keys.
+    std::intptr_t OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+
+    // --- the mouse ---
+    // A left or middle press (mode 0) or the right button's select-at-point (mode 1), at a client point.
+    void DispatchButtonDown(std::uint32_t flags, int x, int y, int mode);
+    void DispatchButtonUp(std::uint32_t flags, int x, int y);
+    void OnMouseMoveAt(std::uint32_t flags, int x, int y);
+    // The wheel: with the rotate tool and an axis key held, delta / 120 degrees about that axis as one
+    // "Rotate structure" step; otherwise a zoom of 5 % per whole notch. Answers 1.
+    std::intptr_t OnMouseWheel(std::uint32_t flags, int delta, int screenX, int screenY);
+    // 0 trackball, 1 about the view's y axis, 2 about x, 3 about z, 4 the selected pair, 5 a bond (held keys
+    // first, then the rotation zones along the view's edges).
+    std::int32_t GetRotationMode(compat::gdi::Point point);
+    // The bond that a selection of two atoms and one bond, or of four atoms and three bonds, can be turned
+    // about: its ends in view coordinates, and the dihedral of the chain (negated, 360 without chain ends).
+    Bond* GetSelectedRotationBond(Point3D* first, Point3D* second, double* angle);
+    // Starts a tool while its key is held; false while one is active or when the tool is current (unless 3).
+    bool BeginTemporaryTool(std::int32_t newTool, std::uint32_t key);
+    bool EndTemporaryTool(std::uint32_t key);
+    // The tracker of the drag in progress, or null.
+    class CRotationTracker* GetActiveTracker() const { return tracker_.get(); }
+
+    // --- the hover popup ---
+    // Names the atom or bond under the view point in the popup when it is not the one named last (nothing
+    // while a button is down, the demo runs or the view lacks the keyboard focus).
+    void UpdateHoverAtPoint(int x, int y);
+    void UpdateHoverAtCursor() override;
+    void HideHoverPopup();
+    bool IsHoverPopupShown() const { return hoverShown_; }
+    const std::string& GetHoverText() const { return hoverText_; }
+    // The popup's anchor: its left and right ends and the object's vertical middle; right-aligned when the
+    // box goes left of the object.
+    const PortRect& GetHoverAnchor() const { return hoverAnchor_; }
+    bool IsHoverRightAligned() const { return hoverRightAligned_; }
+
+    // --- printing ---
+    // Prints the model onto a page of W x H device pixels at dotsPerInch through dc (see ViewPrinting.h);
+    // false when nothing could be drawn. Zoom, label size, selection and background are put back.
+    bool PrintPage(compat::gdi::DeviceContext& dc, std::int32_t W, std::int32_t H, std::int32_t dotsPerInch);
+    // Device pixels per angstrom of the last print.
+    double GetLastPrintScale() const { return lastPrintScale_; }
+
+    // --- the current surface and the orbital menu ---
+    // The command id of the surface the surface commands act on (34049 to 34054), 0 for none.
+    std::int32_t GetCurrentSurface() const { return currentSurface_; }
+    // Choosing a surface makes it current; choosing the current one again leaves none.
+    void ShowSurface(std::int32_t id);
+    // The orbital menu's entries for the current result, top first; empty unless the current surface is the
+    // charge density (34051) or the orbital surface (34054). Sets the index the first entry shows.
+    std::vector<struct OrbitalMenuEntry> BuildOrbitalMenu();
+    // Shows orbital `index` on the current surface, as the step "Change Surface Orbital".
+    void SelectSurfaceOrbital(std::int32_t index);
+
+    // --- display commands and the undo system ---
+    // The model operations of the display commands: each a named undo step holding a snapshot of the
+    // settings; nothing (no step) when the value is already set.
+    void SetModelType(std::int32_t mode);
+    void CycleModelType();
+    // Space: the cycle unless the label box is shown.
+    bool CycleDisplayModeUnlessTyping();
+    void SetStereoMode(std::uint8_t mode);
+    void SetBackgroundShape(std::int32_t commandId);
+    // Turns the view by degrees about its x (0), y (1) or z (2) axis, one merged "Rotate structure" step.
+    void RotateViewBy(int axis, double degrees);
+    void ZoomInStep();
+    void ZoomOutStep();
+    void ToggleDelocalizedBondStyle();
+    // The menu text and state of the undo (57643) or redo (57644) item: "&Undo \"name\"\tCtrl+Z".
+    std::u16string UndoItemText(bool redo, bool& enabled) const;
+    // The check mark a display command's item carries.
+    bool IsCommandChecked(std::uint32_t id) const;
+    bool OnCommand(std::uint32_t id) override;
     // The command of the accelerator entry for the key and modifiers; 0 for none.
     static std::uint32_t AcceleratorCommand(std::uint32_t virtualKey, std::uint32_t modifiers);
 
@@ -117,6 +200,46 @@ private:
     hv::MatrixTemplate3D<double> demoStart_;
     // Lives as long as the view: a posted redraw request finds out through it whether the view is gone.
     std::shared_ptr<PartModelView*> alive_;
+
+    // The press in progress.
+    struct Press {
+        bool active = false;
+        bool middle = false;
+        bool trackerRoute = false;
+        bool rectangle = false; // a rubber-band selection
+        bool shiftFree = false;
+        compat::gdi::Point point{0, 0};
+        compat::gdi::Point last{0, 0};
+        std::uint32_t modifiers = 0;
+    };
+    Press press_;
+    std::int32_t currentSurface_ = 0;
+    double lastPrintScale_ = 0;
+    std::int32_t orbitalMenuFirst_ = 0;
+    const void* hoverObject_ = nullptr;
+    bool hoverShown_ = false;
+    bool hoverRightAligned_ = false;
+    std::string hoverText_;
+    PortRect hoverAnchor_;
+    void ShowHoverInfo(class ModelObject* object, bool secondImage);
+    // Draws the popup over the presented frame, which the next frame replaces.
+    void DrawHoverText(const compat::gdi::Font& font);
+    std::unique_ptr<class CRotationTracker> tracker_;
+    std::int32_t savedTool_ = 0;
+    std::uint32_t temporaryKey_ = 0;
+    // The background colour saved when red and blue stereo was switched on, and the model it belongs to.
+    bool hasSavedBackground_ = false;
+    std::uint32_t savedBackground_ = 0;
+    const void* savedBackgroundModel_ = nullptr;
+
+    void DoMouseDown(int x, int y, std::uint32_t modifiers, bool middle);
+    void StartTracker();
+    void FinishPress();
+    void SelectRectangle(compat::gdi::Point a, compat::gdi::Point b, bool shift);
+    // Opens the named step with a snapshot of the settings; false when the model is missing.
+    bool BeginSettingStep(const char* name);
+    void EndSettingStep(bool redrawFirst, bool rebuild, bool attached);
+    bool SetDisplayByte(std::uint8_t& field, std::uint8_t value, const char* name, bool redrawFirst, bool attached);
 };
 
 // The view class the document makes (start-up sets it).

@@ -454,9 +454,8 @@ TEST_F(Control, PluginParametersAndTheirSwitches) {
     MemoryImage image{40, 30, std::vector<std::uint32_t>(1200, 0xFF123456)};
     ASSERT_EQ(c->SetPrintTarget(&image, {0, 0, 40, 30}), S_OK);
     set(u"_PluginParameter", u"PRINT=1", 0);
-    MemoryImage frame{400, 300, std::vector<std::uint32_t>(120000)};
-    ASSERT_EQ(c->Draw(frame), S_OK);
-    EXPECT_EQ(image.pixels[0], frame.pixels[0]) << "the host's target shows the frame, scaled";
+    // The host's target is printed as a page: white margins of 5 %, the model inside them.
+    EXPECT_EQ(image.pixels[0], 0xFFFFFFFFu);
     EXPECT_NE(image.pixels[15 * 40 + 20], 0xFF123456u);
 
     // The switches decide what clearing keeps.

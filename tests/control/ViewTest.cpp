@@ -270,8 +270,8 @@ TEST_F(View, KeysTranslateThroughTheAcceleratorTable) {
         opened += open ? 1 : 0;
         return false;
     });
-    EXPECT_TRUE(ViewOf(*c).OnKeyDown('O', V::kCtrl));
-    EXPECT_FALSE(ViewOf(*c).OnKeyDown('O', 0));
+    EXPECT_TRUE(ViewOf(*c).TranslateAccelerator('O', V::kCtrl));
+    EXPECT_FALSE(ViewOf(*c).TranslateAccelerator('O', 0));
     EXPECT_EQ(opened, 1);
     ControlDocument::SetFileChooser(nullptr);
 }

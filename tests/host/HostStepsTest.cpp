@@ -89,6 +89,29 @@ TEST(HostSteps, UserInputSteps) {
     EXPECT_EQ(steps[3].text, "--type CH3\\n\\e\\\\\xc3\xa9\b");
 }
 
+TEST(HostSteps, MouseAndKeySteps) {
+    const std::vector<std::string> items = {"--mouse", "ldown", "10", "20", "--mouse", "wheel:-240", "5", "6",
+                                            "--mouse", "mup", "0", "0", "--key", "x", "down", "--key", "16", "press"};
+    std::vector<Step> steps;
+    std::string error;
+    ASSERT_TRUE(ParseSteps(items, steps, error, &FakeFile)) << error;
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_EQ(steps[0].kind, Step::Kind::Mouse);
+    EXPECT_EQ(steps[0].message, 0x0201u);
+    EXPECT_EQ(steps[0].x, 10);
+    EXPECT_EQ(steps[0].y, 20);
+    EXPECT_EQ(steps[1].message, 0x020Au);
+    EXPECT_EQ(steps[1].wheelDelta, -240);
+    EXPECT_EQ(steps[2].message, 0x0208u);
+    EXPECT_EQ(steps[3].kind, Step::Kind::Key);
+    EXPECT_EQ(steps[3].key, 'X');
+    EXPECT_TRUE(steps[3].keyDown);
+    EXPECT_FALSE(steps[3].keyUp);
+    EXPECT_EQ(steps[4].key, 16);
+    EXPECT_TRUE(steps[4].keyDown && steps[4].keyUp);
+    EXPECT_EQ(steps[4].text, "--key 16 press");
+}
+
 TEST(HostSteps, ItemsThatAreNoSteps) {
     const std::vector<std::vector<std::string>> cases = {{"--wait"},
                                                          {"--wait", "soon"},
@@ -115,6 +138,15 @@ TEST(HostSteps, ItemsThatAreNoSteps) {
                                                          {"=5"},
                                                          {"Atoms."},
                                                          {"Data(x)y"},
+                                                         {"--mouse", "ldown", "10"},
+                                                         {"--mouse", "click", "10", "10"},
+                                                         {"--mouse", "move", "10", "ten"},
+                                                         {"--mouse", "wheel:lots", "10", "10"},
+                                                         {"--key", "A"},
+                                                         {"--key", "A", "twice"},
+                                                         {"--key", "300", "down"},
+                                                         {"--print", "page.png", "100", "100"},
+                                                         {"--print", "page.png", "100000", "100000", "300"},
                                                          {""}};
     for (const auto& items : cases) {
         std::vector<Step> steps;

@@ -2,6 +2,7 @@
 // filters, registered in a scratch registry as a host's installer would.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "platform/Encodings.h"
 #include "platform/RegistryTool.h"
 #include "tests/host/HostFixture.h"
+#include "tests/support/PictureCompare.h"
 
 namespace {
 
@@ -165,3 +167,74 @@ TEST_F(Host, UnregisteredModulesAndModulesThatAreNone) {
 }
 
 } // namespace
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The numbers a step printed, in the order it ran.
+std::vector<double> Answers(const std::string& output, const std::string& step) {
+    std::vector<double> values;
+    const std::string prefix = step + " = ";
+    for (std::size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1))
+        values.push_back(std::stod(output.substr(at + prefix.size())));
+    return values;
+}
+
+} // namespace
+
+TEST_F(Host, MouseAndKeysReachTheControlsView) {
+    const std::string dir = ::testing::TempDir();
+    const std::string a = dir + "/gesture_a.png", b = dir + "/gesture_b.png", c = dir + "/gesture_c.png";
+    // The wheel zooms by 5 % a notch; a drag with the rotate tool turns the picture; Shift with the middle
+    // button moves the atoms; an arrow key turns the view; Ctrl+Z takes the move back.
+    ASSERT_EQ(Run("gestures.html",
+                  {"Settings.PixelsPerAngstram", "--mouse", "wheel:240", "160", "120", "Atoms.Item(0).XYZ.X",
+                   "--snapshot", a, "--mouse", "ldown", "160", "120", "--mouse", "move", "200", "120", "--mouse",
+                   "lup", "200", "120", "--snapshot", b, "--key", "16", "down", "--mouse", "mdown", "160", "120",
+                   "--mouse", "move", "190", "120", "--mouse", "mup", "190", "120", "--key", "16", "up",
+                   "Atoms.Item(0).XYZ.X", "--key", "17", "down", "--key", "Z", "press", "--key", "17", "up",
+                   "Atoms.Item(0).XYZ.X", "Settings.PixelsPerAngstram", "--key", "39", "press", "--snapshot", c}),
+              0)
+        << err.str();
+    const std::string text = out.str();
+    EXPECT_EQ(err.str(), "");
+    const std::vector<double> zoom = Answers(text, "Settings.PixelsPerAngstram");
+    ASSERT_EQ(zoom.size(), 2u);
+    EXPECT_NEAR(zoom[1], std::trunc(zoom[0] * 1.1), 1) << "two notches: 10 %";
+    const std::vector<double> x = Answers(text, "Atoms.Item(0).XYZ.X");
+    ASSERT_EQ(x.size(), 3u);
+    EXPECT_NEAR(x[0], 3.267351, 1e-6) << "the table's first atom";
+    EXPECT_GT(std::fabs(x[1] - x[0]), 0.1) << "Shift and the middle button moved the atoms";
+    EXPECT_EQ(x[2], x[0]) << "undone";
+    EXPECT_NE(FileBytes(a), FileBytes(b)) << "the drag turned the picture";
+    EXPECT_NE(FileBytes(b), FileBytes(c)) << "the arrow key turned it again";
+    // A key with no window focused is refused with a message.
+    ASSERT_EQ(Run("gestures.html", {"--key", "39", "press"}), 1);
+    EXPECT_NE(err.str().find("keyboard focus"), std::string::npos) << err.str();
+}
+
+TEST_F(Host, APrintThroughTheHostsChannel) {
+    const std::string file = ::testing::TempDir() + "/printed_page.png";
+    ASSERT_EQ(Run("gestures.html", {"--print", file, "600", "800", "300"}), 0) << err.str();
+    compat::gdi::Bitmap page(1, 1);
+    ASSERT_TRUE(picturecompare::LoadPng(file, page));
+    ASSERT_EQ(page.Width(), 600);
+    ASSERT_EQ(page.Height(), 800);
+    // White margins of 30 and 40 pixels; the model, scaled to fill the page as the view shows it, inside.
+    int inked = 0, inMargin = 0;
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 600; ++x)
+            if ((page.Row(y)[x] & 0xFFFFFF) != 0xFFFFFF) {
+                ++inked;
+                if (x < 30 || x >= 570 || y < 40 || y >= 760) ++inMargin;
+            }
+    EXPECT_GT(inked, 1000);
+    EXPECT_EQ(inMargin, 0);
+    EXPECT_EQ(Run("gestures.html", {"--print", file, "600", "800", "0"}), 1) << "no page without dots per inch";
+}

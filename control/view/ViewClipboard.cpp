@@ -1,0 +1,231 @@
+#include "control/view/ViewClipboard.h"
+
+#include <cstdio>
+
+#include "compat/text/Text.h"
+#include "compat/ui/DataClipboard.h"
+#include "control/docview/ControlDocument.h"
+#include "control/view/PartModelView.h"
+#include "fileio/FilterReadWrite.h"
+#include "fileio/VrtFilter.h"
+#include "fileio/filters/SMILESFilter.h"
+#include "fileio/filters/VrxMLFilter.h"
+#include "model/containers/PartModel.h"
+#include "model/groups/ModelGroupHierarchy.h"
+#include "platform/FileIO.h"
+#include "render/ModelDynView.h"
+
+namespace ui = compat::ui;
+
+std::uint32_t GetPlexaneClipboardFormat() {
+    return ui::SystemDataClipboard().RegisterFormat("Plexane Interchange Format");
+}
+std::uint32_t GetVeranthClipboardFormat() {
+    return ui::SystemDataClipboard().RegisterFormat("Veranth Interchange Format");
+}
+std::uint32_t GetHtmlClipboardFormat() { return ui::SystemDataClipboard().RegisterFormat("HTML Format"); }
+
+namespace {
+
+std::uint32_t ReadLE32(std::string_view b, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+bool IsSignature(std::string_view b, std::size_t at) {
+    return b.size() - at >= 8 && b[at] == 'Q' && b[at + 1] == 'H' && b[at + 2] == 'R' && b[at + 3] == 'V';
+}
+
+// Text formats end at their first zero byte.
+std::string UpToZero(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+} // namespace
+
+bool FindEmbeddedModel(std::string_view bytes, std::string& record) {
+    if (bytes.size() <= 16) return false;
+    for (std::size_t at = 0; bytes.size() - at > 16; ++at) {
+        at = bytes.find('Q', at);
+        if (at == std::string_view::npos || bytes.size() - at <= 16) return false;
+        if (!IsSignature(bytes, at)) continue;
+        // The length is foreign: the sum is taken in 64 bits and compared with what the block holds.
+        const std::uint64_t whole = std::uint64_t{ReadLE32(bytes, at + 4)} + 8;
+        if (bytes.size() - at >= whole) {
+            record.assign(bytes.substr(at, static_cast<std::size_t>(whole)));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HasModelSignature(std::string_view bytes) {
+    return IsSignature(bytes, 0) && std::uint64_t{ReadLE32(bytes, 4)} + 8 == bytes.size();
+}
+
+std::string MakeHtmlClipboardText(const std::string& fragment) {
+    std::string text = "Version:0.9\r\nStartHTML:{0}00000\r\nEndHTML:{1}00000\r\nStartFragment:{2}00000\r\n"
+                       "EndFragment:{3}00000\r\n<html><body>\r\n<!--StartFragment -->\r\n" +
+                       fragment + "\r\n<!--EndFragment-->\r\n</body>\r\n</html>";
+    const std::size_t fragmentLine = text.find("<!--StartFrag");
+    const std::size_t values[4] = {text.find("<html>"), text.size(), fragmentLine,
+                                   text.find("<!--EndFrag", fragmentLine + fragment.size())};
+    for (int i = 0; i < 4; ++i) {
+        char placeholder[] = "{0}00000";
+        placeholder[1] = static_cast<char>('0' + i);
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%08u", static_cast<unsigned>(values[i]));
+        text.replace(text.find(placeholder), 8, digits);
+    }
+    return text;
+}
+
+bool CopyThroughFilter(PartModelView& view, HVWFilter& filter, std::uint32_t format) {
+    PartModel* model = view.GetModel();
+    if (!model) return false;
+    // The data is made first: a filter that fails leaves the clipboard as it was.
+    std::string bytes;
+    const bool written = model->SaveToString(filter, bytes, true);
+    if (!written || bytes.empty()) return false;
+    bytes.push_back('\0');
+    ui::DataClipboard& clipboard = ui::SystemDataClipboard();
+    if (!clipboard.Open(view.GetWindow())) return false;
+    if (!clipboard.Empty() || !clipboard.SetData(format, std::move(bytes))) {
+        clipboard.Close();
+        return false;
+    }
+    return clipboard.Close();
+}
+
+bool CopyAsHtml(PartModelView& view, const std::string& siteAddress) {
+    PartModel* model = view.GetModel();
+    if (!model) return false;
+    VrxMLFilter filter;
+    std::string text;
+    if (!model->SaveToString(filter, text, true) || text.empty()) return false;
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '\'': escaped += "&apos;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\n': escaped += "&#010;"; break;
+        case '\r': escaped += "&#013;"; break;
+        default: escaped += c;
+        }
+    }
+    const std::string mime = compat::text::ToUtf8(filter.GetMimeType(0));
+    const std::string classId = "48B73950-A08F-4DB5-9C12-E0622186E4DF";
+    const std::string fragment =
+        "<object classid=\"CLSID:" + classId + "\" width=\"400\" height=\"300\">\t<param name=\"DATAURL\" value>" +
+        "\t<param name=\"SRC\" value=\"data:" + mime + "," + escaped + "\">" + "\t<param name=\"MIMETYPE\" value=\"" +
+        mime + "\">" + "\t<param name=\"WIDTH\" value=\"400\">\t<param name=\"HEIGHT\" value=\"300\">" +
+        "\t<span style=\"color:red\">Veranth " + std::to_string(11) + " ActiveX control failed to load! -- " +
+        siteAddress + " </span></object>";
+    ui::DataClipboard& clipboard = ui::SystemDataClipboard();
+    std::string html = MakeHtmlClipboardText(fragment);
+    html.push_back('\0');
+    if (!clipboard.Open(view.GetWindow())) return false;
+    const bool set = clipboard.Empty() && clipboard.SetData(GetHtmlClipboardFormat(), std::move(html));
+    clipboard.Close();
+    return set;
+}
+
+namespace {
+
+// The atoms a read added join the view's picture and the model's groups.
+void AfterPaste(PartModelView& view, PartModel& model) {
+    if (ModelDynView* main = view.GetMainDynView()) main->TakeUnownedAtoms();
+    if (ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy()) {
+        hierarchy->MarkFragmentsDirty();
+        hierarchy->UpdateFragments();
+        hierarchy->UpdateBondParents();
+    }
+    model.UpdateAtomTypeColors(true);
+    model.InvalidateSurfaces(false);
+    view.FitToWindow();
+}
+
+bool PasteThroughFilter(PartModelView& view, const std::string& bytes, HVWFilter& filter) {
+    PartModel* model = view.GetModel();
+    ControlDocument* document = view.GetControlDocument();
+    if (!model || !document || bytes.empty()) return false;
+    const std::size_t before = model->GetAtoms().size();
+    BuildingOptions& options = model->GetBuildingOptionsRecord();
+    const std::uint8_t autoCenter = options.autoCenter;
+    HVWMemIO stream;
+    stream.BeginRead(bytes);
+    const ErrCode err = filter.ReadModel(*model, *stream.GetStorage(), &options);
+    options.autoCenter = autoCenter;
+    if (err || model->GetAtoms().size() == before) return false;
+    AfterPaste(view, *model);
+    return true;
+}
+
+bool PasteThroughCoreReader(PartModelView& view, const std::string& bytes) {
+    PartModel* model = view.GetModel();
+    if (!model || bytes.empty()) return false;
+    const std::size_t before = model->GetAtoms().size();
+    HVWMemIO stream;
+    stream.BeginRead(bytes);
+    if (ReadModelThroughCore(*model, *stream.GetStorage()) != 0 || model->GetAtoms().size() == before) return false;
+    AfterPaste(view, *model);
+    return true;
+}
+
+} // namespace
+
+bool PasteInto(PartModelView& view, const ui::DataClipboard& clipboard) {
+    ControlDocument* document = view.GetControlDocument();
+    if (!document || document->IsViewOnly()) return false;
+    // A control that has shown no data yet pastes into a new empty model.
+    if (!document->GetModel() && document->CreateEmptyModel() != 0) return false;
+    if (view.GetModel() != document->GetModel()) document->BindViewToModel();
+    PartModel* model = view.GetModel();
+    if (!model) return false;
+    UndoRedoSystem& undo = model->GetUndoSystem();
+    undo.BeginCommand("Paste structure");
+    bool done = false;
+    // Native data: an embedded model record within an OLE 1 native block, or the control's own data.
+    const std::uint32_t native = clipboard.IsFormatAvailable(ui::SystemDataClipboard().RegisterFormat("Native"))
+                                     ? ui::SystemDataClipboard().RegisterFormat("Native")
+                                     : 0;
+    std::string modelData;
+    if (native) {
+        const std::optional<std::string> block = clipboard.GetData(native);
+        if (block) FindEmbeddedModel(*block, modelData);
+    }
+    if (modelData.empty())
+        if (const std::optional<std::string> own = clipboard.GetData(ui::SystemDataClipboard().RegisterFormat("Veranth")))
+            modelData = *own;
+    if (!modelData.empty()) {
+        if (HasModelSignature(modelData)) {
+            VrtFilter filter(45);
+            done = PasteThroughFilter(view, modelData.substr(8), filter) || PasteThroughCoreReader(view, modelData);
+        } else {
+            done = PasteThroughCoreReader(view, modelData);
+        }
+    }
+    if (!done)
+        if (const std::optional<std::string> xml = clipboard.GetData(GetVeranthClipboardFormat())) {
+            VrxMLFilter filter;
+            done = PasteThroughFilter(view, UpToZero(*xml), filter);
+        }
+    if (!done)
+        if (const std::optional<std::string> plx = clipboard.GetData(GetPlexaneClipboardFormat()))
+            done = PasteThroughCoreReader(view, *plx);
+    if (!done)
+        if (const std::optional<std::string> raw = clipboard.GetData(ui::CF_TEXT)) {
+            const std::string text = UpToZero(*raw);
+            SMILESFilter smiles;
+            smiles.detectFormat = 0;
+            VrxMLFilter xml;
+            done = PasteThroughFilter(view, text, smiles) || PasteThroughCoreReader(view, text) ||
+                   PasteThroughFilter(view, text, xml);
+        }
+    undo.EndCommand(false);
+    model->Redraw(true, true, false);
+    return done;
+}

@@ -1,0 +1,37 @@
+// The model view's clipboard: copies of the selection through a filter (rendered before the clipboard is
+// touched, so that a copy that fails leaves the clipboard as it was), the "HTML Format" text that embeds the
+// control in a page, and the paste that tries the offered formats in their order of preference inside one
+// "Paste structure" step. Data from the clipboard is outside input: embedded records are searched with 64-bit
+// sizes bounded by the bytes present.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace compat::ui {
+class DataClipboard;
+}
+class HVWFilter;
+class PartModelView;
+
+std::uint32_t GetPlexaneClipboardFormat();
+std::uint32_t GetVeranthClipboardFormat();
+std::uint32_t GetHtmlClipboardFormat();
+
+// The first embedded model record (Q, H, R, V, a 32-bit little-endian length n, n bytes) that the bytes hold
+// whole; never in a block of 16 bytes or less.
+bool FindEmbeddedModel(std::string_view bytes, std::string& record);
+// The bytes are exactly one embedded model record.
+bool HasModelSignature(std::string_view bytes);
+// The "HTML Format" text around a fragment, with its four offsets written as eight digits each.
+std::string MakeHtmlClipboardText(const std::string& fragment);
+
+// The selection written through the filter into the clipboard format; false when nothing was written or the
+// clipboard could not be opened or set (then it keeps what it held).
+bool CopyThroughFilter(PartModelView& view, HVWFilter& filter, std::uint32_t format);
+// The selection as an XML model document wrapped in an embedding page fragment, as "HTML Format".
+bool CopyAsHtml(PartModelView& view, const std::string& siteAddress);
+// Adds the first structure that reads from the clipboard's formats to the view's model; false when none did
+// (the model is as it was).
+bool PasteInto(PartModelView& view, const compat::ui::DataClipboard& clipboard);

@@ -1,0 +1,27 @@
+// Printing the model view onto a page: margins of 5 % of the page on each side, the model scaled to fill the
+// page as the view shows it, or to a number of millimetres per angstrom, on a white background unless the
+// options say otherwise, with no selection marks; everything changed for the print is put back.
+#pragma once
+
+#include <cstdint>
+
+#include "model/display/PortRect.h"
+
+// The process-wide print options; the registry's section "General\Global" gives them before each print
+// ("Print Scale mm/A", "Always Print Using White Background"; a missing value leaves an option as it was).
+struct PrintOptions {
+    double printScale = 0; // 0: the full page; above 0: millimetres per angstrom
+    bool whiteBackground = true;
+};
+PrintOptions& GetPrintOptions();
+void LoadPrintOptions(PrintOptions& options);
+
+struct PrintLayout {
+    std::int32_t marginX = 0, marginY = 0;
+    PortRect page;      // the page less its margins
+    double scale = 0;   // device pixels per angstrom
+};
+// A page of W x H device pixels at dotsPerInch horizontally, for a view of viewWidth x viewHeight pixels at
+// the zoom (pixels per angstrom).
+PrintLayout ComputePrintLayout(std::int32_t W, std::int32_t H, std::int32_t viewWidth, std::int32_t viewHeight,
+                               double zoom, double printScale, std::int32_t dotsPerInch);
