@@ -286,12 +286,7 @@ void vrtMinRingClosure::ApplyValues() {
 }
 
 void vrtMinRingClosure::ApplyBends() {
-    for (std::size_t k = 0; k < bentAngles.size(); ++k) {
-        const BentAngle& bent = bentAngles[k];
-        const double bend = values[variables.size() + k];
-        if (bent.angle) bent.atom->angle = bent.angleValue + bend;
-        if (bent.second) bent.atom->dihedral = bent.secondValue + (bent.angle ? -bend : bend);
-    }
+    for (std::size_t k = 0; k < bentAngles.size(); ++k) ApplyValue(variables.size() + k);
 }
 
 double vrtMinRingClosure::EvaluateObjective(const double* given) {
@@ -332,7 +327,7 @@ int vrtMinRingClosure::Evaluate(const double* given, double* gradient, int n, do
         // central differences. A large block makes this the closure's longest step: the time limit is
         // checked at every gradient.
         if (opter_->converter) opter_->converter->Checkpoint("ring closure");
-        for (int k = 0; k < n; ++k) gradient[k] = CentralDifference(k, kBendingStep);
+        BendingGradient(n, gradient);
         return EndEvaluation(n, objective, true);
     }
     const std::size_t atomCount = opter_->atoms.size();
@@ -420,6 +415,46 @@ double vrtMinRingClosure::CentralDifference(int k, double step) {
     const double high = EvaluateObjective(values.data());
     values[static_cast<std::size_t>(k)] = keep;
     return (high - low) / (2.0 * step);
+}
+
+void vrtMinRingClosure::BendingGradient(int n, double* gradient) {
+    // A change of value k moves only the atom it belongs to and the atoms placed after it: each difference
+    // places the list from that atom on, and the positions the evaluation gave are put back after it.
+    const std::size_t count = opter_->atoms.size();
+    std::vector<Point3D> where(count);
+    for (std::size_t i = 0; i < count; ++i) where[i] = opter_->atoms[i]->GetXYZ();
+    const std::size_t dihedrals = variables.size();
+    for (int k = 0; k < n; ++k) {
+        const std::size_t u = static_cast<std::size_t>(k);
+        const vrtAtom* owner = u < dihedrals ? variables[u] : bentAngles[u - dihedrals].atom;
+        const auto found = positions_.find(owner);
+        const std::size_t from = found == positions_.end() ? 0 : static_cast<std::size_t>(found->second);
+        const double keep = values[u];
+        const auto objectiveAt = [&](double value) {
+            values[u] = value;
+            ApplyValue(u);
+            for (std::size_t i = std::max<std::size_t>(from, opter_->atoms.front()->distanceAtom ? 0 : 1); i < count; ++i)
+                vrtZMatrix::PlaceAtom(opter_->atoms[i]);
+            return Objective();
+        };
+        const double low = objectiveAt(keep - kBendingStep);
+        const double high = objectiveAt(keep + kBendingStep);
+        values[u] = keep;
+        ApplyValue(u);
+        for (std::size_t i = from; i < count; ++i) opter_->atoms[i]->SetXYZ(where[i]);
+        gradient[k] = (high - low) / (2.0 * kBendingStep);
+    }
+}
+
+void vrtMinRingClosure::ApplyValue(std::size_t k) {
+    if (k < variables.size()) {
+        variables[k]->dihedral = values[k];
+        return;
+    }
+    const BentAngle& bent = bentAngles[k - variables.size()];
+    const double bend = values[k];
+    if (bent.angle) bent.atom->angle = bent.angleValue + bend;
+    if (bent.second) bent.atom->dihedral = bent.secondValue + (bent.angle ? -bend : bend);
 }
 
 int vrtMinRingClosure::EndEvaluation(int n, double objective, bool moved) {

@@ -108,6 +108,11 @@ public:
 private:
     // The derivative of the objective by value k from the objective at k -+ step (the values kept).
     double CentralDifference(int k, double step);
+    // Every component by central differences of `kBendingStep`, the atoms placed again only from the
+    // varied one on; the positions of the evaluated values are put back.
+    void BendingGradient(int n, double* gradient);
+    // Writes value k into its atom: a dihedral variable's dihedral, or a bend's angles.
+    void ApplyValue(std::size_t k);
     // Places the atoms at the evaluated values again when differences moved them, keeps the best values;
     // 0.
     int EndEvaluation(int n, double objective, bool moved);

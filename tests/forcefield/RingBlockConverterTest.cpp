@@ -55,6 +55,8 @@ const Sample kSamples[] = {
     {"OCC1OC(O)C(O)C(O)C1O", {2, 3, 4, 6, 8, 10}, 'c'},
     {"C1CCC2CCCCC2C1", {0, 1, 2, 3, 8, 9}, 'c'},
     {"C1CC[C@@H]2CCCC[C@H]2C1", {0, 1, 2, 3, 8, 9}, 'c'},
+    // Cholesterol: the steroid's C ring, six sp3 carbons between the B and D rings.
+    {"C[C@H](CCCC(C)C)[C@H]1CC[C@@H]2[C@@]1(CC[C@H]3[C@H]2CC=C4[C@@]3(CC[C@@H](C4)O)C)C", {13, 14, 15, 16, 11, 12}, 'c'},
     // A cage: its chairs come from the template; the optimiser closes it without them.
     {"C1C2CC3CC1CC(C2)C3", {0, 1, 2, 3, 4, 5}, 'c', false},
     {"Oc1ccccc1", {1, 2, 3, 4, 5, 6}, 'f'},

@@ -173,8 +173,15 @@ def judge(name, args):
                          (tag, result.GetNumAtoms(), Chem.AddHs(reference).GetNumAtoms()))
         # MMFF94 from our output: the change of bond lengths and angles.
         relaxed = Chem.Mol(result)
-        if AllChem.MMFFHasAllMoleculeParams(relaxed):
-            AllChem.MMFFOptimizeMolecule(relaxed, maxIters=2000)
+        try:
+            relaxable = AllChem.MMFFHasAllMoleculeParams(relaxed)
+            if relaxable:
+                AllChem.MMFFOptimizeMolecule(relaxed, maxIters=2000)
+        except Exception as e:  # noqa: BLE001
+            figures["failures"] += 1
+            notes.append("%s: RDKit cannot relax our output (%s)" % (tag, e))
+            continue
+        if relaxable:
             rconf = relaxed.GetConformer()
             worst, worst_bond = 0.0, None
             for b in result.GetBonds():
