@@ -16,6 +16,7 @@ inline constexpr IID IID_IClientSite = MakeGuid("a0b519bd-ab1f-4489-abeb-d2bc8f3
 inline constexpr IID IID_IOleObject = MakeGuid("87670846-8186-412a-bf64-e67088567aa4");
 inline constexpr IID IID_IViewObject = MakeGuid("c3600c79-dd73-44ac-9890-cecbb7eb5308");
 inline constexpr IID IID_IObjectSafety = MakeGuid("55ce12df-c8ba-47b5-9a8c-3b5927618735");
+inline constexpr IID IID_IWindowMessages = MakeGuid("4f1d6c2a-93b7-4e58-a0c1-7d2e5b8f9c36");
 
 // Object safety options.
 constexpr std::uint32_t INTERFACESAFE_FOR_UNTRUSTED_CALLER = 1;
@@ -50,6 +51,15 @@ class IViewObject : public IUnknown {
 public:
     // Draws the control's picture into the whole image.
     virtual HRESULT Draw(MemoryImage& image) = 0;
+};
+
+// The input of a container that shows the control in a window of its own: the window system's mouse and key
+// messages with the platform's numbers (WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_CONTEXTMENU, WM_KEYDOWN, ...).
+// Mouse points are in the control's client coordinates, packed x | y << 16 in lParam, except WM_CONTEXTMENU,
+// whose point is on the screen. S_OK when the control took the message, S_FALSE when not.
+class IWindowMessages : public IUnknown {
+public:
+    virtual HRESULT OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
 };
 
 class IObjectSafety : public IUnknown {

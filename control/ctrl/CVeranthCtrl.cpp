@@ -96,6 +96,8 @@ HRESULT CVeranthCtrl::QueryInterface(const IID& iid, void** out) {
         *out = static_cast<IConnectionPointContainer*>(this);
     else if (iid == IID_IHostPrintChannel)
         *out = static_cast<IHostPrintChannel*>(this);
+    else if (iid == IID_IWindowMessages)
+        *out = static_cast<IWindowMessages*>(this);
     else
         return E_NOINTERFACE;
     AddRef();
@@ -300,6 +302,11 @@ void CVeranthCtrl::DrawToolbarStrip(MemoryImage& image, const ui::Rect& strip) {
         std::uint32_t* out = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
         for (int x = left; x < right; ++x) out[x] = row[x - left] | 0xFF000000u;
     }
+}
+
+HRESULT CVeranthCtrl::OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    HVWView* view = GetView();
+    return view && view->OnWindowMessage(message, wParam, lParam) ? S_OK : S_FALSE;
 }
 
 HRESULT CVeranthCtrl::Draw(MemoryImage& image) {

@@ -50,6 +50,7 @@ class CVeranthCtrl : public compat::com::IDispatch,
                      public compat::com::IObjectSafety,
                      public compat::com::IConnectionPointContainer,
                      public IHostPrintChannel,
+                     public compat::com::IWindowMessages,
                      public ControlValueParsers {
 public:
     using HRESULT = compat::com::HRESULT;
@@ -90,6 +91,8 @@ public:
     HRESULT FindConnectionPoint(const compat::com::IID& iid, compat::com::IConnectionPoint** out) override;
     // IHostPrintChannel.
     HRESULT SetPrintTarget(compat::com::MemoryImage* image, const compat::ui::Rect& area) override;
+    // IWindowMessages: the container's window input goes to the view.
+    HRESULT OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
     virtual compat::com::CLSID ClassId() const;
     virtual std::uint16_t GetUserTypeNameID() const { return 21004; }

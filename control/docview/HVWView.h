@@ -9,6 +9,7 @@
 
 #include "compat/com/OleControl.h"
 #include "compat/ui/Window.h"
+#include "control/ui/ContextMenu.h"
 #include "hvutil/Point3D.h"
 #include "render/GLModelView.h"
 
@@ -126,8 +127,18 @@ public:
     // Lays the view out for its new client size: the rendering view.
     virtual void UpdateLayout() {}
 
-    // A command sent to the view: the view's own commands, then its document's. True when one took it.
+    // A command sent to the view: the object context menu's, the view's own commands, then its document's.
+    // True when one took it.
     virtual bool OnCommand(std::uint32_t id);
+    // The enable and check state of a command of the object context menu; nothing for other commands.
+    std::optional<compat::ui::CommandState> OnUpdateCommand(std::uint32_t id);
+    // The context menu of the selected model objects at a screen point (the view's right click over an
+    // object); nothing while the control's ShowContextMenu is off or nothing is selected.
+    void ShowObjectContextMenu(compat::ui::Point screen);
+    ContextMenuImpl& GetContextMenu() { return contextMenu_; }
+    // A window message of the container's window (IWindowMessages): the context-menu message shows the
+    // object context menu at its screen point; true when taken.
+    virtual bool OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     // Command 32864, offered by no menu: an open dialog for an exchange drawing (".plxml") whose table of
     // atom-type definitions an environment typer imports; the typer lasts as long as the command.
     void ImportAtomTypeDefinitions();
@@ -176,6 +187,7 @@ private:
     ControlDocument* document_ = nullptr;
     compat::ui::WindowHandle window_ = compat::ui::kNoWindow;
     std::unique_ptr<TextBuildingBox> textBox_;
+    ContextMenuImpl contextMenu_;
     bool portAttached_ = false;
     bool glWindowMade_ = false;
     bool activated_ = false;

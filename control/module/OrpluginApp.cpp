@@ -1,4 +1,5 @@
 #include "control/module/OrpluginApp.h"
+#include "control/ui/FileDialogs.h"
 
 #include <sys/utsname.h>
 
@@ -79,6 +80,8 @@ ErrCode VrtStartup(void* instance) {
     InstallModuleServices();
     if (const ErrCode err = InitFilterModule()) return err;
     state.filterListBuilt = true;
+    // The documents' Open and Save As dialogs list the filters just built.
+    InstallFileDialogs();
     if (const ErrCode err = StartRendering()) return err;
     state.fontTablesBuilt = true;
     return 0;

@@ -9,6 +9,7 @@
 #include "compat/ui/Windows.h"
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/module/OrpluginApp.h"
+#include "control/ui/SettingsDialog.h"
 #include "fileio/ModelCompound.h"
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplaySettings.h"
@@ -428,6 +429,15 @@ std::uint32_t PartModelView::AcceleratorCommand(std::uint32_t virtualKey, std::u
     for (const AcceleratorEntry& e : Accelerators())
         if (e.key == virtualKey && (e.flags & kModifierBits) == (modifiers & kModifierBits)) return e.command;
     return 0;
+}
+
+bool PartModelView::OnCommand(std::uint32_t id) {
+    constexpr std::uint32_t kModelSettings = 33035;
+    if (id == kModelSettings) {
+        ShowModelSettings(*this);
+        return true;
+    }
+    return HVWView::OnCommand(id);
 }
 
 bool PartModelView::OnKeyDown(std::uint32_t virtualKey, std::uint32_t modifiers) {

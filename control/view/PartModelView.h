@@ -94,6 +94,8 @@ public:
     void CenterOn(const FilterTemplate<Atom>& predicate);
 
     // --- keys and commands ---
+    // The view's commands (33035 the model settings dialog), then those of the view window.
+    bool OnCommand(std::uint32_t id) override;
     // Modifier bits of a key message, as the accelerator table writes them.
     static constexpr std::uint32_t kShift = 4, kCtrl = 8, kAlt = 16;
     // A key pressed (WM_KEYDOWN) with the modifiers held: the first entry of accelerator table 128 with that
