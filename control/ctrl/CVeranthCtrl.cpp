@@ -15,6 +15,7 @@
 #include "control/docview/HVWView.h"
 #include "control/module/ModuleCounts.h"
 #include "control/module/OrpluginApp.h"
+#include "control/ui/FullScreen.h"
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplaySettings.h"
 #include "platform/Alerts.h"
@@ -258,6 +259,7 @@ bool CVeranthCtrl::OnCmdMsg(std::uint32_t id) {
 bool CVeranthCtrl::OnDraw(MemoryImage& image, const ui::Rect& bounds) {
     if (!GetView() || !document_) return false;
     // Drawing for a container shows no user interface: full-screen mode, when on, is left quietly.
+    if (GetFullscreen()) LeaveFullScreen();
     fullScreen_ = false;
     // The bounds stand for the control's client area: the view's frame goes where the view lies in it, and
     // a shown toolbar's strip where the toolbar lies, so neither is stretched over the other.
@@ -501,7 +503,7 @@ void CVeranthCtrl::SetEncodeData(bool encode) {
 }
 
 bool CVeranthCtrl::GetFullscreen() const {
-    return IsLive() && fullScreen_;
+    return IsLive() && GetView() && FullScreen().View() == GetView();
 }
 
 void CVeranthCtrl::SetFullscreen(bool on) {
@@ -509,7 +511,11 @@ void CVeranthCtrl::SetFullscreen(bool on) {
         ShowRuntimeOnlyMessage();
         return;
     }
-    fullScreen_ = on;
+    if (on)
+        EnterFullScreen(GetView());
+    else if (GetFullscreen())
+        LeaveFullScreen();
+    fullScreen_ = GetFullscreen();
 }
 
 bool CVeranthCtrl::GetModified() const {

@@ -12,6 +12,7 @@
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/docview/ControlDocument.h"
 #include "control/module/OrpluginApp.h"
+#include "control/ui/FullScreen.h"
 #include "control/view/TextBuildingBox.h"
 #include "forcefield/typing/VrtFFAtomTypeSetter.h"
 #include "model/containers/PartModel.h"
@@ -102,6 +103,8 @@ bool HVWView::AttachDocument(ControlDocument& document) {
 void HVWView::DestroyViewWindow() {
     if (window_ == compat::ui::kNoWindow) return;
     contextMenu_.End();
+    // A view that goes while full screen is put back first, so that no top-level window outlives it.
+    if (FullScreen().View() == this) LeaveFullScreen();
     if (textBox_) textBox_->Destroy();
     compat::ui::KillWindowTimers(window_);
     if (compat::ui::WindowState* state = compat::ui::Windows().Find(window_)) state->userData = nullptr;

@@ -1,4 +1,5 @@
 #include "control/module/OrpluginApp.h"
+#include "control/ui/Feedback.h"
 #include "control/ui/FileDialogs.h"
 
 #include <sys/utsname.h>
@@ -173,6 +174,9 @@ bool OrpluginApp::OnCommand(std::uint32_t id) {
         return true;
     case 35081:
         VersionText(); // composed, and shown nowhere
+        return true;
+    case 35082:
+        SendFeedback();
         return true;
     default:
         return false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compat/ui/Dialog.h"
+#include "compat/ui/Widgets.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/display/ModelDisplaySettings.h"
 

@@ -9,6 +9,7 @@
 #include "compat/ui/Windows.h"
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/module/OrpluginApp.h"
+#include "control/ui/FullScreen.h"
 #include "control/ui/SettingsDialog.h"
 #include "fileio/ModelCompound.h"
 #include "model/containers/PartModel.h"
@@ -435,6 +436,17 @@ bool PartModelView::OnCommand(std::uint32_t id) {
     constexpr std::uint32_t kModelSettings = 33035;
     if (id == kModelSettings) {
         ShowModelSettings(*this);
+        return true;
+    }
+    if (id == kFullScreenCommand) {
+        if (IsFullScreen())
+            LeaveFullScreen();
+        else
+            EnterFullScreen(this);
+        return true;
+    }
+    if (id == kLeaveFullScreenCommand) {
+        LeaveFullScreen();
         return true;
     }
     return HVWView::OnCommand(id);

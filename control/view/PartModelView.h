@@ -94,7 +94,8 @@ public:
     void CenterOn(const FilterTemplate<Atom>& predicate);
 
     // --- keys and commands ---
-    // The view's commands (33035 the model settings dialog), then those of the view window.
+    // The view's commands (33035 the model settings dialog, 33580 full screen on and off, 33581 its end),
+    // then those of the view window.
     bool OnCommand(std::uint32_t id) override;
     // Modifier bits of a key message, as the accelerator table writes them.
     static constexpr std::uint32_t kShift = 4, kCtrl = 8, kAlt = 16;
