@@ -12,7 +12,7 @@ namespace {
 using compat::ui::MouseInput;
 
 constexpr unsigned kMouseMove = 0x0200, kLeftDown = 0x0201, kLeftUp = 0x0202, kLeftDouble = 0x0203,
-                   kRightDown = 0x0204, kRightUp = 0x0205, kContextMenu = 0x007B;
+                   kRightDown = 0x0204, kRightUp = 0x0205, kContextMenu = 0x007B, kKeyDown = 0x0100;
 constexpr int kTickMs = 30;
 
 std::intptr_t Pack(int x, int y) {
@@ -34,7 +34,23 @@ HostWindow::HostWindow(const std::string& title, int width, int height, compat::
         compat::ui::Tk().Quit(0);
         return false; // the window goes with the host's run, not at once
     };
-    area_->onMouse = [this](const MouseInput& in) {
+    Attach(area_);
+    frame_->Show(true);
+    Refresh();
+    timer_ = kit.CreateTimer();
+    timer_->onTick = [this] { OnTick(); };
+    timer_->Start(kTickMs);
+}
+
+HostWindow::~HostWindow() {
+    if (timer_) timer_->Stop();
+    timer_.reset();
+    if (screenFrame_) screenFrame_->Destroy();
+    if (frame_) frame_->Destroy();
+}
+
+void HostWindow::Attach(compat::ui::DrawingArea* area) {
+    area->onMouse = [this, area](const MouseInput& in) {
         if (!input_) return;
         unsigned message = kMouseMove;
         switch (in.kind) {
@@ -48,35 +64,62 @@ HostWindow::HostWindow(const std::string& title, int width, int height, compat::
         const compat::com::HRESULT taken = input_->OnWindowMessage(message, in.flags, Pack(in.client.x, in.client.y));
         if (message == kRightUp && taken != compat::com::S_OK) {
             // As the window system does for a right click nobody took: the context-menu message.
-            const compat::ui::Point screen = area_->ClientToScreen(in.client);
+            const compat::ui::Point screen = area->ClientToScreen(in.client);
             input_->OnWindowMessage(kContextMenu, 0, Pack(screen.x, screen.y));
         }
-        Refresh();
+        Refresh(); // a change of full-screen mode is followed at the next tick, outside this area's event
     };
-    frame_->Show(true);
-    Refresh();
-    timer_ = kit.CreateTimer();
-    timer_->onTick = [this] { OnTick(); };
-    timer_->Start(kTickMs);
+    area->onKey = [this](int key, bool ctrl, bool shift, bool alt) {
+        if (!input_) return false;
+        const std::intptr_t modifiers = (shift ? 4 : 0) | (ctrl ? 8 : 0) | (alt ? 16 : 0);
+        const bool taken = input_->OnWindowMessage(kKeyDown, static_cast<std::uintptr_t>(key), modifiers) ==
+                           compat::com::S_OK;
+        Refresh();
+        return taken;
+    };
 }
 
-HostWindow::~HostWindow() {
-    if (timer_) timer_->Stop();
-    timer_.reset();
-    if (frame_) frame_->Destroy();
+void HostWindow::FollowFullScreen() {
+    bool on = false;
+    if (!input_ || compat::com::Failed(input_->GetFullScreen(on))) return;
+    if (on == (screenFrame_ != nullptr)) return;
+    compat::ui::Toolkit& kit = compat::ui::Tk();
+    if (on) {
+        const compat::ui::Size screen = kit.ScreenSize();
+        screenFrame_ = kit.CreateFrame(nullptr, frame_->GetText(), {0, 0, screen.width, screen.height},
+                                       compat::ui::FrameStyle::Screen);
+        screenArea_ = kit.CreateDrawingArea(screenFrame_, 1, {0, 0, screen.width, screen.height});
+        Attach(screenArea_);
+        screenFrame_->onClose = [] { return false; };
+        frame_->Show(false);
+        screenFrame_->Show(true);
+        screenArea_->SetFocus();
+    } else {
+        screenFrame_->Destroy();
+        screenFrame_ = nullptr;
+        screenArea_ = nullptr;
+        frame_->Show(true);
+        area_->SetFocus();
+    }
 }
 
 void HostWindow::OnTick() {
     compat::ui::RunLoopFor(0);
+    FollowFullScreen();
     Refresh();
 }
 
 void HostWindow::Refresh() {
-    if (!view_ || !area_) return;
-    compat::com::MemoryImage image{width_, height_, {}};
-    image.pixels.assign(static_cast<std::size_t>(width_) * height_, 0xFFFFFFFFu);
-    if (compat::com::Failed(view_->Draw(image))) return; // no frame yet: the window keeps what it shows
-    area_->SetPicture(width_, height_, image.pixels.data());
+    compat::ui::DrawingArea* area = screenArea_ ? screenArea_ : area_;
+    if (!view_ || !area) return;
+    const compat::ui::Size size = screenArea_ ? compat::ui::Tk().ScreenSize() : compat::ui::Size{width_, height_};
+    compat::com::MemoryImage image{size.width, size.height, {}};
+    image.pixels.assign(static_cast<std::size_t>(size.width) * size.height, 0xFFFFFFFFu);
+    // The window's own picture, which keeps the view full screen; a control without one is drawn as for a
+    // container.
+    const compat::com::HRESULT drawn = input_ ? input_->PaintWindow(image) : view_->Draw(image);
+    if (compat::com::Failed(drawn)) return; // no frame yet: the window keeps what it shows
+    area->SetPicture(size.width, size.height, image.pixels.data());
 }
 
 void HostWindow::Run(std::uint32_t ms) {

@@ -1,7 +1,8 @@
 // The control of a page in a top-level window of the desktop: the window shows the control's picture as it
-// presents frames, hands the control its mouse input (IWindowMessages; a right click that the control does not
-// take becomes its context-menu message at the screen point) and runs the control's timers and posted work
-// while the window system's events are handled.
+// presents frames, hands the control its mouse and key input (IWindowMessages; a right click that the control
+// does not take becomes its context-menu message at the screen point) and runs the control's timers and posted
+// work while the window system's events are handled. While the control's view is full screen a borderless
+// window over the whole screen shows it instead.
 #pragma once
 
 #include <memory>
@@ -35,14 +36,21 @@ public:
     void Refresh();
     compat::ui::DrawingArea* Area() const { return area_; }
     compat::ui::Frame* GetFrame() const { return frame_; }
+    // The window over the screen while the view is full screen, else null.
+    compat::ui::Frame* GetScreenFrame() const { return screenFrame_; }
 
 private:
     void OnTick();
+    void Attach(compat::ui::DrawingArea* area);
+    // Shows the screen window or the page window as the control's view is or is not full screen.
+    void FollowFullScreen();
 
     compat::com::IViewObject* view_;
     compat::com::IWindowMessages* input_;
     compat::ui::Frame* frame_ = nullptr;
     compat::ui::DrawingArea* area_ = nullptr;
+    compat::ui::Frame* screenFrame_ = nullptr;
+    compat::ui::DrawingArea* screenArea_ = nullptr;
     std::unique_ptr<compat::ui::Timer> timer_;
     int width_, height_;
     bool closed_ = false;

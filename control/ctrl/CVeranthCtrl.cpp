@@ -261,6 +261,10 @@ bool CVeranthCtrl::OnDraw(MemoryImage& image, const ui::Rect& bounds) {
     // Drawing for a container shows no user interface: full-screen mode, when on, is left quietly.
     if (GetFullscreen()) LeaveFullScreen();
     fullScreen_ = false;
+    return DrawClientArea(image, bounds);
+}
+
+bool CVeranthCtrl::DrawClientArea(MemoryImage& image, const ui::Rect& bounds) {
     // The bounds stand for the control's client area: the view's frame goes where the view lies in it, and
     // a shown toolbar's strip where the toolbar lies, so neither is stretched over the other.
     ui::Rect strip, view = bounds;
@@ -309,6 +313,20 @@ void CVeranthCtrl::DrawToolbarStrip(MemoryImage& image, const ui::Rect& strip) {
 HRESULT CVeranthCtrl::OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
     HVWView* view = GetView();
     return view && view->OnWindowMessage(message, wParam, lParam) ? S_OK : S_FALSE;
+}
+
+HRESULT CVeranthCtrl::PaintWindow(MemoryImage& image) {
+    if (!GetView() || !document_) return E_FAIL;
+    const ui::Rect all{0, 0, image.width, image.height};
+    if (!GetFullscreen()) return DrawClientArea(image, all) ? S_OK : E_FAIL;
+    // Full screen: the view alone fills the screen.
+    const PortRect twips{0, 0, image.height * 15, image.width * 15};
+    return document_->PrintToDC(image, twips) == 0 ? S_OK : E_FAIL;
+}
+
+HRESULT CVeranthCtrl::GetFullScreen(bool& on) {
+    on = GetFullscreen();
+    return S_OK;
 }
 
 HRESULT CVeranthCtrl::Draw(MemoryImage& image) {

@@ -93,6 +93,8 @@ public:
     HRESULT SetPrintTarget(compat::com::MemoryImage* image, const compat::ui::Rect& area) override;
     // IWindowMessages: the container's window input goes to the view.
     HRESULT OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    HRESULT PaintWindow(compat::com::MemoryImage& image) override;
+    HRESULT GetFullScreen(bool& on) override;
 
     virtual compat::com::CLSID ClassId() const;
     virtual std::uint16_t GetUserTypeNameID() const { return 21004; }
@@ -196,6 +198,8 @@ public:
     // renderer comes) in the view's place and, while the toolbar shows, its strip in the toolbar's place;
     // false when there is no frame yet. Full-screen mode, when on, is left quietly first.
     bool OnDraw(compat::com::MemoryImage& image, const compat::ui::Rect& bounds);
+    // The control's client area (toolbar strip and view) into the bounds of the image.
+    bool DrawClientArea(compat::com::MemoryImage& image, const compat::ui::Rect& bounds);
     // Paints the toolbar's face over the strip's pixels of the image (clipped to the image).
     static void DrawToolbarStrip(compat::com::MemoryImage& image, const compat::ui::Rect& strip);
 

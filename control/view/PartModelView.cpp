@@ -452,6 +452,12 @@ bool PartModelView::OnCommand(std::uint32_t id) {
     return HVWView::OnCommand(id);
 }
 
+bool PartModelView::OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (message == compat::ui::WM_KEYDOWN)
+        return OnKeyDown(static_cast<std::uint32_t>(wParam), static_cast<std::uint32_t>(lParam) & (kShift | kCtrl | kAlt));
+    return HVWView::OnWindowMessage(message, wParam, lParam);
+}
+
 bool PartModelView::OnKeyDown(std::uint32_t virtualKey, std::uint32_t modifiers) {
     const std::uint32_t command = AcceleratorCommand(virtualKey, modifiers);
     if (command == 0) return false;

@@ -97,6 +97,9 @@ public:
     // The view's commands (33035 the model settings dialog, 33580 full screen on and off, 33581 its end),
     // then those of the view window.
     bool OnCommand(std::uint32_t id) override;
+    // The container window's key-down message goes through the accelerators (OnKeyDown); the rest as the
+    // view window takes them.
+    bool OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     // Modifier bits of a key message, as the accelerator table writes them.
     static constexpr std::uint32_t kShift = 4, kCtrl = 8, kAlt = 16;
     // A key pressed (WM_KEYDOWN) with the modifiers held: the first entry of accelerator table 128 with that

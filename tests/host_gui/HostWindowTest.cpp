@@ -142,6 +142,53 @@ TEST_F(HostWindow, ARightClickOpensTheObjectMenuWhoseHideHidesTheAtom) {
     EXPECT_NE(printed.find("Atoms.Item(1).Display.Visible = 2"), std::string::npos) << "only the selected atom";
 }
 
+TEST_F(HostWindow, F11TakesTheViewFullScreenAndBack) {
+    int tick = 0;
+    int fullWidth = 0, afterWidth = 0;
+    bool pageHidden = false, screenGone = false;
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    ui::Widget* page = nullptr;
+    user->onTick = [&] {
+        ++tick;
+        ui::Widget* screen = nullptr;
+        for (ui::Widget* top : ui::Tk().TopLevels())
+            if (top->GetText().rfind(u"veranthhost", 0) == 0) {
+                if (top->GetRect().Width() >= 1280)
+                    screen = top;
+                else
+                    page = top;
+            }
+        ui::DrawingArea* area = HostArea();
+        if (!area) return;
+        const ui::Point centre = area->ClientToScreen({200, 200});
+        switch (tick) {
+        case 2: sim.MouseMove(centre.x, centre.y); break;
+        case 3: sim.MouseClick(); break; // the keyboard goes to the window
+        case 4: sim.Char(WXK_F11); break;
+        case 7:
+            if (auto* full = screen ? dynamic_cast<ui::DrawingArea*>(screen->FindChild(1)) : nullptr)
+                fullWidth = full->PictureWidth();
+            pageHidden = page && !page->IsShown();
+            sim.Char(WXK_F11);
+            break;
+        case 10:
+            screenGone = !screen;
+            if (page) afterWidth = HostArea()->PictureWidth();
+            break;
+        default: break;
+        }
+    };
+    user->Start(250);
+    EXPECT_EQ(Run({"--wait", "3200", "Fullscreen"}), 0) << err.str();
+    user->Stop();
+    EXPECT_EQ(fullWidth, 1280) << "the view's picture over the whole screen";
+    EXPECT_TRUE(pageHidden);
+    EXPECT_TRUE(screenGone) << "F11 again leaves";
+    EXPECT_EQ(afterWidth, 400);
+    EXPECT_NE(out.str().find("Fullscreen = false"), std::string::npos) << out.str();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
