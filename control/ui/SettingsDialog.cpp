@@ -11,6 +11,7 @@
 #include "model/containers/PartModel.h"
 #include "model/undo/UndoViewActions.h"
 #include "platform/Alerts.h"
+#include "render/PortFonts.h"
 
 using Kind = compat::res::ControlKind;
 
@@ -194,14 +195,101 @@ private:
 
 // ---- "Colors && Fonts" ---------------------------------------------------------------------------------
 
-// The label colour and font, the secondary-structure colours and the colour mapping are kept by this page;
-// its controls are not built yet, so it loads and stores nothing.
+// Colour buttons keep their colour (0x00BBGGRR) as the control's position. The atom-property mapping
+// controls of the "by atom property" colouring are not on this page yet: that choice keeps the settings'
+// ramp as it is.
 class AtomLabelPage : public CguiTab {
 public:
-    explicit AtomLabelPage(CguiSetting& d) : CguiTab(d, 733, u"Colors && Fonts") {}
-    void LoadSettings() override {}
-    void StoreSettings() override {}
-    void OnControl(int) override {}
+    static constexpr int kColouring[] = {1001, 1006, 1007, 1009, 1032, 1033};
+    static constexpr int kColourCodes[] = {0, 1, 2, 4, 5, 6};
+    explicit AtomLabelPage(CguiSetting& d) : CguiTab(d, 733, u"Colors && Fonts") {
+        for (int id : kColouring) Add(Kind::CheckBox, id); // radio buttons
+        for (int id : {1012, 1013, 1031, 1015, 1016, 1039}) Add(Kind::Button, id);
+        Add(Kind::ComboBox, 1126);
+        Add(Kind::ComboBox, 1127);
+    }
+    void LoadSettings() override {
+        ModelDisplaySettings& s = dialog_.GetTargetSettings();
+        SetPosition(1012, static_cast<int>(s.highlightedColor));
+        SetPosition(1013, static_cast<int>(s.helixColor));
+        SetPosition(1031, static_cast<int>(s.sheetsColor));
+        SetPosition(1015, static_cast<int>(s.turnColor));
+        SetPosition(1016, static_cast<int>(s.nucleoColor));
+        SetPosition(1039, static_cast<int>(s.labelColor));
+        // Installed fonts in number order up to the first gap, without "System", kept sorted.
+        std::vector<std::u16string> names;
+        for (std::int16_t id = 0;; ++id) {
+            const std::u16string name = GetInstalledFontName(id);
+            if (name.empty()) break;
+            if (!SameIgnoringCase(name, u"System")) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        Find(1126)->items = names;
+        SetRow(1126, RowBeginningWith(1126, GetInstalledFontName(s.labelFont)));
+        std::vector<std::u16string> sizes;
+        for (int v = 6; v <= 11; ++v) sizes.push_back(Format("%d", v));
+        for (int v = 12; v <= 28; v += 2) sizes.push_back(Format("%d", v));
+        for (int v : {36, 48, 72}) sizes.push_back(Format("%d", v));
+        Find(1127)->items = sizes;
+        const std::u16string current = Format("%d", s.labelFontSize);
+        int row = RowBeginningWith(1127, current);
+        if (row < 0) {
+            Find(1127)->items.insert(Find(1127)->items.begin(), current);
+            row = 0;
+        }
+        SetRow(1127, row);
+        for (std::size_t i = 0; i < std::size(kColouring); ++i) SetCheck(kColouring[i], s.colorByType == kColourCodes[i]);
+    }
+    void StoreSettings() override {
+        ModelDisplaySettings& s = dialog_.GetTargetSettings();
+        s.highlightedColor = Colour(1012);
+        s.helixColor = Colour(1013);
+        s.sheetsColor = Colour(1031);
+        s.turnColor = Colour(1015);
+        s.nucleoColor = Colour(1016);
+        s.labelColor = Colour(1039);
+        if (const int row = Row(1126); row >= 0)
+            if (const std::int16_t id = InstalledFontId(Find(1126)->items[static_cast<std::size_t>(row)]); id != 0)
+                s.labelFont = id;
+        if (const int row = Row(1127); row >= 0) {
+            const std::u16string& text = Find(1127)->items[static_cast<std::size_t>(row)];
+            int size = 0;
+            for (char16_t c : text) {
+                if (c < u'0' || c > u'9' || size > 1000) break;
+                size = size * 10 + (c - u'0');
+            }
+            if (size >= 6 && size < 100) s.labelFontSize = static_cast<std::int16_t>(size);
+        }
+        for (std::size_t i = 0; i < std::size(kColouring); ++i)
+            if (Checked(kColouring[i])) {
+                s.colorByType = kColourCodes[i];
+                break;
+            }
+    }
+    void OnControl(int id) override {
+        // Radio buttons of one group: choosing one clears the others.
+        if (std::find(std::begin(kColouring), std::end(kColouring), id) != std::end(kColouring))
+            for (int other : kColouring) SetCheck(other, other == id);
+        StoreApplyRefresh();
+    }
+
+private:
+    static bool SameIgnoringCase(const std::u16string& a, const std::u16string& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+            if (lower(a[i]) != lower(b[i])) return false;
+        }
+        return true;
+    }
+    int RowBeginningWith(int id, const std::u16string& text) {
+        const compat::ui::Control* c = Find(id);
+        if (!c || text.empty()) return -1;
+        for (std::size_t i = 0; i < c->items.size(); ++i)
+            if (c->items[i].rfind(text, 0) == 0) return static_cast<int>(i);
+        return -1;
+    }
+    std::uint32_t Colour(int id) { return static_cast<std::uint32_t>(Position(id)) & 0xFFFFFF; }
 };
 
 // ---- "Stereo && Depth" ---------------------------------------------------------------------------------
@@ -525,6 +613,7 @@ void CguiSetting::OnApply() {
 void CguiSetting::OnOK() {
     OnApply();
     ended_ = true;
+    SyncViewFont();
     if (view_) view_->RenderFrame();
     RememberedPreview() = preview_;
 }
@@ -533,6 +622,13 @@ void CguiSetting::OnCancel() {
     if (preview_) WriteBackToModel();
     ended_ = true;
     RefreshPreview();
+    SyncViewFont();
+}
+
+void CguiSetting::SyncViewFont() {
+    // Whatever the pages and the preview gave the view meanwhile, once the dialog closes the view draws
+    // labels with the font the model's record holds.
+    if (view_ && model_) view_->SetLabelFont(model_->GetDisplaySettings().labelFont, model_->GetDisplaySettings().labelFontSize);
 }
 
 void CguiSetting::OnPreview(bool on) {
@@ -638,7 +734,4 @@ void ShowModelSettings(PartModelView& view) {
     if (!model) return;
     CguiSetting dialog(model, &view, 0);
     dialog.DoModal();
-    // The view draws labels with the font the model's record holds, whatever the dialog did.
-    const ModelDisplaySettings& s = model->GetDisplaySettings();
-    view.SetLabelFont(s.labelFont, s.labelFontSize);
 }

@@ -101,6 +101,8 @@ public:
     static constexpr const char16_t* kPerspectiveNote = u"Note: building tools are disabled for perspective viewing.";
 
 private:
+    void SyncViewFont();
+
     ModelDisplayProperties workingProperties_;
     ModelDisplaySettings workingSettings_;
     BuildingOptions workingBuilding_;

@@ -140,6 +140,10 @@ ErrCode PartModelView::SetLabelFont(std::int16_t fontNumber, std::int16_t size) 
     return 0;
 }
 
+void PartModelView::DisplaySettingsRestored() {
+    if (PartModel* model = GetModel()) SetLabelFont(model->GetDisplaySettings().labelFont, model->GetDisplaySettings().labelFontSize);
+}
+
 void PartModelView::RenderFrame() {
     if (!IsGLWindowMade()) return;
     HVWView::RenderFrame();

@@ -25,6 +25,8 @@ public:
     ErrCode CreateGLWindow() override;
     // Replaces the GL window port's label font by one of the font number and point size; 0 or an error.
     ErrCode SetLabelFont(std::int16_t fontNumber, std::int16_t size);
+    // Undo or redo put the model's settings back: the label font follows them.
+    void DisplaySettingsRestored() override;
     void RenderFrame() override;
     using HVWView::RenderFrame;
     // How many frames the view presented.

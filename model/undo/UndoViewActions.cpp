@@ -113,6 +113,7 @@ std::unique_ptr<ActionMeta> UndoModifySetting::Execute() {
     ModelDisplayProperties* properties = m_model->GetDisplayProperties();
     if (properties && m_displayProperties) *properties = *m_displayProperties;
     m_model->UpdateAtomTypeColors(false);
+    if (ModelView* view = m_model->GetAttachedView()) view->DisplaySettingsRestored();
     return inverse;
 }
 

@@ -3,6 +3,7 @@
 // setting" (building options included); the background page's picture pick held inside the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -11,6 +12,8 @@
 #include "control/ui/SettingsDialog.h"
 #include "control/view/PartModelView.h"
 #include "platform/RegistryTool.h"
+#include "render/DrawingPort.h"
+#include "render/PortFonts.h"
 
 namespace {
 
@@ -82,6 +85,15 @@ TEST_F(SettingsDialog, EachControlMapsToItsSetting) {
         {"bond size", 2, 1017, pos(12), [](PartModel& m) { return m.GetDisplaySettings().widthMultiple == 12; }},
         {"dots", 2, 1013, tick(true), [](PartModel& m) { return m.GetDisplayProperties()->atomDots == 1; }},
         {"dot density", 2, 1006, pos(70), [](PartModel& m) { return m.GetDisplaySettings().vdwDotDensity == 70; }},
+        {"coloured by group", 3, 1007, tick(true), [](PartModel& m) { return m.GetDisplaySettings().colorByType == 2; }},
+        {"coloured by depth", 3, 1032, tick(true), [](PartModel& m) { return m.GetDisplaySettings().colorByType == 5; }},
+        {"selection colour", 3, 1012, pos(0x00010203), [](PartModel& m) { return m.GetDisplaySettings().highlightedColor == 0x010203u; }},
+        {"helix colour", 3, 1013, pos(0x00040506), [](PartModel& m) { return m.GetDisplaySettings().helixColor == 0x040506u; }},
+        {"sheet colour", 3, 1031, pos(7), [](PartModel& m) { return m.GetDisplaySettings().sheetsColor == 7u; }},
+        {"coil colour", 3, 1015, pos(8), [](PartModel& m) { return m.GetDisplaySettings().turnColor == 8u; }},
+        {"nucleic acid colour", 3, 1016, pos(9), [](PartModel& m) { return m.GetDisplaySettings().nucleoColor == 9u; }},
+        {"label colour", 3, 1039, pos(0x00FF0000), [](PartModel& m) { return m.GetDisplaySettings().labelColor == 0xFF0000u; }},
+        {"label size 20", 3, 1127, row(10), [](PartModel& m) { return m.GetDisplaySettings().labelFontSize == 20; }},
         {"red and blue", 4, 1068, tick(true), [](PartModel& m) { return m.GetDisplaySettings().showStereoView == 3; }},
         {"eye separation", 4, 1018, pos(80), [](PartModel& m) { return m.GetDisplaySettings().stereoOffset == 80; }},
         {"pair separation", 4, 1019, pos(9), [](PartModel& m) { return m.GetDisplaySettings().stereoSeparation == 9; }},
@@ -142,6 +154,35 @@ TEST_F(SettingsDialog, AnEmptyModelTypeLeavesTheModeAlone) {
     d.OnApply();
     EXPECT_EQ(Own().displayMode, 7) << "no 255 written into the mode byte";
     EXPECT_EQ(Own().symbolLabel, 1);
+}
+
+// The font lists: installed names without "System"; a size the list lacks shows first; a colouring without
+// a button keeps its value.
+TEST_F(SettingsDialog, TheColourAndFontPageLists) {
+    Settings().labelFontSize = 13;
+    Settings().colorByType = 3;
+    CguiSetting d(model, view, 0);
+    d.OnInitDialog();
+    const compat::ui::Control& sizes = C(d, 3, 1127);
+    ASSERT_FALSE(sizes.items.empty());
+    EXPECT_EQ(sizes.items.front(), u"13");
+    EXPECT_EQ(sizes.selection, 0);
+    EXPECT_EQ(sizes.items.size(), 6u + 9u + 3u + 1u);
+    for (int id : {1001, 1006, 1007, 1009, 1032, 1033}) EXPECT_FALSE(C(d, 3, id).checked) << id;
+    const compat::ui::Control& fonts = C(d, 3, 1126);
+    for (const std::u16string& name : fonts.items) EXPECT_NE(name, u"System");
+    EXPECT_TRUE(std::is_sorted(fonts.items.begin(), fonts.items.end()));
+    Change(d, 3, 1012, [](compat::ui::Control& c) { c.position = 0x00112233; });
+    d.OnApply();
+    EXPECT_EQ(Settings().colorByType, 3) << "no colouring button chosen: kept";
+    EXPECT_EQ(Settings().labelFontSize, 13);
+    EXPECT_EQ(Settings().highlightedColor, 0x112233u);
+    Settings().SetDefaults();
+    CguiSetting defaults(model, view, 0);
+    defaults.OnInitDialog();
+    EXPECT_TRUE(C(defaults, 3, 1006).checked) << "by element";
+    EXPECT_EQ(C(defaults, 3, 1012).position, static_cast<int>(MakeColorRef(255, 255, 0)));
+    EXPECT_EQ(C(defaults, 3, 1127).items[static_cast<std::size_t>(C(defaults, 3, 1127).selection)], u"12");
 }
 
 TEST_F(SettingsDialog, ApplyOkCancelPreviewAndUndo) {
@@ -273,6 +314,29 @@ TEST_F(SettingsDialog, TheBackgroundPageHoldsItsValuesInRange) {
     EXPECT_EQ(PicturePixelAt(r, 40, 40, {149, 99}), (compat::ui::Point{39, 1}));
     EXPECT_EQ(PicturePixelAt(r, 40, 40, {100, 50}), (compat::ui::Point{20, 20}));
     EXPECT_EQ(PictureRectangle({0, 0, 100, 100}, 10, 20), (compat::ui::Rect{25, 0, 75, 100})) << "enlarged";
+}
+
+// The view's label font follows the model's record after Cancel, undo and redo.
+TEST_F(SettingsDialog, TheLabelFontFollowsTheRecord) {
+    ASSERT_NE(view->GetGLPort(), nullptr);
+    auto viewSize = [this] { return view->GetGLPort()->GetFont() ? view->GetGLPort()->GetFont()->size : -1; };
+    const std::int16_t opening = Settings().labelFontSize;
+    EXPECT_EQ(viewSize(), opening);
+    {
+        CguiSetting d(model, view, 0);
+        d.OnInitDialog();
+        d.OnPreview(true);
+        Change(d, 3, 1127, [](compat::ui::Control& c) { c.selection = 12; }); // 24 points
+        d.OnApply();
+        d.OnCancel();
+    }
+    EXPECT_EQ(Settings().labelFontSize, 24);
+    EXPECT_EQ(viewSize(), 24);
+    model->GetUndoSystem().Undo(1);
+    EXPECT_EQ(Settings().labelFontSize, opening);
+    EXPECT_EQ(viewSize(), opening) << "undo gives the view the restored font";
+    model->GetUndoSystem().Redo(1);
+    EXPECT_EQ(viewSize(), 24);
 }
 
 // The view's command opens the dialog (OK from the script).
