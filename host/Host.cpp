@@ -17,6 +17,7 @@
 #include "compat/ui/Timers.h"
 #include "compat/ui/Windows.h"
 #include "host/HostSteps.h"
+#include "host/HostWindow.h"
 #include "host/PageReader.h"
 #include "host/PngFile.h"
 
@@ -26,6 +27,12 @@ namespace {
 using namespace compat::com;
 
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+
+// The backend that records what the control showed: the headless one, or the desktop's, which records too.
+compat::ui::HeadlessBackend& Recorder() {
+    auto* current = dynamic_cast<compat::ui::HeadlessBackend*>(&compat::ui::CurrentBackend());
+    return current ? *current : compat::ui::Headless();
+}
 
 bool ReadFileBytes(const std::string& path, std::string& contents) {
     std::error_code ec;
@@ -124,13 +131,16 @@ class Runner {
 public:
     Runner(const Page& page, std::string pageName, std::ostream& out, std::ostream& err)
         : page_(page), pageName_(std::move(pageName)), out_(out), err_(err),
-          reported_(compat::ui::Headless().messageBoxes.size()), alerts_(compat::ui::Headless().dialogs.size()) {}
+          reported_(Recorder().messageBoxes.size()), alerts_(Recorder().dialogs.size()) {}
 
     bool Step(IDispatch& control, IViewObject* view, IOleInPlaceActiveObject* input, const host::Step& step) {
         std::string error;
         switch (step.kind) {
         case Step::Kind::Wait:
-            compat::ui::RunLoopFor(step.waitMs);
+            if (window)
+                window->Run(step.waitMs);
+            else
+                compat::ui::RunLoopFor(step.waitMs);
             return true;
         case Step::Kind::Snapshot:
             return Snapshot(view, step);
@@ -312,12 +322,12 @@ public:
     // What the control showed its user since the last call (message boxes, and alerts: dialogs with an
     // icon, by their texts), as the page's messages.
     bool ReportMessages() {
-        auto& shown = compat::ui::Headless().messageBoxes;
+        auto& shown = Recorder().messageBoxes;
         const std::size_t before = reported_;
         for (; reported_ < shown.size(); ++reported_)
             err_ << "veranthhost: " << pageName_
                  << ": the control says: " << compat::text::ToUtf8(shown[reported_].request.text) << "\n";
-        const auto& dialogs = compat::ui::Headless().dialogs;
+        const auto& dialogs = Recorder().dialogs;
         bool alerted = false;
         for (; alerts_ < dialogs.size(); ++alerts_) {
             if (dialogs[alerts_].icon == 0) continue;
@@ -330,6 +340,8 @@ public:
         }
         return reported_ == before && !alerted;
     }
+
+    HostWindow* window = nullptr;
 
 private:
     const Page& page_;
@@ -435,7 +447,7 @@ int RunPage(const HostOptions& options, std::ostream& out, std::ostream& err) {
         Site site(page.baseUrl);
         ole->SetClientSite(&site);
         const compat::ui::WindowHandle window =
-            compat::ui::Headless().AddWindow({0, 0, page.object.width, page.object.height});
+            Recorder().AddWindow({0, 0, page.object.width, page.object.height});
         Runner runner(page, pageName, out, err);
         runner.SetPageWindow(window);
         compat::ui::ResetInput();
@@ -455,6 +467,14 @@ int RunPage(const HostOptions& options, std::ostream& out, std::ostream& err) {
                 quiet = false;
             }
             if (!quiet) status = 1;
+            std::unique_ptr<HostWindow> window;
+            if (options.window) {
+                ComPtr<IWindowMessages> input;
+                unknown.As(IID_IWindowMessages, input);
+                window = std::make_unique<HostWindow>("veranthhost - " + pageName, page.object.width,
+                                                      page.object.height, view.Get(), input.Get());
+                runner.window = window.get();
+            }
             for (const Step& step : steps) {
                 const bool ok = runner.Step(*control, view.Get(), input.Get(), step);
                 if (!runner.ReportMessages()) status = 1;
@@ -463,6 +483,11 @@ int RunPage(const HostOptions& options, std::ostream& out, std::ostream& err) {
                     break;
                 }
             }
+            if (window && steps.empty()) {
+                window->RunUntilClosed();
+                if (!runner.ReportMessages()) status = 1;
+            }
+            runner.window = nullptr;
         }
         ole->Close();
     }

@@ -12,6 +12,10 @@ namespace host {
 struct HostOptions {
     std::string pagePath;
     std::vector<std::string> steps;
+    // Shows the control in a window of the desktop (the toolkit's desktop backend must be started): the steps
+    // run with the window's events handled (a wait lets the user work the control), and without steps the
+    // host runs until the window is closed.
+    bool window = false;
 };
 
 // Runs a page; the exit status: 0 when everything ran, 1 when the page, the control, its data or a step

@@ -17,6 +17,7 @@ inline constexpr IID IID_IOleObject = MakeGuid("87670846-8186-412a-bf64-e6708856
 inline constexpr IID IID_IViewObject = MakeGuid("c3600c79-dd73-44ac-9890-cecbb7eb5308");
 inline constexpr IID IID_IObjectSafety = MakeGuid("55ce12df-c8ba-47b5-9a8c-3b5927618735");
 inline constexpr IID IID_IOleInPlaceActiveObject = MakeGuid("0b5c3a4e-6f21-4d8e-9a37-5e2f41c7d803");
+inline constexpr IID IID_IWindowMessages = MakeGuid("4f1d6c2a-93b7-4e58-a0c1-7d2e5b8f9c36");
 
 // Object safety options.
 constexpr std::uint32_t INTERFACESAFE_FOR_UNTRUSTED_CALLER = 1;
@@ -70,6 +71,21 @@ public:
     // The image (owned by the host, null for none), the part of it to draw into as a page, and the page's
     // dots per inch.
     virtual HRESULT SetPrintTarget(MemoryImage* image, const compat::ui::Rect& area, std::int32_t dotsPerInch = 96) = 0;
+};
+
+// The input of a container that shows the control in a window of its own: the window system's mouse and key
+// messages with the platform's numbers (WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_CONTEXTMENU, WM_KEYDOWN, ...).
+// Mouse points are in the control's client coordinates, packed x | y << 16 in lParam, except WM_CONTEXTMENU,
+// whose point is on the screen. S_OK when the control took the message, S_FALSE when not.
+// Key messages carry the virtual key in wParam and the modifiers held in lParam (4 Shift, 8 Ctrl, 16 Alt).
+class IWindowMessages : public IUnknown {
+public:
+    virtual HRESULT OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+    // What the control's window shows now, over the whole image: the control, or its view alone while the
+    // view is full screen (drawing for the window leaves no mode, unlike IViewObject::Draw).
+    virtual HRESULT PaintWindow(MemoryImage& image) = 0;
+    // Whether the control's view is full screen, so that the window covers the screen.
+    virtual HRESULT GetFullScreen(bool& on) = 0;
 };
 
 class IObjectSafety : public IUnknown {

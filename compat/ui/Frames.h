@@ -106,7 +106,9 @@ protected:
 
 // Frames that are no document windows: one that covers the primary screen without caption or border and
 // stays above other windows, and small floating tool windows with a caption that stay above their owner.
-enum class FrameStyle { Screen, Tool };
+// Screen: over the whole screen without a border; Tool: a tool window with a caption only; Window: a
+// program's own top-level window with caption, border and close box.
+enum class FrameStyle { Screen, Tool, Window };
 
 class MdiChildFrame;
 

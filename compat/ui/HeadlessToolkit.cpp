@@ -119,6 +119,8 @@ void HeadlessToolkit::Reset() {
     shownDialogs.clear();
     fileAnswers.clear();
     fileRequests.clear();
+    fileTypeAnswers.clear();
+    lastFileFilterIndex = 0;
     fontAnswers.clear();
     colourAnswers.clear();
     screenSize = {1024, 768};
@@ -151,6 +153,11 @@ void HeadlessToolkit::ScriptDialog(DialogWindow& dialog) {
 
 std::optional<std::u16string> HeadlessToolkit::ChooseFile(Widget*, const FileChooserSpec& spec) {
     fileRequests.push_back(spec);
+    lastFileFilterIndex = spec.filterIndex;
+    if (!fileTypeAnswers.empty()) {
+        lastFileFilterIndex = fileTypeAnswers.front();
+        fileTypeAnswers.pop_front();
+    }
     if (fileAnswers.empty()) return std::nullopt;
     auto answer = fileAnswers.front();
     fileAnswers.pop_front();

@@ -57,6 +57,8 @@ public:
     std::vector<std::u16string> shownDialogs; // captions, in order
     std::deque<std::optional<std::u16string>> fileAnswers;
     std::vector<FileChooserSpec> fileRequests;
+    // The type each answered file chooser ends with (1-based); none queued: the type it started with.
+    std::deque<int> fileTypeAnswers;
     std::deque<std::optional<FontSpec>> fontAnswers;
     std::deque<std::optional<std::uint32_t>> colourAnswers;
     // The headless screen.

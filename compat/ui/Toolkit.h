@@ -65,6 +65,7 @@ struct FileChooserSpec {
     std::vector<FileFilter> filters;
     std::u16string defaultName;
     std::u16string folder;
+    int filterIndex = 1; // the type selected at first, 1-based
 };
 
 // A printer's (or the preview's) page to draw on, in device units.
@@ -166,8 +167,10 @@ public:
 
     // ---- Services ----
     virtual Clipboard& SystemClipboard();
-    // Answers the chosen file, or nothing when cancelled.
+    // Answers the chosen file, or nothing when cancelled; the type chosen with it (1-based) is left in
+    // lastFileFilterIndex.
     virtual std::optional<std::u16string> ChooseFile(Widget* owner, const FileChooserSpec& spec);
+    int lastFileFilterIndex = 0;
     virtual bool ChooseFont(Widget* owner, FontSpec& font);
     // The colour dialog, fully open: true with the choice in `colour` (0x00BBGGRR), false when cancelled.
     virtual bool ChooseColour(Widget* owner, std::uint32_t& colour);

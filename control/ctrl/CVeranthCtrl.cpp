@@ -17,6 +17,7 @@
 #include "control/docview/HVWView.h"
 #include "control/module/ModuleCounts.h"
 #include "control/module/OrpluginApp.h"
+#include "control/ui/FullScreen.h"
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplaySettings.h"
 #include "platform/Alerts.h"
@@ -100,6 +101,8 @@ HRESULT CVeranthCtrl::QueryInterface(const IID& iid, void** out) {
         *out = static_cast<IConnectionPointContainer*>(this);
     else if (iid == IID_IHostPrintChannel)
         *out = static_cast<IHostPrintChannel*>(this);
+    else if (iid == IID_IWindowMessages)
+        *out = static_cast<IWindowMessages*>(this);
     else
         return E_NOINTERFACE;
     AddRef();
@@ -288,7 +291,12 @@ HRESULT CVeranthCtrl::DeliverInput(unsigned message, std::uintptr_t wParam, std:
 bool CVeranthCtrl::OnDraw(MemoryImage& image, const ui::Rect& bounds) {
     if (!GetView() || !document_) return false;
     // Drawing for a container shows no user interface: full-screen mode, when on, is left quietly.
+    if (GetFullscreen()) LeaveFullScreen();
     fullScreen_ = false;
+    return DrawClientArea(image, bounds);
+}
+
+bool CVeranthCtrl::DrawClientArea(MemoryImage& image, const ui::Rect& bounds, bool live) {
     // The bounds stand for the control's client area: the view's frame goes where the view lies in it, and
     // a shown toolbar's strip where the toolbar lies, so neither is stretched over the other.
     ui::Rect strip, view = bounds;
@@ -310,6 +318,7 @@ bool CVeranthCtrl::OnDraw(MemoryImage& image, const ui::Rect& bounds) {
             DrawToolbarStrip(image, strip);
         }
     }
+    if (live && GetView()->CopyPresentedFrame(image, view)) return true;
     // The model fills its rectangle (in twips at the image's 96 dots per inch).
     const PortRect twips{view.top * 15, view.left * 15, view.bottom * 15, view.right * 15};
     return document_->PrintToDC(image, twips) == 0;
@@ -332,6 +341,34 @@ void CVeranthCtrl::DrawToolbarStrip(MemoryImage& image, const ui::Rect& strip) {
         std::uint32_t* out = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
         for (int x = left; x < right; ++x) out[x] = row[x - left] | 0xFF000000u;
     }
+}
+
+HRESULT CVeranthCtrl::OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    HVWView* view = GetView();
+    if (!view) return S_FALSE;
+    // Presses, releases and moves go through the input layer to the view's window, which keeps the
+    // buttons' state as the window system does and runs the view's mouse handling. A right button's
+    // release stays untaken, so that the container turns the click into the context-menu message.
+    if (message >= ui::WM_MOUSEMOVE && message <= ui::WM_MBUTTONUP) {
+        ui::SendMouse(view->GetWindow(), message, ui::PointParamX(lParam), ui::PointParamY(lParam));
+        return message == ui::WM_RBUTTONUP ? S_FALSE : S_OK;
+    }
+    return view->OnWindowMessage(message, wParam, lParam) ? S_OK : S_FALSE;
+}
+
+HRESULT CVeranthCtrl::PaintWindow(MemoryImage& image) {
+    if (!GetView() || !document_) return E_FAIL;
+    const ui::Rect all{0, 0, image.width, image.height};
+    if (!GetFullscreen()) return DrawClientArea(image, all, true) ? S_OK : E_FAIL;
+    // Full screen: the view alone fills the screen.
+    if (GetView()->CopyPresentedFrame(image, all)) return S_OK;
+    const PortRect twips{0, 0, image.height * 15, image.width * 15};
+    return document_->PrintToDC(image, twips) == 0 ? S_OK : E_FAIL;
+}
+
+HRESULT CVeranthCtrl::GetFullScreen(bool& on) {
+    on = GetFullscreen();
+    return S_OK;
 }
 
 HRESULT CVeranthCtrl::Draw(MemoryImage& image) {
@@ -551,7 +588,7 @@ void CVeranthCtrl::SetEncodeData(bool encode) {
 }
 
 bool CVeranthCtrl::GetFullscreen() const {
-    return IsLive() && fullScreen_;
+    return IsLive() && GetView() && FullScreen().View() == GetView();
 }
 
 void CVeranthCtrl::SetFullscreen(bool on) {
@@ -559,7 +596,11 @@ void CVeranthCtrl::SetFullscreen(bool on) {
         ShowRuntimeOnlyMessage();
         return;
     }
-    fullScreen_ = on;
+    if (on)
+        EnterFullScreen(GetView());
+    else if (GetFullscreen())
+        LeaveFullScreen();
+    fullScreen_ = GetFullscreen();
 }
 
 bool CVeranthCtrl::GetModified() const {

@@ -43,6 +43,7 @@ class CVeranthCtrl : public compat::com::IDispatch,
                      public compat::com::IOleInPlaceActiveObject,
                      public compat::com::IConnectionPointContainer,
                      public IHostPrintChannel,
+                     public compat::com::IWindowMessages,
                      public ControlValueParsers {
 public:
     using HRESULT = compat::com::HRESULT;
@@ -88,6 +89,10 @@ public:
     // IHostPrintChannel.
     HRESULT SetPrintTarget(compat::com::MemoryImage* image, const compat::ui::Rect& area,
                            std::int32_t dotsPerInch = 96) override;
+    // IWindowMessages: the container's window input goes to the view.
+    HRESULT OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    HRESULT PaintWindow(compat::com::MemoryImage& image) override;
+    HRESULT GetFullScreen(bool& on) override;
 
     virtual compat::com::CLSID ClassId() const;
     virtual std::uint16_t GetUserTypeNameID() const { return 21004; }
@@ -191,6 +196,10 @@ public:
     // renderer comes) in the view's place and, while the toolbar shows, its strip in the toolbar's place;
     // false when there is no frame yet. Full-screen mode, when on, is left quietly first.
     bool OnDraw(compat::com::MemoryImage& image, const compat::ui::Rect& bounds);
+    // The control's client area (toolbar strip and view) into the bounds of the image.
+    // live: the view's last presented frame (a window of the container showing the control), else a picture
+    // of its own rendered for the image (a container's snapshot or print).
+    bool DrawClientArea(compat::com::MemoryImage& image, const compat::ui::Rect& bounds, bool live = false);
     // Paints the toolbar's face over the strip's pixels of the image (clipped to the image).
     static void DrawToolbarStrip(compat::com::MemoryImage& image, const compat::ui::Rect& strip);
 

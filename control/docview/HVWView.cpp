@@ -12,6 +12,7 @@
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/docview/ControlDocument.h"
 #include "control/module/OrpluginApp.h"
+#include "control/ui/FullScreen.h"
 #include "control/view/TextBuildingBox.h"
 #include "forcefield/typing/VrtFFAtomTypeSetter.h"
 #include "model/containers/PartModel.h"
@@ -104,6 +105,9 @@ bool HVWView::AttachDocument(ControlDocument& document) {
 
 void HVWView::DestroyViewWindow() {
     if (window_ == compat::ui::kNoWindow) return;
+    contextMenu_.End();
+    // A view that goes while full screen is put back first, so that no top-level window outlives it.
+    if (FullScreen().View() == this) LeaveFullScreen();
     if (textBox_) textBox_->Destroy();
     compat::ui::KillWindowTimers(window_);
     compat::ui::SetMessageTarget(window_, nullptr);
@@ -119,6 +123,8 @@ HVWDocument* HVWView::GetDocument() {
 
 void HVWView::SetModel(PartModel* model) {
     if (model != GetModel()) {
+        // A context of the object menu points into the model shown before.
+        contextMenu_.End();
         // The dynamic views and the projected points belong to the model shown before.
         DeleteDynViews();
         atomScreen.clear();
@@ -288,6 +294,8 @@ double HVWView::AdvanceDemo() {
 }
 
 bool HVWView::OnCommand(std::uint32_t id) {
+    if (contextMenu_.IsActive() && contextMenu_.GetModel() != GetModel()) contextMenu_.End();
+    if (contextMenu_.OnCommand(id, GetModel())) return true;
     if (id == kImportAtomTypeDefinitionsCommand) {
         ImportAtomTypeDefinitions();
         return true;
@@ -297,6 +305,26 @@ bool HVWView::OnCommand(std::uint32_t id) {
         return true;
     }
     return document_ && document_->OnCommand(id);
+}
+
+std::optional<compat::ui::CommandState> HVWView::OnUpdateCommand(std::uint32_t id) {
+    if (contextMenu_.IsActive() && contextMenu_.GetModel() != GetModel()) contextMenu_.End();
+    return contextMenu_.OnUpdateCommand(id);
+}
+
+void HVWView::ShowObjectContextMenu(compat::ui::Point screen) {
+    if (!contextMenuEnabled || !GetModel()) return;
+    contextMenu_.Show(window_, GetModel(), screen, [this](std::uint32_t id) { return OnCommand(id); });
+}
+
+bool HVWView::OnWindowMessage(unsigned message, std::uintptr_t, std::intptr_t lParam) {
+    constexpr unsigned kContextMenu = 0x007B;
+    if (message != kContextMenu) return false;
+    // The point is signed: a screen left of or above the primary one has negative coordinates.
+    const compat::ui::Point screen{static_cast<std::int16_t>(lParam & 0xFFFF),
+                                   static_cast<std::int16_t>((lParam >> 16) & 0xFFFF)};
+    ShowObjectContextMenu(screen);
+    return true;
 }
 
 void HVWView::ImportAtomTypeDefinitions() {

@@ -10,6 +10,7 @@
 #include "compat/com/OleControl.h"
 #include "compat/ui/Input.h"
 #include "compat/ui/Window.h"
+#include "control/ui/ContextMenu.h"
 #include "hvutil/Point3D.h"
 #include "render/GLModelView.h"
 
@@ -117,6 +118,12 @@ public:
     // The view's picture rendered for a container that asks for one in a foreign context, stretched over the
     // target rectangle of the image; false when there is nothing to draw: the rendering view.
     virtual bool DrawPicture(compat::com::MemoryImage& image, const compat::ui::Rect& target);
+    // The frame the view last presented, stretched over the target rectangle (nearest pixels): what a window
+    // of the container shows while the view is live; false before the first frame: the rendering view.
+    virtual bool CopyPresentedFrame(compat::com::MemoryImage& image, const compat::ui::Rect& target) {
+        (void)image, (void)target;
+        return false;
+    }
     // Moves the visible (or selected) atoms so that their centre lies at the origin, as the undoable command
     // "Move To Center", refocuses and fits the view: the rendering view. 0 or an error code.
     virtual ErrCode CenterModelOnOrigin(bool selectedOnly) {
@@ -126,9 +133,18 @@ public:
     // Lays the view out for its new client size: the rendering view.
     virtual void UpdateLayout() {}
 
-    // A command sent to the view: the view's own commands (the tools 32513 to 32523 choose tools 1 to 11),
-    // then its document's. True when one took it.
+    // A command sent to the view: the object context menu's, the view's own commands (the tools 32513 to 32523
+    // choose tools 1 to 11), then its document's. True when one took it.
     virtual bool OnCommand(std::uint32_t id);
+    // The enable and check state of a command of the object context menu; nothing for other commands.
+    std::optional<compat::ui::CommandState> OnUpdateCommand(std::uint32_t id);
+    // The context menu of the selected model objects at a screen point (the view's right click over an
+    // object); nothing while the control's ShowContextMenu is off or nothing is selected.
+    void ShowObjectContextMenu(compat::ui::Point screen);
+    ContextMenuImpl& GetContextMenu() { return contextMenu_; }
+    // A window message of the container's window (IWindowMessages): the context-menu message shows the
+    // object context menu at its screen point; true when taken.
+    virtual bool OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     // Command 32864, offered by no menu: an open dialog for an exchange drawing (".plxml") whose table of
     // atom-type definitions an environment typer imports; the typer lasts as long as the command.
     void ImportAtomTypeDefinitions();
@@ -183,6 +199,7 @@ private:
     ControlDocument* document_ = nullptr;
     compat::ui::WindowHandle window_ = compat::ui::kNoWindow;
     std::unique_ptr<TextBuildingBox> textBox_;
+    ContextMenuImpl contextMenu_;
     bool portAttached_ = false;
     bool glWindowMade_ = false;
     bool activated_ = false;

@@ -1,4 +1,6 @@
 #include "control/module/OrpluginApp.h"
+#include "control/ui/Feedback.h"
+#include "control/ui/FileDialogs.h"
 
 #include <sys/utsname.h>
 
@@ -79,6 +81,8 @@ ErrCode VrtStartup(void* instance) {
     InstallModuleServices();
     if (const ErrCode err = InitFilterModule()) return err;
     state.filterListBuilt = true;
+    // The documents' Open and Save As dialogs list the filters just built.
+    InstallFileDialogs();
     if (const ErrCode err = StartRendering()) return err;
     state.fontTablesBuilt = true;
     return 0;
@@ -170,6 +174,9 @@ bool OrpluginApp::OnCommand(std::uint32_t id) {
         return true;
     case 35081:
         VersionText(); // composed, and shown nowhere
+        return true;
+    case 35082:
+        SendFeedback();
         return true;
     default:
         return false;

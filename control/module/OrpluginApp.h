@@ -77,7 +77,7 @@ public:
     const std::vector<ControlDocument*>& GetOpenDocuments() const { return documents_; }
 
     // The application's commands: 57664 About (shows the About window that the user interface installs),
-    // 35081 the version text. False for any other command.
+    // 35081 the version text, 35082 Send Feedback. False for any other command.
     bool OnCommand(std::uint32_t id);
     static void SetAboutHandler(std::function<void()> handler);
     // "Veranth ActiveX Control 11.0 June 21, 2007".

@@ -7,7 +7,10 @@
 #include "control/ctrl/CVeranthCtrl.h"
 #include "compat/ui/DataClipboard.h"
 #include "control/view/PartModelView.h"
+#include "control/ui/FullScreen.h"
+#include "control/ui/SettingsDialog.h"
 #include "control/view/OrbitalMenu.h"
+#include "control/view/TextBuildingBox.h"
 #include "control/view/ViewClipboard.h"
 #include "fileio/filters/InChIFilter.h"
 #include "fileio/filters/PLFilter.h"
@@ -280,6 +283,22 @@ bool PartModelView::IsCommandChecked(std::uint32_t id) const {
 }
 
 bool PartModelView::OnCommand(std::uint32_t id) {
+    constexpr std::uint32_t kModelSettings = 33035;
+    if (id == kModelSettings) {
+        ShowModelSettings(*this);
+        return true;
+    }
+    if (id == kFullScreenCommand) {
+        if (IsFullScreen())
+            LeaveFullScreen();
+        else
+            EnterFullScreen(this);
+        return true;
+    }
+    if (id == kLeaveFullScreenCommand) {
+        LeaveFullScreen();
+        return true;
+    }
     if (id == 57637) {
         PasteInto(*this, compat::ui::SystemDataClipboard());
         return true;

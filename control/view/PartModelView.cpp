@@ -10,6 +10,8 @@
 #include "compat/ui/Windows.h"
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/module/OrpluginApp.h"
+#include "control/ui/FullScreen.h"
+#include "control/ui/SettingsDialog.h"
 #include "fileio/ModelCompound.h"
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplaySettings.h"
@@ -140,6 +142,10 @@ ErrCode PartModelView::SetLabelFont(std::int16_t fontNumber, std::int16_t size) 
     return 0;
 }
 
+void PartModelView::DisplaySettingsRestored() {
+    if (PartModel* model = GetModel()) SetLabelFont(model->GetDisplaySettings().labelFont, model->GetDisplaySettings().labelFontSize);
+}
+
 void PartModelView::RenderFrame() {
     if (!IsGLWindowMade()) return;
     HVWView::RenderFrame();
@@ -210,6 +216,25 @@ void PartModelView::FinishDemoRotation() {
 }
 
 // --- the container's picture ---------------------------------------------------------------------------
+
+bool PartModelView::CopyPresentedFrame(compat::com::MemoryImage& image, const compat::ui::Rect& target) {
+    const PortWindow* window = GetGLWindow().GetWindow();
+    if (!IsGLWindowMade() || framesPresented_ == 0 || !window) return false;
+    const compat::gdi::Bitmap& frame = window->image;
+    const int fw = frame.Width(), fh = frame.Height();
+    const int tw = target.Width(), th = target.Height();
+    if (fw <= 0 || fh <= 0 || tw <= 0 || th <= 0) return false;
+    if (image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
+        return false;
+    for (int y = std::max(target.top, 0); y < std::min(target.bottom, image.height); ++y) {
+        const int sy = static_cast<int>(static_cast<std::int64_t>(y - target.top) * fh / th);
+        const std::uint32_t* row = frame.Row(sy);
+        std::uint32_t* out = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+        for (int x = std::max(target.left, 0); x < std::min(target.right, image.width); ++x)
+            out[x] = row[static_cast<std::int64_t>(x - target.left) * fw / tw] | 0xFF000000u;
+    }
+    return true;
+}
 
 bool PartModelView::DrawPicture(compat::com::MemoryImage& image, const compat::ui::Rect& target) {
     if (!GetModel() || target.Width() <= 0 || target.Height() <= 0 || image.width <= 0 || image.height <= 0 ||
@@ -433,6 +458,16 @@ std::uint32_t PartModelView::AcceleratorCommand(std::uint32_t virtualKey, std::u
     for (const AcceleratorEntry& e : Accelerators())
         if (e.key == virtualKey && (e.flags & kModifierBits) == (modifiers & kModifierBits)) return e.command;
     return 0;
+}
+
+bool PartModelView::OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (message == compat::ui::WM_KEYDOWN) {
+        const auto key = static_cast<std::uint32_t>(wParam);
+        if (TranslateAccelerator(key, static_cast<std::uint32_t>(lParam) & (kShift | kCtrl | kAlt))) return true;
+        OnKeyDown(key);
+        return false;
+    }
+    return HVWView::OnWindowMessage(message, wParam, lParam);
 }
 
 bool PartModelView::TranslateAccelerator(std::uint32_t virtualKey, std::uint32_t modifiers) {

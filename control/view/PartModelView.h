@@ -29,6 +29,8 @@ public:
     ErrCode CreateGLWindow() override;
     // Replaces the GL window port's label font by one of the font number and point size; 0 or an error.
     ErrCode SetLabelFont(std::int16_t fontNumber, std::int16_t size);
+    // Undo or redo put the model's settings back: the label font follows them.
+    void DisplaySettingsRestored() override;
     void RenderFrame() override;
     using HVWView::RenderFrame;
     // How many frames the view presented.
@@ -51,6 +53,7 @@ public:
 
     // --- the container's picture ---
     bool DrawPicture(compat::com::MemoryImage& image, const compat::ui::Rect& target) override;
+    bool CopyPresentedFrame(compat::com::MemoryImage& image, const compat::ui::Rect& target) override;
 
     // --- geometry: layout, viewports, conversions ---
     void UpdateLayout() override { UpdateLayout(true); }
@@ -98,6 +101,12 @@ public:
     void CenterOn(const FilterTemplate<Atom>& predicate);
 
     // --- keys and commands ---
+    // The view's commands (33035 the model settings dialog, 33580 full screen on and off, 33581 its end),
+    // then those of the view window.
+    bool OnCommand(std::uint32_t id) override;
+    // The container window's key-down message goes through the accelerators, then the view's own keys
+    // (true when an accelerator took it); the rest as the view window takes them.
+    bool OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     // Modifier bits of a key message, as the accelerator table writes them.
     static constexpr std::uint32_t kShift = 4, kCtrl = 8, kAlt = 16;
     // A key pressed with the modifiers held: the first entry of accelerator table 128 with that key and
@@ -181,7 +190,6 @@ public:
     std::u16string UndoItemText(bool redo, bool& enabled) const;
     // The check mark a display command's item carries.
     bool IsCommandChecked(std::uint32_t id) const;
-    bool OnCommand(std::uint32_t id) override;
     // The command of the accelerator entry for the key and modifiers; 0 for none.
     static std::uint32_t AcceleratorCommand(std::uint32_t virtualKey, std::uint32_t modifiers);
 

@@ -42,7 +42,9 @@ std::string MemberText(const MemberInfo& member) {
 } // namespace
 
 std::string HostHelpText() {
-    std::string out = "usage: veranthhost [--register LIB | --unregister LIB]... [PAGE.html [STEP...]]\n"
+    std::string out = "usage: veranthhost [--register LIB | --unregister LIB]... [--window] [PAGE.html [STEP...]]\n"
+                      "--window: the control in a window of the desktop (mouse, right-click menu); without\n"
+                      "       steps the host runs until the window is closed, and a wait lets the user work it\n"
                       "steps: Name.Path=value (a put), Name.Path (a get, printed), \"Method arg ...\" (a call),\n"
                       "       --wait MS, --snapshot FILE.png, --save FILE MIME (the control's GetData(MIME) into FILE),\n"
                       "       --command ID (a command of the control's menu or toolbar), --click [shift+]X,Y (a left\n"

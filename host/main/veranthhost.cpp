@@ -1,10 +1,11 @@
-// veranthhost: hosts the control of a page and runs steps on it.
-//   veranthhost [--register LIB | --unregister LIB]... [PAGE.html [STEP...]]
+// veranthhost: hosts the control of a page and runs steps on it, off-screen or in a window of the desktop.
+//   veranthhost [--register LIB | --unregister LIB]... [--window] [PAGE.html [STEP...]]
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "host/Host.h"
+#include "compat/ui/desktop/Desktop.h"
 #include "host/main/HelpText.h"
 
 int main(int argc, char** argv) {
@@ -23,9 +24,20 @@ int main(int argc, char** argv) {
             return status;
         i += 2;
     }
-    if (i >= args.size()) return 0;
     host::HostOptions options;
+    if (i < args.size() && args[i] == "--window") {
+        options.window = true;
+        ++i;
+    }
+    if (i >= args.size()) return 0;
     options.pagePath = args[i];
     options.steps.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-    return host::RunPage(options, std::cout, std::cerr);
+    if (!options.window) return host::RunPage(options, std::cout, std::cerr);
+    if (!compat::ui::desktop::Start(argc, argv)) {
+        std::cerr << "veranthhost: --window: no display can be opened (is DISPLAY set?)\n";
+        return 1;
+    }
+    const int status = host::RunPage(options, std::cout, std::cerr);
+    compat::ui::desktop::Stop();
+    return status;
 }

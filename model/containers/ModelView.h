@@ -80,6 +80,9 @@ public:
     virtual void InvalidateDisplayLists() { displayListsDirty = true; }
     // Draws one frame.
     virtual void RenderFrame() {}
+    // The model's display settings were put back (undo or redo of a settings change): a view with a label
+    // font of its own takes the font the settings hold.
+    virtual void DisplaySettingsRestored() {}
     virtual void FitToWindow() {}
     virtual void CenterOnVisibleFocus() {}
     virtual void UpdateFocus() {}

@@ -97,6 +97,8 @@ UndoModifySetting::UndoModifySetting(ViewableModel* model) : m_model(model) {
     m_settings = model->GetDisplaySettings();
     m_settingsPair[0] = model->GetSettingsPair()[0];
     m_settingsPair[1] = model->GetSettingsPair()[1];
+    m_movie = model->GetMovieSettings();
+    m_building = model->GetBuildingOptionsRecord();
     if (ModelDisplayProperties* properties = model->GetDisplayProperties()) m_displayProperties.emplace(*properties);
 }
 
@@ -106,9 +108,12 @@ std::unique_ptr<ActionMeta> UndoModifySetting::Execute() {
     m_model->GetDisplaySettings() = m_settings;
     m_model->GetSettingsPair()[0] = m_settingsPair[0];
     m_model->GetSettingsPair()[1] = m_settingsPair[1];
+    m_model->GetMovieSettings() = m_movie;
+    m_model->GetBuildingOptionsRecord() = m_building;
     ModelDisplayProperties* properties = m_model->GetDisplayProperties();
     if (properties && m_displayProperties) *properties = *m_displayProperties;
     m_model->UpdateAtomTypeColors(false);
+    if (ModelView* view = m_model->GetAttachedView()) view->DisplaySettingsRestored();
     return inverse;
 }
 

@@ -91,8 +91,9 @@ private:
     std::int32_t m_zoom = 0;
 };
 
-// The settings dialog's record: the model's display settings, its settings pair and a copy of its display
-// properties.
+// The settings dialog's record: the model's display settings, its settings pair, its movie settings and
+// building options and a copy of its display properties. The building options are kept as well, so that
+// undoing a settings change also takes back the options it changed.
 class UndoModifySetting : public ActionMeta3D {
 public:
     explicit UndoModifySetting(ViewableModel* model);
@@ -105,5 +106,7 @@ private:
     ViewableModel* m_model;
     ModelDisplaySettings m_settings;
     std::int32_t m_settingsPair[2] = {0, 0};
+    MovieSettings m_movie;
+    BuildingOptions m_building;
     std::optional<ModelDisplayProperties> m_displayProperties;
 };

@@ -210,8 +210,9 @@ Frame* WxToolkit::CreateFrame(Widget* owner, const std::u16string& title, const 
         const long layer = screenOwner && screenOwner->screen ? wxSTAY_ON_TOP
                            : parent                          ? wxFRAME_FLOAT_ON_PARENT
                                                              : 0;
-        native = new wxFrame(parent, wxID_ANY, W(title), Pos(rect), wxDefaultSize,
-                             wxCAPTION | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR | layer);
+        const long kind = style == FrameStyle::Window ? wxDEFAULT_FRAME_STYLE
+                                                      : wxCAPTION | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR;
+        native = new wxFrame(parent, wxID_ANY, W(title), Pos(rect), wxDefaultSize, kind | layer);
         native->SetClientSize(Sz(rect));
         native->Move(Pos(rect));
     }

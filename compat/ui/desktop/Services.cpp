@@ -200,7 +200,10 @@ std::optional<std::u16string> WxToolkit::ChooseFile(Widget* owner, const FileCho
     wxWindow* parent = owner ? wxGetTopLevelParent(NativeOf(owner)) : wxTheApp->GetTopWindow();
     wxFileDialog dialog(parent, W(spec.title), W(spec.folder), W(spec.defaultName), wildcard,
                         spec.save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (spec.filterIndex >= 1 && spec.filterIndex <= static_cast<int>(spec.filters.size()))
+        dialog.SetFilterIndex(spec.filterIndex - 1);
     if (dialog.ShowModal() != wxID_OK) return std::nullopt;
+    lastFileFilterIndex = dialog.GetFilterIndex() + 1;
     return U(dialog.GetPath());
 }
 

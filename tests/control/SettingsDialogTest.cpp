@@ -1,0 +1,354 @@
+// The model settings dialog on a loaded control: each page's controls against the record fields they stand
+// for, Apply, OK, Cancel, Preview, Restore Default Settings and Set as Default, and the undo of "Change
+// setting" (building options included); the background page's picture pick held inside the picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include "ControlTestSupport.h"
+#include "control/ui/SettingsDialog.h"
+#include "control/view/PartModelView.h"
+#include "platform/RegistryTool.h"
+#include "render/DrawingPort.h"
+#include "render/PortFonts.h"
+
+namespace {
+
+using namespace controltest;
+
+class SettingsDialog : public ControlFixture {
+protected:
+    void SetUp() override {
+        ControlFixture::SetUp();
+        control = Embed({{u"SRC", u"caffeine.vrt"}});
+        view = dynamic_cast<PartModelView*>(control->GetView());
+        ASSERT_NE(view, nullptr);
+        model = view->GetModel();
+        ASSERT_NE(model, nullptr);
+        CguiSetting::RememberedPreview() = false;
+    }
+    void TearDown() override {
+        CguiSetting::RememberedPreview() = false;
+        control.Reset();
+        ControlFixture::TearDown();
+    }
+    static compat::ui::Control& C(CguiSetting& d, int page, int id) {
+        compat::ui::Control* c = d.Page(page).Find(id);
+        EXPECT_NE(c, nullptr) << page << ": " << id;
+        static compat::ui::Control none;
+        return c ? *c : none;
+    }
+    // The user changes a control and the page reacts.
+    static void Change(CguiSetting& d, int page, int id, const std::function<void(compat::ui::Control&)>& edit) {
+        edit(C(d, page, id));
+        d.Page(page).OnControl(id);
+    }
+    ModelDisplayProperties& Own() { return *model->GetDisplayProperties(); }
+    ModelDisplaySettings& Settings() { return model->GetDisplaySettings(); }
+
+    ComPtr<CVeranthCtrl> control;
+    PartModelView* view = nullptr;
+    PartModel* model = nullptr;
+};
+
+// Every page control against its record field: change the control, apply, read the model.
+TEST_F(SettingsDialog, EachControlMapsToItsSetting) {
+    auto row = [](int r) { return [r](compat::ui::Control& c) { c.selection = r; }; };
+    auto tick = [](bool on) { return [on](compat::ui::Control& c) { c.checked = on; }; };
+    auto pos = [](int p) { return [p](compat::ui::Control& c) { c.position = p; }; };
+    struct Case {
+        const char* name;
+        int page, id;
+        std::function<void(compat::ui::Control&)> edit;
+        std::function<bool(PartModel&)> holds;
+    } cases[] = {
+        {"model type Sticks", 0, 1005, row(1), [](PartModel& m) { return m.GetDisplayProperties()->displayMode == 4; }},
+        {"model type Cartoons", 0, 1005, row(6), [](PartModel& m) { return m.GetDisplayProperties()->displayMode == 6; }},
+        {"ligands None", 0, 1006, row(5), [](PartModel& m) { return m.GetDisplaySettings().ligandsModelType == -1; }},
+        {"solvent Space Filling", 0, 1053, row(4), [](PartModel& m) { return m.GetDisplaySettings().solventModelType == 3; }},
+        {"hydrogens polar", 0, 1135, row(1), [](PartModel& m) { return m.GetDisplaySettings().hydrogenAtomDisplay == 1; }},
+        {"hydrogens none chosen", 0, 1135, row(-1), [](PartModel& m) { return m.GetDisplaySettings().hydrogenAtomDisplay == 2; }},
+        {"hydrogen bonds all", 0, 1133, row(2), [](PartModel& m) { return m.GetDisplaySettings().hydrogenBondDisplay == 2; }},
+        {"lone pairs hidden", 0, 1134, row(0), [](PartModel& m) { return m.GetDisplaySettings().lonePairDisplay == 0; }},
+        {"delocalised plain", 0, 1070, tick(false), [](PartModel& m) { return m.GetDisplaySettings().displayDelocalizedSystems == 0; }},
+        {"symbols", 0, 1008, tick(true), [](PartModel& m) { return m.GetDisplayProperties()->symbolLabel == 1; }},
+        {"serial numbers", 0, 1009, tick(true), [](PartModel& m) { return m.GetDisplayProperties()->serialLabel == 1; }},
+        {"clean-up off", 1, 1021, tick(false), [](PartModel& m) { return m.GetBuildingOptionsRecord().autoCleanup == 0; }},
+        {"rectify off", 1, 1022, tick(false), [](PartModel& m) { return m.GetBuildingOptionsRecord().autoRectify == 0; }},
+        {"standards off", 1, 1023, tick(false), [](PartModel& m) { return m.GetBuildingOptionsRecord().autoApplyStandards == 0; }},
+        {"centre off", 1, 1024, tick(false), [](PartModel& m) { return m.GetBuildingOptionsRecord().autoCenter == 0; }},
+        {"bond proximity", 1, 1013, pos(35), [](PartModel& m) { return m.GetBuildingOptionsRecord().bondProx == 35; }},
+        {"atom size", 2, 1016, pos(44), [](PartModel& m) { return m.GetDisplaySettings().atomScale == 44; }},
+        {"bond size", 2, 1017, pos(12), [](PartModel& m) { return m.GetDisplaySettings().widthMultiple == 12; }},
+        {"dots", 2, 1013, tick(true), [](PartModel& m) { return m.GetDisplayProperties()->atomDots == 1; }},
+        {"dot density", 2, 1006, pos(70), [](PartModel& m) { return m.GetDisplaySettings().vdwDotDensity == 70; }},
+        {"coloured by group", 3, 1007, tick(true), [](PartModel& m) { return m.GetDisplaySettings().colorByType == 2; }},
+        {"coloured by depth", 3, 1032, tick(true), [](PartModel& m) { return m.GetDisplaySettings().colorByType == 5; }},
+        {"selection colour", 3, 1012, pos(0x00010203), [](PartModel& m) { return m.GetDisplaySettings().highlightedColor == 0x010203u; }},
+        {"helix colour", 3, 1013, pos(0x00040506), [](PartModel& m) { return m.GetDisplaySettings().helixColor == 0x040506u; }},
+        {"sheet colour", 3, 1031, pos(7), [](PartModel& m) { return m.GetDisplaySettings().sheetsColor == 7u; }},
+        {"coil colour", 3, 1015, pos(8), [](PartModel& m) { return m.GetDisplaySettings().turnColor == 8u; }},
+        {"nucleic acid colour", 3, 1016, pos(9), [](PartModel& m) { return m.GetDisplaySettings().nucleoColor == 9u; }},
+        {"label colour", 3, 1039, pos(0x00FF0000), [](PartModel& m) { return m.GetDisplaySettings().labelColor == 0xFF0000u; }},
+        {"label size 20", 3, 1127, row(10), [](PartModel& m) { return m.GetDisplaySettings().labelFontSize == 20; }},
+        {"red and blue", 4, 1068, tick(true), [](PartModel& m) { return m.GetDisplaySettings().showStereoView == 3; }},
+        {"eye separation", 4, 1018, pos(80), [](PartModel& m) { return m.GetDisplaySettings().stereoOffset == 80; }},
+        {"pair separation", 4, 1019, pos(9), [](PartModel& m) { return m.GetDisplaySettings().stereoSeparation == 9; }},
+        {"depth fading", 4, 1033, tick(true), [](PartModel& m) { return m.GetDisplaySettings().depthFading == 1; }},
+        {"field of view 0 as 1", 4, 1035, pos(0),
+         [](PartModel& m) { return std::fabs(m.GetDisplaySettings().fieldOfView - std::numbers::pi / 200) < 1e-12; }},
+        {"background colour", 5, 1227, pos(0x00332211), [](PartModel& m) { return m.GetDisplaySettings().backgroundColor == 0x332211u; }},
+        {"background shape", 5, 1128, row(3), [](PartModel& m) { return m.GetDisplaySettings().backgroundShape == 3; }},
+        {"brightness grey", 5, 1195, pos(77), [](PartModel& m) { return m.GetDisplaySettings().backgroundShapeColor == MakeColorRef(77, 77, 77); }},
+    };
+    for (const Case& c : cases) {
+        const ModelDisplaySettings before = Settings();
+        CguiSetting d(model, view, 0);
+        d.OnInitDialog();
+        Change(d, c.page, c.id, c.edit);
+        EXPECT_TRUE(d.IsApplyEnabled()) << c.name;
+        EXPECT_EQ(Settings(), before) << c.name << ": preview off, the model waits for Apply";
+        d.OnApply();
+        EXPECT_TRUE(c.holds(*model)) << c.name;
+        EXPECT_FALSE(d.IsApplyEnabled()) << c.name;
+        // Each page loads back what it stored.
+        CguiSetting again(model, view, 0);
+        again.OnInitDialog();
+        if (c.page != 5 && c.id != 1035 && c.id != 1135)
+            EXPECT_EQ(C(again, c.page, c.id).checked, C(d, c.page, c.id).checked) << c.name;
+        model->GetUndoSystem().Undo(1);
+    }
+    // The stereo mode and the field of view read back as stated.
+    Settings().showStereoView = 2;
+    Settings().fieldOfView = std::numbers::pi / 4;
+    CguiSetting d(model, view, 0);
+    d.OnInitDialog();
+    EXPECT_TRUE(C(d, 4, 1067).checked);
+    EXPECT_TRUE(C(d, 4, 1002).checked);
+    EXPECT_FALSE(C(d, 4, 1001).checked);
+    EXPECT_EQ(C(d, 4, 1035).position, 50);
+    EXPECT_FALSE(C(d, 4, 1035).enabled) << "perspective off";
+    // Sticks enables the bond size only; Space Filling neither.
+    Own().displayMode = 4;
+    CguiSetting sticks(model, view, 0);
+    sticks.OnInitDialog();
+    EXPECT_FALSE(C(sticks, 2, 1016).enabled);
+    EXPECT_TRUE(C(sticks, 2, 1017).enabled);
+    Own().displayMode = 3;
+    CguiSetting filling(model, view, 0);
+    filling.OnInitDialog();
+    EXPECT_FALSE(C(filling, 2, 1016).enabled);
+    EXPECT_FALSE(C(filling, 2, 1017).enabled);
+}
+
+// A model mode the list has no row for, and an empty list, leave the mode as it was.
+TEST_F(SettingsDialog, AnEmptyModelTypeLeavesTheModeAlone) {
+    Own().displayMode = 7;
+    CguiSetting d(model, view, 0);
+    d.OnInitDialog();
+    EXPECT_EQ(C(d, 0, 1005).selection, -1);
+    Change(d, 0, 1008, [](compat::ui::Control& c) { c.checked = true; });
+    d.OnApply();
+    EXPECT_EQ(Own().displayMode, 7) << "no 255 written into the mode byte";
+    EXPECT_EQ(Own().symbolLabel, 1);
+}
+
+// The font lists: installed names without "System"; a size the list lacks shows first; a colouring without
+// a button keeps its value.
+TEST_F(SettingsDialog, TheColourAndFontPageLists) {
+    Settings().labelFontSize = 13;
+    Settings().colorByType = 3;
+    CguiSetting d(model, view, 0);
+    d.OnInitDialog();
+    const compat::ui::Control& sizes = C(d, 3, 1127);
+    ASSERT_FALSE(sizes.items.empty());
+    EXPECT_EQ(sizes.items.front(), u"13");
+    EXPECT_EQ(sizes.selection, 0);
+    EXPECT_EQ(sizes.items.size(), 6u + 9u + 3u + 1u);
+    for (int id : {1001, 1006, 1007, 1009, 1032, 1033}) EXPECT_FALSE(C(d, 3, id).checked) << id;
+    const compat::ui::Control& fonts = C(d, 3, 1126);
+    for (const std::u16string& name : fonts.items) EXPECT_NE(name, u"System");
+    EXPECT_TRUE(std::is_sorted(fonts.items.begin(), fonts.items.end()));
+    Change(d, 3, 1012, [](compat::ui::Control& c) { c.position = 0x00112233; });
+    d.OnApply();
+    EXPECT_EQ(Settings().colorByType, 3) << "no colouring button chosen: kept";
+    EXPECT_EQ(Settings().labelFontSize, 13);
+    EXPECT_EQ(Settings().highlightedColor, 0x112233u);
+    Settings().SetDefaults();
+    CguiSetting defaults(model, view, 0);
+    defaults.OnInitDialog();
+    EXPECT_TRUE(C(defaults, 3, 1006).checked) << "by element";
+    EXPECT_EQ(C(defaults, 3, 1012).position, static_cast<int>(MakeColorRef(255, 255, 0)));
+    EXPECT_EQ(C(defaults, 3, 1127).items[static_cast<std::size_t>(C(defaults, 3, 1127).selection)], u"12");
+}
+
+TEST_F(SettingsDialog, ApplyOkCancelPreviewAndUndo) {
+    UndoRedoSys3D& undo = model->GetUndoSystem();
+    const ModelDisplaySettings opening = Settings();
+    const BuildingOptions openingBuilding = model->GetBuildingOptionsRecord();
+    const std::size_t commands = undo.GetUndoCount();
+    {   // OK without changes: nothing.
+        CguiSetting d(model, view, 0);
+        d.OnInitDialog();
+        d.OnOK();
+        EXPECT_EQ(undo.GetUndoCount(), commands);
+        EXPECT_EQ(Settings(), opening);
+    }
+    {   // Preview off, change, Cancel: nothing.
+        CguiSetting d(model, view, 0);
+        d.OnInitDialog();
+        Change(d, 2, 1016, [](compat::ui::Control& c) { c.position = 60; });
+        d.OnCancel();
+        EXPECT_EQ(Settings(), opening);
+        EXPECT_EQ(undo.GetUndoCount(), commands);
+    }
+    {   // Preview on: the change shows at once; Cancel takes it back.
+        CguiSetting d(model, view, 0);
+        d.OnInitDialog();
+        d.OnPreview(true);
+        Change(d, 2, 1016, [](compat::ui::Control& c) { c.position = 60; });
+        EXPECT_EQ(Settings().atomScale, 60);
+        d.OnPreview(false);
+        EXPECT_EQ(Settings(), opening) << "preview off restores the model, the change stays in the pages";
+        d.OnPreview(true);
+        EXPECT_EQ(Settings().atomScale, 60);
+        d.OnCancel();
+        EXPECT_EQ(Settings(), opening);
+    }
+    {   // Preview on, change, Apply, change again, Cancel: the applied state, one command; undo gives the
+        // opening back, the building options included.
+        CguiSetting d(model, view, 0);
+        d.OnInitDialog();
+        d.OnPreview(true);
+        Change(d, 2, 1016, [](compat::ui::Control& c) { c.position = 61; });
+        Change(d, 1, 1022, [](compat::ui::Control& c) { c.checked = false; });
+        d.OnApply();
+        Change(d, 2, 1017, [](compat::ui::Control& c) { c.position = 5; });
+        d.OnCancel();
+        EXPECT_EQ(Settings().atomScale, 61);
+        EXPECT_EQ(Settings().widthMultiple, opening.widthMultiple);
+        EXPECT_EQ(model->GetBuildingOptionsRecord().autoRectify, 0);
+        EXPECT_EQ(undo.GetUndoCount(), commands + 1);
+        EXPECT_EQ(undo.GetUndoName(), "Change setting");
+        undo.Undo(1);
+        EXPECT_EQ(Settings(), opening);
+        EXPECT_EQ(model->GetBuildingOptionsRecord(), openingBuilding) << "the building options come back too";
+        undo.Redo(1);
+        EXPECT_EQ(Settings().atomScale, 61);
+        EXPECT_EQ(model->GetBuildingOptionsRecord().autoRectify, 0);
+        undo.Undo(1);
+    }
+    // The Preview state of a dialog closed with OK opens the next one; Cancel does not pass it on.
+    {
+        CguiSetting d(model, view, 0);
+        d.OnInitDialog();
+        d.OnPreview(true);
+        d.OnCancel();
+    }
+    EXPECT_FALSE(CguiSetting::RememberedPreview());
+    {
+        CguiSetting d(model, view, 0);
+        d.OnInitDialog();
+        d.OnPreview(true);
+        d.OnOK();
+    }
+    CguiSetting next(model, view, 0);
+    next.OnInitDialog();
+    EXPECT_TRUE(next.IsPreviewOn());
+}
+
+TEST_F(SettingsDialog, RestoreDefaultsAndSetAsDefault) {
+    Settings().atomScale = 77;
+    Settings().backgroundColor = 0x123456;
+    model->GetMovieSettings().frameIncrement = 3;
+    Own().displayMode = 3;
+    CguiSetting d(model, view, 0);
+    d.OnInitDialog();
+    d.OnRestoreDefaults();
+    EXPECT_TRUE(d.IsApplyEnabled());
+    EXPECT_EQ(C(d, 0, 1005).selection, 2) << "Ball & Stick";
+    EXPECT_EQ(C(d, 0, 1053).selection, 5) << "solvent None";
+    EXPECT_EQ(C(d, 0, 1135).selection, 2) << "all hydrogens";
+    EXPECT_EQ(C(d, 0, 1134).selection, 1) << "lone pairs shown";
+    EXPECT_TRUE(C(d, 0, 1070).checked);
+    EXPECT_EQ(C(d, 0, 1005).items.size(), 7u) << "the lists keep exactly their rows";
+    EXPECT_EQ(C(d, 1, 1013).position, 10);
+    EXPECT_EQ(C(d, 2, 1016).position, 25);
+    EXPECT_EQ(C(d, 2, 1017).position, 30);
+    EXPECT_EQ(C(d, 4, 1035).position, 50);
+    EXPECT_EQ(C(d, 4, 1019).position, 5);
+    EXPECT_EQ(Settings().atomScale, 77) << "preview off: nothing yet";
+    d.OnSetAsDefault();
+    EXPECT_EQ(Settings().atomScale, 25);
+    EXPECT_EQ(Settings().backgroundColor, MakeColorRef(0, 128, 255));
+    EXPECT_EQ(model->GetMovieSettings().frameIncrement, 20) << "the movie settings, which no page shows";
+    EXPECT_EQ(Own().displayMode, 1);
+    RegistryTool registry;
+    std::int16_t scale = 0;
+    ASSERT_TRUE(registry.OpenSection(u"General\\Model Display", true));
+    EXPECT_TRUE(registry.ReadShort(u"Atom Scale", scale));
+    EXPECT_EQ(scale, 25);
+}
+
+TEST_F(SettingsDialog, TheBackgroundPageHoldsItsValuesInRange) {
+    Settings().backgroundPicture.Clear();
+    CguiSetting d(model, view, 0);
+    d.OnInitDialog();
+    EXPECT_FALSE(C(d, 5, 1204).enabled) << "no picture";
+    // Transparency beyond 0 to 255 is held at the end instead of wrapping through its low byte.
+    for (const auto& [typed, alpha] : std::vector<std::pair<std::u16string, int>>{
+             {u"300", 0}, {u"-5", 255}, {u"100", 155}, {u"abc", 255}}) {
+        Change(d, 5, 1215, [](compat::ui::Control& c) { c.checked = true; });
+        const std::u16string text = typed;
+        Change(d, 5, 1204, [&text](compat::ui::Control& c) { c.text = text; });
+        d.OnApply();
+        EXPECT_EQ(Settings().backgroundPictureAlpha, alpha) << std::string(typed.begin(), typed.end());
+    }
+    // The picture pixel under a click: inside the picture, rows from the bottom; the top row is h - 1.
+    const compat::ui::Rect r = PictureRectangle({0, 0, 200, 100}, 40, 40);
+    EXPECT_EQ(r, (compat::ui::Rect{50, 0, 150, 100}));
+    EXPECT_EQ(PicturePixelAt(r, 40, 40, {50, 0}), (compat::ui::Point{0, 39}));
+    EXPECT_EQ(PicturePixelAt(r, 40, 40, {149, 99}), (compat::ui::Point{39, 1}));
+    EXPECT_EQ(PicturePixelAt(r, 40, 40, {100, 50}), (compat::ui::Point{20, 20}));
+    EXPECT_EQ(PictureRectangle({0, 0, 100, 100}, 10, 20), (compat::ui::Rect{25, 0, 75, 100})) << "enlarged";
+}
+
+// The view's label font follows the model's record after Cancel, undo and redo.
+TEST_F(SettingsDialog, TheLabelFontFollowsTheRecord) {
+    ASSERT_NE(view->GetGLPort(), nullptr);
+    auto viewSize = [this] { return view->GetGLPort()->GetFont() ? view->GetGLPort()->GetFont()->size : -1; };
+    const std::int16_t opening = Settings().labelFontSize;
+    EXPECT_EQ(viewSize(), opening);
+    {
+        CguiSetting d(model, view, 0);
+        d.OnInitDialog();
+        d.OnPreview(true);
+        Change(d, 3, 1127, [](compat::ui::Control& c) { c.selection = 12; }); // 24 points
+        d.OnApply();
+        d.OnCancel();
+    }
+    EXPECT_EQ(Settings().labelFontSize, 24);
+    EXPECT_EQ(viewSize(), 24);
+    model->GetUndoSystem().Undo(1);
+    EXPECT_EQ(Settings().labelFontSize, opening);
+    EXPECT_EQ(viewSize(), opening) << "undo gives the view the restored font";
+    model->GetUndoSystem().Redo(1);
+    EXPECT_EQ(viewSize(), 24);
+}
+
+// The view's command opens the dialog (OK from the script).
+TEST_F(SettingsDialog, TheViewCommandRunsTheDialog) {
+    auto& headless = compat::ui::Headless();
+    headless.answers = {{CguiSetting::kRestoreDefaults}, {CguiSetting::kOK}};
+    Settings().atomScale = 90;
+    EXPECT_TRUE(view->OnCommand(33035));
+    ASSERT_FALSE(headless.dialogs.empty());
+    EXPECT_EQ(headless.dialogs.back().caption, u"Model Settings");
+    EXPECT_EQ(Settings().atomScale, 25);
+    EXPECT_EQ(model->GetUndoSystem().GetUndoName(), "Change setting");
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+// The host's window on an X display (run under Xvfb): the control of a sample page shows in a top-level
+// window, and a right click on the model with an atom selected opens the object context menu, whose "Hide"
+// chosen from the keyboard hides the atom; the window ends cleanly and GLib criticals are fatal.
+#include <gtest/gtest.h>
+#include <wx/uiaction.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "compat/com/OleControl.h"
+#include "compat/ui/Toolkit.h"
+#include "compat/ui/Widgets.h"
+#include "host/Host.h"
+#include "host/PngFile.h"
+#include "tests/support/ScratchRegistry.h"
+#include "tests/support/WindowTestSupport.h"
+// Xlib last: its macros clash with the headers above.
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+
+namespace ui = compat::ui;
+
+namespace {
+
+// The root window's pixels, for a picture of what the screen shows.
+compat::com::MemoryImage Screen() {
+    Display* d = XOpenDisplay(nullptr);
+    compat::com::MemoryImage out;
+    if (!d) return out;
+    const int w = DisplayWidth(d, DefaultScreen(d)), h = DisplayHeight(d, DefaultScreen(d));
+    XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, w, h, AllPlanes, ZPixmap);
+    out.width = w;
+    out.height = h;
+    out.pixels.resize(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.pixels[static_cast<std::size_t>(y) * w + x] = 0xFF000000u | XGetPixel(image, x, y);
+    XDestroyImage(image);
+    XCloseDisplay(d);
+    return out;
+}
+
+ui::DrawingArea* HostArea() {
+    for (ui::Widget* top : ui::Tk().TopLevels())
+        if (top->GetText().rfind(u"veranthhost", 0) == 0)
+            if (auto* area = dynamic_cast<ui::DrawingArea*>(top->FindChild(1))) return area;
+    return nullptr;
+}
+
+class HostWindow : public ScratchRegistryTest {
+protected:
+    void SetUp() override {
+        ScratchRegistryTest::SetUp();
+        std::ostringstream e;
+        ASSERT_EQ(host::RegisterModule(VERANTH_CONTROL_LIBRARY, true, e), 0) << e.str();
+    }
+    int Run(std::vector<std::string> steps) {
+        host::HostOptions options{std::string(VERANTH_SAMPLES) + "/index.html", std::move(steps), true};
+        out.str("");
+        err.str("");
+        return host::RunPage(options, out, err);
+    }
+    std::ostringstream out, err;
+};
+
+
+TEST_F(HostWindow, ShowsThePageControlAndItsPicture) {
+    std::vector<std::uint32_t> shown;
+    int width = 0;
+    std::unique_ptr<ui::Timer> probe = ui::Tk().CreateTimer();
+    probe->onTick = [&] {
+        if (ui::DrawingArea* area = HostArea(); area && area->PictureWidth() > 0) {
+            shown = area->Picture();
+            width = area->PictureWidth();
+        }
+    };
+    probe->Start(100);
+    const std::string snapshot = std::filesystem::temp_directory_path() / "host_window_snapshot.png";
+    EXPECT_EQ(Run({"--wait", "800", "--snapshot", snapshot}), 0) << err.str();
+    probe->Stop();
+    EXPECT_EQ(width, 400) << "the window shows the control's 400 x 400 picture";
+    ASSERT_FALSE(shown.empty());
+    // The picture is drawn: the background's blues and the model's other colours, not one flat colour.
+    std::size_t bluish = 0, other = 0;
+    for (std::uint32_t p : shown) {
+        const unsigned r = (p >> 16) & 0xFF, b = p & 0xFF;
+        (b > r + 40 ? bluish : other)++;
+    }
+    EXPECT_GT(bluish, shown.size() / 2);
+    EXPECT_GT(other, 500u);
+    EXPECT_TRUE(std::filesystem::exists(snapshot));
+    EXPECT_EQ(HostArea(), nullptr) << "the window is gone with the run";
+}
+
+TEST_F(HostWindow, ARightClickOpensTheObjectMenuWhoseHideHidesTheAtom) {
+    int tick = 0;
+    bool menuSeen = false;
+    const std::string shot = std::filesystem::temp_directory_path() / "host_window_menu.png";
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    user->onTick = [&] {
+        ui::DrawingArea* area = HostArea();
+        if (!area) return;
+        ++tick;
+        const ui::Point centre = area->ClientToScreen({200, 200});
+        switch (tick) {
+        case 2:
+            sim.MouseMove(centre.x, centre.y);
+            break;
+        case 3:
+            sim.MouseClick(wxMOUSE_BTN_RIGHT);
+            break;
+        case 5: { // the menu is open: below and right of the click the screen no longer shows the picture
+            const compat::com::MemoryImage screen = Screen();
+            std::string error;
+            host::WritePng(shot, screen, error);
+            const std::uint32_t at = screen.pixels[static_cast<std::size_t>(centre.y + 12) * screen.width + centre.x + 30];
+            menuSeen = (at & 0xFFFFFF) != 0x0080FF;
+            sim.Char(WXK_DOWN); // "Visibility"
+            break;
+        }
+        case 6: sim.Char(WXK_RIGHT); break; // its submenu: "Inherit Settings"
+        case 7: sim.Char(WXK_DOWN); break;  // "Show Atom"
+        case 8: sim.Char(WXK_DOWN); break;  // "Hide Atom"
+        case 9: sim.Char(WXK_RETURN); break;
+        default: break;
+        }
+    };
+    user->Start(300);
+    EXPECT_EQ(Run({"Atoms.Item(0).Selected=true", "Atoms.Item(0).Display.Visible", "--wait", "4500",
+                   "Atoms.Item(0).Display.Visible", "Atoms.Item(1).Display.Visible"}),
+              0)
+        << err.str();
+    user->Stop();
+    EXPECT_TRUE(menuSeen) << "see " << shot;
+    const std::string printed = out.str();
+    EXPECT_NE(printed.find("Atoms.Item(0).Display.Visible = 2\nAtoms.Item(0).Display.Visible = 0"), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("Atoms.Item(1).Display.Visible = 2"), std::string::npos) << "only the selected atom";
+}
+
+TEST_F(HostWindow, F11TakesTheViewFullScreenAndBack) {
+    int tick = 0;
+    int fullWidth = 0, afterWidth = 0;
+    bool pageHidden = false, screenGone = false;
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    ui::Widget* page = nullptr;
+    user->onTick = [&] {
+        ++tick;
+        ui::Widget* screen = nullptr;
+        for (ui::Widget* top : ui::Tk().TopLevels())
+            if (top->GetText().rfind(u"veranthhost", 0) == 0) {
+                if (top->GetRect().Width() >= 1280)
+                    screen = top;
+                else
+                    page = top;
+            }
+        ui::DrawingArea* area = HostArea();
+        if (!area) return;
+        const ui::Point centre = area->ClientToScreen({200, 200});
+        switch (tick) {
+        case 2: sim.MouseMove(centre.x, centre.y); break;
+        case 3: sim.MouseClick(); break; // the keyboard goes to the window
+        case 4: sim.Char(WXK_F11); break;
+        case 7:
+            if (auto* full = screen ? dynamic_cast<ui::DrawingArea*>(screen->FindChild(1)) : nullptr)
+                fullWidth = full->PictureWidth();
+            pageHidden = page && !page->IsShown();
+            sim.Char(WXK_F11);
+            break;
+        case 10:
+            screenGone = !screen;
+            if (page) afterWidth = HostArea()->PictureWidth();
+            break;
+        default: break;
+        }
+    };
+    user->Start(250);
+    EXPECT_EQ(Run({"--wait", "3200", "Fullscreen"}), 0) << err.str();
+    user->Stop();
+    EXPECT_EQ(fullWidth, 1280) << "the view's picture over the whole screen";
+    EXPECT_TRUE(pageHidden);
+    EXPECT_TRUE(screenGone) << "F11 again leaves";
+    EXPECT_EQ(afterWidth, 400);
+    EXPECT_NE(out.str().find("Fullscreen = false"), std::string::npos) << out.str();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A GLib or GTK critical ends the run as a failure.
+    ::setenv("G_DEBUG", "fatal-criticals", 1);
+    return RunWindowTests(argc, argv);
+}
