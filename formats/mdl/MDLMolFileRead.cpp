@@ -165,8 +165,10 @@ void MDLAtom::ReadV2000(TextLineReader& reader, std::int32_t number, MDLConnTab&
     m_number = number;
     const std::string& line = reader.ReadLine();
     if (line.size() < 20) reader.Fail(kNotMolfile);
+    // A letter among the coordinates (an ASCII letter, as the C locale's isalpha has it) is no atom line;
+    // tested inline, as this runs for every character of every atom line.
     for (std::size_t i = 0; i < line.size() && i < 30; ++i)
-        if (std::isalpha(static_cast<unsigned char>(line[i]))) reader.Fail(kNotMolfile);
+        if (static_cast<unsigned char>((static_cast<unsigned char>(line[i]) | 0x20) - 'a') < 26) reader.Fail(kNotMolfile);
     m_x = ParseFixedReal(line, 0, 10);
     m_y = ParseFixedReal(line, 10, 10);
     m_z = ParseFixedReal(line, 20, 10);
