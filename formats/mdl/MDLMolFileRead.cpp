@@ -270,8 +270,12 @@ void MDLBond::ReadV2000(TextLineReader& reader, std::int32_t number, MDLConnTab&
              "Unrecognized bond reacting center status (" + Decimal(m_rxnCenter) + ") -- converted to unmarked");
         m_rxnCenter = 0;
     }
-    table.AtomByNumber(m_atom1).m_bondRefs.push_back(number);
-    table.AtomByNumber(m_atom2).m_bondRefs.push_back(number);
+    // Room for four bonds at an atom's first, so that the list is not regrown bond by bond.
+    for (const std::int32_t end : {m_atom1, m_atom2}) {
+        std::vector<std::int32_t>& refs = table.AtomByNumber(end).m_bondRefs;
+        if (refs.capacity() == 0) refs.reserve(4);
+        refs.push_back(number);
+    }
 }
 
 void MDLConnTab::ReadAtomListLine(TextLineReader& reader) {
