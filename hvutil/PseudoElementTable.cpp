@@ -69,10 +69,15 @@ const std::string& hvPseudoElementTable::GetName(std::uint32_t number) const {
 }
 
 std::int32_t hvPseudoElementTable::GetNumber(std::string_view symbol) const {
+    // Every atom of a read molecule comes through here: entries of another length or first byte are passed
+    // over before the whole texts are compared.
+    auto same = [&](const std::string& entry) {
+        return entry.size() == symbol.size() && (symbol.empty() || entry[0] == symbol[0]) && entry == symbol;
+    };
     for (std::uint32_t i = 0; i < kCount; ++i)
-        if (m_symbols[i] == symbol) return static_cast<std::int32_t>(kFirst + i);
+        if (same(m_symbols[i])) return static_cast<std::int32_t>(kFirst + i);
     for (std::uint32_t i = 0; i < kResidueCount; ++i)
-        if (m_residues[i] == symbol) return static_cast<std::int32_t>(kReservedFirst + i);
+        if (same(m_residues[i])) return static_cast<std::int32_t>(kReservedFirst + i);
     return hv::gPeriodicTable->GetAtomicNumber(symbol);
 }
 

@@ -165,8 +165,10 @@ void MDLAtom::ReadV2000(TextLineReader& reader, std::int32_t number, MDLConnTab&
     m_number = number;
     const std::string& line = reader.ReadLine();
     if (line.size() < 20) reader.Fail(kNotMolfile);
+    // A letter among the coordinates (an ASCII letter, as the C locale's isalpha has it) is no atom line;
+    // tested inline, as this runs for every character of every atom line.
     for (std::size_t i = 0; i < line.size() && i < 30; ++i)
-        if (std::isalpha(static_cast<unsigned char>(line[i]))) reader.Fail(kNotMolfile);
+        if (static_cast<unsigned char>((static_cast<unsigned char>(line[i]) | 0x20) - 'a') < 26) reader.Fail(kNotMolfile);
     m_x = ParseFixedReal(line, 0, 10);
     m_y = ParseFixedReal(line, 10, 10);
     m_z = ParseFixedReal(line, 20, 10);
@@ -268,8 +270,12 @@ void MDLBond::ReadV2000(TextLineReader& reader, std::int32_t number, MDLConnTab&
              "Unrecognized bond reacting center status (" + Decimal(m_rxnCenter) + ") -- converted to unmarked");
         m_rxnCenter = 0;
     }
-    table.AtomByNumber(m_atom1).m_bondRefs.push_back(number);
-    table.AtomByNumber(m_atom2).m_bondRefs.push_back(number);
+    // Room for four bonds at an atom's first, so that the list is not regrown bond by bond.
+    for (const std::int32_t end : {m_atom1, m_atom2}) {
+        std::vector<std::int32_t>& refs = table.AtomByNumber(end).m_bondRefs;
+        if (refs.capacity() == 0) refs.reserve(4);
+        refs.push_back(number);
+    }
 }
 
 void MDLConnTab::ReadAtomListLine(TextLineReader& reader) {
