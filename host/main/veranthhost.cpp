@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "host/Host.h"
-#include "compat/ui/desktop/Desktop.h"
 #include "host/main/HelpText.h"
+#if VERANTH_DESKTOP_WINDOWS
+#include "compat/ui/desktop/Desktop.h"
+#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
     options.pagePath = args[i];
     options.steps.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
     if (!options.window) return host::RunPage(options, std::cout, std::cerr);
+#if VERANTH_DESKTOP_WINDOWS
     if (!compat::ui::desktop::Start(argc, argv)) {
         std::cerr << "veranthhost: --window: no display can be opened (is DISPLAY set?)\n";
         return 1;
@@ -40,4 +43,8 @@ int main(int argc, char** argv) {
     const int status = host::RunPage(options, std::cout, std::cerr);
     compat::ui::desktop::Stop();
     return status;
+#else
+    std::cerr << "veranthhost: --window: this build has no desktop windows\n";
+    return 1;
+#endif
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/host/HostFixture.h"
+#include "tests/support/Budget.h"
 #include "tests/support/FileBytes.h"
 
 namespace {
@@ -133,6 +134,9 @@ TEST_F(ExportHost, TheEnhancedMetafileOpensAsTheModel) {
 
 TEST_F(ExportHost, AMovieHasEveryFrameAtItsRate) {
     // The movie filter's defaults: 5 frames a second, 20 degrees a second, 30 seconds: 151 frames at 48 dpi.
+    // Writing reads no outside input, and 151 software-rendered frames under the address sanitizer take
+    // over a minute: the main build checks the movie.
+    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the movie is checked in the main build";
     ASSERT_EQ(RunPath(Page(), {"--save", dir_ + "/turn.avi", "video/x-msvideo"}), 0) << err.str();
     const std::string bytes = ReadFileBytes(dir_ + "/turn.avi");
     ASSERT_GT(bytes.size(), 12u);
