@@ -2,7 +2,7 @@
 # Builds everything and runs every benchmark program in turn: bench.sh [name...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERANTH_BENCH=ON
 if [ $# -gt 0 ]; then
   for name in "$@"; do "$root/build/bench/bench_$name"; done
 else

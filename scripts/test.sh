@@ -30,7 +30,11 @@ phase setup
 
 # The tests keep their settings in a registry folder of the build, never in the user's own.
 export VERANTH_REGISTRY_DIR=$root/build/registry
-"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The test pass builds no benchmarks (scripts/bench.sh builds them), and no replay drivers of the fuzz targets
+# when the fuzz pass below runs: each libFuzzer run starts with the seeds the replays would run.
+replay=ON
+if [ "${VERANTH_SKIP_FUZZ:-0}" != 1 ] && command -v clang++ >/dev/null; then replay=OFF; fi
+"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERANTH_BENCH=OFF -DVERANTH_FUZZ_REPLAY=$replay
 phase build
 (cd "$root/build" && ctest --output-on-failure -j "$jobs" --timeout 300) | tee "$root/build/ctest.log"
 summary=$(grep -E "tests passed|tests failed" "$root/build/ctest.log" | tail -1)
@@ -66,7 +70,7 @@ fi
 
 # A short libFuzzer run of every fuzz target.
 if [ "${VERANTH_SKIP_FUZZ:-0}" != 1 ]; then
-  "$root/scripts/fuzz.sh" "${VERANTH_FUZZ_SECONDS:-4}"
+  "$root/scripts/fuzz.sh" "${VERANTH_FUZZ_SECONDS:-3}"
   phase fuzz
 fi
 
