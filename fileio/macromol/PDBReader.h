@@ -71,6 +71,7 @@ private:
     ExMacroMol& target;
     ExChain* chain = nullptr;
     ExGroup* residue = nullptr;
+    char solventChain = ' '; // the chain identifier of the record that made the current solvent residue
     ExMacroMol* model;
     std::vector<std::unique_ptr<ModelTables>> tables; // the target first, then models in order
 };
