@@ -299,7 +299,15 @@ bool PDBReader::ReadAtom(const std::string& line, bool hetero) {
     auto* atom = new ExAtom();
     atom->number = serial;
     atom->name = atomName;
-    atom->core->m_type = DeduceElement(atomName, elementField, hetero, residueName);
+    // The element depends on these fields alone, and a protein repeats few combinations of them.
+    std::string key = atomName;
+    key += elementField.empty() ? "  " : elementField;
+    key += hetero ? 'H' : 'A';
+    key += residueName;
+    auto known = elementOfFields.find(key);
+    if (known == elementOfFields.end())
+        known = elementOfFields.emplace(std::move(key), DeduceElement(atomName, elementField, hetero, residueName)).first;
+    atom->core->m_type = known->second;
     atom->core->m_label = atomName;
     atom->core->m_xyz.Set(x, y, z);
     group->AddChild(atom);

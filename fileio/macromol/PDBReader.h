@@ -128,4 +128,6 @@ private:
     std::vector<PDBHelixRecord> helices;
     std::vector<PDBModresRecord> modifiedResidues;
     std::vector<ExGroup*> alternateGroups;
+    // DeduceElement's answers by atom name, element field, hetero flag and residue name.
+    std::unordered_map<std::string, int> elementOfFields;
 };
