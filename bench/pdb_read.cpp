@@ -9,7 +9,7 @@
 //                               over an empty PDB file: its start-up and plug-in loading taken out).
 // The goals: the tree within 1.5 times gemmi's read, the model within 3 times. The sides alternate, ours
 // first in even rounds and the peers first in odd ones; the best round of each is reported, and each side
-// prints the atoms it read.
+// prints the atoms it read. With the argument "ours" only our side runs, once (for profiling).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -58,7 +58,9 @@ std::string LargeEntry() {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // "ours": our side once, without peers (for profiling).
+    const bool oursOnly = argc > 1 && std::string(argv[1]) == "ours";
     const std::string path = LargeEntry();
     if (path.empty()) {
         std::printf("pdb_read: rdkit-data is not installed\n");
@@ -111,6 +113,12 @@ int main() {
         const double startUp = bench::TimeCommand(obabel(empty.string()));
         if (whole > 0 && startUp > 0) best(babel, whole - startUp);
     };
+    if (oursOnly) {
+        ours();
+        std::printf("ours: tree %.3f s, document %.3f s, model %.3f s; atoms: tree %zu, model %zu\n", tree, document,
+                    model, treeAtoms, modelAtoms);
+        return 0;
+    }
     for (int round = 0; round < kRounds; ++round) {
         if (round % 2 == 0) {
             ours();
