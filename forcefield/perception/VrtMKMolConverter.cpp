@@ -1,5 +1,6 @@
 #include "forcefield/perception/VrtMKMolConverter.h"
 
+#include <algorithm>
 #include <string>
 
 #include "chemcore/objects/mkAtom.h"
@@ -39,6 +40,7 @@ int VrtMKMolConverter::Convert() {
     if (!connectionTable) return 0;
 
     const int atomCount = connectionTable->GetNumAtoms();
+    atomNumbers.reserve(static_cast<std::size_t>(std::max(atomCount, 0)));
     for (int i = 0; i < atomCount; ++i) {
         VrtAtom* atom = connectionTable->GetAtom(i);
         const std::string& symbol = atom->GetSymbol();
@@ -53,6 +55,7 @@ int VrtMKMolConverter::Convert() {
     }
 
     const int bondCount = connectionTable->GetNumBonds();
+    bondNumbers.reserve(static_cast<std::size_t>(std::max(bondCount, 0)));
     for (int i = 0; i < bondCount; ++i) {
         VrtBond* bond = connectionTable->GetBond(i);
         const auto first = atomNumbers.find(bond->GetAtom1());
