@@ -81,14 +81,15 @@ PDBReadState::PDBReadState(PDBReader& owner, ExMacroMol& into) : reader(owner), 
 }
 
 PDBReadState::ModelTables* PDBReadState::TablesOf(const ExGroup* of) {
-    for (auto& t : tables)
-        if (t->model == of) return t.get();
-    return nullptr;
+    return const_cast<ModelTables*>(static_cast<const PDBReadState*>(this)->TablesOf(of));
 }
 
+// Atoms and residue bonding ask for one model many times in a row: the last answer is tried first, so that a
+// file of many models does not pay a search through them per atom.
 const PDBReadState::ModelTables* PDBReadState::TablesOf(const ExGroup* of) const {
+    if (lastTables && lastTables->model == of) return lastTables;
     for (const auto& t : tables)
-        if (t->model == of) return t.get();
+        if (t->model == of) return lastTables = t.get();
     return nullptr;
 }
 

@@ -74,6 +74,7 @@ private:
     char solventChain = ' '; // the chain identifier of the record that made the current solvent residue
     ExMacroMol* model;
     std::vector<std::unique_ptr<ModelTables>> tables; // the target first, then models in order
+    mutable const ModelTables* lastTables = nullptr;
 };
 
 class PDBReader : public ExReader {
