@@ -41,11 +41,15 @@ int VrtMKMolConverter::Convert() {
 
     const int atomCount = connectionTable->GetNumAtoms();
     atomNumbers.reserve(static_cast<std::size_t>(std::max(atomCount, 0)));
+    // A table names few elements: each symbol is looked up once.
+    std::unordered_map<std::string, int> elementOf;
     for (int i = 0; i < atomCount; ++i) {
         VrtAtom* atom = connectionTable->GetAtom(i);
         const std::string& symbol = atom->GetSymbol();
         if (symbol == "Lp") continue;
-        const int k = molecule.AppendAtom(mkNewAtom(CoreElementOfTableSymbol(symbol), 0.0, 0.0, 0.0));
+        auto element = elementOf.find(symbol);
+        if (element == elementOf.end()) element = elementOf.emplace(symbol, CoreElementOfTableSymbol(symbol)).first;
+        const int k = molecule.AppendAtom(mkNewAtom(element->second, 0.0, 0.0, 0.0));
         atomNumbers.emplace(atom, k);
         ctAtoms.push_back(atom);
         mkAtom& core = *molecule.GetAtom(k);
