@@ -9,8 +9,11 @@
 //                               over an empty PDB file: its start-up and plug-in loading taken out).
 // The goals: the tree within 1.5 times gemmi's read, the model within 3 times. The sides alternate, ours
 // first in even rounds and the peers first in odd ones; the best round of each is reported, and each side
-// prints the atoms it read.
+// prints the atoms it read. With the argument "ours" only our side runs, once (for profiling); a number after
+// it sets how many models the file holds.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,9 +36,9 @@ namespace {
 constexpr int kRounds = 4;
 constexpr int kModels = 8;
 
-std::string LargeEntry() {
+std::string LargeEntry(int models) {
     const char* source = "/usr/share/RDKit/Contrib/CalcLigRMSD/data/6c83.pdb";
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "veranth_bench_6c83x8.pdb";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("veranth_bench_6c83x" + std::to_string(models) + ".pdb");
     std::ifstream in(source);
     if (!in) return {};
     std::string header, atoms, line;
@@ -47,7 +50,7 @@ std::string LargeEntry() {
     }
     std::ofstream out(path);
     out << header;
-    for (int m = 1; m <= kModels; ++m) {
+    for (int m = 1; m <= models; ++m) {
         char model[16];
         std::snprintf(model, sizeof model, "MODEL     %4d", m);
         out << model << "\n" << atoms << "ENDMDL\n";
@@ -58,8 +61,12 @@ std::string LargeEntry() {
 
 } // namespace
 
-int main() {
-    const std::string path = LargeEntry();
+int main(int argc, char** argv) {
+    // "ours [models]": our side once, without peers (for profiling and for growth: 80 or 800 models are 10
+    // and 100 times the usual file).
+    const bool oursOnly = argc > 1 && std::string(argv[1]) == "ours";
+    const int models = oursOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : kModels;
+    const std::string path = LargeEntry(models);
     if (path.empty()) {
         std::printf("pdb_read: rdkit-data is not installed\n");
         return 0;
@@ -111,6 +118,12 @@ int main() {
         const double startUp = bench::TimeCommand(obabel(empty.string()));
         if (whole > 0 && startUp > 0) best(babel, whole - startUp);
     };
+    if (oursOnly) {
+        ours();
+        std::printf("ours: tree %.3f s, document %.3f s, model %.3f s; atoms: tree %zu, model %zu\n", tree, document,
+                    model, treeAtoms, modelAtoms);
+        return 0;
+    }
     for (int round = 0; round < kRounds; ++round) {
         if (round % 2 == 0) {
             ours();

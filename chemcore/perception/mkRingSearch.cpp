@@ -160,14 +160,16 @@ void mkRingSearch::BuildChains() {
     m_chainsAtAtom.clear();
     m_reducedAdjacency.clear();
     const bool haveChains = !m_chainAtoms.IsEmpty();
+    auto reduced = [&](int e) -> mkSet& {
+        return m_reducedAdjacency.try_emplace(e, mkSet::Windowed(m_atomCount)).first->second;
+    };
     if (haveChains) {
-        m_reducedAdjacency.assign(static_cast<std::size_t>(m_atomCount), mkSet(m_atomCount));
         mkSet closed(m_atomCount);
         if (m_atomCount > 0) closed.SetRange(0, m_atomCount - 1);
         closed.RemoveAll(m_chainAtoms);
         for (int e = m_branchAtoms.Next(-1); e >= 0; e = m_branchAtoms.Next(e)) {
             mkSet near = m_alf->GetNeighborAtomSet(e).Intersection(m_liveAtoms);
-            mkSet& own = m_reducedAdjacency[static_cast<std::size_t>(e)];
+            mkSet& own = reduced(e);
             own.UniteWith(near.Intersection(m_branchAtoms));
             mkSet todo = near.Difference(own);
             todo.RemoveAll(closed);
@@ -179,8 +181,8 @@ void mkRingSearch::BuildChains() {
                 m_chainEnds[chain] = {lo, hi};
                 m_chainsAtAtom[lo].push_back(chain);
                 if (hi != -1) {
-                    m_reducedAdjacency[static_cast<std::size_t>(lo)].SetMember(hi);
-                    m_reducedAdjacency[static_cast<std::size_t>(hi)].SetMember(lo);
+                    reduced(lo).SetMember(hi);
+                    reduced(hi).SetMember(lo);
                     m_chainsAtAtom[hi].push_back(chain);
                 }
                 closed.UniteWith(chain);
@@ -190,7 +192,7 @@ void mkRingSearch::BuildChains() {
     }
     // Without chains the molecule's own neighbour sets serve as the table.
     auto neighboursOf = [&](int e) -> const mkSet& {
-        return haveChains ? m_reducedAdjacency[static_cast<std::size_t>(e)] : m_alf->GetNeighborAtomSet(e);
+        return haveChains ? reduced(e) : m_alf->GetNeighborAtomSet(e);
     };
     m_startAtoms = m_branchAtoms;
     for (int e = m_startAtoms.Next(-1); e >= 0; e = m_startAtoms.Next(e)) {

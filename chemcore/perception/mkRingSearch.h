@@ -141,6 +141,7 @@ private:
     mkSet m_ringAtomUnion;
     mkSet m_ringBondUnion;
     mkSet m_extraRings;
-    // Per atom the branch atoms it reaches directly or through one chain (built when chains exist).
-    std::vector<mkSet> m_reducedAdjacency;
+    // Per branch atom the branch atoms it reaches directly or through one chain (built when chains exist).
+    // Keyed by atom, so that a small ring system of a large molecule costs its own size.
+    std::unordered_map<int, mkSet> m_reducedAdjacency;
 };

@@ -47,30 +47,34 @@ ExMacroMol* ExReader::Read(ExMacroMol* into) {
 bool ExReader::ReadLine(std::string& out) {
     ++lineNumber;
     out.clear();
-    std::streambuf* buffer = stream.rdbuf();
-    if (!buffer || !stream.good()) return stream.eof() && !stream.bad();
-    // Reads up to the line end, consuming it; a line of more than maxLine characters fails with its first
-    // characters in `out`.
-    for (;;) {
-        const int c = buffer->sbumpc();
-        if (c == std::char_traits<char>::eof()) {
-            stream.setstate(std::ios::eofbit);
-            break;
+    if (!stream.rdbuf() || !stream.good()) return stream.eof() && !stream.bad();
+    // The stream scans its own buffer up to the line end, which it consumes; room for one character past
+    // the limit shows an overlong line (a CR before the LF may take that place).
+    const std::size_t room = maxLine + 2;
+    if (lineBuffer.size() < room) lineBuffer.resize(room);
+    stream.getline(lineBuffer.data(), static_cast<std::streamsize>(room), lineEnd);
+    std::size_t length = static_cast<std::size_t>(stream.gcount());
+    if (stream.bad()) return false;
+    bool full = false;
+    if (stream.fail()) {
+        if (!stream.eof()) {
+            full = true; // the buffer filled before a line end came
+        } else {
+            stream.clear(std::ios::eofbit); // the end of the data, nothing read: an empty last line
         }
-        if (static_cast<char>(c) == lineEnd) break;
-        if (out.size() == maxLine) {
-            // A CR LF line end right after a full line still ends it.
-            if (lineEnd == '\n' && c == '\r' && buffer->sgetc() == '\n') {
-                buffer->sbumpc();
-                break;
-            }
-            buffer->sungetc();
-            stream.setstate(std::ios::failbit);
-            return false;
-        }
-        out.push_back(static_cast<char>(c));
+    } else if (!stream.eof()) {
+        --length; // the line end, counted but not stored
     }
-    if (lineEnd == '\n' && !out.empty() && out.back() == '\r') out.pop_back();
+    if (lineEnd == '\n' && length > 0 && lineBuffer[length - 1] == '\r') {
+        if (!full) --length;
+    }
+    if (full || length > maxLine) {
+        // Its first characters stay in `out`.
+        out.assign(lineBuffer.data(), std::min(length, maxLine));
+        stream.setstate(std::ios::failbit);
+        return false;
+    }
+    out.assign(lineBuffer.data(), length);
     return true;
 }
 

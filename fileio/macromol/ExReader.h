@@ -60,6 +60,7 @@ protected:
     ExMacroMol* target = nullptr;
     char lineEnd = '\n';
     std::size_t maxLine = kMaxLine;
+    std::vector<char> lineBuffer;
 };
 
 // The key of an unordered pair of indices: the smaller, widened with its sign, times 2^32 plus the larger.

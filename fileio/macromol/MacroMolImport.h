@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "fileio/macromol/ExMacroMol.h"
@@ -57,7 +58,7 @@ private:
 
     std::uint32_t idCounter = 0;
     std::unique_ptr<VrxDocument> document;
-    std::map<const ExAtom*, std::uint32_t> atomIds;
+    std::unordered_map<const ExAtom*, std::uint32_t> atomIds;
     bool knownResidue = false;
     bool secondaryStructure = false;
     bool macromolecule = false;

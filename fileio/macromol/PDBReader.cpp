@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "fileio/macromol/Hybrid36.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
 
@@ -30,6 +31,17 @@ int IntField(const std::string& line, std::size_t first, std::size_t last) {
     }
     if (negative) value = -value;
     return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, value)));
+}
+
+// A serial or residue number: an integer field, or base 36 when the field starts with a letter (numbers past
+// the field's decimal range, as large structures are written).
+int NumberField(const std::string& line, std::size_t first, std::size_t last) {
+    const char c = line[first - 1];
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+        const auto value = Hybrid36Decode(std::string_view(line).substr(first - 1, last - first + 1));
+        return value ? static_cast<int>(*value) : 0;
+    }
+    return IntField(line, first, last);
 }
 
 // Leading blanks, then a real number with optional sign, fraction and exponent; 0 when none (or not finite).
@@ -69,14 +81,15 @@ PDBReadState::PDBReadState(PDBReader& owner, ExMacroMol& into) : reader(owner), 
 }
 
 PDBReadState::ModelTables* PDBReadState::TablesOf(const ExGroup* of) {
-    for (auto& t : tables)
-        if (t->model == of) return t.get();
-    return nullptr;
+    return const_cast<ModelTables*>(static_cast<const PDBReadState*>(this)->TablesOf(of));
 }
 
+// Atoms and residue bonding ask for one model many times in a row: the last answer is tried first, so that a
+// file of many models does not pay a search through them per atom.
 const PDBReadState::ModelTables* PDBReadState::TablesOf(const ExGroup* of) const {
+    if (lastTables && lastTables->model == of) return lastTables;
     for (const auto& t : tables)
-        if (t->model == of) return t.get();
+        if (t->model == of) return lastTables = t.get();
     return nullptr;
 }
 
@@ -93,13 +106,16 @@ void PDBReadState::StartModel(int modelNumber) {
 ExGroup* PDBReadState::GetResidue(char chainId, int resNumber, char insertion, const std::string& name,
                                   bool hetero) {
     if (name == "HOH" || name == "SO4") {
+        // Solvent stays outside the chains, each molecule a group of its own that keeps its residue number
+        // and insertion code (one shared group would lose them, and a save would write every water as one
+        // residue).
         chain = nullptr;
-        residue = nullptr;
         if (!model) StartModel(0);
-        for (ExObject* child : model->Children())
-            if (child->GetKind() == kExGroup && static_cast<ExGroup*>(child)->name == name)
-                return residue = static_cast<ExGroup*>(child);
-        return residue = model->Add(std::make_unique<ExGroup>(name, -1, ' '));
+        if (residue && residue->parent == model && residue->name == name && residue->number == resNumber &&
+            residue->insertionCode == insertion && solventChain == chainId)
+            return residue;
+        solventChain = chainId;
+        return residue = model->Add(std::make_unique<ExGroup>(name, resNumber, insertion));
     }
     if (!model) StartModel(0);
     if (!chain || chain->Identifier() != chainId) {
@@ -254,12 +270,12 @@ void PDBReader::ResolveUnknownElements(ExGroup& group) {
 // --- records ---
 
 bool PDBReader::ReadAtom(const std::string& line, bool hetero) {
-    const int serial = IntField(line, 7, 11);
+    const int serial = NumberField(line, 7, 11);
     const std::string atomName = Columns(line, 13, 16);
     const char altLoc = Column(line, 17);
     const std::string residueName = Columns(line, 18, 20);
     const char chainId = Column(line, 22);
-    const int residueNumber = IntField(line, 23, 26);
+    const int residueNumber = NumberField(line, 23, 26);
     const char insertion = Column(line, 27);
     const double x = RealField(line, 31, 38), y = RealField(line, 39, 46), z = RealField(line, 47, 54);
     std::string elementField;
@@ -284,7 +300,15 @@ bool PDBReader::ReadAtom(const std::string& line, bool hetero) {
     auto* atom = new ExAtom();
     atom->number = serial;
     atom->name = atomName;
-    atom->core->m_type = DeduceElement(atomName, elementField, hetero, residueName);
+    // The element depends on these fields alone, and a protein repeats few combinations of them.
+    std::string key = atomName;
+    key += elementField.empty() ? "  " : elementField;
+    key += hetero ? 'H' : 'A';
+    key += residueName;
+    auto known = elementOfFields.find(key);
+    if (known == elementOfFields.end())
+        known = elementOfFields.emplace(std::move(key), DeduceElement(atomName, elementField, hetero, residueName)).first;
+    atom->core->m_type = known->second;
     atom->core->m_label = atomName;
     atom->core->m_xyz.Set(x, y, z);
     group->AddChild(atom);
@@ -293,9 +317,9 @@ bool PDBReader::ReadAtom(const std::string& line, bool hetero) {
 }
 
 void PDBReader::ReadConect(const std::string& line) {
-    const int first = IntField(line, 7, 11);
+    const int first = NumberField(line, 7, 11);
     for (std::size_t column = 12; column <= 52; column += 5) {
-        const int partner = IntField(line, column, column + 4);
+        const int partner = NumberField(line, column, column + 4);
         if (partner == 0) break;
         if (state->MakeConectBonds(first, partner)) continue;
         AddMessage("Cannot create bond between: " + hv::IntToString(first) + "-" + hv::IntToString(partner));
@@ -313,7 +337,7 @@ void PDBReader::ReadModres(const std::string& line) {
     PDBModresRecord record;
     record.name = Columns(line, 13, 15);
     record.chain = Column(line, 17);
-    record.number = IntField(line, 19, 22);
+    record.number = NumberField(line, 19, 22);
     record.insertion = Column(line, 23);
     record.standardName = Columns(line, 25, 27);
     if (record.number != 0 && record.name != "   " && record.standardName != "   ")
@@ -330,11 +354,11 @@ struct SegmentEndColumns {
 void ReadSegmentEnds(const std::string& line, SegmentEndColumns start, SegmentEndColumns end, PDBSegmentRecord& r) {
     r.startName = Columns(line, start.name, start.name + 2);
     r.startChain = Column(line, start.chain);
-    r.startNumber = IntField(line, start.numberFirst, start.numberLast);
+    r.startNumber = NumberField(line, start.numberFirst, start.numberLast);
     r.startInsertion = Column(line, start.insertion);
     r.endName = Columns(line, end.name, end.name + 2);
     r.endChain = Column(line, end.chain);
-    r.endNumber = IntField(line, end.numberFirst, end.numberLast);
+    r.endNumber = NumberField(line, end.numberFirst, end.numberLast);
     r.endInsertion = Column(line, end.insertion);
 }
 

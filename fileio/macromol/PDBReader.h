@@ -71,8 +71,10 @@ private:
     ExMacroMol& target;
     ExChain* chain = nullptr;
     ExGroup* residue = nullptr;
+    char solventChain = ' '; // the chain identifier of the record that made the current solvent residue
     ExMacroMol* model;
     std::vector<std::unique_ptr<ModelTables>> tables; // the target first, then models in order
+    mutable const ModelTables* lastTables = nullptr;
 };
 
 class PDBReader : public ExReader {
@@ -127,4 +129,6 @@ private:
     std::vector<PDBHelixRecord> helices;
     std::vector<PDBModresRecord> modifiedResidues;
     std::vector<ExGroup*> alternateGroups;
+    // DeduceElement's answers by atom name, element field, hetero flag and residue name.
+    std::unordered_map<std::string, int> elementOfFields;
 };

@@ -1,5 +1,6 @@
 #include "fileio/macromol/PDBWriter.h"
 
+#include "fileio/macromol/Hybrid36.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
 #include "model/groups/ResidueTemplate.h"
@@ -30,6 +31,18 @@ std::string Upper(std::string s) {
 }
 
 } // namespace
+
+std::string PDBWriter::NumberText(long long value, int width, const char* what) {
+    if (auto text = Hybrid36Encode(value, width)) return *text;
+    if (errorText.empty())
+        errorText = std::string("the ") + what + " " + std::to_string(value) + " does not fit the " +
+                    std::to_string(width) + " columns of a PDB record";
+    return std::to_string(value);
+}
+
+std::string PDBWriter::ResidueNumberText(const ExGroup& group) {
+    return group.number == -1 ? std::string(4, ' ') : NumberText(group.number, 4, "residue number");
+}
 
 void PDBWriter::Line(const std::string& text) { WriteRecordLine(stream, text); }
 
@@ -114,13 +127,13 @@ void PDBWriter::WriteSegment(const Segment& s) {
     if (s.start->ssCode == 'H') {
         const int n = ++helixCounter;
         Line("HELIX  " + Right(n, 3) + " " + Right(n, 3) + " " + Right(s.start->name, 3) + " " + chain + " " +
-             Right(s.start->number, 4) + startIns + " " + Right(s.end->name, 3) + " " + chain + " " +
-             Right(s.end->number, 4) + endIns + std::string(34, ' ') + Right("1", 5));
+             NumberText(s.start->number, 4, "residue number") + startIns + " " + Right(s.end->name, 3) + " " + chain + " " +
+             NumberText(s.end->number, 4, "residue number") + endIns + std::string(34, ' ') + Right("1", 5));
     } else {
         const int n = ++strandCounter;
         Line("SHEET  " + Right(n, 3) + "   " + chain + " 1 " + Right(s.start->name, 3) + " " + chain +
-             Right(s.start->number, 4) + startIns + " " + Right(s.end->name, 3) + " " + chain +
-             Right(s.end->number, 4) + endIns + " 0");
+             NumberText(s.start->number, 4, "residue number") + startIns + " " + Right(s.end->name, 3) + " " + chain +
+             NumberText(s.end->number, 4, "residue number") + endIns + " 0");
     }
 }
 
@@ -162,7 +175,9 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
     const bool standard = FindResidueTemplate(group.name) != nullptr;
     const std::string record = standard ? "ATOM  " : "HETATM";
     const std::string residueName = Right(group.name.substr(0, 3), 3);
-    const std::string residueNumber = group.number == -1 ? std::string() : hv::IntToString(group.number);
+    // Serial numbers past 99,999 and residue numbers past 9,999 go on in base 36 so that they keep their
+    // columns.
+    const std::string residueNumber = ResidueNumberText(group);
     std::vector<ExGroup*> alternates;
     hv::gPeriodicTable->EnsureLoaded();
     std::string line;
@@ -176,14 +191,14 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
             const Point3D& p = atom->XYZ();
             line.clear();
             line += record;
-            line += Right(atom->number, 5);
+            line += NumberText(atom->number, 5, "atom serial number");
             line += ' ';
             line += Right(AtomNameField(atom->name), 4);
             line += altLoc;
             line += residueName;
             line += ' ';
             line += chain;
-            line += Right(residueNumber, 4);
+            line += residueNumber;
             line += insertion == 0 ? ' ' : insertion; // the insertion code keeps 52 and 52A apart
             line += "   ";
             for (const double v : {p.x, p.y, p.z}) {
@@ -191,7 +206,7 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
                 // A longer number would shift the rest of the record, and the file would read back wrong.
                 if (text.size() > 8 && errorText.empty())
                     errorText = "the atom \"" + hv::Trim(atom->name) + "\" of residue " + group.name +
-                                (residueNumber.empty() ? "" : " " + residueNumber) +
+                                (group.number == -1 ? "" : " " + hv::Trim(residueNumber)) +
                                 (chain == ' ' ? "" : " of chain " + std::string(1, chain)) + " lies at " + text +
                                 ", which the 8 columns of a PDB coordinate cannot hold (-999.999 to 9999.999)";
                 line += Right(text, 8);
@@ -229,8 +244,8 @@ void PDBWriter::CollectConect(ExGroup& group) {
 
 void PDBWriter::WriteConect() {
     for (const auto& [serial, partners] : conect) {
-        std::string line = "CONECT" + Right(serial, 5);
-        for (int p : partners) line += Right(p, 5);
+        std::string line = "CONECT" + NumberText(serial, 5, "atom serial number");
+        for (int p : partners) line += NumberText(p, 5, "atom serial number");
         Line(line);
     }
 }

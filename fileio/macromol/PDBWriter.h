@@ -16,8 +16,8 @@ class PDBWriter {
 public:
     explicit PDBWriter(std::ostream& output) : stream(output) {}
 
-    // Writes the whole file; false, with the reason in GetErrorText, when a coordinate does not fit its
-    // columns or the stream failed on the way (what was written is then not a sound file).
+    // Writes the whole file; false, with the reason in GetErrorText, when a coordinate or a number does not
+    // fit its columns or the stream failed on the way (what was written is then not a sound file).
     bool Write(ExMacroMol& molecule);
     const std::string& GetErrorText() const { return errorText; }
 
@@ -29,6 +29,10 @@ private:
     };
 
     void Line(const std::string& text);
+    // A number in its field of `width` columns; a number no field of that width holds sets the error text.
+    std::string NumberText(long long value, int width, const char* what);
+    // Columns 23-26 of an atom record (blank for the number -1).
+    std::string ResidueNumberText(const ExGroup& group);
     void WriteSeqres(ExGroup& group);
     void WriteSecondaryStructure(ExGroup& model);
     void WriteSegment(const Segment& segment);

@@ -1,5 +1,6 @@
 #include "forcefield/perception/VrtMKMolConverter.h"
 
+#include <algorithm>
 #include <string>
 
 #include "chemcore/objects/mkAtom.h"
@@ -39,11 +40,16 @@ int VrtMKMolConverter::Convert() {
     if (!connectionTable) return 0;
 
     const int atomCount = connectionTable->GetNumAtoms();
+    atomNumbers.reserve(static_cast<std::size_t>(std::max(atomCount, 0)));
+    // A table names few elements: each symbol is looked up once.
+    std::unordered_map<std::string, int> elementOf;
     for (int i = 0; i < atomCount; ++i) {
         VrtAtom* atom = connectionTable->GetAtom(i);
         const std::string& symbol = atom->GetSymbol();
         if (symbol == "Lp") continue;
-        const int k = molecule.AppendAtom(mkNewAtom(CoreElementOfTableSymbol(symbol), 0.0, 0.0, 0.0));
+        auto element = elementOf.find(symbol);
+        if (element == elementOf.end()) element = elementOf.emplace(symbol, CoreElementOfTableSymbol(symbol)).first;
+        const int k = molecule.AppendAtom(mkNewAtom(element->second, 0.0, 0.0, 0.0));
         atomNumbers.emplace(atom, k);
         ctAtoms.push_back(atom);
         mkAtom& core = *molecule.GetAtom(k);
@@ -53,6 +59,7 @@ int VrtMKMolConverter::Convert() {
     }
 
     const int bondCount = connectionTable->GetNumBonds();
+    bondNumbers.reserve(static_cast<std::size_t>(std::max(bondCount, 0)));
     for (int i = 0; i < bondCount; ++i) {
         VrtBond* bond = connectionTable->GetBond(i);
         const auto first = atomNumbers.find(bond->GetAtom1());

@@ -3,8 +3,8 @@
 // The molecule holds elements, coordinates, charges, deuterium masses and bond orders only.
 #pragma once
 
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "chemcore/objects/mkMolecule.h"
@@ -38,9 +38,9 @@ public:
 private:
     VrtConnectionTable* connectionTable;
     mkMolecule molecule;
-    std::map<VrtAtom*, int> atomNumbers;
+    std::unordered_map<VrtAtom*, int> atomNumbers;
     std::vector<VrtAtom*> ctAtoms;
-    std::map<VrtBond*, int> bondNumbers;
+    std::unordered_map<VrtBond*, int> bondNumbers;
     std::vector<VrtBond*> ctBonds;
 };
 

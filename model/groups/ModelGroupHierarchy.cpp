@@ -434,9 +434,21 @@ std::int32_t ModelGroupHierarchy::FindConnectedComponents(std::vector<std::int32
                                                           bool followEveryBond) {
     const std::vector<Atom*>& atoms = ModelAtoms(m_model);
     components.assign(atoms.size(), -1);
-    std::vector<Atom*> sorted(atoms.begin(), atoms.end());
-    sorted.erase(std::remove(sorted.begin(), sorted.end(), nullptr), sorted.end());
-    std::sort(sorted.begin(), sorted.end(), AtomSerialLess);
+    // Ordered as AtomSerialLess orders them, on keys read once per atom rather than twice per comparison.
+    struct Keyed {
+        std::int32_t serial, index;
+        Atom* atom;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(atoms.size());
+    for (Atom* atom : atoms)
+        if (atom) keyed.push_back({atom->GetSerialNumber(), atom->GetIndex(), atom});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.serial != b.serial ? a.serial < b.serial : a.index < b.index;
+    });
+    std::vector<Atom*> sorted;
+    sorted.reserve(keyed.size());
+    for (const Keyed& k : keyed) sorted.push_back(k.atom);
 
     auto slotOf = [&](const Atom* atom) -> std::int64_t {
         const std::int64_t index = atom->GetIndex();

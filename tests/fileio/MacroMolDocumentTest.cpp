@@ -76,10 +76,10 @@ TEST(MacroMolImportTest, DocumentShape) {
     std::string outline;
     Outline(*model, 0, outline);
     EXPECT_EQ(outline, "fragment Ligands []\n"
-                       "  group SO4 []\n"
+                       "  group SO4 [91 ]\n"
                        "    1 atoms\n"
                        "fragment Solvent []\n"
-                       "  group HOH []\n"
+                       "  group HOH [90 ]\n"
                        "    1 atoms\n"
                        "group Backbone []\n"
                        "group Main []\n"

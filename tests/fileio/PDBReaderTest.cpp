@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "fileio/macromol/Hybrid36.h"
 #include "fileio/macromol/PDBReader.h"
 #include "fileio/macromol/PDBWriter.h"
 #include "hvutil/PeriodicTable.h"
@@ -91,13 +92,13 @@ std::string OurTable(const ExMacroMol& tree) {
             std::string name = a->name, resName = residue->name;
             std::replace(name.begin(), name.end(), ' ', '_');
             std::replace(resName.begin(), resName.end(), ' ', '_');
-            std::string chain = "-", number = "-";
+            std::string chain = "-";
             if (resName != "HOH" && resName != "SO4") {
                 const ExChain* c = residue->GetChain();
                 chain = std::string(1, c && c->Identifier() != ' ' ? c->Identifier() : '_');
-                number = std::to_string(residue->number) +
-                         std::string(1, residue->insertionCode == ' ' ? '_' : residue->insertionCode);
             }
+            const std::string number = std::to_string(residue->number) +
+                                       std::string(1, residue->insertionCode == ' ' ? '_' : residue->insertionCode);
             out << "atom " << mi << " " << a->number << " " << name << " " << alt << " " << resName << " " << chain
                 << " " << number << " " << a->Element() << "\n";
         }
@@ -287,7 +288,7 @@ TEST(PDBReaderTest, GroupingAndBondingRules) {
         if (c->GetKind() == kExGroup) water = static_cast<ExGroup*>(c);
     ASSERT_TRUE(water);
     EXPECT_EQ(water->name, "HOH");
-    EXPECT_EQ(water->number, -1);
+    EXPECT_EQ(water->number, 90); // a water keeps its residue number outside the chain
     // Glycine: O=C, C-CA, CA-N; one peptide link in the chain.
     std::vector<const ExBond*> bonds;
     CollectBonds(*static_cast<ExGroup*>(chain->Children()[0]), bonds);
@@ -487,6 +488,100 @@ TEST(PDBWriterTest, CoordinatesOutsideTheColumnsAreRefused) {
             << writer.GetErrorText();
         EXPECT_NE(writer.GetErrorText().find("8 columns"), std::string::npos);
     }
+}
+
+// Serial numbers past 99,999 and residue numbers past 9,999 go on in base 36 (upper-case digits, then lower
+// case) so that they keep their columns; what lies past both ranges refuses the save.
+TEST(PDBWriterTest, NumbersPastTheirColumnsGoOnInBase36) {
+    struct Case {
+        long long value;
+        int width;
+        const char* text; // nullptr: no field of that width holds it
+    } cases[] = {{99999, 5, "99999"},      {100000, 5, "A0000"},    {100001, 5, "A0001"},
+                 {43770015, 5, "ZZZZZ"},   {43770016, 5, "a0000"},  {87440031, 5, "zzzzz"},
+                 {87440032, 5, nullptr},   {7, 5, "    7"},         {9999, 4, "9999"},
+                 {10000, 4, "A000"},       {2436111, 4, "zzzz"},    {2436112, 4, nullptr},
+                 {-999, 4, "-999"},        {-1000, 4, nullptr}};
+    for (const Case& c : cases) {
+        const auto text = Hybrid36Encode(c.value, c.width);
+        ASSERT_EQ(text.has_value(), c.text != nullptr) << c.value;
+        if (!text) continue;
+        EXPECT_EQ(*text, c.text) << c.value;
+        if (c.value >= (c.width == 5 ? 100000 : 10000)) EXPECT_EQ(Hybrid36Decode(*text), c.value) << *text;
+    }
+    for (const char* bad : {"A00a0", "a00A0", "A-000", "9A000"}) EXPECT_FALSE(Hybrid36Decode(bad)) << bad;
+
+    ExMacroMol tree;
+    ExGroup* g = tree.Add(std::make_unique<ExGroup>("LIG", 2436112, ' '));
+    g->Add(std::make_unique<ExAtom>())->core->m_type = 6;
+    std::ostringstream out;
+    PDBWriter writer(out);
+    EXPECT_FALSE(writer.Write(tree));
+    EXPECT_NE(writer.GetErrorText().find("residue number 2436112 does not fit the 4 columns"), std::string::npos)
+        << writer.GetErrorText();
+}
+
+// 102,002 atoms: a chain of 12,000 residues, 18,000 waters numbered from 20,001 and a bonded ligand at the end.
+// Written and read back, by us and by gemmi, every atom keeps its residue, number and (for us) serial and
+// bonds.
+TEST(PDBWriterTest, ALargeStructureKeepsItsNumbers) {
+    ExMacroMol tree;
+    ExChain* chain = tree.Add(std::make_unique<ExChain>('A'));
+    auto atom = [](ExGroup* g, const char* name, int z, int i) {
+        auto* a = g->Add(std::make_unique<ExAtom>());
+        a->name = name;
+        a->core->m_type = z;
+        a->core->m_xyz.Set(i % 100 * 4.0, i / 100 % 100 * 4.0, i / 10000 * 4.0);
+        return a;
+    };
+    int place = 0;
+    for (int r = 1; r <= 12000; ++r, ++place) {
+        ExGroup* res = chain->Add(std::make_unique<ExGroup>("GLY", r, ' '));
+        for (const char* name : {" N  ", " CA ", " C  ", " O  "}) atom(res, name, name[1] == 'C' ? 6 : name[1] == 'N' ? 7 : 8, place);
+    }
+    for (int w = 0; w < 18000; ++w, ++place) {
+        ExGroup* water = tree.Add(std::make_unique<ExGroup>("HOH", 20001 + w, ' '));
+        atom(water, " O  ", 8, place);
+        atom(water, " H1 ", 1, place);
+        atom(water, " H2 ", 1, place);
+    }
+    ExGroup* ligand = tree.Add(std::make_unique<ExGroup>("LIG", 50000, ' '));
+    ExAtom* c1 = atom(ligand, " C1 ", 6, place);
+    ExAtom* c2 = atom(ligand, " C2 ", 6, place);
+    c2->core->m_xyz.x += 1.5;
+    ligand->AddChild(new ExBond(c1, c2, 1));
+    std::ostringstream out;
+    PDBWriter writer(out);
+    ASSERT_TRUE(writer.Write(tree)) << writer.GetErrorText();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("\nATOM  39997  N   GLY AA000 "), std::string::npos) << "residue 10,000";
+    EXPECT_NE(text.find("\nHETATMA0000  O   HOH  AL3A "), std::string::npos) << "serial 100,000, water 37,334";
+    EXPECT_NE(text.find("\nCONECTA01JLA01JM\n"), std::string::npos) << "the ligand's atoms 102,001 and 102,002";
+
+    const std::string table = OurTable(tree);
+    ReadResult again = ReadText(text);
+    ASSERT_TRUE(again.tree) << again.error;
+    ExpectSameLines(table, OurTable(*again.tree), "read back");
+    std::vector<const ExBond*> bonds;
+    CollectBonds(*again.tree, bonds);
+    EXPECT_EQ(std::count_if(bonds.begin(), bonds.end(), [](auto* b) { return b->first->number == 102001; }), 1);
+
+    // gemmi: one line per residue, "<name> <number> <atoms>", in file order.
+    const std::string written = ::testing::TempDir() + "/pdb_large.pdb";
+    std::ofstream(written) << text;
+    const std::string script = ::testing::TempDir() + "/pdb_large.py";
+    std::ofstream(script) << "import sys, gemmi\nst = gemmi.read_structure(sys.argv[1])\n"
+                             "for ch in st[0]:\n    for r in ch:\n        print(r.name, r.seqid.num, len(r))\n";
+    if (std::system(("/usr/bin/python3 " + script + " " + written + " > " + written + ".txt 2>&1").c_str()) != 0) {
+        std::printf("gemmi unavailable: %s\n", Slurp(written + ".txt").substr(0, 300).c_str());
+        return;
+    }
+    std::string expected;
+    for (const ExObject* r : chain->Children())
+        if (r->GetKind() == kExGroup) expected += "GLY " + std::to_string(static_cast<const ExGroup*>(r)->number) + " 4\n";
+    for (int w = 0; w < 18000; ++w) expected += "HOH " + std::to_string(20001 + w) + " 3\n";
+    expected += "LIG 50000 2\n";
+    ExpectSameLines(expected, Slurp(written + ".txt"), "gemmi");
 }
 
 // PDB -> tree -> PDB -> tree keeps atoms, coordinates, residues, insertion codes, chains and hetero bonds;

@@ -7,8 +7,8 @@ macromolecule reader's tests compare with (tests/fileio/PDBReaderTest.cpp):
 
 one atom line per atom in file order. Names are written with '_' for blanks (four columns), residue names
 right-justified in their three columns as the file has them (" ZN" as "_ZN"). The reader
-keeps every water and sulfate of a model in one group outside the chains, so for those residues chain and
-number are written as '-'. The alternate-location class is '0' for a blank location and for the first
+keeps every water and sulfate molecule of a model as a group of its own outside the chains, so for those
+residues the chain is written as '-' and the number as usual. The alternate-location class is '0' for a blank location and for the first
 location met in the residue (that location joins the residue), else the location character. The insertion
 code follows the number ('52A', or '52_' for a blank code).
 
@@ -38,11 +38,8 @@ def table(path):
                         first_alt = alt
                     cls = "0" if alt == " " or alt == first_alt else alt
                     name = res.name
-                    if name in SOLVENT:
-                        chain_id, num = "-", "-"
-                    else:
-                        chain_id = chain.name if chain.name else "_"
-                        num = "%d%s" % (res.seqid.num, res.seqid.icode if res.seqid.icode != " " else "_")
+                    chain_id = "-" if name in SOLVENT else (chain.name if chain.name else "_")
+                    num = "%d%s" % (res.seqid.num, res.seqid.icode if res.seqid.icode != " " else "_")
                     atoms.append((atom.serial, "atom %d %d %s %s %s %s %s %d" % (
                         mi, atom.serial, raw_name(atom, path),
                         cls, name.rjust(3).replace(" ", "_"), chain_id, num, atom.element.atomic_number)))
