@@ -2,7 +2,12 @@
 //   SD set      the NCI SMILES file of rdkit-data written once by RDKit as an SD file with hydrogens and 3D
 //               coordinates (ETKDGv3, into the temporary folder); ours opens it with the SD filter into one
 //               model (a group per record); RDKit reads it with SDMolSupplier (sanitised, hydrogens kept);
-//               Open Babel reads it (obabel -isdf ... -onul).
+//               Open Babel reads it (obabel -isdf ... -onul: the molfile into its molecule, with the stereo
+//               perceived from the coordinates; rings and aromaticity wait until asked for), and reads it
+//               asked for each molecule's aromatic bonds (--append abonds: rings and aromaticity perceived
+//               as ours and RDKit's reading do). Ours: the molfile into a core molecule, rings, aromaticity
+//               and valences perceived, atoms typed, the atoms and bonds made in the model, fragments and
+//               a group per record with its data items; no 3D step on any side.
 //   SMILES set  the same SMILES, each opened by the SMILES filter into a fresh model, which makes it 3D with
 //               hydrogens (the 2D-to-3D conversion the control does); RDKit reads each, adds hydrogens and
 //               embeds it (ETKDGv3); Open Babel runs obabel -ismi ... -h --gen3d -onul.
@@ -12,7 +17,8 @@
 // processor). The sides take turns in a rotating order round by round, and each prints what it did:
 // molecules read, atoms, failures. The first argument, when given, is the number of molecules (default: the
 // whole file); a second, "sd" or "smiles", runs that set alone; a third, "ours", runs our side alone (for
-// profiling).
+// profiling). VERANTH_BENCH_ROUNDS gives more rounds, for steadier figures on a loaded machine.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -48,7 +54,7 @@
 namespace {
 
 const char* kSmiles = "/usr/share/RDKit/Data/NCI/first_5K.smi";
-constexpr int kRounds = 2;
+constexpr int kRounds = 2; // VERANTH_BENCH_ROUNDS sets another count (1 to 20)
 
 struct Tally {
     double processor = -1; // seconds of processor time of the pass; -1: not measured
@@ -248,9 +254,9 @@ struct Best {
 
 bool oursOnly = false; // the peers' turns left out
 
-// Rounds in which the three sides take turns in a rotating order; each keeps its best times. A side's pass
+// Rounds in which the sides take turns in a rotating order; each keeps its best times. A side's pass
 // returns its wall seconds (negative when it could not run) and leaves its processor seconds in its tally.
-void ThreeSides(int rounds, const std::vector<std::function<double()>>& sides, const std::vector<const Tally*>& tallies,
+void TakeTurns(int rounds, const std::vector<std::function<double()>>& sides, const std::vector<const Tally*>& tallies,
                 Best& best) {
     best.wall.assign(sides.size(), -1);
     best.processor.assign(sides.size(), -1);
@@ -268,10 +274,13 @@ void ThreeSides(int rounds, const std::vector<std::function<double()>>& sides, c
         }
 }
 
+// A fourth side, when given, is Open Babel asked for perception as well.
 void Report(const char* label, const Best& best) {
     auto line = [&](const char* kind, const std::vector<double>& b) {
         std::printf("%-12s %-9s ours %8.3f s   RDKit %8.3f s   Open Babel %8.3f s", label, kind, b[0], b[1], b[2]);
+        if (b.size() > 3) std::printf("   Open Babel perceiving %8.3f s", b[3]);
         if (b[0] > 0 && b[1] > 0 && b[2] > 0) std::printf("   ratio to RDKit %.2f, to Open Babel %.2f", b[0] / b[1], b[0] / b[2]);
+        if (b.size() > 3 && b[0] > 0 && b[3] > 0) std::printf(", to Open Babel perceiving %.2f", b[0] / b[3]);
         std::printf("\n");
     };
     line("wall", best.wall);
@@ -291,6 +300,8 @@ int main(int argc, char** argv) {
     if (argc > 1) count = std::max(1, std::atoi(argv[1]));
     const std::string only = argc > 2 ? argv[2] : "";
     oursOnly = argc > 3 && std::string(argv[3]) == "ours";
+    int rounds = kRounds;
+    if (const char* text = std::getenv("VERANTH_BENCH_ROUNDS")) rounds = std::clamp(std::atoi(text), 1, 20);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line) && static_cast<int>(lines.size()) < count;)
         if (!line.empty()) lines.push_back(line.substr(0, line.find_first_of(" \t")));
@@ -321,23 +332,25 @@ int main(int argc, char** argv) {
     CqvParamters::Initialize(VERANTH_DATA_FOLDER, false, CreateVrtParameters);
     compat::ui::Headless().Reset();
     std::printf("%d SMILES of %s; SD file %s of %lld records; %d rounds, sides taking turns\n", count, kSmiles,
-                sd.c_str(), static_cast<long long>(records), kRounds);
+                sd.c_str(), static_cast<long long>(records), rounds);
 
-    Tally ours, rdkit, babel;
+    Tally ours, rdkit, babel, babelPerceiving;
     Best best;
     if (only != "smiles") {
-        ThreeSides(kRounds,
+        TakeTurns(rounds,
                    {[&] { return OurSdPass(sdBytes, records, ours); }, [&] { return RDKitSdPass(sd, rdkit); },
-                    [&] { return BabelPass("-isdf '" + sd + "'", babel); }},
-                   {&ours, &rdkit, &babel}, best);
+                    [&] { return BabelPass("-isdf '" + sd + "'", babel); },
+                    [&] { return BabelPass("-isdf '" + sd + "' --append abonds", babelPerceiving); }},
+                   {&ours, &rdkit, &babel, &babelPerceiving}, best);
         Report("SD set", best);
         Print("ours (SD filter into one model)", ours);
         Print("RDKit SDMolSupplier", rdkit);
         Print("Open Babel -isdf", babel);
+        Print("Open Babel -isdf --append abonds", babelPerceiving);
     }
     if (only == "sd") return 0;
 
-    ThreeSides(kRounds,
+    TakeTurns(rounds,
                {[&] { return OurSmilesPass(lines, ours); }, [&] { return RDKitSmilesPass(subset, rdkit); },
                 [&] { return BabelPass("-ismi '" + subset + "' -h --gen3d", babel); }},
                {&ours, &rdkit, &babel}, best);

@@ -48,7 +48,7 @@ bool IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double t
 void Vrt2DStructureConverter::CheckConversion() {
     CXmlDoc document;
     CXmlNode* root = document.CreateRoot("conversionResults");
-    root->SetAttribute("conversionTime", std::to_string(timer.GetElapsed()));
+    root->SetAttribute("conversionTime", std::to_string(timer.m_flags != 0 ? timer.GetElapsed() : 0u));
 
     // Missing atom types.
     for (const vrtAtom* atom : atoms)

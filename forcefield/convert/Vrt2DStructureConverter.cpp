@@ -58,10 +58,11 @@ Vrt2DStructureConverter::BlockBond::BlockBond(mkBond* core, vrtAtom* inside, vrt
     : vrtBond(nullptr, outside, core), insideAtom(inside), otherBlock(outsideBlock) {}
 
 Vrt2DStructureConverter::Vrt2DStructureConverter(CqvTblAtomType* table, ConvertOptions options)
-    : timer(hvTimer::kTickCount | hvTimer::kProcessTime),
-      atomTypeTable(table ? table : gBuildingAtomTypeTable) {
+    : timer(0), atomTypeTable(table ? table : gBuildingAtomTypeTable) {
     SetOptions(std::move(options));
-    timer.Start();
+    // The stopwatch serves only the quality check; reading the processor clock is a system call, too dear
+    // for every molecule of a file read in bulk.
+    if (GetProcessSwitches().checkConversionQuality) timer = hvTimer(hvTimer::kTickCount | hvTimer::kProcessTime);
 }
 
 Vrt2DStructureConverter::~Vrt2DStructureConverter() { Clear(); }
@@ -150,6 +151,18 @@ int Vrt2DStructureConverter::GetMolBondIndex(VrtBond* bond) {
 }
 
 void Vrt2DStructureConverter::LinkBondsToAtoms() {
+    // Each atom's list takes its bonds in one allocation rather than regrowing bond by bond (atoms found by
+    // their place in the list; one elsewhere simply grows).
+    std::vector<std::uint32_t> degree(atoms.size(), 0);
+    auto place = [&](const vrtAtom* atom) -> std::uint32_t* {
+        const auto at = static_cast<std::size_t>(atom->index);
+        return atom->index >= 0 && at < atoms.size() && atoms[at] == atom ? &degree[at] : nullptr;
+    };
+    for (const vrtBond* bond : bonds)
+        for (const vrtAtom* end : {bond->atom1, bond->atom2})
+            if (std::uint32_t* count = place(end)) ++*count;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        if (degree[i] > 0) atoms[i]->bonds.reserve(atoms[i]->bonds.size() + degree[i]);
     for (vrtBond* bond : bonds) {
         bond->atom1->AddBond(bond);
         bond->atom2->AddBond(bond);
@@ -388,7 +401,7 @@ bool Vrt2DStructureConverter::Convert(bool addHydrogens, bool keepInputGeometry)
     if (setupFailed_) return false;
     const bool checking = GetProcessSwitches().checkConversionQuality;
     try {
-        if (checking) timer.Start();
+        if (checking) timer = hvTimer(hvTimer::kTickCount | hvTimer::kProcessTime);
         if (keepInputGeometry) {
             referencePositions.assign(atoms.size(), Point3D(0.0, 0.0, 0.0));
             for (std::size_t i = 0; i < atoms.size(); ++i) referencePositions[i] = atoms[i]->GetXYZ();

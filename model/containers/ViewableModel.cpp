@@ -677,6 +677,16 @@ void ViewableModel::AddAtom(Atom* atom) {
     m_stateFlags |= kSurfacesDirtyFlag;
     if (IsRecordingUndo()) RecordUndo(std::make_unique<UndoAddRemoveAtom>(this, atom, true));
     SimpleModel::AddAtom(atom);
+    // A copy, as an observer may leave the list while it is told; a short list is copied on the stack, since
+    // this runs for every atom a reader adds.
+    constexpr std::size_t kFew = 4;
+    if (m_observers.size() <= kFew) {
+        ModelObjectCallback* observers[kFew];
+        const std::size_t count = m_observers.size();
+        std::copy(m_observers.begin(), m_observers.end(), observers);
+        for (std::size_t i = 0; i < count; ++i) observers[i]->OnObjectAdded(atom);
+        return;
+    }
     const std::vector<ModelObjectCallback*> observers = m_observers;
     for (ModelObjectCallback* observer : observers)
         observer->OnObjectAdded(atom);

@@ -21,10 +21,16 @@ public:
     ~BuildParentHelper() override;
     virtual void AssignParents();
 
-    const std::vector<Atom*>& GetSeenAtoms() const { return m_seen; }
+    // The atoms added since construction, each once, in the order in which they were first added.
+    const std::vector<Atom*>& GetSeenAtoms() const;
 
 private:
+    // Drops repeated additions (keeping each atom's first) and sorts the lookup copy; a reader adds many
+    // atoms, so no tree node is made per atom.
+    void Settle() const;
+
     ViewableModel* m_model;
-    std::vector<Atom*> m_seen;
-    std::set<Atom*> m_seenSet;
+    mutable std::vector<Atom*> m_seen;
+    mutable std::vector<Atom*> m_sorted; // m_seen in address order, for lookups
+    mutable bool m_settled = true;
 };

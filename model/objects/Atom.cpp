@@ -1,5 +1,6 @@
 #include "model/objects/Atom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -140,10 +141,20 @@ void Atom::Detach() {
 
 void Atom::RefileBondParents() {
     if (!m_bondParentsPending) return;
-    // A copy: re-filing may touch the groups, never this list, but stay safe against it.
-    std::vector<Bond*> bonds(m_bonds.begin(), m_bonds.end());
-    for (Bond* bond : bonds)
-        if (bond) bond->AssignParent();
+    // A copy: re-filing may touch the groups, never this list, but stay safe against it. The copy of an
+    // inline list stays on the stack.
+    constexpr int kListedInline = 12; // the bond list's inline capacity
+    const int count = m_bonds.Size();
+    if (count <= kListedInline) {
+        Bond* bonds[kListedInline];
+        std::copy(m_bonds.begin(), m_bonds.end(), bonds);
+        for (int i = 0; i < count; ++i)
+            if (bonds[i]) bonds[i]->AssignParent();
+    } else {
+        const std::vector<Bond*> bonds(m_bonds.begin(), m_bonds.end());
+        for (Bond* bond : bonds)
+            if (bond) bond->AssignParent();
+    }
     m_bondParentsPending = 0;
 }
 

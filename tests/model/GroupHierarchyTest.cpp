@@ -266,6 +266,21 @@ TEST(GroupHierarchyTest, BuildParentHelperJoinsTheOneNeighbouringGroup) {
     }
 }
 
+TEST(GroupHierarchyTest, BuildParentHelperSeesAnAtomAddedTwiceOnceAtItsFirstPlace) {
+    GroupTestModel m;
+    BuildParentHelper helper(&m.model);
+    const std::vector<Atom*> made = m.Chain({"O", "C", "N"});
+    // An atom told again (taken out and added back) keeps its first place; the neighbour test of the
+    // assignment still knows every atom seen.
+    helper.OnObjectAdded(made[0]);
+    helper.OnObjectAdded(made[1]);
+    EXPECT_EQ(helper.GetSeenAtoms(), made);
+    ModelFragment* fragment = m.Tree().CreateFragment("", "", false);
+    for (Atom* atom : made) fragment->AddChild(atom);
+    helper.AssignParents();
+    for (Atom* atom : made) EXPECT_EQ(atom->GetParent(), fragment);
+}
+
 TEST(GroupHierarchyTest, DeepTreesDoNotExhaustTheStack) {
     GroupTestModel m;
     ModelGroupHierarchy& tree = m.Tree();
