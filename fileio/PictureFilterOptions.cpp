@@ -96,9 +96,13 @@ void ExchangeText(FilterOptionExchange& exchange, int id, std::u16string& value)
     list->text = value;
 }
 
-void LoadInt(RegistryTool& store, std::u16string_view name, std::int32_t& value) {
+// A stored number within the range its panel accepts; any other (a damaged or hostile setting, such as a
+// million frames) leaves the member as it was.
+void LoadInt(RegistryTool& store, std::u16string_view name, std::int32_t& value, std::int32_t low, std::int32_t high) {
     std::uint32_t raw = 0;
-    if (store.QueryDWord(name, raw)) value = static_cast<std::int32_t>(raw);
+    if (!store.QueryDWord(name, raw)) return;
+    const auto v = static_cast<std::int32_t>(raw);
+    if (v >= low && v <= high) value = v;
 }
 
 void LoadText(RegistryTool& store, std::u16string_view name, std::u16string& value) {
@@ -146,13 +150,13 @@ char16_t AnimationAxis(std::u16string_view animation) {
 
 void ImageFilter::SerializeOptions(RegistryTool& store, bool load) {
     if (load) {
-        LoadInt(store, u"DPI", dpi);
-        LoadInt(store, u"JPEG Quality", jpegQuality);
-        if (supportsTransparency) LoadInt(store, u"Transparent", transparent);
-        LoadInt(store, u"NumFrames", frameCount);
+        LoadInt(store, u"DPI", dpi, 72, 1200);
+        LoadInt(store, u"JPEG Quality", jpegQuality, 1, 100);
+        if (supportsTransparency) LoadInt(store, u"Transparent", transparent, 0, 1);
+        LoadInt(store, u"NumFrames", frameCount, 1, 180);
         LoadText(store, u"Animation", animation);
-        LoadInt(store, u"FixedScale", fixedScale);
-        LoadInt(store, u"UseFixedScale", useFixedScale);
+        LoadInt(store, u"FixedScale", fixedScale, 1, 1000);
+        LoadInt(store, u"UseFixedScale", useFixedScale, 0, 1);
         return;
     }
     store.WriteInt(u"DPI", dpi);
@@ -219,9 +223,9 @@ std::int32_t ImageFilter::OnOptionCommand(compat::ui::Dialog& dialog, int comman
 
 void AVIFilter::SerializeOptions(RegistryTool& store, bool load) {
     if (load) {
-        LoadInt(store, u"Smoothness", smoothness);
-        LoadInt(store, u"Speed", speed);
-        LoadInt(store, u"Length", length);
+        LoadInt(store, u"Smoothness", smoothness, 1, 20);
+        LoadInt(store, u"Speed", speed, 1, 60);
+        LoadInt(store, u"Length", length, 1, 1800);
         LoadText(store, u"Axis", axisText);
         return;
     }

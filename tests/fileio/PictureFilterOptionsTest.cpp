@@ -64,6 +64,10 @@ TEST_F(PictureFilterOptions, SettingsLoadAtConstructionAndTheMovieKeepsItsOwn) {
         store.WriteInt(u"DPI", 300);
         store.WriteInt(u"Length", 7);
         store.WriteString(u"Axis", u"Z");
+        store.WriteInt(u"Speed", 100000);
+        ASSERT_TRUE(store.OpenSection(u"FileDialog\\PNG", false));
+        store.WriteInt(u"NumFrames", 1000000);
+        store.WriteInt(u"DPI", -5);
     }
     ImageFilter gif(46, 0, 50, true, 0);
     EXPECT_EQ(gif.dpi, 144);
@@ -77,6 +81,10 @@ TEST_F(PictureFilterOptions, SettingsLoadAtConstructionAndTheMovieKeepsItsOwn) {
     EXPECT_EQ(movie.length, 7);
     EXPECT_EQ(movie.axisText, u"Z");
     EXPECT_EQ(movie.dpi, 96) << "the movie stores only its four values";
+    EXPECT_EQ(movie.speed, 20) << "a value outside the panel's range is not taken";
+    ImageFilter png(50, 0, 57, true, 0);
+    EXPECT_EQ(png.frameCount, 20);
+    EXPECT_EQ(png.dpi, 96);
     EXPECT_EQ(gif.GetOptionsDialogId(true), 0);
     EXPECT_EQ(gif.GetOptionsDialogId(false), 753);
     EXPECT_EQ(movie.GetOptionsDialogId(true), 0);
