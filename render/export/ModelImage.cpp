@@ -477,8 +477,11 @@ ErrCode WriteViewPicture(HVWDocument& document, const PictureRequest& request) {
     if (request.fixedScale > 0) view->SetZoom(request.fixedScale, true);
     bool saved = false;
     {
-        ModelImage image(view, request.fixedScale > 0 ? 0 : request.dpi, false, request.transparent, request.transparent,
-                         false, request.frames, request.axis);
+        // Only a metafile keeps the translucent surfaces as a layer of their own; a bitmap saves the first
+        // frame alone, which must then hold them.
+        const bool layered = request.transparent && type == kPictureMetafile;
+        ModelImage image(view, request.fixedScale > 0 ? 0 : request.dpi, false, request.transparent, layered, false,
+                         request.frames, request.axis);
         if (!request.embedded.empty()) image.SetEmbeddedData(request.embedded);
         saved = image.SaveToFileOfType(request.path, type, request.jpegQuality, request.colourSpace);
     }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "compat/imaging/Image.h"
 #include "compat/registry/Registry.h"
 #include "platform/RegistryTool.h"
 #include "tests/host/HostFixture.h"
@@ -284,8 +285,9 @@ TEST_F(ExportHost, PictureSettingsAnimateAndScaleThePicture) {
     EXPECT_NEAR(2 * (width("small.jpg") - 10), width("scale30.bmp") - 10, 6);
 }
 
-// A translucent solvent surface reaches the EPS: its triangles, written in their lit colours, come after
-// the model's primitives that lie behind them, and ghostscript draws the file.
+// A translucent solvent surface reaches the EPS: its triangles are written in their lit colours (PostScript
+// carries no alpha, so they cover what lies behind them), and ghostscript draws the file. The PNG of the
+// same view holds the surface too.
 TEST_F(ExportHost, TranslucentSurfacesReachTheEPS) {
     const auto primitives = [](const std::string& eps) {
         std::size_t n = 0;
@@ -294,10 +296,18 @@ TEST_F(ExportHost, TranslucentSurfacesReachTheEPS) {
         return n;
     };
     ASSERT_EQ(RunPath(Page(), {"--save", dir_ + "/plain.eps", "application/postscript"}), 0) << err.str();
-    ASSERT_EQ(RunPath(Page(), {"Surfaces.Item(0).Visible=true", "Surfaces.Item(0).DisplayMode=5", "--save",
-                               dir_ + "/surface.eps", "application/postscript"}),
+    ASSERT_EQ(RunPath(Page(), {"Surfaces.Item(0).Visible=true", "Surfaces.Item(0).DisplayMode=3", "--save",
+                               dir_ + "/surface.eps", "application/postscript", "--save", dir_ + "/surface.png",
+                               "image/png"}),
               0)
         << err.str();
+    // The PNG holds the surface too (a layered capture would have saved the model alone): its picture is
+    // wider than the molecule's.
+    compat::imaging::Image plainPng, surfacePng;
+    ASSERT_EQ(RunPath(Page(), {"--save", dir_ + "/plain.png", "image/png"}), 0) << err.str();
+    ASSERT_TRUE(plainPng.Load(dir_ + "/plain.png", compat::imaging::kFormatPng));
+    ASSERT_TRUE(surfacePng.Load(dir_ + "/surface.png", compat::imaging::kFormatPng));
+    EXPECT_GT(surfacePng.GetWidth(), plainPng.GetWidth() + 20);
     const std::size_t plain = primitives(ReadFileBytes(dir_ + "/plain.eps"));
     const std::size_t surface = primitives(ReadFileBytes(dir_ + "/surface.eps"));
     EXPECT_GT(plain, 100u);
