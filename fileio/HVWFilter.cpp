@@ -30,6 +30,7 @@ constexpr int kNameList = 527;
 constexpr int kExtensionList = 528;
 constexpr int kMimeList = 534;
 constexpr int kTiffPicture = 49;
+constexpr int kMoviePicture = 51;
 
 EPSExportHook gEPSHook = nullptr;
 QD3DMFExportHook gQD3DMFHook = nullptr;
@@ -326,7 +327,13 @@ ImageFilter::ImageFilter(int nameIndex, std::uint32_t macType, int extensionInde
     dpi = nameIndex == kTiffPicture ? 300 : preferences.savePictureDpi;
     jpegQuality = preferences.savePictureQuality;
     transparent = transparency && preferences.savePictureTransparent ? 1 : 0;
-    SetNameId(nameIndex);
+    if (nameIndex == kMoviePicture) {
+        // The movie filter keeps other options: it loads them itself once it is made.
+        std::u16string text;
+        if (TryLoadIndexedString(text, kNameList, nameIndex) == 0 && !text.empty()) SetName(text, false);
+    } else {
+        SetNameId(nameIndex);
+    }
     AddMacType(macType);
     AddExtensionId(extensionIndex);
     if (mimeIndex) AddMimeTypeId(mimeIndex);
@@ -340,6 +347,15 @@ PictureRequest ImageFilter::MakeRequest(HVWDocument&, std::u16string path, std::
     request.jpegQuality = jpegQuality;
     request.transparent = transparent != 0;
     request.colourSpace = colourSpace;
+    // A rotating animation when the animation text names an axis; a fixed scale takes the screen's resolution.
+    if (const char16_t axis = AnimationAxis(animation)) {
+        request.axis = axis;
+        request.frames = frameCount;
+    }
+    if (useFixedScale) {
+        request.fixedScale = fixedScale;
+        request.dpi = 0;
+    }
     return request;
 }
 
@@ -369,10 +385,16 @@ ErrCode ImageFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecor
     });
 }
 
-AVIFilter::AVIFilter() : ImageFilter(51, MakeFourCC("MooV"), 59, false, 0) { axisText = u"Y"; }
+AVIFilter::AVIFilter() : ImageFilter(kMoviePicture, MakeFourCC("MooV"), 59, false, 0) {
+    axisText = u"Y";
+    LoadOptions();
+}
 
 PictureRequest AVIFilter::MakeRequest(HVWDocument& document, std::u16string path, std::u16string extension) {
     PictureRequest request = ImageFilter::MakeRequest(document, std::move(path), std::move(extension));
+    request.frames = 0;
+    request.fixedScale = 0;
+    request.dpi = dpi;
     request.framesPerSecond = smoothness;
     request.degreesPerSecond = speed;
     request.seconds = length;

@@ -147,7 +147,11 @@ struct PictureRequest {
     std::u16string colourSpace;
     // Enhanced metafiles: the model's compound block carried in a comment.
     std::string embedded;
-    // Movies: frames per second, degrees per second, seconds and the axis letter.
+    // Pictures: a rotation series of this many frames about the axis (fewer than two: one picture), and a
+    // zoom in pixels per angstrom that the view takes for the picture (0: the view's own, at `dpi`).
+    std::int32_t frames = 0;
+    std::int32_t fixedScale = 0;
+    // Movies: frames per second, degrees per second, seconds and the axis letter (also a series' axis).
     std::int32_t framesPerSecond = 0;
     std::int32_t degreesPerSecond = 0;
     std::int32_t seconds = 0;
@@ -158,11 +162,21 @@ void SetPictureExportHook(PictureExportHook hook);
 
 // The bitmap picture filters (BMP, GIF, JPEG, PNG, TIFF): writing renders the view of the document's model
 // into the file through the picture hook of the rendering layer, at the filter's resolution, JPEG quality
-// and transparency. Reading is not offered.
+// and transparency, optionally at a fixed scale or as a rotating animation. Reading is not offered. The
+// options live in the filter's settings section and in the save dialog's options panel 753.
 class ImageFilter : public HVWFilter {
 public:
     ImageFilter(int nameIndex, std::uint32_t macType, int extensionIndex, bool supportsTransparency, int mimeIndex);
     bool CanWrite() const override { return true; }
+    int GetOptionsDialogId(bool forRead) const override { return forRead ? 0 : 753; }
+    // "DPI", "JPEG Quality", "Transparent" (filters that support it), "NumFrames", "Animation", "FixedScale"
+    // and "UseFixedScale".
+    void SerializeOptions(RegistryTool& store, bool load) override;
+    void ExchangeOptions(FilterOptionExchange& exchange, bool forRead) override;
+    void InitOptionControls(compat::ui::Dialog& dialog, bool forRead) override;
+    // The panel's up-down arrows (the notification is the arrow's delta; the upper arrow raises the value) and
+    // the animation list; a step out of range beeps and changes nothing. 1 for the panel's controls, else 0.
+    std::int32_t OnOptionCommand(compat::ui::Dialog& dialog, int command, int notification, bool forRead) override;
     bool IsBinaryFormat() const override { return true; }
     ErrCode SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo& nameFile,
                                       std::u16string_view tableFile) override;
@@ -180,14 +194,32 @@ public:
     std::int32_t transparent;
     bool supportsTransparency;
     std::u16string colourSpace = u"RGB";
+    std::int32_t frameCount = 20;
+    std::u16string animation = u"No Frame";
+    std::int32_t fixedScale = 36; // pixels per angstrom
+    std::int32_t useFixedScale = 0;
     std::u16string axisText;
 };
 
-// Movies of the model turning about an axis: frames per second, degrees per second, seconds and the axis.
+// Moves a resolution along the presets 72 to 1200 dots per inch: a negative delta to the first preset above
+// it, a positive one to the last below it. False when it is already at that end.
+bool StepResolution(std::int32_t& resolution, int delta);
+// The rotation axis an animation text names ('X', 'Y' or 'Z' after a blank past its first character), or 0
+// for none ("No Frame").
+char16_t AnimationAxis(std::u16string_view animation);
+
+// Movies of the model turning about an axis: frames per second, degrees per second, seconds and the axis,
+// in the settings section and the options panel 757.
 class AVIFilter : public ImageFilter {
 public:
     AVIFilter();
     PictureRequest MakeRequest(HVWDocument& document, std::u16string path, std::u16string extension) override;
+    int GetOptionsDialogId(bool forRead) const override { return forRead ? 0 : 757; }
+    // "Smoothness", "Speed", "Length" and "Axis" only.
+    void SerializeOptions(RegistryTool& store, bool load) override;
+    void ExchangeOptions(FilterOptionExchange& exchange, bool forRead) override;
+    void InitOptionControls(compat::ui::Dialog& dialog, bool forRead) override;
+    std::int32_t OnOptionCommand(compat::ui::Dialog& dialog, int command, int notification, bool forRead) override;
     const char* GetClassName() const override { return "AVIFilter"; }
 
     std::int32_t smoothness = 5;

@@ -323,20 +323,23 @@ void ModelDyn3DObjView::Draw(DrawingContext* ctx, bool isActive) {
     }
     if (!model->GetHideSurfaces()) {
         gl.CallList(GetSurfaceList());
-        if (!translucentOrder.empty()) {
-            for (TranslucentTriangle* t : translucentOrder) {
-                double depth = 1.7e308;
-                for (const Point3D& p : t->positions) {
-                    Point3D q = t->transform ? t->transform->TransformPoint(p) : p;
-                    q = transform.TransformPoint(q);
-                    depth = std::min(depth, q.z);
-                }
-                t->depthKey = depth;
-            }
-            std::sort(translucentOrder.begin(), translucentOrder.end(),
-                      [](const TranslucentTriangle* a, const TranslucentTriangle* b) { return a->depthKey < b->depthKey; });
-            ctx->DrawTranslucentTriangles(translucentOrder);
-        }
+        DrawTranslucentSurfaces(ctx);
     }
     ctx->PopMatrix();
+}
+
+void ModelDyn3DObjView::DrawTranslucentSurfaces(DrawingContext* ctx) {
+    if (translucentOrder.empty()) return;
+    for (TranslucentTriangle* t : translucentOrder) {
+        double depth = 1.7e308;
+        for (const Point3D& p : t->positions) {
+            Point3D q = t->transform ? t->transform->TransformPoint(p) : p;
+            q = transform.TransformPoint(q);
+            depth = std::min(depth, q.z);
+        }
+        t->depthKey = depth;
+    }
+    std::sort(translucentOrder.begin(), translucentOrder.end(),
+              [](const TranslucentTriangle* a, const TranslucentTriangle* b) { return a->depthKey < b->depthKey; });
+    ctx->DrawTranslucentTriangles(translucentOrder);
 }

@@ -121,6 +121,8 @@ public:
 
     bool Rebuild(DrawingContext* context) override;
     void Draw(DrawingContext* context, bool isActive) override;
+    // The translucent triangles of the last rebuild, far to near, under the context's current transform.
+    void DrawTranslucentSurfaces(DrawingContext* context);
 
     // The visits (scene walk, atoms and bonds).
     int VisitFragment(ModelFragment& fragment) override;

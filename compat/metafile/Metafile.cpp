@@ -100,11 +100,10 @@ void EmfRecorder::Comment(std::string_view data) {
     ++count_;
 }
 
-bool EmfRecorder::StretchDIBits(const Rect& d, const Rect& s, const std::vector<std::uint8_t>& dib) {
+bool EmfRecorder::StretchDIBits(const Rect& d, const Rect& s, const std::vector<std::uint8_t>& dib, std::uint32_t rop) {
     std::size_t info = 0, bits = 0;
     std::int32_t w = 0, h = 0;
     if (!SplitDib(dib, info, bits, w, h) || d.Width() <= 0 || d.Height() <= 0) return false;
-    const std::size_t start = records_.size();
     Put32(records_, EMR_STRETCHDIBITS);
     Put32(records_, static_cast<std::uint32_t>(80 + dib.size()));
     PutRect(records_, {d.left, d.top, d.right - 1, d.bottom - 1});
@@ -120,11 +119,10 @@ bool EmfRecorder::StretchDIBits(const Rect& d, const Rect& s, const std::vector<
     Put32(records_, static_cast<std::uint32_t>(80 + info));
     Put32(records_, static_cast<std::uint32_t>(bits));
     Put32(records_, 0);          // the colour table holds colours
-    Put32(records_, 0x00CC0020); // SRCCOPY
+    Put32(records_, rop);
     PutI32(records_, d.Width());
     PutI32(records_, d.Height());
     records_.insert(records_.end(), dib.begin(), dib.end());
-    (void)start;
     ++count_;
     Include(d);
     return true;

@@ -21,6 +21,11 @@ constexpr std::uint32_t EMR_STRETCHDIBITS = 81;
 constexpr std::uint32_t EMR_ALPHABLEND = 114;
 constexpr std::uint32_t kEmfSignature = 0x464D4520; // " EMF"
 
+// Raster operations of bitmap records: copy, and the AND and OR of a masked draw.
+constexpr std::uint32_t kSrcCopy = 0x00CC0020;
+constexpr std::uint32_t kSrcAnd = 0x008800C6;
+constexpr std::uint32_t kSrcPaint = 0x00EE0086;
+
 // Functions of Windows-metafile records.
 constexpr std::uint16_t META_EOF = 0x0000;
 constexpr std::uint16_t META_SETWINDOWORG = 0x020B;
@@ -45,8 +50,10 @@ public:
     // A comment record (EMR_GDICOMMENT) holding the bytes, padded to a multiple of four.
     void Comment(std::string_view data);
     // A packed DIB (header, colour table, pixels) stretched from the source rectangle (pixels of the DIB,
-    // top row first) into the destination, copied over what lies there.
-    bool StretchDIBits(const Rect& destination, const Rect& source, const std::vector<std::uint8_t>& dib);
+    // top row first) into the destination, combined with what lies there by the raster operation (copied
+    // over it unless told otherwise).
+    bool StretchDIBits(const Rect& destination, const Rect& source, const std::vector<std::uint8_t>& dib,
+                       std::uint32_t rop = kSrcCopy);
     // A 32-bit packed DIB of premultiplied colours with alpha, blended over the destination by its alpha
     // (source over destination).
     bool AlphaBlend(const Rect& destination, const Rect& source, const std::vector<std::uint8_t>& dib);

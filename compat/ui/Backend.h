@@ -36,10 +36,14 @@ public:
     // Runs a file dialog: builds its window, calls OnInitDialog and OnPaint, and ends it with IDOK or
     // IDCANCEL.
     virtual int RunFileDialog(FileDialog& dialog) = 0;
+    // The warning sound of a refused input (a value stepped out of its range); none by default.
+    virtual void Beep() {}
 };
 
 Backend& CurrentBackend();
 // Installs a backend (not owned); null restores the headless one.
 void SetBackend(Backend* backend);
+// Sounds the current backend's warning.
+void Beep();
 
 } // namespace compat::ui

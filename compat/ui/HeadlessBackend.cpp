@@ -26,6 +26,7 @@ void HeadlessBackend::Reset() {
     dialogs.clear();
     messageBoxes.clear();
     fileDialogs.clear();
+    beeps = 0;
     windows.Clear();
     display.Reset();
     active_ = kNoWindow;
@@ -132,6 +133,9 @@ Backend& CurrentBackend() {
 }
 void SetBackend(Backend* backend) {
     gBackend = backend;
+}
+void Beep() {
+    CurrentBackend().Beep();
 }
 
 } // namespace compat::ui

@@ -59,6 +59,7 @@ public:
     std::vector<ShownDialog> dialogs;
     std::vector<ShownMessageBox> messageBoxes;
     std::vector<ShownFileDialog> fileDialogs;
+    int beeps = 0;
 
     // Windows: a desktop of 1024 by 768 pixels unless set. AddWindow makes a top-level window.
     WindowTree windows;
@@ -79,6 +80,7 @@ public:
     // The dialog starts at the desktop's top-left; the next scripted answer's button ends it (IDCANCEL
     // cancels, anything else is OK; OK when the script is empty).
     int RunFileDialog(FileDialog& dialog) override;
+    void Beep() override { ++beeps; }
 
 private:
     WindowHandle active_ = kNoWindow;

@@ -76,6 +76,10 @@ void GLModelView::DrawDynViewsImmediately(OGLContext& context) {
         context.MultMatrix(T2);
         v->Invalidate();
         v->Rebuild(&context);
+        // Translucent surfaces are drawn by the frame, not by the lists: here as well, so that they reach the
+        // feedback. Their alpha has no place in the PostScript, which writes their lit colours.
+        if (auto* scene = dynamic_cast<ModelDyn3DObjView*>(v); scene && !GetModel()->GetHideSurfaces())
+            scene->DrawTranslucentSurfaces(&context);
         context.PopMatrix();
     }
     SetGLApi(&previous);

@@ -60,21 +60,28 @@ bool WriteBytes(std::u16string_view path, const std::vector<std::uint8_t>& bytes
     return static_cast<bool>(out.flush());
 }
 
-// The frame as a 32-bit packed DIB for blending with the alpha a: background pixels clear when the frame has a
-// transparent colour, every other pixel premultiplied by a.
-std::vector<std::uint8_t> BlendDib(const Image& frame, const RGBQuad& background, int a) {
-    const int w = frame.GetWidth(), h = frame.GetHeight();
+// A packed DIB's header: 40 bytes, uncompressed, bottom-up, with `colours` table entries to follow.
+std::vector<std::uint8_t> PackedDibHeader(int w, int h, int bits, std::uint32_t colours) {
     std::vector<std::uint8_t> dib(40, 0);
     auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (int k = 0; k < 4; ++k) dib[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>((v >> (8 * k)) & 0xFF);
     };
+    const std::uint32_t row = (static_cast<std::uint32_t>(w) * static_cast<std::uint32_t>(bits) + 31) / 32 * 4;
     put32(0, 40);
     put32(4, static_cast<std::uint32_t>(w));
     put32(8, static_cast<std::uint32_t>(h));
-    put32(12, 1u | 32u << 16);
-    put32(20, static_cast<std::uint32_t>(w) * 4 * static_cast<std::uint32_t>(h));
+    put32(12, 1u | static_cast<std::uint32_t>(bits) << 16);
+    put32(20, row * static_cast<std::uint32_t>(h));
+    put32(32, colours);
+    return dib;
+}
+
+// The frame as a 32-bit packed DIB for blending with the alpha a: background pixels clear when asked, every
+// other pixel premultiplied by a.
+std::vector<std::uint8_t> BlendDib(const Image& frame, const RGBQuad& background, int a, bool clear) {
+    const int w = frame.GetWidth(), h = frame.GetHeight();
+    std::vector<std::uint8_t> dib = PackedDibHeader(w, h, 32, 0);
     dib.reserve(40 + static_cast<std::size_t>(w) * 4 * static_cast<std::size_t>(h));
-    const bool clear = frame.IsTransparent();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const RGBQuad c = frame.GetPixelColor(x, y);
@@ -87,6 +94,37 @@ std::vector<std::uint8_t> BlendDib(const Image& frame, const RGBQuad& background
                                    static_cast<std::uint8_t>(c.red * a / 255), static_cast<std::uint8_t>(a)});
         }
     return dib;
+}
+
+// The two bitmaps of a masked draw of the frame, which leaves its background colour out: a 1-bit mask,
+// white where the background shows through and black on the picture (ANDed with what lies there), and the
+// picture with black in place of the background (ORed over it). Every reader of metafiles draws bitmaps
+// this way; one that ignores the operations shows the picture on black.
+void MaskedDibs(const Image& frame, const RGBQuad& background, std::vector<std::uint8_t>& mask,
+                std::vector<std::uint8_t>& picture) {
+    const int w = frame.GetWidth(), h = frame.GetHeight();
+    const std::size_t maskRow = (static_cast<std::size_t>(w) + 31) / 32 * 4;
+    const std::size_t pictureRow = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;
+    mask = PackedDibHeader(w, h, 1, 2);
+    mask.insert(mask.end(), {0, 0, 0, 0, 255, 255, 255, 0});
+    const std::size_t maskBits = mask.size();
+    mask.resize(maskBits + maskRow * static_cast<std::size_t>(h), 0);
+    picture = PackedDibHeader(w, h, 24, 0);
+    picture.resize(40 + pictureRow * static_cast<std::size_t>(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const RGBQuad c = frame.GetPixelColor(x, y);
+            const std::size_t row = static_cast<std::size_t>(y);
+            const std::size_t column = static_cast<std::size_t>(x);
+            if (SameRGB(c, background)) {
+                mask[maskBits + row * maskRow + column / 8] |= static_cast<std::uint8_t>(0x80 >> (column % 8));
+                continue;
+            }
+            std::uint8_t* p = &picture[40 + row * pictureRow + 3 * column];
+            p[0] = c.blue;
+            p[1] = c.green;
+            p[2] = c.red;
+        }
 }
 
 } // namespace
@@ -319,16 +357,23 @@ std::vector<std::uint8_t> ModelImage::WriteMetafileCommon(bool enhanced, std::u1
     if (enhanced) {
         compat::metafile::EmfRecorder recorder(GetScreenDpi(), GetScreenDpi());
         if (!embeddedData_.empty()) recorder.Comment(embeddedData_);
+        // The model: copied when opaque, else drawn through its mask. Blending it at full alpha over a clear
+        // background, as a layered picture asks, gives the same pixels, and readers that skip blended
+        // records still draw it.
+        const Image& frame = *frames.front();
         bool drawn;
-        if (layered_) {
-            drawn = recorder.AlphaBlend(d, source, BlendDib(*frames.front(), backgroundColour_, 255));
-            if (drawn && surfaceImage_)
-                drawn = recorder.AlphaBlend(d, source, BlendDib(*surfaceImage_, backgroundColour_, 102));
-        } else if (frames.front()->IsTransparent()) {
-            drawn = recorder.AlphaBlend(d, source, BlendDib(*frames.front(), backgroundColour_, 255));
+        if (frame.IsTransparent()) {
+            std::vector<std::uint8_t> mask, picture;
+            MaskedDibs(frame, backgroundColour_, mask, picture);
+            drawn = recorder.StretchDIBits(d, source, mask, compat::metafile::kSrcAnd) &&
+                    recorder.StretchDIBits(d, source, picture, compat::metafile::kSrcPaint);
         } else {
-            drawn = recorder.StretchDIBits(d, source, frames.front()->ToPackedDib());
+            drawn = recorder.StretchDIBits(d, source, frame.ToPackedDib());
         }
+        // The translucent surfaces over it at their opacity; their background is left clear even in an
+        // opaque picture, where it would cover the model.
+        if (drawn && layered_ && surfaceImage_)
+            drawn = recorder.AlphaBlend(d, source, BlendDib(*surfaceImage_, backgroundColour_, 102, true));
         recorder.SetFrame(d);
         if (!drawn) return {};
         bytes = recorder.Finish();
@@ -427,9 +472,21 @@ ErrCode WriteViewPicture(HVWDocument& document, const PictureRequest& request) {
         return movie.SaveAVIMovie(request.path, request.framesPerSecond, request.degreesPerSecond, request.seconds,
                                   request.axis);
     }
-    ModelImage image(view, request.dpi, false, request.transparent, request.transparent, false, 0, u'Y');
-    if (!request.embedded.empty()) image.SetEmbeddedData(request.embedded);
-    return image.SaveToFileOfType(request.path, type, request.jpegQuality, request.colourSpace) ? 0 : ErrCannotComplete();
+    // A fixed scale: the view takes that zoom for the picture, at the screen's resolution.
+    const double zoom = view->zoom;
+    if (request.fixedScale > 0) view->SetZoom(request.fixedScale, true);
+    bool saved = false;
+    {
+        // Only a metafile keeps the translucent surfaces as a layer of their own; a bitmap saves the first
+        // frame alone, which must then hold them.
+        const bool layered = request.transparent && type == kPictureMetafile;
+        ModelImage image(view, request.fixedScale > 0 ? 0 : request.dpi, false, request.transparent, layered, false,
+                         request.frames, request.axis);
+        if (!request.embedded.empty()) image.SetEmbeddedData(request.embedded);
+        saved = image.SaveToFileOfType(request.path, type, request.jpegQuality, request.colourSpace);
+    }
+    if (request.fixedScale > 0) view->SetZoom(zoom, true);
+    return saved ? 0 : ErrCannotComplete();
 }
 
 ErrCode WriteViewEPS(HVWDocument& document, std::u16string_view path) {

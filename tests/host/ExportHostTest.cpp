@@ -10,6 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "compat/imaging/Image.h"
+#include "compat/registry/Registry.h"
+#include "platform/RegistryTool.h"
 #include "tests/host/HostFixture.h"
 #include "tests/support/Budget.h"
 #include "tests/support/FileBytes.h"
@@ -36,6 +39,14 @@ std::string Shell(const std::string& command) {
 }
 
 bool Installed(const std::string& tool) { return std::system(("command -v " + tool + " > /dev/null 2>&1").c_str()) == 0; }
+
+// Runs the page in the host program itself, a process of its own that reads the settings at its start-up as
+// a user's run does; its exit status.
+int RunProgram(const std::string& page, const std::vector<std::string>& steps) {
+    std::string command = "'" VERANTH_HOST_PROGRAM "' '" + page + "'";
+    for (const std::string& step : steps) command += " '" + step + "'";
+    return std::system((command + " > /dev/null 2>&1").c_str());
+}
 
 TEST_F(ExportHost, EveryExportFormatComesBackAsItsKind) {
     struct Case {
@@ -119,17 +130,60 @@ TEST_F(ExportHost, TheEnhancedMetafileOpensAsTheModel) {
         EXPECT_NE(err.str().find("is not in the expected format"), std::string::npos) << err.str();
         EXPECT_NE(err.str().find("the page's data did not load"), std::string::npos) << err.str();
     }
-    // Inkscape reads it and converts it to a picture.
-    if (!Installed("inkscape")) GTEST_SKIP() << "inkscape is not installed";
-    const std::string png = dir_ + "/emf.png";
-    ASSERT_EQ(std::system(("HOME='" + dir_ + "' inkscape --export-type=png --export-filename='" + png + "' '" + dir_ +
-                           "/caffeine.emf' > /dev/null 2>&1")
-                              .c_str()),
-              0);
-    if (Installed("identify")) {
-        const std::string facts = Shell("identify -format '%w %h' '" + png + "'");
-        EXPECT_NE(facts, "") << "inkscape wrote a picture";
+}
+
+// Other readers draw the enhanced metafile as the picture: Inkscape, which ignores the raster operations of
+// the masked draw, shows it on the black of the model's background; LibreOffice leaves the background out.
+// Both are compared with the PNG of the same view at fuzz 10 % (Inkscape places the bitmap up to a pixel
+// apart: 5 % of pixels at fuzz 20 %).
+TEST_F(ExportHost, TheEnhancedMetafileDrawsInOtherReaders) {
+    if (!Installed("compare")) GTEST_SKIP() << "ImageMagick is not installed";
+    ASSERT_EQ(RunPath(Page(), {"--save", dir_ + "/x.emf", "image/emf", "--save", dir_ + "/x.png", "image/png"}), 0)
+        << err.str();
+    const auto differing = [&](const std::string& a, const std::string& b, int fuzz) {
+        const std::string n = Shell("compare -metric AE -fuzz " + std::to_string(fuzz) + "% '" + a + "' '" + b +
+                                    "' null: 2>&1; true");
+        return n.empty() ? -1L : std::stol(n);
+    };
+    const std::string size = Shell("identify -format '%w %h' '" + dir_ + "/x.png'");
+    int w = 0, h = 0;
+    std::istringstream(size) >> w >> h;
+    ASSERT_GT(w * h, 0) << size;
+    bool tried = false;
+    if (Installed("inkscape")) {
+        tried = true;
+        ASSERT_EQ(std::system(("HOME='" + dir_ + "' inkscape --export-type=png --export-filename='" + dir_ +
+                               "/ink.png' '" + dir_ + "/x.emf' > /dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        ASSERT_EQ(Shell("identify -format '%w %h' '" + dir_ + "/ink.png'"), size);
+        ASSERT_EQ(std::system(("convert '" + dir_ + "/x.png' -background black -flatten '" + dir_ + "/ours.png' && convert '" +
+                               dir_ + "/ink.png' -background black -flatten '" + dir_ + "/inkf.png'")
+                                  .c_str()),
+                  0);
+        const long off = differing(dir_ + "/ours.png", dir_ + "/inkf.png", 20);
+        EXPECT_GE(off, 0);
+        EXPECT_LE(off * 20, w * h) << off << " pixels differ";
     }
+    if (Installed("soffice")) {
+        tried = true;
+        // LibreOffice puts the picture on a white page: both trimmed to the molecule.
+        ASSERT_EQ(std::system(("HOME='" + dir_ + "' soffice -env:UserInstallation=file://" + dir_ +
+                               "/lo --headless --convert-to png --outdir '" + dir_ + "/office' '" + dir_ +
+                               "/x.emf' > /dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        ASSERT_EQ(std::system(("convert '" + dir_ + "/x.png' -background white -flatten -trim +repage '" + dir_ +
+                               "/oursw.png' && convert '" + dir_ + "/office/x.png' -trim +repage '" + dir_ + "/lo.png'")
+                                  .c_str()),
+                  0);
+        EXPECT_EQ(Shell("identify -format '%w %h' '" + dir_ + "/lo.png'"),
+                  Shell("identify -format '%w %h' '" + dir_ + "/oursw.png'"));
+        const long off = differing(dir_ + "/oursw.png", dir_ + "/lo.png", 10);
+        EXPECT_GE(off, 0);
+        EXPECT_LE(off * 100, w * h) << off << " pixels differ";
+    }
+    if (!tried) GTEST_SKIP() << "neither inkscape nor LibreOffice is installed";
 }
 
 TEST_F(ExportHost, AMovieHasEveryFrameAtItsRate) {
@@ -152,6 +206,117 @@ TEST_F(ExportHost, AMovieHasEveryFrameAtItsRate) {
     EXPECT_NE(facts.find("width=160"), std::string::npos) << facts;
     // Every frame decodes.
     EXPECT_EQ(std::system(("ffmpeg -v error -xerror -i '" + dir_ + "/turn.avi' -f null - > /dev/null 2>&1").c_str()), 0);
+}
+
+// The movie filter's settings (two seconds at 5 frames a second about X) and Motion-JPEG chosen in the
+// compression settings: ffprobe reads an MJPEG stream of 11 frames at 5/1, and ffmpeg decodes each frame.
+TEST_F(ExportHost, AMotionJpegMovieTakesTheFiltersSettings) {
+    if (testsupport::kUnderAddressSanitizer) GTEST_SKIP() << "the movie is checked in the main build";
+    {
+        RegistryTool options(false, u"", u"");
+        ASSERT_TRUE(options.OpenSection(u"FileDialog\\Windows AVI Movie", false));
+        options.WriteDWord(u"Length", 2);
+        options.WriteDWord(u"Speed", 45);
+        options.WriteString(u"Axis", u"X");
+    }
+    compat::reg::Key key;
+    ASSERT_EQ(compat::reg::CreateKey(compat::reg::Hive::CurrentUser, u"Software\\Veranth Platform\\Video Compression", key),
+              compat::reg::kOk);
+    const char16_t name[] = u"MJPG";
+    ASSERT_EQ(compat::reg::SetValue(key, u"Compressor", compat::reg::kTypeSz, reinterpret_cast<const std::uint8_t*>(name),
+                                    sizeof name),
+              compat::reg::kOk);
+    compat::reg::CloseKey(key);
+    ASSERT_EQ(RunProgram(Page(), {"--save", dir_ + "/turn.avi", "video/x-msvideo"}), 0);
+    if (!Installed("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string facts = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                    "stream=codec_name,codec_type,nb_read_frames,r_frame_rate -of "
+                                    "default=noprint_wrappers=1 '" + dir_ + "/turn.avi'");
+    EXPECT_NE(facts.find("codec_name=mjpeg"), std::string::npos) << facts;
+    EXPECT_NE(facts.find("codec_type=video"), std::string::npos) << facts;
+    EXPECT_NE(facts.find("nb_read_frames=11"), std::string::npos) << facts;
+    EXPECT_NE(facts.find("r_frame_rate=5/1"), std::string::npos) << facts;
+    EXPECT_EQ(std::system(("ffmpeg -v error -xerror -i '" + dir_ + "/turn.avi' -f null - > /dev/null 2>&1").c_str()), 0);
+    // The turn is about X by 9 degrees a frame: the first and last frames differ, and no frame is empty.
+    const std::string sizes = Shell("ffprobe -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 '" +
+                                    dir_ + "/turn.avi'");
+    std::istringstream lines(sizes);
+    int packets = 0;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_GT(std::stoi(line), 500) << "frame " << packets;
+        ++packets;
+    }
+    EXPECT_EQ(packets, 11);
+}
+
+// The picture filters' settings reach the saved pictures: a GIF animated about Z in 4 frames, a PNG at
+// 192 dots per inch twice as wide as at 96, and a fixed scale of 15 pixels per angstrom half as wide as 30.
+TEST_F(ExportHost, PictureSettingsAnimateAndScaleThePicture) {
+    if (!Installed("identify")) GTEST_SKIP() << "ImageMagick is not installed";
+    const auto width = [&](const std::string& file) {
+        const std::string w = Shell("identify -format '%w\\n' '" + dir_ + "/" + file + "' | head -1");
+        return w.empty() ? 0 : std::stoi(w);
+    };
+    ASSERT_EQ(RunPath(Page(), {"--save", dir_ + "/plain.png", "image/png"}), 0) << err.str();
+    {
+        RegistryTool options(false, u"", u"");
+        ASSERT_TRUE(options.OpenSection(u"FileDialog\\GIF Compressed Picture", false));
+        options.WriteString(u"Animation", u"Rotate About Z");
+        options.WriteDWord(u"NumFrames", 4);
+        ASSERT_TRUE(options.OpenSection(u"FileDialog\\PNG", false));
+        options.WriteDWord(u"DPI", 192);
+        ASSERT_TRUE(options.OpenSection(u"FileDialog\\JPEG Compressed Picture", false));
+        options.WriteDWord(u"UseFixedScale", 1);
+        options.WriteDWord(u"FixedScale", 15);
+    }
+    ASSERT_EQ(RunProgram(Page(), {"--save", dir_ + "/turn.gif", "image/gif", "--save", dir_ + "/big.png", "image/png",
+                                  "--save", dir_ + "/small.jpg", "image/jpeg"}),
+              0);
+    EXPECT_EQ(Shell("identify -format '%n\\n' '" + dir_ + "/turn.gif' | head -1"), "4\n");
+    // The crop's margin of 5 pixels a side does not scale.
+    EXPECT_NEAR(width("big.png") - 10, 2 * (width("plain.png") - 10), 4);
+    {
+        RegistryTool options(false, u"", u"");
+        ASSERT_TRUE(options.OpenSection(u"FileDialog\\Bitmap", false));
+        options.WriteDWord(u"UseFixedScale", 1);
+        options.WriteDWord(u"FixedScale", 30);
+    }
+    ASSERT_EQ(RunProgram(Page(), {"--save", dir_ + "/scale30.bmp", "image/bmp"}), 0);
+    EXPECT_NEAR(2 * (width("small.jpg") - 10), width("scale30.bmp") - 10, 6);
+}
+
+// A translucent solvent surface reaches the EPS: its triangles are written in their lit colours (PostScript
+// carries no alpha, so they cover what lies behind them), and ghostscript draws the file. The PNG of the
+// same view holds the surface too.
+TEST_F(ExportHost, TranslucentSurfacesReachTheEPS) {
+    const auto primitives = [](const std::string& eps) {
+        std::size_t n = 0;
+        for (const char* end : {" T\n", "gouraudtriangle\n", "closepath fill\n"})
+            for (std::size_t at = eps.find(end); at != std::string::npos; at = eps.find(end, at + 1)) ++n;
+        return n;
+    };
+    ASSERT_EQ(RunPath(Page(), {"--save", dir_ + "/plain.eps", "application/postscript"}), 0) << err.str();
+    ASSERT_EQ(RunPath(Page(), {"Surfaces.Item(0).Visible=true", "Surfaces.Item(0).DisplayMode=3", "--save",
+                               dir_ + "/surface.eps", "application/postscript", "--save", dir_ + "/surface.png",
+                               "image/png"}),
+              0)
+        << err.str();
+    // The PNG holds the surface too (a layered capture would have saved the model alone): its picture is
+    // wider than the molecule's.
+    compat::imaging::Image plainPng, surfacePng;
+    ASSERT_EQ(RunPath(Page(), {"--save", dir_ + "/plain.png", "image/png"}), 0) << err.str();
+    ASSERT_TRUE(plainPng.Load(dir_ + "/plain.png", compat::imaging::kFormatPng));
+    ASSERT_TRUE(surfacePng.Load(dir_ + "/surface.png", compat::imaging::kFormatPng));
+    EXPECT_GT(surfacePng.GetWidth(), plainPng.GetWidth() + 20);
+    const std::size_t plain = primitives(ReadFileBytes(dir_ + "/plain.eps"));
+    const std::size_t surface = primitives(ReadFileBytes(dir_ + "/surface.eps"));
+    EXPECT_GT(plain, 100u);
+    EXPECT_GT(surface, plain + 500) << "the surface's triangles";
+    if (!Installed("gs")) GTEST_SKIP() << "ghostscript is not installed";
+    EXPECT_EQ(std::system(("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=png16m -r72 -o '" + dir_ +
+                           "/surface.png' '" + dir_ + "/surface.eps' > /dev/null 2>&1")
+                              .c_str()),
+              0);
 }
 
 } // namespace

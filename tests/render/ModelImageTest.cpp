@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "compat/imaging/Image.h"
+#include "compat/metafile/Metafile.h"
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "platform/FourCC.h"
@@ -188,6 +189,61 @@ TEST_F(Pictures, AMovieHoldsAFramePerStepAndACancelledOneLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "stopped.avi"));
     scene.Render();
     EXPECT_EQ(DifferentPixels(scene.Picture(), before), 0);
+}
+
+// The enhanced metafile of a transparent picture draws the model through a mask (AND, then OR), so that
+// what lay beneath shows where the background was; an opaque picture is copied whole. Played back over white
+// by the two operations, the records give the frame's pixels on the model and white elsewhere.
+TEST_F(Pictures, AMetafileDrawsTheModelThroughItsMask) {
+    Scene scene(160);
+    Caffeine(scene);
+    namespace mf = compat::metafile;
+    struct Bits {
+        std::uint32_t rop;
+        std::string header, pixels;
+    };
+    const auto bitmaps = [](const std::vector<std::uint8_t>& emf) {
+        std::vector<Bits> found;
+        const std::string m(emf.begin(), emf.end());
+        EXPECT_TRUE(mf::WalkEnhMetafile(m, [&](const mf::MetaRecord& r) {
+            if (r.type == mf::EMR_ALPHABLEND) ADD_FAILURE() << "a blended record for a picture without surfaces";
+            if (r.type != mf::EMR_STRETCHDIBITS) return;
+            const std::string rec(r.bytes);
+            found.push_back({Le32At(rec, 68), rec.substr(Le32At(rec, 48), Le32At(rec, 52)),
+                             rec.substr(Le32At(rec, 56), Le32At(rec, 60))});
+        }));
+        return found;
+    };
+    ModelImage opaque(scene.view.get(), 0, false, false, false, false, 0, u'Y');
+    const std::vector<Bits> copied = bitmaps(opaque.WriteEnhMetafile({}, nullptr));
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0].rop, mf::kSrcCopy);
+
+    ModelImage clear(scene.view.get(), 0, false, true, true, false, 0, u'Y');
+    const std::vector<Bits> masked = bitmaps(clear.WriteEnhMetafile({}, nullptr));
+    ASSERT_EQ(masked.size(), 2u);
+    EXPECT_EQ(masked[0].rop, mf::kSrcAnd);
+    EXPECT_EQ(masked[1].rop, mf::kSrcPaint);
+    const Image& frame = *clear.GetFrame(0);
+    const int w = frame.GetWidth(), h = frame.GetHeight();
+    ASSERT_EQ(masked[0].header[14], 1) << "a one-bit mask";
+    ASSERT_EQ(masked[1].header[14], 24);
+    const RGBQuad background = frame.GetTransColor();
+    const std::size_t maskRow = (static_cast<std::size_t>(w) + 31) / 32 * 4, pictureRow = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;
+    int model = 0, wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool shows = (static_cast<std::uint8_t>(masked[0].pixels[static_cast<std::size_t>(y) * maskRow + static_cast<std::size_t>(x) / 8]) >> (7 - x % 8)) & 1;
+            const char* p = &masked[1].pixels[static_cast<std::size_t>(y) * pictureRow + 3 * static_cast<std::size_t>(x)];
+            std::uint8_t out[3];
+            for (int k = 0; k < 3; ++k) out[k] = static_cast<std::uint8_t>((shows ? 0xFF : 0x00) | static_cast<std::uint8_t>(p[k]));
+            const RGBQuad c = frame.GetPixelColor(x, y);
+            const bool isBackground = c.red == background.red && c.green == background.green && c.blue == background.blue;
+            model += !isBackground;
+            if (isBackground ? (out[0] & out[1] & out[2]) != 0xFF : (out[0] != c.blue || out[1] != c.green || out[2] != c.red)) ++wrong;
+        }
+    EXPECT_GT(model, 1000);
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
