@@ -92,7 +92,10 @@ private:
             break;
         }
         case Kind::Radio: {
-            const bool first = i == 0 || dialog_.controls[i - 1].kind != Kind::Radio;
+            // A group runs from the first radio button after the dialog's start or after a group box.
+            bool first = true;
+            for (std::size_t j = i; j-- > 0 && dialog_.controls[j].kind != Kind::GroupBox;)
+                if (dialog_.controls[j].kind == Kind::Radio) first = false;
             auto* b = new wxRadioButton(this, wxID_ANY, W(c.text), at, size, first ? wxRB_GROUP : 0);
             b->Bind(wxEVT_RADIOBUTTON, [this, id](wxCommandEvent&) { Command(id, false); });
             w = b;
