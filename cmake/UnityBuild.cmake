@@ -24,7 +24,9 @@ set(VERANTH_UNITY_APART
   compat/ui/Timers.cpp
   compat/ui/Toolkit.cpp
   control/ctrl/UrlPolicy.cpp
+  control/ui/AtomPropertyMapping.cpp
   control/ctrl/ValueParsers.cpp
+  control/view/ViewSurfaces.cpp
   exchange/annotation/PLXBioShape.cpp
   exchange/annotation/PLXTLCPlate.cpp
   exchange/base/PLXDataSink.cpp
@@ -73,6 +75,7 @@ set(VERANTH_UNITY_APART
   xmlmodel/VrxToModel.cpp
   xmlmodel/VrxSurfaceConversion.cpp
   tests/chemcore/mkGeometryTest.cpp
+  tests/control/AtomPropertyMappingTest.cpp
   tests/control/DrawnDefinitionsTest.cpp
   tests/exchange_convert/StructureImportTest.cpp
   tests/exchange_convert/MoleculeToPLXTest.cpp

@@ -1,5 +1,6 @@
 // What the surfaces module installs at start-up: the maker of every model's solvent-accessible and Connolly
-// surfaces, and of every calculation result's density, orbital, potential and spin surfaces.
+// surfaces, and of every calculation result's density, orbital, potential and spin surfaces, and the
+// drawing's colouring of atoms by the model's atom-property ramp.
 #pragma once
 
 class ModelSurfaces;

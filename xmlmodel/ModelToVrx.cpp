@@ -416,7 +416,14 @@ private:
             if (ModelGroup* root = hierarchy->GetRoot()) ReadVrxDisplayAttributes(*root, element_);
         const ModelDisplaySettings& s = model_.GetDisplaySettings();
         element_.colorByMode = s.colorByType;
-        if (s.colorByType == kVrxColorByAtomProp) element_.colorByAtomPropName = s.colorPropertyName;
+        if (s.colorByType == kVrxColorByAtomProp) {
+            const ColorRamp& ramp = s.atomPropertyRamp;
+            element_.colorByAtomPropName = ramp.propertyName;
+            element_.colorByAtomPropSrc = ramp.propertyQualifier;
+            element_.colorByAtomPropSpectraType = ramp.spectrum;
+            element_.colorByAtomPropRangeLow = ramp.minimum;
+            element_.colorByAtomPropRangeUp = ramp.maximum;
+        }
         element_.backgroundColor = FromColorRef(s.backgroundColor);
         element_.backgroundShape = s.backgroundShape;
         element_.backgroundShapeColor = FromColorRef(s.backgroundShapeColor);

@@ -78,6 +78,9 @@ public:
             Drop("the atom element of ID " + std::to_string(id) + " lies where no atom is read");
         }
         if (version_ < 11.0) model_.ApplyFormalCharges();
+        // Colouring by atom property is taken once the structure is built: every atom and bond made on the
+        // way drops colouring by the model's derived values.
+        if (colorByAtomProperty_) model_.GetDisplaySettings().colorByType = kVrxColorByAtomProp;
         if (element_.macroMol) {
             if (ModelDisplayProperties* root = model_.GetDisplayProperties()) {
                 root->displayMode = 6;
@@ -574,8 +577,18 @@ private:
             root->GetDisplayProperties().NotifyOwner();
         }
         ModelDisplaySettings& s = model_.GetDisplaySettings();
-        s.colorByType = element.colorByMode;
-        s.colorPropertyName = element.colorByMode == kVrxColorByAtomProp ? element.colorByAtomPropName : "";
+        colorByAtomProperty_ = element.colorByMode == kVrxColorByAtomProp;
+        if (!colorByAtomProperty_) s.colorByType = element.colorByMode;
+        if (colorByAtomProperty_) {
+            ColorRamp& ramp = s.atomPropertyRamp;
+            ramp.propertyName = element.colorByAtomPropName;
+            ramp.propertyQualifier = element.colorByAtomPropSrc;
+            ramp.spectrum = element.colorByAtomPropSpectraType;
+            ramp.minimum = element.colorByAtomPropRangeLow;
+            ramp.maximum = element.colorByAtomPropRangeUp;
+        } else {
+            s.atomPropertyRamp.propertyName.clear();
+        }
         s.backgroundColor = ColorRef(element.backgroundColor);
         s.backgroundShape = element.backgroundShape;
         s.backgroundShapeColor = ColorRef(element.backgroundShapeColor);
@@ -626,6 +639,7 @@ private:
     std::set<const IAtomProperty<Atom*>*> madeColumns_;
     StoredView* storedView_ = nullptr;
     bool modelDone_ = false;
+    bool colorByAtomProperty_ = false;
     bool inFragment_ = false;
     std::int32_t serialOffset_ = 0;
     bool emptyModel_ = true;

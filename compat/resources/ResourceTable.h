@@ -21,6 +21,8 @@ enum class ControlKind : std::uint8_t {
     UpDown,   // the arrows beside an edit: each press notifies its delta
     TrackBar, // a slider over a range
     Progress, // a progress bar over a range
+    GroupBox, // a frame with a caption around other controls
+    Radio,    // a radio button; the buttons of a group are the ones a dialog handler treats as one
 };
 
 // One control of a dialog template; positions and sizes in dialog units, text in UTF-8.

@@ -82,6 +82,10 @@ public:
     int RunFileDialog(FileDialog& dialog) override;
     void Beep() override { ++beeps; }
 
+protected:
+    // Adds the dialog as it ended to `dialogs`.
+    void Record(const Dialog& dialog);
+
 private:
     WindowHandle active_ = kNoWindow;
     Rect desktop_;

@@ -7,6 +7,7 @@
 
 #include "compat/ui/Backend.h"
 #include "compat/ui/MessageBox.h"
+#include "control/ui/AtomPropertyMapping.h"
 #include "control/view/PartModelView.h"
 #include "model/containers/PartModel.h"
 #include "model/undo/UndoViewActions.h"
@@ -196,18 +197,27 @@ private:
 // ---- "Colors && Fonts" ---------------------------------------------------------------------------------
 
 // Colour buttons keep their colour (0x00BBGGRR) as the control's position. The atom-property mapping
-// controls of the "by atom property" colouring are not on this page yet: that choice keeps the settings'
-// ramp as it is.
+// controls edit the settings' ramp while "by atom property" is chosen.
 class AtomLabelPage : public CguiTab {
 public:
     static constexpr int kColouring[] = {1001, 1006, 1007, 1009, 1032, 1033};
     static constexpr int kColourCodes[] = {0, 1, 2, 4, 5, 6};
+    static constexpr int kByAtomProperty = 1033;
     explicit AtomLabelPage(CguiSetting& d) : CguiTab(d, 733, u"Colors && Fonts") {
         for (int id : kColouring) Add(Kind::CheckBox, id); // radio buttons
         for (int id : {1012, 1013, 1031, 1015, 1016, 1039}) Add(Kind::Button, id);
         Add(Kind::ComboBox, 1126);
         Add(Kind::ComboBox, 1127);
+        Add(Kind::ComboBox, mapping::kPropertyList);
+        Add(Kind::Radio, mapping::kSpectrum1);
+        Add(Kind::Static, mapping::kStrip1);
+        Add(Kind::Radio, mapping::kSpectrum2);
+        Add(Kind::Static, mapping::kStrip2);
+        Add(Kind::Edit, mapping::kMinimum);
+        Add(Kind::Edit, mapping::kMaximum);
+        Add(Kind::Button, mapping::kUseValueRange);
     }
+    AtomPropertyControls Mapping() { return {page, rowColumns_}; }
     void LoadSettings() override {
         ModelDisplaySettings& s = dialog_.GetTargetSettings();
         SetPosition(1012, static_cast<int>(s.highlightedColor));
@@ -239,6 +249,12 @@ public:
         }
         SetRow(1127, row);
         for (std::size_t i = 0; i < std::size(kColouring); ++i) SetCheck(kColouring[i], s.colorByType == kColourCodes[i]);
+        // The list shows the mapping of the model's own record, the range edits the target's range.
+        PartModel* model = dialog_.GetModel();
+        ColorRamp shown = model ? model->GetDisplaySettings().atomPropertyRamp : s.atomPropertyRamp;
+        shown.minimum = s.atomPropertyRamp.minimum;
+        shown.maximum = s.atomPropertyRamp.maximum;
+        FillAtomPropertyList(Mapping(), model, shown);
     }
     void StoreSettings() override {
         ModelDisplaySettings& s = dialog_.GetTargetSettings();
@@ -265,11 +281,21 @@ public:
                 s.colorByType = kColourCodes[i];
                 break;
             }
+        if (Checked(kByAtomProperty)) ReadColorMapping(Mapping(), dialog_.GetModel(), s.atomPropertyRamp);
     }
     void OnControl(int id) override {
         // Radio buttons of one group: choosing one clears the others.
         if (std::find(std::begin(kColouring), std::end(kColouring), id) != std::end(kColouring))
             for (int other : kColouring) SetCheck(other, other == id);
+        if (id == mapping::kSpectrum1 || id == mapping::kSpectrum2)
+            for (int other : {mapping::kSpectrum1, mapping::kSpectrum2}) SetCheck(other, other == id);
+        // Another property starts from the range -1 to 1.
+        if (id == mapping::kPropertyList) {
+            SetText(mapping::kMinimum, u"-1.000");
+            SetText(mapping::kMaximum, u"1.000");
+        }
+        if (id == mapping::kUseValueRange)
+            if (PartModel* model = dialog_.GetModel()) UseValueRange(Mapping(), *model);
         StoreApplyRefresh();
     }
 
@@ -290,6 +316,7 @@ private:
         return -1;
     }
     std::uint32_t Colour(int id) { return static_cast<std::uint32_t>(Position(id)) & 0xFFFFFF; }
+    std::vector<int> rowColumns_;
 };
 
 // ---- "Stereo && Depth" ---------------------------------------------------------------------------------
@@ -661,8 +688,20 @@ namespace {
 class SettingsHandler : public compat::ui::DialogHandler {
 public:
     explicit SettingsHandler(CguiSetting& s) : s_(s) {}
-    void OnInit(compat::ui::Dialog&) override { s_.OnInitDialog(); }
+    void OnInit(compat::ui::Dialog& dialog) override {
+        s_.OnInitDialog();
+        ShowApply(dialog);
+    }
     void OnCommand(compat::ui::Dialog& dialog, int id) override {
+        Handle(dialog, id);
+        ShowApply(dialog);
+    }
+
+private:
+    void ShowApply(compat::ui::Dialog& dialog) {
+        if (compat::ui::Control* apply = dialog.FindControl(CguiSetting::kApply)) apply->enabled = s_.IsApplyEnabled();
+    }
+    void Handle(compat::ui::Dialog& dialog, int id) {
         switch (id) {
         case CguiSetting::kApply: s_.OnApply(); break;
         case CguiSetting::kOK:
@@ -686,28 +725,32 @@ public:
         }
     }
 
-private:
     CguiSetting& s_;
 };
 
 } // namespace
 
 int CguiSetting::DoModal() {
+    using compat::ui::DialogUnitsToPixelsX, compat::ui::DialogUnitsToPixelsY;
     compat::ui::Dialog dialog(kTemplate, view_ ? view_->GetWindow() : compat::ui::kNoWindow);
     dialog.caption = u"Model Settings";
-    auto button = [&dialog](int id, const char16_t* text, Kind kind = Kind::Button) {
+    dialog.rect = {0, 0, DialogUnitsToPixelsX(266), DialogUnitsToPixelsY(301)};
+    // The frame's buttons where template 730 places them (dialog units).
+    auto button = [&dialog](int id, const char16_t* text, int x, int y, int w, Kind kind = Kind::Button) {
         compat::ui::Control c;
         c.kind = kind;
         c.id = id;
         c.text = text;
+        c.rect = {DialogUnitsToPixelsX(x), DialogUnitsToPixelsY(y), DialogUnitsToPixelsX(x + w),
+                  DialogUnitsToPixelsY(y + 14)};
         dialog.controls.push_back(std::move(c));
     };
-    button(kRestoreDefaults, u"Restore Default Settings");
-    button(kSetAsDefault, u"Set as Default");
-    button(kOK, u"OK", Kind::DefButton);
-    button(kCancel, u"Cancel");
-    button(kApply, u"Apply");
-    button(kPreview, u"Preview", Kind::CheckBox);
+    button(kRestoreDefaults, u"Restore Default Settings", 8, 280, 60);
+    button(kSetAsDefault, u"Set as Default", 70, 280, 58);
+    button(kOK, u"OK", 144, 280, 35, Kind::DefButton);
+    button(kCancel, u"Cancel", 182, 280, 35);
+    button(kApply, u"Apply", 220, 280, 35);
+    button(kPreview, u"Preview", 213, 263, 40, Kind::CheckBox);
     dialog.controls.back().checked = RememberedPreview();
     SettingsHandler handler(*this);
     compat::ui::CurrentBackend().RunModal(dialog, handler);

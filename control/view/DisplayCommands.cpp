@@ -7,6 +7,7 @@
 #include "control/ctrl/CVeranthCtrl.h"
 #include "compat/ui/DataClipboard.h"
 #include "control/view/PartModelView.h"
+#include "control/ui/AtomPropertyMapping.h"
 #include "control/ui/FullScreen.h"
 #include "control/ui/SettingsDialog.h"
 #include "control/view/OrbitalMenu.h"
@@ -283,9 +284,13 @@ bool PartModelView::IsCommandChecked(std::uint32_t id) const {
 }
 
 bool PartModelView::OnCommand(std::uint32_t id) {
-    constexpr std::uint32_t kModelSettings = 33035;
+    constexpr std::uint32_t kModelSettings = 33035, kSurfaceAtomPropertyMapping = 34065;
     if (id == kModelSettings) {
         ShowModelSettings(*this);
+        return true;
+    }
+    if (id == kSurfaceAtomPropertyMapping) {
+        ShowSurfaceAtomPropertyMapping(*this);
         return true;
     }
     if (id == kFullScreenCommand) {

@@ -16,6 +16,7 @@
 
 
 class Bond;
+class IVeranthSurface;
 
 class PartModelView : public HVWView {
 public:
@@ -166,6 +167,10 @@ public:
     std::int32_t GetCurrentSurface() const { return currentSurface_; }
     // Choosing a surface makes it current; choosing the current one again leaves none.
     void ShowSurface(std::int32_t id);
+    // The surface a surface command stands for: 34049 the model's solvent-accessible surface, 34050 its
+    // Connolly surface, 34051 to 34054 the charge-density, spin-density, potential and orbital surfaces of
+    // the current calculation result; null for another id or without a result.
+    IVeranthSurface* GetSurfaceForCommand(std::int32_t id);
     // The orbital menu's entries for the current result, top first; empty unless the current surface is the
     // charge density (34051) or the orbital surface (34054). Sets the index the first entry shows.
     std::vector<struct OrbitalMenuEntry> BuildOrbitalMenu();

@@ -874,10 +874,10 @@ void ViewableModel::InvalidateGeometryResults() {
     for (int i = m_atomProperties.GetNumProperties(); i-- > 0;) {
         const IAtomProperty<Atom*>* column = m_atomProperties.GetPropertyAt(i);
         if (!column->modelDependent) continue;
-        const bool colouring = column->name == s.colorPropertyName;
+        const bool colouring = column->name == s.atomPropertyRamp.propertyName;
         m_atomProperties.RemoveProperty(column);
         if (colouring) {
-            s.colorPropertyName.clear();
+            s.atomPropertyRamp.propertyName.clear();
             if (s.colorByType == 6) s.colorByType = 1;
         }
     }

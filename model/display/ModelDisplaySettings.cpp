@@ -174,7 +174,7 @@ void ModelDisplaySettings::SetDefaults() {
     std::u16string file = backgroundPictureFile;
     const std::uint32_t cylinder = cylindarColor;
     const double extent = modelExtent;
-    std::string property = colorPropertyName;
+    ColorRamp ramp = atomPropertyRamp;
 
     *this = ModelDisplaySettings(DefaultsTag{});
     labelFont = IsFontAvailable(u"Times New Roman");
@@ -185,7 +185,7 @@ void ModelDisplaySettings::SetDefaults() {
     backgroundPictureFile = std::move(file);
     cylindarColor = cylinder;
     modelExtent = extent;
-    colorPropertyName = std::move(property);
+    atomPropertyRamp = std::move(ramp);
 }
 
 GlobalDisplaySwitches& GetGlobalDisplaySwitches() {

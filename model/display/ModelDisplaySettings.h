@@ -10,6 +10,7 @@
 #include "model/display/BackgroundPicture.h"
 #include "platform/FourCC.h"
 #include "platform/StorageRecord.h"
+#include "surfaces/grid/ColorRamp.h"
 
 class ViewableModel;
 
@@ -21,7 +22,7 @@ constexpr std::uint32_t MakeColorRef(std::uint8_t red, std::uint8_t green, std::
 struct ModelDisplaySettings {
     ModelDisplaySettings() { SetDefaults(); }
     // Every field back to its default, except the model window, the background picture with its offset and
-    // file, and the cylinder colour.
+    // file, the cylinder colour and the atom-property colour ramp.
     void SetDefaults();
     bool operator==(const ModelDisplaySettings&) const = default;
 
@@ -88,10 +89,11 @@ struct ModelDisplaySettings {
     std::uint8_t extraFlag = 0;                 // not stored
     std::uint8_t displayDelocalizedSystems = 1; // "Display Delocalized Systems"
 
-    // Not stored: the model extent (twice the largest distance of an atom from the origin) and the name of
-    // the per-atom property that colour mode 6 colours by.
+    // Not stored in the registry: the model extent (twice the largest distance of an atom from the origin)
+    // and the colouring by atom property of colour mode 6 (the property column by name and qualifier, the
+    // spectrum and the value range).
     double modelExtent = 0.0;
-    std::string colorPropertyName;
+    ColorRamp atomPropertyRamp;
 
 private:
     struct DefaultsTag {};

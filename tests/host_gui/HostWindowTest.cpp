@@ -2,6 +2,7 @@
 // window, and a right click on the model with an atom selected opens the object context menu, whose "Hide"
 // chosen from the keyboard hides the atom; the window ends cleanly and GLib criticals are fatal.
 #include <gtest/gtest.h>
+#include <wx/wx.h>
 #include <wx/uiaction.h>
 
 #include <cstdlib>
@@ -187,6 +188,60 @@ TEST_F(HostWindow, F11TakesTheViewFullScreenAndBack) {
     EXPECT_TRUE(screenGone) << "F11 again leaves";
     EXPECT_EQ(afterWidth, 400);
     EXPECT_NE(out.str().find("Fullscreen = false"), std::string::npos) << out.str();
+}
+
+// The settings dialog shows over the window as a real dialog: its Restore Default Settings and OK buttons
+// clicked with the pointer put the page's background colour back to the default.
+TEST_F(HostWindow, TheSettingsDialogShowsAndItsButtonsWork) {
+    int tick = 0;
+    bool dialogSeen = false;
+    const std::string shot = std::filesystem::temp_directory_path() / "host_window_settings.png";
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    user->onTick = [&] {
+        wxDialog* dialog = nullptr;
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(top); d && d->IsShown() && d->GetTitle() == "Model Settings") dialog = d;
+        if (!dialog) return;
+        ++tick;
+        wxButton *restore = nullptr, *ok = nullptr;
+        for (wxWindow* child : dialog->GetChildren())
+            if (auto* b = dynamic_cast<wxButton*>(child)) {
+                if (b->GetLabel() == "Restore Default Settings") restore = b;
+                if (b->GetLabel() == "OK") ok = b;
+            }
+        if (!restore || !ok) return;
+        const wxPoint at = restore->GetScreenRect().GetPosition() + wxPoint(10, 6);
+        const wxPoint okAt = ok->GetScreenRect().GetPosition() + wxPoint(10, 6);
+        switch (tick) {
+        case 2: {
+            dialogSeen = true;
+            const compat::com::MemoryImage screen = Screen();
+            std::string error;
+            host::WritePng(shot, screen, error);
+            sim.MouseMove(at.x, at.y);
+            break;
+        }
+        case 3: sim.MouseClick(); break;
+        case 4: sim.MouseMove(okAt.x, okAt.y); break;
+        case 5: sim.MouseClick(); break;
+        default: break;
+        }
+    };
+    user->Start(300);
+    EXPECT_EQ(Run({"Settings.BackgroundColor=255", "Settings.BackgroundColor", "--command", "33035",
+                   "Settings.BackgroundColor"}),
+              0)
+        << err.str();
+    user->Stop();
+    EXPECT_TRUE(dialogSeen) << "see " << shot;
+    const std::string printed = out.str();
+    const std::size_t first = printed.find("Settings.BackgroundColor = 255\n");
+    ASSERT_NE(first, std::string::npos) << printed;
+    const std::size_t second = printed.find("Settings.BackgroundColor = ", first + 10);
+    ASSERT_NE(second, std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Settings.BackgroundColor = 255", second), std::string::npos)
+        << "the defaults were restored and applied: " << printed;
 }
 
 } // namespace

@@ -202,7 +202,7 @@ TEST_F(ModelPropertyColumns, ADeletedAtomTakesItsValuesFromEveryColumn) {
 
 TEST_F(ModelPropertyColumns, AStructureEditDropsTheModelDependentColumns) {
     ModelDisplaySettings& display = model.GetDisplaySettings();
-    display.colorPropertyName = "Charge";
+    display.atomPropertyRamp.propertyName = "Charge";
     display.colorByType = 6;
     Atom* extra = model.CreateAtom();
     extra->SetSymbol("O");
@@ -211,7 +211,7 @@ TEST_F(ModelPropertyColumns, AStructureEditDropsTheModelDependentColumns) {
     ASSERT_EQ(model.GetAtomProperties().GetNumProperties(), 1);
     EXPECT_EQ(model.GetAtomProperties().GetPropertyAt(0), names);
     EXPECT_EQ(Count(names), 3u) << "a column of the file stays, with its values";
-    EXPECT_EQ(display.colorPropertyName, "");
+    EXPECT_EQ(display.atomPropertyRamp.propertyName, "");
     EXPECT_EQ(display.colorByType, 1) << "no longer coloured by the dropped column";
 }
 

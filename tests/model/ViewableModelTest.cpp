@@ -535,14 +535,14 @@ TEST_F(ViewableModelTest, GeometryChangeDropsGeometryDependentProperties) {
     AddAtoms(model, 1);
     model.GetAtomProperties().AddProperty(kNameValueDouble, "Energy", "")->modelDependent = true;
     model.GetAtomProperties().AddProperty(kNameValueInt, "Class", "");
-    model.GetDisplaySettings().colorPropertyName = "Energy";
+    model.GetDisplaySettings().atomPropertyRamp.propertyName = "Energy";
     model.GetDisplaySettings().colorByType = 6;
     const int before = model.GetSolventSurface().recomputeRequests;
 
     model.InvalidateGeometryResults();
     ASSERT_EQ(model.GetAtomProperties().GetNumProperties(), 1);
     EXPECT_EQ(model.GetAtomProperties().GetPropertyAt(0)->GetName(), "Class");
-    EXPECT_TRUE(model.GetDisplaySettings().colorPropertyName.empty());
+    EXPECT_TRUE(model.GetDisplaySettings().atomPropertyRamp.propertyName.empty());
     EXPECT_EQ(model.GetDisplaySettings().colorByType, 1);
     EXPECT_GT(model.GetSolventSurface().recomputeRequests, before);
 }

@@ -467,11 +467,11 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
                 break;
             }
             static const char* const kKinds[] = {"static",   "button", "defbutton", "checkbox", "edit",
-                                                 "combobox", "updown", "trackbar",  "progress"};
+                                                 "combobox", "updown", "trackbar",  "progress", "groupbox", "radio"};
             if (std::find(std::begin(kKinds), std::end(kKinds), kind) == std::end(kKinds))
                 Fail(at, "unknown control kind \"" + std::string(kind) +
                              "\" (static, button, defbutton, checkbox, edit, combobox, updown, trackbar, "
-                             "progress, or caption)");
+                             "progress, groupbox, radio, or caption)");
             ControlDef c;
             c.kind = std::string(kind);
             c.id = static_cast<int>(line.Number("control id", -1, 65535));
@@ -552,6 +552,8 @@ std::string KindName(const std::string& kind) {
     if (kind == "updown") return "ControlKind::UpDown";
     if (kind == "trackbar") return "ControlKind::TrackBar";
     if (kind == "progress") return "ControlKind::Progress";
+    if (kind == "groupbox") return "ControlKind::GroupBox";
+    if (kind == "radio") return "ControlKind::Radio";
     return "ControlKind::Edit";
 }
 

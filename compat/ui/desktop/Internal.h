@@ -100,10 +100,11 @@ public:
 extern WxToolkit* gKit;
 WxToolkit& Kit();
 
-// The headless backend with real message boxes.
+// The headless backend with real message boxes and dialogs (compat/ui/desktop/TemplateDialogs.cpp).
 class DesktopBackend : public HeadlessBackend {
 public:
     MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request) override;
+    void RunModal(Dialog& dialog, DialogHandler& handler) override;
 };
 
 // Menu and tool ids of the toolkit for commands, and back.
