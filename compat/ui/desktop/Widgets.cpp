@@ -8,6 +8,9 @@ namespace compat::ui::desktop {
 
 // ---- Plain controls ----
 
+// Files dropped on the native window go to the area's drop handler (DropFiles.cpp).
+void AcceptDroppedFiles(wxWindow* native, DrawingArea* area);
+
 namespace {
 
 class WxPanel : public Wx<Panel> {
@@ -455,6 +458,7 @@ DrawingArea* WxToolkit::CreateDrawingArea(Widget* parent, int id, const Rect& re
     native->Bind(wxEVT_KEY_DOWN, WhileAlive<wxKeyEvent>(area, [area](wxKeyEvent& e) {
         if (!area->onKey || !area->onKey(KeyOf(e), e.ControlDown(), e.ShiftDown(), e.AltDown())) e.Skip();
     }));
+    AcceptDroppedFiles(native, area);
     return Own(std::move(w), parent);
 }
 
