@@ -100,8 +100,11 @@ void PartModelView::DrawFooter(compat::gdi::DeviceContext& dc, const PortRect& p
     const compat::gdi::Font font = compat::gdi::CreateFont({u"", std::clamp(fontHeight, 1, compat::gdi::kMaxFontHeight)});
     const compat::gdi::Font old = dc.SelectFont(font);
     const compat::gdi::Color oldColour = dc.SetTextColor(0);
+    // The line stands over the page's background, not in a box of its own.
+    const compat::gdi::BackgroundMode oldMode = dc.SetBkMode(compat::gdi::BackgroundMode::Transparent);
     const compat::gdi::Size size = dc.GetTextExtent(text);
     dc.TextOut({page.left, page.bottom - size.cy}, text);
+    dc.SetBkMode(oldMode);
     dc.SetTextColor(oldColour);
     dc.SelectFont(old);
 }

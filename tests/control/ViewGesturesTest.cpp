@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 
 #include "ControlTestSupport.h"
@@ -15,6 +16,7 @@
 #include "compat/ui/HeadlessToolkit.h"
 #include "compat/ui/Input.h"
 #include "control/view/PartModelView.h"
+#include "control/view/ViewClipboard.h"
 #include "control/view/ViewPrinting.h"
 #include "model/display/ModelDisplaySettings.h"
 #include "model/groups/ModelGroup.h"
@@ -187,6 +189,14 @@ TEST_F(ViewGestures, DroppedFilesOpenAsOnePasteStep) {
     bad.SetFiles({folder_ + "/garbage.mol"});
     EXPECT_FALSE(ui::DropOnWindow(w, {200, 150}, bad));
     EXPECT_EQ(model.GetAtoms().size(), atoms);
+    // A file larger than any structure file is refused unread (a sparse file of just over 1 GiB).
+    const std::string huge = folder_ + "/huge.mol";
+    std::ofstream(huge).put('x');
+    std::filesystem::resize_file(huge, kMaxDroppedFileBytes + 1);
+    std::string bytes;
+    EXPECT_FALSE(ReadDroppedFile(huge, bytes));
+    EXPECT_TRUE(bytes.empty());
+    std::filesystem::remove(huge);
     // A view-only control takes no drop.
     ComPtr<CVeranthCtrl> viewOnly = Embed({{u"SRC", u"caffeine.tbl"}});
     EXPECT_FALSE(ui::DropOnWindow(ViewOf(*viewOnly).GetWindow(), {100, 100}, files));
