@@ -287,6 +287,9 @@ private:
     const void* savedBackgroundModel_ = nullptr;
 
     std::int32_t cursorId_ = 32512;
+    // Where the right button went down last (client point): the context menu that follows picks there,
+    // whatever screen the container measures its point on.
+    std::optional<compat::gdi::Point> rightPress_;
     std::unique_ptr<compat::ui::DropTarget> dropTarget_;
     // The press being dispatched came as a double click.
     bool doubleClick_ = false;

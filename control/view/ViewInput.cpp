@@ -67,6 +67,7 @@ std::intptr_t PartModelView::OnMessage(unsigned message, std::uintptr_t wParam, 
         DispatchButtonDown(flags, x, y, 0);
         return 0;
     case ui::WM_RBUTTONDOWN:
+        rightPress_ = Point{x, y};
         DispatchButtonDown(flags, x, y, 1);
         return 0;
     case ui::WM_LBUTTONUP:

@@ -146,10 +146,13 @@ std::optional<ui::CommandState> PartModelView::UpdateCommandState(std::uint32_t 
 
 bool PartModelView::OnContextMenu(ui::Point screen) {
     if (!contextMenuEnabled || IsFullScreen() || !GetModel()) return false;
-    ui::Point client = screen;
-    if (const std::optional<ui::Rect> r = ui::Windows().ScreenRect(GetWindow()))
+    Point client{screen.x, screen.y};
+    if (rightPress_)
+        client = *rightPress_;
+    else if (const std::optional<ui::Rect> r = ui::Windows().ScreenRect(GetWindow()))
         client = {screen.x - r->left, screen.y - r->top};
-    if (HitTest({client.x, client.y}, false)) {
+    rightPress_.reset();
+    if (HitTest(client, false)) {
         ShowObjectContextMenu(screen);
         return true;
     }

@@ -105,7 +105,8 @@ TEST_F(HostWindow, ARightClickOpensTheObjectMenuWhoseHideHidesTheAtom) {
         ui::DrawingArea* area = HostArea();
         if (!area) return;
         ++tick;
-        const ui::Point centre = area->ClientToScreen({200, 200});
+        // Over the first atom: the object menu (over empty space the view's own menu opens).
+        const ui::Point centre = area->ClientToScreen({335, 173});
         switch (tick) {
         case 2:
             sim.MouseMove(centre.x, centre.y);
