@@ -51,7 +51,6 @@ private:
     compat::com::IViewObject* view_;
     compat::com::IWindowMessages* input_;
     compat::ui::WindowHandle dropWindow_ = compat::ui::kNoWindow;
-    std::vector<const compat::ui::DrawingArea*> dropAreas_; // the areas whose dropped files come here
     compat::ui::Frame* frame_ = nullptr;
     compat::ui::DrawingArea* area_ = nullptr;
     compat::ui::Frame* screenFrame_ = nullptr;

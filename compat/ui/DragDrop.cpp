@@ -12,6 +12,7 @@ struct DragDropState {
     std::map<WindowHandle, DropTarget*> targets;
     std::vector<DragStep> path;
     std::map<const DrawingArea*, FileDropHandler> fileHandlers;
+    FileDropAcceptor acceptor = nullptr;
 };
 
 DragDropState& State() {
@@ -125,11 +126,16 @@ bool DropOnWindow(WindowHandle window, Point client, const DataSource& data) {
     return t->OnDrop(target, data, at);
 }
 
+void SetFileDropAcceptor(FileDropAcceptor acceptor) { State().acceptor = acceptor; }
+
 void SetFileDropHandler(const DrawingArea* area, FileDropHandler handler) {
-    if (handler)
-        State().fileHandlers[area] = std::move(handler);
-    else
+    if (!handler) {
         State().fileHandlers.erase(area);
+        return;
+    }
+    const bool first = State().fileHandlers.count(area) == 0;
+    State().fileHandlers[area] = std::move(handler);
+    if (first && State().acceptor) State().acceptor(area);
 }
 
 bool DeliverDroppedFiles(const DrawingArea* area, Point client, const std::vector<std::string>& files) {

@@ -89,6 +89,10 @@ bool DropOnWindow(WindowHandle window, Point client, const DataSource& data);
 // handler, which answers whether it took them; an empty handler removes it.
 using FileDropHandler = std::function<bool(Point client, const std::vector<std::string>& files)>;
 void SetFileDropHandler(const DrawingArea* area, FileDropHandler handler);
+// What makes an area take drops from other programs once it has a handler (the desktop backend installs it;
+// headless areas need none).
+using FileDropAcceptor = void (*)(const DrawingArea* area);
+void SetFileDropAcceptor(FileDropAcceptor acceptor);
 // False when the area has no handler.
 bool DeliverDroppedFiles(const DrawingArea* area, Point client, const std::vector<std::string>& files);
 

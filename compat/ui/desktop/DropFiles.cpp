@@ -23,8 +23,10 @@ private:
 
 } // namespace
 
-void AcceptDroppedFiles(wxWindow* native, DrawingArea* area) {
-    native->SetDropTarget(new FileDrop(area)); // the window owns its drop target
+void AcceptDroppedFiles(const DrawingArea* area) {
+    auto* widget = const_cast<DrawingArea*>(area);
+    if (wxWindow* native = static_cast<WxToolkit&>(Tk()).NativeOf(widget))
+        native->SetDropTarget(new FileDrop(widget)); // the window owns its drop target
 }
 
 } // namespace compat::ui::desktop

@@ -1,6 +1,7 @@
 #include <wx/odcombo.h>
 #include <wx/statline.h>
 
+#include "compat/ui/DragDrop.h"
 #include "compat/ui/desktop/Controls.h"
 #include "compat/ui/desktop/Frames.h"
 
@@ -8,8 +9,8 @@ namespace compat::ui::desktop {
 
 // ---- Plain controls ----
 
-// Files dropped on the native window go to the area's drop handler (DropFiles.cpp).
-void AcceptDroppedFiles(wxWindow* native, DrawingArea* area);
+// An area given a drop handler takes files dropped on its native window (DropFiles.cpp).
+void AcceptDroppedFiles(const DrawingArea* area);
 
 namespace {
 
@@ -458,7 +459,7 @@ DrawingArea* WxToolkit::CreateDrawingArea(Widget* parent, int id, const Rect& re
     native->Bind(wxEVT_KEY_DOWN, WhileAlive<wxKeyEvent>(area, [area](wxKeyEvent& e) {
         if (!area->onKey || !area->onKey(KeyOf(e), e.ControlDown(), e.ShiftDown(), e.AltDown())) e.Skip();
     }));
-    AcceptDroppedFiles(native, area);
+    SetFileDropAcceptor(&AcceptDroppedFiles);
     return Own(std::move(w), parent);
 }
 
