@@ -171,7 +171,7 @@ TEST_F(ViewGestures, TheCursorFollowsTheToolAndTheHeldKeys) {
 
 TEST_F(ViewGestures, DroppedFilesOpenAsOnePasteStep) {
     ComPtr<CVeranthCtrl> c = Embed({{u"VIEWONLY", u"false"}});
-    WritePageFile("garbage.mol", std::string("\x01\x02 not a structure \xff", 22));
+    WritePageFile("garbage.mol", "\x01\x02 not a structure \xff");
     ui::DataObject files;
     files.SetFiles({kData + "/host/ethanol.mol", folder_ + "/missing.mol", folder_ + "/garbage.mol",
                     kData + "/host/cco_title.mol"});
