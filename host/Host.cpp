@@ -13,6 +13,7 @@
 #include "compat/com/TypeInfo.h"
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
+#include "compat/ui/DragDrop.h"
 #include "compat/ui/Input.h"
 #include "compat/ui/Timers.h"
 #include "compat/ui/Windows.h"
@@ -156,6 +157,8 @@ public:
             return Key(step);
         case Step::Kind::Print:
             return Print(control, step);
+        case Step::Kind::Drop:
+            return Drop(step);
         default:
             break;
         }
@@ -275,6 +278,17 @@ public:
         const bool anyDown = ui::IsKeyDown(ui::VK_LBUTTON) || ui::IsKeyDown(ui::VK_MBUTTON) ||
                              ui::IsKeyDown(ui::VK_RBUTTON);
         pressTarget_ = anyDown ? target : ui::kNoWindow;
+        compat::ui::RunPendingTasks();
+        return true;
+    }
+
+    // A file dropped at a point of the page, as a file manager's drag ends there.
+    bool Drop(const host::Step& step) {
+        namespace ui = compat::ui;
+        ui::DataObject data;
+        data.SetFiles({step.file});
+        if (!ui::DropOnWindow(pageWindow_, {step.x, step.y}, data))
+            return Fail(step, "nothing at that point took the file");
         compat::ui::RunPendingTasks();
         return true;
     }
@@ -467,12 +481,14 @@ int RunPage(const HostOptions& options, std::ostream& out, std::ostream& err) {
                 quiet = false;
             }
             if (!quiet) status = 1;
+            const compat::ui::WindowHandle pageWindow = window;
             std::unique_ptr<HostWindow> window;
             if (options.window) {
                 ComPtr<IWindowMessages> input;
                 unknown.As(IID_IWindowMessages, input);
                 window = std::make_unique<HostWindow>("veranthhost - " + pageName, page.object.width,
                                                       page.object.height, view.Get(), input.Get());
+                window->SetDropWindow(pageWindow);
                 runner.window = window.get();
             }
             for (const Step& step : steps) {

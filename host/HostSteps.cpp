@@ -340,6 +340,18 @@ bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps,
             steps.push_back(std::move(step));
             continue;
         }
+        if (item == "--drop") {
+            if (i + 3 >= items.size()) return fail("needs the file and the point");
+            step.file = items[i + 1];
+            if (step.file.empty() || step.file.starts_with("--")) return fail("needs the file to drop");
+            if (!ReadInt(items[i + 2], 0, 32767, step.x) || !ReadInt(items[i + 3], 0, 32767, step.y))
+                return fail("the point is two whole numbers of pixels from 0 to 32767");
+            for (int k = 1; k <= 3; ++k) step.text += " " + items[i + k];
+            i += 3;
+            step.kind = Step::Kind::Drop;
+            steps.push_back(std::move(step));
+            continue;
+        }
         if (item == "--key") {
             if (i + 2 >= items.size()) return fail("needs the key and down, up or press");
             const std::string key = items[i + 1], how = items[i + 2];

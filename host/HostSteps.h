@@ -15,6 +15,7 @@
 //                          host's print channel, and save the page
 //   --key KEY down|up|press  a key, by virtual-key number or as a letter or digit, pressed, released or both;
 //                          it goes to the window with the keyboard focus (a click gives the control the focus)
+//   --drop FILE X Y        the user drops FILE (dragged from a file manager) at X,Y of the page's control
 // Values read as integers, numbers, true or false, "quoted text", @file (the file's text) or else text.
 #pragma once
 
@@ -32,16 +33,16 @@ struct PathSegment {
 };
 
 struct Step {
-    enum class Kind { Put, Get, Call, Wait, Snapshot, Save, Command, Click, Type, Mouse, Key, Print };
+    enum class Kind { Put, Get, Call, Wait, Snapshot, Save, Command, Click, Type, Mouse, Key, Print, Drop };
     Kind kind = Kind::Get;
     std::vector<PathSegment> path;          // Put, Get, Call: the member and the objects leading to it
     compat::com::VARIANT value;             // Put
     std::vector<compat::com::VARIANT> args; // Call
     std::uint32_t waitMs = 0;               // Wait
-    std::string file;                       // Snapshot, Save, Print
+    std::string file;                       // Snapshot, Save, Print, Drop
     std::u16string mimeType;                // Save: the data asked of GetData
     std::uint32_t command = 0;              // Command
-    std::int32_t x = 0, y = 0;              // Click, Mouse
+    std::int32_t x = 0, y = 0;              // Click, Mouse, Drop
     bool shift = false;                     // Click
     // Type: the keys in order; a key below 0 is a key-down of the key's negated virtual key (Enter -13),
     // any other a typed UTF-16 character.

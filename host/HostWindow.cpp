@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compat/text/Text.h"
+#include "compat/ui/DragDrop.h"
 #include "compat/ui/Timers.h"
 #include "compat/ui/Toolkit.h"
 
@@ -43,6 +44,7 @@ HostWindow::HostWindow(const std::string& title, int width, int height, compat::
 }
 
 HostWindow::~HostWindow() {
+    if (area_) compat::ui::SetFileDropHandler(area_, {});
     if (timer_) timer_->Stop();
     timer_.reset();
     if (screenFrame_) screenFrame_->Destroy();
@@ -50,6 +52,17 @@ HostWindow::~HostWindow() {
 }
 
 void HostWindow::Attach(compat::ui::DrawingArea* area) {
+    // Files are dropped on the page's window; the full-screen window takes none.
+    if (area == area_) {
+        compat::ui::SetFileDropHandler(area, [this](compat::ui::Point client, const std::vector<std::string>& files) {
+            if (dropWindow_ == compat::ui::kNoWindow) return false;
+            compat::ui::DataObject data;
+            data.SetFiles(files);
+            const bool taken = compat::ui::DropOnWindow(dropWindow_, client, data);
+            Refresh();
+            return taken;
+        });
+    }
     area->onMouse = [this, area](const MouseInput& in) {
         if (!input_) return;
         unsigned message = kMouseMove;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "compat/com/OleControl.h"
 
@@ -35,6 +36,8 @@ public:
     // Copies the control's last frame into the window.
     void Refresh();
     compat::ui::DrawingArea* Area() const { return area_; }
+    // Files dropped on the window go to the drop targets of this window of the control's page.
+    void SetDropWindow(compat::ui::WindowHandle window) { dropWindow_ = window; }
     compat::ui::Frame* GetFrame() const { return frame_; }
     // The window over the screen while the view is full screen, else null.
     compat::ui::Frame* GetScreenFrame() const { return screenFrame_; }
@@ -47,6 +50,7 @@ private:
 
     compat::com::IViewObject* view_;
     compat::com::IWindowMessages* input_;
+    compat::ui::WindowHandle dropWindow_ = compat::ui::kNoWindow;
     compat::ui::Frame* frame_ = nullptr;
     compat::ui::DrawingArea* area_ = nullptr;
     compat::ui::Frame* screenFrame_ = nullptr;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "compat/ui/DataSource.h"
 #include "compat/ui/Window.h"
 
 namespace compat::ui {
@@ -19,7 +20,7 @@ constexpr std::uint32_t CF_DIB = 8;
 constexpr std::uint32_t CF_ENHMETAFILE = 14;
 constexpr std::uint32_t CF_HDROP = 15;
 
-class DataClipboard {
+class DataClipboard : public DataSource {
 public:
     // The number of a named format, registered on first use (from 0xC000 up).
     std::uint32_t RegisterFormat(const std::string& name);
@@ -27,8 +28,8 @@ public:
     bool Close();
     bool Empty();          // while open
     bool SetData(std::uint32_t format, std::string bytes); // while open
-    bool IsFormatAvailable(std::uint32_t format) const;
-    std::optional<std::string> GetData(std::uint32_t format) const;
+    bool IsFormatAvailable(std::uint32_t format) const override;
+    std::optional<std::string> GetData(std::uint32_t format) const override;
     bool IsOpen() const { return open_; }
     void Reset();
 

@@ -203,33 +203,6 @@ void PartModelView::ToggleDelocalizedBondStyle() {
     model->Redraw(true, true, true);
 }
 
-void PartModelView::ShowSurface(std::int32_t id) {
-    PartModel* model = GetModel();
-    if (!model) return;
-    model->GetUndoSystem().BeginCommand("Show/Hide Surface");
-    currentSurface_ = currentSurface_ == id ? 0 : id;
-    model->GetUndoSystem().EndCommand(false);
-}
-
-std::vector<OrbitalMenuEntry> PartModelView::BuildOrbitalMenu() {
-    PartModel* model = GetModel();
-    ESCalcResults* result = model ? model->GetCalculationResults().GetCurrent() : nullptr;
-    if (!result || (currentSurface_ != 34051 && currentSurface_ != 34054)) return {};
-    return BuildOrbitalMenuEntries(result->GetSurfaces(), result->GetEnergyUnits(), orbitalMenuFirst_);
-}
-
-void PartModelView::SelectSurfaceOrbital(std::int32_t index) {
-    PartModel* model = GetModel();
-    ESCalcResults* result = model ? model->GetCalculationResults().GetCurrent() : nullptr;
-    if (!result) return;
-    model->GetUndoSystem().BeginCommand("Change Surface Orbital");
-    if (currentSurface_ == 34051)
-        result->GetSurfaces().SetMappedOrbital(index);
-    else if (currentSurface_ == 34054)
-        result->GetSurfaces().SelectOrbital(index, true);
-    model->GetUndoSystem().EndCommand(false);
-}
-
 std::u16string PartModelView::UndoItemText(bool redo, bool& enabled) const {
     PartModel* model = const_cast<PartModelView*>(this)->GetModel();
     const std::string name =
@@ -463,10 +436,7 @@ bool PartModelView::OnCommand(std::uint32_t id) {
         SelectSurfaceOrbital(orbitalMenuFirst_ + static_cast<std::int32_t>(id - kFirstOrbitalCommand));
         return true;
     }
-    if (id >= 34049 && id <= 34054) {
-        ShowSurface(static_cast<std::int32_t>(id));
-        return true;
-    }
+    if (OnSurfaceCommand(id)) return true;
     if (id == 31492) {
         // The previous orbital, wrapping from the first (or from none chosen) to the last.
         ESCalcResults* result = model->GetCalculationResults().GetCurrent();

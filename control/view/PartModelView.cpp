@@ -6,6 +6,7 @@
 
 #include "compat/resources/Resources.h"
 #include "compat/ui/Backend.h"
+#include "compat/ui/Input.h"
 #include "compat/ui/Timers.h"
 #include "compat/ui/Windows.h"
 #include "control/ctrl/CVeranthCtrl.h"
@@ -17,6 +18,7 @@
 #include "model/display/ModelDisplaySettings.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
+#include "model/objects/ModelSelectionState.h"
 #include "model/undo/UndoViewActions.h"
 #include "platform/FileIO.h"
 #include "platform/FourCC.h"
@@ -52,12 +54,16 @@ PartModelView::PartModelView() : alive_(std::make_shared<PartModelView*>(this)) 
 
 PartModelView::~PartModelView() {
     *alive_ = nullptr;
+    RevokeDropTarget();
 }
 
 // --- the GL child window -------------------------------------------------------------------------------
 
 ErrCode PartModelView::CreateGLWindow() {
     PartModel* model = GetModel();
+    // A model that shows a surface (read from its file) makes that surface the current one.
+    currentSurface_ = model ? GetShownSurfaceCommand(*model) : 0;
+    RegisterDropTarget();
     const PortRect client = GetClientRect();
     SetViewSize(std::max(client.Width(), 1), std::max(client.Height(), 1));
     GLWindow& gl = GetGLWindow();
@@ -466,6 +472,10 @@ bool PartModelView::OnWindowMessage(unsigned message, std::uintptr_t wParam, std
         if (TranslateAccelerator(key, static_cast<std::uint32_t>(lParam) & (kShift | kCtrl | kAlt))) return true;
         OnKeyDown(key);
         return false;
+    }
+    if (message == compat::ui::WM_CONTEXTMENU) {
+        // The point is signed: a screen left of or above the primary one has negative coordinates.
+        return OnContextMenu({compat::ui::PointParamX(lParam), compat::ui::PointParamY(lParam)});
     }
     return HVWView::OnWindowMessage(message, wParam, lParam);
 }

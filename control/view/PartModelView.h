@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "compat/com/OleControl.h"
+#include "compat/ui/DragDrop.h"
 #include "control/docview/HVWView.h"
 #include "hvutil/MatrixTemplate3D.h"
 
@@ -142,6 +144,30 @@ public:
     // The tracker of the drag in progress, or null.
     class CRotationTracker* GetActiveTracker() const { return tracker_.get(); }
 
+    // --- drag and drop ---
+    // The view's drop target on its window: a drop reads as a paste with dropped files accepted, refused
+    // while the drag comes from this view.
+    void RegisterDropTarget();
+    void RevokeDropTarget();
+    // Drags the model out of the view as an exchange document (the only format offered); true when it was
+    // dropped somewhere. A drag back over this view is cancelled.
+    bool DragModelOut();
+
+    // --- the context menu and the cursor ---
+    // The right button's context menu at a screen point: the per-object menu over an object, the view's
+    // own menu elsewhere (without the editing items for a view-only document). False when the control shows
+    // no context menu (switched off, full screen, no model).
+    bool OnContextMenu(compat::ui::Point screen);
+    compat::ui::MenuItem BuildViewMenu() const;
+    // The state of a view command's menu item or button; nothing for an id the view does not take.
+    std::optional<compat::ui::CommandState> UpdateCommandState(std::uint32_t id);
+    // The cursor the pointer takes at a client point: a cursor resource number of the control (801 to 809,
+    // 900 to 904) or the system arrow (32512), by the label box, the tool, held keys and rotation zones.
+    std::int32_t CursorForPoint(compat::gdi::Point point);
+    // Sets that cursor and the hover popup for the point (a move with no button down).
+    void SetCursorForPoint(int x, int y);
+    std::int32_t GetCursorId() const { return cursorId_; }
+
     // --- the hover popup ---
     // Names the atom or bond under the view point in the popup when it is not the one named last (nothing
     // while a button is down, the demo runs or the view lacks the keyboard focus).
@@ -159,6 +185,8 @@ public:
     // Prints the model onto a page of W x H device pixels at dotsPerInch through dc (see ViewPrinting.h);
     // false when nothing could be drawn. Zoom, label size, selection and background are put back.
     bool PrintPage(compat::gdi::DeviceContext& dc, std::int32_t W, std::int32_t H, std::int32_t dotsPerInch);
+    // The footer at the bottom left of the page: the model's name, date and time.
+    void DrawFooter(compat::gdi::DeviceContext& dc, const PortRect& page, std::int32_t fontHeight);
     // Device pixels per angstrom of the last print.
     double GetLastPrintScale() const { return lastPrintScale_; }
 
@@ -176,6 +204,18 @@ public:
     std::vector<struct OrbitalMenuEntry> BuildOrbitalMenu();
     // Shows orbital `index` on the current surface, as the step "Change Surface Orbital".
     void SelectSurfaceOrbital(std::int32_t index);
+    // The surface a surface command id (34049 to 34054) stands for; null when it has none (the result
+    // surfaces while the model has no calculation result).
+    class IVeranthSurface* GetSurfaceForCommand(std::int32_t id);
+    // The Surfaces commands (show, hide, remove, slider and colour values, display modes, colour mappings
+    // and their toolbar cycles); false for another id.
+    bool OnSurfaceCommand(std::uint32_t id);
+    // Hides every shown surface of the model and its results, computed data kept; no current surface.
+    void RemoveAllSurfaces();
+    // The enabled and checked state of a Surfaces command or orbital entry; nothing for another id.
+    std::optional<compat::ui::CommandState> SurfaceCommandState(std::uint32_t id);
+    // The item text that follows the current surface (34071 to 34073); empty for another id.
+    std::u16string SurfaceCommandText(std::uint32_t id) const;
 
     // --- display commands and the undo system ---
     // The model operations of the display commands: each a named undo step holding a snapshot of the
@@ -221,6 +261,7 @@ private:
         bool trackerRoute = false;
         bool rectangle = false; // a rubber-band selection
         bool shiftFree = false;
+        bool dragOut = false; // a move past the threshold drags the model out of the view
         compat::gdi::Point point{0, 0};
         compat::gdi::Point last{0, 0};
         std::uint32_t modifiers = 0;
@@ -229,6 +270,11 @@ private:
     std::int32_t currentSurface_ = 0;
     double lastPrintScale_ = 0;
     std::int32_t orbitalMenuFirst_ = 0;
+    template <class F> void SurfaceStep(const char* name, F change);
+    void SetSurfaceDisplayMode(std::int32_t mode);
+    void SetSurfaceMapping(std::int32_t mapping);
+    // The mapping command the toolbar's cycle goes to from the current surface's mapping.
+    std::uint32_t NextMappingCommand();
     const void* hoverObject_ = nullptr;
     bool hoverShown_ = false;
     bool hoverRightAligned_ = false;
@@ -245,7 +291,20 @@ private:
     std::uint32_t savedBackground_ = 0;
     const void* savedBackgroundModel_ = nullptr;
 
+    std::int32_t cursorId_ = 32512;
+    // Where the right button went down last (client point): the context menu that follows picks there,
+    // whatever screen the container measures its point on.
+    std::optional<compat::gdi::Point> rightPress_;
+    std::unique_ptr<compat::ui::DropTarget> dropTarget_;
+    // The press being dispatched came as a double click.
+    bool doubleClick_ = false;
+    // The selection before the last single press: a double click is one gesture, so the selection its
+    // first click made is taken back before the double click acts.
+    std::unique_ptr<class ModelSelectionState> preClickSelection_;
+    compat::gdi::Point preClickPoint_{0, 0};
     void DoMouseDown(int x, int y, std::uint32_t modifiers, bool middle);
+    // A double click: the enclosing group with the selecting tools, else the label box.
+    void DoDoubleClick(class ModelObject* hit, int x, int y, bool shift);
     void StartTracker();
     void FinishPress();
     void SelectRectangle(compat::gdi::Point a, compat::gdi::Point b, bool shift);
@@ -254,6 +313,9 @@ private:
     void EndSettingStep(bool redrawFirst, bool rebuild, bool attached);
     bool SetDisplayByte(std::uint8_t& field, std::uint8_t value, const char* name, bool redrawFirst, bool attached);
 };
+
+// The surface command (34049 to 34054) of the first surface the model shows, 0 when it shows none.
+std::int32_t GetShownSurfaceCommand(PartModel& model);
 
 // The view class the document makes (start-up sets it).
 std::unique_ptr<HVWView> MakePartModelView();

@@ -1,6 +1,7 @@
 #include "control/view/ViewClipboard.h"
 
 #include <cstdio>
+#include <fstream>
 
 #include "compat/text/Text.h"
 #include "compat/ui/DataClipboard.h"
@@ -177,7 +178,18 @@ bool PasteThroughCoreReader(PartModelView& view, const std::string& bytes) {
 
 } // namespace
 
-bool PasteInto(PartModelView& view, const ui::DataClipboard& clipboard) {
+bool ReadDroppedFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    // A file larger than any structure file the readers take is refused before it is read.
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxDroppedFileBytes) return false;
+    in.seekg(0);
+    bytes.assign(static_cast<std::size_t>(size), '\0');
+    return static_cast<bool>(in.read(bytes.data(), size)) || size == 0;
+}
+
+bool PasteInto(PartModelView& view, const ui::DataSource& clipboard, bool acceptFiles) {
     ControlDocument* document = view.GetControlDocument();
     if (!document || document->IsViewOnly()) return false;
     // A control that has shown no data yet pastes into a new empty model.
@@ -225,6 +237,19 @@ bool PasteInto(PartModelView& view, const ui::DataClipboard& clipboard) {
             done = PasteThroughFilter(view, text, smiles) || PasteThroughCoreReader(view, text) ||
                    PasteThroughFilter(view, text, xml);
         }
+    if (!done && acceptFiles) {
+        // Each dropped file through the structure import, then as the control's own formats; a file that
+        // cannot be read counts as a failure and the others are still tried.
+        for (const std::string& path : clipboard.DroppedFiles()) {
+            std::string bytes;
+            if (!ReadDroppedFile(path, bytes)) continue;
+            VrxMLFilter xml;
+            VrtFilter current(45), older(44);
+            if (PasteThroughCoreReader(view, bytes) || PasteThroughFilter(view, bytes, xml) ||
+                PasteThroughFilter(view, bytes, current) || PasteThroughFilter(view, bytes, older))
+                done = true;
+        }
+    }
     undo.EndCommand(false);
     model->Redraw(true, true, false);
     return done;

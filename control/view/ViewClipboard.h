@@ -11,6 +11,7 @@
 
 namespace compat::ui {
 class DataClipboard;
+class DataSource;
 }
 class HVWFilter;
 class PartModelView;
@@ -32,6 +33,10 @@ std::string MakeHtmlClipboardText(const std::string& fragment);
 bool CopyThroughFilter(PartModelView& view, HVWFilter& filter, std::uint32_t format);
 // The selection as an XML model document wrapped in an embedding page fragment, as "HTML Format".
 bool CopyAsHtml(PartModelView& view, const std::string& siteAddress);
-// Adds the first structure that reads from the clipboard's formats to the view's model; false when none did
-// (the model is as it was).
-bool PasteInto(PartModelView& view, const compat::ui::DataClipboard& clipboard);
+// Adds the first structure that reads from the offered formats (the clipboard's, or a drop's) to the view's
+// model; false when none did (the model is as it was). With `acceptFiles` (a drop) the dropped files are read
+// too, each file that reads adding its structure.
+bool PasteInto(PartModelView& view, const compat::ui::DataSource& data, bool acceptFiles = false);
+constexpr std::uint64_t kMaxDroppedFileBytes = std::uint64_t{1} << 30;
+// The whole file; false when it cannot be opened or read, or holds more than kMaxDroppedFileBytes.
+bool ReadDroppedFile(const std::string& path, std::string& bytes);

@@ -18,6 +18,7 @@
 #include "model/containers/SelectionDeletion.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
+#include "model/objects/ModelSelectionState.h"
 #include "model/undo/UndoViewActions.h"
 #include "platform/PreferenceSettings.h"
 #include "render/ModelDynView.h"
@@ -58,12 +59,15 @@ std::intptr_t PartModelView::OnMessage(unsigned message, std::uintptr_t wParam, 
     case ui::WM_LBUTTONDOWN:
     case ui::WM_LBUTTONDBLCLK:
         ui::Windows().SetFocus(GetWindow());
+        doubleClick_ = message == ui::WM_LBUTTONDBLCLK;
         DispatchButtonDown(flags, x, y, 0);
+        doubleClick_ = false;
         return 0;
     case ui::WM_MBUTTONDOWN:
         DispatchButtonDown(flags, x, y, 0);
         return 0;
     case ui::WM_RBUTTONDOWN:
+        rightPress_ = Point{x, y};
         DispatchButtonDown(flags, x, y, 1);
         return 0;
     case ui::WM_LBUTTONUP:
@@ -149,11 +153,22 @@ void PartModelView::DoMouseDown(int x, int y, std::uint32_t modifiers, bool midd
         // The trackers move or turn the marked atoms: the selection when the pressed object belongs to it,
         // else the pressed object alone.
         press_.trackerRoute = true;
+        preClickSelection_.reset();
         model->ClearSelectionMarks();
         if ((atom && model->IsAtomSelected(atom, true)) || (bond && model->IsBondSelected(bond, true)))
             model->SyncSelectionMarks(true);
         return;
     }
+    if (doubleClick_) {
+        press_ = Press();
+        if (preClickSelection_ && std::abs(x - preClickPoint_.x) <= 5 && std::abs(y - preClickPoint_.y) <= 5)
+            model->SetSelectionState(*preClickSelection_);
+        preClickSelection_.reset();
+        DoDoubleClick(hit, x, y, shift);
+        return;
+    }
+    preClickSelection_ = std::make_unique<ModelSelectionState>(model->GetSelectionState());
+    preClickPoint_ = {x, y};
     if (!hit && (t == 1 || t == 5 || t == 10)) {
         press_.rectangle = true;
         return;
@@ -171,6 +186,8 @@ void PartModelView::DoMouseDown(int x, int y, std::uint32_t modifiers, bool midd
     }
     model->Redraw(true, false, false);
     if (t == kTextBuildingTool) ShowTextBoxAt(x, y);
+    // The move tool, the text tool and Shift with the translation tool over a selection drag the model out.
+    press_.dragOut = t == 5 || t == kTextBuildingTool || (t == 2 && press_.shiftFree && anySelected);
 }
 
 void PartModelView::StartTracker() {
@@ -201,10 +218,17 @@ void PartModelView::StartTracker() {
 
 void PartModelView::OnMouseMoveAt(std::uint32_t flags, int x, int y) {
     if (!press_.active) {
-        if ((flags & (ui::MK_LBUTTON | ui::MK_MBUTTON | ui::MK_RBUTTON)) == 0) UpdateHoverAtPoint(x, y);
+        if ((flags & (ui::MK_LBUTTON | ui::MK_MBUTTON | ui::MK_RBUTTON)) == 0) SetCursorForPoint(x, y);
         return;
     }
     const Point p{x, y};
+    if (press_.dragOut) {
+        const double dx = x - press_.point.x, dy = y - press_.point.y;
+        if (dx * dx + dy * dy <= kDragThresholdSquared) return;
+        press_ = Press();
+        DragModelOut();
+        return;
+    }
     if (press_.trackerRoute && !tracker_) {
         const double dx = x - press_.point.x, dy = y - press_.point.y;
         if (dx * dx + dy * dy <= kDragThresholdSquared) return;

@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
+#include "compat/clock/Clock.h"
+#include "compat/gdi/Gdi.h"
+#include "compat/text/Text.h"
 #include "compat/ui/Windows.h"
+#include "model/containers/HVWDocument.h"
 #include "control/view/PartModelView.h"
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplaySettings.h"
 #include "model/objects/ModelSelectionState.h"
 #include "platform/PreferenceSettings.h"
 #include "platform/RegistryTool.h"
+#include "hvutil/TextUtil.h"
 
 PrintOptions& GetPrintOptions() {
     static PrintOptions options;
@@ -58,6 +65,7 @@ bool PartModelView::PrintPage(compat::gdi::DeviceContext& dc, std::int32_t W, st
     const ModelSelectionState selection = model->GetSelectionState();
     model->SetSelectionState(ModelSelectionState());
     const bool drawn = RenderTiles(dc, layout.page, GetPreferenceSettings()->highResolutionPrint ? 1 : 4);
+    if (drawn && settings.includeFooter) DrawFooter(dc, layout.page, settings.labelFontSize);
     model->SetSelectionState(selection);
     UpdateLayout(false);
     SetZoom(z, true);
@@ -68,4 +76,68 @@ bool PartModelView::PrintPage(compat::gdi::DeviceContext& dc, std::int32_t W, st
     InvalidateDynViews();
     RenderFrame();
     return drawn;
+}
+
+std::string FooterText(const std::string& name, std::uint64_t fileTimeUnits) {
+    const std::time_t seconds =
+        fileTimeUnits > compat::clock::kFileTimeUnixEpoch
+            ? static_cast<std::time_t>((fileTimeUnits - compat::clock::kFileTimeUnixEpoch) / compat::clock::kFileTimeUnitsPerSecond)
+            : 0;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char stamp[64];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    return name + " " + stamp;
+}
+
+void PartModelView::DrawFooter(compat::gdi::DeviceContext& dc, const PortRect& page, std::int32_t fontHeight) {
+    PartModel* model = GetModel();
+    // The model's date and time: when its document was last changed, else the time of the print.
+    std::uint64_t when = 0;
+    if (HVWDocument* document = GetDocument()) when = document->GetModificationTime().Units();
+    if (when == 0) when = compat::clock::CurrentFileTime().Units();
+    const std::u16string text = compat::text::FromUtf8(FooterText(model->GetName(), when));
+    const compat::gdi::Font font = compat::gdi::CreateFont({u"", std::clamp(fontHeight, 1, compat::gdi::kMaxFontHeight)});
+    const compat::gdi::Font old = dc.SelectFont(font);
+    const compat::gdi::Color oldColour = dc.SetTextColor(0);
+    // The line stands over the page's background, not in a box of its own.
+    const compat::gdi::BackgroundMode oldMode = dc.SetBkMode(compat::gdi::BackgroundMode::Transparent);
+    const compat::gdi::Size size = dc.GetTextExtent(text);
+    dc.TextOut({page.left, page.bottom - size.cy}, text);
+    dc.SetBkMode(oldMode);
+    dc.SetTextColor(oldColour);
+    dc.SelectFont(old);
+}
+
+// ---- the print options dialog's hooks ----
+
+void InitPrintOptions(PrintOptionsDialog& dialog, const PartModel& model) {
+    const PrintOptions& options = GetPrintOptions();
+    dialog.fullPage = !(options.printScale > 0);
+    dialog.scaleText.clear();
+    if (options.printScale > 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f", options.printScale);
+        dialog.scaleText = text;
+    }
+    dialog.includeFooter = model.GetDisplaySettings().includeFooter != 0;
+    dialog.highResolution = GetPreferenceSettings()->highResolutionPrint;
+    dialog.whiteBackground = options.whiteBackground;
+}
+
+bool ApplyPrintOptions(const PrintOptionsDialog& dialog, PartModel& model) {
+    PrintOptions& options = GetPrintOptions();
+    bool refused = false;
+    if (dialog.fullPage) {
+        options.printScale = 0;
+    } else {
+        double scale = 0;
+        refused = !hv::TryParseDouble(dialog.scaleText, &scale) || !(scale > 0) || !std::isfinite(scale);
+        options.printScale = refused ? 0 : scale;
+    }
+    GetPreferenceSettings()->highResolutionPrint = dialog.highResolution;
+    model.GetDisplaySettings().includeFooter = dialog.includeFooter ? 1 : 0;
+    options.whiteBackground = dialog.whiteBackground;
+    model.Redraw(true, true, false);
+    return !refused;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "model/display/PortRect.h"
 
@@ -25,3 +26,22 @@ struct PrintLayout {
 // the zoom (pixels per angstrom).
 PrintLayout ComputePrintLayout(std::int32_t W, std::int32_t H, std::int32_t viewWidth, std::int32_t viewHeight,
                                double zoom, double printScale, std::int32_t dotsPerInch);
+
+// "name 2026-12-17 09:30:00": the footer line of a printed page, the time given in 100 ns units since 1601
+// and written in local time.
+std::string FooterText(const std::string& name, std::uint64_t fileTimeUnits);
+
+class PartModel;
+// What the print options dialog shows and the user sets: full page or a scale in millimetres per angstrom
+// (the text typed), the footer, high-resolution printing and the white background.
+struct PrintOptionsDialog {
+    bool fullPage = true;
+    std::string scaleText;
+    bool includeFooter = false;
+    bool highResolution = false;
+    bool whiteBackground = true;
+};
+// Fills the dialog from the options, the model's footer flag and the preference.
+void InitPrintOptions(PrintOptionsDialog& dialog, const PartModel& model);
+// Stores the dialog's values; a scale that is no number above 0 is refused and full page stored (false).
+bool ApplyPrintOptions(const PrintOptionsDialog& dialog, PartModel& model);

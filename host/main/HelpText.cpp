@@ -49,6 +49,8 @@ std::string HostHelpText() {
                       "       --wait MS, --snapshot FILE.png, --save FILE MIME (the control's GetData(MIME) into FILE),\n"
                       "       --command ID (a command of the control's menu or toolbar), --click [shift+]X,Y (a left\n"
                       "       click on the view), --type TEXT (keys typed; \\n presses Enter, \\e Escape, \\\\ types a \\)\n"
+                      "       --mouse EVENT X Y, --key KEY down|up|press, --print FILE.png W H DPI, --drop FILE X Y (a\n"
+                      "       file dropped on the view at X,Y)\n"
                       "values: numbers, true/false, \"text\" or @file (the file's text)\n\n"
                       "page keys (<param name=...> of the control's <object>):\n";
     std::vector<std::string> keys;

@@ -91,11 +91,16 @@ TEST(HostSteps, UserInputSteps) {
 
 TEST(HostSteps, MouseAndKeySteps) {
     const std::vector<std::string> items = {"--mouse", "ldown", "10", "20", "--mouse", "wheel:-240", "5", "6",
-                                            "--mouse", "mup", "0", "0", "--key", "x", "down", "--key", "16", "press"};
+                                            "--mouse", "mup", "0", "0", "--key", "x", "down", "--key", "16", "press",
+                                            "--drop", "a b.mol", "30", "40"};
     std::vector<Step> steps;
     std::string error;
     ASSERT_TRUE(ParseSteps(items, steps, error, &FakeFile)) << error;
-    ASSERT_EQ(steps.size(), 5u);
+    ASSERT_EQ(steps.size(), 6u);
+    EXPECT_EQ(steps[5].kind, Step::Kind::Drop);
+    EXPECT_EQ(steps[5].file, "a b.mol");
+    EXPECT_EQ(steps[5].x, 30);
+    EXPECT_EQ(steps[5].y, 40);
     EXPECT_EQ(steps[0].kind, Step::Kind::Mouse);
     EXPECT_EQ(steps[0].message, 0x0201u);
     EXPECT_EQ(steps[0].x, 10);
@@ -147,6 +152,9 @@ TEST(HostSteps, ItemsThatAreNoSteps) {
                                                          {"--key", "300", "down"},
                                                          {"--print", "page.png", "100", "100"},
                                                          {"--print", "page.png", "100000", "100000", "300"},
+                                                         {"--drop", "a.mol", "10"},
+                                                         {"--drop", "--wait", "10", "10"},
+                                                         {"--drop", "a.mol", "-1", "10"},
                                                          {""}};
     for (const auto& items : cases) {
         std::vector<Step> steps;

@@ -7,10 +7,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
 #include "compat/com/OleControl.h"
+#include "compat/ui/DragDrop.h"
 #include "compat/ui/Toolkit.h"
 #include "compat/ui/Widgets.h"
 #include "host/Host.h"
@@ -106,7 +108,8 @@ TEST_F(HostWindow, ARightClickOpensTheObjectMenuWhoseHideHidesTheAtom) {
         ui::DrawingArea* area = HostArea();
         if (!area) return;
         ++tick;
-        const ui::Point centre = area->ClientToScreen({200, 200});
+        // Over the first atom: the object menu (over empty space the view's own menu opens).
+        const ui::Point centre = area->ClientToScreen({335, 173});
         switch (tick) {
         case 2:
             sim.MouseMove(centre.x, centre.y);
@@ -244,6 +247,34 @@ TEST_F(HostWindow, TheSettingsDialogShowsAndItsButtonsWork) {
         << "the defaults were restored and applied: " << printed;
 }
 
+// A file dropped on the window from a file manager opens in the control of an editable page.
+TEST_F(HostWindow, AFileDroppedOnTheWindowOpensInTheControl) {
+    const std::string page = dir_ + "/editable.html", file = dir_ + "/ethanol.mol";
+    std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
+                           "width=\"320\" height=\"240\">\n<param name=\"VIEWONLY\" value=\"false\">\n"
+                           "<param name=\"TOOLBAR\" value=\"hidden\">\n</object></body></html>\n";
+    std::ofstream(file) << "ethanol\n  hand-written\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+                           "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                           "    1.5200    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                           "    2.0300    1.4300    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+                           "  1  2  1  0\n  2  3  1  0\nM  END\n";
+    int tick = 0;
+    bool taken = false;
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    user->onTick = [&] {
+        if (++tick == 2)
+            if (ui::DrawingArea* area = HostArea()) taken = ui::DeliverDroppedFiles(area, {160, 120}, {file});
+    };
+    user->Start(300);
+    host::HostOptions options{page, {"--wait", "1500", "Atoms.Count"}, true};
+    out.str("");
+    err.str("");
+    EXPECT_EQ(host::RunPage(options, out, err), 0) << err.str();
+    user->Stop();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(out.str(), "Atoms.Count = 9\n") << "ethanol with its hydrogens";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -251,3 +282,4 @@ int main(int argc, char** argv) {
     ::setenv("G_DEBUG", "fatal-criticals", 1);
     return RunWindowTests(argc, argv);
 }
+

@@ -1,12 +1,16 @@
 #include <wx/odcombo.h>
 #include <wx/statline.h>
 
+#include "compat/ui/DragDrop.h"
 #include "compat/ui/desktop/Controls.h"
 #include "compat/ui/desktop/Frames.h"
 
 namespace compat::ui::desktop {
 
 // ---- Plain controls ----
+
+// An area given a drop handler takes files dropped on its native window (DropFiles.cpp).
+void AcceptDroppedFiles(const DrawingArea* area);
 
 namespace {
 
@@ -455,6 +459,7 @@ DrawingArea* WxToolkit::CreateDrawingArea(Widget* parent, int id, const Rect& re
     native->Bind(wxEVT_KEY_DOWN, WhileAlive<wxKeyEvent>(area, [area](wxKeyEvent& e) {
         if (!area->onKey || !area->onKey(KeyOf(e), e.ControlDown(), e.ShiftDown(), e.AltDown())) e.Skip();
     }));
+    SetFileDropAcceptor(&AcceptDroppedFiles);
     return Own(std::move(w), parent);
 }
 

@@ -1,0 +1,283 @@
+// The model view's double click, context menu, cursors, drop target and drag out, and the printed footer and
+// print options: a double click selects the enclosing group and then the next one; the right button gives
+// the view's menu over empty space (without the editing items when view-only) and the object menu over an
+// atom; the cursor follows the tool and held keys; dropped files open as one "Paste structure" step, an
+// unreadable or missing one among them skipped; the model dragged to another view lands there and a drag back over
+// its own view is cancelled.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "ControlTestSupport.h"
+#include "compat/ui/Display.h"
+#include "compat/ui/DragDrop.h"
+#include "compat/ui/HeadlessToolkit.h"
+#include "compat/ui/Input.h"
+#include "control/view/PartModelView.h"
+#include "control/view/ViewClipboard.h"
+#include "control/view/ViewPrinting.h"
+#include "model/display/ModelDisplaySettings.h"
+#include "model/groups/ModelGroup.h"
+#include "platform/PreferenceSettings.h"
+
+namespace {
+
+using namespace controltest;
+namespace ui = compat::ui;
+using compat::gdi::Point;
+
+const std::string kData = VERANTH_TEST_DATA;
+
+class ViewGestures : public ControlFixture {
+protected:
+    void SetUp() override {
+        ControlFixture::SetUp();
+        ui::ResetInput();
+        WritePageFile("amino20.pdb", ReadWholeFile(kData + "/fileio/pdb/amino20.pdb"));
+    }
+    void TearDown() override {
+        ui::ResetInput();
+        ui::ResetDragDrop();
+        ControlFixture::TearDown();
+    }
+    static PartModelView& ViewOf(CVeranthCtrl& c) { return *dynamic_cast<PartModelView*>(c.GetView()); }
+    // A visible atom whose screen point picks that atom.
+    static Atom* PickableAtom(PartModelView& view, Point& at) {
+        for (Atom* a : view.GetModel()->GetAtoms()) {
+            if (!a) continue;
+            at = view.ModelToScreen(a->GetXYZ(), false);
+            if (view.HitTest(at, false) == a) return a;
+        }
+        return nullptr;
+    }
+    static int SelectedAtoms(PartModel& m) { return m.GetNumAtomsSelected(true); }
+};
+
+TEST_F(ViewGestures, ADoubleClickSelectsTheEnclosingGroupThenTheNextOne) {
+    ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"amino20.pdb"}});
+    PartModelView& view = ViewOf(*c);
+    PartModel& model = *c->GetModel();
+    view.OnCommand(33551); // atoms drawn (a protein opens as cartoons)
+    view.OnCommand(32513); // the selection tool
+    ui::RunPendingTasks();
+    Point p;
+    Atom* atom = PickableAtom(view, p);
+    ASSERT_NE(atom, nullptr);
+    ModelGroup* residue = atom->GetEnclosingGroup();
+    ASSERT_NE(residue, nullptr);
+    const ui::WindowHandle w = view.GetWindow();
+    auto doubleClick = [&] {
+        ui::SendMouse(w, ui::WM_LBUTTONDOWN, p.x, p.y);
+        ui::SendMouse(w, ui::WM_LBUTTONUP, p.x, p.y);
+        ui::SendMouse(w, ui::WM_LBUTTONDBLCLK, p.x, p.y);
+        ui::SendMouse(w, ui::WM_LBUTTONUP, p.x, p.y);
+    };
+    doubleClick();
+    EXPECT_TRUE(model.IsObjectSelected(residue, true)) << "the residue's group";
+    const int first = SelectedAtoms(model);
+    EXPECT_GT(first, 1);
+    EXPECT_LT(first, static_cast<int>(model.GetAtoms().size()));
+    doubleClick();
+    EXPECT_GT(SelectedAtoms(model), first) << "the next enclosing group";
+    // Nothing under the pointer: nothing happens.
+    const int now = SelectedAtoms(model);
+    ui::SendMouse(w, ui::WM_LBUTTONDBLCLK, 1, 1);
+    ui::SendMouse(w, ui::WM_LBUTTONUP, 1, 1);
+    EXPECT_EQ(SelectedAtoms(model), now);
+}
+
+TEST_F(ViewGestures, TheRightButtonGivesTheViewsMenuOrTheObjectMenu) {
+    ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.tbl"}, {u"VIEWONLY", u"false"}});
+    PartModelView& view = ViewOf(*c);
+    auto& kit = ui::HeadlessWidgets();
+    auto hasItem = [](const ui::MenuItem& menu, int id, auto& self) -> bool {
+        for (const ui::MenuItem& item : menu.items)
+            if ((item.kind != ui::MenuKind::Popup && item.id == id) || self(item, id, self)) return true;
+        return false;
+    };
+    // Empty space: the view's menu; choosing Select All selects every atom.
+    kit.popupAnswers.push_back(33290);
+    EXPECT_TRUE(view.OnWindowMessage(ui::WM_CONTEXTMENU, 0, ui::MakePointParam(1, 1)));
+    ASSERT_EQ(kit.popups.size(), 1u);
+    EXPECT_TRUE(hasItem(kit.popups[0].popup, 57635, hasItem));
+    EXPECT_TRUE(hasItem(kit.popups[0].popup, 34079, hasItem));
+    EXPECT_EQ(SelectedAtoms(*c->GetModel()), static_cast<int>(c->GetModel()->GetAtoms().size()));
+    auto stateOf = [](const ui::ShownPopup& popup, int id) {
+        for (const auto& [cmd, state] : popup.states)
+            if (cmd == id) return state;
+        ADD_FAILURE() << "no item " << id;
+        return ui::CommandState{};
+    };
+    EXPECT_FALSE(stateOf(kit.popups[0], 34067).enabled) << "no surface to hide";
+    EXPECT_TRUE(stateOf(kit.popups[0], 33290).enabled);
+
+    // Over an atom (selected by the right button's press): the object menu.
+    c->GetModel()->ClearSelection();
+    Point p;
+    ASSERT_NE(PickableAtom(view, p), nullptr);
+    ui::SendMouse(view.GetWindow(), ui::WM_RBUTTONDOWN, p.x, p.y);
+    ui::SendMouse(view.GetWindow(), ui::WM_RBUTTONUP, p.x, p.y);
+    const std::optional<ui::Rect> r = ui::Windows().ScreenRect(view.GetWindow());
+    view.OnWindowMessage(ui::WM_CONTEXTMENU, 0, ui::MakePointParam(r->left + p.x, r->top + p.y));
+    ASSERT_EQ(kit.popups.size(), 2u);
+    EXPECT_FALSE(hasItem(kit.popups[1].popup, 57635, hasItem)) << "not the view's menu";
+
+    // A view-only document offers no editing items; a control without a context menu none at all.
+    ComPtr<CVeranthCtrl> viewOnly = Embed({{u"SRC", u"caffeine.tbl"}});
+    ViewOf(*viewOnly).OnWindowMessage(ui::WM_CONTEXTMENU, 0, ui::MakePointParam(1, 1));
+    ASSERT_EQ(kit.popups.size(), 3u);
+    for (int id : {57635, 57637, 33292, 57632}) EXPECT_FALSE(hasItem(kit.popups[2].popup, id, hasItem)) << id;
+    EXPECT_TRUE(hasItem(kit.popups[2].popup, 57634, hasItem));
+    ViewOf(*viewOnly).contextMenuEnabled = false;
+    EXPECT_FALSE(ViewOf(*viewOnly).OnWindowMessage(ui::WM_CONTEXTMENU, 0, ui::MakePointParam(1, 1)));
+    EXPECT_EQ(kit.popups.size(), 3u);
+}
+
+TEST_F(ViewGestures, TheCursorFollowsTheToolAndTheHeldKeys) {
+    ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.tbl"}});
+    PartModelView& view = ViewOf(*c);
+    const ui::WindowHandle w = view.GetWindow();
+    const PortRect r = view.GetViewRect();
+    const Point centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    struct Case {
+        std::uint32_t tool;
+        int key;
+        Point at;
+        std::int32_t cursor;
+    } cases[] = {
+        {32515, 0, centre, 901},   {32515, 'X', centre, 900}, {32515, 'Y', centre, 809}, {32515, 'Z', centre, 805},
+        {32516, 0, centre, 904},   {32514, 0, centre, 802},   {32523, 0, centre, 801},   {32518, 0, centre, 807},
+        {32513, 0, centre, 32512}, {32513, ui::VK_SHIFT, centre, 808}, {32522, 0, centre, 806},
+    };
+    for (const Case& k : cases) {
+        view.OnCommand(k.tool);
+        if (k.key) ui::SetKeyDown(k.key, true);
+        ui::SendMouse(w, ui::WM_MOUSEMOVE, k.at.x, k.at.y);
+        EXPECT_EQ(view.GetCursorId(), k.cursor) << k.tool << " with key " << k.key;
+        if (k.key) ui::SetKeyDown(k.key, false);
+    }
+    EXPECT_EQ(ui::Screen().Cursor(), ui::kModuleCursorBit | 806u);
+    // Rotation zones: the top zone turns about z, the centre is the trackball.
+    GetPreferenceSettings()->guiShowRotationZone = true;
+    view.OnCommand(32515);
+    ui::SendMouse(w, ui::WM_MOUSEMOVE, centre.x, r.top + 2);
+    EXPECT_EQ(view.GetCursorId(), 805);
+    ui::SendMouse(w, ui::WM_MOUSEMOVE, centre.x, centre.y);
+    EXPECT_EQ(view.GetCursorId(), 901);
+    GetPreferenceSettings()->guiShowRotationZone = false;
+}
+
+TEST_F(ViewGestures, DroppedFilesOpenAsOnePasteStep) {
+    ComPtr<CVeranthCtrl> c = Embed({{u"VIEWONLY", u"false"}});
+    WritePageFile("garbage.mol", "\x01\x02 not a structure \xff");
+    ui::DataObject files;
+    files.SetFiles({kData + "/host/ethanol.mol", folder_ + "/missing.mol", folder_ + "/garbage.mol",
+                    kData + "/host/cco_title.mol"});
+    const ui::WindowHandle w = ViewOf(*c).GetWindow();
+    ASSERT_TRUE(ui::DropOnWindow(w, {200, 150}, files));
+    PartModel& model = *c->GetModel();
+    // Ethanol's 9 atoms and those of the second molfile.
+    EXPECT_GT(model.GetAtoms().size(), 9u + 3u);
+    EXPECT_EQ(model.GetUndoSystem().GetUndoName(), "Paste structure");
+    EXPECT_EQ(model.GetUndoSystem().GetUndoCount(), 1u) << "the whole drop undoes in one step";
+    const std::size_t atoms = model.GetAtoms().size();
+
+    // Nothing readable: refused, nothing added.
+    ui::DataObject bad;
+    bad.SetFiles({folder_ + "/garbage.mol"});
+    EXPECT_FALSE(ui::DropOnWindow(w, {200, 150}, bad));
+    EXPECT_EQ(model.GetAtoms().size(), atoms);
+    // A file larger than any structure file is refused unread (a sparse file of just over 1 GiB).
+    const std::string huge = folder_ + "/huge.mol";
+    std::ofstream(huge).put('x');
+    std::filesystem::resize_file(huge, kMaxDroppedFileBytes + 1);
+    std::string bytes;
+    EXPECT_FALSE(ReadDroppedFile(huge, bytes));
+    EXPECT_TRUE(bytes.empty());
+    std::filesystem::remove(huge);
+    // A view-only control takes no drop.
+    ComPtr<CVeranthCtrl> viewOnly = Embed({{u"SRC", u"caffeine.tbl"}});
+    EXPECT_FALSE(ui::DropOnWindow(ViewOf(*viewOnly).GetWindow(), {100, 100}, files));
+    EXPECT_EQ(viewOnly->GetModel()->GetAtoms().size(), 24u);
+}
+
+TEST_F(ViewGestures, TheModelDraggedToAnotherViewLandsThereAndNotOnItsOwn) {
+    ComPtr<CVeranthCtrl> a = Embed({{u"SRC", u"caffeine.tbl"}}, true, {0, 0, 300, 300});
+    ComPtr<CVeranthCtrl> b = Embed({{u"VIEWONLY", u"false"}}, true, {320, 0, 620, 300});
+    PartModelView& from = ViewOf(*a);
+    PartModelView& to = ViewOf(*b);
+    from.OnCommand(32517); // the move tool drags the model out
+    Point p;
+    ASSERT_NE(PickableAtom(from, p), nullptr);
+    const ui::WindowHandle w = from.GetWindow();
+    ui::ScriptDrag({{w, {p.x + 10, p.y}, true}, {to.GetWindow(), {150, 150}, true}, {to.GetWindow(), {150, 150}, false}});
+    ui::SendMouse(w, ui::WM_LBUTTONDOWN, p.x, p.y);
+    ui::SendMouse(w, ui::WM_MOUSEMOVE, p.x + 10, p.y);
+    ui::SendMouse(w, ui::WM_LBUTTONUP, p.x + 10, p.y);
+    ASSERT_NE(b->GetModel(), nullptr);
+    EXPECT_EQ(b->GetModel()->GetAtoms().size(), a->GetModel()->GetAtoms().size()) << "the whole model";
+    EXPECT_EQ(b->GetModel()->GetUndoSystem().GetUndoName(), "Paste structure");
+
+    // Out and back over its own view: cancelled, nothing added anywhere; released before leaving the view:
+    // no drag at all.
+    const std::size_t atoms = a->GetModel()->GetAtoms().size(), landed = b->GetModel()->GetAtoms().size();
+    ui::ScriptDrag({{to.GetWindow(), {10, 10}, true}, {w, {p.x + 20, p.y}, true}, {to.GetWindow(), {150, 150}, false}});
+    EXPECT_FALSE(from.DragModelOut());
+    ui::ScriptDrag({{w, {p.x + 20, p.y}, false}});
+    EXPECT_FALSE(from.DragModelOut());
+    EXPECT_EQ(a->GetModel()->GetAtoms().size(), atoms);
+    EXPECT_EQ(b->GetModel()->GetAtoms().size(), landed);
+    // Without a scripted path a drag ends at once without a drop.
+    EXPECT_FALSE(from.DragModelOut());
+}
+
+TEST_F(ViewGestures, TheFooterAndThePrintOptions) {
+    std::tm t{};
+    t.tm_year = 2026 - 1900, t.tm_mon = 11, t.tm_mday = 17, t.tm_hour = 9, t.tm_min = 30, t.tm_sec = 5, t.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&t);
+    const std::uint64_t units = (static_cast<std::uint64_t>(seconds) * 10000000ULL) + 116444736000000000ULL;
+    EXPECT_EQ(FooterText("caffeine", units), "caffeine 2026-12-17 09:30:05");
+
+    ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.tbl"}});
+    PartModel& model = *c->GetModel();
+    model.GetDisplaySettings().backgroundShape = 0;
+    // The bottom-left corner of the page inside the margins gets ink only with the footer.
+    auto inkBottomLeft = [&](bool footer) {
+        model.GetDisplaySettings().includeFooter = footer ? 1 : 0;
+        const int W = 800, H = 600;
+        MemoryImage page{W, H, std::vector<std::uint32_t>(std::size_t{W} * H, 0xFFFFFFFFu)};
+        EXPECT_EQ(c->SetPrintTarget(&page, {0, 0, W, H}, 300), S_OK);
+        Call(*c, u"SetControlParameter", {MakeTextVariant(u"_PluginParameter"), MakeTextVariant(u"PRINT=1"), MakeIntVariant(0)});
+        EXPECT_EQ(c->SetPrintTarget(nullptr, {}), S_OK);
+        int ink = 0;
+        for (int y = H - 30 - 60; y < H - 30; ++y)
+            for (int x = 40; x < 240; ++x) ink += (page.pixels[std::size_t(y) * W + x] & 0xFFFFFF) != 0xFFFFFF;
+        return ink;
+    };
+    EXPECT_EQ(inkBottomLeft(false), 0);
+    EXPECT_GT(inkBottomLeft(true), 20) << "the model's name, date and time";
+
+    // The dialog's hooks: a scale with 2 decimals, a non-positive or unreadable one refused as full page.
+    PrintOptionsDialog dialog;
+    GetPrintOptions().printScale = 1.5;
+    InitPrintOptions(dialog, model);
+    EXPECT_FALSE(dialog.fullPage);
+    EXPECT_EQ(dialog.scaleText, "1.50");
+    EXPECT_TRUE(dialog.includeFooter);
+    dialog.scaleText = "-2";
+    dialog.includeFooter = false;
+    EXPECT_FALSE(ApplyPrintOptions(dialog, model));
+    EXPECT_EQ(GetPrintOptions().printScale, 0);
+    EXPECT_EQ(model.GetDisplaySettings().includeFooter, 0);
+    dialog.scaleText = "0.75";
+    EXPECT_TRUE(ApplyPrintOptions(dialog, model));
+    EXPECT_DOUBLE_EQ(GetPrintOptions().printScale, 0.75);
+    dialog.fullPage = true;
+    EXPECT_TRUE(ApplyPrintOptions(dialog, model));
+    EXPECT_EQ(GetPrintOptions().printScale, 0);
+    GetPrintOptions() = PrintOptions();
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// The model view's surface commands and its drop target through the hosted control: the Surfaces menu's
+// command shows the solvent-accessible surface as a wire mesh in the picture, and a molfile or an SD file
+// dropped on the view of an empty control opens there.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/host/HostFixture.h"
+#include "tests/support/FileBytes.h"
+
+namespace {
+
+const std::string kData = std::string(VERANTH_TEST_DATA) + "/host/";
+
+class ViewGesturesHost : public HostFixture {
+protected:
+    ViewGesturesHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
+    // An empty control whose document may change.
+    std::string EditablePage() {
+        const std::string page = dir_ + "/editable.html";
+        std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
+                               "width=\"320\" height=\"240\">\n<param name=\"VIEWONLY\" value=\"false\">\n"
+                               "<param name=\"TOOLBAR\" value=\"hidden\">\n</object></body></html>\n";
+        return page;
+    }
+};
+
+TEST_F(ViewGesturesHost, TheSurfaceCommandShowsTheSolventSurface) {
+    const std::string page = WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(kData + "caffeine.vrt"));
+    const std::string plain = dir_ + "/plain.png", shown = dir_ + "/surface_command.png";
+    ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "--snapshot", plain}), 0) << err.str();
+    ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "--command", "34049", "--command", "34057", "Surfaces.Item(0).Visible",
+                             "Surfaces.Item(0).DisplayMode", "--snapshot", shown}),
+              0)
+        << err.str();
+    EXPECT_EQ(out.str(), "Surfaces.Item(0).Visible = true\nSurfaces.Item(0).DisplayMode = 1\n" + shown + "\n");
+    EXPECT_NE(ReadFileBytes(shown), ReadFileBytes(plain)) << "the wire mesh is drawn";
+    // Chosen again, the surface goes.
+    ASSERT_EQ(RunPath(page, {"--command", "34049", "--command", "34049", "Surfaces.Item(0).Visible"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "Surfaces.Item(0).Visible = false\n");
+}
+
+TEST_F(ViewGesturesHost, AFileDroppedOnTheViewOpensThere) {
+    const std::string page = EditablePage();
+    const std::string picture = dir_ + "/dropped.png";
+    ASSERT_EQ(RunPath(page, {"--drop", kData + "ethanol.mol", "160", "120", "Atoms.Count", "--snapshot", picture}), 0)
+        << err.str();
+    EXPECT_EQ(out.str(), "Atoms.Count = 9\n" + picture + "\n");
+    // An SD file: its first record.
+    ASSERT_EQ(RunPath(page, {"--drop", kData + "cdk2_3.sdf", "160", "120", "Atoms.Count"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "Atoms.Count = 30\n");
+    // A file that reads as nothing is refused, and the step says so.
+    std::ofstream(dir_ + "/junk.bin", std::ios::binary) << std::string("\x00\x01junk\xff", 7);
+    EXPECT_NE(RunPath(page, {"--drop", dir_ + "/junk.bin", "160", "120"}), 0);
+    EXPECT_NE(err.str().find("nothing at that point took the file"), std::string::npos) << err.str();
+}
+
+} // namespace
