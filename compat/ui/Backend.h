@@ -16,6 +16,8 @@
 
 namespace compat::ui {
 
+class ModelessDialog;
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -36,6 +38,15 @@ public:
     // Runs a file dialog: builds its window, calls OnInitDialog and OnPaint, and ends it with IDOK or
     // IDCANCEL.
     virtual int RunFileDialog(FileDialog& dialog) = 0;
+
+    // Modeless dialogs (compat/ui/ModelessDialog.h). The headless backend keeps no window of them: it makes
+    // them, and their changes and input are the dialog's own state.
+    virtual bool OpenModeless(ModelessDialog&) { return true; }
+    // The caption, texts, visibility or position changed.
+    virtual void UpdateModeless(ModelessDialog&) {}
+    virtual void PresentModeless(ModelessDialog&, const Rect&) {}
+    virtual void TakeModelessInput(ModelessDialog&) {}
+    virtual void CloseModeless(ModelessDialog&) {}
 };
 
 Backend& CurrentBackend();

@@ -95,6 +95,10 @@ void HeadlessBackend::RunModal(Dialog& dialog, DialogHandler& handler) {
                 if (c.kind == res::ControlKind::CheckBox) c.checked = true;
         handler.OnCommand(dialog, answer.button);
     }
+    Record(dialog);
+}
+
+void HeadlessBackend::Record(const Dialog& dialog) {
     ShownDialog shown;
     shown.templateId = dialog.TemplateId();
     shown.owner = dialog.Owner();

@@ -80,6 +80,10 @@ public:
     // cancels, anything else is OK; OK when the script is empty).
     int RunFileDialog(FileDialog& dialog) override;
 
+protected:
+    // Adds the dialog as it ended to `dialogs`.
+    void Record(const Dialog& dialog);
+
 private:
     WindowHandle active_ = kNoWindow;
     Rect desktop_;
