@@ -104,6 +104,14 @@ WxToolkit& Kit();
 class DesktopBackend : public HeadlessBackend {
 public:
     MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request) override;
+    // Modeless dialogs as real windows (Modeless.cpp).
+    bool OpenModeless(ModelessDialog& dialog) override;
+    void UpdateModeless(ModelessDialog& dialog) override;
+    void PresentModeless(ModelessDialog& dialog, const Rect& area) override;
+    void TakeModelessInput(ModelessDialog& dialog) override;
+    void CloseModeless(ModelessDialog& dialog) override;
+    // A dialog that works while it is shown (a progress dialog) is shown for real unless answers are queued.
+    void RunModal(Dialog& dialog, DialogHandler& handler) override;
 };
 
 // Menu and tool ids of the toolkit for commands, and back.
