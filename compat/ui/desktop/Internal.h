@@ -104,6 +104,8 @@ WxToolkit& Kit();
 class DesktopBackend : public HeadlessBackend {
 public:
     MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request) override;
+    // The primary display's work area, which dialogs are placed and centred on.
+    Rect DesktopRect() override;
     // Modeless dialogs as real windows (Modeless.cpp).
     bool OpenModeless(ModelessDialog& dialog) override;
     void UpdateModeless(ModelessDialog& dialog) override;

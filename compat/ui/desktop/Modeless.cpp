@@ -33,8 +33,7 @@ public:
             const wxSize size(std::max(1, c.rect.Width()), std::max(1, c.rect.Height()));
             switch (c.kind) {
             case res::ControlKind::Static:
-                statics_[c.id] = new wxStaticText(this, wxID_ANY, W(c.text), pos, size,
-                                                  wxST_NO_AUTORESIZE | (c.centred ? wxALIGN_CENTRE_HORIZONTAL : 0));
+                statics_[c.id] = MakeStatic(c);
                 break;
             case res::ControlKind::Button:
             case res::ControlKind::DefButton: {
@@ -69,8 +68,12 @@ public:
         if (GetPosition() != at) Move(at);
         for (const Control& c : controls) {
             if (auto it = statics_.find(c.id); it != statics_.end()) {
+                // The toolkit takes a text's alignment only when it makes the control.
+                if (it->second->HasFlag(wxALIGN_CENTRE_HORIZONTAL) != c.centred) {
+                    it->second->Destroy();
+                    it->second = MakeStatic(c);
+                }
                 if (U(it->second->GetLabel()) != c.text) it->second->SetLabel(W(c.text));
-                it->second->SetWindowStyleFlag(wxST_NO_AUTORESIZE | (c.centred ? wxALIGN_CENTRE_HORIZONTAL : 0));
             }
             if (auto it = buttons_.find(c.id); it != buttons_.end() && it->second->IsEnabled() != c.enabled)
                 it->second->Enable(c.enabled);
@@ -116,6 +119,12 @@ public:
     }
 
 private:
+    wxStaticText* MakeStatic(const Control& c) {
+        return new wxStaticText(this, wxID_ANY, W(c.text), wxPoint(c.rect.left, c.rect.top),
+                                wxSize(std::max(1, c.rect.Width()), std::max(1, c.rect.Height())),
+                                wxST_NO_AUTORESIZE | (c.centred ? wxALIGN_CENTRE_HORIZONTAL : 0));
+    }
+
     std::function<void(int)> press_;
     std::map<int, wxStaticText*> statics_;
     std::map<int, wxButton*> buttons_;
@@ -129,6 +138,10 @@ TemplateWindow* WindowOf(ModelessDialog& dialog) {
 }
 
 } // namespace
+
+Rect DesktopBackend::DesktopRect() {
+    return OurRect(wxGetClientDisplayRect());
+}
 
 bool DesktopBackend::OpenModeless(ModelessDialog& dialog) {
     dialog.native = new TemplateWindow(dialog.Caption(), dialog.WindowRect(), dialog.Controls(),
