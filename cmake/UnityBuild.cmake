@@ -65,6 +65,8 @@ set(VERANTH_UNITY_APART
   model/containers/SimpleModel.cpp
   model/geometry/MeasurementList.cpp
   model/geometry/PointGeometry.cpp
+  model/geometry/ZMatrixMeasures.cpp
+  model/groups/BioChainSecondaryStructure.cpp
   model/records/Compound.cpp
   model/standins/ModelPerception.cpp
   render/GLDispatch.cpp

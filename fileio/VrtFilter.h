@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fileio/HVWFilter.h"
+#include "platform/StorageRecord.h"
 
 class HVWDocument;
 class HVWStorageRecord;
@@ -49,6 +50,10 @@ ErrCode ReadVrtCompoundFile(HVWStorageRecord& stream, HVWDocument& document);
 ErrCode ReadVrtTableFile(HVWStorageRecord& stream, HVWDocument& document);
 // The frame state the last table-form read left (process-wide).
 std::int16_t GetVrtFrameState();
+// Whether a saved window rectangle would show its title bar on screen; the control installs it at start-up
+// (IsTitleBarOnScreen). A table-form read of frames kept for a window fails without it.
+using SavedWindowTest = bool (*)(const HVWRect& rect);
+void SetSavedWindowOnScreenTest(SavedWindowTest test);
 ErrCode WriteVrtDocument(HVWDocument& document, HVWStorageRecord& stream);
 // A fresh empty model for the document.
 ErrCode CreateEmptyModel(HVWDocument& document);

@@ -24,6 +24,7 @@ namespace {
 
 // The process-wide frame state of the table form.
 std::int16_t gFrameState = 0;
+SavedWindowTest gSavedWindowTest = nullptr;
 
 // Reads with the bytes left checked, so a count from the file never runs past the data.
 struct In {
@@ -380,6 +381,7 @@ ErrCode ReadBody(In& in, ViewableModel& model, TableState& st) {
 } // namespace
 
 std::int16_t GetVrtFrameState() { return gFrameState; }
+void SetSavedWindowOnScreenTest(SavedWindowTest test) { gSavedWindowTest = test; }
 
 ErrCode ReadVrtTableFile(HVWStorageRecord& stream, HVWDocument& document) {
     ModelHolder& holder = document.GetModelHolder();
@@ -400,8 +402,17 @@ ErrCode ReadVrtTableFile(HVWStorageRecord& stream, HVWDocument& document) {
         model->DeleteSelf();
         return err;
     }
-    // Frames saved for a window that cannot be on screen are ignored (the warnings are not shown).
-    if (st.frameState == 2 && st.window.bottom - st.window.top < 64) st.frameState = 1;
+    // Frames saved for a window that would not show its title bar on this screen are ignored (the warnings
+    // are not shown).
+    if (st.frameState == 2) {
+        if (!gSavedWindowTest) {
+            holder.model = previous;
+            model->DeleteSelf();
+            return SetErrorText(ErrNotImplemented(), "the test whether a saved window is on screen "
+                                                     "(IsTitleBarOnScreen) is not installed");
+        }
+        if (!gSavedWindowTest(st.window)) st.frameState = 1;
+    }
     gFrameState = st.frameState;
     if (st.version < 22363) {
         model->m_ringsDirty = true;

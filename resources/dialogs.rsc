@@ -61,6 +61,12 @@ updown 1171 214 18 10 12 ""
 static -1 4 42 60 10 "Rotation Axis:"
 combobox 1240 66 40 40 60 ""
 
+# The status of a long operation: its text, a bar drawn below it by the window itself, and Stop.
+[dialog 129 180 92]
+caption Status
+static 1002 16 8 142 30 ""
+defbutton 2 67 72 50 14 Stop
+
 # The progress of a long task: a status line, a bar and Cancel.
 [dialog 758 273 59]
 caption Process Status

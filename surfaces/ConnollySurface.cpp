@@ -351,14 +351,14 @@ bool ConnollySurface::ComputeSurface() {
     ranProgram_ = true;
     std::string message;
     bool result = false;
-    // The status window shows once the program has run for its delay; every slice of the wait advances it,
-    // and its Stop ends the program as the injected question does.
-    HVWStatus status(true);
-    status.SetTitle(u"Connolly Surface");
-    status.SetText(u"Computing the Connolly surface...");
-    status.SetMaximum(-1);
+    // The status window shows once the program has run for its delay; every slice of the wait repaints it
+    // and takes its input, and its Stop ends the program as the injected question does.
+    HVWStatus status;
+    status.SetText(u"Computing Surface...");
+    status.SetTitle(u"Computation");
+    status.SetProgress(-1);
     const std::function<bool()> stop = [&status] {
-        status.Advance();
+        status.SetPosition(status.GetPosition() + 1);
         return status.IsStopRequested() || (StopQuestion() && StopQuestion()());
     };
     if (Runner()(run, stop, message) != 0) {

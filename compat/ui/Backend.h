@@ -16,6 +16,8 @@
 
 namespace compat::ui {
 
+class ModelessDialog;
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -38,6 +40,15 @@ public:
     virtual int RunFileDialog(FileDialog& dialog) = 0;
     // The warning sound of a refused input (a value stepped out of its range); none by default.
     virtual void Beep() {}
+
+    // Modeless dialogs (compat/ui/ModelessDialog.h). The headless backend keeps no window of them: it makes
+    // them, and their changes and input are the dialog's own state.
+    virtual bool OpenModeless(ModelessDialog&) { return true; }
+    // The caption, texts, visibility or position changed.
+    virtual void UpdateModeless(ModelessDialog&) {}
+    virtual void PresentModeless(ModelessDialog&, const Rect&) {}
+    virtual void TakeModelessInput(ModelessDialog&) {}
+    virtual void CloseModeless(ModelessDialog&) {}
 };
 
 Backend& CurrentBackend();

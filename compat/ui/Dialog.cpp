@@ -43,6 +43,21 @@ bool DialogHandler::OnIdle(Dialog&) {
     return false;
 }
 
+std::vector<Control> TemplateControls(const res::DialogTemplate& t) {
+    std::vector<Control> controls;
+    for (std::uint32_t i = 0; i < t.controlCount; ++i) {
+        const res::DialogControl& c = t.controls[i];
+        Control control;
+        control.kind = c.kind;
+        control.id = c.id;
+        control.rect = {DialogUnitsToPixelsX(c.x), DialogUnitsToPixelsY(c.y),
+                        DialogUnitsToPixelsX(c.x + c.width), DialogUnitsToPixelsY(c.y + c.height)};
+        control.text = text::FromUtf8(c.text ? c.text : "");
+        controls.push_back(std::move(control));
+    }
+    return controls;
+}
+
 int RunModalDialog(int templateId, WindowHandle owner, DialogHandler& handler) {
     if (templateId < 1 || templateId > 0xFFFF) {
         SetLastError(res::kErrResourceNameNotFound);
@@ -59,16 +74,7 @@ int RunModalDialog(int templateId, WindowHandle owner, DialogHandler& handler) {
         if (auto r = backend.WindowRect(owner)) origin = *r;
     dialog.rect = {origin.left, origin.top, origin.left + DialogUnitsToPixelsX(t->width),
                    origin.top + DialogUnitsToPixelsY(t->height)};
-    for (std::uint32_t i = 0; i < t->controlCount; ++i) {
-        const res::DialogControl& c = t->controls[i];
-        Control control;
-        control.kind = c.kind;
-        control.id = c.id;
-        control.rect = {DialogUnitsToPixelsX(c.x), DialogUnitsToPixelsY(c.y),
-                        DialogUnitsToPixelsX(c.x + c.width), DialogUnitsToPixelsY(c.y + c.height)};
-        control.text = text::FromUtf8(c.text ? c.text : "");
-        dialog.controls.push_back(std::move(control));
-    }
+    dialog.controls = TemplateControls(*t);
     backend.RunModal(dialog, handler);
     return dialog.EndCode();
 }

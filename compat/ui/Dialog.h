@@ -31,6 +31,7 @@ struct Control {
     int selection = -1;
     int minimum = 0, maximum = 100;
     int position = 0;
+    bool centred = false; // a static whose text is centred
 };
 
 // A running dialog: caption, window rectangle in screen pixels and its controls.
@@ -66,7 +67,13 @@ public:
     // Called while the dialog waits for its user (a modal loop with nothing to deliver); answers whether it
     // wants further idle calls. The default wants none.
     virtual bool OnIdle(Dialog& dialog);
+    // Whether the dialog works while it is shown (a progress dialog): a desktop shows such a dialog even
+    // when its user is scripted.
+    virtual bool WorksWhileShown() const { return false; }
 };
+
+// The controls of a template, in pixels relative to the client area.
+std::vector<Control> TemplateControls(const res::DialogTemplate& t);
 
 // Builds dialog `templateId` (placed at the owner's top-left, else the desktop's) and runs it modally until
 // the handler ends it; returns the end code. A missing template returns -1 with the last-error value set.

@@ -56,6 +56,11 @@ public:
     bool deviceContextsAvailable = true;
     int fontLineHeight = 13; // the dialog font: line height and width of every character
     int fontCharWidth = 6;
+    // System metrics: a window caption's height, a sizing frame's height, and the longest time between the
+    // clicks of a double click.
+    int captionHeight = 19;
+    int sizingFrameHeight = 4;
+    std::uint32_t doubleClickMs = 500;
 
     // Device contexts of a window's client area (kNoWindow: the desktop's). Null when none can be had.
     DeviceContext GetDC(WindowHandle window);

@@ -13,6 +13,7 @@
 #include "model/display/ModelDisplayProperties.h"
 #include "platform/Alerts.h"
 #include "platform/FileIO.h"
+#include "surfaces/PointerUtilities.h"
 
 namespace {
 
@@ -45,10 +46,6 @@ const std::vector<HVWFilter*>& DocumentFilters() {
     static const std::vector<HVWFilter*> none;
     const HVWFilterList* list = GetFilterList();
     return list ? *list : none;
-}
-
-std::uint32_t TickCount() {
-    return static_cast<std::uint32_t>(compat::clock::SteadyMs() / 100 * 6);
 }
 
 BaseDocument::BaseDocument() {

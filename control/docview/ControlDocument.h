@@ -24,10 +24,6 @@ class PartModel;
 // The module's filter list, built once at start-up (empty before).
 const std::vector<HVWFilter*>& DocumentFilters();
 
-// The tick count of the document layer: milliseconds since start-up divided by 100 and multiplied by 6
-// (sixtieths of a second in steps of 6).
-std::uint32_t TickCount();
-
 // The framework's document mixin.
 class BaseDocument {
 public:

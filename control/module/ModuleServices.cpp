@@ -19,7 +19,9 @@
 #include "formats/FormatCoreHooks.h"
 #include "formats/sketch/PLXToSketch.h"
 #include "formats/sketch/SketchToPLX.h"
+#include "surfaces/PointerUtilities.h"
 #include "surfaces/SurfaceServices.h"
+#include "fileio/VrtFilter.h"
 
 void InstallModuleServices() {
     // Each step installs only what is missing, so a second start-up changes nothing.
@@ -52,5 +54,8 @@ void InstallModuleServices() {
     // Every model's own surfaces, and the automation's list of them.
     InstallSurfaceServices();
     InstallModelSurfaceLister();
+    // Frames stored with a model file are kept only for a window whose title bar would be on this screen.
+    SetSavedWindowOnScreenTest(
+        [](const HVWRect& r) { return IsTitleBarOnScreen(PortRect{r.top, r.left, r.bottom, r.right}); });
     mkSetHooksRequired(true);
 }

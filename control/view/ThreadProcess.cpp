@@ -37,6 +37,7 @@ public:
         }
         return true;
     }
+    bool WorksWhileShown() const override { return true; }
     // Cancel, Escape and the close box: the flag only; the dialog stays until the task returns.
     void OnCommand(compat::ui::Dialog&, int id) override {
         if (id == compat::ui::IDCANCEL && process_.IsCancellable()) process_.RequestCancel();

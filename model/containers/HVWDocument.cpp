@@ -1,8 +1,6 @@
 #include "model/containers/HVWDocument.h"
 
-void GetCurrentFileTime(compat::clock::FileTime& time) {
-    time = compat::clock::CurrentFileTime();
-}
+#include "model/containers/SharedRoutines.h"
 
 void HVWDocument::MarkModifiedAndStamp() {
     SetModifiedFlag(true);

@@ -31,9 +31,6 @@ public:
     std::uint32_t numbers[2] = {0, 0};
 };
 
-// The current system time as a FILETIME (UTC, 100-nanosecond units since 1601).
-void GetCurrentFileTime(compat::clock::FileTime& time);
-
 class HVWDocument {
 public:
     using CloseHook = void (*)(HVWDocument& document);

@@ -1061,12 +1061,3 @@ void ViewableModel::InvalidateDynViews() {
 void ViewableModel::InvalidateDisplayLists() {
     if (m_view) m_view->InvalidateDisplayLists();
 }
-
-void RefreshModelAfterUndo(ViewableModel* model) {
-    if (!model) return;
-    if (ModelView* view = model->GetAttachedView()) view->CopyStateRecord();
-    model->RefreshAfterChange();
-    model->Redraw(true, true, true);
-    model->OnDataChanged(true);
-    model->UpdateMeasurements(true);
-}

@@ -381,7 +381,3 @@ protected:
 
 // Where CheckConsistancy reports mismatches (a debugger-output stand-in); empty discards them.
 void SetModelDebugOutput(std::function<void(std::string_view)> sink);
-
-// After undo and redo: the view's state record, RefreshAfterChange, a full redraw with refocus, then the
-// data-changed notification and the measurement values.
-void RefreshModelAfterUndo(ViewableModel* model);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "model/containers/ModelObjectSet.h"
+#include "model/containers/SharedRoutines.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 
@@ -42,8 +43,6 @@ double AngleBetween(const Point3D& u, const Point3D& v) {
     return std::acos(c) * kDegreesPerRadian;
 }
 
-// Angle a-vertex-b at the vertex.
-double AngleAt(const Point3D& a, const Point3D& vertex, const Point3D& b) { return AngleBetween(a - vertex, b - vertex); }
 
 // The next neighbour that is a real atom, from bond position `from` on (advanced past it); null if none.
 Atom* NextRealNeighbour(const Atom* atom, int& from) {
@@ -167,7 +166,7 @@ bool HBondManager::TestHBond(Atom* donor, Atom* hydrogen, Atom* acceptor) {
     if (d < kIdealMinDistance || d > kIdealMaxDistance) ++grade;
 
     // 2. Angle donor-hydrogen-acceptor.
-    const double theta = AngleAt(donor->GetXYZ(), h, a);
+    const double theta = AngleAtVertex(donor->GetXYZ(), h, a);
     if (!(theta >= 90.0)) return false;
     std::int32_t kind = HBondRecord::kDistanceAndAngle;
     if (theta < 140.0) ++grade;
@@ -223,10 +222,10 @@ bool HBondManager::TestHBond(Atom* donor, Atom* hydrogen, Atom* acceptor) {
             Atom* n2 = n1 ? NextRealNeighbour(acceptor, from) : nullptr;
             if (n1 && n2) {
                 kind = HBondRecord::kAcceptorGeometry;
-                const double alpha1 = AngleAt(h, a, n1->GetXYZ());
+                const double alpha1 = AngleAtVertex(h, a, n1->GetXYZ());
                 if (alpha1 < 25.0) return false;
                 if (alpha1 < 74.5 || alpha1 > 144.5) ++grade;
-                const double alpha2 = AngleAt(h, a, n2->GetXYZ());
+                const double alpha2 = AngleAtVertex(h, a, n2->GetXYZ());
                 if (alpha2 < 74.5) return false;
                 if (alpha2 > 144.5) ++grade;
             }

@@ -7,6 +7,7 @@
 #include "hvutil/Timer.h"
 #include "forcefield/params/ParameterSet.h"
 #include "model/building/ElementCharges.h"
+#include "model/containers/SharedRoutines.h"
 
 namespace {
 
@@ -40,11 +41,6 @@ double Dihedral(const Point3D& p, const Point3D& a, const Point3D& b, const Poin
     const Point3D n1 = Cross(b1, b2), n2 = Cross(b2, b3);
     const Point3D m = Cross(n1, Unit(b2));
     return std::atan2(Dot(m, n2), Dot(n1, n2)) * kDegreesPerRadian;
-}
-
-double AngleAt(const Point3D& p, const Point3D& a, const Point3D& b) {
-    const Point3D u = Unit(p - a), v = Unit(b - a);
-    return std::acos(std::max(-1.0, std::min(1.0, Dot(u, v)))) * kDegreesPerRadian;
 }
 
 } // namespace
@@ -323,7 +319,7 @@ Point3D PlaceByInternalCoordinates(double distance, double angle, const Point3D&
     const Point3D vu = u;
     const Point3D vv = Unit(c - a);
     double second = third;
-    const double cab = AngleAt(c, a, b);
+    const double cab = AngleAtVertex(c, a, b);
     if (angle + second + cab > 360.0) second = 360.0 - angle - cab;
     const double cosUV = Dot(vu, vv);
     const double sin2 = std::max(1e-12, 1.0 - cosUV * cosUV);

@@ -8,6 +8,7 @@
 #include "compat/fs/Fs.h"
 #include "compat/imaging/Image.h"
 #include "control/docview/ControlDocument.h"
+#include "surfaces/PointerUtilities.h"
 #include "control/docview/DocumentAccess.h"
 #include "control/docview/HVWView.h"
 #include "fileio/HVWFilter.h"

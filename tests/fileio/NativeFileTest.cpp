@@ -26,6 +26,7 @@ class NativeFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(InitFilterModule(), 0);
+        SetSavedWindowOnScreenTest(&OnScreen);
         list = GetFilterList();
         sample = ReadFile(SamplePath("caffeine.vrt"));
         ASSERT_FALSE(sample.empty());
@@ -33,7 +34,10 @@ protected:
     void TearDown() override {
         document.Close();
         ShutdownFilterModule();
+        SetSavedWindowOnScreenTest(nullptr);
     }
+    // The screen of these tests shows every saved window that is not too small.
+    static bool OnScreen(const HVWRect& r) { return r.bottom - r.top >= 64; }
 
     ViewableModel* Model() { return document.GetModelHolder().model; }
 
@@ -156,6 +160,19 @@ TEST_F(NativeFileTest, OlderTableVersionsReadTheirGeometryBondsAndSerialNumbers)
         EXPECT_EQ(d.GetModelHolder().model->GetAtom(0)->GetSymbol(), "Du");
         if (version == 22348) {
             EXPECT_EQ(GetVrtFrameState(), 2);  // the stored 1 is increased by one
+            // Kept frames ask whether their window is on screen: off screen they are dropped, and without
+            // the test installed the read fails saying so.
+            SetSavedWindowOnScreenTest([](const HVWRect&) { return false; });
+            TestDocument off;
+            ASSERT_EQ(OpenBytes(*filter, off, bytes), 0);
+            EXPECT_EQ(GetVrtFrameState(), 1);
+            off.Close();
+            SetSavedWindowOnScreenTest(nullptr);
+            TestDocument missing;
+            EXPECT_NE(OpenBytes(*filter, missing, bytes), 0);
+            EXPECT_NE(GetStoredError().text.find("IsTitleBarOnScreen"), std::string::npos) << GetStoredError().text;
+            missing.Close();
+            SetSavedWindowOnScreenTest(&OnScreen);
         }
         d.Close();
     }

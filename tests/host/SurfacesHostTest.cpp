@@ -185,4 +185,13 @@ TEST_F(SurfacesHost, AnOrbitalCubeShowsItsOrbitalBesideTheSolventSurface) {
     picturecompare::ExpectPngMatches(back, shown, 1.0);
 }
 
+// An older model file that keeps its frames opens through the control: the start-up installed the test of
+// whether the saved window would show its title bar on this screen (without it the read fails).
+TEST_F(SurfacesHost, AnOlderModelFileWithKeptFramesOpens) {
+    const std::string page =
+        SrcPage("kept_frames.vrt", ReadSurfaceFile(kSurfaceTestData + "/native/caffeine_22348.vrt"));
+    ASSERT_EQ(RunPath(page, {"Atoms.Count"}), 0) << err.str();
+    EXPECT_NE(out.str().find("Atoms.Count = 24\n"), std::string::npos) << out.str() << err.str();
+}
+
 } // namespace

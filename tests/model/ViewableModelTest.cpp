@@ -8,8 +8,10 @@
 
 #include "compat/clock/Clock.h"
 #include "compat/ui/HeadlessBackend.h"
+#include "compat/ui/ModelessDialog.h"
 #include "model/containers/HVWStatus.h"
 #include "model/containers/ModelView.h"
+#include "model/containers/SharedRoutines.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/display/PaletteColor.h"
 #include "model/groups/ModelGroup.h"
@@ -571,7 +573,7 @@ TEST_F(ViewableModelTest, ViewHooksRunOnlyWithAView) {
     EXPECT_EQ(view.tool, 10);
 
     view.frames = 0;
-    RefreshModelAfterUndo(&model);
+    RefreshAfterUndoRedo(&model);
     EXPECT_EQ(view.frames, 1);
     EXPECT_EQ(view.dataChanged, 2);
     model.SetAttachedView(nullptr);
@@ -604,26 +606,94 @@ TEST(PaletteColorTest, EntriesOfTheTable) {
 TEST(HVWStatusTest, StackAndDelayedShowing) {
     compat::clock::ManualSource clock;
     compat::clock::ScopedSource scoped(clock);
-    EXPECT_EQ(HVWStatus::Current(), nullptr);
+    EXPECT_EQ(HVWStatus::GetTop(), nullptr);
     {
-        HVWStatus outer(true);
-        EXPECT_EQ(HVWStatus::Current(), &outer);
-        EXPECT_EQ(outer.GetMaximum(), -1);
-        outer.Advance();
-        EXPECT_FALSE(outer.IsShown()); // before its delay
-        clock.steadyMs += HVWStatus::kShowDelayMs;
-        outer.Advance();
-        EXPECT_TRUE(outer.IsShown());
-        EXPECT_EQ(outer.GetPosition(), 2);
-        {
-            HVWStatus inner(false);
-            EXPECT_EQ(HVWStatus::Current(), &inner);
-            inner.Advance();
-            EXPECT_TRUE(inner.IsShown());
-        }
-        EXPECT_EQ(HVWStatus::Current(), &outer);
+        HVWStatus quick;
+        quick.SetProgress(5);
+        quick.SetPosition(5);
+        clock.steadyMs += 999;
+        quick.SetPosition(5);
+        EXPECT_EQ(quick.GetWindow(), nullptr) << "an operation under a second shows nothing";
     }
-    EXPECT_EQ(HVWStatus::Current(), nullptr);
+    EXPECT_TRUE(compat::ui::ModelessDialogs().empty());
+    {
+        HVWStatus outer;
+        EXPECT_EQ(HVWStatus::GetTop(), &outer);
+        outer.SetText(u"Computing Surface...");
+        outer.SetTitle(u"Computation");
+        outer.SetProgress(-1);
+        clock.steadyMs += HVWStatus::kShowDelayMs + 1;
+        outer.SetPosition(1);
+        ASSERT_NE(outer.GetWindow(), nullptr);
+        EXPECT_TRUE(outer.GetWindow()->IsVisible());
+        EXPECT_EQ(outer.GetWindow()->Caption(), u"Computation") << "the stored title";
+        EXPECT_EQ(outer.GetWindow()->FindControl(HVWStatus::kTextControl)->text, u"Computing Surface...");
+        EXPECT_TRUE(outer.GetWindow()->FindControl(HVWStatus::kTextControl)->centred);
+        {
+            HVWStatus inner;
+            EXPECT_EQ(HVWStatus::GetTop(), &inner);
+        }
+        EXPECT_EQ(HVWStatus::GetTop(), &outer);
+        // Stop keeps the window up; the owner reads the request.
+        EXPECT_FALSE(outer.IsStopRequested());
+        outer.GetWindow()->Press(2);
+        EXPECT_TRUE(outer.IsStopRequested());
+        EXPECT_TRUE(outer.GetWindow()->IsVisible());
+    }
+    EXPECT_EQ(HVWStatus::GetTop(), nullptr);
+    EXPECT_TRUE(compat::ui::ModelessDialogs().empty()) << "the window ends with its status";
+}
+
+// The bar as the window paints it: the fill up to position / total of the area's inside in the bar colour and
+// nothing right of it, the busy band's two stripe colours, no bar for total 0.
+TEST(HVWStatusTest, PaintsTheBarItsTotalAsks) {
+    compat::clock::ManualSource clock;
+    compat::clock::ScopedSource scoped(clock);
+    auto at = [](const HVWStatus& s, int x, int y) {
+        const compat::ui::ModelessDialog* w = s.GetWindow();
+        const std::uint32_t p = w->Picture()[static_cast<std::size_t>(y) * w->ClientWidth() + x];
+        // 0xAARRGGBB to 0x00BBGGRR; unpainted pixels stay 0.
+        return (p >> 24) == 0 ? 0xFFFFFFFFu : ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+    };
+    struct Case {
+        std::int32_t total, position;
+        double filled; // the fraction of the inside filled with the bar colour
+    } cases[] = {{10, 5, 0.5}, {10, 0, 0.0}, {4, 4, 1.0}, {0, 3, 0.0}};
+    for (const Case& c : cases) {
+        HVWStatus s;
+        s.SetProgress(c.total);
+        clock.steadyMs += HVWStatus::kShowDelayMs + 1;
+        s.SetPosition(c.position);
+        ASSERT_NE(s.GetWindow(), nullptr);
+        const compat::ui::Rect a = s.GetProgressArea();
+        const int w = s.GetWindow()->ClientWidth(), h = s.GetWindow()->ClientHeight();
+        EXPECT_EQ(a.left, w / 5);
+        EXPECT_EQ(a.top, 4 * (h / 8));
+        EXPECT_EQ(a.bottom, h - 3 * (h / 8));
+        const int inside = a.Width() - 2, y = (a.top + a.bottom) / 2;
+        const int edge = a.left + 1 + static_cast<int>(inside * c.filled);
+        for (int x = a.left + 1; x < a.right - 1; ++x)
+            EXPECT_EQ(at(s, x, y), x < edge ? HVWStatus::kBarColour : 0xFFFFFFFFu) << c.total << "/" << c.position << " x " << x;
+        EXPECT_EQ(at(s, a.left, y), 0xFFFFFFFFu) << "the area's own edge stays unpainted";
+    }
+    HVWStatus busy;
+    busy.SetProgress(-1);
+    clock.steadyMs += HVWStatus::kShowDelayMs + 1;
+    busy.SetPosition(7);
+    const compat::ui::Rect a = busy.GetProgressArea();
+    int first = 0, second = 0, outside = 0;
+    for (int y = a.top; y < a.bottom; ++y)
+        for (int x = a.left - 10; x < a.right + 10; ++x) {
+            const std::uint32_t c = at(busy, x, y);
+            const bool in = x > a.left && x < a.right - 1 && y > a.top && y < a.bottom - 1;
+            if (!in) outside += c != 0xFFFFFFFFu;
+            first += c == HVWStatus::kStripeColour1;
+            second += c == HVWStatus::kStripeColour2;
+        }
+    EXPECT_EQ(outside, 0) << "the band stays inside the area";
+    const int cells = (a.Width() - 2) * (a.Height() - 2);
+    EXPECT_NEAR(first, cells / 2, cells / 8);
+    EXPECT_NEAR(second, cells / 2, cells / 8);
 }
 
 TEST(ModelViewTest, DisplayModeCodesAndZoomRange) {

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "compat/clock/Clock.h"
 #include "compat/registry/Registry.h"
+#include "compat/ui/ModelessDialog.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "platform/FourCC.h"
 #include "model/containers/ConnectionTable.h"
@@ -298,19 +300,36 @@ TEST_F(ModelSurfacesTest, ProgramOutputIsCheckedAndTheWaitCanEnd) {
     EXPECT_FALSE(Surfaces(model).GetConnollySurface().IsVisible());
     ConnollySurface::SetRunner(nullptr);
 
-    // The real wait: the status window's Stop, pressed during the wait, ends the program; nothing is shown
-    // and no error box appears.
+    // The real wait: the status window shows after its delay, and its Stop, pressed during the wait, ends the
+    // program; nothing is shown and no error box appears.
     program.NeverEnds();
+    compat::clock::ManualSource clock;
+    compat::clock::ScopedSource scoped(clock);
     int slices = 0;
-    ConnollySurface::SetStopQuestion([&slices] {
-        if (HVWStatus* status = HVWStatus::Current(); status && ++slices == 3) status->RequestStop();
+    bool shownBeforeDelay = false;
+    ConnollySurface::SetStopQuestion([&] {
+        HVWStatus* status = HVWStatus::GetTop();
+        if (!status) return false;
+        ++slices;
+        if (slices == 1) {
+            shownBeforeDelay = status->GetWindow() != nullptr;
+            clock.steadyMs += HVWStatus::kShowDelayMs + 1;
+        }
+        if (slices == 3 && status->GetWindow()) {
+            EXPECT_TRUE(status->GetWindow()->IsVisible());
+            EXPECT_EQ(status->GetWindow()->Caption(), u"Computation");
+            EXPECT_EQ(status->GetWindow()->FindControl(HVWStatus::kTextControl)->text, u"Computing Surface...");
+            status->GetWindow()->Press(2);
+        }
         return false;
     });
     compat::ui::Headless().Reset();
     EXPECT_FALSE(Surfaces(model).GetConnollySurface().SetVisible(true));
+    EXPECT_FALSE(shownBeforeDelay);
     EXPECT_EQ(slices, 3) << "the wait ended at the Stop";
     EXPECT_TRUE(compat::ui::Headless().messageBoxes.empty());
-    EXPECT_EQ(HVWStatus::Current(), nullptr);
+    EXPECT_EQ(HVWStatus::GetTop(), nullptr);
+    EXPECT_TRUE(compat::ui::ModelessDialogs().empty()) << "the window is gone with the wait";
     ConnollySurface::SetStopQuestion(nullptr);
 }
 

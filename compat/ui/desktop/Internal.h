@@ -104,6 +104,18 @@ WxToolkit& Kit();
 class DesktopBackend : public HeadlessBackend {
 public:
     MessageBoxAnswer ShowMessageBox(const MessageBoxRequest& request) override;
+    // The primary display's work area, which dialogs are placed and centred on.
+    Rect DesktopRect() override;
+    // Modeless dialogs as real windows (Modeless.cpp).
+    bool OpenModeless(ModelessDialog& dialog) override;
+    void UpdateModeless(ModelessDialog& dialog) override;
+    void PresentModeless(ModelessDialog& dialog, const Rect& area) override;
+    void TakeModelessInput(ModelessDialog& dialog) override;
+    void CloseModeless(ModelessDialog& dialog) override;
+    // A dialog that works while it is shown (a progress dialog): a window of its own whose handler's idle
+    // step runs between input (Modeless.cpp).
+    void RunWorkingDialog(Dialog& dialog, DialogHandler& handler);
+    // Template dialogs as real dialogs unless answers are queued (TemplateDialogs.cpp).
     void RunModal(Dialog& dialog, DialogHandler& handler) override;
 };
 

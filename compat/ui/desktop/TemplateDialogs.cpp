@@ -224,6 +224,10 @@ void DesktopBackend::RunModal(Dialog& dialog, DialogHandler& handler) {
         HeadlessBackend::RunModal(dialog, handler);
         return;
     }
+    if (handler.WorksWhileShown()) {
+        RunWorkingDialog(dialog, handler);
+        return;
+    }
     handler.OnInit(dialog);
     if (!dialog.Ended()) {
         wxWindow* parent = wxGetActiveWindow();
