@@ -26,7 +26,6 @@ set(VERANTH_UNITY_APART
   control/ctrl/UrlPolicy.cpp
   control/ui/AtomPropertyMapping.cpp
   control/ctrl/ValueParsers.cpp
-  control/view/ViewSurfaces.cpp
   exchange/annotation/PLXBioShape.cpp
   exchange/annotation/PLXTLCPlate.cpp
   exchange/base/PLXDataSink.cpp

@@ -86,10 +86,6 @@ protected:
     // Adds the dialog as it ended to `dialogs`.
     void Record(const Dialog& dialog);
 
-protected:
-    // Adds the dialog as it ended to `dialogs`.
-    void Record(const Dialog& dialog);
-
 private:
     WindowHandle active_ = kNoWindow;
     Rect desktop_;

@@ -204,9 +204,6 @@ public:
     std::vector<struct OrbitalMenuEntry> BuildOrbitalMenu();
     // Shows orbital `index` on the current surface, as the step "Change Surface Orbital".
     void SelectSurfaceOrbital(std::int32_t index);
-    // The surface a surface command id (34049 to 34054) stands for; null when it has none (the result
-    // surfaces while the model has no calculation result).
-    class IVeranthSurface* GetSurfaceForCommand(std::int32_t id);
     // The Surfaces commands (show, hide, remove, slider and colour values, display modes, colour mappings
     // and their toolbar cycles); false for another id.
     bool OnSurfaceCommand(std::uint32_t id);

@@ -201,7 +201,7 @@ bool PartModelView::OnSurfaceCommand(std::uint32_t id) {
         SetSurfaceMapping(MappingForCommand(id));
         return true;
     case 34065:
-        // The atom-property mapping dialog is the control UI's; until it comes the command does nothing.
+        // OnCommand opens the atom-property mapping dialog for it before the surface commands are asked.
         return true;
     case 34077:
         if (!s) return true;
