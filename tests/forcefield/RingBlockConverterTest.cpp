@@ -231,6 +231,7 @@ TEST_F(RingBlockConverterTest, FlatRingSystemsCloseFlatWithoutTemplates) {
         {"O=C1Cc2ccccc2N1", {{1, 2, 3, 8, 9}}},                               // oxindole
         {"c1csc2nccn12", {{0, 1, 2, 3, 7}, {3, 4, 5, 6, 7}}},                 // imidazo[2,1-b]thiazole
         {"c1ccc2nccn2c1", {{3, 4, 5, 6, 7}, {0, 1, 2, 3, 7, 8}}},             // imidazo[1,2-a]pyridine
+        {"O=C1c2ccccc2-c2[nH]ncc21", {{1, 2, 7, 8, 12}, {8, 9, 10, 11, 12}}}, // indeno[1,2-c]pyrazol-4-one
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
@@ -245,6 +246,15 @@ TEST_F(RingBlockConverterTest, FlatRingSystemsCloseFlatWithoutTemplates) {
                         converter.IdealBondLength(bond->atom1, bond->atom2), 0.05)
                 << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
         }
+        // The whole conversion, hydrogens typed with their atoms (an NH of a pyrazole), closes them too.
+        auto again = Smiles(c.smiles);
+        Vrt2DStructureConverter whole;
+        ASSERT_TRUE(whole.Setup(again.get(), false) && whole.Convert(true, false)) << whole.GetFailure();
+        for (const std::vector<int>& ring : c.rings) ring_shapes::ExpectShape(Positions(whole, ring), 'f', c.smiles);
+        for (const vrtBond* bond : whole.bonds)
+            EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
+                        whole.IdealBondLength(bond->atom1, bond->atom2), 0.05)
+                << "converted, bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
     }
 }
 
