@@ -126,8 +126,8 @@ bool RingBlockOpter::OrientCurvedSides() {
         auto* a = static_cast<vrtAtom*>(x->angleAtom);
         auto* t = static_cast<vrtAtom*>(x->dihedralAtom);
         if (!d || !a || !t || d->bonds.size() != 3) continue;
-        // The turn of D's three neighbours that the rings give: a ring running p -> D -> n has n, then p,
-        // next to each other in it.
+        // The order of D's three neighbours round D that the oriented rings give: a ring running
+        // p -> D -> n puts n, then p, next to each other in that order; the third neighbour follows.
         vrtAtom* turn[3] = {nullptr, nullptr, nullptr};
         for (const Ring& ring : rings) {
             const auto at = std::find(ring.begin(), ring.end(), d);

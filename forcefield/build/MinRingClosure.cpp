@@ -709,9 +709,7 @@ double vrtMinRingClosure::BendToClose(double objective, const std::vector<double
         std::fill(values.begin() + static_cast<std::ptrdiff_t>(n), values.end(), 0.0);
         std::copy(dihedrals.begin(), dihedrals.begin() + static_cast<std::ptrdiff_t>(n), values.begin());
     }
-    // The atoms go where the values kept put them (nothing else places them again when no dihedral varies).
     ApplyValues();
-    opter_->PlaceAllAtoms();
     bentAngles.clear();
     return bent_ ? bent : objective;
 }

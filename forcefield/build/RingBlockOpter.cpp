@@ -1,5 +1,6 @@
 #include "forcefield/build/RingBlockOpter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +77,8 @@ void RingBlockOpter::Run() {
     // the z-matrix's own values with the sides of its rings' orientation, and its closure may turn the
     // dihedrals about its delocalised bonds. The better of the two is kept.
     bool open = false;
-    const double strain = BondLengthStrain(&open);
+    double worst = 0.0;
+    const double strain = BondLengthStrain(&open, &worst);
     if (!open || !IsFlatAtomSystem()) return;
     const std::vector<ZMatrixEntry> closed = KeepZMatrix();
     RestoreZMatrix(built);
@@ -90,7 +92,9 @@ void RingBlockOpter::Run() {
         closure.turnDelocalized = true;
         closure.Run();
     }
-    if (BondLengthStrain(nullptr) >= strain) RestoreZMatrix(closed);
+    // Kept only when it closes better throughout: a lower sum with one bond left further open is no gain.
+    double worstAgain = 0.0;
+    if (BondLengthStrain(nullptr, &worstAgain) >= strain || worstAgain > worst) RestoreZMatrix(closed);
 }
 
 std::vector<RingBlockOpter::ZMatrixEntry> RingBlockOpter::KeepZMatrix() const {
@@ -109,7 +113,7 @@ void RingBlockOpter::RestoreZMatrix(const std::vector<ZMatrixEntry>& kept) {
     }
 }
 
-double RingBlockOpter::BondLengthStrain(bool* open) const {
+double RingBlockOpter::BondLengthStrain(bool* open, double* worst) const {
     vrtZMatrix tables(const_cast<RingBlockOpter*>(this));
     std::vector<vrtBond*> all;
     CollectBonds(all);
@@ -121,6 +125,7 @@ double RingBlockOpter::BondLengthStrain(bool* open) const {
         const double share = (bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()) - ideal) / ideal;
         sum += share * share;
         if (open && std::fabs(share) > 0.05) *open = true;
+        if (worst) *worst = std::max(*worst, std::fabs(share));
     }
     return sum;
 }

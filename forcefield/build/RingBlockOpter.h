@@ -62,8 +62,8 @@ public:
     // be so oriented.
     bool OrientCurvedSides();
     // The sum over the block's bonds of the squared share by which their lengths are off the tables';
-    // with `open`, whether any is more than 5 % off.
-    double BondLengthStrain(bool* open) const;
+    // with `open`, whether any is more than 5 % off; with `worst`, the largest share (raised to it).
+    double BondLengthStrain(bool* open, double* worst = nullptr) const;
     // The copies' z-matrix values that the closure changes, and their positions.
     struct ZMatrixEntry {
         std::int32_t kind;
