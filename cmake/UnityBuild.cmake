@@ -37,6 +37,7 @@ set(VERANTH_UNITY_APART
   fileio/ModelCompound.cpp
   fileio/filters/CIFFilter.cpp
   fileio/filters/PLXMLFilter.cpp
+  forcefield/perception/VrtMKMolConverter.cpp
   forcefield/perception/VrtPerception.cpp
   forcefield/typing/LabelSubstructureFinder.cpp
   formats/linear/SMILESToMolecule.cpp

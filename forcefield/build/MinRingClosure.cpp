@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -34,8 +35,6 @@ constexpr int kMostBendingIterations = 200;
 // The largest bend a closure may keep, degrees.
 constexpr double kLargestBend = 20.0;
 constexpr double kDifferenceStep = 0.0001;
-// The step of the differences while angles bend (degrees).
-constexpr double kBendingStep = 0.001;
 
 vrtAtom* AsAtom(VrtAtom* atom) { return static_cast<vrtAtom*>(atom); }
 
@@ -65,6 +64,49 @@ double AngleRate(const Point3D& a, const Point3D& vertex, const Point3D& c, cons
     if (sine < 1e-9) return std::numeric_limits<double>::quiet_NaN();
     const double dCos = (d1.Dot(e2) + e1.Dot(d2)) / norm - cosine * (e1.Dot(d1) / l1 + e2.Dot(d2) / l2);
     return -dCos / sine;
+}
+
+struct AngleGradient {
+    double angle = 0.0;
+    Point3D first, vertex, third;
+};
+
+struct DihedralGradient {
+    double angle = 0.0;
+    Point3D p1, p2, p3, p4;
+};
+
+// The angle p-v-q (radians) and its derivatives by the three points; false when straight or a leg has no
+// length.
+bool AngleGradientOf(const Point3D& p, const Point3D& v, const Point3D& q, AngleGradient& out) {
+    Point3D u1 = p - v, u2 = q - v;
+    const double l1 = u1.Normalize(), l2 = u2.Normalize();
+    if (!(l1 > 1e-10) || !(l2 > 1e-10)) return false;
+    const double cosine = std::clamp(u1.Dot(u2), -1.0, 1.0);
+    const double sine = std::sqrt(1.0 - cosine * cosine);
+    if (sine < 1e-8) return false;
+    out.angle = std::acos(cosine);
+    out.first = Scaled(Scaled(u1, cosine) - u2, 1.0 / (l1 * sine));
+    out.third = Scaled(Scaled(u2, cosine) - u1, 1.0 / (l2 * sine));
+    out.vertex = Point3D() - (out.first + out.third);
+    return true;
+}
+
+// The dihedral p1-p2-p3-p4 as DihedralAngle gives it (radians) and its derivatives by the four points;
+// false when three of them lie on a line.
+bool DihedralGradientOf(const Point3D& p1, const Point3D& p2, const Point3D& p3, const Point3D& p4,
+                        DihedralGradient& out) {
+    const Point3D f = p1 - p2, g = p2 - p3, h = p4 - p3;
+    const Point3D a = CrossOf(f, g), b = CrossOf(h, g);
+    const double a2 = a.SquaredLength(), b2 = b.SquaredLength(), gl = g.Length();
+    if (!(a2 > 1e-16) || !(b2 > 1e-16) || !(gl > 1e-10)) return false;
+    out.angle = DihedralAngle(p1, p2, p3, p4);
+    const double fg = f.Dot(g) / (a2 * gl), hg = h.Dot(g) / (b2 * gl);
+    out.p1 = Scaled(a, -gl / a2);
+    out.p4 = Scaled(b, gl / b2);
+    out.p2 = Scaled(a, gl / a2 + fg) - Scaled(b, hg);
+    out.p3 = Scaled(b, -gl / b2) - Scaled(a, fg) + Scaled(b, hg);
+    return true;
 }
 
 } // namespace
@@ -180,7 +222,11 @@ void vrtMinRingClosure::CollectVariables() {
     const auto& atoms = opter_->atoms;
     auto ring = [](const vrtAtom* a) { return a && a->ringState > 0; };
     // A delocalised bond counts as not single: the dihedral about an aromatic ring's bond stays as built.
-    auto order = [](const vrtBond* b) { return b && b->coreBond && !b->delocalized ? b->coreBond->m_order : 0; };
+    auto order = [this](const vrtBond* b) {
+        if (!b || !b->coreBond) return 0;
+        if (b->delocalized || b->coreBond->m_order == 6) return turnDelocalized ? 1 : 0;
+        return static_cast<int>(b->coreBond->m_order);
+    };
     for (std::size_t i = 3; i < atoms.size(); ++i) {
         vrtAtom* q = atoms[i];
         vrtAtom* t = AsAtom(q->dihedralAtom);
@@ -323,12 +369,12 @@ double vrtMinRingClosure::Objective() const {
 int vrtMinRingClosure::Evaluate(const double* given, double* gradient, int n, double& objective) {
     objective = EvaluateObjective(given);
     if (!bentAngles.empty()) {
-        // Bent angles move atoms in ways the rigid turns below do not describe: every component comes from
-        // central differences. A large block makes this the closure's longest step: the time limit is
+        // Bent angles move atoms in ways the rigid turns below do not describe: the gradient goes back
+        // through the placement. A large block makes this the closure's longest step: the time limit is
         // checked at every gradient.
         if (opter_->converter) opter_->converter->Checkpoint("ring closure");
-        BendingGradient(n, gradient);
-        return EndEvaluation(n, objective, true);
+        PlacementGradient(n, gradient);
+        return EndEvaluation(n, objective, false);
     }
     const std::size_t atomCount = opter_->atoms.size();
     std::vector<Point3D> where(atomCount);
@@ -417,32 +463,178 @@ double vrtMinRingClosure::CentralDifference(int k, double step) {
     return (high - low) / (2.0 * step);
 }
 
-void vrtMinRingClosure::BendingGradient(int n, double* gradient) {
-    // A change of value k moves only the atom it belongs to and the atoms placed after it: each difference
-    // places the list from that atom on, and the positions the evaluation gave are put back after it.
+void vrtMinRingClosure::PlacementGradient(int n, double* gradient) {
     const std::size_t count = opter_->atoms.size();
     std::vector<Point3D> where(count);
     for (std::size_t i = 0; i < count; ++i) where[i] = opter_->atoms[i]->GetXYZ();
+    const auto place = [this](const VrtAtom* atom) {
+        const auto found = positions_.find(static_cast<const vrtAtom*>(atom));
+        return found == positions_.end() ? -1 : found->second;
+    };
+
+    // The objective's derivatives by the positions.
+    std::vector<Point3D> byPosition(count);
+    std::size_t angleTerms = closureAngles.size();
+    for (const BentAngle& bent : bentAngles) angleTerms += (bent.angle ? 1 : 0) + (bent.second ? 1 : 0);
+    for (std::size_t b = 0; b < closureBonds.size(); ++b) {
+        const int i1 = place(closureBonds[b]->atom1), i2 = place(closureBonds[b]->atom2);
+        if (i1 < 0 || i2 < 0) continue;
+        Point3D along = where[static_cast<std::size_t>(i1)] - where[static_cast<std::size_t>(i2)];
+        const double d = along.Normalize();
+        const double rate = 100.0 * (d - closureLengths[b]) / static_cast<double>(closureBonds.size());
+        byPosition[static_cast<std::size_t>(i1)] += Scaled(along, rate);
+        byPosition[static_cast<std::size_t>(i2)] += Scaled(along, -rate);
+    }
+    for (const ClosureAngle& term : closureAngles) {
+        const int ip = place(term.first), iv = place(term.vertex), iq = place(term.third);
+        if (ip < 0 || iv < 0 || iq < 0) continue;
+        AngleGradient terms;
+        // A straight angle has no direction to move in; it adds nothing.
+        if (!AngleGradientOf(where[static_cast<std::size_t>(ip)], where[static_cast<std::size_t>(iv)],
+                             where[static_cast<std::size_t>(iq)], terms))
+            continue;
+        const double rate = 2.0 * (terms.angle * kDegrees - term.target) * kDegrees / 50.0 / static_cast<double>(angleTerms);
+        byPosition[static_cast<std::size_t>(ip)] += Scaled(terms.first, rate);
+        byPosition[static_cast<std::size_t>(iv)] += Scaled(terms.vertex, rate);
+        byPosition[static_cast<std::size_t>(iq)] += Scaled(terms.third, rate);
+    }
+
+    // Back through the placement, last atom first: each atom hands its share on to its references and
+    // to its own angle and third value (per degree).
+    std::vector<double> byAngle(count, 0.0), byThird(count, 0.0);
+    std::vector<char> owns(count, 0);
     const std::size_t dihedrals = variables.size();
-    for (int k = 0; k < n; ++k) {
-        const std::size_t u = static_cast<std::size_t>(k);
-        const vrtAtom* owner = u < dihedrals ? variables[u] : bentAngles[u - dihedrals].atom;
-        const auto found = positions_.find(owner);
-        const std::size_t from = found == positions_.end() ? 0 : static_cast<std::size_t>(found->second);
-        const double keep = values[u];
-        const auto objectiveAt = [&](double value) {
-            values[u] = value;
-            ApplyValue(u);
-            for (std::size_t i = std::max<std::size_t>(from, opter_->atoms.front()->distanceAtom ? 0 : 1); i < count; ++i)
-                vrtZMatrix::PlaceAtom(opter_->atoms[i]);
-            return Objective();
-        };
-        const double low = objectiveAt(keep - kBendingStep);
-        const double high = objectiveAt(keep + kBendingStep);
-        values[u] = keep;
-        ApplyValue(u);
-        for (std::size_t i = from; i < count; ++i) opter_->atoms[i]->SetXYZ(where[i]);
-        gradient[k] = (high - low) / (2.0 * kBendingStep);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+        const int i = place(k < dihedrals ? variables[k] : bentAngles[k - dihedrals].atom);
+        if (i >= 0) owns[static_cast<std::size_t>(i)] = 1;
+    }
+    const std::size_t first = opter_->atoms.front()->distanceAtom ? 0 : 1;
+    for (std::size_t i = count; i-- > first;) {
+        const Point3D g = byPosition[i];
+        if (!owns[i] && g.x == 0.0 && g.y == 0.0 && g.z == 0.0) continue;
+        vrtAtom* x = opter_->atoms[i];
+        const VrtAtom* refs[3] = {x->distanceAtom, x->angleAtom, x->dihedralAtom};
+        PlacementShare share;
+        if (!AnalyticShare(x, g, share)) LocalShare(x, g, share);
+        byAngle[i] += share.angle;
+        byThird[i] += share.third;
+        for (int r = 0; r < 3; ++r) {
+            const int j = place(refs[r]);
+            // A reference listed later was placed after x: x used its earlier position, which no value moves.
+            if (j >= 0 && static_cast<std::size_t>(j) < i) byPosition[static_cast<std::size_t>(j)] += share.refs[r];
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) opter_->atoms[i]->SetXYZ(where[i]);
+
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+        if (k < dihedrals) {
+            const int i = place(variables[k]);
+            gradient[k] = i < 0 ? 0.0 : byThird[static_cast<std::size_t>(i)];
+            continue;
+        }
+        const BentAngle& bent = bentAngles[k - dihedrals];
+        const int i = place(bent.atom);
+        double value = 0.0;
+        if (i >= 0) {
+            if (bent.angle) value += byAngle[static_cast<std::size_t>(i)];
+            if (bent.second) value += bent.angle ? -byThird[static_cast<std::size_t>(i)] : byThird[static_cast<std::size_t>(i)];
+        }
+        const int changed = (bent.angle ? 1 : 0) + (bent.second ? 1 : 0);
+        gradient[k] = value + 2.0 * changed * values[k] / 50.0 / static_cast<double>(angleTerms);
+    }
+}
+
+bool vrtMinRingClosure::AnalyticShare(vrtAtom* x, const Point3D& g, PlacementShare& share) const {
+    const vrtAtom* d = AsAtom(x->distanceAtom);
+    const vrtAtom* a = AsAtom(x->angleAtom);
+    const vrtAtom* t = AsAtom(x->dihedralAtom);
+    if (!d || !a || !t || x->distance < 0.003891) return false;
+    const Point3D px = x->GetXYZ(), pd = d->GetXYZ(), pa = a->GetXYZ(), pt = t->GetXYZ();
+    // x sits where its three values are met: its length, its angle and its third value (a dihedral or a
+    // second angle) as functions of its own and its references' positions. Where the placement met them
+    // exactly and they fix x's position (the rows below are independent), the implicit function theorem
+    // gives the derivatives; the placement's fall-backs (a second angle out of reach, a straight angle)
+    // do not meet them and are left to the local differences.
+    Point3D bond = px - pd;
+    const double length = bond.Normalize();
+    if (std::fabs(length - x->distance) > 1e-6 * std::max(1.0, x->distance)) return false;
+    AngleGradient first;
+    if (!AngleGradientOf(px, pd, pa, first) || std::fabs(first.angle * kDegrees - x->angle) > 1e-5) return false;
+    Point3D rows[3] = {bond, first.first, Point3D()};
+    Point3D third[3]; // by d, a (or nothing), t
+    double sign = 1.0;
+    if (x->dihedralKind == 0) {
+        DihedralGradient turn;
+        if (!DihedralGradientOf(px, pd, pa, pt, turn)) return false;
+        double off = turn.angle * kDegrees - x->dihedral;
+        off -= 360.0 * std::round(off / 360.0);
+        if (std::fabs(off) > 1e-5) {
+            double mirrored = turn.angle * kDegrees + x->dihedral;
+            mirrored -= 360.0 * std::round(mirrored / 360.0);
+            if (std::fabs(mirrored) > 1e-5) return false;
+            sign = -1.0;
+        }
+        rows[2] = Scaled(turn.p1, sign);
+        third[0] = Scaled(turn.p2, sign);
+        third[1] = Scaled(turn.p3, sign);
+        third[2] = Scaled(turn.p4, sign);
+    } else {
+        AngleGradient second;
+        if (!AngleGradientOf(px, pd, pt, second) || std::fabs(second.angle * kDegrees - x->dihedral) > 1e-5) return false;
+        rows[2] = second.first;
+        third[0] = second.vertex;
+        third[2] = second.third;
+    }
+    const Point3D c12 = CrossOf(rows[1], rows[2]), c20 = CrossOf(rows[2], rows[0]), c01 = CrossOf(rows[0], rows[1]);
+    const double det = rows[0].Dot(c12);
+    if (std::fabs(det) < 1e-3 * rows[0].Length() * rows[1].Length() * rows[2].Length()) return false;
+    // w solves J^T w = g, J the rows above: w_i = g . (r_j x r_k) / det.
+    const double w[3] = {g.Dot(c12) / det, g.Dot(c20) / det, g.Dot(c01) / det};
+    share.angle = w[1] / kDegrees;
+    share.third = w[2] / kDegrees;
+    // The references move the measures by the negatives of what x does, in their own measures' terms.
+    share.refs[0] = Scaled(bond, w[0]) - Scaled(first.vertex, w[1]) - Scaled(third[0], w[2]);
+    share.refs[1] = Point3D() - (Scaled(first.third, w[1]) + Scaled(third[1], w[2]));
+    share.refs[2] = Point3D() - Scaled(third[2], w[2]);
+    return true;
+}
+
+void vrtMinRingClosure::LocalShare(vrtAtom* x, const Point3D& g, PlacementShare& share) const {
+    // Central differences of the atom's own placement, by each coordinate of each reference and by its
+    // angle and third value; x and the references are put back after each.
+    constexpr double kStep = 1e-6;
+    const Point3D kept = x->GetXYZ();
+    const auto placedWith = [&](const std::function<void(double)>& change, double step) {
+        change(step);
+        vrtZMatrix::PlaceAtom(x);
+        const Point3D high = x->GetXYZ();
+        x->SetXYZ(kept);
+        change(-step);
+        vrtZMatrix::PlaceAtom(x);
+        const Point3D low = x->GetXYZ();
+        x->SetXYZ(kept);
+        change(0.0);
+        return g.Dot(high - low) / (2.0 * step);
+    };
+    const double angle = x->angle, dihedral = x->dihedral;
+    share.angle = placedWith([&](double h) { x->angle = angle + h; }, kStep);
+    share.third = x->dihedralAtom ? placedWith([&](double h) { x->dihedral = dihedral + h; }, kStep) : 0.0;
+    VrtAtom* refs[3] = {x->distanceAtom, x->angleAtom, x->dihedralAtom};
+    for (int r = 0; r < 3; ++r) {
+        share.refs[r] = Point3D();
+        if (!refs[r] || refs[r] == x) continue;
+        vrtAtom* ref = AsAtom(refs[r]);
+        const Point3D at = ref->GetXYZ();
+        double parts[3];
+        for (int c = 0; c < 3; ++c)
+            parts[c] = placedWith(
+                [&](double h) {
+                    Point3D moved = at;
+                    (c == 0 ? moved.x : c == 1 ? moved.y : moved.z) += h;
+                    ref->SetXYZ(moved);
+                },
+                kStep);
+        share.refs[r] = Point3D(parts[0], parts[1], parts[2]);
     }
 }
 

@@ -103,14 +103,28 @@ public:
     double BendToClose(double objective, const std::vector<double>& dihedrals);
     // Minimises dihedrals and bends together from the values in `values`; the objective reached.
     double RelaxAngles(int iterations);
+    // The gradient of every value while angles bend (not scaled): the objective's derivatives by the
+    // atoms' positions handed back through the placement, last atom first, to the values that placed them.
+    // The positions of the evaluated values are kept.
+    void PlacementGradient(int n, double* gradient);
     std::vector<BentAngle> bentAngles;
+    // Dihedrals about delocalised bonds may turn (a system of flat atoms that cannot lie in a plane).
+    bool turnDelocalized = false;
 
 private:
     // The derivative of the objective by value k from the objective at k -+ step (the values kept).
     double CentralDifference(int k, double step);
-    // Every component by central differences of `kBendingStep`, the atoms placed again only from the
-    // varied one on; the positions of the evaluated values are put back.
-    void BendingGradient(int n, double* gradient);
+    // What one atom's placement hands back of the objective's derivative by its position: the derivatives
+    // by its angle and its third value (per degree) and by the positions of its three references.
+    struct PlacementShare {
+        double angle = 0.0;
+        double third = 0.0;
+        Point3D refs[3];
+    };
+    // From the measures the placement met (false when it did not meet them or they leave the position
+    // free); else by central differences of the atom's own placement.
+    bool AnalyticShare(vrtAtom* x, const Point3D& g, PlacementShare& share) const;
+    void LocalShare(vrtAtom* x, const Point3D& g, PlacementShare& share) const;
     // Writes value k into its atom: a dihedral variable's dihedral, or a bend's angles.
     void ApplyValue(std::size_t k);
     // Places the atoms at the evaluated values again when differences moved them, keeps the best values;

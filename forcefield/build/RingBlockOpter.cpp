@@ -1,5 +1,11 @@
 #include "forcefield/build/RingBlockOpter.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
 #include "forcefield/build/MinRingClosure.h"
 #include "forcefield/build/vrtZMatrix.h"
 #include "forcefield/convert/ConverterAtom.h"
@@ -62,8 +68,66 @@ void RingBlockOpter::Run() {
     }
     BuildZMatrix();
     FixTwoAngleSigns();
-    vrtMinRingClosure closure(this);
-    closure.Run();
+    const std::vector<ZMatrixEntry> built = KeepZMatrix();
+    {
+        vrtMinRingClosure closure(this);
+        closure.Run();
+    }
+    // A system of flat atoms that stays open cannot lie in a plane (a cage, a bowl): it is built again from
+    // the z-matrix's own values with the sides of its rings' orientation, and its closure may turn the
+    // dihedrals about its delocalised bonds. The better of the two is kept.
+    bool open = false;
+    double worst = 0.0;
+    const double strain = BondLengthStrain(&open, &worst);
+    if (!open || !IsFlatAtomSystem()) return;
+    const std::vector<ZMatrixEntry> closed = KeepZMatrix();
+    RestoreZMatrix(built);
+    if (!OrientCurvedSides()) {
+        RestoreZMatrix(closed);
+        return;
+    }
+    PlaceAllAtoms();
+    {
+        vrtMinRingClosure closure(this);
+        closure.turnDelocalized = true;
+        closure.Run();
+    }
+    // Kept only when it closes better throughout: a lower sum with one bond left further open is no gain.
+    double worstAgain = 0.0;
+    if (BondLengthStrain(nullptr, &worstAgain) >= strain || worstAgain > worst) RestoreZMatrix(closed);
+}
+
+std::vector<RingBlockOpter::ZMatrixEntry> RingBlockOpter::KeepZMatrix() const {
+    std::vector<ZMatrixEntry> kept;
+    kept.reserve(atoms.size());
+    for (const vrtAtom* atom : atoms) kept.push_back({atom->dihedralKind, atom->angle, atom->dihedral, atom->GetXYZ()});
+    return kept;
+}
+
+void RingBlockOpter::RestoreZMatrix(const std::vector<ZMatrixEntry>& kept) {
+    for (std::size_t i = 0; i < atoms.size() && i < kept.size(); ++i) {
+        atoms[i]->dihedralKind = kept[i].kind;
+        atoms[i]->angle = kept[i].angle;
+        atoms[i]->dihedral = kept[i].dihedral;
+        atoms[i]->SetXYZ(kept[i].where);
+    }
+}
+
+double RingBlockOpter::BondLengthStrain(bool* open, double* worst) const {
+    vrtZMatrix tables(const_cast<RingBlockOpter*>(this));
+    std::vector<vrtBond*> all;
+    CollectBonds(all);
+    double sum = 0.0;
+    if (open) *open = false;
+    for (vrtBond* bond : all) {
+        const double ideal = tables.BondLengthFromTables(bond->atom1, bond->atom2);
+        if (ideal == kZMatrixUnset || !(ideal > 0.0)) continue;
+        const double share = (bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()) - ideal) / ideal;
+        sum += share * share;
+        if (open && std::fabs(share) > 0.05) *open = true;
+        if (worst) *worst = std::max(*worst, std::fabs(share));
+    }
+    return sum;
 }
 
 bool RingBlockOpter::BuildZMatrix() {

@@ -7,8 +7,11 @@
 // coordinates, ring paths) are shared by the ordering, the z-matrix builder and the ring closure.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <vector>
+
+#include "hvutil/Point3D.h"
 
 class Vrt2DStructureConverter;
 class vrtAtom;
@@ -52,6 +55,23 @@ public:
                       vrtAtom** closingAtom = nullptr) const;
     // Checks the side of each two-angle placement at a fused stereo centre against the centre's descriptor.
     void FixTwoAngleSigns();
+    // Whether every atom of the block is a ring atom of planar geometry (an aromatic system, a fullerene).
+    bool IsFlatAtomSystem() const;
+    // Gives the two-angle placements at atoms of three ring bonds the sides that one orientation of the
+    // block's rings asks of a surface bent one way throughout (a cage, a bowl); false when the rings cannot
+    // be so oriented.
+    bool OrientCurvedSides();
+    // The sum over the block's bonds of the squared share by which their lengths are off the tables';
+    // with `open`, whether any is more than 5 % off; with `worst`, the largest share (raised to it).
+    double BondLengthStrain(bool* open, double* worst = nullptr) const;
+    // The copies' z-matrix values that the closure changes, and their positions.
+    struct ZMatrixEntry {
+        std::int32_t kind;
+        double angle, dihedral;
+        Point3D where;
+    };
+    std::vector<ZMatrixEntry> KeepZMatrix() const;
+    void RestoreZMatrix(const std::vector<ZMatrixEntry>& kept);
 
     Vrt2DStructureConverter* converter = nullptr;
     std::map<vrtAtom*, vrtAtom*> sourceToCopy;

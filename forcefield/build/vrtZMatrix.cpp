@@ -717,19 +717,30 @@ void vrtZMatrix::FixPlanarJunction(vrtAtom* x) {
     double* values[3];
     double current[3];
     bool fixed[3];
-    int free = 0;
+    bool withX[3];
+    int sizes[3] = {0, 0, 0};
+    bool inRing[3];
     double sum = 0.0;
     for (int i = 0; i < 3; ++i) {
         vrtAtom* u = p[i];
         vrtAtom* v = p[(i + 1) % 3];
         values[i] = PairAngleValue(d, u, v);
-        const bool withX = u == x || v == x;
-        if (withX && !values[i]) return;
-        fixed[i] = !withX || ClosesRing({u, d, v}, 8);
+        withX[i] = u == x || v == x;
+        if (withX[i] && !values[i]) return;
+        inRing[i] = ClosesRing({u, d, v}, 8, &sizes[i]);
+        fixed[i] = !withX[i] || inRing[i];
         current[i] = values[i] ? *values[i] : CurrentAngle(u, d, v);
         sum += current[i];
-        if (!fixed[i]) ++free;
     }
+    // As in PlanarAngleSum: at the junction of two fused rings the angle along their common envelope is
+    // what the two ring angles leave of 360 degrees (two fused five-rings, the second closing at D).
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3, k = (i + 2) % 3;
+        if (withX[i] && inRing[i] && inRing[j] && inRing[k] && sizes[i] == sizes[j] + sizes[k] - 2) fixed[i] = false;
+    }
+    int free = 0;
+    for (int i = 0; i < 3; ++i)
+        if (!fixed[i]) ++free;
     if (free == 0) return;
     const double correction = (sum - 360.0) / free;
     for (int i = 0; i < 3; ++i)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 #include "forcefield/params/SubstructureTable.h"
 #include "tests/forcefield/ConverterSamples.h"
+#include "tests/support/KekuleSamples.h"
 #include "tests/forcefield/RingShapes.h"
 
 namespace {
@@ -229,6 +231,7 @@ TEST_F(RingBlockConverterTest, FlatRingSystemsCloseFlatWithoutTemplates) {
         {"O=C1Cc2ccccc2N1", {{1, 2, 3, 8, 9}}},                               // oxindole
         {"c1csc2nccn12", {{0, 1, 2, 3, 7}, {3, 4, 5, 6, 7}}},                 // imidazo[2,1-b]thiazole
         {"c1ccc2nccn2c1", {{3, 4, 5, 6, 7}, {0, 1, 2, 3, 7, 8}}},             // imidazo[1,2-a]pyridine
+        {"O=C1c2ccccc2-c2[nH]ncc21", {{1, 2, 7, 8, 12}, {8, 9, 10, 11, 12}}}, // indeno[1,2-c]pyrazol-4-one
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
@@ -243,6 +246,95 @@ TEST_F(RingBlockConverterTest, FlatRingSystemsCloseFlatWithoutTemplates) {
                         converter.IdealBondLength(bond->atom1, bond->atom2), 0.05)
                 << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
         }
+        // The whole conversion, hydrogens typed with their atoms (an NH of a pyrazole), closes them too.
+        auto again = Smiles(c.smiles);
+        Vrt2DStructureConverter whole;
+        ASSERT_TRUE(whole.Setup(again.get(), false) && whole.Convert(true, false)) << whole.GetFailure();
+        for (const std::vector<int>& ring : c.rings) ring_shapes::ExpectShape(Positions(whole, ring), 'f', c.smiles);
+        for (const vrtBond* bond : whole.bonds)
+            EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
+                        whole.IdealBondLength(bond->atom1, bond->atom2), 0.05)
+                << "converted, bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
+    }
+}
+
+// Fullerenes: every bond delocalised and every atom at one point, nothing to turn about and no plane to lie
+// in. C20 and C60 close as cages: every bond near its ideal length, every atom at one distance from the
+// centre.
+TEST_F(RingBlockConverterTest, FullerenesCloseAsCages) {
+    for (int level : {0, 1}) {
+        auto molecule = std::make_unique<mkMolecule>();
+        kekulesample::Build(kekulesample::Fullerene(level), *molecule);
+        for (int i = 0; i < molecule->GetNA(); ++i) molecule->GetAtom(i)->XYZ() = Point3D(0.0, 0.0, 0.0);
+        SCOPED_TRACE(molecule->GetNA());
+        Vrt2DStructureConverter converter;
+        const int block = OptimiseBlockOf(converter, molecule.get(), 0);
+        ASSERT_GE(block, 0) << converter.GetFailure();
+        Point3D centre;
+        for (const vrtAtom* atom : converter.atoms) centre += atom->GetXYZ();
+        centre *= 1.0 / static_cast<double>(converter.atoms.size());
+        double nearest = 1e9, farthest = 0.0;
+        for (const vrtAtom* atom : converter.atoms) {
+            nearest = std::min(nearest, atom->GetXYZ().DistanceTo(centre));
+            farthest = std::max(farthest, atom->GetXYZ().DistanceTo(centre));
+        }
+        EXPECT_LT(farthest - nearest, 0.05 * farthest) << "a sphere";
+        int open = 0;
+        for (const vrtBond* bond : converter.bonds) {
+            const double length = bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ());
+            if (std::fabs(length - converter.IdealBondLength(bond->atom1, bond->atom2)) > 0.03) ++open;
+        }
+        EXPECT_EQ(open, 0);
+    }
+}
+
+// While angles bend, the gradient goes back through the placement of the atoms. It is the slope of the
+// objective by each dihedral and bend in degrees, as central differences give it: for a bridged system
+// (bends apart at tetrahedral centres), a flat fused one (bends in the plane of planar centres, second
+// angles the placement cannot meet) and a fullerene built as a cage (second angles out of the plane).
+TEST_F(RingBlockConverterTest, BendingGradientIsTheObjectivesSlope) {
+    for (const char* smiles : {"C1CC2CCC1C2", "c1ccc2nccn2c1", "c12c3c4c5c1c1c6c7c2c2c8c3c3c9c4c4c%10c5c5c1c1c6c6c%11c7c2c2c7c8c3c3c8c9c4c4c9c%10c5c5c1c1c6c6c%11c2c2c7c3c3c8c4c4c9c5c1c1c6c2c3c41"}) {
+        const bool cage = std::string(smiles).size() > 40;
+        SCOPED_TRACE(cage ? "C60" : smiles);
+        auto molecule = Smiles(smiles);
+        Vrt2DStructureConverter converter;
+        ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
+        RingBlockOpter opter(&converter, converter.atoms.front()->block);
+        opter.BuildZMatrix();
+        opter.FixTwoAngleSigns();
+        if (cage) {
+            ASSERT_TRUE(opter.OrientCurvedSides());
+            opter.PlaceAllAtoms();
+        }
+        vrtMinRingClosure closure(&opter);
+        closure.turnDelocalized = cage;
+        closure.Solve();
+        closure.CollectBentAngles();
+        ASSERT_FALSE(closure.bentAngles.empty());
+        const std::size_t dihedrals = closure.variables.size();
+        const int n = static_cast<int>(dihedrals + closure.bentAngles.size());
+        // Away from the minimum, so that the slopes are not all zero.
+        std::vector<double> point(static_cast<std::size_t>(n));
+        for (std::size_t k = 0; k < point.size(); ++k)
+            point[k] = k < dihedrals ? closure.variables[k]->dihedral + 7.0 * (static_cast<double>(k % 3) - 1.0)
+                                     : 2.5 * (static_cast<double>(k % 5) - 2.0);
+        closure.values.assign(point.begin(), point.end());
+        std::vector<double> gradient(point.size());
+        double f = 0.0;
+        ASSERT_EQ(closure.Evaluate(closure.values.data(), gradient.data(), n, f), 0);
+        EXPECT_NEAR(f, closure.EvaluateObjective(point.data()), 1e-9) << "the positions of the point are kept";
+        double largest = 0.0;
+        for (std::size_t k = 0; k < point.size(); ++k) {
+            std::vector<double> p = point;
+            p[k] += 1e-4;
+            const double up = closure.EvaluateObjective(p.data());
+            p[k] -= 2e-4;
+            const double down = closure.EvaluateObjective(p.data());
+            const double slope = (up - down) / 2e-4;
+            largest = std::max(largest, std::fabs(slope));
+            EXPECT_NEAR(gradient[k], slope, 1e-3 * std::fabs(slope) + 1e-6) << "value " << k << (k < dihedrals ? " (dihedral)" : " (bend)");
+        }
+        EXPECT_GT(largest, 1e-3);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -164,6 +166,47 @@ TEST_F(CoreRoadHost, SnapshotsShowTheMoleculeIn3D) {
         EXPECT_EQ(out.str().rfind(picture + "\n" + c.atoms, 0), 0u) << c.name << ": " << out.str();
         EXPECT_GT(ZSpread(StepAnswer(out.str(), molfile)), 1.0) << c.name << ": the atoms lie in one plane";
         picturecompare::ExpectPngMatches(picture, kPages + c.name + ".png", 1.0);
+    }
+}
+
+// The lengths of the bonds of a molfile's V2000 connection table; empty when it holds none.
+std::vector<double> BondLengths(const std::string& molfile) {
+    std::istringstream lines(molfile);
+    std::string line;
+    for (int i = 0; i < 4 && std::getline(lines, line); ++i) {
+    }
+    if (line.size() < 6) return {};
+    const int atoms = std::atoi(line.substr(0, 3).c_str()), bonds = std::atoi(line.substr(3, 3).c_str());
+    std::vector<std::array<double, 3>> xyz;
+    for (int i = 0; i < atoms && std::getline(lines, line); ++i) {
+        if (line.size() < 30) return {};
+        xyz.push_back({std::atof(line.substr(0, 10).c_str()), std::atof(line.substr(10, 10).c_str()),
+                       std::atof(line.substr(20, 10).c_str())});
+    }
+    std::vector<double> out;
+    for (int i = 0; i < bonds && std::getline(lines, line); ++i) {
+        const int a = std::atoi(line.substr(0, 3).c_str()) - 1, b = std::atoi(line.substr(3, 3).c_str()) - 1;
+        if (a < 0 || b < 0 || a >= atoms || b >= atoms) return {};
+        double squared = 0.0;
+        for (int k = 0; k < 3; ++k) squared += (xyz[a][k] - xyz[b][k]) * (xyz[a][k] - xyz[b][k]);
+        out.push_back(std::sqrt(squared));
+    }
+    return out;
+}
+
+// A fullerene given as SMILES (no coordinates, no bond to turn about, no plane to lie in) is built as a
+// closed cage: every one of its 90 bonds near the aromatic length.
+TEST_F(CoreRoadHost, AFullereneIsBuiltAsAClosedCage) {
+    const std::string molfile = "GetData \"chemical/x-mdl-molfile\"";
+    const std::string c60 = "c12c3c4c5c1c1c6c7c2c2c8c3c3c9c4c4c%10c5c5c1c1c6c6c%11c7c2c2c7c8c3c3c8c9c4c4c9c%10c5c5c1c1c6c6"
+                            "c%11c2c2c7c3c3c8c4c4c9c5c1c1c6c2c3c41";
+    ASSERT_EQ(RunPath(kPages + "ethanol_src.html", {"Data(\"chemical/x-daylight-smiles\")=\"" + c60 + " C60\"", molfile}), 0)
+        << err.str();
+    const std::vector<double> lengths = BondLengths(StepAnswer(out.str(), molfile));
+    ASSERT_EQ(lengths.size(), 90u) << out.str();
+    for (double length : lengths) {
+        EXPECT_GT(length, 1.33);
+        EXPECT_LT(length, 1.45);
     }
 }
 
