@@ -52,6 +52,18 @@ Atom* FirstPlacedNeighbour(const Atom* atom, const Atom* not1, const Atom* not2)
     return best;
 }
 
+// The first placed neighbour of `atom` (other than `other` and `self`) that is not nearly collinear with
+// `other` at `atom`: a dihedral about atom-other needs a third point off that line, or it has no plane.
+Atom* FirstBentPlacedNeighbour(const Atom* atom, const Atom* other, const Atom* self) {
+    Atom* best = nullptr;
+    for (int k = 0; k < atom->GetNumBonds(); ++k) {
+        Atom* n = atom->GetNeighbour(k);
+        if (n == other || n == self || !Placed(n) || NearlyCollinear(n, atom, other)) continue;
+        if (!best || OutputLess(n, best)) best = n;
+    }
+    return best;
+}
+
 Atom* FirstPlacedAtom(ViewableModel& model, const Atom* not1) {
     Atom* best = nullptr;
     const std::vector<Atom*>& atoms = model.GetAtoms();
@@ -206,8 +218,8 @@ void BuildRecordZMatrix(ViewableModel& model, ModelFileRecord& record, const std
                             z.third = AtomAngleDegrees(p, e, t);
                             z.kind = IsFourthAtomAbovePlane(p, e, g, t) ? 1 : -1;
                         } else {
-                            Atom* o = FirstPlacedNeighbour(g, e, p);
-                            if (!o && record.internalCoordinateOption == 2) o = FirstPlacedNeighbour(e, g, p);
+                            Atom* o = FirstBentPlacedNeighbour(g, e, p);
+                            if (!o && record.internalCoordinateOption == 2) o = FirstBentPlacedNeighbour(e, g, p);
                             if (!o) o = FindDihedralReference(model, e, g);
                             if (o && o != p) {
                                 z.thirdAtom = index(o);
