@@ -1,10 +1,11 @@
 // The chemistry-program formats beside Open Babel on the whole peer sets (the pubchem set and cdk2 of
 // rdkit-data), both ways, for every format both read and write: Alchemy, MacroModel, Tinker XYZ, SYBYL Mol2,
-// Gaussian input (which Open Babel only writes), GAMESS input and MOPAC input.
+// Gaussian input (which Open Babel only writes, Cartesian and as a z-matrix), GAMESS input and MOPAC input.
 //   theirs -> ours  Open Babel writes each molecule of the sets as one file of the format (untimed); ours
 //                   reads every file through the filter of the filter list into a record; the atoms
 //                   (elements, positions within the format's precision) and, where the format has them,
-//                   the bonds are compared with the molfile's.
+//                   the bonds are compared with the molfile's; a z-matrix is placed by building the model
+//                   and compared by its interatomic distances.
 //   ours -> theirs  ours writes each molecule (built from its molfile) through the filter; Open Babel reads
 //                   the files back into one SD file, whose molecules are compared the same way.
 // The read times of both sides are printed: ours over the files in memory, Open Babel's `obabel -i<format>
@@ -35,6 +36,7 @@
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
 #include "model/containers/ViewableModel.h"
+#include "model/objects/Atom.h"
 #include "model/records/ModelFileRecord.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileIO.h"
@@ -146,7 +148,9 @@ struct Format {
     const char* extension;
     double tolerance;       // the format's precision, angstrom
     bool bonds;
-    bool babelReads = true;  // Open Babel reads the format (its Gaussian input is write-only)
+    // Open Babel reads our files of the format (its Gaussian input is write-only, and its Gaussian z-matrix
+    // reader does not take the Cartesian lines we write)
+    bool babelReads = true;
     const char* readBack = nullptr;  // Open Babel's name of the format ours writes, when it differs (a z-matrix)
 };
 
@@ -206,7 +210,8 @@ int main(int argc, char** argv) {
 
     const Format formats[] = {{"AlchemyFilter", "alc", "alc", 1e-3, true},     {"MacroModelFilter", "mmod", "mmod", 1e-4, true},
                               {"TinkerFilter(19)", "txyz", "txyz", 1e-4, true}, {"SYBYLMol2Filter", "mol2", "mol2", 1e-4, true},
-                              {"GaussianFilter", "gjf", "gjf", 1e-4, false, false},   {"GamessFilter", "inp", "inp", 1e-4, false},
+                              {"GaussianFilter", "gjf", "gjf", 1e-4, false, false},
+                              {"GaussianFilter", "gzmat", "gjc", 0.03, false, false},   {"GamessFilter", "inp", "inp", 1e-4, false},
                               {"MOPACFilter", "mopcrt", "mop", 1e-3, false, true, "mopin"}};
     for (const Format& f : formats) {
         HVWFilter* filter = ListFilter(f.className);
@@ -221,21 +226,17 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < molecules.size(); ++i) texts.push_back(ReadAll((dir / ("m" + std::to_string(i + 1) + "." + f.extension)).string()));
         std::size_t read = 0, agree = 0;
         const double ours = bench::BestOf(2, [&] {
-            read = agree = 0;
-            for (std::size_t i = 0; i < texts.size(); ++i) {
+            read = 0;
+            for (const std::string& text : texts) {
                 ModelFileRecord r;
                 HVWMemIO io;
-                io.BeginRead(texts[i]);
+                io.BeginRead(text);
                 ResetTextLineReader();
-                if (filter->ReadRecord(r, *io.GetStorage()) != 0) continue;
-                ++read;
-                std::vector<std::array<int, 3>> bonds;
-                for (std::int32_t b = 0; b < r.bondCount; ++b) bonds.push_back({r.bondAtoms1[b], r.bondAtoms2[b], 0});
-                if (r.zMatrix.empty() && Difference(molecules[i].second, r.symbols, r.positions, bonds, f.tolerance, f.bonds).empty())
-                    ++agree;
+                if (filter->ReadRecord(r, *io.GetStorage()) == 0) ++read;
             }
         });
-        for (std::size_t i = 0; verbose && i < texts.size(); ++i) {
+        // Agreement, untimed: a z-matrix is placed by building the model, and compared by its distances.
+        for (std::size_t i = 0; i < texts.size(); ++i) {
             ModelFileRecord r;
             HVWMemIO io;
             io.BeginRead(texts[i]);
@@ -244,13 +245,27 @@ int main(int argc, char** argv) {
             if (filter->ReadRecord(r, *io.GetStorage()) != 0) {
                 why = "not read: " + GetStoredError().text;
             } else if (!r.zMatrix.empty()) {
-                why = "read as a z-matrix";
+                HVWDocument document;
+                Molecule placed;
+                if (NewPartModelForView(&document) == 0) {
+                    ViewableModel& model = *document.GetModelHolder().model;
+                    BuildingOptions options = model.GetBuildingOptions();
+                    options.autoRectify = 0;
+                    if (BuildModelFromRecord(model, options, r) == 0)
+                        for (const Atom* a : model.GetAtoms()) {
+                            placed.symbols.push_back(a->GetSymbol());
+                            placed.positions.push_back(a->GetXYZ());
+                        }
+                    document.Close();
+                }
+                why = placed.symbols.empty() ? "its z-matrix builds no model" : DifferenceByDistances(molecules[i].second, placed, f.tolerance);
             } else {
                 std::vector<std::array<int, 3>> bonds;
                 for (std::int32_t b = 0; b < r.bondCount; ++b) bonds.push_back({r.bondAtoms1[b], r.bondAtoms2[b], 0});
                 why = Difference(molecules[i].second, r.symbols, r.positions, bonds, f.tolerance, f.bonds);
             }
-            if (!why.empty()) std::printf("    theirs -> ours m%zu: %s\n", i + 1, why.c_str());
+            if (why.empty()) ++agree;
+            else if (verbose) std::printf("    theirs -> ours m%zu: %s\n", i + 1, why.c_str());
         }
         const std::string first = (dir / ("m1." + std::string(f.extension))).string();
         const double start = bench::TimeCommand("obabel -i" + std::string(f.babel) + " '" + first + "' -onul >/dev/null 2>&1");
