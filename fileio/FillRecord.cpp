@@ -52,15 +52,24 @@ Atom* FirstPlacedNeighbour(const Atom* atom, const Atom* not1, const Atom* not2)
     return best;
 }
 
-Atom* FirstPlacedAtom(ViewableModel& model, const Atom* not1) {
+// The first placed neighbour of `atom` (other than `other` and `self`) that is not nearly collinear with
+// `other` at `atom`: a dihedral about atom-other needs a third point off that line, or it has no plane.
+Atom* FirstBentPlacedNeighbour(const Atom* atom, const Atom* other, const Atom* self) {
     Atom* best = nullptr;
-    const std::vector<Atom*>& atoms = model.GetAtoms();
-    for (auto it = atoms.rbegin(); it != atoms.rend(); ++it) {
-        Atom* a = *it;
-        if (a == not1 || !Placed(a)) continue;
-        if (!best || OutputLess(a, best)) best = a;
+    for (int k = 0; k < atom->GetNumBonds(); ++k) {
+        Atom* n = atom->GetNeighbour(k);
+        if (n == other || n == self || !Placed(n) || NearlyCollinear(n, atom, other)) continue;
+        if (!best || OutputLess(n, best)) best = n;
     }
     return best;
+}
+
+// The earliest placed atom other than `not1`: the atoms placed so far are the first `placed` record atoms,
+// which stand in output order.
+Atom* FirstPlacedAtom(const std::vector<Atom*>& recordAtoms, std::size_t placed, const Atom* not1) {
+    for (std::size_t k = 0; k < placed; ++k)
+        if (recordAtoms[k] != not1) return recordAtoms[k];
+    return nullptr;
 }
 
 } // namespace
@@ -150,17 +159,17 @@ bool OrderAtomsForZMatrix(std::vector<Atom*>& recordAtoms, ViewableModel& model,
     return false;
 }
 
-Atom* FindDihedralReference(ViewableModel& model, Atom* a, Atom* b) {
+Atom* FindDihedralReference(const std::vector<Atom*>& recordAtoms, std::size_t placed, Atom* a, Atom* b) {
+    // The placed atoms are the first `placed` record atoms, in output order: the first that is off the line
+    // a-b ends the search.
     Atom* straight = nullptr;
-    Atom* bent = nullptr;
-    const std::vector<Atom*>& atoms = model.GetAtoms();
-    for (auto it = atoms.rbegin(); it != atoms.rend(); ++it) {
-        Atom* t = *it;
-        if (t == a || t == b || !Placed(t)) continue;
-        Atom*& slot = NearlyCollinear(t, a, b) ? straight : bent;
-        if (!slot || OutputLess(t, slot)) slot = t;
+    for (std::size_t k = 0; k < placed; ++k) {
+        Atom* t = recordAtoms[k];
+        if (t == a || t == b) continue;
+        if (!NearlyCollinear(t, a, b)) return t;
+        if (!straight) straight = t;
     }
-    return bent ? bent : straight;
+    return straight;
 }
 
 void BuildRecordZMatrix(ViewableModel& model, ModelFileRecord& record, const std::vector<Atom*>& recordAtoms,
@@ -182,12 +191,12 @@ void BuildRecordZMatrix(ViewableModel& model, ModelFileRecord& record, const std
             z.kind = p->GetDihedralKind();
         } else if (i > 0) {
             Atom* e = FirstPlacedNeighbour(p, nullptr, nullptr);
-            if (!e) e = FirstPlacedAtom(model, p);
+            if (!e) e = FirstPlacedAtom(recordAtoms, i, p);
             if (e) {
                 z.distanceAtom = index(e);
                 z.distance = AtomDistance(p, e);
                 Atom* g = i >= 2 ? FirstPlacedNeighbour(e, p, nullptr) : nullptr;
-                if (i >= 2 && !g) g = FirstPlacedAtom(model, e);
+                if (i >= 2 && !g) g = FirstPlacedAtom(recordAtoms, i, e);
                 if (g && g == p) g = nullptr;
                 if (g) {
                     z.angleAtom = index(g);
@@ -206,9 +215,9 @@ void BuildRecordZMatrix(ViewableModel& model, ModelFileRecord& record, const std
                             z.third = AtomAngleDegrees(p, e, t);
                             z.kind = IsFourthAtomAbovePlane(p, e, g, t) ? 1 : -1;
                         } else {
-                            Atom* o = FirstPlacedNeighbour(g, e, p);
-                            if (!o && record.internalCoordinateOption == 2) o = FirstPlacedNeighbour(e, g, p);
-                            if (!o) o = FindDihedralReference(model, e, g);
+                            Atom* o = FirstBentPlacedNeighbour(g, e, p);
+                            if (!o && record.internalCoordinateOption == 2) o = FirstBentPlacedNeighbour(e, g, p);
+                            if (!o) o = FindDihedralReference(recordAtoms, i, e, g);
                             if (o && o != p) {
                                 z.thirdAtom = index(o);
                                 z.third = DihedralAngleDegrees(p, e, g, o);

@@ -23,7 +23,9 @@ bool OrderAtomsForZMatrix(std::vector<Atom*>& recordAtoms, ViewableModel& model,
 Atom* PickNextZMatrixAtom(ViewableModel& model, const ModelFileRecord& record);
 void BuildRecordZMatrix(ViewableModel& model, ModelFileRecord& record, const std::vector<Atom*>& recordAtoms,
                         const std::vector<std::int32_t>& atomToRecord);
-Atom* FindDihedralReference(ViewableModel& model, Atom* a, Atom* b);
+// The third reference of a z-matrix entry: of the first `placed` record atoms (those placed, in output order)
+// other than a and b, the first off the line a-b, else the first on it; null when there is none.
+Atom* FindDihedralReference(const std::vector<Atom*>& recordAtoms, std::size_t placed, Atom* a, Atom* b);
 void FillRecordBonds(ModelFileRecord& record, ViewableModel& model, const std::vector<Atom*>& recordAtoms,
                      const std::vector<std::int32_t>& atomToRecord, const std::vector<std::int32_t>& residueIndex);
 bool CompareAtomsByFragment(const Atom* a, const Atom* b);

@@ -179,6 +179,52 @@ TEST_F(GaussianFilterTest, ZMatricesBuildTheHandComputedGeometries) {
     EXPECT_NEAR(RingAngle(r.positions[1], r.positions[0], r.positions[2]), 90.0, 1e-6);
 }
 
+// Inputs written by hand in the forms Open Babel does not write (it writes numbered references and plain
+// values only): label references, variables with a minus sign and constants, atomic numbers, second bond
+// angles with their side, a dummy atom for a straight chain. Each geometry's distances and angles are known.
+TEST_F(GaussianFilterTest, HandWrittenInputsGiveTheirKnownGeometries) {
+    auto atom = [](HVWDocument* d, int k) { return Model(d).GetAtom(k)->GetXYZ(); };
+    // Methane by labels and variables: the four hydrogens at 1.09 A, every H-C-H angle 109.4712 degrees (the
+    // tetrahedral angle), each pair 1.09 x sqrt(8/3) = 1.779963 A apart.
+    HVWDocument* methane = Open(*gaussian,
+                                "%chk=methane\n#P HF/STO-3G opt\n\nmethane\n\n0 1\n6\nH1 C1 r\nH2 C1 r H1 a\n"
+                                "H3 C1 r H1 a H2 d\nH4 C1 r H1 a H2 -d\nVariables:\nr 1.09\nConstants:\na=109.4712206\n d 120.0\n");
+    ASSERT_TRUE(methane) << Error();
+    ASSERT_EQ(Model(methane).GetNumAtoms(), 5);
+    EXPECT_EQ(Model(methane).GetAtom(0)->GetSymbol(), "C");
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_NEAR(RingDistance(atom(methane, 0), atom(methane, i)), 1.09, 1e-6) << i;
+        for (int j = 1; j < i; ++j) {
+            EXPECT_NEAR(RingAngle(atom(methane, i), atom(methane, 0), atom(methane, j)), 109.4712206, 1e-5) << i << "," << j;
+            EXPECT_NEAR(RingDistance(atom(methane, i), atom(methane, j)), 1.779963, 1e-5) << i << "," << j;
+        }
+    }
+    // Ammonia by two bond angles at the nitrogen (kind 1 and -1): every H-N-H angle 106.7 degrees, and the two
+    // sides mirror images (the triple product of the N-H vectors changes sign).
+    double volume[2] = {0, 0};
+    for (int side = 0; side < 2; ++side) {
+        HVWDocument* ammonia = Open(*gaussian, std::string("#\n\nammonia\n\n0 1\nN\nH 1 1.012\nH 1 1.012 2 106.7\nH 1 1.012 2 106.7 3 106.7 ") +
+                                                   (side == 0 ? "1" : "-1") + "\n");
+        ASSERT_TRUE(ammonia) << Error();
+        const Point3D n = atom(ammonia, 0);
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_NEAR(RingDistance(n, atom(ammonia, i)), 1.012, 1e-6) << side << " " << i;
+            EXPECT_NEAR(RingAngle(atom(ammonia, i), n, atom(ammonia, i % 3 + 1)), 106.7, 1e-4) << side << " " << i;
+        }
+        const Point3D a = atom(ammonia, 1) - n, b = atom(ammonia, 2) - n, c = atom(ammonia, 3) - n;
+        volume[side] = a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x);
+    }
+    EXPECT_LT(volume[0] * volume[1], 0) << "kind 1 and -1 put the third hydrogen on opposite sides";
+    EXPECT_NEAR(volume[0], -volume[1], 1e-9);
+    // Hydrogen cyanide through a dummy atom: H-C-N straight, H 1.064 + 1.156 = 2.220 A from N.
+    HVWDocument* hcn = Open(*gaussian, "#\n\nHCN\n\n0 1\nC\nN C 1.156\nX C 1.0 N 90.0\nH C 1.064 X 90.0 N 180.0\n");
+    ASSERT_TRUE(hcn) << Error();
+    ASSERT_EQ(Model(hcn).GetNumAtoms(), 4);
+    EXPECT_EQ(Model(hcn).GetAtom(2)->GetSymbol(), "Du");
+    EXPECT_NEAR(RingAngle(atom(hcn, 1), atom(hcn, 0), atom(hcn, 3)), 180.0, 1e-4);
+    EXPECT_NEAR(RingDistance(atom(hcn, 1), atom(hcn, 3)), 2.220, 1e-6);
+}
+
 TEST_F(GaussianFilterTest, WrittenInput) {
     HVWDocument* document = Open(*gaussian, "#\n\nt\n\n-1 1\nO 0 0 0 0\nX 0 1 0 0\n");
     ASSERT_TRUE(document) << Error();

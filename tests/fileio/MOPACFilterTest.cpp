@@ -125,6 +125,26 @@ TEST_F(MOPACFilterTest, WrittenZMatrixReadsBackToTheSameGeometry) {
     recordtest::EveryCutReadsOrFails(*mopac, kMopacZMatrix, [](const ModelFileRecord&, std::size_t) {});
 }
 
+// A flat drawing (as 2D structure files give them) in which the second oxygen lies on the line S-O of the
+// first: a dihedral about S-O taken from that oxygen has no plane, and the atoms placed from it land anywhere
+// on their circle. The written z-matrix takes its dihedral atoms off that line, so the read-back geometry
+// keeps every interatomic distance.
+TEST_F(MOPACFilterTest, DihedralReferencesOfAFlatDrawingAreTakenOffTheLine) {
+    recordtest::Molecule flat;
+    flat.symbols = {"S", "O", "O", "N", "F", "C"};
+    flat.positions = {{0, 0, 0}, {1.45, 0, 0}, {-1.45, 0, 0}, {0, 1.6, 0}, {0, -1.6, 0}, {1.2, 2.4, 0}};
+    flat.charges.assign(6, 0);
+    flat.bonds = {{0, 1, 2}, {0, 2, 2}, {0, 3, 1}, {0, 4, 1}, {3, 5, 1}};
+    HVWDocument* document = new HVWDocument();
+    documents_.push_back(document);
+    ASSERT_EQ(NewPartModelForView(document), 0);
+    ASSERT_EQ(recordtest::ModelFromMolecule(Model(document), flat), 0) << Error();
+    const std::string written = Write(*mopac, document);
+    HVWDocument* again = Open(*mopac, written);
+    ASSERT_TRUE(again) << Error();
+    EXPECT_EQ(recordtest::CompareAtoms(flat, Model(again), 1e-4, true), "") << written;
+}
+
 // A model of dummy atoms alone has no geometry MOPAC reads: the save fails, naming why, rather than writing an
 // empty geometry that reads back as no atoms.
 TEST_F(MOPACFilterTest, AModelOfDummyAtomsAloneIsNotSaved) {

@@ -50,6 +50,32 @@ TEST_F(MacroModelFilterTest, ReadsConnectionsTypesAndOrders) {
     EXPECT_EQ(commas.bondCount, 1);
 }
 
+// The format's numbers beyond the common organic types, as structure files carry them (Open Babel writes
+// 11, 20 and 35 for the carbon and nitrogens of an amidinium group and for carboxylate and nitro oxygens):
+// each reads as its element, not as a dummy atom.
+TEST_F(MacroModelFilterTest, TheFormatsOtherTypeNumbersReadAsTheirElements) {
+    const struct {
+        const char* type;
+        const char* symbol;
+    } cases[] = {{"4", "C"},  {"6", "C"},  {"7", "C"},  {"9", "C"},  {"10", "C"}, {"11", "C"}, {"12", "C"},
+                 {"14", "C"}, {"20", "O"}, {"23", "O"}, {"29", "N"}, {"35", "N"}, {"36", "N"}, {"45", "H"},
+                 {"52", "S"}, {"54", "B"}, {"55", "B"}, {"63", "Lp"}};
+    for (const auto& c : cases) {
+        ModelFileRecord r;
+        ASSERT_EQ(ReadText(*mcm, "1\n" + MacroModelLine(c.type, {}, 0), r), 0) << c.type << ": " << Error();
+        EXPECT_EQ(r.symbols, std::vector<std::string>{c.symbol}) << c.type;
+    }
+    // Acetate with both oxygens of type 20: the charge comes from the bonds, on the singly bonded oxygen.
+    ModelFileRecord acetate;
+    ASSERT_EQ(ReadText(*mcm, "4 acetate\n" + MacroModelLine("3", {{2, 1}}, 0) + MacroModelLine("2", {{1, 1}, {3, 2}, {4, 1}}, 1.5) +
+                                 MacroModelLine("20", {{2, 2}}, 2.2) + MacroModelLine("20", {{2, 1}}, 2.9),
+                       acetate),
+              0)
+        << Error();
+    EXPECT_EQ(acetate.symbols, (std::vector<std::string>{"C", "C", "O", "O"}));
+    EXPECT_EQ(acetate.charges, (std::vector<double>{0, 0, 0, -1}));
+}
+
 TEST_F(MacroModelFilterTest, DamagedText) {
     const struct {
         std::string text;

@@ -260,6 +260,38 @@ MACROMODEL_TYPES = [
     row("60", "Si", 19, geometry="Tetrahedral"),
 ]
 
+# The format's other numbers that structure files carry: the united-atom carbons (4-6 sp3 CH, CH2, CH3; 7, 8 sp2
+# CH, CH2; 9 sp CH), the carbanion (10), carbocation (11) and radical (12) carbons, the carbon, oxygen and
+# sulfur of any kind (14, 23, 52), the charged oxygen (20: carboxylate, nitro and alkoxide oxygens), the sp2
+# nitrogen with one hydrogen (29), the charged nitrogens (35 of a guanidinium or amidinium group, 36 sp2), the
+# hydride (45), boron sp2 and sp3 (54, 55) and the lone pair (63). Open Babel's MacroModel writer uses each of
+# them. A file's atom of these types reads as its element (the bonds and formal charges come from the file's
+# connections); the columns after the element say which atoms the writing's typer may give them. The charged
+# oxygen and nitrogens (20, 35, 36) carry the columns of 18 and 32, which stand first and so keep every
+# charged oxygen and nitrogen written as before.
+MACROMODEL_MORE_TYPES = [
+    row("4", "C", 1, geometry="Tetrahedral"),
+    row("5", "C", 1, geometry="Tetrahedral"),
+    row("6", "C", 1, geometry="Tetrahedral"),
+    row("7", "C", 2, geometry="Trigonal planar", double=1),
+    row("8", "C", 2, geometry="Trigonal planar", double=1),
+    row("9", "C", 4, geometry="Linear", triple=1),
+    row("10", "C", 1, charge=-1, geometry="Tetrahedral"),
+    row("11", "C", 30, charge=1, geometry="Trigonal planar"),
+    row("12", "C", 29, geometry="Trigonal planar"),
+    row("14", "C", 1, geometry="Tetrahedral"),
+    row("20", "O", 47, charge=-1, geometry="1 Ligand"),
+    row("23", "O", 6, geometry="Bent"),
+    row("29", "N", 9, geometry="Trigonal planar"),
+    row("35", "N", 39, charge=1, geometry="Tetrahedral"),
+    row("36", "N", 39, charge=1, geometry="Tetrahedral"),
+    row("45", "H", 5, geometry="1 Ligand"),
+    row("52", "S", 15, geometry="Bent"),
+    row("54", "B", 26, geometry="Trigonal planar"),
+    row("55", "B", 27, charge=-1, geometry="Tetrahedral"),
+    row("63", "Lp", 20, geometry="1 Ligand"),
+]
+
 
 # ---------------------------------------------------------------------------------------------------------
 # MSI ChemNote atom types
@@ -296,7 +328,7 @@ def all_tables():
         ff.Table("Cartesian Coordinates 1.xml", COLUMNS, numbered_rows()),
         ff.Table("Cartesian Coordinates 2.xml", COLUMNS, numbered_rows(MM3_RENUMBER)),
         ff.Table("Internal Coordinates.xml", COLUMNS, numbered_rows()),
-        ff.Table("MacroModel.xml", COLUMNS, MACROMODEL_TYPES),
+        ff.Table("MacroModel.xml", COLUMNS, MACROMODEL_TYPES + MACROMODEL_MORE_TYPES),
         ff.Table("MSI ChemNote.xml", COLUMNS, CHEMNOTE_TYPES),
         ff.Table("SYBYL Mol.xml", COLUMNS, SYBYL_MOL_TYPES),
         ff.Table("SYBYL Mol2.xml", COLUMNS, SYBYL_TYPES),
