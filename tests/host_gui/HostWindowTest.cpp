@@ -119,10 +119,14 @@ TEST_F(HostWindow, ARightClickOpensTheObjectMenuWhoseHideHidesTheAtom) {
             break;
         case 5: { // the menu is open: below and right of the click the screen no longer shows the picture
             const compat::com::MemoryImage screen = Screen();
-            std::string error;
-            host::WritePng(shot, screen, error);
             const std::uint32_t at = screen.pixels[static_cast<std::size_t>(centre.y + 12) * screen.width + centre.x + 30];
             menuSeen = (at & 0xFFFFFF) != 0x0080FF;
+            std::string error;
+            host::WritePng(shot, screen, error);
+            if (!menuSeen) { // not open yet on a loaded machine: look again at the next tick
+                --tick;
+                break;
+            }
             sim.Char(WXK_DOWN); // "Visibility"
             break;
         }
@@ -134,7 +138,7 @@ TEST_F(HostWindow, ARightClickOpensTheObjectMenuWhoseHideHidesTheAtom) {
         }
     };
     user->Start(300);
-    EXPECT_EQ(Run({"Atoms.Item(0).Selected=true", "Atoms.Item(0).Display.Visible", "--wait", "4500",
+    EXPECT_EQ(Run({"Atoms.Item(0).Selected=true", "Atoms.Item(0).Display.Visible", "--wait", "8000",
                    "Atoms.Item(0).Display.Visible", "Atoms.Item(1).Display.Visible"}),
               0)
         << err.str();
@@ -166,25 +170,34 @@ TEST_F(HostWindow, F11TakesTheViewFullScreenAndBack) {
         ui::DrawingArea* area = HostArea();
         if (!area) return;
         const ui::Point centre = area->ClientToScreen({200, 200});
+        // Each step after the F11 waits for the window it needs (a loaded machine shows them late).
+        auto* full = screen ? dynamic_cast<ui::DrawingArea*>(screen->FindChild(1)) : nullptr;
         switch (tick) {
         case 2: sim.MouseMove(centre.x, centre.y); break;
         case 3: sim.MouseClick(); break; // the keyboard goes to the window
         case 4: sim.Char(WXK_F11); break;
         case 7:
-            if (auto* full = screen ? dynamic_cast<ui::DrawingArea*>(screen->FindChild(1)) : nullptr)
-                fullWidth = full->PictureWidth();
+            if (!full || full->PictureWidth() == 0) {
+                --tick;
+                break;
+            }
+            fullWidth = full->PictureWidth();
             pageHidden = page && !page->IsShown();
             sim.Char(WXK_F11);
             break;
         case 10:
-            screenGone = !screen;
+            if (screen) {
+                --tick;
+                break;
+            }
+            screenGone = true;
             if (page) afterWidth = HostArea()->PictureWidth();
             break;
         default: break;
         }
     };
     user->Start(250);
-    EXPECT_EQ(Run({"--wait", "3200", "Fullscreen"}), 0) << err.str();
+    EXPECT_EQ(Run({"--wait", "8000", "Fullscreen"}), 0) << err.str();
     user->Stop();
     EXPECT_EQ(fullWidth, 1280) << "the view's picture over the whole screen";
     EXPECT_TRUE(pageHidden);
