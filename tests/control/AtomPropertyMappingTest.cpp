@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "ControlTestSupport.h"
+#include "ControlViewFixture.h"
 #include "compat/gdi/Gdi.h"
 #include "control/ui/AtomPropertyMapping.h"
 #include "control/ui/SettingsDialog.h"
@@ -18,23 +18,18 @@ namespace {
 
 using namespace controltest;
 
-class AtomPropertyMapping : public ControlFixture {
+class AtomPropertyMapping : public ControlViewFixture {
 protected:
     void SetUp() override {
-        ControlFixture::SetUp();
-        control = Embed({{u"SRC", u"caffeine.vrt"}});
-        view = dynamic_cast<PartModelView*>(control->GetView());
-        ASSERT_NE(view, nullptr);
-        model = view->GetModel();
-        ASSERT_NE(model, nullptr);
+        ControlViewFixture::SetUp();
+        EmbedWithView();
         ASSERT_GE(model->GetNumAtoms(), 3);
         compat::ui::Headless().answers.clear();
         compat::ui::Headless().dialogs.clear();
         CguiSetting::RememberedPreview() = false;
     }
     void TearDown() override {
-        control.Reset();
-        ControlFixture::TearDown();
+        ControlViewFixture::TearDown();
     }
     // A column whose first atoms take the values given.
     void AddColumn(std::int32_t type, const std::string& name, const std::string& source,
@@ -64,9 +59,6 @@ protected:
         return window;
     }
 
-    ComPtr<CVeranthCtrl> control;
-    PartModelView* view = nullptr;
-    PartModel* model = nullptr;
 };
 
 TEST(TruncateToSignificantDigits, CutsTowardZeroInDoubles) {

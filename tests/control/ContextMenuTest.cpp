@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "ControlTestSupport.h"
+#include "ControlViewFixture.h"
 #include "compat/ui/HeadlessToolkit.h"
 #include "control/ui/ContextMenu.h"
 #include "control/ui/SliderButton.h"
@@ -40,15 +40,11 @@ std::string Narrow(const std::u16string& s) {
     return std::string(s.begin(), s.end());
 }
 
-class ContextMenuTest : public ControlFixture {
+class ContextMenuTest : public ControlViewFixture {
 protected:
     void SetUp() override {
-        ControlFixture::SetUp();
-        control = Embed({{u"SRC", u"caffeine.vrt"}});
-        view = dynamic_cast<PartModelView*>(control->GetView());
-        ASSERT_NE(view, nullptr);
-        model = view->GetModel();
-        ASSERT_NE(model, nullptr);
+        ControlViewFixture::SetUp();
+        EmbedWithView();
         ASSERT_GE(model->GetAtoms().size(), 14u);
         ASSERT_FALSE(model->GetBonds().empty());
         compat::ui::HeadlessWidgets().Reset();
@@ -57,8 +53,7 @@ protected:
     void TearDown() override {
         compat::ui::HeadlessWidgets().Reset();
         ClearSliderValues();
-        control.Reset();
-        ControlFixture::TearDown();
+        ControlViewFixture::TearDown();
     }
     // The model as the native format stores it, display records included.
     std::string NativeBytes() {
@@ -109,9 +104,6 @@ protected:
         return out;
     }
 
-    ComPtr<CVeranthCtrl> control;
-    PartModelView* view = nullptr;
-    PartModel* model = nullptr;
 };
 
 TEST_F(ContextMenuTest, TheSummaryAndItsKindWord) {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <numbers>
 
-#include "ControlTestSupport.h"
+#include "ControlViewFixture.h"
 #include "control/ui/SettingsDialog.h"
 #include "control/view/PartModelView.h"
 #include "platform/RegistryTool.h"
@@ -19,21 +19,16 @@ namespace {
 
 using namespace controltest;
 
-class SettingsDialog : public ControlFixture {
+class SettingsDialog : public ControlViewFixture {
 protected:
     void SetUp() override {
-        ControlFixture::SetUp();
-        control = Embed({{u"SRC", u"caffeine.vrt"}});
-        view = dynamic_cast<PartModelView*>(control->GetView());
-        ASSERT_NE(view, nullptr);
-        model = view->GetModel();
-        ASSERT_NE(model, nullptr);
+        ControlViewFixture::SetUp();
+        EmbedWithView();
         CguiSetting::RememberedPreview() = false;
     }
     void TearDown() override {
         CguiSetting::RememberedPreview() = false;
-        control.Reset();
-        ControlFixture::TearDown();
+        ControlViewFixture::TearDown();
     }
     static compat::ui::Control& C(CguiSetting& d, int page, int id) {
         compat::ui::Control* c = d.Page(page).Find(id);
@@ -49,9 +44,6 @@ protected:
     ModelDisplayProperties& Own() { return *model->GetDisplayProperties(); }
     ModelDisplaySettings& Settings() { return model->GetDisplaySettings(); }
 
-    ComPtr<CVeranthCtrl> control;
-    PartModelView* view = nullptr;
-    PartModel* model = nullptr;
 };
 
 // Every page control against its record field: change the control, apply, read the model.

@@ -3,7 +3,7 @@
 // and their cycle, the slider and colour values, the update states and texts, and undo of a step.
 #include <gtest/gtest.h>
 
-#include "ControlTestSupport.h"
+#include "ControlViewFixture.h"
 #include "control/ui/SliderButton.h"
 #include "control/view/PartModelView.h"
 #include "model/containers/PartModel.h"
@@ -15,17 +15,13 @@ namespace {
 
 using namespace controltest;
 
-class SurfaceCommands : public ControlFixture {
+class SurfaceCommands : public ControlViewFixture {
 protected:
     void SetUp() override {
-        ControlFixture::SetUp();
+        ControlViewFixture::SetUp();
         InstallSurfaceServices();
         ClearSliderValues();
-        control = Embed({{u"SRC", u"caffeine.vrt"}});
-        view = dynamic_cast<PartModelView*>(control->GetView());
-        ASSERT_NE(view, nullptr);
-        model = control->GetModel();
-        ASSERT_NE(model, nullptr);
+        EmbedWithView();
         ASSERT_GT(model->GetAtoms().size(), 0u);
         surfaces = GetModelSurfaces(*model);
         ASSERT_NE(surfaces, nullptr);
@@ -33,7 +29,7 @@ protected:
     void TearDown() override {
         GetPreferenceSettings()->surfaceMultipleSurface = false;
         ClearSliderValues();
-        ControlFixture::TearDown();
+        ControlViewFixture::TearDown();
     }
     SolventAccessSurface& Solvent() { return surfaces->GetSolventSurface(); }
     compat::ui::CommandState State(std::uint32_t id) {
@@ -42,9 +38,6 @@ protected:
         return s.value_or(compat::ui::CommandState{});
     }
 
-    ComPtr<CVeranthCtrl> control;
-    PartModelView* view = nullptr;
-    PartModel* model = nullptr;
     ModelSurfaces* surfaces = nullptr;
 };
 

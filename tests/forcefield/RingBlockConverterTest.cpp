@@ -297,7 +297,10 @@ TEST_F(RingBlockConverterTest, BendingGradientIsTheObjectivesSlope) {
         const bool cage = std::string(smiles).size() > 40;
         SCOPED_TRACE(cage ? "C60" : smiles);
         auto molecule = Smiles(smiles);
-        Vrt2DStructureConverter converter;
+        // The slopes are checked, not the speed: no time limit (the sanitizers slow C60's closure past it).
+        ConvertOptions options;
+        options.timeLimitSeconds = 0.0;
+        Vrt2DStructureConverter converter(nullptr, options);
         ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
         RingBlockOpter opter(&converter, converter.atoms.front()->block);
         opter.BuildZMatrix();
