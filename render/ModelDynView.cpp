@@ -283,16 +283,8 @@ bool ModelDyn3DObjView::Rebuild(DrawingContext* ctx) {
     return true;
 }
 
-void ModelDyn3DObjView::Draw(DrawingContext* ctx, bool isActive) {
-    translucent = isActive;
-    const bool main = view && view->mainDynView == this;
-    if (model->GetAtoms().empty()) return;
-    Rebuild(ctx);
-    auto* ogl = dynamic_cast<OGLContext*>(ctx);
-    const bool tile = ogl && ogl->IsTileMode();
+void ModelDynView::PushSceneMatrix(DrawingContext* ctx, const Point3D& offset, const Point3D& centre) const {
     hv::MatrixTemplate3D<double> T1, T2;
-    const Point3D offset = view ? view->translation : Point3D();
-    const Point3D centre = view ? view->center : Point3D();
     T1[12] = -offset.x;
     T1[13] = -offset.y;
     T1[14] = -offset.z;
@@ -303,6 +295,16 @@ void ModelDyn3DObjView::Draw(DrawingContext* ctx, bool isActive) {
     ctx->MultMatrix(T1);
     ctx->MultMatrix(transform);
     ctx->MultMatrix(T2);
+}
+
+void ModelDyn3DObjView::Draw(DrawingContext* ctx, bool isActive) {
+    translucent = isActive;
+    const bool main = view && view->mainDynView == this;
+    if (model->GetAtoms().empty()) return;
+    Rebuild(ctx);
+    auto* ogl = dynamic_cast<OGLContext*>(ctx);
+    const bool tile = ogl && ogl->IsTileMode();
+    PushSceneMatrix(ctx, view ? view->translation : Point3D(), view ? view->center : Point3D());
     GLApi& gl = GL();
     if (!model->GetHideModel()) {
         gl.CallList(IsTracking() && IsWireFrameWhileTracking() ? GetWireList() : GetModelList());

@@ -55,6 +55,9 @@ public:
     virtual void Invalidate() { dirty = true; }
     virtual bool Rebuild(DrawingContext* context) = 0;
     virtual void Draw(DrawingContext* context, bool isActive) = 0;
+    // Pushes the matrix that draws this view's model: moved by -offset, turned by its transform, about
+    // `centre` (the model view's translation and centre). The caller pops it.
+    void PushSceneMatrix(DrawingContext* context, const Point3D& offset, const Point3D& centre) const;
     virtual void DeleteLists();
     virtual bool IsWireFrameWhileTracking() const;
     virtual bool IsTracking() const;

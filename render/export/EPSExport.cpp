@@ -63,17 +63,7 @@ void GLModelView::DrawDynViewsImmediately(OGLContext& context) {
     SetGLApi(&immediate);
     for (ModelDynView* v : dynViews) {
         if (!v || GetModel()->GetAtoms().empty()) continue;
-        hv::MatrixTemplate3D<double> T1, T2;
-        T1[12] = -translation.x;
-        T1[13] = -translation.y;
-        T1[14] = -translation.z;
-        T2[12] = -center.x;
-        T2[13] = -center.y;
-        T2[14] = -center.z;
-        context.PushMatrix();
-        context.MultMatrix(T1);
-        context.MultMatrix(v->GetTransform());
-        context.MultMatrix(T2);
+        v->PushSceneMatrix(&context, translation, center);
         v->Invalidate();
         v->Rebuild(&context);
         // Translucent surfaces are drawn by the frame, not by the lists: here as well, so that they reach the
