@@ -125,39 +125,52 @@ void Vrt2DStructureConverter::CheckConversion() {
             AddError(root, "sp2BondPlaneError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
     }
 
-    // Close contacts between atoms more than three bonds apart. Atoms bonded to a common atom sit at the
-    // distance their bond angle gives, well inside 0.75 times their radius sum (1.9 A radii put two carbons
-    // of a 109.5-degree angle 2.5 A apart against a bound of 2.85 A): they are not compared, or no converted
-    // structure would ever be clean. The atoms within three bonds of each row's atom are stamped once per row
-    // rather than searched for in the bond list for every pair; the time limit is checked once per row.
+    // Close contacts between atoms at least three bonds apart, closer than kContactFraction times their
+    // radius sum. Atoms bonded to a common atom sit at the distance their bond angle gives and are not
+    // compared. The fraction is what force-field-relaxed structures pass: MMFF94-minimised structures of
+    // ordinary molecules come no closer than 0.68 times the building types' radius sum three bonds apart
+    // and 0.69 four apart, so a bound of 0.75 rejected nearly half of them; 0.65 still flags atoms folded
+    // onto each other (an all-cis chain's ends, two atoms on one point). A hydrogen on nitrogen or oxygen
+    // meets a nitrogen or oxygen at hydrogen-bond distance (1.6-1.8 A, 0.54-0.62 of the sum): such a donor
+    // and acceptor are judged against 0.8 of the bound, the force field's own shortening of their contact
+    // distance. The atoms within two bonds of each row's atom are stamped once per row rather than searched
+    // for in the bond list for every pair; the time limit is checked once per row.
+    constexpr double kContactFraction = 0.65;
+    constexpr double kDonorAcceptorScale = 0.8;
     const auto radiusOf = [this](const vrtAtom* atom) {
         return atom->atomType ? atom->atomType->VDW : AtomRadius(atom);
     };
+    const auto isAcceptor = [](const vrtAtom* atom) { return atom->symbol == "N" || atom->symbol == "O"; };
+    const auto isDonorHydrogen = [&isAcceptor](const vrtAtom* atom) {
+        if (atom->symbol != "H") return false;
+        for (const vrtBond* bond : atom->bonds)
+            if (isAcceptor(bond->Other(atom))) return true;
+        return false;
+    };
     std::vector<double> radii(atoms.size());
-    for (std::size_t i = 0; i < atoms.size(); ++i) radii[i] = radiusOf(atoms[i]);
+    std::vector<char> donor(atoms.size()), acceptor(atoms.size());
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        radii[i] = radiusOf(atoms[i]);
+        donor[i] = isDonorHydrogen(atoms[i]);
+        acceptor[i] = isAcceptor(atoms[i]);
+    }
     std::vector<std::size_t> stamp(atoms.size(), 0);
     const auto position = [this](const vrtAtom* atom) {
         return static_cast<std::size_t>(atom->index) < atoms.size() ? static_cast<std::size_t>(atom->index) : 0;
     };
-    // Atoms three bonds apart are not compared either: their distance is set by the torsion between them,
-    // and at its smallest, cis, it is what the bond lengths and angles give, inside their bound (a
-    // benzene's para carbons 2.8 A apart, the methyl hydrogen that eclipses a double bond 2.55 A from the
-    // far carbon, against 2.85 and 2.58 A). A contact is a pair at least four bonds apart.
     for (std::size_t i = 1; i < atoms.size(); ++i) {
         Checkpoint("the close-contact check");
         for (const vrtBond* bond : atoms[i]->bonds) {
-            const vrtAtom* near = bond->atom1 == atoms[i] ? bond->atom2 : bond->atom1;
+            const vrtAtom* near = bond->Other(atoms[i]);
             stamp[position(near)] = i;
-            for (const vrtBond* onward : near->bonds) {
-                const vrtAtom* next = onward->atom1 == near ? onward->atom2 : onward->atom1;
-                stamp[position(next)] = i;
-                for (const vrtBond* last : next->bonds) stamp[position(last->Other(next))] = i;
-            }
+            for (const vrtBond* onward : near->bonds) stamp[position(onward->Other(near))] = i;
         }
         const Point3D p = atoms[i]->GetXYZ();
         for (std::size_t k = 0; k < i; ++k) {
             if (stamp[k] == i) continue;
-            if (0.75 * (radii[i] + radii[k]) > p.DistanceTo(atoms[k]->GetXYZ()))
+            const bool hydrogenBond = (donor[i] && acceptor[k]) || (donor[k] && acceptor[i]);
+            const double bound = kContactFraction * (hydrogenBond ? kDonorAcceptorScale : 1.0) * (radii[i] + radii[k]);
+            if (bound > p.DistanceTo(atoms[k]->GetXYZ()))
                 AddError(root, "atomVDWError",
                          {{"atom1Number", atoms[i]->serialNumber}, {"atom2Number", atoms[k]->serialNumber}});
         }

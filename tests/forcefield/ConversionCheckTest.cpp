@@ -4,6 +4,7 @@
 // was recorded before conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -149,9 +150,13 @@ TEST_F(ConversionCheckTest, EachFaultIsReportedWithItsAtoms) {
         const std::vector<std::string> found = pentane.Findings();
         EXPECT_EQ(found, c.expected) << c.what << ": " << pentane.converter.message;
     }
-    // Ends three bonds apart, eclipsed, are as close as the bond lengths and angles let them be: no contact.
+    // Ends three bonds apart, eclipsed, are as close as the bond lengths and angles let them be: no contact;
+    // folded further together by angles of 95 degrees they are one.
     Chain cisButane("C Alkane", 4, {1, 1, 1}, l, 109.5, 0.0);
     EXPECT_TRUE(cisButane.Findings().empty()) << cisButane.converter.message;
+    Chain folded("C Alkane", 4, {1, 1, 1}, l, 95.0, 0.0);
+    const std::vector<std::string> found = folded.Findings();
+    EXPECT_EQ(std::count(found.begin(), found.end(), "atomVDWError atom1Number=4 atom2Number=1"), 1) << folded.converter.message;
 }
 
 // Angles: a record's ideal angle judges a centre in a ring of five or more (25 degrees either way in a

@@ -482,6 +482,26 @@ TEST_F(ConverterTest, PerceivedBondsMatchCdk2Connectivity) {
     EXPECT_EQ(agreed, 47) << "differing:" << differing;
 }
 
+// The report's close-contact rule passes relaxed, correct geometry: molecules as a force field minimises
+// them (crowded alkanes, a sugar, a steroid, internal hydrogen bonds; tools/peers/mmff_relaxed_fixtures.py)
+// and cdk2's 3D structures, each checked over its own coordinates with its hydrogens.
+TEST_F(ConverterTest, RelaxedStructuresHaveNoCloseContacts) {
+    std::vector<std::string> files{std::string(VERANTH_TEST_DATA) + "/molecules/mmff_relaxed.sdf"};
+    if (std::filesystem::exists(samples::kCdk2)) files.push_back(samples::kCdk2);
+    int checked = 0;
+    for (const std::string& file : files) {
+        for (const auto& molecule : samples::ReadSDFile(file)) {
+            SCOPED_TRACE(file + ": " + molecule->m_name);
+            Vrt2DStructureConverter converter;
+            ASSERT_TRUE(converter.Setup(molecule.get(), true)) << converter.GetFailure();
+            converter.CheckConversion();
+            EXPECT_EQ(converter.message.find("atomVDWError"), std::string::npos) << converter.message;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 12);
+}
+
 TEST_F(ConverterTest, FusionAtomsAndRadii) {
     auto molecule = Smiles("C1CCC2CCCCC2C1");
     Vrt2DStructureConverter converter;
