@@ -362,12 +362,22 @@ double vrtMinRingClosure::Objective() const {
     }
     double objective = 0.0;
     if (!closureBonds.empty()) objective += 50.0 * distances / static_cast<double>(closureBonds.size());
+    for (const auto& [a, b] : clashPairs) {
+        const double short_ = kClashDistance - a->GetXYZ().DistanceTo(b->GetXYZ());
+        if (short_ > 0.0) objective += 50.0 * short_ * short_ / static_cast<double>(clashPairs.size());
+    }
     if (angleTerms > 0) objective += angles / 50.0 / static_cast<double>(angleTerms);
     return objective;
 }
 
 int vrtMinRingClosure::Evaluate(const double* given, double* gradient, int n, double& objective) {
     objective = EvaluateObjective(given);
+    if (!clashPairs.empty()) {
+        // The pushed pairs' share has no rigid-turn form below: the whole gradient from differences.
+        if (opter_->converter) opter_->converter->Checkpoint("ring closure");
+        for (int k = 0; k < n; ++k) gradient[k] = CentralDifference(k, kDifferenceStep);
+        return EndEvaluation(n, objective, true);
+    }
     if (!bentAngles.empty()) {
         // Bent angles move atoms in ways the rigid turns below do not describe: the gradient goes back
         // through the placement. A large block makes this the closure's longest step: the time limit is

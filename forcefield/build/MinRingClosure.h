@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "forcefield/build/Minimize.h"
@@ -110,6 +111,10 @@ public:
     std::vector<BentAngle> bentAngles;
     // Dihedrals about delocalised bonds may turn (a system of flat atoms that cannot lie in a plane).
     bool turnDelocalized = false;
+    // Pairs of atoms that lie on each other as built (the far rings of a fused strip that winds round on
+    // itself): each is pushed to kClashDistance apart as part of the objective.
+    std::vector<std::pair<vrtAtom*, vrtAtom*>> clashPairs;
+    static constexpr double kClashDistance = 3.0;
 
 private:
     // The derivative of the objective by value k from the objective at k -+ step (the values kept).

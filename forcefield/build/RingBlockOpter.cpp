@@ -4,12 +4,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "forcefield/build/MinRingClosure.h"
 #include "forcefield/build/vrtZMatrix.h"
 #include "forcefield/convert/ConverterAtom.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
+
+namespace {
+// Atoms of a block closer than this (A), neither bonded nor sharing a neighbour, lie on each other.
+constexpr double kOverlap = 1.0;
+// The turn (degrees) given to a winding flat system's dihedrals to start its closure out of the plane.
+constexpr double kWindingTurn = 15.0;
+} // namespace
 
 RingBlockOpter::RingBlockOpter(Vrt2DStructureConverter* owner, int block) : converter(owner), blockIndex(block) {
     if (!converter || block < 0 || block >= static_cast<int>(converter->blocks.size())) return;
@@ -79,6 +87,27 @@ void RingBlockOpter::Run() {
     bool open = false;
     double worst = 0.0;
     const double strain = BondLengthStrain(&open, &worst);
+    // A flat system that closes in the plane may still wind round onto itself (a helicene's far rings on
+    // its first): it is built again from its closed values turned a little out of the plane, and its closure
+    // turns the dihedrals about its delocalised bonds while it pushes the atoms that lay on each other
+    // apart. Kept only when it stays closed and nothing lies on anything any more.
+    if (!open && IsFlatAtomSystem()) {
+        if (OverlappingPairs(kOverlap).empty()) return;
+        const std::vector<ZMatrixEntry> flat = KeepZMatrix();
+        for (vrtAtom* atom : atoms)
+            if (atom->dihedralKind == 0 && !std::isnan(atom->dihedral)) atom->dihedral += kWindingTurn;
+        PlaceAllAtoms();
+        {
+            vrtMinRingClosure closure(this);
+            closure.turnDelocalized = true;
+            closure.clashPairs = OverlappingPairs(2.0 * kOverlap);
+            closure.Run();
+        }
+        bool openAgain = false;
+        BondLengthStrain(&openAgain);
+        if (openAgain || !OverlappingPairs(kOverlap).empty()) RestoreZMatrix(flat);
+        return;
+    }
     if (!open || !IsFlatAtomSystem()) return;
     const std::vector<ZMatrixEntry> closed = KeepZMatrix();
     RestoreZMatrix(built);
@@ -95,6 +124,19 @@ void RingBlockOpter::Run() {
     // Kept only when it closes better throughout: a lower sum with one bond left further open is no gain.
     double worstAgain = 0.0;
     if (BondLengthStrain(nullptr, &worstAgain) >= strain || worstAgain > worst) RestoreZMatrix(closed);
+}
+
+std::vector<std::pair<vrtAtom*, vrtAtom*>> RingBlockOpter::OverlappingPairs(double within) const {
+    std::vector<std::pair<vrtAtom*, vrtAtom*>> pairs;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        for (std::size_t k = 0; k < i; ++k) {
+            if (atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ()) >= within || FindBond(atoms[i], atoms[k])) continue;
+            bool shared = false;
+            for (const vrtBond* bond : atoms[i]->bonds)
+                if (FindBond(bond->Other(atoms[i]), atoms[k])) shared = true;
+            if (!shared) pairs.emplace_back(atoms[i], atoms[k]);
+        }
+    return pairs;
 }
 
 std::vector<RingBlockOpter::ZMatrixEntry> RingBlockOpter::KeepZMatrix() const {

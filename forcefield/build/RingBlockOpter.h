@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "hvutil/Point3D.h"
@@ -64,6 +65,8 @@ public:
     // The sum over the block's bonds of the squared share by which their lengths are off the tables';
     // with `open`, whether any is more than 5 % off; with `worst`, the largest share (raised to it).
     double BondLengthStrain(bool* open, double* worst = nullptr) const;
+    // The pairs of the block's atoms closer than `within`, neither bonded nor sharing a neighbour.
+    std::vector<std::pair<vrtAtom*, vrtAtom*>> OverlappingPairs(double within) const;
     // The copies' z-matrix values that the closure changes, and their positions.
     struct ZMatrixEntry {
         std::int32_t kind;

@@ -258,6 +258,38 @@ TEST_F(RingBlockConverterTest, FlatRingSystemsCloseFlatWithoutTemplates) {
     }
 }
 
+// Fused strips that wind round onto themselves close as helices: hexa- and heptahelicene built flat lay
+// their far rings on their first. Converted whole, no two atoms (hydrogens included) that are neither
+// bonded nor share a neighbour come within 2 A, and every bond keeps its ideal length.
+TEST_F(RingBlockConverterTest, WindingFusedStripsCloseAsHelices) {
+    for (const char* smiles : {"c1ccc2c(c1)ccc1ccc3ccc4ccc5ccccc5c4c3c12", "c1ccc2c(c1)ccc1ccc3ccc4ccc5ccc6ccccc6c5c4c3c21"}) {
+        SCOPED_TRACE(smiles);
+        auto molecule = Smiles(smiles);
+        ConvertOptions options;
+        options.timeLimitSeconds = 0.0; // shapes are checked, not speed (the sanitizers are slow)
+        Vrt2DStructureConverter converter(nullptr, options);
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+        const auto bonded = [&converter](const vrtAtom* a, const vrtAtom* b) {
+            for (const vrtBond* bond : a->bonds)
+                if (bond->Other(a) == b) return true;
+            return false;
+        };
+        double closest = 1e9;
+        for (const vrtAtom* a : converter.atoms)
+            for (const vrtAtom* b : converter.atoms) {
+                if (a >= b || bonded(a, b)) continue;
+                bool shared = false;
+                for (const vrtBond* bond : a->bonds) shared = shared || bonded(bond->Other(a), b);
+                if (!shared) closest = std::min(closest, a->GetXYZ().DistanceTo(b->GetXYZ()));
+            }
+        EXPECT_GT(closest, 2.0);
+        for (const vrtBond* bond : converter.bonds)
+            EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
+                        converter.IdealBondLength(bond->atom1, bond->atom2), 0.05)
+                << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
+    }
+}
+
 // Fullerenes: every bond delocalised and every atom at one point, nothing to turn about and no plane to lie
 // in. C20 and C60 close as cages: every bond near its ideal length, every atom at one distance from the
 // centre.
