@@ -213,7 +213,9 @@ int vrtMinRingClosure::Solve() {
         if (overall < kGoodClosure) break;
     }
     for (int k = 0; k < n; ++k) variables[static_cast<std::size_t>(k)]->dihedral = chosen->results[static_cast<std::size_t>(k)];
-    if (overall >= kGoodClosure && ClosureBondsOpen(chosen->results))
+    // A curved flat-atom system (a bowl) may reach a low objective with a few closure bonds still open
+    // (corannulene's rim 11 % long): it bends whenever a bond stays open.
+    if ((overall >= kGoodClosure || turnDelocalized) && ClosureBondsOpen(chosen->results))
         overall = BendToClose(overall, chosen->results);
     return 0;
 }

@@ -258,11 +258,13 @@ TEST_F(RingBlockConverterTest, FlatRingSystemsCloseFlatWithoutTemplates) {
     }
 }
 
-// Fused strips that wind round onto themselves close as helices: hexa- and heptahelicene built flat lay
-// their far rings on their first. Converted whole, no two atoms (hydrogens included) that are neither
-// bonded nor share a neighbour come within 2 A, and every bond keeps its ideal length.
-TEST_F(RingBlockConverterTest, WindingFusedStripsCloseAsHelices) {
-    for (const char* smiles : {"c1ccc2c(c1)ccc1ccc3ccc4ccc5ccccc5c4c3c12", "c1ccc2c(c1)ccc1ccc3ccc4ccc5ccc6ccccc6c5c4c3c21"}) {
+// Flat-atom systems that cannot lie in a plane: fused strips that wind round onto themselves close as
+// helices (hexa- and heptahelicene built flat lay their far rings on their first), and a bowl's rim closes
+// (corannulene's rim bonds were left 11 % long). Converted whole, no two atoms (hydrogens included) that
+// are neither bonded nor share a neighbour come within 2 A, and every bond keeps its ideal length.
+TEST_F(RingBlockConverterTest, CurvedFlatSystemsCloseWithoutOverlap) {
+    for (const char* smiles : {"c1ccc2c(c1)ccc1ccc3ccc4ccc5ccccc5c4c3c12", "c1ccc2c(c1)ccc1ccc3ccc4ccc5ccc6ccccc6c5c4c3c21",
+                               "c12c3c4c5c1c1ccc2ccc3ccc4ccc5cc1"}) {
         SCOPED_TRACE(smiles);
         auto molecule = Smiles(smiles);
         ConvertOptions options;
