@@ -71,14 +71,30 @@ double TimeCuts(const DensityCube& cube, double contour, bool fresh, int rounds,
     });
 }
 
-// Our and scikit-image's cuts of the same grid, on one line.
+// Our and scikit-image's cuts of the same grid, on one line: two rounds, ours first and then the peer first,
+// the best of each side.
 void CompareCuts(const char* what, const DensityCube& cube, double contour, const std::string& peerArguments) {
-    std::int32_t triangles = 0, again = 0;
-    const double fresh = TimeCuts(cube, contour, true, 5, triangles);
-    const double repeat = TimeCuts(cube, contour, false, 5, again);
+    std::int32_t triangles = 0;
     int peerTriangles = 0;
-    double peer = -1;
-    if (!PeerPythonValuesWith(PeerScript(), peerArguments, peerTriangles, peer)) peer = -1;
+    double fresh = -1, repeat = -1, peer = -1;
+    auto best = [](double& kept, double now) { kept = kept < 0 || (now >= 0 && now < kept) ? now : kept; };
+    auto ours = [&] {
+        best(fresh, TimeCuts(cube, contour, true, 3, triangles));
+        best(repeat, TimeCuts(cube, contour, false, 3, triangles));
+    };
+    auto theirs = [&] {
+        int t = 0;
+        double seconds = -1;
+        if (PeerPythonValuesWith(PeerScript(), peerArguments, t, seconds)) {
+            peerTriangles = t;
+            best(peer, seconds);
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0) ours();
+        theirs();
+        if (round == 1) ours();
+    }
     std::printf("  %s: ours %.4f s fresh, %.4f s cut again (%d triangles), scikit-image %.4f s (%d triangles), "
                 "ratio %.2f fresh, %.2f again\n",
                 what, fresh, repeat, triangles, peer, peerTriangles, peer > 0 ? fresh / peer : 0.0,
@@ -108,7 +124,7 @@ int main(int argc, char** argv) {
     compat::ui::Headless().Reset();
     InstallSurfaceServices();
     std::printf("iso-surface of x exp(-r) at 0.02 (normals on) beside scikit-image marching_cubes (same grid), "
-                "best of 5 and of 3\n");
+                "best of two rounds of 3, the sides alternating\n");
     for (int n : {46, 100, 215}) {
         const std::string what = std::to_string(n) + "^3 points";
         CompareCuts(what.c_str(), Orbital(n), 0.02, std::to_string(n) + " 3");
