@@ -51,9 +51,9 @@ inline double TimeCommand(const std::string& command) {
 }
 
 // Runs a Python script of the benchmark itself (never from input) with Debian's /usr/bin/python3 (where
-// RDKit lives) and returns the blank-separated words of its first output line; empty when the peer could
-// not run or failed.
-inline std::vector<std::string> PeerPythonLine(const std::string& script) {
+// RDKit lives), with the benchmark's own `arguments` (never input), and returns the blank-separated words of
+// its first output line; empty when the peer could not run or failed.
+inline std::vector<std::string> PeerPythonLine(const std::string& script, const std::string& arguments = "") {
   char path[] = "/tmp/veranth-bench-XXXXXX.py";
   const int fd = mkstemps(path, 3);
   if (fd < 0) return {};
@@ -65,7 +65,7 @@ inline std::vector<std::string> PeerPythonLine(const std::string& script) {
   }
   std::fputs(script.c_str(), f);
   std::fclose(f);
-  FILE* pipe = popen((std::string("/usr/bin/python3 ") + path + " 2>/dev/null").c_str(), "r");
+  FILE* pipe = popen((std::string("/usr/bin/python3 ") + path + " " + arguments + " 2>/dev/null").c_str(), "r");
   std::vector<std::string> words;
   if (pipe) {
     char line[4096] = {};
@@ -90,11 +90,16 @@ inline std::vector<std::string> PeerPythonLine(const std::string& script) {
 // The same for a script that prints one line of values: its words read in order into `values`; false when
 // the peer could not run or the line holds other than exactly those values.
 template <class... Values>
-bool PeerPythonValues(const std::string& script, Values&... values) {
-  const std::vector<std::string> words = PeerPythonLine(script);
+bool PeerPythonValuesWith(const std::string& script, const std::string& arguments, Values&... values) {
+  const std::vector<std::string> words = PeerPythonLine(script, arguments);
   if (words.size() != sizeof...(Values)) return false;
   std::size_t next = 0;
   return (hv::ScanStrict(words[next++], values) && ...);
+}
+
+template <class... Values>
+bool PeerPythonValues(const std::string& script, Values&... values) {
+  return PeerPythonValuesWith(script, "", values...);
 }
 
 // The same for a script that prints "<count> <seconds>": the seconds, or a negative value when the peer

@@ -1,10 +1,16 @@
 // Surfaces: an orbital-like iso-surface cut from grids of n^3 points, n growing so that the points grow
 // tenfold and a hundredfold, beside scikit-image's marching cubes on the same grid; and the solvent-accessible
 // surface of a protein of about 5,000 atoms (rdkit-data's 6c83) at the default resolution, and of ten copies
-// of it, beside freesasa's solvent-accessible areas of the same atoms.
+// of it, its grid cut beside scikit-image's cut of the same grid, and beside freesasa's solvent-accessible
+// areas of the same atoms. A cut is timed twice: into a fresh iso-surface, whose mesh maps new memory, and
+// into one cut before, as a shown surface is cut again when its contour or data change.
+//   bench_surface iso N ROUNDS fresh|again: only the cut of the N^3 grid, ROUNDS times, for whole-process
+//   timings beside bench/surface_peer.py N ROUNDS.
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,31 +53,85 @@ std::vector<Point3D> ProteinAtoms() {
     return atoms;
 }
 
+const std::string kPeer = std::string(VERANTH_SOURCE_DIR) + "/bench/surface_peer.py";
+
+std::string PeerScript() {
+    std::ifstream in(kPeer);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The best of `rounds` cuts of the cube at the contour, each into a fresh iso-surface or into the same one.
+double TimeCuts(const DensityCube& cube, double contour, bool fresh, int rounds, std::int32_t& triangles) {
+    IsoSurface again;
+    return BestOf(rounds, [&] {
+        IsoSurface first;
+        IsoSurface& iso = fresh ? first : again;
+        iso.Reset();
+        iso.Extract(cube, nullptr, contour, true, false, triangles);
+    });
+}
+
+// Our and scikit-image's cuts of the same grid, on one line: two rounds, ours first and then the peer first,
+// the best of each side.
+void CompareCuts(const char* what, const DensityCube& cube, double contour, const std::string& peerArguments) {
+    std::int32_t triangles = 0;
+    int peerTriangles = 0;
+    double fresh = -1, repeat = -1, peer = -1;
+    auto best = [](double& kept, double now) { kept = kept < 0 || (now >= 0 && now < kept) ? now : kept; };
+    auto ours = [&] {
+        best(fresh, TimeCuts(cube, contour, true, 3, triangles));
+        best(repeat, TimeCuts(cube, contour, false, 3, triangles));
+    };
+    auto theirs = [&] {
+        int t = 0;
+        double seconds = -1;
+        if (PeerPythonValuesWith(PeerScript(), peerArguments, t, seconds)) {
+            peerTriangles = t;
+            best(peer, seconds);
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0) ours();
+        theirs();
+        if (round == 1) ours();
+    }
+    std::printf("  %s: ours %.4f s fresh, %.4f s cut again (%d triangles), scikit-image %.4f s (%d triangles), "
+                "ratio %.2f fresh, %.2f again\n",
+                what, fresh, repeat, triangles, peer, peerTriangles, peer > 0 ? fresh / peer : 0.0,
+                peer > 0 ? repeat / peer : 0.0);
+}
+
+// One side of the paired whole-process timing: the same grid cut `rounds` times, the triangles printed.
+int CutOnly(int n, int rounds, bool fresh) {
+    const DensityCube cube = Orbital(n);
+    IsoSurface again;
+    std::int32_t triangles = 0;
+    for (int r = 0; r < rounds; ++r) {
+        IsoSurface first;
+        IsoSurface& iso = fresh ? first : again;
+        iso.Reset();
+        iso.Extract(cube, nullptr, 0.02, true, false, triangles);
+    }
+    std::printf("%d^3 points, %d cuts %s: %d triangles\n", n, rounds, fresh ? "fresh" : "again", triangles);
+    return 0;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "iso")
+        return CutOnly(std::atoi(argv[2]), std::atoi(argv[3]), std::string(argv[4]) != "again");
     compat::ui::Headless().Reset();
     InstallSurfaceServices();
-    std::printf("iso-surface of x exp(-r) at 0.02 (normals on) beside scikit-image marching_cubes (same grid)\n");
+    std::printf("iso-surface of x exp(-r) at 0.02 (normals on) beside scikit-image marching_cubes (same grid), "
+                "best of two rounds of 3, the sides alternating\n");
     for (int n : {46, 100, 215}) {
-        const DensityCube cube = Orbital(n);
-        std::int32_t triangles = 0;
-        const double ours = BestOf(3, [&] {
-            IsoSurface iso;
-            iso.Extract(cube, nullptr, 0.02, true, false, triangles);
-        });
-        int peerTriangles = 0;
-        const double peer = PeerPythonSeconds(
-            "import time, numpy as np\nfrom skimage import measure\nn=" + std::to_string(n) +
-                "\na=np.linspace(-6,6,n)\nz,y,x=np.meshgrid(a,a,a,indexing='ij')\nv=x*np.exp(-np.sqrt(x*x+y*y+z*z))\n"
-                "best=1e9\nfor _ in range(3):\n t=time.perf_counter()\n vs,f,_,_=measure.marching_cubes(v,0.02)\n"
-                " best=min(best,time.perf_counter()-t)\nprint(len(f), best)\n",
-            peerTriangles);
-        std::printf("  %3d^3 points: ours %.4f s (%d triangles), scikit-image %.4f s (%d triangles), ratio %.2f\n", n,
-                    ours, triangles, peer, peerTriangles, peer > 0 ? ours / peer : 0.0);
+        const std::string what = std::to_string(n) + "^3 points";
+        CompareCuts(what.c_str(), Orbital(n), 0.02, std::to_string(n) + " 3");
     }
     const std::vector<Point3D> protein = ProteinAtoms();
-    std::printf("solvent-accessible surface, resolution 30, probe 1.4, beside freesasa (Lee-Richards) on the atoms\n");
+    std::printf("solvent-accessible surface, resolution 30, probe 1.4: the whole surface, its grid's cut beside\n"
+                "scikit-image's cut of the same grid, and freesasa (Lee-Richards) on the atoms\n");
     for (int copies : {1, 10}) {
         ViewableModel model;
         for (int c = 0; c < copies; ++c)
@@ -92,6 +152,22 @@ int main() {
         std::printf("  %zu atoms: ours %.4f s (%zu vertices)", model.GetAtoms().size(), ours, vertices);
         if (peer > 0) std::printf(", freesasa %.4f s (with its start-up), ratio %.2f", peer, ours / peer);
         std::printf("\n");
+        const DensityCube& grid = s.GetGrid();
+        char path[] = "/tmp/veranth-bench-XXXXXX.grid";
+        const int fd = mkstemps(path, 5);
+        if (fd < 0) continue;
+        close(fd);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(grid.values.data()),
+                   static_cast<std::streamsize>(grid.values.size() * sizeof(double)));
+        const std::string what = std::to_string(grid.gridX) + "x" + std::to_string(grid.gridY) + "x" +
+                                 std::to_string(grid.gridZ) + " grid";
+        char contour[32];
+        std::snprintf(contour, sizeof contour, "%.17g", s.GetContour());
+        CompareCuts(what.c_str(), grid, s.GetContour(),
+                    std::string(path) + " " + std::to_string(grid.gridX) + " " + std::to_string(grid.gridY) + " " +
+                        std::to_string(grid.gridZ) + " " + contour + " 3");
+        std::remove(path);
     }
     return 0;
 }

@@ -18,27 +18,37 @@ bool AnyMouseButtonDown() {
     return ui::IsKeyDown(ui::VK_LBUTTON) || ui::IsKeyDown(ui::VK_RBUTTON) || ui::IsKeyDown(ui::VK_MBUTTON);
 }
 
+void ClickTracker::Start(ui::WindowHandle view, int screenX, int screenY) {
+    *this = ClickTracker{view, screenX, screenY};
+    startMs = compat::clock::SteadyMs();
+}
+
+void ClickTracker::PointerAt(int screenX, int screenY) {
+    if (compat::clock::SteadyMs() - startMs > ui::Screen().doubleClickMs) return;
+    if (std::abs(screenX - downX) > 5 || std::abs(screenY - downY) > 5) moved = true;
+}
+
+void ClickTracker::ReleasedAt(int screenX, int screenY) {
+    releasedAtDown = screenX == downX && screenY == downY;
+}
+
 void ClickOrDrag(const ClickTracker& tracker, const MouseQueueLook& look, bool& doubleClick, bool& moved) {
-    doubleClick = false;
-    moved = false;
-    const std::uint64_t start = compat::clock::SteadyMs();
+    ClickTracker press;
+    press.Start(tracker.window, tracker.downX, tracker.downY);
     const std::uint32_t limit = ui::Screen().doubleClickMs;
     const auto origin = ui::Windows().ScreenRect(tracker.window);
     const int dx = origin ? origin->left : 0, dy = origin ? origin->top : 0;
-    auto atDownPoint = [&](const QueuedMouseMessage& m, int slack) {
-        return std::abs(m.clientX + dx - tracker.downX) <= slack && std::abs(m.clientY + dy - tracker.downY) <= slack;
-    };
-    while (compat::clock::SteadyMs() - start <= limit) {
-        if (auto move = look(tracker.window, ui::WM_MOUSEMOVE); move && !atDownPoint(*move, 5)) {
-            moved = true;
-            break;
+    while (compat::clock::SteadyMs() - press.startMs <= limit) {
+        if (auto move = look(tracker.window, ui::WM_MOUSEMOVE)) {
+            press.PointerAt(move->clientX + dx, move->clientY + dy);
+            if (press.moved) break;
         }
         compat::clock::SleepMs(1);
     }
-    if (look(tracker.window, ui::WM_LBUTTONDBLCLK)) doubleClick = true;
-    const auto up = look(tracker.window, ui::WM_LBUTTONUP);
-    if (up && atDownPoint(*up, 0)) return;
-    moved = true;
+    if (look(tracker.window, ui::WM_LBUTTONDBLCLK)) press.doubleClick = true;
+    if (const auto up = look(tracker.window, ui::WM_LBUTTONUP)) press.ReleasedAt(up->clientX + dx, up->clientY + dy);
+    doubleClick = press.doubleClick;
+    moved = press.IsDrag();
 }
 
 int CaptionHeight() {

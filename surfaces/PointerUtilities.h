@@ -24,10 +24,25 @@ struct QueuedMouseMessage {
 // Looks (without removing anything) for the first queued message of the kind for the window.
 using MouseQueueLook = std::function<std::optional<QueuedMouseMessage>(compat::ui::WindowHandle window, unsigned message)>;
 
-// The view's window and the mouse-down point in screen pixels.
+// The view's window and the mouse-down point in screen pixels, and what the press has shown since. The
+// event-driven view feeds it each message as it arrives; ClickOrDrag feeds it what the queue holds.
 struct ClickTracker {
     compat::ui::WindowHandle window = compat::ui::kNoWindow;
     int downX = 0, downY = 0;
+    bool doubleClick = false;     // a double click followed the press
+    bool moved = false;           // the pointer left the down point by more than 5 pixels in time
+    bool releasedAtDown = false;  // the button came up exactly at the down point
+    std::uint64_t startMs = 0;
+
+    // A new press of the window at a screen point, now: the flags are cleared.
+    void Start(compat::ui::WindowHandle view, int screenX, int screenY);
+    // The pointer at a screen point: more than 5 pixels from the down point in x or in y, within the
+    // double-click time of the press, makes the press a drag.
+    void PointerAt(int screenX, int screenY);
+    // The button's release at a screen point.
+    void ReleasedAt(int screenX, int screenY);
+    // A drag: the pointer moved, or the button did not come up at the down point.
+    bool IsDrag() const { return moved || !releasedAtDown; }
 };
 
 // Tells a click from a drag after a press: within the double-click time a pointer move more than 5 pixels

@@ -39,7 +39,10 @@ void SolventAccessSurface::RecordUndo() {
 }
 
 void SolventAccessSurface::RebuildIsoSurface() {
-    iso_ = std::make_unique<IsoSurface>();
+    if (iso_)
+        iso_->Reset();
+    else
+        iso_ = std::make_unique<IsoSurface>();
     iso_->GetMesh().SetColor(ColorRGBAf::FromColorRef(GetColor(false)));
 }
 

@@ -38,7 +38,7 @@ public:
 
     // The base fields, the grid with its values and a copy of the iso-surface.
     void Assign(const SolventAccessSurface& other);
-    // A new empty iso-surface whose mesh takes colour 1.
+    // An empty iso-surface (the last one emptied, its memory kept) whose mesh takes colour 1.
     void RebuildIsoSurface();
 
     const DensityCube& GetGrid() const { return grid_; }

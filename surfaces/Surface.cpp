@@ -8,7 +8,10 @@
 
 bool Surface::CutSheet(std::unique_ptr<IsoSurface>& sheet, const DensityCube& cube, double contour, bool logarithmic,
                        std::uint32_t colour) {
-    sheet = std::make_unique<IsoSurface>();
+    if (sheet)
+        sheet->Reset();
+    else
+        sheet = std::make_unique<IsoSurface>();
     std::int32_t triangles = 0;
     if (sheet->Extract(cube, nullptr, contour, true, logarithmic, triangles) != 0) {
         sheet.reset();

@@ -37,8 +37,8 @@ public:
     const Point3D& GetGridExtent() const { return gridExtent_; }
 
 protected:
-    // Replaces the sheet by a new iso-surface cut from the cube at the contour (with normals) and gives its
-    // mesh the colour; false, with no sheet left, when the cut fails.
+    // Cuts the sheet anew from the cube at the contour (with normals), in the memory of the sheet it replaces,
+    // and gives its mesh the colour; false, with no sheet left, when the cut fails.
     static bool CutSheet(std::unique_ptr<IsoSurface>& sheet, const DensityCube& cube, double contour, bool logarithmic,
                          std::uint32_t colour);
     // The positive sheet at the contour in colour 1 and the negative sheet at minus the contour in colour 2,

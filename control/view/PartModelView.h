@@ -15,6 +15,7 @@
 #include "compat/ui/DragDrop.h"
 #include "control/docview/HVWView.h"
 #include "hvutil/MatrixTemplate3D.h"
+#include "surfaces/PointerUtilities.h"
 
 
 class Bond;
@@ -293,8 +294,11 @@ private:
     // whatever screen the container measures its point on.
     std::optional<compat::gdi::Point> rightPress_;
     std::unique_ptr<compat::ui::DropTarget> dropTarget_;
-    // The press being dispatched came as a double click.
+    // The press being dispatched came as a double click after a press that stayed a click.
     bool doubleClick_ = false;
+    // The last left press: whether it stayed a click or became a drag.
+    ClickTracker click_;
+    compat::gdi::Point ClientToScreenPoint(int x, int y) const;
     // The selection before the last single press: a double click is one gesture, so the selection its
     // first click made is taken back before the double click acts.
     std::unique_ptr<class ModelSelectionState> preClickSelection_;

@@ -52,17 +52,26 @@ std::int32_t ClassifyPointAgainstRect(const PortRect& r, Point p) {
     return p.x < r.left ? (dl < db ? 4 : 1) : (dr < db ? 4 : 3);
 }
 
+Point PartModelView::ClientToScreenPoint(int x, int y) const {
+    if (const std::optional<ui::Rect> r = ui::Windows().ScreenRect(GetWindow())) return {x + r->left, y + r->top};
+    return {x, y};
+}
+
 std::intptr_t PartModelView::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
     const int x = ui::PointParamX(lParam), y = ui::PointParamY(lParam);
     const auto flags = static_cast<std::uint32_t>(wParam & 0xFFFF);
     switch (message) {
     case ui::WM_LBUTTONDOWN:
-    case ui::WM_LBUTTONDBLCLK:
+    case ui::WM_LBUTTONDBLCLK: {
         ui::Windows().SetFocus(GetWindow());
-        doubleClick_ = message == ui::WM_LBUTTONDBLCLK;
+        const Point s = ClientToScreenPoint(x, y);
+        // The system's double click counts only when the press before it stayed a click.
+        doubleClick_ = message == ui::WM_LBUTTONDBLCLK && !click_.IsDrag();
+        click_.Start(GetWindow(), s.x, s.y);
         DispatchButtonDown(flags, x, y, 0);
         doubleClick_ = false;
         return 0;
+    }
     case ui::WM_MBUTTONDOWN:
         DispatchButtonDown(flags, x, y, 0);
         return 0;
@@ -70,13 +79,21 @@ std::intptr_t PartModelView::OnMessage(unsigned message, std::uintptr_t wParam, 
         rightPress_ = Point{x, y};
         DispatchButtonDown(flags, x, y, 1);
         return 0;
-    case ui::WM_LBUTTONUP:
+    case ui::WM_LBUTTONUP: {
+        const Point s = ClientToScreenPoint(x, y);
+        click_.ReleasedAt(s.x, s.y);
+        DispatchButtonUp(flags, x, y);
+        return 0;
+    }
     case ui::WM_MBUTTONUP:
         DispatchButtonUp(flags, x, y);
         return 0;
-    case ui::WM_MOUSEMOVE:
+    case ui::WM_MOUSEMOVE: {
+        const Point s = ClientToScreenPoint(x, y);
+        click_.PointerAt(s.x, s.y);
         OnMouseMoveAt(flags, x, y);
         return 0;
+    }
     case ui::WM_MOUSEWHEEL:
         return OnMouseWheel(flags, ui::WheelDelta(wParam), x, y);
     case ui::WM_KEYDOWN: {

@@ -30,6 +30,12 @@ const IsoSurfaceCase& GetIsoSurfaceCase(std::int32_t index) {
     return kCases[index & 255];
 }
 
+void IsoSurface::Reset() {
+    mesh_.Clear();
+    boxMin_ = boxMax_ = Point3D();
+    radius_ = 0.0;
+}
+
 void IsoSurface::GradientAt(std::int32_t i, std::int32_t j, std::int32_t k, const std::vector<double>& v,
                             Point3D& g) const {
     if (v.empty()) return;

@@ -37,6 +37,10 @@ public:
     ErrCode Extract(const DensityCube& cube, const DensityCube* mapped, double contour, bool normals,
                     bool logarithmic, std::int32_t& triangles);
 
+    // Empties the mesh for a new cut as a fresh extraction would find it, keeping its memory: a surface that
+    // is cut again writes into pages it already holds instead of mapping megabytes anew.
+    void Reset();
+
     SurfaceMesh& GetMesh() { return mesh_; }
     const SurfaceMesh& GetMesh() const { return mesh_; }
     const Point3D& GetBoxMin() const { return boxMin_; }

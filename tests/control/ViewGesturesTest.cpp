@@ -9,8 +9,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "ControlTestSupport.h"
+#include "compat/clock/Clock.h"
 #include "compat/ui/Display.h"
 #include "compat/ui/DragDrop.h"
 #include "compat/ui/HeadlessToolkit.h"
@@ -86,6 +89,49 @@ TEST_F(ViewGestures, ADoubleClickSelectsTheEnclosingGroupThenTheNextOne) {
     ui::SendMouse(w, ui::WM_LBUTTONDBLCLK, 1, 1);
     ui::SendMouse(w, ui::WM_LBUTTONUP, 1, 1);
     EXPECT_EQ(SelectedAtoms(model), now);
+}
+
+TEST_F(ViewGestures, ADoubleClickCountsOnlyAfterAPressThatStayedAClick) {
+    compat::clock::ManualSource clock;
+    compat::clock::ScopedSource scoped(clock);
+    ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"amino20.pdb"}});
+    PartModelView& view = ViewOf(*c);
+    PartModel& model = *c->GetModel();
+    view.OnCommand(33551);
+    view.OnCommand(32513);
+    ui::RunPendingTasks();
+    Point p;
+    Atom* atom = PickableAtom(view, p);
+    ASSERT_NE(atom, nullptr);
+    ModelGroup* residue = atom->GetEnclosingGroup();
+    const ui::WindowHandle w = view.GetWindow();
+    // The first press's gesture (client points as offsets from the atom, with the clock's advance before each
+    // move), then the system's double click at the atom.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, Point>> moves;
+        Point release;
+        bool group;
+    } cases[] = {
+        {"a click", {}, {0, 0}, true},
+        {"a move of 5 pixels and back", {{0, {5, -5}}, {0, {0, 0}}}, {0, 0}, true},
+        {"a move of 6 pixels and back", {{0, {0, 6}}, {0, {0, 0}}}, {0, 0}, false},
+        {"a release a pixel away", {}, {1, 0}, false},
+        {"a move of 6 pixels after the double-click time", {{501, {6, 0}}, {0, {0, 0}}}, {0, 0}, true},
+    };
+    for (const Case& k : cases) {
+        model.ClearSelection();
+        ui::SendMouse(w, ui::WM_LBUTTONDOWN, p.x, p.y);
+        for (const auto& [ms, at] : k.moves) {
+            clock.steadyMs += static_cast<std::uint64_t>(ms);
+            ui::SendMouse(w, ui::WM_MOUSEMOVE, p.x + at.x, p.y + at.y);
+        }
+        ui::SendMouse(w, ui::WM_LBUTTONUP, p.x + k.release.x, p.y + k.release.y);
+        ui::SendMouse(w, ui::WM_LBUTTONDBLCLK, p.x, p.y);
+        ui::SendMouse(w, ui::WM_LBUTTONUP, p.x, p.y);
+        EXPECT_EQ(model.IsObjectSelected(residue, true), k.group) << k.what;
+        EXPECT_TRUE(model.IsAtomSelected(atom, true)) << k.what << ": a single press selects the atom";
+    }
 }
 
 TEST_F(ViewGestures, TheRightButtonGivesTheViewsMenuOrTheObjectMenu) {

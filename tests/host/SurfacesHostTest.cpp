@@ -185,6 +185,22 @@ TEST_F(SurfacesHost, AnOrbitalCubeShowsItsOrbitalBesideTheSolventSurface) {
     picturecompare::ExpectPngMatches(back, shown, 1.0);
 }
 
+// A surface cut again draws what a first cut draws: the solvent surface at another resolution and back,
+// beside the orbital's sheets.
+TEST_F(SurfacesHost, ASurfaceCutAgainDrawsAsAFreshCut) {
+    const std::string page = SrcPage("water_homo.cub", OrbitalCubeOfPsi4Homo());
+    const std::string again = dir_ + "/cut_again.png", fresh = dir_ + "/cut_fresh.png";
+    ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Surfaces.Item(0).Visible=true", "Surfaces.Item(0).Resolution=20",
+                             "Surfaces.Item(0).Resolution=50", "--snapshot", again}),
+              0)
+        << err.str();
+    ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "Surfaces.Item(0).Resolution=50", "Surfaces.Item(0).Visible=true",
+                             "--snapshot", fresh}),
+              0)
+        << err.str();
+    EXPECT_EQ(ReadSurfaceFile(again), ReadSurfaceFile(fresh));
+}
+
 // An older model file that keeps its frames opens through the control: the start-up installed the test of
 // whether the saved window would show its title bar on this screen (without it the read fails).
 TEST_F(SurfacesHost, AnOlderModelFileWithKeptFramesOpens) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/host/HostFixture.h"
 #include "tests/support/FileBytes.h"
@@ -38,6 +40,38 @@ TEST_F(ViewGesturesHost, TheSurfaceCommandShowsTheSolventSurface) {
     // Chosen again, the surface goes.
     ASSERT_EQ(RunPath(page, {"--command", "34049", "--command", "34049", "Surfaces.Item(0).Visible"}), 0) << err.str();
     EXPECT_EQ(out.str(), "Surfaces.Item(0).Visible = false\n");
+}
+
+TEST_F(ViewGesturesHost, ADoubleClickCountsOnlyAfterAPressThatStayedAClick) {
+    // Carbon dioxide along x: its carbon lies at the view's centre. A double click with the selection tool
+    // selects the molecule; after a press that was a drag (released away from its point) it is a single press,
+    // which selects the carbon. Moves are timed against the double-click time, so they are left to the view's
+    // test with its own clock.
+    const std::string page = WriteSrcPage(dir_, "co2.mol",
+                                          "CO2\n\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+                                          "   -1.1600    0.0000    0.0000 O   0  0\n"
+                                          "    0.0000    0.0000    0.0000 C   0  0\n"
+                                          "    1.1600    0.0000    0.0000 O   0  0\n"
+                                          "  1  2  2  0\n  2  3  2  0\nM  END\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> press;  // the first press, up to its release
+        bool molecule;
+    } cases[] = {
+        {"a click", {"--mouse", "lup", "160", "120"}, true},
+        {"a release a pixel away", {"--mouse", "lup", "161", "120"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> steps = {"ShowToolbar=0", "--command", "32513", "--mouse", "ldown", "160", "120"};
+        steps.insert(steps.end(), c.press.begin(), c.press.end());
+        for (const char* step : {"--mouse", "ldouble", "160", "120", "--mouse", "lup", "160", "120",
+                                 "Atoms.Item(0).Selected", "Atoms.Item(1).Selected"})
+            steps.push_back(step);
+        ASSERT_EQ(RunPath(page, steps), 0) << err.str();
+        EXPECT_EQ(out.str(), std::string("Atoms.Item(0).Selected = ") + (c.molecule ? "true" : "false") +
+                                 "\nAtoms.Item(1).Selected = true\n")
+            << c.what;
+    }
 }
 
 TEST_F(ViewGesturesHost, AFileDroppedOnTheViewOpensThere) {

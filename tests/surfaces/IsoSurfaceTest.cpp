@@ -220,6 +220,39 @@ TEST(IsoSurfaceFields, AnalyticSurfacesAreClosedWithTheirAreaAndVolume) {
     }
 }
 
+TEST(IsoSurfaceFields, ACutIntoAUsedSurfaceEqualsAFreshCut) {
+    // One surface cut in turn from grids that leave more and then fewer triangles, first with mapped values:
+    // nothing of the cut before may remain.
+    const DensityCube big = Field(31, 2.6, [](double x, double y, double z) { return 2 - (x * x + y * y + z * z) / 2; });
+    const DensityCube small = Field(21, 2.6, [](double x, double y, double z) { return 1.5 - std::fabs(x) - y * y; });
+    struct Cut {
+        const DensityCube& cube;
+        bool mapped;
+        double contour;
+    } cuts[] = {{big, true, 1.0}, {small, false, 1.0}, {big, false, 0.5}, {small, true, -0.2}};
+    auto flat = [](const std::vector<Point3D>& points) {
+        std::vector<double> d;
+        for (const Point3D& p : points) d.insert(d.end(), {p.x, p.y, p.z});
+        return d;
+    };
+    IsoSurface used;
+    for (const Cut& c : cuts) {
+        IsoSurface fresh;
+        std::int32_t a = 0, b = 0;
+        used.Reset();
+        ASSERT_EQ(used.Extract(c.cube, c.mapped ? &c.cube : nullptr, c.contour, true, false, a), 0);
+        ASSERT_EQ(fresh.Extract(c.cube, c.mapped ? &c.cube : nullptr, c.contour, true, false, b), 0);
+        ASSERT_GT(a, 0);
+        EXPECT_EQ(a, b);
+        const SurfaceMesh &u = used.GetMesh(), &f = fresh.GetMesh();
+        EXPECT_EQ(flat(u.vertices), flat(f.vertices));
+        EXPECT_EQ(flat(u.normals), flat(f.normals));
+        EXPECT_EQ(u.values, f.values);
+        EXPECT_EQ(flat({used.GetBoxMin(), used.GetBoxMax()}), flat({fresh.GetBoxMin(), fresh.GetBoxMax()}));
+        EXPECT_EQ(used.GetBoundingRadius(), fresh.GetBoundingRadius());
+    }
+}
+
 // The fixture's scikit-image figures on the same grids (tests/data/surfaces/make_iso_fixtures.py): vertex
 // count after merging shared vertices, area and enclosed volume.
 TEST(IsoSurfaceFields, AgreesWithScikitImageOnTheSameGrids) {

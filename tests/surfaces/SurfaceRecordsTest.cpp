@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "hvutil/MatrixTemplate3D.h"
 #include "platform/FileIO.h"
@@ -182,6 +185,46 @@ TEST(CubeFileReaderTest, ReadsDensityAndOrbitalFiles) {
     char text[] = "1,2\t3";
     BlankSeparators(text, text + 5);
     EXPECT_STREQ(text, "1 2 3");
+}
+
+TEST(CubeFileReaderTest, Psi4CubesReadWithTheirHeadersGeometryAndValueOrder) {
+    // Psi4's cubeprop files (tests/data/calc, made by its script): the header read here on its own, in bohr,
+    // and the values in the file's order, z fastest, which the grid holds with x fastest.
+    for (const char* name : {"water_density", "water_homo", "water_lumo", "water_potential", "benzene_density",
+                             "benzene_homo", "benzene_lumo", "benzene_potential"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(VERANTH_TEST_DATA) + "/calc/" + name + ".cube";
+        std::ifstream in(path);
+        std::string line;
+        std::getline(in, line);
+        std::getline(in, line);
+        int atoms = 0, n[3] = {};
+        double origin[3] = {}, axis[3][3] = {};
+        in >> atoms >> origin[0] >> origin[1] >> origin[2];
+        for (int a = 0; a < 3; ++a) in >> n[a] >> axis[a][0] >> axis[a][1] >> axis[a][2];
+        std::getline(in, line);
+        for (int a = 0; a < atoms; ++a) std::getline(in, line);
+        std::vector<double> file;
+        for (double v; in >> v;) file.push_back(v);
+        ASSERT_EQ(file.size(), static_cast<std::size_t>(n[0]) * n[1] * n[2]);
+
+        DensityCube cube;
+        std::string error;
+        ASSERT_TRUE(ReadGaussianCube(path, &cube, 1, &error)) << error;
+        EXPECT_EQ(cube.countX, n[0]);
+        EXPECT_EQ(cube.countY, n[1]);
+        EXPECT_EQ(cube.countZ, n[2]);
+        EXPECT_NEAR(cube.origin.x, origin[0] * 0.52917715, 1e-12);
+        EXPECT_NEAR(cube.origin.y, origin[1] * 0.52917715, 1e-12);
+        EXPECT_NEAR(cube.origin.z, origin[2] * 0.52917715, 1e-12);
+        EXPECT_NEAR(cube.step.x, axis[0][0] * 0.52917715, 1e-12);
+        EXPECT_NEAR(cube.step.y, axis[1][1] * 0.52917715, 1e-12);
+        EXPECT_NEAR(cube.step.z, axis[2][2] * 0.52917715, 1e-12);
+        auto fileAt = [&](int i, int j, int k) { return file[(static_cast<std::size_t>(i) * n[1] + j) * n[2] + k]; };
+        for (const auto& [i, j, k] : {std::array<int, 3>{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {n[0] / 2, n[1] / 3, n[2] - 1},
+                                      {n[0] - 1, n[1] - 1, n[2] - 1}})
+            EXPECT_EQ(cube.At(i, j, k), fileAt(i, j, k)) << i << " " << j << " " << k;
+    }
 }
 
 TEST(CubeFileReaderTest, DamagedAndHostileFilesFailWithAMessage) {
