@@ -8,6 +8,7 @@
 #include "compat/resources/Resources.h"
 #include "compat/ui/Backend.h"
 #include "compat/ui/MessageBox.h"
+#include "compat/ui/Toolkit.h"
 #include "control/ui/AtomPropertyMapping.h"
 #include "control/view/PartModelView.h"
 #include "model/containers/PartModel.h"
@@ -409,9 +410,27 @@ public:
         Add(Kind::Edit, 1209);
         Add(Kind::Edit, 1207);
         Add(Kind::CheckBox, 1214);
+        Add(Kind::Button, kLoadPicture);
+        Add(Kind::Static, 1212);
         for (int id : {kTransparencyArrows, kOffsetXArrows, kOffsetYArrows}) Add(Kind::UpDown, id);
     }
-    static constexpr int kTransparencyArrows = 1205, kOffsetXArrows = 1210, kOffsetYArrows = 1208;
+    static constexpr int kTransparencyArrows = 1205, kOffsetXArrows = 1210, kOffsetYArrows = 1208, kLoadPicture = 1206;
+
+    // "Load Picture": a picture file chosen by the user becomes the record's picture file and is loaded
+    // (a file that does not load leaves no picture); false when the user chose none.
+    bool LoadPicture() {
+        compat::ui::FileChooserSpec spec;
+        spec.title = u"Load Picture";
+        spec.filters = {{u"All Pictures", u"*.bmp;*.jpg;*.jpeg;*.gif;*.emf;*.wmf;*.png;*.tiff;*.tif"}};
+        ModelDisplaySettings& s = dialog_.GetTargetSettings();
+        spec.defaultName = s.backgroundPictureFile;
+        const std::optional<std::u16string> chosen = compat::ui::Tk().ChooseFile(nullptr, spec);
+        if (!chosen) return false;
+        s.backgroundPictureFile = *chosen;
+        if (!s.backgroundPicture.Load(*chosen)) s.backgroundPicture.Clear();
+        SetText(1212, s.backgroundPicture.IsValid() ? u"" : u"No Picture");
+        return true;
+    }
     void LoadSettings() override {
         ModelDisplaySettings& s = dialog_.GetTargetSettings();
         Find(1195)->minimum = 0;
@@ -420,6 +439,7 @@ public:
         SetPosition(1227, static_cast<int>(s.backgroundColor));
         SetPosition(1226, static_cast<int>(s.backgroundShapeColor));
         SetCheck(1215, s.backgroundPicture.IsValid());
+        SetText(1212, s.backgroundPicture.IsValid() ? u"" : u"No Picture");
         SetCheck(1214, s.backgroundPictureTransparent != 0);
         SetText(1204, Format("%d", 255 - s.backgroundPictureAlpha));
         SetText(1209, Format("%d", s.backgroundPictureOffset.x));
@@ -466,6 +486,7 @@ public:
             }
             SetText(edit, Format("%d", value));
         }
+        if (id == kLoadPicture && !LoadPicture()) return;
         StoreSettings();
         EnablingRule();
         dialog_.EnableApply(true);

@@ -9,6 +9,8 @@
 #include <numbers>
 
 #include "ControlViewFixture.h"
+#include "compat/text/Text.h"
+#include "compat/ui/HeadlessToolkit.h"
 #include "control/ui/SettingsDialog.h"
 #include "control/view/PartModelView.h"
 #include "platform/RegistryTool.h"
@@ -400,6 +402,34 @@ TEST_F(SettingsDialog, TheBackgroundArrowsStepWithinBounds) {
     EXPECT_EQ(Settings().backgroundPictureAlpha, 1);
     EXPECT_EQ(Settings().backgroundPictureOffset.y, -999);
     EXPECT_EQ(headless.beeps, beeps + 3);
+}
+
+// "Load Picture" loads the chosen picture file into the record; a file that is no picture leaves none, and
+// choosing nothing changes nothing.
+TEST_F(SettingsDialog, LoadPictureTakesTheChosenFile) {
+    Settings().backgroundPicture.Clear();
+    auto& kit = compat::ui::HeadlessWidgets();
+    kit.Reset();
+    const std::u16string png = compat::text::FromUtf8(std::string(VERANTH_TEST_DATA) + "/host/charged_ethanol.png");
+    CguiSetting d(model, view, 0);
+    d.OnInitDialog();
+    EXPECT_EQ(C(d, 5, 1212).text, u"No Picture");
+    Change(d, 5, 1215, [](compat::ui::Control& c) { c.checked = true; });
+    kit.fileAnswers = {std::nullopt};
+    d.Page(5).OnControl(1206);
+    EXPECT_TRUE(kit.fileRequests.back().filters.at(0).pattern.find(u"*.png") != std::u16string::npos);
+    kit.fileAnswers = {png};
+    d.Page(5).OnControl(1206);
+    EXPECT_EQ(C(d, 5, 1212).text, u"");
+    d.OnApply();
+    EXPECT_TRUE(Settings().backgroundPicture.IsValid());
+    EXPECT_EQ(Settings().backgroundPictureFile, png);
+    kit.fileAnswers = {compat::text::FromUtf8(std::string(VERANTH_TEST_DATA) + "/host/caffeine.vrt")};
+    d.Page(5).OnControl(1206);
+    EXPECT_EQ(C(d, 5, 1212).text, u"No Picture");
+    d.OnApply();
+    EXPECT_FALSE(Settings().backgroundPicture.IsValid());
+    kit.Reset();
 }
 
 // The view's command opens the dialog (OK from the script).
