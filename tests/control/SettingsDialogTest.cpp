@@ -362,6 +362,11 @@ TEST_F(SettingsDialog, EveryPageLaysOutItsControlsApart) {
             shown.push_back(r);
         }
     }
+    // The kinds come from the templates: colour buttons, radio buttons, the arrows beside an edit.
+    EXPECT_EQ(C(d, 3, 1012).kind, ControlKind::ColourButton);
+    EXPECT_EQ(C(d, 5, 1227).kind, ControlKind::ColourButton);
+    EXPECT_EQ(C(d, 4, 1066).kind, ControlKind::Radio);
+    EXPECT_EQ(C(d, 5, 1205).kind, ControlKind::UpDown);
     auto& headless = compat::ui::Headless();
     headless.answers = {{CguiSetting::kCancel}};
     d.DoModal();
