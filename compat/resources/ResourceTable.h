@@ -23,6 +23,8 @@ enum class ControlKind : std::uint8_t {
     Progress, // a progress bar over a range
     GroupBox, // a frame with a caption around other controls
     Radio,    // a radio button; the buttons of a group are the ones a dialog handler treats as one
+    ColourButton, // a button showing a colour (0x00BBGGRR, its position) that lets the user choose another
+    Tabs,         // a row of tabs (its items, the chosen one its selection) over the dialog's pages
 };
 
 // One control of a dialog template; positions and sizes in dialog units, text in UTF-8.

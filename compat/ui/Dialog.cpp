@@ -39,6 +39,7 @@ void DialogHandler::OnInit(Dialog&) {}
 void DialogHandler::OnCommand(Dialog& dialog, int id) {
     dialog.End(id);
 }
+void DialogHandler::OnPageCommand(Dialog&, int, int) {}
 bool DialogHandler::OnIdle(Dialog&) {
     return false;
 }

@@ -26,7 +26,9 @@ struct Control {
     bool enabled = true;
     int icon = 0; // a static showing the system icon with this id
     // Lists, sliders and progress bars: the items of a list and its selection (-1 none), the range and
-    // position of a slider or progress bar (0 to 100 unless set) and an up-down's range.
+    // position of a slider or progress bar (0 to 100 unless set) and an up-down's range. An up-down's
+    // command carries the press's delta as its position (-1 the upper arrow, 1 the lower); a colour
+    // button's position is its colour (0x00BBGGRR), a tab control's items are its tabs.
     std::vector<std::u16string> items;
     int selection = -1;
     int minimum = 0, maximum = 100;
@@ -45,6 +47,12 @@ public:
     std::u16string caption;
     Rect rect;
     std::vector<Control> controls;
+    // The pages of the dialog's tab control (a control of kind Tabs, one item per page), not owned: each page
+    // is a child dialog whose control rectangles are relative to the page, which fills the tab control's
+    // rectangle less 5 pixels on the left, 42 at the top and 6 on the right and at the bottom. Only the page
+    // of the chosen tab shows.
+    std::vector<Dialog*> pages;
+    static Rect PageRect(const Rect& tabs) { return {tabs.left + 5, tabs.top + 42, tabs.right - 6, tabs.bottom - 6}; }
 
     Control* FindControl(int id);
     void End(int code);
@@ -64,6 +72,9 @@ public:
     virtual ~DialogHandler() = default;
     virtual void OnInit(Dialog& dialog);
     virtual void OnCommand(Dialog& dialog, int id);
+    // A control of page `page` (an index into the dialog's pages) was worked; the page's controls hold
+    // their new state. The default does nothing.
+    virtual void OnPageCommand(Dialog& dialog, int page, int id);
     // Called while the dialog waits for its user (a modal loop with nothing to deliver); answers whether it
     // wants further idle calls. The default wants none.
     virtual bool OnIdle(Dialog& dialog);

@@ -1,4 +1,5 @@
 #include "control/module/OrpluginApp.h"
+#include "control/ui/AboutBox.h"
 #include "control/ui/Feedback.h"
 #include "control/ui/FileDialogs.h"
 
@@ -83,6 +84,7 @@ ErrCode VrtStartup(void* instance) {
     state.filterListBuilt = true;
     // The documents' Open and Save As dialogs list the filters just built.
     InstallFileDialogs();
+    InstallAboutBox();
     if (const ErrCode err = StartRendering()) return err;
     state.fontTablesBuilt = true;
     return 0;

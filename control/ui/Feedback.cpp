@@ -125,9 +125,14 @@ bool SendFeedback() {
     }
     request.text = u"This opens the feedback page in your browser and sends it these details of this computer:\n\n" +
                    compat::text::FromUtf8(address) + u"\n\nOpen the page?";
-    request.style = compat::ui::MB_OKCANCEL | compat::ui::MB_ICONQUESTION;
+    // Cancel is the default: a run that nobody watches sends nothing.
+    request.style = compat::ui::MB_OKCANCEL | compat::ui::MB_ICONQUESTION | compat::ui::MB_DEFBUTTON2;
     if (compat::ui::RunMessageBox(request).button != compat::ui::IDOK) return false;
-    return Opener()(address);
+    return OpenUrl(address);
+}
+
+bool OpenUrl(const std::string& url) {
+    return Opener()(url);
 }
 
 void SetUrlOpener(UrlOpener opener) {

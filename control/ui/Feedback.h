@@ -32,3 +32,5 @@ bool SendFeedback();
 // How an address is opened (the desktop's browser by default); tests put their own.
 using UrlOpener = std::function<bool(const std::string& url)>;
 void SetUrlOpener(UrlOpener opener);
+// Opens the address through the opener; false when it could not.
+bool OpenUrl(const std::string& url);

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <numbers>
 
+#include "compat/resources/Resources.h"
 #include "compat/ui/Backend.h"
 #include "compat/ui/MessageBox.h"
+#include "compat/ui/Toolkit.h"
 #include "control/ui/AtomPropertyMapping.h"
 #include "control/view/PartModelView.h"
 #include "model/containers/PartModel.h"
@@ -408,6 +410,26 @@ public:
         Add(Kind::Edit, 1209);
         Add(Kind::Edit, 1207);
         Add(Kind::CheckBox, 1214);
+        Add(Kind::Button, kLoadPicture);
+        Add(Kind::Static, 1212);
+        for (int id : {kTransparencyArrows, kOffsetXArrows, kOffsetYArrows}) Add(Kind::UpDown, id);
+    }
+    static constexpr int kTransparencyArrows = 1205, kOffsetXArrows = 1210, kOffsetYArrows = 1208, kLoadPicture = 1206;
+
+    // "Load Picture": a picture file chosen by the user becomes the record's picture file and is loaded
+    // (a file that does not load leaves no picture); false when the user chose none.
+    bool LoadPicture() {
+        compat::ui::FileChooserSpec spec;
+        spec.title = u"Load Picture";
+        spec.filters = {{u"All Pictures", u"*.bmp;*.jpg;*.jpeg;*.gif;*.emf;*.wmf;*.png;*.tiff;*.tif"}};
+        ModelDisplaySettings& s = dialog_.GetTargetSettings();
+        spec.defaultName = s.backgroundPictureFile;
+        const std::optional<std::u16string> chosen = compat::ui::Tk().ChooseFile(nullptr, spec);
+        if (!chosen) return false;
+        s.backgroundPictureFile = *chosen;
+        if (!s.backgroundPicture.Load(*chosen)) s.backgroundPicture.Clear();
+        SetText(1212, s.backgroundPicture.IsValid() ? u"" : u"No Picture");
+        return true;
     }
     void LoadSettings() override {
         ModelDisplaySettings& s = dialog_.GetTargetSettings();
@@ -417,6 +439,7 @@ public:
         SetPosition(1227, static_cast<int>(s.backgroundColor));
         SetPosition(1226, static_cast<int>(s.backgroundShapeColor));
         SetCheck(1215, s.backgroundPicture.IsValid());
+        SetText(1212, s.backgroundPicture.IsValid() ? u"" : u"No Picture");
         SetCheck(1214, s.backgroundPictureTransparent != 0);
         SetText(1204, Format("%d", 255 - s.backgroundPictureAlpha));
         SetText(1209, Format("%d", s.backgroundPictureOffset.x));
@@ -450,7 +473,20 @@ public:
         s.backgroundPictureOffset.x = Number(1209);
         s.backgroundPictureOffset.y = Number(1207);
     }
-    void OnControl(int) override {
+    void OnControl(int id) override {
+        // The arrows step their edit's value by one, the upper arrow (a negative delta) upwards, within
+        // the value's bounds; a step beyond them beeps and changes nothing.
+        if (id == kTransparencyArrows || id == kOffsetXArrows || id == kOffsetYArrows) {
+            const int edit = id == kTransparencyArrows ? 1204 : id == kOffsetXArrows ? 1209 : 1207;
+            const int low = id == kTransparencyArrows ? 0 : -1000, high = id == kTransparencyArrows ? 255 : 1000;
+            const int value = Number(edit) + (Position(id) > 0 ? -1 : 1);
+            if (value < low || value > high) {
+                compat::ui::Beep();
+                return;
+            }
+            SetText(edit, Format("%d", value));
+        }
+        if (id == kLoadPicture && !LoadPicture()) return;
         StoreSettings();
         EnablingRule();
         dialog_.EnableApply(true);
@@ -461,9 +497,9 @@ public:
         const bool p = Checked(1215);
         Enable(1199, e > 0);
         Enable(1226, e > 0 && Checked(1199));
-        Enable(1195, e > 0 && !Checked(1199));
-        for (int id : {1204, 1220, 1214}) Enable(id, p);
-        for (int id : {1209, 1207}) Enable(id, p && Row(1220) > 0);
+        for (int id : {1195, 1200, 1201}) Enable(id, e > 0 && !Checked(1199));
+        for (int id : {1212, 1206, 1221, 1204, kTransparencyArrows, 1222, 1220, 1225, 1214}) Enable(id, p);
+        for (int id : {1223, 1209, kOffsetXArrows, 1224, 1207, kOffsetYArrows}) Enable(id, p && Row(1220) > 0);
     }
 
 private:
@@ -486,9 +522,19 @@ private:
 // ---- the page base -------------------------------------------------------------------------------------
 
 CguiTab::CguiTab(CguiSetting& dialog, int templateId, std::u16string tabText)
-    : page(templateId, compat::ui::kNoWindow), dialog_(dialog), tabText_(std::move(tabText)) {}
+    : page(templateId, compat::ui::kNoWindow), dialog_(dialog), tabText_(std::move(tabText)) {
+    // The page's layout and labels come from its template; the page adds what its controls hold.
+    if (const compat::res::DialogTemplate* t = compat::res::FindDialog(static_cast<std::uint16_t>(templateId))) {
+        page.controls = compat::ui::TemplateControls(*t);
+        page.rect = {0, 0, compat::ui::DialogUnitsToPixelsX(t->width), compat::ui::DialogUnitsToPixelsY(t->height)};
+    }
+}
 
 compat::ui::Control& CguiTab::Add(Kind kind, int id, std::vector<std::u16string> items) {
+    if (compat::ui::Control* laid = Find(id)) {
+        laid->items = std::move(items);
+        return *laid;
+    }
     compat::ui::Control c;
     c.kind = kind;
     c.id = id;
@@ -696,13 +742,23 @@ public:
         Handle(dialog, id);
         ShowApply(dialog);
     }
+    void OnPageCommand(compat::ui::Dialog& dialog, int page, int id) override {
+        if (page >= 0 && page < static_cast<int>(s_.PageCount())) s_.Page(page).OnControl(id);
+        ShowApply(dialog);
+    }
 
 private:
     void ShowApply(compat::ui::Dialog& dialog) {
         if (compat::ui::Control* apply = dialog.FindControl(CguiSetting::kApply)) apply->enabled = s_.IsApplyEnabled();
+        if (compat::ui::Control* tabs = dialog.FindControl(CguiSetting::kTabs)) tabs->selection = s_.CurrentPage();
     }
     void Handle(compat::ui::Dialog& dialog, int id) {
         switch (id) {
+        case CguiSetting::kTabs:
+            if (const compat::ui::Control* tabs = dialog.FindControl(CguiSetting::kTabs);
+                tabs && tabs->selection >= 0 && tabs->selection < static_cast<int>(s_.PageCount()))
+                s_.ShowPage(tabs->selection);
+            break;
         case CguiSetting::kApply: s_.OnApply(); break;
         case CguiSetting::kOK:
         case compat::ui::IDOK:
@@ -735,7 +791,7 @@ int CguiSetting::DoModal() {
     compat::ui::Dialog dialog(kTemplate, view_ ? view_->GetWindow() : compat::ui::kNoWindow);
     dialog.caption = u"Model Settings";
     dialog.rect = {0, 0, DialogUnitsToPixelsX(266), DialogUnitsToPixelsY(301)};
-    // The frame's buttons where template 730 places them (dialog units).
+    // The frame's buttons (dialog units).
     auto button = [&dialog](int id, const char16_t* text, int x, int y, int w, Kind kind = Kind::Button) {
         compat::ui::Control c;
         c.kind = kind;
@@ -745,13 +801,26 @@ int CguiSetting::DoModal() {
                   DialogUnitsToPixelsY(y + 14)};
         dialog.controls.push_back(std::move(c));
     };
-    button(kRestoreDefaults, u"Restore Default Settings", 8, 280, 60);
-    button(kSetAsDefault, u"Set as Default", 70, 280, 58);
+    // The two default buttons stand one above the other, wide enough for their texts in the desktop's font.
+    button(kRestoreDefaults, u"Restore Default Settings", 8, 263, 100);
+    button(kSetAsDefault, u"Set as Default", 8, 280, 70);
     button(kOK, u"OK", 144, 280, 35, Kind::DefButton);
     button(kCancel, u"Cancel", 182, 280, 35);
     button(kApply, u"Apply", 220, 280, 35);
     button(kPreview, u"Preview", 213, 263, 40, Kind::CheckBox);
     dialog.controls.back().checked = RememberedPreview();
+    // The tab control over the six pages.
+    compat::ui::Control tabs;
+    tabs.kind = Kind::Tabs;
+    tabs.id = kTabs;
+    tabs.rect = {DialogUnitsToPixelsX(8), DialogUnitsToPixelsY(3), DialogUnitsToPixelsX(8 + 247),
+                 DialogUnitsToPixelsY(3 + 256)};
+    for (auto& page : pages_) {
+        tabs.items.push_back(page->TabText());
+        dialog.pages.push_back(&page->page);
+    }
+    tabs.selection = std::clamp(initialTab_, 0, static_cast<int>(pages_.size()) - 1);
+    dialog.controls.insert(dialog.controls.begin(), std::move(tabs));
     SettingsHandler handler(*this);
     compat::ui::CurrentBackend().RunModal(dialog, handler);
     return dialog.EndCode();

@@ -56,7 +56,7 @@ protected:
 class CguiSetting {
 public:
     static constexpr int kTemplate = 730;
-    static constexpr int kOK = 1002, kCancel = 1003, kApply = 1004, kPreview = 1045, kSetAsDefault = 1100,
+    static constexpr int kTabs = 1001, kOK = 1002, kCancel = 1003, kApply = 1004, kPreview = 1045, kSetAsDefault = 1100,
                          kRestoreDefaults = 1101;
 
     CguiSetting(PartModel* model, PartModelView* view, int initialTab);

@@ -3,7 +3,10 @@
 // the address first and opens it only on OK.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "ControlTestSupport.h"
+#include "control/ui/AboutBox.h"
 #include "control/ui/Feedback.h"
 #include "platform/RegistryTool.h"
 
@@ -33,6 +36,19 @@ TEST(FeedbackQuery, EveryValueIsPercentEncoded) {
     EXPECT_EQ(q, "product=Veranth%20ActiveX%20Control&version=11.0&platform=Linux%206.1%20100%25"
                  "&processor=9%2C8664&memory=1000%2C2000&display=1024X768%2C24Color&monitors=1&mousebuttons=3"
                  "&keyboard=4%2C0%2C12&dotnet=&msoffice=%2C%20%2C%20%2C%20%2C%20&msie=6.0%26x%3D1&netscape=");
+}
+
+// The About window's links open only https pages and plain e-mail addresses.
+TEST(AboutLinks, OnlyPlainAddressesOpen) {
+    for (const auto& [text, email, target] : std::vector<std::tuple<std::u16string, bool, std::string>>{
+             {u"https://example.org/a/b-c.html", false, "https://example.org/a/b-c.html"},
+             {u"http://example.org", false, ""},
+             {u"https://example.org/?q=1", false, ""},
+             {u"https://-x.org", false, ""},
+             {u"first.last+tag@example.org", true, "mailto:first.last+tag@example.org"},
+             {u"a@b@c", true, ""},
+             {u"a@b.org?subject=x", true, ""}})
+        EXPECT_EQ(AboutLinkTarget(text, email), target) << compat::text::ToUtf8(text);
 }
 
 class FeedbackCommand : public EmbeddedDocumentFixture {

@@ -2,6 +2,8 @@
 // line with the chosen format, the remembered type, and the document's Open command through them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ControlTestSupport.h"
 #include "compat/ui/HeadlessToolkit.h"
 #include "control/ui/FileDialogs.h"
@@ -142,6 +144,31 @@ TEST_F(FileDialogsOnTheControl, OpenReadsTheChosenFile) {
     ASSERT_FALSE(kit.fileRequests.empty());
     EXPECT_EQ(kit.fileRequests.back().filters.front().label, u"All Readable Files");
     EXPECT_FALSE(kit.fileRequests.back().save);
+    // Every readable format of the control's list that file dialogs list is an entry of its own, and every
+    // readable format gives one of its extensions to "All Readable Files".
+    const auto shown = kit.fileRequests.back().filters;
+    const std::u16string all = shown.front().pattern + u";";
+    HVWFilterList* list = GetFilterList();
+    ASSERT_NE(list, nullptr);
+    std::size_t listed = 0;
+    for (HVWFilter* f : *list) {
+        if (!f->CanRead()) continue;
+        const std::string name = compat::text::ToUtf8(f->GetName());
+        bool gives = f->GetExtensionCount() == 0;
+        for (int i = 0; i < f->GetExtensionCount(); ++i) {
+            std::u16string ext = f->GetExtension(i);
+            for (char16_t& c : ext) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+            gives = gives || all.find(u"*." + ext + u";") != std::u16string::npos;
+        }
+        EXPECT_TRUE(gives) << name;
+        if (!f->listed) continue;
+        ++listed;
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                                [&](const auto& e) { return e.label.rfind(f->GetName() + u" (", 0) == 0; }))
+            << name;
+    }
+    EXPECT_GT(listed, 20u);
+    EXPECT_EQ(shown.size(), listed + 2);
     kit.Reset();
 }
 

@@ -9,6 +9,8 @@
 #include <numbers>
 
 #include "ControlViewFixture.h"
+#include "compat/text/Text.h"
+#include "compat/ui/HeadlessToolkit.h"
 #include "control/ui/SettingsDialog.h"
 #include "control/view/PartModelView.h"
 #include "platform/RegistryTool.h"
@@ -329,6 +331,110 @@ TEST_F(SettingsDialog, TheLabelFontFollowsTheRecord) {
     EXPECT_EQ(viewSize(), opening) << "undo gives the view the restored font";
     model->GetUndoSystem().Redo(1);
     EXPECT_EQ(viewSize(), 24);
+}
+
+// Every page lays its controls out within the page area below the tabs, none of them empty and none over
+// another (group boxes frame others; a list counts with its closed height); every control a page works
+// is laid out, and the dialog shows the six pages under its tab control.
+TEST_F(SettingsDialog, EveryPageLaysOutItsControlsApart) {
+    using compat::ui::Rect, compat::res::ControlKind;
+    CguiSetting d(model, view, 0);
+    d.OnInitDialog();
+    const Rect tabs{compat::ui::DialogUnitsToPixelsX(8), compat::ui::DialogUnitsToPixelsY(3),
+                    compat::ui::DialogUnitsToPixelsX(255), compat::ui::DialogUnitsToPixelsY(259)};
+    const Rect area = compat::ui::Dialog::PageRect(tabs);
+    ASSERT_EQ(d.PageCount(), 6u);
+    for (std::size_t p = 0; p < d.PageCount(); ++p) {
+        const std::vector<compat::ui::Control>& controls = d.Page(static_cast<int>(p)).page.controls;
+        ASSERT_GT(controls.size(), 5u) << p;
+        std::vector<Rect> shown;
+        for (const compat::ui::Control& c : controls) {
+            Rect r = c.rect;
+            if (c.kind == ControlKind::ComboBox) r.bottom = r.top + compat::ui::DialogUnitsToPixelsY(12);
+            EXPECT_GT(r.Width(), 0) << p << ": " << c.id;
+            EXPECT_GT(r.Height(), 0) << p << ": " << c.id;
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= area.Width() && r.bottom <= area.Height())
+                << "page " << p << ", control " << c.id << " leaves the page area";
+            if (c.kind == ControlKind::GroupBox) continue;
+            for (const Rect& o : shown)
+                EXPECT_FALSE(r.left < o.right && o.left < r.right && r.top < o.bottom && o.top < r.bottom)
+                    << "page " << p << ", control " << c.id << " lies over another";
+            shown.push_back(r);
+        }
+    }
+    // The kinds come from the templates: colour buttons, radio buttons, the arrows beside an edit.
+    EXPECT_EQ(C(d, 3, 1012).kind, ControlKind::ColourButton);
+    EXPECT_EQ(C(d, 5, 1227).kind, ControlKind::ColourButton);
+    EXPECT_EQ(C(d, 4, 1066).kind, ControlKind::Radio);
+    EXPECT_EQ(C(d, 5, 1205).kind, ControlKind::UpDown);
+    auto& headless = compat::ui::Headless();
+    headless.answers = {{CguiSetting::kCancel}};
+    d.DoModal();
+    ASSERT_FALSE(headless.dialogs.empty());
+    const compat::ui::Control* strip = nullptr;
+    for (const compat::ui::Control& c : headless.dialogs.back().controls)
+        if (c.kind == ControlKind::Tabs) strip = &c;
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->rect, tabs);
+    EXPECT_EQ(strip->items, (std::vector<std::u16string>{u"Model Display", u"Model Building", u"Atom && Bond",
+                                                          u"Colors && Fonts", u"Stereo && Depth", u"Background"}));
+}
+
+// The background page's arrows step the transparency and the offsets by one within their bounds and beep
+// beyond them; the upper arrow raises the value.
+TEST_F(SettingsDialog, TheBackgroundArrowsStepWithinBounds) {
+    Settings().backgroundPictureAlpha = 0; // transparency 255
+    Settings().backgroundPictureOffset.x = 1000;
+    Settings().backgroundPictureOffset.y = -1000;
+    CguiSetting d(model, view, 0);
+    d.OnInitDialog();
+    Change(d, 5, 1215, [](compat::ui::Control& c) { c.checked = true; });
+    auto& headless = compat::ui::Headless();
+    const int beeps = headless.beeps;
+    const auto press = [&](int id, int delta) { Change(d, 5, id, [delta](compat::ui::Control& c) { c.position = delta; }); };
+    press(1205, -1); // 256: beyond
+    press(1210, -1); // 1001: beyond
+    press(1208, 1);  // -1001: beyond
+    EXPECT_EQ(headless.beeps, beeps + 3);
+    EXPECT_EQ(C(d, 5, 1204).text, u"255");
+    press(1205, 1);
+    press(1210, 1);
+    press(1208, -1);
+    EXPECT_EQ(C(d, 5, 1204).text, u"254");
+    EXPECT_EQ(C(d, 5, 1209).text, u"999");
+    EXPECT_EQ(C(d, 5, 1207).text, u"-999");
+    d.OnApply();
+    EXPECT_EQ(Settings().backgroundPictureAlpha, 1);
+    EXPECT_EQ(Settings().backgroundPictureOffset.y, -999);
+    EXPECT_EQ(headless.beeps, beeps + 3);
+}
+
+// "Load Picture" loads the chosen picture file into the record; a file that is no picture leaves none, and
+// choosing nothing changes nothing.
+TEST_F(SettingsDialog, LoadPictureTakesTheChosenFile) {
+    Settings().backgroundPicture.Clear();
+    auto& kit = compat::ui::HeadlessWidgets();
+    kit.Reset();
+    const std::u16string png = compat::text::FromUtf8(std::string(VERANTH_TEST_DATA) + "/host/charged_ethanol.png");
+    CguiSetting d(model, view, 0);
+    d.OnInitDialog();
+    EXPECT_EQ(C(d, 5, 1212).text, u"No Picture");
+    Change(d, 5, 1215, [](compat::ui::Control& c) { c.checked = true; });
+    kit.fileAnswers = {std::nullopt};
+    d.Page(5).OnControl(1206);
+    EXPECT_TRUE(kit.fileRequests.back().filters.at(0).pattern.find(u"*.png") != std::u16string::npos);
+    kit.fileAnswers = {png};
+    d.Page(5).OnControl(1206);
+    EXPECT_EQ(C(d, 5, 1212).text, u"");
+    d.OnApply();
+    EXPECT_TRUE(Settings().backgroundPicture.IsValid());
+    EXPECT_EQ(Settings().backgroundPictureFile, png);
+    kit.fileAnswers = {compat::text::FromUtf8(std::string(VERANTH_TEST_DATA) + "/host/caffeine.vrt")};
+    d.Page(5).OnControl(1206);
+    EXPECT_EQ(C(d, 5, 1212).text, u"No Picture");
+    d.OnApply();
+    EXPECT_FALSE(Settings().backgroundPicture.IsValid());
+    kit.Reset();
 }
 
 // The view's command opens the dialog (OK from the script).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/wx.h>
 #include <wx/uiaction.h>
+#include <wx/statbox.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +45,13 @@ compat::com::MemoryImage Screen() {
     XDestroyImage(image);
     XCloseDisplay(d);
     return out;
+}
+
+// The dialog of that title on screen, if any.
+wxDialog* ShownDialog(const char* title) {
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(top); d && d->IsShown() && d->GetTitle() == title) return d;
+    return nullptr;
 }
 
 ui::DrawingArea* HostArea() {
@@ -215,9 +223,7 @@ TEST_F(HostWindow, TheSettingsDialogShowsAndItsButtonsWork) {
     std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
     wxUIActionSimulator sim;
     user->onTick = [&] {
-        wxDialog* dialog = nullptr;
-        for (wxWindow* top : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(top); d && d->IsShown() && d->GetTitle() == "Model Settings") dialog = d;
+        wxDialog* dialog = ShownDialog("Model Settings");
         if (!dialog) return;
         ++tick;
         wxButton *restore = nullptr, *ok = nullptr;
@@ -258,6 +264,82 @@ TEST_F(HostWindow, TheSettingsDialogShowsAndItsButtonsWork) {
     ASSERT_NE(second, std::string::npos) << printed;
     EXPECT_EQ(printed.find("Settings.BackgroundColor = 255", second), std::string::npos)
         << "the defaults were restored and applied: " << printed;
+}
+
+// Each page of the settings dialog, chosen by a click on its tab, shows all its controls on screen: none
+// empty, none leaving the page, none over another (group boxes frame the others). A picture of each page
+// is left in the temporary folder.
+TEST_F(HostWindow, EverySettingsPageShowsItsControlsApart) {
+    int tick = 0, page = 0;
+    std::vector<std::string> faults;
+    std::vector<int> counts;
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    user->onTick = [&] {
+        wxDialog* dialog = ShownDialog("Model Settings");
+        if (!dialog) return;
+        // The tab strip is the one child that is neither a control nor a page panel; the pages are panels.
+        wxWindow* strip = nullptr;
+        std::vector<wxPanel*> panels;
+        wxButton* cancel = nullptr;
+        for (wxWindow* child : dialog->GetChildren()) {
+            if (auto* panel = dynamic_cast<wxPanel*>(child))
+                panels.push_back(panel);
+            else if (!dynamic_cast<wxControl*>(child))
+                strip = child;
+            if (auto* b = dynamic_cast<wxButton*>(child); b && b->GetLabel() == "Cancel") cancel = b;
+        }
+        if (!strip || panels.size() != 6 || !cancel) return;
+        const int step = tick++ % 3;
+        if (page == 6) {
+            const wxPoint at = cancel->GetScreenRect().GetPosition() + wxPoint(8, 6);
+            if (step == 0) sim.MouseMove(at.x, at.y);
+            if (step == 1) sim.MouseClick();
+            return;
+        }
+        // Tabs in two rows of three across the strip, 20 pixels high.
+        const int width = (strip->GetClientSize().x - 4) / 3;
+        const wxPoint tab = strip->GetScreenPosition() + wxPoint(2 + (page % 3) * width + width / 2, (page / 3) * 20 + 10);
+        if (step == 0) sim.MouseMove(tab.x, tab.y);
+        if (step == 1) sim.MouseClick();
+        if (step != 2) return;
+        wxPanel* shown = panels[static_cast<std::size_t>(page)];
+        if (!shown->IsShown()) faults.push_back("page " + std::to_string(page) + " does not show after its tab's click");
+        for (wxPanel* other : panels)
+            if (other != shown && other->IsShown()) faults.push_back("two pages show at once");
+        std::vector<wxRect> placed;
+        int count = 0;
+        const wxSize area = shown->GetClientSize();
+        for (wxWindow* c : shown->GetChildren()) {
+            if (!c->IsShown()) continue;
+            ++count;
+            const wxRect r = c->GetRect();
+            const std::string name = "page " + std::to_string(page) + " control \"" +
+                                     std::string(c->GetLabel().utf8_str()) + "\" at " + std::to_string(r.x) + "," +
+                                     std::to_string(r.y) + " " + std::to_string(r.width) + "x" + std::to_string(r.height);
+            if (r.width <= 0 || r.height <= 0) faults.push_back(name + " is empty");
+            if (r.x < 0 || r.y < 0 || r.GetRight() >= area.x || r.GetBottom() >= area.y)
+                faults.push_back(name + " leaves the page");
+            if (dynamic_cast<wxStaticBox*>(c)) continue;
+            for (const wxRect& o : placed)
+                if (r.Intersects(o))
+                    faults.push_back(name + " lies over the one at " + std::to_string(o.x) + "," + std::to_string(o.y) +
+                                     " " + std::to_string(o.width) + "x" + std::to_string(o.height));
+            placed.push_back(r);
+        }
+        counts.push_back(count);
+        std::string error;
+        host::WritePng((std::filesystem::temp_directory_path() / ("host_settings_page" + std::to_string(page) + ".png")).string(),
+                       Screen(), error);
+        ++page;
+    };
+    user->Start(250);
+    EXPECT_EQ(Run({"--command", "33035"}), 0) << err.str();
+    user->Stop();
+    EXPECT_EQ(page, 6) << "every page was chosen";
+    ASSERT_EQ(counts.size(), 6u);
+    for (int count : counts) EXPECT_GT(count, 8);
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
 
 // A file dropped on the window from a file manager opens in the control of an editable page.

@@ -467,11 +467,12 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
                 break;
             }
             static const char* const kKinds[] = {"static",   "button", "defbutton", "checkbox", "edit",
-                                                 "combobox", "updown", "trackbar",  "progress", "groupbox", "radio"};
+                                                 "combobox", "updown", "trackbar",  "progress", "groupbox", "radio",
+                                                 "colorbutton"};
             if (std::find(std::begin(kKinds), std::end(kKinds), kind) == std::end(kKinds))
                 Fail(at, "unknown control kind \"" + std::string(kind) +
                              "\" (static, button, defbutton, checkbox, edit, combobox, updown, trackbar, "
-                             "progress, groupbox, radio, or caption)");
+                             "progress, groupbox, radio, colorbutton, or caption)");
             ControlDef c;
             c.kind = std::string(kind);
             c.id = static_cast<int>(line.Number("control id", -1, 65535));
@@ -554,6 +555,7 @@ std::string KindName(const std::string& kind) {
     if (kind == "progress") return "ControlKind::Progress";
     if (kind == "groupbox") return "ControlKind::GroupBox";
     if (kind == "radio") return "ControlKind::Radio";
+    if (kind == "colorbutton") return "ControlKind::ColourButton";
     return "ControlKind::Edit";
 }
 
