@@ -537,6 +537,40 @@ TEST_F(ViewInput, HoverTextsNameTheAtomOrBondAndMeasureAgainstTheSelection) {
     EXPECT_FALSE(view_->IsHoverPopupShown());
 }
 
+// The display-mode cycle of a small molecule skips ribbons and cartoons; ribbons while colouring by depth
+// colour by element; the zoom keys' steps at their edges.
+TEST_F(ViewInput, TheSmallMoleculesCycleRibbonsByDepthAndTheZoomStepsEdges) {
+    WritePageFile("ethanol.mol", ReadWholeFile(std::string(VERANTH_TEST_DATA) + "/host/ethanol.mol"));
+    ComPtr<CVeranthCtrl> small = Embed({{u"SRC", u"ethanol.mol"}});
+    auto& view = *dynamic_cast<PartModelView*>(small->GetView());
+    ModelDisplayProperties* root = small->GetModel()->GetDisplayProperties();
+    ASSERT_TRUE(small->GetModel()->IsSmallMolecule());
+    view.OnCommand(33551);
+    ASSERT_EQ(root->displayMode, 0);
+    for (int mode : {4, 1, 2, 3, 0}) {
+        view.OnCommand(31746);
+        EXPECT_EQ(root->displayMode, mode);
+    }
+    // Ribbons while colouring by depth: the colour scheme becomes by element.
+    ModelDisplaySettings& s = model_->GetDisplaySettings();
+    s.colorByType = 5;
+    view_->OnCommand(33556);
+    EXPECT_EQ(model_->GetDisplayProperties()->displayMode, 5);
+    EXPECT_EQ(s.colorByType, 1);
+    // Plus at 9.5: 10.555... truncates to 10; at 1: 1.11 truncates to 1, equal, so 2.
+    struct Case {
+        double from;
+        int key;
+        double to;
+    } cases[] = {{9.5, 187, 10}, {1, 187, 2}, {100, 187, 111}, {100, 189, 90}, {10, 189, 9}};
+    for (const Case& c : cases) {
+        view_->SetZoom(c.from, true);
+        ui::SendKey(window_, c.key, true);
+        ui::SendKey(window_, c.key, false);
+        EXPECT_EQ(view_->zoom, c.to) << c.from << " key " << c.key;
+    }
+}
+
 // The measures of the hover texts against RDKit's on the same coordinates, run live: the bond length and a
 // distance (GetBondLength), an angle (GetAngleDeg) and a dihedral (GetDihedralDeg), each as the popup rounds it.
 TEST_F(ViewInput, HoverMeasuresEqualRdkitsOnTheSameCoordinates) {
