@@ -378,6 +378,43 @@ TEST_F(HostWindow, ThePrintOptionsDialogRefusesAScaleOfNoPixels) {
     EXPECT_TRUE(alertSeen) << "see " << alertShot;
 }
 
+// The pointer resting over an atom of the window's view shows the atom's popup: a white box with its text
+// beside the atom, drawn over the picture.
+TEST_F(HostWindow, HoveringAnAtomShowsItsPopup) {
+    int tick = 0;
+    std::size_t whiteBefore = 0, whiteAfter = 0;
+    const std::string shot = std::filesystem::temp_directory_path() / "host_window_hover.png";
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    auto white = [](ui::DrawingArea* area) {
+        std::size_t n = 0;
+        for (std::uint32_t p : area->Picture()) n += (p & 0xFFFFFF) == 0xFFFFFF;
+        return n;
+    };
+    user->onTick = [&] {
+        ui::DrawingArea* area = HostArea();
+        if (!area) return;
+        const ui::Point atom = area->ClientToScreen({335, 173}), empty = area->ClientToScreen({20, 380});
+        switch (++tick) {
+        case 2: sim.MouseMove(empty.x, empty.y); break;
+        case 3: sim.MouseClick(); break; // the view takes the keyboard
+        case 4: sim.MouseMove(empty.x + 2, empty.y); break;
+        case 5: whiteBefore = white(area); sim.MouseMove(atom.x, atom.y); break;
+        case 7: {
+            whiteAfter = white(area);
+            std::string error;
+            host::WritePng(shot, Screen(), error);
+            break;
+        }
+        default: break;
+        }
+    };
+    user->Start(300);
+    EXPECT_EQ(Run({"--wait", "3000"}), 0) << err.str();
+    user->Stop();
+    EXPECT_GT(whiteAfter, whiteBefore + 300) << "the popup's white box; see " << shot;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
