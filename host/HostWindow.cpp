@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "compat/text/Text.h"
+#include "compat/ui/Backend.h"
+#include "compat/ui/Display.h"
 #include "compat/ui/DragDrop.h"
 #include "compat/ui/Timers.h"
 #include "compat/ui/Toolkit.h"
@@ -15,6 +17,12 @@ using compat::ui::MouseInput;
 constexpr unsigned kMouseMove = 0x0200, kLeftDown = 0x0201, kLeftUp = 0x0202, kLeftDouble = 0x0203,
                    kRightDown = 0x0204, kRightUp = 0x0205, kContextMenu = 0x007B, kKeyDown = 0x0100;
 constexpr int kTickMs = 30;
+
+// The area shows the cursor the control chose last: one of its own resources, else the arrow.
+void FollowCursor(compat::ui::DrawingArea* area) {
+    const compat::ui::CursorHandle cursor = compat::ui::Screen().Cursor();
+    area->SetModuleCursor((cursor & compat::ui::kModuleCursorBit) ? static_cast<int>(cursor & 0xFFFF) : 0);
+}
 
 std::intptr_t Pack(int x, int y) {
     return static_cast<std::intptr_t>((static_cast<std::uint32_t>(x) & 0xFFFF) |
@@ -80,13 +88,15 @@ void HostWindow::Attach(compat::ui::DrawingArea* area) {
             const compat::ui::Point screen = area->ClientToScreen(in.client);
             input_->OnWindowMessage(kContextMenu, 0, Pack(screen.x, screen.y));
         }
+        FollowCursor(area);
         Refresh(); // a change of full-screen mode is followed at the next tick, outside this area's event
     };
-    area->onKey = [this](int key, bool ctrl, bool shift, bool alt) {
+    area->onKey = [this, area](int key, bool ctrl, bool shift, bool alt) {
         if (!input_) return false;
         const std::intptr_t modifiers = (shift ? 4 : 0) | (ctrl ? 8 : 0) | (alt ? 16 : 0);
         const bool taken = input_->OnWindowMessage(kKeyDown, static_cast<std::uintptr_t>(key), modifiers) ==
                            compat::com::S_OK;
+        FollowCursor(area);
         Refresh();
         return taken;
     };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,16 @@ private:
 constexpr std::uint32_t kTypeGroupCursor = 12;
 // Cursor handles tell where they came from: module cursors carry this bit, system ones the id alone.
 constexpr CursorHandle kModuleCursorBit = 0x10000;
+
+// A cursor of the module's resources as a picture: its size, its hot spot and one code per pixel, rows top
+// first (0 clear, 1 black, 2 white).
+struct CursorPicture {
+    int width = 0, height = 0;
+    int hotX = 0, hotY = 0;
+    std::vector<std::uint8_t> pixels;
+};
+// The picture of module cursor `id`; nothing when there is no such resource or it is malformed.
+std::optional<CursorPicture> LoadCursorPicture(int id);
 
 // The current backend's screen.
 Display& Screen();

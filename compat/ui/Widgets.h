@@ -459,8 +459,14 @@ public:
     int PictureWidth() const { return pictureWidth_; }
     int PictureHeight() const { return pictureHeight_; }
     const std::vector<std::uint32_t>& Picture() const { return picture_; }
-    virtual void SetCursorShape(CursorShape shape) { cursor_ = shape; }
+    virtual void SetCursorShape(CursorShape shape) {
+        cursor_ = shape;
+        moduleCursor_ = 0;
+    }
     CursorShape Cursor() const { return cursor_; }
+    // A cursor of the module's resources by its id (LoadCursorPicture); 0 goes back to the shape.
+    virtual void SetModuleCursor(int id) { moduleCursor_ = id; }
+    int ModuleCursor() const { return moduleCursor_; }
     virtual void SetToolTip(const std::u16string& text) { toolTip_ = text; }
     const std::u16string& ToolTip() const { return toolTip_; }
     // Puts the mouse pointer at a point of the area.
@@ -480,6 +486,7 @@ private:
     int pictureWidth_ = 0, pictureHeight_ = 0;
     std::vector<std::uint32_t> picture_;
     CursorShape cursor_ = CursorShape::Arrow;
+    int moduleCursor_ = 0;
     std::u16string toolTip_;
 };
 

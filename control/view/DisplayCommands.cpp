@@ -7,6 +7,7 @@
 #include "control/ctrl/CVeranthCtrl.h"
 #include "compat/ui/DataClipboard.h"
 #include "control/view/PartModelView.h"
+#include "control/view/ViewPrinting.h"
 #include "control/ui/AtomPropertyMapping.h"
 #include "control/ui/FullScreen.h"
 #include "control/ui/SettingsDialog.h"
@@ -279,6 +280,11 @@ bool PartModelView::OnCommand(std::uint32_t id) {
     }
     if (id == 57637) {
         PasteInto(*this, compat::ui::SystemDataClipboard());
+        return true;
+    }
+    // Print...: the options of the next page the host prints through its channel.
+    if (id == 57607) {
+        if (PartModel* model = GetModel(); model && !model->GetAtoms().empty()) ShowPrintOptions(*model, GetWindow());
         return true;
     }
     PartModel* model = GetModel();

@@ -8,12 +8,14 @@
 #include "compat/clock/Clock.h"
 #include "compat/gdi/Gdi.h"
 #include "compat/text/Text.h"
+#include "compat/ui/MessageBox.h"
 #include "compat/ui/Windows.h"
 #include "model/containers/HVWDocument.h"
 #include "control/view/PartModelView.h"
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplaySettings.h"
 #include "model/objects/ModelSelectionState.h"
+#include "platform/Alerts.h"
 #include "platform/PreferenceSettings.h"
 #include "platform/RegistryTool.h"
 #include "hvutil/TextUtil.h"
@@ -140,4 +142,72 @@ bool ApplyPrintOptions(const PrintOptionsDialog& dialog, PartModel& model) {
     options.whiteBackground = dialog.whiteBackground;
     model.Redraw(true, true, false);
     return !refused;
+}
+
+// ---- the print options dialog ----
+
+namespace {
+
+constexpr int kFullPageItem = 5, kScaleToItem = 6, kScaleItem = 7, kFooterItem = 8, kHighResolutionItem = 10,
+              kWhiteBackgroundItem = 11;
+
+void Check(compat::ui::Dialog& dialog, int id, bool on) {
+    if (compat::ui::Control* c = dialog.FindControl(id)) c->checked = on;
+}
+
+bool Checked(compat::ui::Dialog& dialog, int id, bool otherwise) {
+    const compat::ui::Control* c = dialog.FindControl(id);
+    return c ? c->checked : otherwise;
+}
+
+} // namespace
+
+PrintOptionsDialogProc::PrintOptionsDialogProc(const PartModel& model) {
+    InitPrintOptions(values, model);
+}
+
+void PrintOptionsDialogProc::OnInit(compat::ui::Dialog& dialog) {
+    if (compat::ui::Control* scale = dialog.FindControl(kScaleItem)) scale->text = compat::text::FromUtf8(values.scaleText);
+    Check(dialog, kFullPageItem, values.fullPage);
+    Check(dialog, kScaleToItem, !values.fullPage);
+    Check(dialog, kFooterItem, values.includeFooter);
+    Check(dialog, kHighResolutionItem, values.highResolution);
+    Check(dialog, kWhiteBackgroundItem, values.whiteBackground);
+}
+
+void PrintOptionsDialogProc::OnCommand(compat::ui::Dialog& dialog, int id) {
+    switch (id) {
+    case kFullPageItem:
+        Check(dialog, kFullPageItem, true);
+        Check(dialog, kScaleToItem, false);
+        return;
+    case kScaleToItem:
+    case kScaleItem:
+        // Choosing the scale or typing one switches from the full page.
+        if (Checked(dialog, kFullPageItem, false) || !Checked(dialog, kScaleToItem, false)) {
+            Check(dialog, kFullPageItem, false);
+            Check(dialog, kScaleToItem, true);
+        }
+        return;
+    case compat::ui::IDOK: {
+        values.fullPage = !Checked(dialog, kScaleToItem, false);
+        const compat::ui::Control* scale = dialog.FindControl(kScaleItem);
+        values.scaleText = scale ? compat::text::ToUtf8(scale->text) : std::string();
+        values.includeFooter = Checked(dialog, kFooterItem, values.includeFooter);
+        values.highResolution = Checked(dialog, kHighResolutionItem, values.highResolution);
+        values.whiteBackground = Checked(dialog, kWhiteBackgroundItem, values.whiteBackground);
+        dialog.End(1);
+        return;
+    }
+    case compat::ui::IDCANCEL: dialog.End(2); return;
+    default: return; // the check boxes keep their own marks until OK reads them
+    }
+}
+
+int ShowPrintOptions(PartModel& model, compat::ui::WindowHandle owner) {
+    PrintOptionsDialogProc proc(model);
+    const int code = compat::ui::RunModalDialog(kPrintOptionsTemplate, owner, proc);
+    if (code != 1) return code;
+    if (!ApplyPrintOptions(proc.values, model)) ShowCautionAlert(kPrintScaleAlert, true);
+    return code;
 }

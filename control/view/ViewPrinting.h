@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "compat/ui/Dialog.h"
 #include "model/display/PortRect.h"
 
 // The process-wide print options; the registry's section "General\Global" gives them before each print
@@ -45,3 +46,20 @@ struct PrintOptionsDialog {
 void InitPrintOptions(PrintOptionsDialog& dialog, const PartModel& model);
 // Stores the dialog's values; a scale that is no number above 0 is refused and full page stored (false).
 bool ApplyPrintOptions(const PrintOptionsDialog& dialog, PartModel& model);
+
+// The print options dialog (template 21003): its items 5 "Scale To Full Page" and 6 "Scale To" with the
+// scale's field 7, and the check boxes 8 footer, 10 high resolution and 11 white background. It starts from
+// the options; choosing item 5, 6 or typing in 7 keeps the two radio buttons in step; OK reads the items
+// into `values` and ends with 1, Cancel ends with 2.
+constexpr int kPrintOptionsTemplate = 21003;
+constexpr int kPrintScaleAlert = 328;
+class PrintOptionsDialogProc : public compat::ui::DialogHandler {
+public:
+    explicit PrintOptionsDialogProc(const PartModel& model);
+    void OnInit(compat::ui::Dialog& dialog) override;
+    void OnCommand(compat::ui::Dialog& dialog, int id) override;
+    PrintOptionsDialog values;
+};
+// Shows the dialog owned by `owner` and stores what OK leaves; a scale that is no number above 0 shows
+// alert 328 and full page is stored. Answers the dialog's end code (-1 when it cannot be shown).
+int ShowPrintOptions(PartModel& model, compat::ui::WindowHandle owner);

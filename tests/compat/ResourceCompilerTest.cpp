@@ -158,6 +158,14 @@ TEST(ResourceCompiler, MalformedInputNamesFileAndLine) {
         {"[data LIST 1]\nfixed 40000\n", "t.rsc:2: fixed value 40000 is outside"},
         {"[data LIST 1]\nchars \xE3\x81\x82\n", "t.rsc:2: character \"\xE3\x81\x82\" has no code page 1252 form"},
         {"[data LIST_HASH 1]\n[data list_hash 1]\n", "t.rsc:2: resource 1 is defined twice"},
+        {"[cursor 801 0]\n", "t.rsc:1: missing hot spot y"},
+        {"[cursor 801 0 0]\n", "t.rsc:1: cursor has no rows"},
+        {"[cursor 801 0 0]\n.X.\n.X\n", "t.rsc:3: cursor rows differ in width"},
+        {"[cursor 801 0 0]\n.#.\n", "t.rsc:2: a cursor row holds only"},
+        {"[cursor 801 0 0]\n.X. o\n", "t.rsc:2: a cursor row is one word"},
+        {"[cursor 801 3 0]\n.X.\n", "t.rsc:1: cursor hot spot lies outside"},
+        {"[cursor 801 0 0]\n" + std::string(65, '.') + "\n", "t.rsc:2: cursor row is wider than 64"},
+        {"[cursor 801 0 0]\nX\n[cursor 801 0 0]\nX\n", "t.rsc:3: resource 801 is defined twice"},
     };
     for (const auto& c : cases) {
         std::string message = CompileMessage(c.source);
@@ -188,6 +196,22 @@ TEST(ResourceCompiler, DataSectionIsLittleEndianValuesOfTheGivenKinds) {
     EXPECT_EQ(set.raw[2].bytes, "");
     std::string out = rescomp::EmitTable(set);
     EXPECT_NE(out.find("\"LIST_HASH\"}"), std::string::npos) << out;
+}
+
+TEST(ResourceCompiler, CursorIsItsSizeHotSpotAndOneCodePerPixel) {
+    ResourceSet set = Parse("[cursor 905 2 1]\n"
+                            "# rows top first\n"
+                            "X..o\n"
+                            "oXX.\n"
+                            "[cursor 906 0 0]\n"
+                            "X\n");
+    ASSERT_EQ(set.raw.size(), 2u);
+    EXPECT_EQ(set.raw[0].type, 12u);
+    EXPECT_EQ(set.raw[0].id, 905);
+    EXPECT_EQ(set.raw[0].bytes, std::string("\x04\x00\x02\x00\x02\x00\x01\x00"
+                                            "\x01\x00\x00\x02\x02\x01\x01\x00",
+                                            16));
+    EXPECT_EQ(set.raw[1].bytes, std::string("\x01\x00\x01\x00\x00\x00\x00\x00\x01", 9));
 }
 
 TEST(ResourceCompiler, SameIdInDifferentTypesIsNoDuplicate) {

@@ -14,7 +14,9 @@
 
 #include "ControlTestSupport.h"
 #include "compat/clock/Clock.h"
+#include "compat/resources/Resources.h"
 #include "compat/ui/Display.h"
+#include "compat/ui/MessageBox.h"
 #include "compat/ui/DragDrop.h"
 #include "compat/ui/HeadlessToolkit.h"
 #include "compat/ui/Input.h"
@@ -22,6 +24,7 @@
 #include "control/view/ViewClipboard.h"
 #include "control/view/ViewPrinting.h"
 #include "model/display/ModelDisplaySettings.h"
+#include "model/containers/ModelObjectSet.h"
 #include "model/groups/ModelGroup.h"
 #include "platform/PreferenceSettings.h"
 
@@ -202,9 +205,23 @@ TEST_F(ViewGestures, TheCursorFollowsTheToolAndTheHeldKeys) {
         if (k.key) ui::SetKeyDown(k.key, true);
         ui::SendMouse(w, ui::WM_MOUSEMOVE, k.at.x, k.at.y);
         EXPECT_EQ(view.GetCursorId(), k.cursor) << k.tool << " with key " << k.key;
+        if (k.cursor != ui::kCursorArrow) EXPECT_TRUE(ui::LoadCursorPicture(k.cursor)) << k.cursor << " has a picture";
         if (k.key) ui::SetKeyDown(k.key, false);
     }
     EXPECT_EQ(ui::Screen().Cursor(), ui::kModuleCursorBit | 806u);
+    // Two bonded atoms and their bond selected: V turns about their axis, Shift with B about their bond.
+    PartModel& model = *c->GetModel();
+    model.ToggleAtomSelection(model.GetAtoms()[0], false);
+    model.ToggleAtomSelection(model.GetAtoms()[1], false);
+    model.SelectBond(FindBondBetween(model.GetAtoms()[0], model.GetAtoms()[1]), true);
+    view.OnCommand(32515);
+    for (auto [keys, cursor] : {std::pair{std::vector<int>{'V'}, 903}, {std::vector<int>{ui::VK_SHIFT, 'B'}, 902}}) {
+        for (int key : keys) ui::SetKeyDown(key, true);
+        ui::SendMouse(w, ui::WM_MOUSEMOVE, centre.x, centre.y);
+        EXPECT_EQ(view.GetCursorId(), cursor);
+        for (int key : keys) ui::SetKeyDown(key, false);
+    }
+    model.ClearSelection();
     // Rotation zones: the top zone turns about z, the centre is the trackball.
     GetPreferenceSettings()->guiShowRotationZone = true;
     view.OnCommand(32515);
@@ -213,6 +230,40 @@ TEST_F(ViewGestures, TheCursorFollowsTheToolAndTheHeldKeys) {
     ui::SendMouse(w, ui::WM_MOUSEMOVE, centre.x, centre.y);
     EXPECT_EQ(view.GetCursorId(), 901);
     GetPreferenceSettings()->guiShowRotationZone = false;
+}
+
+// Every cursor the view chooses is a picture of the module with its hot spot where the cursor points: the
+// tip of the eraser, the pencil and the arrow, the centre of the lens and of the moving and turning cursors.
+TEST_F(ViewGestures, EachCursorOfTheViewIsAPictureWithItsHotSpot) {
+    struct Case {
+        int id;
+        int hotX, hotY;
+    } cases[] = {{801, 4, 24},  {802, 16, 16}, {805, 16, 16}, {806, 16, 16}, {807, 3, 29},  {808, 1, 1},
+                 {809, 16, 16}, {900, 16, 16}, {901, 16, 16}, {902, 16, 16}, {903, 16, 16}, {904, 12, 12}};
+    for (const Case& k : cases) {
+        const std::optional<ui::CursorPicture> picture = ui::LoadCursorPicture(k.id);
+        ASSERT_TRUE(picture) << k.id;
+        EXPECT_EQ(picture->width, 32) << k.id;
+        EXPECT_EQ(picture->height, 32) << k.id;
+        EXPECT_EQ(picture->hotX, k.hotX) << k.id;
+        EXPECT_EQ(picture->hotY, k.hotY) << k.id;
+        std::size_t black = 0, white = 0, clear = 0;
+        for (std::uint8_t code : picture->pixels) (code == 1 ? black : code == 2 ? white : clear)++;
+        // Black strokes edged in white, on a clear ground.
+        EXPECT_GT(black, 20u) << k.id;
+        EXPECT_GT(white, 20u) << k.id;
+        EXPECT_GT(clear, 32u * 32u / 2) << k.id;
+        const bool pointing = k.id == 801 || k.id == 807 || k.id == 808;
+        if (pointing) EXPECT_EQ(picture->pixels[static_cast<std::size_t>(k.hotY) * 32 + k.hotX], 1) << k.id;
+        EXPECT_NE(ui::Screen().LoadCursor(true, k.id), ui::kNoCursor) << k.id;
+    }
+    // The pictures differ from one another.
+    for (const Case& a : cases)
+        for (const Case& b : cases)
+            if (a.id < b.id) EXPECT_NE(ui::LoadCursorPicture(a.id)->pixels, ui::LoadCursorPicture(b.id)->pixels);
+    // No picture for ids the view never chooses.
+    EXPECT_FALSE(ui::LoadCursorPicture(803));
+    EXPECT_FALSE(ui::LoadCursorPicture(0));
 }
 
 TEST_F(ViewGestures, DroppedFilesOpenAsOnePasteStep) {
@@ -322,6 +373,88 @@ TEST_F(ViewGestures, TheFooterAndThePrintOptions) {
     EXPECT_DOUBLE_EQ(GetPrintOptions().printScale, 0.75);
     dialog.fullPage = true;
     EXPECT_TRUE(ApplyPrintOptions(dialog, model));
+    EXPECT_EQ(GetPrintOptions().printScale, 0);
+    GetPrintOptions() = PrintOptions();
+}
+
+// The print options dialog: its items start from the options and come back into them on OK; the scale's
+// radio buttons follow the field; Print... from the view's menu shows it, and a scale of no pixels is
+// refused with alert 328 and full page stored.
+TEST_F(ViewGestures, ThePrintOptionsDialogMapsItsItemsToTheOptions) {
+    ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.tbl"}});
+    PartModel& model = *c->GetModel();
+    for (int id : {21002, 21003, 21004, 328}) EXPECT_NE(compat::res::FindDialog(id), nullptr) << id;
+    auto dialogOf = [] {
+        ui::Dialog dialog(kPrintOptionsTemplate, ui::kNoWindow);
+        dialog.controls = ui::TemplateControls(*compat::res::FindDialog(kPrintOptionsTemplate));
+        return dialog;
+    };
+    auto checked = [](ui::Dialog& d, int id) { return d.FindControl(id)->checked; };
+
+    GetPrintOptions() = PrintOptions{2.5, false};
+    GetPreferenceSettings()->highResolutionPrint = true;
+    model.GetDisplaySettings().includeFooter = 1;
+    {
+        ui::Dialog dialog = dialogOf();
+        PrintOptionsDialogProc proc(model);
+        proc.OnInit(dialog);
+        EXPECT_EQ(dialog.FindControl(7)->text, u"2.50");
+        EXPECT_FALSE(checked(dialog, 5));
+        EXPECT_TRUE(checked(dialog, 6));
+        EXPECT_TRUE(checked(dialog, 8));
+        EXPECT_TRUE(checked(dialog, 10));
+        EXPECT_FALSE(checked(dialog, 11));
+        // Full page, then typing a scale switches back to it; the user clears the footer and high resolution
+        // and ticks the white background.
+        proc.OnCommand(dialog, 5);
+        EXPECT_TRUE(checked(dialog, 5));
+        EXPECT_FALSE(checked(dialog, 6));
+        dialog.FindControl(7)->text = u"0.5";
+        proc.OnCommand(dialog, 7);
+        EXPECT_FALSE(checked(dialog, 5));
+        EXPECT_TRUE(checked(dialog, 6));
+        dialog.FindControl(8)->checked = false;
+        dialog.FindControl(10)->checked = false;
+        dialog.FindControl(11)->checked = true;
+        proc.OnCommand(dialog, ui::IDOK);
+        EXPECT_EQ(dialog.EndCode(), 1);
+        EXPECT_FALSE(proc.values.fullPage);
+        EXPECT_EQ(proc.values.scaleText, "0.5");
+        EXPECT_FALSE(proc.values.includeFooter);
+        EXPECT_FALSE(proc.values.highResolution);
+        EXPECT_TRUE(proc.values.whiteBackground);
+        ui::Dialog cancelled = dialogOf();
+        PrintOptionsDialogProc other(model);
+        other.OnInit(cancelled);
+        other.OnCommand(cancelled, ui::IDCANCEL);
+        EXPECT_EQ(cancelled.EndCode(), 2);
+    }
+
+    // Print... through the view: OK keeps the options; Cancel changes nothing.
+    PartModelView& view = ViewOf(*c);
+    auto& shown = ui::Headless().dialogs;
+    const std::size_t before = shown.size();
+    ui::Headless().answers.push_back({ui::IDCANCEL});
+    view.OnCommand(57607);
+    ASSERT_EQ(shown.size(), before + 1);
+    EXPECT_EQ(shown.back().templateId, kPrintOptionsTemplate);
+    EXPECT_DOUBLE_EQ(GetPrintOptions().printScale, 2.5);
+    EXPECT_EQ(model.GetDisplaySettings().includeFooter, 1);
+    ui::Headless().answers.push_back({ui::IDOK});
+    view.OnCommand(57607);
+    ASSERT_EQ(shown.size(), before + 2);
+    EXPECT_DOUBLE_EQ(GetPrintOptions().printScale, 2.5) << "the scale it showed";
+    EXPECT_FALSE(GetPrintOptions().whiteBackground);
+
+    // A scale of 0 typed in: refused with the alert, full page stored.
+    GetPrintOptions().printScale = 0.0001; // shown as "0.00", which reads as no pixels at all
+    ui::Headless().answers.push_back({ui::IDOK});
+    ui::Headless().answers.push_back({ui::IDOK});
+    view.OnCommand(57607);
+    ASSERT_EQ(shown.size(), before + 4);
+    EXPECT_EQ(shown[before + 2].templateId, kPrintOptionsTemplate);
+    EXPECT_EQ(shown[before + 3].templateId, kPrintScaleAlert);
+    EXPECT_NE(shown[before + 3].icon, 0) << "the caution icon";
     EXPECT_EQ(GetPrintOptions().printScale, 0);
     GetPrintOptions() = PrintOptions();
 }

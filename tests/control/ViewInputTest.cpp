@@ -5,6 +5,10 @@
 // against RDKit's measures of the same coordinates (tests/data/view/hover_measures.py).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
 #include <cmath>
 #include <functional>
 
@@ -531,6 +535,90 @@ TEST_F(ViewInput, HoverTextsNameTheAtomOrBondAndMeasureAgainstTheSelection) {
     // Empty space takes the popup away.
     ui::SendMouse(window_, ui::WM_MOUSEMOVE, 1, 1);
     EXPECT_FALSE(view_->IsHoverPopupShown());
+}
+
+// The display-mode cycle of a small molecule skips ribbons and cartoons; ribbons while colouring by depth
+// colour by element; the zoom keys' steps at their edges.
+TEST_F(ViewInput, TheSmallMoleculesCycleRibbonsByDepthAndTheZoomStepsEdges) {
+    WritePageFile("ethanol.mol", ReadWholeFile(std::string(VERANTH_TEST_DATA) + "/host/ethanol.mol"));
+    ComPtr<CVeranthCtrl> small = Embed({{u"SRC", u"ethanol.mol"}});
+    auto& view = *dynamic_cast<PartModelView*>(small->GetView());
+    ModelDisplayProperties* root = small->GetModel()->GetDisplayProperties();
+    ASSERT_TRUE(small->GetModel()->IsSmallMolecule());
+    view.OnCommand(33551);
+    ASSERT_EQ(root->displayMode, 0);
+    for (int mode : {4, 1, 2, 3, 0}) {
+        view.OnCommand(31746);
+        EXPECT_EQ(root->displayMode, mode);
+    }
+    // Ribbons while colouring by depth: the colour scheme becomes by element.
+    ModelDisplaySettings& s = model_->GetDisplaySettings();
+    s.colorByType = 5;
+    view_->OnCommand(33556);
+    EXPECT_EQ(model_->GetDisplayProperties()->displayMode, 5);
+    EXPECT_EQ(s.colorByType, 1);
+    // Plus at 9.5: 10.555... truncates to 10; at 1: 1.11 truncates to 1, equal, so 2.
+    struct Case {
+        double from;
+        int key;
+        double to;
+    } cases[] = {{9.5, 187, 10}, {1, 187, 2}, {100, 187, 111}, {100, 189, 90}, {10, 189, 9}};
+    for (const Case& c : cases) {
+        view_->SetZoom(c.from, true);
+        ui::SendKey(window_, c.key, true);
+        ui::SendKey(window_, c.key, false);
+        EXPECT_EQ(view_->zoom, c.to) << c.from << " key " << c.key;
+    }
+}
+
+// The measures of the hover texts against RDKit's on the same coordinates, run live: the bond length and a
+// distance (GetBondLength), an angle (GetAngleDeg) and a dihedral (GetDihedralDeg), each as the popup rounds it.
+TEST_F(ViewInput, HoverMeasuresEqualRdkitsOnTheSameCoordinates) {
+    if (std::system("/usr/bin/python3 -c 'import rdkit' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "RDKit (Debian's python3-rdkit) is not installed";
+    const std::string script = std::string(VERANTH_TEST_DATA) + "/view/hover_measures.py";
+    FILE* pipe = ::popen(("/usr/bin/python3 '" + script + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::map<std::string, std::string> rdkit; // "angle 1-2-3" -> "126.2"
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        const std::size_t cut = text.rfind(' ');
+        if (cut != std::string::npos) rdkit[text.substr(0, cut)] = text.substr(cut + 1);
+    }
+    ASSERT_EQ(::pclose(pipe), 0);
+    ASSERT_EQ(rdkit.size(), 5u);
+    // Serial numbers of the caffeine table, the hovered atom last; a bond's atoms as the first two.
+    struct Case {
+        std::vector<int> selected;
+        int hovered;
+        std::string measure, expected; // the RDKit line and the popup's measure line before the figure
+    } cases[] = {
+        {{1}, 2, "bond 1-2", "C-N: "},
+        {{1}, 3, "distance 1,3", "C,C: "},
+        {{1, 2}, 3, "angle 1-2-3", "C-N-C: "},
+        {{2, 1}, 15, "angle 15-1-2", "H-C-N: "},
+        {{1, 2}, 15, "angle 15-1-2", "H-C-N: "},
+        {{2, 1}, 3, "angle 1-2-3", "C-N-C: "},
+        {{16, 1, 2}, 3, "dihedral 16-1-2-3", "H(16)-C(1)-N(2)-C(3): "},
+    };
+    GetPreferenceSettings()->popupAtomType = false;
+    std::int32_t widest = 0;
+    for (const Case& c : cases) {
+        model_->ClearSelection();
+        for (int serial : c.selected) model_->ToggleAtomSelection(AtomAt(serial - 1), false);
+        const std::string text = BuildAtomHoverText(*model_, *AtomAt(c.hovered - 1), widest, nullptr);
+        const std::string unit = c.measure.starts_with("angle") || c.measure.starts_with("dihedral") ? "\xC2\xB0" : "\xC3\x85";
+        EXPECT_NE(text.find("\r\n" + c.expected + rdkit.at(c.measure) + unit), std::string::npos)
+            << c.measure << ": RDKit " << rdkit.at(c.measure) << ", the popup " << text;
+    }
+    // The bond's own popup: its length.
+    model_->ClearSelection();
+    Bond* bond = FindBondBetween(AtomAt(0), AtomAt(1));
+    ASSERT_NE(bond, nullptr);
+    EXPECT_NE(BuildBondHoverText(*model_, *bond, widest, nullptr).find("Length: " + rdkit.at("bond 1-2")), std::string::npos);
+    GetPreferenceSettings()->popupAtomType = true;
 }
 
 } // namespace

@@ -186,6 +186,59 @@ std::vector<double> Answers(const std::string& output, const std::string& step) 
     return values;
 }
 
+// A scale of 1 mm per angstrom from the settings, printed by the host at 600 and at 300 dots per inch: the
+// model twice as large at 600 (23.62 against 11.81 pixels per angstrom), inside white margins of 5 % of the
+// page. The host runs as a process of its own over a registry that holds the scale.
+TEST_F(Host, APrintAtAScaleFromTheSettingsAt600And300DotsPerInch) {
+    const std::filesystem::path registry = std::filesystem::path(::testing::TempDir()) / "print_scale_registry";
+    std::filesystem::remove_all(registry);
+    std::filesystem::create_directories(registry);
+    const char* saved = std::getenv("VERANTH_REGISTRY_DIR");
+    const std::string before = saved ? saved : "";
+    ::setenv("VERANTH_REGISTRY_DIR", registry.c_str(), 1);
+    {
+        RegistryTool tool(false, u"", u"");
+        ASSERT_TRUE(tool.OpenSection(u"General\\Global", false));
+        const float mmPerAngstrom = 1.0f;
+        ASSERT_TRUE(tool.SetValue(u"Print Scale mm/A", 4, &mmPerAngstrom, 4));
+    }
+    if (saved) ::setenv("VERANTH_REGISTRY_DIR", before.c_str(), 1);
+    else ::unsetenv("VERANTH_REGISTRY_DIR");
+    // Caffeine on a plain background, so that the page's ink is the model's.
+    std::filesystem::copy_file(kPages + "caffeine.tsv", registry / "caffeine.tsv");
+    std::ofstream(registry / "plain.html") << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
+                                               "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\"caffeine.tsv\">\n"
+                                               "<param name=\"BACKGROUNDEFFECT\" value=\"0\">\n</object></body></html>\n";
+    const std::string fine = ::testing::TempDir() + "/scaled_600.png", coarse = ::testing::TempDir() + "/scaled_300.png";
+    const std::string command = "VERANTH_REGISTRY_DIR='" + registry.string() + "' '" VERANTH_HOST_PROGRAM
+                                "' --register '" VERANTH_TABLE_CONTROL "' '" + (registry / "plain.html").string() + "' --print '" +
+                                fine + "' 1200 1600 600 --print '" + coarse + "' 600 800 300 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    // The inked box of a page, and whether ink stays out of its margins.
+    auto inked = [](const std::string& file, int W, int H, int& extent) {
+        compat::gdi::Bitmap page(1, 1);
+        EXPECT_TRUE(picturecompare::LoadPng(file, page));
+        EXPECT_EQ(page.Width(), W);
+        int left = W, right = -1, top = H, bottom = -1;
+        for (int y = 0; y < page.Height(); ++y)
+            for (int x = 0; x < page.Width(); ++x)
+                if ((page.Row(y)[x] & 0xFFFFFF) != 0xFFFFFF) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        extent = std::max(right - left, bottom - top);
+        return right >= 0 && left >= W / 20 && right < W - W / 20 && top >= H / 20 && bottom < H - H / 20;
+    };
+    int fineExtent = 0, coarseExtent = 0;
+    EXPECT_TRUE(inked(fine, 1200, 1600, fineExtent)) << "inside margins of 60 and 80 pixels";
+    EXPECT_TRUE(inked(coarse, 600, 800, coarseExtent)) << "inside margins of 30 and 40 pixels";
+    EXPECT_NEAR(double(fineExtent) / coarseExtent, 2.0, 0.08) << fineExtent << " against " << coarseExtent;
+    // Caffeine spans some 7 to 9 angstrom with its hydrogens and their balls: about 170 to 250 pixels at 23.62.
+    EXPECT_GT(fineExtent, 150);
+    EXPECT_LT(fineExtent, 260);
+    std::filesystem::remove_all(registry);
+}
+
 } // namespace
 
 TEST_F(Host, MouseAndKeysReachTheControlsView) {

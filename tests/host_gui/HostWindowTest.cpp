@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "compat/com/OleControl.h"
@@ -368,6 +369,132 @@ TEST_F(HostWindow, AFileDroppedOnTheWindowOpensInTheControl) {
     user->Stop();
     EXPECT_TRUE(taken);
     EXPECT_EQ(out.str(), "Atoms.Count = 9\n") << "ethanol with its hydrogens";
+}
+
+// The pointer over the view takes the cursor picture of the tool: the trackball with the rotate tool, the
+// moving cross with the translation tool.
+TEST_F(HostWindow, ThePointerOverTheViewTakesTheCursorOfTheTool) {
+    int tick = 0;
+    std::set<int> seen;
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    user->onTick = [&] {
+        ui::DrawingArea* area = HostArea();
+        if (!area) return;
+        // Small moves over the middle of the view, so that each tool's cursor is chosen.
+        const ui::Point at = area->ClientToScreen({200 + (++tick % 2) * 3, 180});
+        sim.MouseMove(at.x, at.y);
+        seen.insert(area->ModuleCursor());
+    };
+    user->Start(200);
+    EXPECT_EQ(Run({"--command", "32515", "--wait", "2500", "--command", "32514", "--wait", "2500"}), 0) << err.str();
+    user->Stop();
+    EXPECT_TRUE(seen.count(901)) << "the trackball of the rotate tool";
+    EXPECT_TRUE(seen.count(802)) << "the cross of the translation tool";
+}
+
+// Print... opens the print options over the window as a real dialog; "Scale To" with a scale of 0 typed in
+// is refused with the alert when OK is clicked.
+TEST_F(HostWindow, ThePrintOptionsDialogRefusesAScaleOfNoPixels) {
+    int tick = 0, alertTick = 0;
+    bool dialogSeen = false, alertSeen = false;
+    const std::string shot = std::filesystem::temp_directory_path() / "host_window_print_options.png";
+    const std::string alertShot = std::filesystem::temp_directory_path() / "host_window_print_alert.png";
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    auto shown = [](const char* title) -> wxDialog* {
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(top); d && d->IsShown() && d->GetTitle() == title) return d;
+        return nullptr;
+    };
+    auto click = [&](wxWindow* w) {
+        const wxPoint at = w->GetScreenRect().GetPosition() + wxPoint(6, 5);
+        sim.MouseMove(at.x, at.y);
+        wxYield();
+        sim.MouseClick();
+    };
+    user->onTick = [&] {
+        if (wxDialog* alert = shown("Alert")) {
+            if (++alertTick == 2) {
+                std::string error;
+                host::WritePng(alertShot, Screen(), error);
+                for (wxWindow* child : alert->GetChildren())
+                    if (auto* t = dynamic_cast<wxStaticText*>(child); t && t->GetLabel().Contains("greater than 0"))
+                        alertSeen = true;
+                for (wxWindow* child : alert->GetChildren())
+                    if (auto* b = dynamic_cast<wxButton*>(child); b && b->GetLabelText() == "OK") click(b);
+            }
+            return;
+        }
+        wxDialog* dialog = shown("Print Options");
+        if (!dialog) return;
+        wxRadioButton* scaleTo = nullptr;
+        wxTextCtrl* scale = nullptr;
+        wxButton* ok = nullptr;
+        for (wxWindow* child : dialog->GetChildren()) {
+            if (auto* r = dynamic_cast<wxRadioButton*>(child); r && r->GetLabelText() == "Scale To") scaleTo = r;
+            if (auto* t = dynamic_cast<wxTextCtrl*>(child)) scale = t;
+            if (auto* b = dynamic_cast<wxButton*>(child); b && b->GetLabelText() == "OK") ok = b;
+        }
+        if (!scaleTo || !scale || !ok) return;
+        switch (++tick) {
+        case 2: {
+            dialogSeen = true;
+            std::string error;
+            host::WritePng(shot, Screen(), error);
+            click(scaleTo);
+            break;
+        }
+        case 3: click(scale); break;
+        case 4: sim.Text("0"); break;
+        case 5: click(ok); break;
+        default: break;
+        }
+    };
+    user->Start(300);
+    // The host reports what the control told its user, and the run fails with it.
+    EXPECT_EQ(Run({"--command", "57607", "--wait", "300"}), 1);
+    user->Stop();
+    EXPECT_NE(err.str().find("you should specify a number of pixels greater than 0."), std::string::npos) << err.str();
+    EXPECT_TRUE(dialogSeen) << "see " << shot;
+    EXPECT_TRUE(alertSeen) << "see " << alertShot;
+}
+
+// The pointer resting over an atom of the window's view shows the atom's popup: a white box with its text
+// beside the atom, drawn over the picture.
+TEST_F(HostWindow, HoveringAnAtomShowsItsPopup) {
+    int tick = 0;
+    std::size_t whiteBefore = 0, whiteAfter = 0;
+    const std::string shot = std::filesystem::temp_directory_path() / "host_window_hover.png";
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    auto white = [](ui::DrawingArea* area) {
+        std::size_t n = 0;
+        for (std::uint32_t p : area->Picture()) n += (p & 0xFFFFFF) == 0xFFFFFF;
+        return n;
+    };
+    user->onTick = [&] {
+        ui::DrawingArea* area = HostArea();
+        if (!area) return;
+        const ui::Point atom = area->ClientToScreen({335, 173}), empty = area->ClientToScreen({20, 380});
+        switch (++tick) {
+        case 2: sim.MouseMove(empty.x, empty.y); break;
+        case 3: sim.MouseClick(); break; // the view takes the keyboard
+        case 4: sim.MouseMove(empty.x + 2, empty.y); break;
+        case 5: whiteBefore = white(area); sim.MouseMove(atom.x, atom.y); break;
+        case 7: {
+            whiteAfter = white(area);
+            std::string error;
+            host::WritePng(shot, Screen(), error);
+            break;
+        }
+        default: break;
+        }
+    };
+    user->Start(300);
+    EXPECT_EQ(Run({"--wait", "3000"}), 0) << err.str();
+    user->Stop();
+    EXPECT_GT(whiteAfter, whiteBefore + 300) << "the popup's white box; see " << shot;
 }
 
 } // namespace

@@ -318,7 +318,18 @@ void AppendDataLine(Line& line, std::string& bytes) {
     checkValues();
 }
 
-enum class Section { None, Text, Strings, List, Dialog, Data };
+enum class Section { None, Text, Strings, List, Dialog, Data, Cursor };
+
+// The resource type of cursors (the platform's number of cursor groups).
+constexpr std::uint32_t kTypeCursor = 12;
+constexpr int kMaxCursorSide = 64;
+
+// A cursor picture being read: its hot spot and rows.
+struct CursorBuilder {
+    RawResource res;
+    int hotX = 0, hotY = 0;
+    std::vector<std::string> rows;
+};
 
 struct ListBuilder {
     RawResource res;
@@ -337,6 +348,7 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
     std::optional<ListBuilder> list;
     DialogDef* dialog = nullptr;
     std::size_t data = 0; // index in out.raw of the data section being filled
+    std::optional<CursorBuilder> cursor;
 
     auto finishList = [&] {
         if (!list) return;
@@ -345,6 +357,26 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
         b[1] = static_cast<char>(list->count >> 8);
         out.raw.push_back(std::move(list->res));
         list.reset();
+    };
+    // A cursor: width, height, hot spot x and y (16 bits each), then one byte per pixel, rows top first:
+    // 0 transparent, 1 black, 2 white.
+    auto finishCursor = [&] {
+        if (!cursor) return;
+        const Location& at = cursor->res.where;
+        if (cursor->rows.empty()) Fail(at, "cursor has no rows");
+        const int width = static_cast<int>(cursor->rows[0].size());
+        const int height = static_cast<int>(cursor->rows.size());
+        if (height > kMaxCursorSide) Fail(at, "cursor has more than 64 rows");
+        if (cursor->hotX >= width || cursor->hotY >= height) Fail(at, "cursor hot spot lies outside its picture");
+        std::string& b = cursor->res.bytes;
+        for (int v : {width, height, cursor->hotX, cursor->hotY}) {
+            b += static_cast<char>(v & 0xFF);
+            b += static_cast<char>(v >> 8);
+        }
+        for (const std::string& row : cursor->rows)
+            for (char c : row) b += static_cast<char>(c == 'X' ? 1 : c == 'o' ? 2 : 0);
+        out.raw.push_back(std::move(cursor->res));
+        cursor.reset();
     };
 
     int lineNo = 0;
@@ -377,6 +409,7 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
                 t.remove_suffix(1);
             if (t.size() < 2 || t.back() != ']') Fail(at, "section header must end with ']'");
             finishList();
+            finishCursor();
             dialog = nullptr;
             Line h(t.substr(1, t.size() - 2), at);
             std::string_view kind = h.Word();
@@ -413,8 +446,16 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
                 d.where = at;
                 out.dialogs.push_back(std::move(d));
                 dialog = &out.dialogs.back();
+            } else if (kind == "cursor") {
+                section = Section::Cursor;
+                cursor.emplace();
+                cursor->res.type = kTypeCursor;
+                cursor->res.id = static_cast<std::uint16_t>(h.Number("cursor id", 1, 65535));
+                cursor->hotX = static_cast<int>(h.Number("hot spot x", 0, kMaxCursorSide - 1));
+                cursor->hotY = static_cast<int>(h.Number("hot spot y", 0, kMaxCursorSide - 1));
+                cursor->res.where = at;
             } else {
-                Fail(at, "unknown section \"" + std::string(kind) + "\" (text, strings, list, dialog, data)");
+                Fail(at, "unknown section \"" + std::string(kind) + "\" (text, strings, list, dialog, data, cursor)");
             }
             if (!h.AtEnd()) Fail(at, "unexpected text in section header");
             continue;
@@ -458,6 +499,17 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
         case Section::Data:
             AppendDataLine(line, out.raw[data].bytes);
             break;
+        case Section::Cursor: {
+            std::string_view row = line.Word();
+            if (!line.AtEnd()) Fail(at, "a cursor row is one word of '.', 'X' and 'o'");
+            if (row.size() > static_cast<std::size_t>(kMaxCursorSide)) Fail(at, "cursor row is wider than 64");
+            if (row.find_first_not_of(".Xo") != std::string_view::npos)
+                Fail(at, "a cursor row holds only '.' (clear), 'X' (black) and 'o' (white)");
+            if (!cursor->rows.empty() && row.size() != cursor->rows[0].size())
+                Fail(at, "cursor rows differ in width");
+            cursor->rows.emplace_back(row);
+            break;
+        }
         case Section::Dialog: {
             std::string_view kind = line.Word();
             if (kind == "caption") {
@@ -487,6 +539,7 @@ void ParseResources(std::string_view text, const std::string& fileName, Resource
         }
     }
     finishList();
+    finishCursor();
 }
 
 void CheckDuplicates(const ResourceSet& set) {

@@ -1,6 +1,10 @@
 #include <wx/odcombo.h>
 #include <wx/statline.h>
 
+#include <map>
+#include <optional>
+
+#include "compat/ui/Display.h"
 #include "compat/ui/DragDrop.h"
 #include "compat/ui/desktop/Controls.h"
 #include "compat/ui/desktop/Frames.h"
@@ -208,10 +212,22 @@ public:
         if (native_) native_->Refresh(false);
     }
     void SetCursorShape(CursorShape shape) override {
-        if (shape == Cursor() && cursorSet_) return;
+        if (shape == Cursor() && cursorSet_ && ModuleCursor() == 0) return;
         DrawingArea::SetCursorShape(shape);
         cursorSet_ = true;
         if (native_) native_->SetCursor(wxCursor(StockCursor(shape)));
+    }
+    void SetModuleCursor(int id) override {
+        if (id == ModuleCursor()) return;
+        DrawingArea::SetModuleCursor(id);
+        if (!native_) return;
+        if (id == 0) {
+            native_->SetCursor(wxCursor(StockCursor(Cursor())));
+            return;
+        }
+        auto made = cursors_.find(id);
+        if (made == cursors_.end()) made = cursors_.emplace(id, CursorOf(id)).first;
+        native_->SetCursor(made->second);
     }
     void SetToolTip(const std::u16string& text) override {
         if (text == ToolTip()) return;
@@ -225,7 +241,28 @@ public:
     wxBitmap bitmap;
 
 private:
+    // The picture of a module cursor, its clear pixels masked; the arrow when the module has none.
+    static wxCursor CursorOf(int id) {
+        const std::optional<CursorPicture> picture = LoadCursorPicture(id);
+        if (!picture) return wxCursor(wxCURSOR_ARROW);
+        wxImage image(picture->width, picture->height);
+        // Magenta marks the clear pixels; the cursor pictures use black and white only.
+        image.SetMaskColour(255, 0, 255);
+        for (int y = 0; y < picture->height; ++y)
+            for (int x = 0; x < picture->width; ++x) {
+                const std::uint8_t code = picture->pixels[static_cast<std::size_t>(y) * picture->width + x];
+                const unsigned char v = code == 2 ? 255 : 0;
+                if (code == 0)
+                    image.SetRGB(x, y, 255, 0, 255);
+                else
+                    image.SetRGB(x, y, v, v, v);
+            }
+        image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, picture->hotX);
+        image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, picture->hotY);
+        return wxCursor(image);
+    }
     bool cursorSet_ = false;
+    std::map<int, wxCursor> cursors_;
 };
 
 unsigned MouseFlags(const wxMouseEvent& e) {
