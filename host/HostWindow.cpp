@@ -60,15 +60,15 @@ HostWindow::~HostWindow() {
 }
 
 void HostWindow::Attach(compat::ui::DrawingArea* area) {
-    // Files are dropped on the page's window; the full-screen window takes none.
+    // Files and models from other views are dropped on the page's window; the full-screen window takes none.
     if (area == area_) {
-        compat::ui::SetFileDropHandler(area, [this](compat::ui::Point client, const std::vector<std::string>& files) {
-            if (dropWindow_ == compat::ui::kNoWindow) return false;
-            compat::ui::DataObject data;
-            data.SetFiles(files);
+        compat::ui::SetFileDropHandler(area, [this](compat::ui::Point client, const compat::ui::DataSource& data,
+                                                    bool drop) -> std::uint32_t {
+            if (dropWindow_ == compat::ui::kNoWindow) return compat::ui::kDropEffectNone;
+            if (!drop) return compat::ui::DragOverWindow(dropWindow_, client, data);
             const bool taken = compat::ui::DropOnWindow(dropWindow_, client, data);
             Refresh();
-            return taken;
+            return taken ? compat::ui::kDropEffectCopy : compat::ui::kDropEffectNone;
         });
     }
     area->onMouse = [this, area](const MouseInput& in) {

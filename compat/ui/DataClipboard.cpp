@@ -8,6 +8,12 @@ std::uint32_t DataClipboard::RegisterFormat(const std::string& name) {
     return it->second;
 }
 
+std::string DataClipboard::FormatName(std::uint32_t format) const {
+    for (const auto& [name, number] : names_)
+        if (number == format) return name;
+    return {};
+}
+
 bool DataClipboard::Open(WindowHandle) {
     if (open_ || failOpen) {
         failOpen = false;

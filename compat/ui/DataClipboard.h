@@ -24,6 +24,8 @@ class DataClipboard : public DataSource {
 public:
     // The number of a named format, registered on first use (from 0xC000 up).
     std::uint32_t RegisterFormat(const std::string& name);
+    // The name a format was registered under; empty for the standard formats and unknown numbers.
+    std::string FormatName(std::uint32_t format) const;
     bool Open(WindowHandle owner);
     bool Close();
     bool Empty();          // while open

@@ -15,6 +15,8 @@ public:
     virtual ~DataSource() = default;
     virtual bool IsFormatAvailable(std::uint32_t format) const = 0;
     virtual std::optional<std::string> GetData(std::uint32_t format) const = 0;
+    // The formats offered, where the source can list them (a drag's data can; the clipboard is asked).
+    virtual std::vector<std::uint32_t> Formats() const { return {}; }
     // The file names a drop of files carries (CF_HDROP); none for other data.
     virtual std::vector<std::string> DroppedFiles() const { return {}; }
 };

@@ -1,5 +1,6 @@
 #include "compat/ui/DragDrop.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "compat/ui/Windows.h"
@@ -13,6 +14,9 @@ struct DragDropState {
     std::vector<DragStep> path;
     std::map<const DrawingArea*, FileDropHandler> fileHandlers;
     FileDropAcceptor acceptor = nullptr;
+    SystemDragRunner runner = nullptr;
+    DragRecord last;
+    std::vector<std::uint32_t> droppable;
 };
 
 DragDropState& State() {
@@ -46,6 +50,12 @@ Point ToScreen(WindowHandle window, Point client) {
 
 bool DataObject::IsFormatAvailable(std::uint32_t format) const { return data_.count(format) != 0; }
 
+std::vector<std::uint32_t> DataObject::Formats() const {
+    std::vector<std::uint32_t> formats;
+    for (const auto& [format, bytes] : data_) formats.push_back(format);
+    return formats;
+}
+
 std::optional<std::string> DataObject::GetData(std::uint32_t format) const {
     const auto it = data_.find(format);
     if (it == data_.end()) return std::nullopt;
@@ -71,10 +81,28 @@ DragDecision DropSource::QueryContinueDrag(bool escapePressed, bool buttonDown) 
 
 void ScriptDrag(std::vector<DragStep> path) { State().path = std::move(path); }
 
+void SetSystemDragRunner(SystemDragRunner runner) { State().runner = runner; }
+
+const DragRecord& LastDrag() { return State().last; }
+
+void AddDroppableFormat(std::uint32_t format) {
+    std::vector<std::uint32_t>& formats = State().droppable;
+    if (std::find(formats.begin(), formats.end(), format) == formats.end()) formats.push_back(format);
+}
+
+std::vector<std::uint32_t> DroppableFormats() { return State().droppable; }
+
 std::uint32_t DoDragDrop(const DataSource& data, std::uint32_t allowedEffects, DropSource& source,
                          WindowHandle startWindow) {
     std::vector<DragStep> path = std::move(State().path);
     State().path.clear();
+    DragRecord& last = State().last;
+    last = DragRecord();
+    for (std::uint32_t format : data.Formats())
+        if (std::optional<std::string> bytes = data.GetData(format)) last.data[format] = std::move(*bytes);
+    last.files = data.DroppedFiles();
+    last.allowedEffects = allowedEffects;
+    if (path.empty() && State().runner) return State().runner(data, allowedEffects, startWindow) & allowedEffects;
     WindowHandle over = kNoWindow;
     std::uint32_t effect = kDropEffectNone;
     bool begun = startWindow == kNoWindow;
@@ -126,6 +154,13 @@ bool DropOnWindow(WindowHandle window, Point client, const DataSource& data) {
     return t->OnDrop(target, data, at);
 }
 
+std::uint32_t DragOverWindow(WindowHandle window, Point client, const DataSource& data) {
+    const Point screen = ToScreen(window, client);
+    const WindowHandle target = TargetWindowAt(window, screen);
+    DropTarget* t = target ? GetDropTarget(target) : nullptr;
+    return t ? t->OnDragOver(target, data, ToClient(target, screen)) : kDropEffectNone;
+}
+
 void SetFileDropAcceptor(FileDropAcceptor acceptor) { State().acceptor = acceptor; }
 
 void SetFileDropHandler(const DrawingArea* area, FileDropHandler handler) {
@@ -139,14 +174,26 @@ void SetFileDropHandler(const DrawingArea* area, FileDropHandler handler) {
 }
 
 bool DeliverDroppedFiles(const DrawingArea* area, Point client, const std::vector<std::string>& files) {
+    DataObject data;
+    data.SetFiles(files);
+    return DeliverDroppedData(area, client, data);
+}
+
+bool DeliverDroppedData(const DrawingArea* area, Point client, const DataSource& data) {
     const auto it = State().fileHandlers.find(area);
-    return it != State().fileHandlers.end() && it->second(client, files);
+    return it != State().fileHandlers.end() && it->second(client, data, true) != kDropEffectNone;
+}
+
+std::uint32_t DragOverArea(const DrawingArea* area, Point client) {
+    const auto it = State().fileHandlers.find(area);
+    return it == State().fileHandlers.end() ? kDropEffectNone : it->second(client, DataObject(), false);
 }
 
 void ResetDragDrop() {
     State().targets.clear();
     State().path.clear();
     State().fileHandlers.clear();
+    State().last = DragRecord();
 }
 
 } // namespace compat::ui

@@ -32,6 +32,7 @@ public:
     bool IsFormatAvailable(std::uint32_t format) const override;
     std::optional<std::string> GetData(std::uint32_t format) const override;
     std::vector<std::string> DroppedFiles() const override { return files_; }
+    std::vector<std::uint32_t> Formats() const override;
 
 private:
     std::map<std::uint32_t, std::string> data_;
@@ -70,8 +71,22 @@ struct DragStep {
     bool buttonDown = true;
     bool escape = false;
 };
-// The path the next headless drag takes (consumed by it); without one a drag ends cancelled at once.
+// The path the next headless drag takes (consumed by it); without one a drag ends cancelled at once, or runs
+// as the desktop's drag when the desktop backend has installed one.
 void ScriptDrag(std::vector<DragStep> path);
+
+// The desktop's drag of the data from the start window, until it is dropped or cancelled; answers the effect.
+using SystemDragRunner = std::uint32_t (*)(const DataSource& data, std::uint32_t allowedEffects,
+                                           WindowHandle startWindow);
+void SetSystemDragRunner(SystemDragRunner runner);
+
+// What the last drag carried: its formats with their data, its dropped files and the effects it allowed.
+struct DragRecord {
+    std::map<std::uint32_t, std::string> data;
+    std::vector<std::string> files;
+    std::uint32_t allowedEffects = kDropEffectNone;
+};
+const DragRecord& LastDrag();
 
 // Runs a drag of the data from the source: the pointer goes along its path, each target under it entered
 // and moved over, until the source drops or cancels. The drag begins only once the pointer has left the
@@ -84,19 +99,31 @@ std::uint32_t DoDragDrop(const DataSource& data, std::uint32_t allowedEffects, D
 // among the window and its descendants whose rectangle holds the point is entered and dropped on. Answers
 // whether a target took the data.
 bool DropOnWindow(WindowHandle window, Point client, const DataSource& data);
+// The effect a drop at the client point would have, as that target answers while the pointer moves over it.
+std::uint32_t DragOverWindow(WindowHandle window, Point client, const DataSource& data);
 
-// Files dragged from another program (a file manager) onto a drawing area of the desktop go to the area's
-// handler, which answers whether it took them; an empty handler removes it.
-using FileDropHandler = std::function<bool(Point client, const std::vector<std::string>& files)>;
+// Data dragged from another program (files from a file manager, a model from another view) onto a drawing
+// area of the desktop goes to the area's handler: while the pointer moves over the area it is asked for the
+// effect a drop there would have (`drop` false; the data is not read yet), and at the drop it answers the
+// effect of taking the data (none when it did not). An empty handler removes it.
+using FileDropHandler = std::function<std::uint32_t(Point client, const DataSource& data, bool drop)>;
 void SetFileDropHandler(const DrawingArea* area, FileDropHandler handler);
 // What makes an area take drops from other programs once it has a handler (the desktop backend installs it;
 // headless areas need none).
 using FileDropAcceptor = void (*)(const DrawingArea* area);
 void SetFileDropAcceptor(FileDropAcceptor acceptor);
-// False when the area has no handler.
+// False when the area has no handler or it did not take the data.
 bool DeliverDroppedFiles(const DrawingArea* area, Point client, const std::vector<std::string>& files);
+bool DeliverDroppedData(const DrawingArea* area, Point client, const DataSource& data);
+// The effect a drop at the point would have: none without a handler.
+std::uint32_t DragOverArea(const DrawingArea* area, Point client);
 
-// No targets, no handlers, no scripted path.
+// Formats given by name that drop targets of the desktop take from other programs besides files (a drag
+// offers them by these names).
+void AddDroppableFormat(std::uint32_t format);
+std::vector<std::uint32_t> DroppableFormats();
+
+// No targets, no handlers, no scripted path, no record of a drag.
 void ResetDragDrop();
 
 } // namespace compat::ui

@@ -8,6 +8,7 @@
 #include "control/docview/ControlDocument.h"
 #include "control/view/PartModelView.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/HVWFilter.h"
 #include "fileio/VrtFilter.h"
 #include "fileio/filters/SMILESFilter.h"
 #include "fileio/filters/VrxMLFilter.h"
@@ -146,6 +147,9 @@ void AfterPaste(PartModelView& view, PartModel& model) {
     }
     model.UpdateAtomTypeColors(true);
     model.InvalidateSurfaces(false);
+    // With auto-centre on the view is centred on what it shows before it is fitted, so that the pasted
+    // structure is in the picture wherever its coordinates lie.
+    if (model.GetBuildingOptionsRecord().autoCenter) view.CenterOnVisibleFocus();
     view.FitToWindow();
 }
 
@@ -174,6 +178,44 @@ bool PasteThroughCoreReader(PartModelView& view, const std::string& bytes) {
     if (ReadModelThroughCore(*model, *stream.GetStorage()) != 0 || model->GetAtoms().size() == before) return false;
     AfterPaste(view, *model);
     return true;
+}
+
+// The extension of a file name (after its last dot), empty when it has none.
+std::u16string ExtensionOfFile(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::u16string() : compat::text::FromUtf8(name.substr(dot + 1));
+}
+
+// A dropped file that none of the paste readers takes opens as File Open opens it, through the filters of its
+// extension: a filter that reads data reads the file's bytes as a paste does; one that opens only whole files
+// opens it into the view's document, whose model it adds to. Either way the drop stays one "Paste structure"
+// step that adds to the model rather than replacing it.
+bool PasteThroughFileFilters(PartModelView& view, const std::string& path, const std::string& bytes) {
+    const std::u16string extension = ExtensionOfFile(path);
+    ControlDocument* document = view.GetControlDocument();
+    PartModel* model = view.GetModel();
+    if (extension.empty() || !document || !model) return false;
+    const HVWFilterList& filters = DocumentFilters();
+    for (HVWFilter* filter = FindFilterByExtension(filters, extension, nullptr); filter;
+         filter = FindFilterByExtension(filters, extension, filter)) {
+        if (!filter->CanRead()) continue;
+        if (PasteThroughFilter(view, bytes, *filter)) return true;
+        const std::size_t before = model->GetAtoms().size();
+        BuildingOptions& options = model->GetBuildingOptionsRecord();
+        const std::uint8_t autoCenter = options.autoCenter;
+        HVWFileInfo file;
+        const bool opened = file.SetPath(kFileTypeText, compat::text::FromUtf8(path)) == 0 && file.Open(false) == 0 &&
+                            filter->OpenFile(*document, file) == 0;
+        file.Close(false);
+        options.autoCenter = autoCenter;
+        if (opened && view.GetModel() == model && model->GetAtoms().size() > before) {
+            AfterPaste(view, *model);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -238,15 +280,17 @@ bool PasteInto(PartModelView& view, const ui::DataSource& clipboard, bool accept
                    PasteThroughFilter(view, text, xml);
         }
     if (!done && acceptFiles) {
-        // Each dropped file through the structure import, then as the control's own formats; a file that
-        // cannot be read counts as a failure and the others are still tried.
+        // Each dropped file through the structure import, then as the control's own formats, then through the
+        // filters of its extension; a file that cannot be read counts as a failure and the others are still
+        // tried.
         for (const std::string& path : clipboard.DroppedFiles()) {
             std::string bytes;
             if (!ReadDroppedFile(path, bytes)) continue;
             VrxMLFilter xml;
             VrtFilter current(45), older(44);
             if (PasteThroughCoreReader(view, bytes) || PasteThroughFilter(view, bytes, xml) ||
-                PasteThroughFilter(view, bytes, current) || PasteThroughFilter(view, bytes, older))
+                PasteThroughFilter(view, bytes, current) || PasteThroughFilter(view, bytes, older) ||
+                PasteThroughFileFilters(view, path, bytes))
                 done = true;
         }
     }

@@ -58,6 +58,8 @@ private:
 
 void PartModelView::RegisterDropTarget() {
     if (!dropTarget_) dropTarget_ = std::make_unique<ViewDropTarget>(*this);
+    // A model dragged out of a view of another program arrives in the format a drag offers.
+    ui::AddDroppableFormat(GetPlexaneClipboardFormat());
     ui::RegisterDropTarget(GetWindow(), dropTarget_.get());
 }
 

@@ -3,7 +3,7 @@
 // the view's menu over empty space (without the editing items when view-only) and the object menu over an
 // atom; the cursor follows the tool and held keys; dropped files open as one "Paste structure" step, an
 // unreadable or missing one among them skipped; the model dragged to another view lands there and a drag back over
-// its own view is cancelled.
+// its own view is cancelled; the drag offers the model as an exchange document.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -328,6 +328,41 @@ TEST_F(ViewGestures, TheModelDraggedToAnotherViewLandsThereAndNotOnItsOwn) {
     EXPECT_EQ(b->GetModel()->GetAtoms().size(), landed);
     // Without a scripted path a drag ends at once without a drop.
     EXPECT_FALSE(from.DragModelOut());
+}
+
+// What a drag out of the view offers is the model as an exchange document, copy only; without a scripted path
+// the drag is the desktop's when one is installed, and its effect is the drag's answer.
+TEST_F(ViewGestures, TheDragOffersTheModelAsAnExchangeDocumentToTheDesktopsDrag) {
+    ComPtr<CVeranthCtrl> a = Embed({{u"SRC", u"caffeine.tbl"}});
+    PartModelView& from = ViewOf(*a);
+    static int runs;
+    static std::uint32_t answer;
+    static ui::WindowHandle started;
+    runs = 0;
+    ui::SetSystemDragRunner([](const ui::DataSource&, std::uint32_t, ui::WindowHandle start) {
+        ++runs;
+        started = start;
+        return answer;
+    });
+    answer = ui::kDropEffectCopy;
+    EXPECT_TRUE(from.DragModelOut());
+    answer = ui::kDropEffectNone;
+    EXPECT_FALSE(from.DragModelOut()) << "dropped nowhere";
+    ui::SetSystemDragRunner(nullptr);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(started, from.GetWindow());
+    const ui::DragRecord& drag = ui::LastDrag();
+    EXPECT_EQ(drag.allowedEffects, ui::kDropEffectCopy);
+    EXPECT_TRUE(drag.files.empty());
+    ASSERT_EQ(drag.data.size(), 1u);
+    ASSERT_EQ(drag.data.begin()->first, GetPlexaneClipboardFormat());
+    // The document offered is the whole model: dropped on an empty view it gives the same structure.
+    ui::DataObject offered;
+    offered.SetData(GetPlexaneClipboardFormat(), drag.data.begin()->second);
+    ComPtr<CVeranthCtrl> b = Embed({{u"VIEWONLY", u"false"}});
+    ASSERT_TRUE(ui::DropOnWindow(ViewOf(*b).GetWindow(), {100, 100}, offered));
+    EXPECT_EQ(b->GetModel()->GetAtoms().size(), a->GetModel()->GetAtoms().size());
+    EXPECT_EQ(b->GetModel()->GetBonds().size(), a->GetModel()->GetBonds().size());
 }
 
 TEST_F(ViewGestures, TheFooterAndThePrintOptions) {

@@ -1,6 +1,6 @@
 // The model view's surface commands and its drop target through the hosted control: the Surfaces menu's
-// command shows the solvent-accessible surface as a wire mesh in the picture, and a molfile or an SD file
-// dropped on the view of an empty control opens there.
+// command shows the solvent-accessible surface as a wire mesh in the picture, and a file of any readable
+// format dropped on the view of an empty control opens there as the page's SRC opens it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -87,6 +87,24 @@ TEST_F(ViewGesturesHost, AFileDroppedOnTheViewOpensThere) {
     std::ofstream(dir_ + "/junk.bin", std::ios::binary) << std::string("\x00\x01junk\xff", 7);
     EXPECT_NE(RunPath(page, {"--drop", dir_ + "/junk.bin", "160", "120"}), 0);
     EXPECT_NE(err.str().find("nothing at that point took the file"), std::string::npos) << err.str();
+}
+
+// The structure import, the control's own XML model and the filters of the file's extension: whatever road
+// a file takes, dropped it gives the model that opening it as the page's file gives.
+TEST_F(ViewGesturesHost, AFileOfEveryRoadDroppedOpensAsTheFileItself) {
+    const std::string data = VERANTH_TEST_DATA;
+    const std::string files[] = {kData + "ethanol.mol", kData + "caffeine.pdb", kData + "charged_ethanol.vrxml",
+                                 kData + "boc_gly_ome.mol2", data + "/fileio/cif/triclinic.cif"};
+    const std::string page = EditablePage();
+    for (const std::string& file : files) {
+        const std::string name = file.substr(file.rfind('/') + 1);
+        ASSERT_EQ(RunPath(WriteSrcPage(dir_, name, ReadFileBytes(file)), {"Atoms.Count", "Bonds.Count"}), 0)
+            << name << ": " << err.str();
+        const std::string opened = out.str();
+        ASSERT_NE(opened, "Atoms.Count = 0\nBonds.Count = 0\n") << name;
+        ASSERT_EQ(RunPath(page, {"--drop", file, "160", "120", "Atoms.Count", "Bonds.Count"}), 0) << name << ": " << err.str();
+        EXPECT_EQ(out.str(), opened) << name;
+    }
 }
 
 } // namespace

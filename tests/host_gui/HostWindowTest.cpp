@@ -495,6 +495,33 @@ TEST_F(HostWindow, HoveringAnAtomShowsItsPopup) {
     EXPECT_EQ(Run({"--wait", "3000"}), 0) << err.str();
     user->Stop();
     EXPECT_GT(whiteAfter, whiteBefore + 300) << "the popup's white box; see " << shot;
+
+// A protein's PDB file dropped on the window opens as the sample page that names it opens it.
+TEST_F(HostWindow, APdbFileDroppedOnTheWindowOpensAsItsPageDoes) {
+    const std::string samples = VERANTH_SAMPLES, page = dir_ + "/editable.html";
+    std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
+                           "width=\"320\" height=\"240\">\n<param name=\"VIEWONLY\" value=\"false\">\n"
+                           "<param name=\"TOOLBAR\" value=\"hidden\">\n</object></body></html>\n";
+    host::HostOptions sample{samples + "/protein.html", {"Atoms.Count", "Bonds.Count"}, false};
+    out.str("");
+    ASSERT_EQ(host::RunPage(sample, out, err), 0) << err.str();
+    const std::string opened = out.str();
+    int tick = 0;
+    bool taken = false;
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    user->onTick = [&] {
+        if (++tick == 2)
+            if (ui::DrawingArea* area = HostArea()) taken = ui::DeliverDroppedFiles(area, {160, 120}, {samples + "/5dpv.pdb"});
+    };
+    user->Start(300);
+    host::HostOptions options{page, {"--wait", "2500", "Atoms.Count", "Bonds.Count"}, true};
+    out.str("");
+    err.str("");
+    EXPECT_EQ(host::RunPage(options, out, err), 0) << err.str();
+    user->Stop();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(out.str(), opened);
+    EXPECT_EQ(opened, "Atoms.Count = 2214\nBonds.Count = 2212\n");
 }
 
 } // namespace

@@ -15,6 +15,7 @@ namespace compat::ui::desktop {
 
 // An area given a drop handler takes files dropped on its native window (DropFiles.cpp).
 void AcceptDroppedFiles(const DrawingArea* area);
+std::uint32_t RunDesktopDrag(const DataSource& data, std::uint32_t allowedEffects, WindowHandle startWindow);
 
 namespace {
 
@@ -497,6 +498,7 @@ DrawingArea* WxToolkit::CreateDrawingArea(Widget* parent, int id, const Rect& re
         if (!area->onKey || !area->onKey(KeyOf(e), e.ControlDown(), e.ShiftDown(), e.AltDown())) e.Skip();
     }));
     SetFileDropAcceptor(&AcceptDroppedFiles);
+    SetSystemDragRunner(&RunDesktopDrag);
     return Own(std::move(w), parent);
 }
 
