@@ -145,6 +145,15 @@ ErrCode WriteModelAsPDB(ViewableModel& model, std::string& text) {
     });
 }
 
+ErrCode PDBFilter::WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) {
+    ViewableModel* model = document.GetModelHolder().model;
+    if (!model) return 1;
+    std::string text;
+    if (ErrCode err = WriteModelAsPDB(*model, text)) return err;
+    if (ErrCode err = WriteStringBytes(stream, ToCRLF(text))) return err;
+    return stream.Flush();
+}
+
 ErrCode PDBFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo& file, HVWFileInfo&,
                                              std::u16string_view) {
     ViewableModel* model = document.GetModelHolder().model;

@@ -1,6 +1,7 @@
 // Protein Data Bank files: read through the macromolecule import and the XML model conversion, then the
 // options (atom typing, hydrogens) and the display defaults for proteins; written by converting the model to
-// an XML model document, the document to a macromolecule tree and the tree to PDB text. Files only.
+// an XML model document, the document to a macromolecule tree and the tree to PDB text, to a file or to the
+// control's data export.
 #pragma once
 
 #include <memory>
@@ -18,7 +19,8 @@ public:
     // and reason); the model is not changed on failure.
     ErrCode OpenFile(HVWDocument& document, HVWFileInfo& file) override;
     ErrCode WriteRecord(ModelFileRecord&, HVWStorageRecord&) override { return 1; }
-    ErrCode WriteDocumentDefault(HVWDocument&, HVWStorageRecord&) override { return 1; }
+    // The text a save writes (CR LF line ends) into the stream: 0, 1 without a model, or the stored error.
+    ErrCode WriteDocumentDefault(HVWDocument& document, HVWStorageRecord& stream) override;
     // 0 when written; 1 when there is nothing to write or the file cannot be created; the stored error when a
     // coordinate does not fit the format's columns; the storage's error when a write or the close fails (the
     // target is then left as it was in every failure).

@@ -50,6 +50,12 @@ std::size_t CountSubtreeAtoms(const ExGroup& group) {
     return n;
 }
 
+char StoredChainOf(const ExGroup& group) {
+    const INameValue* value = group.values.GetValue(kSolventChainValue);
+    const std::string text = value ? value->ToString() : std::string();
+    return text.size() == 1 ? text[0] : ' ';
+}
+
 int GetMaxValence(const ExAtom* atom) {
     if (!atom || !atom->core || !hv::gPeriodicTable) return 0;
     hv::gPeriodicTable->EnsureLoaded();
@@ -170,15 +176,20 @@ void ExGroup::MapAtomsByShortName(std::map<std::string, ExAtom*>& out) const {
         }
 }
 
-void ExGroup::MapHeavyAtomsByShortName(std::map<std::string, ExAtom*>& out, std::vector<ExAtom*>& hydrogens) const {
+void ExGroup::MapHeavyAtomsByShortName(ExAtomKeys& out, std::vector<ExAtom*>& hydrogens) const {
+    out.clear();
+    hydrogens.clear();
     for (ExObject* child : children)
         if (child->GetKind() == kExAtom) {
             auto* atom = static_cast<ExAtom*>(child);
             if (atom->Element() == 1)
                 hydrogens.push_back(atom);
             else
-                out.emplace(atom->name.size() > 1 ? atom->name.substr(1, 3) : std::string(), atom);
+                out.emplace_back(atom->name.size() > 1 ? std::string_view(atom->name).substr(1, 3) : std::string_view(), atom);
         }
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.erase(std::unique(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+              out.end());
 }
 
 int ExGroup::BondProximate(double tolerance) {

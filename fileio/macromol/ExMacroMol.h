@@ -75,6 +75,10 @@ public:
     bool owner = true;
 };
 
+// Atoms by the three characters after the first of their names (shorter names give shorter keys), sorted by
+// key in byte order, one atom per key: the first of the atoms that share it. The keys point into the names.
+using ExAtomKeys = std::vector<std::pair<std::string_view, ExAtom*>>;
+
 // The number of atoms in the group's subtree.
 std::size_t CountSubtreeAtoms(const ExGroup& group);
 
@@ -83,8 +87,10 @@ int GetMaxValence(const ExAtom* atom);
 
 class ExGroup : public ExObject {
 public:
+    // A group made with the number -1 has no number (a chain-break marker, a group of no residue); a reader
+    // that met a residue really numbered -1 sets `numbered` after.
     ExGroup(std::string groupName, std::int32_t groupNumber, char insertion)
-        : insertionCode(insertion), name(std::move(groupName)) {
+        : insertionCode(insertion), numbered(groupNumber != -1), name(std::move(groupName)) {
         number = groupNumber;
     }
     ~ExGroup() override;
@@ -117,7 +123,9 @@ public:
     std::string JoinChildGroupNames(char separator, bool withCodes) const;
     void MoveChildrenTo(ExGroup& target);
     void MapAtomsByShortName(std::map<std::string, ExAtom*>& out) const;
-    void MapHeavyAtomsByShortName(std::map<std::string, ExAtom*>& out, std::vector<ExAtom*>& hydrogens) const;
+    // The heavy atoms by their short names, as ExAtomKeys holds them (the table is emptied first); the
+    // hydrogens, in child order, into the list (emptied first too).
+    void MapHeavyAtomsByShortName(ExAtomKeys& out, std::vector<ExAtom*>& hydrogens) const;
     // Proximity bonding of the whole subtree: atoms that are direct children of one group are bonded when
     // closer than the sum of their covalent radii times (1 + tolerance), while valences allow.
     int BondProximate(double tolerance);
@@ -126,6 +134,7 @@ public:
 
     NameValueCollection values;
     char insertionCode;
+    bool numbered; // whether `number` is the group's sequence number
     char ssCode = ' '; // ' ' none, 'H' helix, 'S' strand
     std::string name;
 
@@ -135,6 +144,12 @@ protected:
 private:
     void BondProximatePass(double factor);
 };
+
+// The named value that keeps the chain of a group read outside the chains (a water of chain B), so that a
+// save writes it in the chain it was read in.
+inline constexpr const char* kSolventChainValue = "ChainID";
+// That chain identifier; a blank when the group has none.
+char StoredChainOf(const ExGroup& group);
 
 class ExChain : public ExGroup {
 public:

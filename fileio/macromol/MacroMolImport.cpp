@@ -73,6 +73,7 @@ void MacroMolImport::CheckSecondaryStructure(const char16_t* status) {
 }
 
 void MacroMolImport::BuildDocument(ExMacroMol& m, bool onlyFirstModel) {
+    atomIds.reserve(CountSubtreeAtoms(m));
     document = std::make_unique<VrxDocument>(NextId());
     auto* model = new VrxModel(NextId());
     document->AddChild(model);
@@ -121,7 +122,7 @@ void MacroMolImport::AddMacroMol(PLXObject& parent, ExMacroMol& m) {
     auto ligands = std::make_unique<VrxFragment>(NextId());
     ligands->groupName = "Ligands";
     AddChildGroups(*ligands, m);
-    AddBonds(parent, m, nullptr);
+    AddBonds(parent, m);
     if (!ligands->children.empty()) parent.AddChild(ligands.release());
     if (!solventOwner->children.empty()) parent.AddChild(solventOwner.release());
     solventOwner.reset();
@@ -207,14 +208,14 @@ void MacroMolImport::AddChain(PLXObject& parent, const ExChain& chain, const Vrx
         }
         chainElement = group;
     }
-    AddBonds(*chainElement, chain, nullptr);
+    AddBonds(*chainElement, chain);
 }
 
 void MacroMolImport::AddGroup(PLXObject& parent, const ExGroup& g, const VrxGroup* backbone) {
     auto* element = new VrxGroup(NextId());
     parent.AddChild(element);
     element->groupName = hv::Trim(g.name).empty() ? std::string("Grp") : g.name;
-    if (g.number != -1) element->groupID = hv::IntToString(g.number) + std::string(1, g.insertionCode ? g.insertionCode : ' ');
+    if (g.numbered) element->groupID = hv::IntToString(g.number) + std::string(1, g.insertionCode ? g.insertionCode : ' ');
     element->ssFlag = g.ssCode;
     AddDataItems(*element, g.values);
     AddChildGroups(*element, g);
@@ -226,13 +227,11 @@ void MacroMolImport::AddGroup(PLXObject& parent, const ExGroup& g, const VrxGrou
         k->altPropsObj = backbone->GetID();
         element->AddChild(k);
     }
-    std::map<const ExAtom*, std::uint32_t> local;
-    AddAtoms(*element, g, local, k);
-    AddBonds(*element, g, &local);
+    AddAtoms(*element, g, k);
+    AddBonds(*element, g);
 }
 
-void MacroMolImport::AddAtoms(PLXObject& parent, const ExGroup& g, std::map<const ExAtom*, std::uint32_t>& local,
-                              PLXObject* backbone) {
+void MacroMolImport::AddAtoms(PLXObject& parent, const ExGroup& g, PLXObject* backbone) {
     hv::gPeriodicTable->EnsureLoaded();
     for (const ExObject* child : g.Children()) {
         if (child->GetKind() != kExAtom) continue;
@@ -247,18 +246,15 @@ void MacroMolImport::AddAtoms(PLXObject& parent, const ExGroup& g, std::map<cons
         element->cartCoords = a.XYZ();
         if (!hv::Trim(a.name).empty()) element->pdbSymbol = a.name;
         element->userNum = static_cast<std::uint32_t>(a.number);
-        local.emplace(&a, element->GetID());
         atomIds.emplace(&a, element->GetID());
     }
 }
 
-void MacroMolImport::AddBonds(PLXObject& parent, const ExGroup& g,
-                              const std::map<const ExAtom*, std::uint32_t>* local) {
+void MacroMolImport::AddBonds(PLXObject& parent, const ExGroup& g) {
     for (const ExObject* child : g.Children()) {
         if (child->GetKind() != kExBond) continue;
         const auto& b = *static_cast<const ExBond*>(child);
         auto idOf = [&](const ExAtom* atom) -> std::uint32_t {
-            if (local && local->count(b.first) && local->count(b.second)) return local->at(atom);
             auto it = atomIds.find(atom);
             return it == atomIds.end() ? 0 : it->second;
         };

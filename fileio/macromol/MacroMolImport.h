@@ -49,9 +49,9 @@ private:
     void AddChildGroups(PLXObject& parent, const ExGroup& group);
     void AddChain(PLXObject& parent, const ExChain& chain, const VrxGroup& backbone);
     void AddGroup(PLXObject& parent, const ExGroup& group, const VrxGroup* backbone);
-    void AddAtoms(PLXObject& parent, const ExGroup& group, std::map<const ExAtom*, std::uint32_t>& local,
-                  PLXObject* backbone);
-    void AddBonds(PLXObject& parent, const ExGroup& group, const std::map<const ExAtom*, std::uint32_t>* local);
+    void AddAtoms(PLXObject& parent, const ExGroup& group, PLXObject* backbone);
+    // The group's bonds whose atoms were both written (every atom's id is in `atomIds`).
+    void AddBonds(PLXObject& parent, const ExGroup& group);
     void AddDataItems(PLXObject& parent, const NameValueCollection& values);
     void CheckSecondaryStructure(const char16_t* status);
     std::uint32_t NextId() { return ++idCounter; }

@@ -355,9 +355,11 @@ bool MaestroReader::ReadAtoms(ExMacroMol& table) {
         const char insertion = FirstOrBlank(field(kInsertion));
         const std::int64_t residueKey = static_cast<std::int64_t>(number) * 256 + static_cast<unsigned char>(insertion);
         ExGroup*& residue = residues[chain][residueKey];
-        if (!residue)
+        if (!residue) {
             residue = chain->Add(
                 std::make_unique<ExGroup>(StandardResidueName(hv::Trim(field(kResidueName))), number, insertion));
+            residue->numbered = true;
+        }
 
         auto* atom = residue->Add(std::make_unique<ExAtom>());
         atom->number = index;

@@ -103,7 +103,7 @@ void MaestroWriter::CollectAtoms(ExGroup& group, char chain, const std::string& 
         }
         case kExGroup: {
             auto* g = static_cast<ExGroup*>(child);
-            CollectAtoms(*g, chain, g->name, g->insertionCode);
+            CollectAtoms(*g, StoredChainOf(*g) != ' ' ? StoredChainOf(*g) : chain, g->name, g->insertionCode);
             break;
         }
         case kExChain: CollectAtoms(*static_cast<ExGroup*>(child), static_cast<ExChain*>(child)->Identifier(), {}, ' '); break;

@@ -115,7 +115,10 @@ ExGroup* PDBReadState::GetResidue(char chainId, int resNumber, char insertion, c
             residue->insertionCode == insertion && solventChain == chainId)
             return residue;
         solventChain = chainId;
-        return residue = model->Add(std::make_unique<ExGroup>(name, resNumber, insertion));
+        residue = model->Add(std::make_unique<ExGroup>(name, resNumber, insertion));
+        residue->numbered = true;
+        if (chainId != ' ') residue->values.SetText(kSolventChainValue, std::string(1, chainId), true);
+        return residue;
     }
     if (!model) StartModel(0);
     if (!chain || chain->Identifier() != chainId) {
@@ -126,10 +129,13 @@ ExGroup* PDBReadState::GetResidue(char chainId, int resNumber, char insertion, c
     if (residue && residue->number == resNumber && residue->insertionCode == insertion) {
         if (residue->name == name) return residue;
         auto group = std::make_unique<ExGroup>(name, resNumber, insertion);
+        group->numbered = true;
         residue = hetero ? residue->Add(std::move(group)) : chain->Add(std::move(group));
         return residue;
     }
-    return residue = chain->Add(std::make_unique<ExGroup>(name, resNumber, insertion));
+    residue = chain->Add(std::make_unique<ExGroup>(name, resNumber, insertion));
+    residue->numbered = true;
+    return residue;
 }
 
 ExGroup* PDBReadState::FindResidue(char chainId, int resNumber, char insertion, const std::string& name) const {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -96,9 +97,10 @@ public:
     // set when the pair is bonded already (a CONECT record) or a new bond is returned.
     ExBond* LinkResidues(ExGroup& model, ExGroup& previous, ExGroup& current, const char* firstName,
                          const char* secondName, double limit, bool& linked);
-    static ExAtom* FindTemplateAtom(const std::map<std::string, ExAtom*>& keys, std::string_view key);
-    static ExAtom* FindHydrogenParent(const std::map<std::string, ExAtom*>& keys, const ExAtom& hydrogen,
-                                      bool nucleotide);
+    static ExAtom* FindTemplateAtom(const ExAtomKeys& keys, std::string_view key);
+    static ExAtom* FindHydrogenParent(const ExAtomKeys& keys, const ExAtom& hydrogen, bool nucleotide);
+    // The atom of exactly that key; null when none.
+    static ExAtom* FindExact(const ExAtomKeys& keys, std::string_view key);
 
     void AddMessage(const std::string& line) { messageLog += line + "\n"; }
 
@@ -131,4 +133,7 @@ private:
     std::vector<ExGroup*> alternateGroups;
     // DeduceElement's answers by atom name, element field, hetero flag and residue name.
     std::unordered_map<std::string, int> elementOfFields;
+    ExAtomKeys templateKeys;
+    std::vector<ExAtom*> templateHydrogens;
+    std::string templateText;
 };

@@ -2,6 +2,7 @@
 // consecutive residues of a chain (peptide and phosphodiester links, by distance), and from each hydrogen to
 // its heavy atom (by the hydrogen's name). Consecutive residues that cannot be linked get a "..." group
 // between them.
+#include <algorithm>
 #include <cstring>
 
 #include "fileio/macromol/PDBReader.h"
@@ -13,66 +14,76 @@ namespace {
 constexpr const char* kAminoAcidBackbone = "O  =C  -CA -N  ";
 constexpr const char* kNucleotideBackbone = "P  -O5*-C5*-C4*-O4*-C1*-C2*-C3*-C4*,P  =O1P,P  -O2P,C2*-O2*,C3*-O3*";
 
-std::string Key(const std::string& text, std::size_t at) {
-    std::string key = text.substr(at, 3);
-    key.resize(3, ' ');
-    return key;
+// The three characters of a template name at `at`, blank-padded.
+std::string_view Key(std::string_view text, std::size_t at, char (&buffer)[3]) {
+    for (std::size_t k = 0; k < 3; ++k) buffer[k] = at + k < text.size() ? text[at + k] : ' ';
+    return std::string_view(buffer, 3);
 }
 
 } // namespace
 
-ExAtom* PDBReader::FindTemplateAtom(const std::map<std::string, ExAtom*>& keys, std::string_view key) {
-    if (auto it = keys.find(std::string(key)); it != keys.end()) return it->second;
+ExAtom* PDBReader::FindTemplateAtom(const ExAtomKeys& keys, std::string_view key) {
+    const auto it = std::lower_bound(keys.begin(), keys.end(), key, [](const auto& e, std::string_view k) { return e.first < k; });
+    if (it != keys.end() && it->first == key) return it->second;
     if (key.size() == 3 && key[2] == ' ' && key[1] != ' ')
         for (const auto& entry : keys)
-            if (entry.first.compare(0, 2, key.substr(0, 2)) == 0) return entry.second;
+            if (entry.first.substr(0, 2) == key.substr(0, 2)) return entry.second;
     return nullptr;
 }
 
-ExAtom* PDBReader::FindHydrogenParent(const std::map<std::string, ExAtom*>& keys, const ExAtom& hydrogen,
-                                      bool nucleotide) {
-    std::string suffix = hydrogen.name.size() >= 4 ? hydrogen.name.substr(2, 2) : std::string("  ");
+ExAtom* PDBReader::FindHydrogenParent(const ExAtomKeys& keys, const ExAtom& hydrogen, bool nucleotide) {
+    char suffix[2] = {' ', ' '};
+    if (hydrogen.name.size() >= 4) suffix[0] = hydrogen.name[2], suffix[1] = hydrogen.name[3];
+    auto matches = [&](std::string_view key) { return key.size() >= 3 && key[1] == suffix[0] && key[2] == suffix[1]; };
     if (nucleotide) {
         if (hydrogen.name == "2HO*")
-            if (auto it = keys.find("O2*"); it != keys.end()) return it->second;
+            if (ExAtom* o = FindExact(keys, "O2*")) return o;
         if (suffix[1] == 'T') suffix[1] = '*';
         ExAtom* best = nullptr;
         double bestDistance = 0;
         for (const auto& entry : keys) {
-            if (entry.first.size() < 3 || entry.first.compare(1, 2, suffix) != 0) continue;
+            if (!matches(entry.first)) continue;
             const double d = entry.second->DistanceTo(hydrogen);
             if (!best || d < bestDistance) best = entry.second, bestDistance = d;
         }
         return best;
     }
     for (const auto& entry : keys)
-        if (entry.first.size() >= 3 && entry.first.compare(1, 2, suffix) == 0) return entry.second;
+        if (matches(entry.first)) return entry.second;
     if (suffix[1] >= '0' && suffix[1] <= '9')
         for (const auto& entry : keys)
             if (entry.first.size() >= 3 && entry.first[1] == suffix[0] && entry.first[2] == ' ') return entry.second;
     return nullptr;
 }
 
+ExAtom* PDBReader::FindExact(const ExAtomKeys& keys, std::string_view key) {
+    const auto it = std::lower_bound(keys.begin(), keys.end(), key, [](const auto& e, std::string_view k) { return e.first < k; });
+    return it != keys.end() && it->first == key ? it->second : nullptr;
+}
+
 bool PDBReader::BondResidueByTemplate(ExGroup& residue, ExGroup& model) {
     const ResidueTemplate* row = FindResidueTemplate(residue.name);
     if (!row) return true;
     const bool nucleotide = row->code[0] == ' ';
-    std::map<std::string, ExAtom*> keys;
-    std::vector<ExAtom*> hydrogens;
+    // Tables of the reading, kept between residues so that each residue costs no allocation.
+    ExAtomKeys& keys = templateKeys;
+    std::vector<ExAtom*>& hydrogens = templateHydrogens;
     residue.MapHeavyAtomsByShortName(keys, hydrogens);
-    std::string text = nucleotide ? kNucleotideBackbone : kAminoAcidBackbone;
-    if (row->topology[0]) text += std::string(",") + row->topology;
+    std::string& text = templateText;
+    text = nucleotide ? kNucleotideBackbone : kAminoAcidBackbone;
+    if (row->topology[0]) (text += ',') += row->topology;
 
-    auto missing = [&](const std::string& key) {
-        AddMessage("Cannot find atom name: '" + key + "' in group(id=" + hv::IntToString(residue.number) +
+    auto missing = [&](std::string_view key) {
+        AddMessage("Cannot find atom name: '" + std::string(key) + "' in group(id=" + hv::IntToString(residue.number) +
                    ", name=" + residue.name + ")");
     };
-    std::string key = Key(text, 0);
+    char keyBuffer[3];
+    std::string_view key = Key(text, 0, keyBuffer);
     ExAtom* current = FindTemplateAtom(keys, key);
     if (!current) missing(key);
     for (std::size_t op = 3; op < text.size(); op += 4) {
         const char c = text[op];
-        key = Key(text, op + 1);
+        key = Key(text, op + 1, keyBuffer);
         if (c == ',') {
             current = FindTemplateAtom(keys, key);
             if (!current) missing(key);
@@ -99,14 +110,12 @@ bool PDBReader::BondResidueByTemplate(ExGroup& residue, ExGroup& model) {
     // The second carboxyl oxygen of a chain's last residue, which the templates leave out.
     if (!nucleotide) {
         ExAtom* c = FindTemplateAtom(keys, "C  ");
-        auto oxt = keys.find("OXT");
-        if (c && oxt != keys.end() && !state->IsBonded(&model, c, oxt->second))
-            residue.AddChild(new ExBond(c, oxt->second, 1));
+        ExAtom* oxt = FindExact(keys, "OXT");
+        if (c && oxt && !state->IsBonded(&model, c, oxt)) residue.AddChild(new ExBond(c, oxt, 1));
     }
     for (ExAtom* h : hydrogens) {
-        const std::string suffix = h->name.size() >= 4 ? h->name.substr(2, 2) : std::string("  ");
         ExAtom* parentAtom = nullptr;
-        if (suffix == "  ") {
+        if (h->name.size() < 4 || (h->name[2] == ' ' && h->name[3] == ' ')) {
             ExAtom* ca = FindTemplateAtom(keys, "CA ");
             ExAtom* n = FindTemplateAtom(keys, "N  ");
             if (ca && n)

@@ -41,7 +41,7 @@ std::string PDBWriter::NumberText(long long value, int width, const char* what) 
 }
 
 std::string PDBWriter::ResidueNumberText(const ExGroup& group) {
-    return group.number == -1 ? std::string(4, ' ') : NumberText(group.number, 4, "residue number");
+    return !group.numbered ? std::string(4, ' ') : NumberText(group.number, 4, "residue number");
 }
 
 void PDBWriter::Line(const std::string& text) { WriteRecordLine(stream, text); }
@@ -145,7 +145,7 @@ void PDBWriter::WriteModel(ExGroup& model) {
 
 void PDBWriter::WriteModelAtoms(ExGroup& model) {
     WriteChainAtoms(model);
-    WriteOtherAtoms(model);
+    WriteOtherAtoms(model, ' ');
 }
 
 void PDBWriter::WriteChainAtoms(ExGroup& group) {
@@ -165,10 +165,13 @@ void PDBWriter::WriteChainAtoms(ExGroup& group) {
     }
 }
 
-void PDBWriter::WriteOtherAtoms(ExGroup& group) {
-    WriteResidueAtoms(group, ' ', ' ', false, group.GetKind() == kExGroup ? group.insertionCode : ' ');
+void PDBWriter::WriteOtherAtoms(ExGroup& group, char chain) {
+    const bool residue = group.GetKind() == kExGroup;
+    // A group read outside the chains keeps the chain it was read in; the groups inside it inherit it.
+    if (residue && StoredChainOf(group) != ' ') chain = StoredChainOf(group);
+    WriteResidueAtoms(group, chain, ' ', false, residue ? group.insertionCode : ' ');
     for (ExObject* child : group.Children())
-        if (child->GetKind() == kExGroup) WriteOtherAtoms(*static_cast<ExGroup*>(child));
+        if (child->GetKind() == kExGroup) WriteOtherAtoms(*static_cast<ExGroup*>(child), chain);
 }
 
 void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool withAlternates, char insertion) {
@@ -206,7 +209,7 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
                 // A longer number would shift the rest of the record, and the file would read back wrong.
                 if (text.size() > 8 && errorText.empty())
                     errorText = "the atom \"" + hv::Trim(atom->name) + "\" of residue " + group.name +
-                                (group.number == -1 ? "" : " " + hv::Trim(residueNumber)) +
+                                (!group.numbered ? "" : " " + hv::Trim(residueNumber)) +
                                 (chain == ' ' ? "" : " of chain " + std::string(1, chain)) + " lies at " + text +
                                 ", which the 8 columns of a PDB coordinate cannot hold (-999.999 to 9999.999)";
                 line += Right(text, 8);
@@ -225,6 +228,7 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
             if (child->GetKind() == kExGroup) alternates.push_back(static_cast<ExGroup*>(child));
     for (std::size_t i = 0; i < alternates.size(); ++i) {
         alternates[i]->number = group.number;
+        alternates[i]->numbered = group.numbered;
         WriteResidueAtoms(*alternates[i], chain, static_cast<char>('A' + i), false, insertion);
     }
 }

@@ -31,7 +31,7 @@ private:
     void Line(const std::string& text);
     // A number in its field of `width` columns; a number no field of that width holds sets the error text.
     std::string NumberText(long long value, int width, const char* what);
-    // Columns 23-26 of an atom record (blank for the number -1).
+    // Columns 23-26 of an atom record (blank for a group without number).
     std::string ResidueNumberText(const ExGroup& group);
     void WriteSeqres(ExGroup& group);
     void WriteSecondaryStructure(ExGroup& model);
@@ -39,7 +39,7 @@ private:
     void WriteModel(ExGroup& model);
     void WriteModelAtoms(ExGroup& model);
     void WriteChainAtoms(ExGroup& group);
-    void WriteOtherAtoms(ExGroup& group);
+    void WriteOtherAtoms(ExGroup& group, char chain);
     void WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool withAlternates, char insertion);
     void CollectConect(ExGroup& group);
     void WriteConect();

@@ -144,6 +144,7 @@ void VrxToMacroMol::VisitGroup(VrxGroup& element) {
         ParseGroupId(element.groupID, number, insertion);
         const std::string name = element.groupName == ModelGroupHierarchy::kFragmentWord ? std::string() : element.groupName;
         auto* g = new ExGroup(name, element.groupID.empty() ? -1 : number, insertion);
+        g->numbered = !element.groupID.empty();
         g->ssCode = element.ssFlag;
         currentGroup->AddChild(g);
         currentGroup = g;

@@ -389,6 +389,9 @@ ModelGroup* ModelGroupHierarchy::MirrorGroupPath(ModelFragment* newFragment, Mod
         ModelGroup* level = *it;
         auto* made = new ModelGroup(this, base, level->GetName(), level->GetLabel(), nullptr);
         if (level->GetPassThrough()) made->SetPassThrough(true);
+        // The part of the group in the new fragment keeps the group's named values (a residue's data).
+        for (const NameValueCollection::Entry& entry : level->GetValues())
+            if (entry.value) made->GetValues().Set(entry.name, entry.value->Clone(), true);
         base->AddChild(made);
         map[{level, newFragment}] = made;
         base = made;

@@ -92,11 +92,10 @@ std::string OurTable(const ExMacroMol& tree) {
             std::string name = a->name, resName = residue->name;
             std::replace(name.begin(), name.end(), ' ', '_');
             std::replace(resName.begin(), resName.end(), ' ', '_');
-            std::string chain = "-";
-            if (resName != "HOH" && resName != "SO4") {
-                const ExChain* c = residue->GetChain();
-                chain = std::string(1, c && c->Identifier() != ' ' ? c->Identifier() : '_');
-            }
+            // Waters and sulfates lie outside the chains and keep the chain they were read in.
+            const ExChain* c = residue->GetChain();
+            const char id = c ? c->Identifier() : StoredChainOf(*residue);
+            const std::string chain(1, id != ' ' ? id : '_');
             const std::string number = std::to_string(residue->number) +
                                        std::string(1, residue->insertionCode == ' ' ? '_' : residue->insertionCode);
             out << "atom " << mi << " " << a->number << " " << name << " " << alt << " " << resName << " " << chain
@@ -156,7 +155,7 @@ std::multiset<std::string> PeerRows(const ExGroup& model) {
     for (const ExAtom* a : atoms) {
         const ExGroup* residue = IsAltGroup(a->parent) ? a->parent->parent : a->parent;
         const ExChain* chain = residue->GetChain();
-        const char c = chain ? chain->Identifier() : ' ';
+        const char c = chain ? chain->Identifier() : StoredChainOf(*residue);
         const Point3D& p = a->XYZ();
         rows.insert(field(a->name) + " " + field(residue->name) + " " + (c == ' ' ? "_" : std::string(1, c)) + " " +
                     std::to_string(std::max(residue->number, 0)) + (residue->insertionCode == ' ' ? '_' : residue->insertionCode) +

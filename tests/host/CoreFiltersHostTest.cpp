@@ -284,6 +284,44 @@ TEST_F(CoreFiltersHost, AnMmCifEntryOpensBySource) {
     EXPECT_NE(saved.find("HETATM"), std::string::npos);
 }
 
+// A PDB file saved through the control's data export and the host's --save: a residue numbered -1 keeps its
+// number, waters keep the chains they were read in (in the Maestro text too), and the saved text reads back
+// to itself.
+TEST_F(CoreFiltersHost, APDBFileSavesBackWithItsNumbersAndWaterChains) {
+    const std::string input =
+        "ATOM      1  N   GLY A  -1       0.000   0.000   0.000  1.00  0.00           N\n"
+        "ATOM      2  CA  GLY A  -1       1.458   0.000   0.000  1.00  0.00           C\n"
+        "ATOM      3  C   GLY A  -1       2.009   1.420   0.000  1.00  0.00           C\n"
+        "ATOM      4  O   GLY A  -1       1.251   2.390   0.000  1.00  0.00           O\n"
+        "ATOM      5  N   GLY A   0       3.332   1.536   0.000  1.00  0.00           N\n"
+        "ATOM      6  CA  GLY A   0       3.988   2.839   0.000  1.00  0.00           C\n"
+        "ATOM      7  C   GLY A   0       5.504   2.693   0.000  1.00  0.00           C\n"
+        "ATOM      8  O   GLY A   0       6.051   1.590   0.000  1.00  0.00           O\n"
+        "HETATM    9  O   HOH A 101      10.000  10.000  10.000  1.00  0.00           O\n"
+        "HETATM   10  O   HOH B 201     -10.000 -10.000 -10.000  1.00  0.00           O\n"
+        "END\n";
+    const std::string getData = "GetData \"chemical/x-pdb\"", getMaestro = "GetData \"chemical/x-schrodinger-maestro\"";
+    ASSERT_EQ(RunPath(PageFor("numbers.pdb", input), {getMaestro, getData}), 0) << err.str();
+    const std::string maestro = Answer(getMaestro);
+    EXPECT_NE(maestro.find("\"B\"  201  \" \"  \"HOH\""), std::string::npos) << maestro.substr(0, maestro.find(getData));
+    EXPECT_NE(maestro.find("\"A\"   -1  \" \"  \"GLY\""), std::string::npos);
+    std::string saved = Answer(getData);
+    ASSERT_FALSE(saved.empty());
+    saved.pop_back(); // the line feed the host prints after the value
+    // Atom name to insertion code (columns 13-27) of the atom records.
+    std::vector<std::string> fields;
+    std::istringstream lines(saved);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) fields.push_back(line.substr(12, 15));
+    const std::vector<std::string> expected = {" N   GLY A  -1 ", " CA  GLY A  -1 ", " C   GLY A  -1 ", " O   GLY A  -1 ",
+                                               " N   GLY A   0 ", " CA  GLY A   0 ", " C   GLY A   0 ", " O   GLY A   0 ",
+                                               " O   HOH A 101 ", " O   HOH B 201 "};
+    EXPECT_EQ(fields, expected) << saved;
+    const std::string file = dir_ + "/saved_again.pdb";
+    ASSERT_EQ(RunPath(PageFor("saved.pdb", saved), {"--save", file, "chemical/x-pdb"}), 0) << err.str();
+    EXPECT_EQ(ReadFileBytes(file), saved);
+}
+
 // A PDB file by a page's SRC whose CONECT record names a missing atom opens, and the control names the bond
 // it left out, with its line, to the user.
 TEST_F(CoreFiltersHost, APDBFileOpensAndNamesTheBondItLeftOut) {

@@ -6,9 +6,9 @@ macromolecule reader's tests compare with (tests/fileio/PDBReaderTest.cpp):
   atom <model index> <serial> <name> <alt class> <residue name> <chain> <seqnum><icode> <Z>
 
 one atom line per atom in file order. Names are written with '_' for blanks (four columns), residue names
-right-justified in their three columns as the file has them (" ZN" as "_ZN"). The reader
-keeps every water and sulfate molecule of a model as a group of its own outside the chains, so for those
-residues the chain is written as '-' and the number as usual. The alternate-location class is '0' for a blank location and for the first
+right-justified in their three columns as the file has them (" ZN" as "_ZN"), chains with '_' for a
+blank identifier (waters and sulfates too, which the reader keeps outside the chains with the chain they were
+read in). The alternate-location class is '0' for a blank location and for the first
 location met in the residue (that location joins the residue), else the location character. The insertion
 code follows the number ('52A', or '52_' for a blank code).
 
@@ -19,9 +19,6 @@ import os
 import sys
 
 import gemmi
-
-SOLVENT = {"HOH", "SO4"}
-
 
 def table(path):
     st = gemmi.read_structure(path, merge_chain_parts=False)
@@ -38,7 +35,7 @@ def table(path):
                         first_alt = alt
                     cls = "0" if alt == " " or alt == first_alt else alt
                     name = res.name
-                    chain_id = "-" if name in SOLVENT else (chain.name if chain.name else "_")
+                    chain_id = chain.name if chain.name else "_"
                     num = "%d%s" % (res.seqid.num, res.seqid.icode if res.seqid.icode != " " else "_")
                     atoms.append((atom.serial, "atom %d %d %s %s %s %s %s %d" % (
                         mi, atom.serial, raw_name(atom, path),
