@@ -495,6 +495,7 @@ TEST_F(HostWindow, HoveringAnAtomShowsItsPopup) {
     EXPECT_EQ(Run({"--wait", "3000"}), 0) << err.str();
     user->Stop();
     EXPECT_GT(whiteAfter, whiteBefore + 300) << "the popup's white box; see " << shot;
+}
 
 // A protein's PDB file dropped on the window opens as the sample page that names it opens it.
 TEST_F(HostWindow, APdbFileDroppedOnTheWindowOpensAsItsPageDoes) {
