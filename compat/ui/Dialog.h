@@ -1,6 +1,7 @@
 // Modal dialogs built from the module's dialog templates (compat/resources), run by the current backend.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct Control {
     int minimum = 0, maximum = 100;
     int position = 0;
     bool centred = false; // a static whose text is centred
+    // A static showing a picture: top-down 0xAARRGGBB pixels, `pictureWidth` per row; the controls after it
+    // in the dialog are drawn over it.
+    std::vector<std::uint32_t> picture;
+    int pictureWidth = 0;
 };
 
 // A running dialog: caption, window rectangle in screen pixels and its controls.

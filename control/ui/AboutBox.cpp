@@ -1,5 +1,11 @@
 #include "control/ui/AboutBox.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
 #include "compat/text/Text.h"
 #include "compat/ui/Backend.h"
 #include "compat/ui/Dialog.h"
@@ -49,6 +55,47 @@ private:
     }
     const AboutLinks& links_;
 };
+
+// The About picture: a pale blue ground with a rule under the title and a small ring of six atoms in
+// ball-and-stick form at the top right; light enough for dark text over it.
+std::vector<std::uint32_t> AboutPicture() {
+    const int w = kAboutWidth, h = kAboutHeight;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+    auto rgb = [](double r, double g, double b) {
+        auto c = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0)); };
+        return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
+    };
+    for (int y = 0; y < h; ++y) {
+        const double t = static_cast<double>(y) / (h - 1);
+        for (int x = 0; x < w; ++x) pixels[static_cast<std::size_t>(y) * w + x] = rgb(236 - 40 * t, 243 - 29 * t, 250 - 15 * t);
+    }
+    for (int y = 78; y < 80; ++y)
+        for (int x = 40; x < w - 40; ++x) pixels[static_cast<std::size_t>(y) * w + x] = rgb(70, 110, 170);
+    const double cx = 360, cy = 42, ring = 26, atom = 7.5, bond = 2.2;
+    double ax[6], ay[6];
+    for (int i = 0; i < 6; ++i) {
+        ax[i] = cx + ring * std::cos(std::numbers::pi / 3 * i + std::numbers::pi / 6);
+        ay[i] = cy + ring * std::sin(std::numbers::pi / 3 * i + std::numbers::pi / 6);
+    }
+    for (int y = 0; y < 90; ++y)
+        for (int x = 300; x < w; ++x) {
+            std::uint32_t& p = pixels[static_cast<std::size_t>(y) * w + x];
+            for (int i = 0; i < 6; ++i) { // bonds: within `bond` of the segment to the next atom
+                const double bx = ax[(i + 1) % 6] - ax[i], by = ay[(i + 1) % 6] - ay[i];
+                const double t = std::clamp(((x - ax[i]) * bx + (y - ay[i]) * by) / (bx * bx + by * by), 0.0, 1.0);
+                if (std::hypot(x - ax[i] - t * bx, y - ay[i] - t * by) <= bond) p = rgb(90, 96, 110);
+            }
+            for (int i = 0; i < 6; ++i) { // atoms: shaded from the upper left
+                const double d = std::hypot(x - ax[i], y - ay[i]);
+                if (d > atom) continue;
+                const double light = 1 - std::hypot(x - ax[i] + 2.5, y - ay[i] + 2.5) / (atom * 1.6);
+                const bool oxygen = i == 1;
+                p = oxygen ? rgb(150 + 105 * light, 30 + 90 * light, 30 + 90 * light)
+                           : rgb(70 + 150 * light, 75 + 150 * light, 85 + 150 * light);
+            }
+        }
+    return pixels;
+}
 
 } // namespace
 
@@ -103,6 +150,9 @@ int ShowAboutBox(const std::string& version, compat::ui::WindowHandle owner) {
         dialog.controls.push_back(std::move(c));
     };
     const int x0 = kAboutWidth / 2 - 20, y0 = 190;
+    add(Kind::Static, -1, u"", {0, 0, kAboutWidth, kAboutHeight});
+    dialog.controls.back().picture = AboutPicture();
+    dialog.controls.back().pictureWidth = kAboutWidth;
     add(Kind::Static, -1, u"Veranth ActiveX Control", {20, 40, kAboutWidth - 20, 70}, true);
     if (!version.empty()) {
         add(Kind::Static, -1, u"Version:", {x0 - 125, y0 - 60, x0 - 5, y0 - 45});

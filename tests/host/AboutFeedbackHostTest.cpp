@@ -66,6 +66,9 @@ TEST_F(AboutFeedbackHost, TheAboutWindowShowsTheVersionAndItsLinks) {
         EXPECT_EQ(about.rect.Width(), kAboutWidth);
         EXPECT_EQ(about.rect.Height(), kAboutHeight);
         EXPECT_EQ(about.endCode, 1);
+        ASSERT_FALSE(about.controls.empty());
+        EXPECT_EQ(about.controls.front().pictureWidth, kAboutWidth) << "the About picture under everything";
+        EXPECT_EQ(about.controls.front().picture.size(), static_cast<std::size_t>(kAboutWidth) * kAboutHeight);
         const std::string texts = Texts(about);
         for (const char* shown : {"Version:|11.0|", "Support && Services:|https://www.halvorne.com/support|",
                                   "Orders && Info:|https://www.halvorne.com|info@halvorne.com|", "OK|"})

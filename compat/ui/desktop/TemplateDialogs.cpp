@@ -232,7 +232,16 @@ private:
         wxWindow* w = nullptr;
         switch (c.kind) {
         case Kind::Static:
-            if (c.icon != 0)
+            if (c.pictureWidth > 0 && !c.picture.empty()) {
+                const int pw = c.pictureWidth, ph = static_cast<int>(c.picture.size() / static_cast<std::size_t>(pw));
+                wxImage image(pw, ph);
+                for (int y = 0; y < ph; ++y)
+                    for (int x = 0; x < pw; ++x) {
+                        const std::uint32_t p = c.picture[static_cast<std::size_t>(y) * pw + x];
+                        image.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+                    }
+                w = new wxStaticBitmap(parent, wxID_ANY, wxBitmap(image), at, size);
+            } else if (c.icon != 0)
                 w = new wxStaticBitmap(parent, wxID_ANY,
                                        wxArtProvider::GetBitmap(IconArt(c.icon), wxART_MESSAGE_BOX), at);
             else
