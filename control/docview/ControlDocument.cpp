@@ -6,6 +6,7 @@
 #include "compat/fs/Fs.h"
 #include "control/docview/HVWView.h"
 #include "control/module/OrpluginApp.h"
+#include "control/view/ViewPrinting.h"
 #include "fileio/HVWFilter.h"
 #include "fileio/ModelCompound.h"
 #include "model/containers/PartModel.h"
@@ -183,6 +184,8 @@ bool ControlDocument::OpenFileWithType(std::u16string_view path, std::u16string_
 
 bool ControlDocument::OnModelLoaded() {
     if (!view_) return false;
+    // A model's display settings were loaded: the print options are read again with them.
+    LoadPrintOptions(GetPrintOptions());
     if (const ErrCode err = view_->CreateGLWindow()) {
         ReportErrorCode(err);
         return false;

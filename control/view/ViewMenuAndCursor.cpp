@@ -3,6 +3,7 @@
 // group.
 #include <initializer_list>
 
+#include "compat/text/Text.h"
 #include "compat/ui/Display.h"
 #include "compat/ui/Input.h"
 #include "compat/ui/Toolkit.h"
@@ -41,6 +42,21 @@ ui::MenuItem BackgroundEffects() {
         }
     }
     return menu;
+}
+
+// The context menu's place of the orbital menu.
+constexpr int kOrbitalMenuPlaceholder = 34070;
+
+// Replaces the item `id` of the menu tree by `replacement`; false when there is none.
+bool ReplaceCommand(ui::MenuItem& menu, int id, const ui::MenuItem& replacement) {
+    for (ui::MenuItem& item : menu.items) {
+        if (item.kind != ui::MenuKind::Popup && item.id == id) {
+            item = replacement;
+            return true;
+        }
+        if (ReplaceCommand(item, id, replacement)) return true;
+    }
+    return false;
 }
 
 void RemoveCommands(ui::MenuItem& menu, std::initializer_list<int> ids) {
@@ -115,7 +131,8 @@ ui::MenuItem PartModelView::BuildViewMenu() const {
                                         Item(34061, u"Atom Color"), Item(34062, u"Element Color"),
                                         Item(34063, u"Group Color"), Item(34064, u"Group Hydrophobicity"),
                                         Item(34066, u"Potential"), Item(34074, u"Spin Density"),
-                                        Item(34076, u"Mol. Orbital")})}),
+                                        Item(34076, u"Mol. Orbital")}),
+               Item(kOrbitalMenuPlaceholder, u"Select Molecular Orbital")}),
     });
     // A view-only document offers nothing that changes the model.
     if (const ControlDocument* document = GetControlDocument(); document && document->IsViewOnly())
@@ -138,6 +155,7 @@ std::optional<ui::CommandState> PartModelView::UpdateCommandState(std::uint32_t 
     case 57635: case 57634: state.enabled = model && model->GetNumObjectsSelected() > 0; return state;
     case 57607: case 57608: case 33799: case 33801: case 33290: case 33295: state.enabled = hasAtoms; return state;
     case 33291: state.enabled = model && model->GetNumObjectsSelected() > 0; return state;
+    case kOrbitalMenuPlaceholder: state.enabled = false; return state; // no orbitals to list
     default: break;
     }
     state.checked = IsCommandChecked(id);
@@ -156,7 +174,14 @@ bool PartModelView::OnContextMenu(ui::Point screen) {
         ShowObjectContextMenu(screen);
         return true;
     }
-    const ui::MenuItem menu = BuildViewMenu();
+    ui::MenuItem menu = BuildViewMenu();
+    // The orbitals of the current surface, listed in place of their placeholder, the shown one checked.
+    if (const std::vector<OrbitalMenuEntry> orbitals = BuildOrbitalMenu(); !orbitals.empty()) {
+        ui::MenuItem list = Popup(u"Select Molecular Orbital", {});
+        for (const OrbitalMenuEntry& entry : orbitals)
+            list.items.push_back({ui::MenuKind::Normal, static_cast<int>(entry.id), compat::text::FromUtf8(entry.text), {}, {}});
+        ReplaceCommand(menu, kOrbitalMenuPlaceholder, list);
+    }
     const int chosen = ui::Tk().PopupMenu(nullptr, menu, screen, [this](int id) {
         return UpdateCommandState(static_cast<std::uint32_t>(id));
     });

@@ -50,8 +50,7 @@ bool PartModelView::PrintPage(compat::gdi::DeviceContext& dc, std::int32_t W, st
                               std::int32_t dotsPerInch) {
     PartModel* model = GetModel();
     if (!model || W <= 0 || H <= 0) return false;
-    PrintOptions& options = GetPrintOptions();
-    LoadPrintOptions(options);
+    const PrintOptions& options = GetPrintOptions();
     ModelDisplaySettings& settings = model->GetDisplaySettings();
     const double z = zoom;
     const std::int16_t labelSize = settings.labelFontSize;

@@ -9,8 +9,9 @@
 #include "compat/ui/Dialog.h"
 #include "model/display/PortRect.h"
 
-// The process-wide print options; the registry's section "General\Global" gives them before each print
-// ("Print Scale mm/A", "Always Print Using White Background"; a missing value leaves an option as it was).
+// The process-wide print options; the registry's section "General\Global" gives them each time a model is
+// loaded ("Print Scale mm/A", "Always Print Using White Background"; a missing value leaves an option as it
+// was), and the print options dialog changes them for the rest of the process.
 struct PrintOptions {
     double printScale = 0; // 0: the full page; above 0: millimetres per angstrom
     bool whiteBackground = true;

@@ -6,10 +6,13 @@
 #include <memory>
 
 #include "ControlTestSupport.h"
+#include "compat/ui/HeadlessToolkit.h"
+#include "compat/ui/Input.h"
 #include "control/view/OrbitalMenu.h"
 #include "control/view/PartModelView.h"
 #include "model/records/ESCalcResults.h"
 #include "model/records/ESCalcResultsList.h"
+#include "surfaces/calc/CalcSurfaceSet.h"
 
 namespace {
 
@@ -84,7 +87,7 @@ protected:
     }
     void TearDown() override {
         ControlFixture::TearDown();
-        SetESCalcSurfacesFactory(nullptr);
+        InstallCalcSurfaces(); // the product's factory again, for the tests that follow
     }
 };
 
@@ -117,6 +120,65 @@ TEST_F(OrbitalCommands, TheMenuAndThePreviousOrbitalActOnTheCurrentSurface) {
     view.OnCommand(34051);
     view.OnCommand(31492);
     EXPECT_EQ(set.GetMappedOrbital(), 5);
+}
+
+// The view's context menu lists the orbitals of the current surface in place of its "Select Molecular
+// Orbital" item, the shown orbital checked; choosing an entry shows that orbital. Without orbitals to list the
+// item stays, disabled.
+// The result's own surface set, whose charge density surface offers the orbital choice.
+class OrbitalContextMenu : public ControlFixture {
+protected:
+    void SetUp() override {
+        ControlFixture::SetUp();
+        InstallCalcSurfaces();
+    }
+};
+
+TEST_F(OrbitalContextMenu, ListsTheOrbitalsOfTheCurrentSurface) {
+    ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.tbl"}});
+    auto& view = *dynamic_cast<PartModelView*>(c->GetView());
+    PartModel& model = *c->GetModel();
+    model.GetCalculationResults().Insert(-1, std::make_unique<ESCalcResults>(&model));
+    ESCalcSurfaces& set = model.GetCalculationResults().GetCurrent()->GetSurfaces();
+    set.ResetOrbitals(4);
+    for (int i = 0; i < 4; ++i) set.SetOrbitalEntry(i, i == 2 ? "LUMO" : "MO", i == 2 ? 2 : 0, -1.0 * i);
+    auto& kit = compat::ui::HeadlessWidgets();
+    auto find = [](const compat::ui::MenuItem& menu, int id, auto& self) -> const compat::ui::MenuItem* {
+        for (const compat::ui::MenuItem& item : menu.items) {
+            if (item.kind != compat::ui::MenuKind::Popup && item.id == id) return &item;
+            if (const compat::ui::MenuItem* found = self(item, id, self)) return found;
+        }
+        return nullptr;
+    };
+    auto stateOf = [](const compat::ui::ShownPopup& popup, int id) {
+        for (const auto& [cmd, state] : popup.states)
+            if (cmd == id) return state;
+        ADD_FAILURE() << "no item " << id;
+        return compat::ui::CommandState{};
+    };
+    auto contextMenu = [&](int answer) {
+        if (answer) kit.popupAnswers.push_back(answer);
+        EXPECT_TRUE(view.OnWindowMessage(compat::ui::WM_CONTEXTMENU, 0, compat::ui::MakePointParam(1, 1)));
+        return kit.popups.back();
+    };
+
+    compat::ui::ShownPopup shown = contextMenu(0);
+    ASSERT_NE(find(shown.popup, 34070, find), nullptr) << "the placeholder without an orbital surface";
+    EXPECT_FALSE(stateOf(shown, 34070).enabled);
+
+    // The charge density surface shows the orbital mapped onto it.
+    view.OnCommand(34051);
+    set.SetMappedOrbital(1);
+    shown = contextMenu(kFirstOrbitalCommand + 3);
+    EXPECT_EQ(find(shown.popup, 34070, find), nullptr) << "replaced by the orbitals";
+    const compat::ui::MenuItem* top = find(shown.popup, kFirstOrbitalCommand + 3, find);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->text.substr(0, 9), u"MO       ");
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_TRUE(stateOf(shown, kFirstOrbitalCommand + k).enabled) << k;
+        EXPECT_EQ(stateOf(shown, kFirstOrbitalCommand + k).checked, k == 1) << "the shown orbital, " << k;
+    }
+    EXPECT_EQ(set.GetMappedOrbital(), 3) << "the entry chosen";
 }
 
 } // namespace

@@ -41,16 +41,17 @@ TEST(PrintLayout, MarginsAndScale) {
 class ViewPrint : public ControlFixture {};
 
 TEST_F(ViewPrint, APageThroughTheHostsChannelAt600DotsPerInch) {
-    ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.tbl"}, {u"BACKGROUNDCOLOR", u"Black"}});
-    ASSERT_NE(c->GetModel()->GetDisplaySettings().backgroundColor, 0xFFFFFFu);
-    auto& view = *dynamic_cast<PartModelView*>(c->GetView());
-    PartModel& model = *c->GetModel();
     {
+        // The scale of the settings, read as the model loads.
         RegistryTool tool(false, u"", u"");
         ASSERT_TRUE(tool.OpenSection(u"General\\Global", false));
         const float mmPerAngstrom = 1.0f;
         ASSERT_TRUE(tool.SetValue(u"Print Scale mm/A", 4, &mmPerAngstrom, 4));
     }
+    ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.tbl"}, {u"BACKGROUNDCOLOR", u"Black"}});
+    ASSERT_NE(c->GetModel()->GetDisplaySettings().backgroundColor, 0xFFFFFFu);
+    auto& view = *dynamic_cast<PartModelView*>(c->GetView());
+    PartModel& model = *c->GetModel();
     model.ToggleAtomSelection(model.GetAtoms()[0], false);
     model.GetDisplaySettings().backgroundShape = 0; // a plain background: the page's ink is the model's
     const double zoom = view.zoom;
@@ -83,6 +84,36 @@ TEST_F(ViewPrint, APageThroughTheHostsChannelAt600DotsPerInch) {
     EXPECT_TRUE(model.IsAtomSelected(model.GetAtoms()[0], true));
     // A page of no dots per inch is refused.
     EXPECT_EQ(c->SetPrintTarget(&page, {0, 0, W, H}, 0), E_INVALIDARG);
+    GetPrintOptions() = PrintOptions();
+}
+
+// The print options dialog's choice holds for the prints that follow although the settings hold a scale;
+// the next model loaded reads the settings again.
+TEST_F(ViewPrint, TheDialogsChoiceHoldsUntilTheNextModelLoads) {
+    {
+        RegistryTool tool(false, u"", u"");
+        ASSERT_TRUE(tool.OpenSection(u"General\\Global", false));
+        const float mmPerAngstrom = 1.0f;
+        ASSERT_TRUE(tool.SetValue(u"Print Scale mm/A", 4, &mmPerAngstrom, 4));
+    }
+    ComPtr<CVeranthCtrl> c = Embed({{u"SRC", u"caffeine.tbl"}});
+    auto& view = *dynamic_cast<PartModelView*>(c->GetView());
+    ASSERT_DOUBLE_EQ(GetPrintOptions().printScale, 1.0);
+    PrintOptionsDialog dialog;
+    InitPrintOptions(dialog, *c->GetModel());
+    dialog.scaleText = "2";
+    ASSERT_TRUE(ApplyPrintOptions(dialog, *c->GetModel()));
+    auto print = [&](CVeranthCtrl& control) {
+        const int W = 600, H = 800;
+        MemoryImage page{W, H, std::vector<std::uint32_t>(std::size_t{W} * H, 0xFFFFFFFFu)};
+        EXPECT_EQ(control.SetPrintTarget(&page, {0, 0, W, H}, 600), S_OK);
+        Call(control, u"SetControlParameter", {MakeTextVariant(u"_PluginParameter"), MakeTextVariant(u"PRINT=1"), MakeIntVariant(0)});
+        EXPECT_EQ(control.SetPrintTarget(nullptr, {}), S_OK);
+    };
+    print(*c);
+    EXPECT_NEAR(view.GetLastPrintScale(), 2 * 23.622, 0.01) << "2 mm per angstrom, as chosen";
+    ComPtr<CVeranthCtrl> next = Embed({{u"SRC", u"caffeine.tbl"}});
+    EXPECT_DOUBLE_EQ(GetPrintOptions().printScale, 1.0) << "read again with the new model";
     GetPrintOptions() = PrintOptions();
 }
 
