@@ -2,6 +2,7 @@
 // control at its pixel rectangle, a tab control's pages panels of their own; a click, a new row or a typed text hands the dialog handler the control's
 // command after the native state has been read into the dialog's controls, and the handler's changes are
 // shown again afterwards.
+#include <algorithm>
 #include <wx/artprov.h>
 #include <wx/colordlg.h>
 #include <wx/dcbuffer.h>
@@ -241,9 +242,15 @@ private:
                         image.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
                     }
                 w = new wxStaticBitmap(parent, wxID_ANY, wxBitmap(image), at, size);
-            } else if (c.icon != 0)
-                w = new wxStaticBitmap(parent, wxID_ANY,
-                                       wxArtProvider::GetBitmap(IconArt(c.icon), wxART_MESSAGE_BOX), at);
+            } else if (c.icon != 0) {
+                // The theme's message-box icon is drawn at the size of its slot, so that it stays clear of the
+                // text beside it.
+                wxBitmap art = wxArtProvider::GetBitmap(IconArt(c.icon), wxART_MESSAGE_BOX);
+                const int side = std::min(size.x, size.y);
+                if (side > 0 && art.IsOk() && art.GetHeight() != side)
+                    art = wxBitmap(art.ConvertToImage().Scale(side, side, wxIMAGE_QUALITY_HIGH));
+                w = new wxStaticBitmap(parent, wxID_ANY, art, at);
+            }
             else
                 w = new wxStaticText(parent, wxID_ANY, PlainLabel(c.text), at, size,
                                      wxST_NO_AUTORESIZE | (c.centred ? wxALIGN_CENTRE_HORIZONTAL : 0));
