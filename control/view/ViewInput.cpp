@@ -12,6 +12,7 @@
 #include "control/view/PartModelView.h"
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/view/HoverText.h"
+#include "control/view/TextBuildingBox.h"
 #include "control/view/ViewTrackers.h"
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/PartModel.h"
