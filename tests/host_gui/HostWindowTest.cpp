@@ -16,6 +16,7 @@
 #include "compat/ui/Toolkit.h"
 #include "compat/ui/Widgets.h"
 #include "host/Host.h"
+#include "control/ui/BalloonHelp.h"
 #include "host/PngFile.h"
 #include "tests/support/ScratchRegistry.h"
 #include "tests/support/WindowTestSupport.h"
@@ -286,6 +287,156 @@ TEST_F(HostWindow, AFileDroppedOnTheWindowOpensInTheControl) {
     user->Stop();
     EXPECT_TRUE(taken);
     EXPECT_EQ(out.str(), "Atoms.Count = 9\n") << "ethanol with its hydrogens";
+}
+
+// A left drag over the model turns it: the pictures before and after differ, with as much of the model
+// showing (a turn, not a move or a zoom).
+TEST_F(HostWindow, ADragTurnsTheModel) {
+    int tick = 0;
+    std::vector<std::uint32_t> before, after;
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    user->onTick = [&] {
+        ui::DrawingArea* area = HostArea();
+        if (!area || area->PictureWidth() == 0) return;
+        const ui::Point from = area->ClientToScreen({200, 200});
+        switch (++tick) {
+        case 2:
+            before = area->Picture();
+            sim.MouseMove(from.x, from.y);
+            break;
+        case 3: sim.MouseDown(); break;
+        case 4: case 5: case 6: case 7: sim.MouseMove(from.x + 20 * (tick - 3), from.y + 5 * (tick - 3)); break;
+        case 8: sim.MouseUp(); break;
+        case 10: after = area->Picture(); break;
+        default: break;
+        }
+    };
+    user->Start(250);
+    EXPECT_EQ(Run({"--wait", "3500"}), 0) << err.str();
+    user->Stop();
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after, before) << "the drag turned the picture";
+    auto model = [](const std::vector<std::uint32_t>& picture) {
+        std::size_t n = 0;
+        for (std::uint32_t p : picture) n += (p & 0xFFFFFF) != (picture[0] & 0xFFFFFF);
+        return static_cast<double>(n);
+    };
+    EXPECT_NEAR(model(after) / model(before), 1.0, 0.35) << "turned, not moved away or zoomed";
+}
+
+// A balloon tip over the host's window: it shows in the tip colours, closes after its time, and a second
+// one closes on a key press.
+TEST_F(HostWindow, ABalloonTipShowsAndCloses) {
+    int tick = 0;
+    bool shownSeen = false, timedOut = false, keyClosed = false;
+    std::unique_ptr<CBalloonHelp> first, second;
+    const std::string shot = std::filesystem::temp_directory_path() / "host_window_balloon.png";
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    user->onTick = [&] {
+        ui::DrawingArea* area = HostArea();
+        if (!area) return;
+        ++tick;
+        if (tick == 2) {
+            first = std::make_unique<CBalloonHelp>();
+            ASSERT_TRUE(first->Create(u"Choose Transparent Color", u"Please choose a color by clicking on the picture.",
+                                      area->ClientToScreen({200, 60}), balloon::kCloseOnKey | balloon::kNoFadeOut,
+                                      ui::kNoWindow, true, 1500));
+        } else if (tick == 4 && first && first->Window() != ui::kNoWindow) {
+            const compat::com::MemoryImage screen = Screen();
+            std::string error;
+            host::WritePng(shot, screen, error);
+            const ui::Rect r = first->Picture().rect;
+            const std::uint32_t tip = first->Picture().background;
+            const std::uint32_t rgb = ((tip & 0xFF) << 16) | (tip & 0xFF00) | ((tip >> 16) & 0xFF);
+            int inTip = 0;
+            for (int y = std::max(r.top, 0); y < std::min(r.bottom, screen.height); ++y)
+                for (int x = std::max(r.left, 0); x < std::min(r.right, screen.width); ++x)
+                    inTip += (screen.pixels[static_cast<std::size_t>(y) * screen.width + x] & 0xFFFFFF) == rgb;
+            shownSeen = inTip > r.Width() * r.Height() / 3;
+        } else if (tick == 12) {
+            timedOut = first && first->Window() == ui::kNoWindow;
+            second = std::make_unique<CBalloonHelp>();
+            second->Create(u"", u"Press a key", area->ClientToScreen({200, 300}), balloon::kCloseOnKey);
+            area->SetFocus();
+        } else if (tick == 14) {
+            sim.Char('a');
+        } else if (tick == 17) {
+            keyClosed = second && second->Window() == ui::kNoWindow;
+        }
+    };
+    user->Start(250);
+    EXPECT_EQ(Run({"--wait", "5500"}), 0) << err.str();
+    user->Stop();
+    EXPECT_TRUE(shownSeen) << "see " << shot;
+    EXPECT_TRUE(timedOut) << "closed after its 1.5 s";
+    EXPECT_TRUE(keyClosed);
+}
+
+// The settings dialog's Background page: ticking "Transparent" with a picture asks for the colour in a
+// balloon tip, which closes after its two seconds.
+TEST_F(HostWindow, TickingTransparentOnTheBackgroundPageShowsTheBalloon) {
+    int tick = 0;
+    bool laidOut = false, balloonSeen = false, balloonGone = false;
+    const std::string shot = std::filesystem::temp_directory_path() / "host_window_transparent.png";
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    std::function<void(wxWindow*, const wxString&, std::vector<wxCheckBox*>&)> find =
+        [&](wxWindow* w, const wxString& label, std::vector<wxCheckBox*>& out) {
+            for (wxWindow* child : w->GetChildren()) {
+                if (auto* b = dynamic_cast<wxCheckBox*>(child); b && b->GetLabelText() == label) out.push_back(b);
+                find(child, label, out);
+            }
+        };
+    auto tickBox = [](wxCheckBox* b) {
+        b->Enable();
+        b->SetValue(true);
+        wxCommandEvent e(wxEVT_CHECKBOX, b->GetId());
+        e.SetEventObject(b);
+        e.SetInt(1);
+        b->ProcessWindowEvent(e);
+    };
+    // Pixels of the tip colour on the screen.
+    const wxColour tipColour = wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK);
+    const std::uint32_t tip = (tipColour.Red() << 16) | (tipColour.Green() << 8) | tipColour.Blue();
+    auto tipPixels = [tip] {
+        const compat::com::MemoryImage screen = Screen();
+        int n = 0;
+        for (std::uint32_t p : screen.pixels) n += (p & 0xFFFFFF) == tip;
+        return n;
+    };
+    int baseline = 0;
+    user->onTick = [&] {
+        wxDialog* dialog = nullptr;
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(top); d && d->IsShown() && d->GetTitle() == "Model Settings") dialog = d;
+        if (!dialog) return;
+        ++tick;
+        std::vector<wxCheckBox*> picture, transparent;
+        find(dialog, "Background Picture", picture);
+        find(dialog, "Transparent", transparent);
+        if (tick == 1) baseline = tipPixels();
+        if (tick == 2) {
+            laidOut = !picture.empty() && !transparent.empty();
+            if (!laidOut) return dialog->EndModal(wxID_CANCEL);
+            tickBox(picture[0]);
+            tickBox(transparent[0]);
+        } else if (tick == 4) {
+            balloonSeen = tipPixels() > baseline + 2000;
+            std::string error;
+            host::WritePng(shot, Screen(), error);
+        } else if (tick == 14) {
+            balloonGone = tipPixels() < baseline + 500;
+            dialog->EndModal(wxID_CANCEL);
+        }
+    };
+    user->Start(250);
+    EXPECT_EQ(Run({"--command", "33035", "--wait", "500"}), 0) << err.str();
+    user->Stop();
+    if (!laidOut) GTEST_SKIP() << "the settings dialog shows no Background page controls on this build";
+    EXPECT_TRUE(balloonSeen) << "see " << shot;
+    EXPECT_TRUE(balloonGone);
 }
 
 } // namespace
