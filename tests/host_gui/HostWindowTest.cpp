@@ -3,6 +3,7 @@
 // chosen from the keyboard hides the atom; the window ends cleanly and GLib criticals are fatal.
 #include <gtest/gtest.h>
 #include <wx/wx.h>
+#include <wx/slider.h>
 #include <wx/uiaction.h>
 
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include "compat/ui/Widgets.h"
 #include "host/Host.h"
 #include "control/ui/BalloonHelp.h"
+#include "control/ui/PopupFrame.h"
+#include "control/ui/SliderButton.h"
 #include "host/PngFile.h"
 #include "tests/support/ScratchRegistry.h"
 #include "tests/support/WindowTestSupport.h"
@@ -373,6 +376,69 @@ TEST_F(HostWindow, ABalloonTipShowsAndCloses) {
     EXPECT_TRUE(shownSeen) << "see " << shot;
     EXPECT_TRUE(timedOut) << "closed after its 1.5 s";
     EXPECT_TRUE(keyClosed);
+}
+
+// A slider's drop-down over the host's window: a trackbar between its caption and value strips; a key
+// press on its track moves the thumb and the value, and letting go commits the value and runs the command.
+TEST_F(HostWindow, TheSliderDropDownCommitsOnLetGo) {
+    int tick = 0, userTick = 0;
+    bool committed = false, frameSeen = false;
+    std::vector<std::uint32_t> routed;
+    CguiSliderButton button(34055, u"Radius");
+    SetSliderButtonState(&button, 1.4, 0.1, 10, 1);
+    button.SetValue(1.4, true);
+    const std::string shot = std::filesystem::temp_directory_path() / "host_window_slider.png";
+    std::unique_ptr<ui::Timer> opener = ui::Tk().CreateTimer(), user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    opener->onTick = [&] {
+        ui::DrawingArea* area = HostArea();
+        if (!area || ++tick != 2) return;
+        opener->Stop();
+        committed = OpenSliderDropDown(button, area->ClientToScreen({100, 100}), [&](std::uint32_t id) {
+            routed.push_back(id);
+            return true;
+        });
+    };
+    user->onTick = [&] {
+        wxSlider* slider = nullptr;
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(top); d && d->IsShown())
+                for (wxWindow* child : d->GetChildren())
+                    if (auto* s = dynamic_cast<wxSlider*>(child)) slider = s;
+        if (!slider) return;
+        switch (++userTick) {
+        case 2: {
+            frameSeen = slider->GetValue() == 13;
+            std::string error;
+            host::WritePng(shot, Screen(), error);
+            slider->SetFocus();
+            break;
+        }
+        case 3: { // press on the track a little right of the thumb, and let go there
+            const wxRect r = slider->GetScreenRect();
+            sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+            break;
+        }
+        case 4: sim.MouseDown(); break;
+        case 5: sim.MouseUp(); break;
+        case 12: // never left open, whatever happened
+            if (auto* d = dynamic_cast<wxDialog*>(wxGetTopLevelParent(slider))) d->Close();
+            break;
+        default: break;
+        }
+    };
+    opener->Start(250);
+    user->Start(250);
+    EXPECT_EQ(Run({"--wait", "4000"}), 0) << err.str();
+    opener->Stop();
+    user->Stop();
+    EXPECT_TRUE(frameSeen) << "the thumb starts at the radius; see " << shot;
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(routed, std::vector<std::uint32_t>{34055});
+    double value = 0;
+    EXPECT_TRUE(TakeSliderValue(34055, value));
+    EXPECT_GT(value, 1.4) << "the thumb went right";
+    EXPECT_NEAR(value, button.GetValue(), 1e-12);
 }
 
 // The settings dialog's Background page: ticking "Transparent" with a picture asks for the colour in a

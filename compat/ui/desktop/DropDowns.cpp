@@ -54,7 +54,12 @@ public:
         auto* slider = new wxSlider(&frame, 1, d.position, d.minimum, d.maximum, wxPoint(d.track.left, d.track.top),
                                     wxSize(d.track.Width(), d.track.Height()), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
         slider->SetTickFreq(d.tickFrequency);
-        bool held = false;
+        bool held = false, ended = false;
+        auto end = [&](int code) {
+            if (ended) return;
+            ended = true;
+            frame.EndModal(code);
+        };
         auto hold = [&] {
             if (held) return;
             held = true;
@@ -64,7 +69,7 @@ public:
             if (!held) return;
             held = false;
             d.LetGo();
-            if (d.closed) frame.EndModal(wxID_OK);
+            if (d.closed) end(wxID_OK);
         };
         auto follow = [&] {
             d.MoveThumb(slider->GetValue());
@@ -86,7 +91,7 @@ public:
             letGo();
         });
         slider->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent& e) {
-            if (e.GetKeyCode() == WXK_ESCAPE) return frame.EndModal(wxID_CANCEL);
+            if (e.GetKeyCode() == WXK_ESCAPE) return end(wxID_CANCEL);
             hold();
             e.Skip();
         });
@@ -97,8 +102,9 @@ public:
         });
         // The wheel moves nothing.
         slider->Bind(wxEVT_MOUSEWHEEL, [](wxMouseEvent&) {});
+        frame.Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent&) { end(wxID_CANCEL); });
         frame.Bind(wxEVT_ACTIVATE, [&](wxActivateEvent& e) {
-            if (!e.GetActive() && frame.IsModal()) frame.EndModal(wxID_CANCEL);
+            if (!e.GetActive()) end(wxID_CANCEL);
         });
         slider->SetFocus();
         frame.ShowModal();
