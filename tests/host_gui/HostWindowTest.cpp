@@ -57,6 +57,21 @@ ui::DrawingArea* HostArea() {
     return nullptr;
 }
 
+// The host's area once it shows a picture, else null.
+ui::DrawingArea* DrawnHostArea() {
+    ui::DrawingArea* area = HostArea();
+    return area && area->PictureWidth() > 0 ? area : nullptr;
+}
+
+// The trackbar of a slider's drop-down while one is shown, else null.
+wxSlider* DropDownSlider() {
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(top); d && d->IsShown())
+            for (wxWindow* child : d->GetChildren())
+                if (auto* s = dynamic_cast<wxSlider*>(child)) return s;
+    return nullptr;
+}
+
 class HostWindow : public ScratchRegistryTest {
 protected:
     void SetUp() override {
@@ -300,8 +315,8 @@ TEST_F(HostWindow, ADragTurnsTheModel) {
     std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
     wxUIActionSimulator sim;
     user->onTick = [&] {
-        ui::DrawingArea* area = HostArea();
-        if (!area || area->PictureWidth() == 0) return;
+        ui::DrawingArea* area = DrawnHostArea();
+        if (!area) return;
         const ui::Point from = area->ClientToScreen({200, 200});
         switch (++tick) {
         case 2:
@@ -400,11 +415,7 @@ TEST_F(HostWindow, TheSliderDropDownCommitsOnLetGo) {
         });
     };
     user->onTick = [&] {
-        wxSlider* slider = nullptr;
-        for (wxWindow* top : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxDialog*>(top); d && d->IsShown())
-                for (wxWindow* child : d->GetChildren())
-                    if (auto* s = dynamic_cast<wxSlider*>(child)) slider = s;
+        wxSlider* slider = DropDownSlider();
         if (!slider) return;
         switch (++userTick) {
         case 2: {
@@ -439,6 +450,65 @@ TEST_F(HostWindow, TheSliderDropDownCommitsOnLetGo) {
     EXPECT_TRUE(TakeSliderValue(34055, value));
     EXPECT_GT(value, 1.4) << "the thumb went right";
     EXPECT_NEAR(value, button.GetValue(), 1e-12);
+}
+
+// "Select Atom Size" of the object menu drops its slider down; a press on the slider's track and the
+// release there change the selected atom's size in the picture.
+TEST_F(HostWindow, TheObjectMenusAtomSizeSliderResizesTheSelectedAtom) {
+    int tick = 0, sliderTick = 0;
+    bool sliderSeen = false;
+    std::vector<std::uint32_t> before, after;
+    const std::string shot = std::filesystem::temp_directory_path() / "host_window_atom_size.png";
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    user->onTick = [&] {
+        wxSlider* slider = DropDownSlider();
+        if (slider) {
+            const wxRect r = slider->GetScreenRect();
+            switch (++sliderTick) {
+            case 1:
+                sliderSeen = true;
+                sim.MouseMove(r.x + r.width * 3 / 4, r.y + r.height / 2);
+                break;
+            case 2: {
+                std::string error;
+                host::WritePng(shot, Screen(), error);
+                sim.MouseDown();
+                break;
+            }
+            case 3: sim.MouseUp(); break;
+            case 10:
+                if (auto* d = dynamic_cast<wxDialog*>(wxGetTopLevelParent(slider))) d->Close();
+                break;
+            default: break;
+            }
+            return;
+        }
+        ui::DrawingArea* area = DrawnHostArea();
+        if (!area) return;
+        const ui::Point atom = area->ClientToScreen({335, 173});
+        switch (++tick) {
+        case 2:
+            before = area->Picture();
+            sim.MouseMove(atom.x, atom.y);
+            break;
+        case 3: sim.MouseClick(wxMOUSE_BTN_RIGHT); break;
+        case 5: case 6: case 7: case 8: case 9: case 10: case 11: sim.Char(WXK_DOWN); break; // the seventh item
+        case 12: sim.Char(WXK_RETURN); break;
+        case 20: after = area->Picture(); break;
+        default: break;
+        }
+    };
+    user->Start(300);
+    EXPECT_EQ(Run({"Atoms.Item(0).Selected=true", "--wait", "9000"}), 0) << err.str();
+    user->Stop();
+    EXPECT_TRUE(sliderSeen) << "see " << shot;
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(after.size(), before.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+    EXPECT_GT(changed, 50u) << "the atom was drawn at its new size";
+    EXPECT_LT(changed, before.size() / 10) << "one atom, not the whole model";
 }
 
 // The settings dialog's Background page: ticking "Transparent" with a picture asks for the colour in a

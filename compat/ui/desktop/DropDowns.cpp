@@ -107,6 +107,8 @@ public:
             if (!e.GetActive()) end(wxID_CANCEL);
         });
         slider->SetFocus();
+        // At the point, not centred over the owner as a modal dialog is when it shows.
+        frame.CallAfter([&frame, x, y] { frame.Move(x, y); });
         frame.ShowModal();
     }
 };
