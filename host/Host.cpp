@@ -152,7 +152,7 @@ public:
         case Step::Kind::Save:
             return Save(control, step);
         case Step::Kind::Mouse:
-            return Mouse(step);
+            return Mouse(control, step);
         case Step::Kind::Key:
             return Key(step);
         case Step::Kind::Print:
@@ -250,7 +250,7 @@ public:
 
     // Input goes where the system would send it: a mouse event to the deepest shown window under the
     // point (or to the window that holds the press while a button is down), a key to the focus window.
-    bool Mouse(const host::Step& step) {
+    bool Mouse(IDispatch& control, const host::Step& step) {
         namespace ui = compat::ui;
         const std::optional<ui::Rect> page = ui::Windows().ScreenRect(pageWindow_);
         if (!page) return Fail(step, "the page has no window");
@@ -275,6 +275,11 @@ public:
         if (!ui::GetMessageTarget(target)) return Fail(step, "no window of the control takes the mouse there");
         const std::optional<ui::Rect> r = ui::Windows().ScreenRect(target);
         ui::SendMouse(target, step.message, sx - r->left, sy - r->top, step.wheelDelta);
+        // As the window system does with a right click: the context-menu message, at the screen point.
+        ComPtr<IWindowMessages> messages;
+        if (step.message == ui::WM_RBUTTONUP &&
+            Succeeded(control.QueryInterface(IID_IWindowMessages, messages.PutVoid())))
+            messages->OnWindowMessage(ui::WM_CONTEXTMENU, 0, ui::MakePointParam(sx, sy));
         const bool anyDown = ui::IsKeyDown(ui::VK_LBUTTON) || ui::IsKeyDown(ui::VK_MBUTTON) ||
                              ui::IsKeyDown(ui::VK_RBUTTON);
         pressTarget_ = anyDown ? target : ui::kNoWindow;

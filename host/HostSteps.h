@@ -10,7 +10,8 @@
 //   --type TEXT            the user types TEXT into the control (\n presses Enter, \e Escape, \\ types a \)
 //   --mouse EVENT X Y      a mouse event at a point of the page's control (pixels from its top-left corner),
 //                          sent to the window under it: ldown, lup, ldouble, mdown, mup, rdown, rup, move, or
-//                          wheel:DELTA (120 a notch, negative towards the user)
+//                          wheel:DELTA (120 a notch, negative towards the user); after rup the control gets the
+//                          context-menu message at the point, as the window system sends it
 //   --print FILE.png W H DPI  print the control as a page of W x H pixels at DPI dots per inch through the
 //                          host's print channel, and save the page
 //   --key KEY down|up|press  a key, by virtual-key number or as a letter or digit, pressed, released or both;

@@ -37,8 +37,8 @@ class RenderContext;
 }
 
 // Colouring by atom property: the colour (0x00BBGGRR) of an atom from the model's chosen property column and
-// colour ramp, or the ramp's no-value colour. The surfaces module, which owns the ramps, installs it; until
-// then an atom keeps its own colour.
+// colour ramp, or the ramp's no-value colour. The surfaces module, which owns the ramps, installs it at
+// start-up; drawing an atom by property without it throws std::logic_error.
 using AtomPropertyColorizer = std::function<std::uint32_t(ViewableModel& model, const Atom& atom)>;
 void SetAtomPropertyColorizer(AtomPropertyColorizer colorizer);
 std::uint32_t AtomPropertyColour(ViewableModel& model, const Atom& atom);

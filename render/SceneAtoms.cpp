@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
 
 #include "model/containers/PartModel.h"
 #include "model/groups/BioChain.h"
@@ -84,8 +85,9 @@ void SetAtomPropertyColorizer(AtomPropertyColorizer colorizer) {
 }
 
 std::uint32_t AtomPropertyColour(ViewableModel& model, const Atom& atom) {
-    if (const AtomPropertyColorizer& c = Colorizer()) return c(model, atom);
-    return atom.elementColor.red | (atom.elementColor.green << 8) | (atom.elementColor.blue << 16);
+    const AtomPropertyColorizer& c = Colorizer();
+    if (!c) throw std::logic_error("the colouring of atoms by property is not installed");
+    return c(model, atom);
 }
 
 // Twelve points along A to B: the ends of three dashes at 2/9-3/9, 4/9-5/9 (split at its centre) and 6/9-7/9.

@@ -3,6 +3,7 @@
 #include <bitset>
 #include <map>
 
+#include "compat/ui/InputHooks.h"
 #include "compat/ui/Windows.h"
 
 namespace compat::ui {
@@ -87,6 +88,7 @@ std::intptr_t SendMouse(WindowHandle window, unsigned message, int clientX, int 
     default:
         break;
     }
+    NotifyInputHooks(message, HeldFlags(), sx, sy);
     if (message == WM_MOUSEWHEEL)
         return SendMessage(window, message,
                            HeldFlags() | static_cast<std::uintptr_t>(static_cast<std::uint16_t>(wheelDelta)) << 16,
@@ -98,6 +100,8 @@ std::intptr_t SendKey(WindowHandle window, int virtualKey, bool down) {
     SetKeyDown(virtualKey, down);
     const bool system = virtualKey == VK_MENU || IsKeyDown(VK_MENU);
     const unsigned message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    const CursorPoint at = GetCursorPos();
+    NotifyInputHooks(message, static_cast<std::uintptr_t>(virtualKey), at.x, at.y);
     return SendMessage(window, message, static_cast<std::uintptr_t>(virtualKey), 0);
 }
 

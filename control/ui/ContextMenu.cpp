@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "compat/ui/Toolkit.h"
+#include "control/ui/PopupFrame.h"
 #include "control/ui/SliderButton.h"
 #include "model/containers/ModelView.h"
 #include "model/containers/PartModel.h"
@@ -241,15 +242,15 @@ void ContextMenuImpl::Show(compat::ui::WindowHandle owner, PartModel* model, com
     grayedIds_.clear();
     Build(summary);
     CollectMenuIds(menu_);
-    const int chosen = compat::ui::Tk().PopupMenu(nullptr, menu_, screen, [this](int id) {
-        return OnUpdateCommand(static_cast<std::uint32_t>(id));
-    });
-    if (chosen > 0) {
-        if (route)
-            route(static_cast<std::uint32_t>(chosen));
-        else
-            OnCommand(static_cast<std::uint32_t>(chosen), model_);
-    }
+    // The two size items are slider buttons: choosing one drops its slider down, and letting go of the
+    // thumb runs the item's command with the value.
+    ContextPopupSliders sliders;
+    if (menuIds_.count(kAtomSizeSlider)) sliders.firstId = kAtomSizeSlider, sliders.firstCaption = atomSliderCaption_;
+    if (menuIds_.count(kBondSizeSlider)) sliders.secondId = kBondSizeSlider, sliders.secondCaption = bondSliderCaption_;
+    ShowPopupWithControls(
+        menu_, screen, [this](int id) { return OnUpdateCommand(static_cast<std::uint32_t>(id)); },
+        [&](std::uint32_t id) { return route ? route(id) : OnCommand(id, model_); }, sliders,
+        [this](CguiSliderButton& slider) { OnUpdateCommand(slider.GetCommandId(), &slider); });
     // The popup has closed: whatever was or was not chosen, the context ends with it.
     End();
 }

@@ -10,6 +10,7 @@
 #include "compat/ui/MessageBox.h"
 #include "compat/ui/Toolkit.h"
 #include "control/ui/AtomPropertyMapping.h"
+#include "control/ui/BalloonHelp.h"
 #include "control/view/PartModelView.h"
 #include "model/containers/PartModel.h"
 #include "model/undo/UndoViewActions.h"
@@ -487,10 +488,23 @@ public:
             SetText(edit, Format("%d", value));
         }
         if (id == kLoadPicture && !LoadPicture()) return;
+        if (id == 1214 && Checked(1214)) AskForTransparentColour();
         StoreSettings();
         EnablingRule();
         dialog_.EnableApply(true);
         dialog_.RefreshPreview();
+    }
+    // A balloon over the picture preview asks the user to click the colour to leave out.
+    void AskForTransparentColour() {
+        using compat::ui::DialogUnitsToPixelsX, compat::ui::DialogUnitsToPixelsY;
+        compat::ui::Rect preview{DialogUnitsToPixelsX(13), DialogUnitsToPixelsY(102), DialogUnitsToPixelsX(152),
+                                 DialogUnitsToPixelsY(217)};
+        if (const compat::ui::Control* c = Find(1212)) preview = c->rect;
+        const compat::ui::Rect& at = page.rect;
+        LaunchBalloon(u"Choose Transparent Color", u"Please choose a color by clicking on the picture.",
+                      {at.left + (preview.left + preview.right) / 2, at.top + preview.top}, true,
+                      balloon::kCloseOnKey | balloon::kCloseOnLeftDown | balloon::kNoFadeOut, compat::ui::kNoWindow,
+                      2000);
     }
     void EnablingRule() {
         const int e = Row(1128);

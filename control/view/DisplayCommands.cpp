@@ -1,6 +1,7 @@
 // The model view's display commands: the model-wide display mode and its cycle, the label and setting
 // toggles, stereo, the background shape, the arrow-key rotation and zoom steps, the colour modes, the tools,
 // the demo, and undo and redo through the model's undo system.
+#include <cmath>
 #include <memory>
 
 #include "compat/text/Text.h"

@@ -17,8 +17,9 @@
 #include "hvutil/MatrixTemplate3D.h"
 #include "surfaces/PointerUtilities.h"
 
-
 class Bond;
+class CguiColorPopupBtn;
+class CguiSliderButton;
 class IVeranthSurface;
 
 class PartModelView : public HVWView {
@@ -212,6 +213,10 @@ public:
     void RemoveAllSurfaces();
     // The enabled and checked state of a Surfaces command or orbital entry; nothing for another id.
     std::optional<compat::ui::CommandState> SurfaceCommandState(std::uint32_t id);
+    // Puts the current surface's radius, resolution, contour or colours on the slider or colour button
+    // of a context popup.
+    void UpdateSurfaceSlider(CguiSliderButton& slider);
+    void UpdateSurfaceColour(CguiColorPopupBtn& button);
     // The item text that follows the current surface (34071 to 34073); empty for another id.
     std::u16string SurfaceCommandText(std::uint32_t id) const;
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "control/ui/PopupFrame.h"
 #include "control/ui/SliderButton.h"
 #include "control/view/OrbitalMenu.h"
 #include "control/view/PartModelView.h"
@@ -359,4 +360,19 @@ void PartModelView::SelectSurfaceOrbital(std::int32_t index) {
             set.SelectOrbital(index, true);
         }
     });
+}
+
+void PartModelView::UpdateSurfaceSlider(CguiSliderButton& slider) {
+    IVeranthSurface* s = GetSurfaceForCommand(currentSurface_);
+    if (!s) return;
+    const std::uint32_t id = slider.GetCommandId();
+    if (id == 34055 && s->HasProbeRadius()) SetSliderButtonState(&slider, s->GetProbeRadius(), 1, 0, -1);
+    if (id == 34068 && s->HasResolution()) SetSliderButtonState(&slider, s->GetResolution(), 1, 0, -1);
+    if (id == 34071 && s->HasContour()) SetSliderButtonState(&slider, s->GetContour(), 1, 0, -1);
+}
+
+void PartModelView::UpdateSurfaceColour(CguiColorPopupBtn& button) {
+    IVeranthSurface* s = GetSurfaceForCommand(currentSurface_);
+    const std::uint32_t id = button.GetCommandId();
+    if (s && (id == 34077 || id == 34072 || id == 34073)) SetColorButtonFromUpdate(&button, s->GetColor(id == 34073));
 }

@@ -10,6 +10,7 @@
 #include "compat/ui/Windows.h"
 #include "control/docview/ControlDocument.h"
 #include "control/ui/FullScreen.h"
+#include "control/ui/PopupFrame.h"
 #include "control/view/OrbitalMenu.h"
 #include "control/view/PartModelView.h"
 #include "control/view/TextBuildingBox.h"
@@ -182,10 +183,12 @@ bool PartModelView::OnContextMenu(ui::Point screen) {
             list.items.push_back({ui::MenuKind::Normal, static_cast<int>(entry.id), compat::text::FromUtf8(entry.text), {}, {}});
         ReplaceCommand(menu, kOrbitalMenuPlaceholder, list);
     }
-    const int chosen = ui::Tk().PopupMenu(nullptr, menu, screen, [this](int id) {
-        return UpdateCommandState(static_cast<std::uint32_t>(id));
-    });
-    if (chosen > 0) OnCommand(static_cast<std::uint32_t>(chosen));
+    // The radius, resolution, contour, demo sliders and the colour items drop their own control down.
+    ShowPopupWithControls(
+        menu, screen, [this](int id) { return UpdateCommandState(static_cast<std::uint32_t>(id)); },
+        [this](std::uint32_t id) { return OnCommand(id); },
+        {}, [this](CguiSliderButton& slider) { UpdateSurfaceSlider(slider); },
+        [this](CguiColorPopupBtn& button) { UpdateSurfaceColour(button); });
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "ControlViewFixture.h"
+#include "compat/ui/DropDown.h"
 #include "compat/ui/HeadlessToolkit.h"
 #include "control/ui/ContextMenu.h"
 #include "control/ui/SliderButton.h"
@@ -271,20 +272,32 @@ TEST_F(ContextMenuTest, SizesTakeTheSliderValueAndOnlyTheirObjects) {
     Bond* bond = model->GetBonds()[0];
     UndoRedoSys3D& undo = model->GetUndoSystem();
     const std::int32_t modelDefault = model->GetDisplaySettings().atomScale;
+    auto& drops = compat::ui::HeadlessDropDownHost();
+    drops.Reset();
     Select({a, bond});
-    // No value waiting: nothing changes, no command.
+    // The slider dropped down and dismissed: nothing changes, no command.
     std::size_t commands = undo.GetUndoCount();
     RightClick(kAtomSizeSlider);
     EXPECT_EQ(undo.GetUndoCount(), commands);
-    // The size already shown: nothing.
+    ASSERT_EQ(drops.shown.size(), 1u);
+    EXPECT_EQ(drops.shown[0].opened.captionText, u"Select Object Atom Size");
+    EXPECT_EQ(drops.shown[0].opened.position, modelDefault) << "the thumb starts at the current size";
+    // Let go where it started, the size already shown: nothing.
     Select({a, bond});
-    CommitSliderValue(kAtomSizeSlider, modelDefault + 0.7);
+    drops.scripts.push_back([](compat::ui::TrackDropDown& d) {
+        d.Hold();
+        d.LetGo();
+    });
     RightClick(kAtomSizeSlider);
-    EXPECT_EQ(undo.GetUndoCount(), commands) << "the same size after truncation changes nothing";
+    EXPECT_EQ(undo.GetUndoCount(), commands) << "the same size changes nothing";
     Select({a, bond});
-    CommitSliderValue(kAtomSizeSlider, 42.9);
+    drops.scripts.push_back([](compat::ui::TrackDropDown& d) {
+        d.Hold();
+        d.MoveThumb(42);
+        d.LetGo();
+    });
     RightClick(kAtomSizeSlider);
-    EXPECT_EQ(undo.GetUndoCount(), commands + 1);
+    EXPECT_EQ(undo.GetUndoCount(), commands + 1) << "one step";
     EXPECT_EQ(a->GetDisplayProperties().atomSize, 42);
     EXPECT_TRUE(a->GetDisplayProperties().atomSizeApplied);
     EXPECT_FALSE(bond->GetDisplayProperties().atomSizeApplied) << "the atom size leaves bonds alone";
@@ -301,7 +314,11 @@ TEST_F(ContextMenuTest, SizesTakeTheSliderValueAndOnlyTheirObjects) {
     EXPECT_EQ(menu.GetCurrentBondSize(), model->GetDisplaySettings().widthMultiple);
     menu.End();
     Select({bond});
-    CommitSliderValue(kBondSizeSlider, 7);
+    drops.scripts.push_back([](compat::ui::TrackDropDown& d) {
+        d.Hold();
+        d.MoveThumb(7);
+        d.LetGo();
+    });
     RightClick(kBondSizeSlider);
     EXPECT_EQ(bond->GetDisplayProperties().bondSize, 7);
     EXPECT_EQ(a->GetDisplayProperties().bondSize, a->GetDisplayProperties().defaultBondSize);

@@ -11,6 +11,9 @@
 #include "ControlViewFixture.h"
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessToolkit.h"
+#include "compat/clock/Clock.h"
+#include "compat/ui/Balloon.h"
+#include "compat/ui/Timers.h"
 #include "control/ui/SettingsDialog.h"
 #include "control/view/PartModelView.h"
 #include "platform/RegistryTool.h"
@@ -308,6 +311,28 @@ TEST_F(SettingsDialog, TheBackgroundPageHoldsItsValuesInRange) {
     EXPECT_EQ(PicturePixelAt(r, 40, 40, {149, 99}), (compat::ui::Point{39, 1}));
     EXPECT_EQ(PicturePixelAt(r, 40, 40, {100, 50}), (compat::ui::Point{20, 20}));
     EXPECT_EQ(PictureRectangle({0, 0, 100, 100}, 10, 20), (compat::ui::Rect{25, 0, 75, 100})) << "enlarged";
+}
+
+// Ticking "Transparent" asks for the colour in a balloon over the picture; unticking asks nothing.
+TEST_F(SettingsDialog, TickingTransparentShowsTheChooseColourBalloon) {
+    compat::clock::ManualSource clock;
+    compat::clock::ScopedSource scoped{clock};
+    auto& balloons = compat::ui::HeadlessBalloonHost();
+    balloons.Reset();
+    CguiSetting d(model, view, 0);
+    d.OnInitDialog();
+    Change(d, 5, 1215, [](compat::ui::Control& c) { c.checked = true; });
+    Change(d, 5, 1214, [](compat::ui::Control& c) { c.checked = true; });
+    ASSERT_EQ(balloons.shown.size(), 1u);
+    EXPECT_EQ(balloons.shown[0].titleText, u"Choose Transparent Color");
+    EXPECT_EQ(balloons.shown[0].contentText, u"Please choose a color by clicking on the picture.");
+    EXPECT_GT(balloons.shown[0].icon.Width(), 0) << "the information icon";
+    Change(d, 5, 1214, [](compat::ui::Control& c) { c.checked = false; });
+    EXPECT_EQ(balloons.shown.size(), 1u);
+    compat::ui::RunLoopFor(2100); // it closes after its two seconds
+    compat::ui::RunLoopFor(0);
+    EXPECT_EQ(balloons.hidden, std::vector<compat::ui::WindowHandle>{balloons.shown[0].window});
+    balloons.Reset();
 }
 
 // The view's label font follows the model's record after Cancel, undo and redo.

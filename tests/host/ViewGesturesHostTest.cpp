@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "compat/ui/DropDown.h"
+#include "compat/ui/HeadlessToolkit.h"
 #include "tests/host/HostFixture.h"
 #include "tests/support/FileBytes.h"
 
@@ -72,6 +74,34 @@ TEST_F(ViewGesturesHost, ADoubleClickCountsOnlyAfterAPressThatStayedAClick) {
                                  "\nAtoms.Item(1).Selected = true\n")
             << c.what;
     }
+}
+
+// Right-clicked over empty space, the view's menu offers the solvent radius as a slider (0.1 to 10, one
+// decimal): it opens at the surface's radius, and dragging its thumb halfway and letting go sets 5.05 as one
+// undo step.
+TEST_F(ViewGesturesHost, TheRadiusSliderOfTheViewsMenuSetsTheSurfaceAsOneStep) {
+    const std::string page = WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(kData + "caffeine.vrt"));
+    auto& drops = compat::ui::HeadlessDropDownHost();
+    drops.Reset();
+    compat::ui::HeadlessWidgets().popupAnswers = {34055};
+    drops.scripts.push_back([](compat::ui::TrackDropDown& d) {
+        d.Hold();
+        d.MoveThumb(50);
+        d.LetGo();
+    });
+    ASSERT_EQ(RunPath(page, {"ShowToolbar=0", "--command", "34049", "Surfaces.Item(0).Radius", "--mouse", "rdown", "4",
+                             "4", "--mouse", "rup", "4", "4", "Surfaces.Item(0).Radius", "--command", "57643",
+                             "Surfaces.Item(0).Radius"}),
+              0)
+        << err.str();
+    EXPECT_EQ(out.str(), "Surfaces.Item(0).Radius = 1.4\nSurfaces.Item(0).Radius = 5.05\n"
+                         "Surfaces.Item(0).Radius = 1.4\n");
+    ASSERT_EQ(drops.shown.size(), 1u) << "the slider dropped down";
+    EXPECT_EQ(drops.shown[0].opened.captionText, u"Radius");
+    EXPECT_EQ(drops.shown[0].opened.valueText, u"[1.4]");
+    EXPECT_EQ(drops.shown[0].opened.minimumText, u"[0.1]");
+    EXPECT_EQ(drops.shown[0].opened.position, 13) << "(1.4 - 0.1) / 9.9 of the way";
+    drops.Reset();
 }
 
 TEST_F(ViewGesturesHost, AFileDroppedOnTheViewOpensThere) {

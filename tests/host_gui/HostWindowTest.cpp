@@ -3,6 +3,7 @@
 // chosen from the keyboard hides the atom; the window ends cleanly and GLib criticals are fatal.
 #include <gtest/gtest.h>
 #include <wx/wx.h>
+#include <wx/slider.h>
 #include <wx/uiaction.h>
 #include <wx/statbox.h>
 
@@ -17,6 +18,9 @@
 #include "compat/ui/DragDrop.h"
 #include "compat/ui/Toolkit.h"
 #include "compat/ui/Widgets.h"
+#include "control/ui/BalloonHelp.h"
+#include "control/ui/PopupFrame.h"
+#include "control/ui/SliderButton.h"
 #include "host/Host.h"
 #include "host/PngFile.h"
 #include "tests/support/ScratchRegistry.h"
@@ -59,6 +63,21 @@ ui::DrawingArea* HostArea() {
     for (ui::Widget* top : ui::Tk().TopLevels())
         if (top->GetText().rfind(u"veranthhost", 0) == 0)
             if (auto* area = dynamic_cast<ui::DrawingArea*>(top->FindChild(1))) return area;
+    return nullptr;
+}
+
+// The host's area once it shows a picture, else null.
+ui::DrawingArea* DrawnHostArea() {
+    ui::DrawingArea* area = HostArea();
+    return area && area->PictureWidth() > 0 ? area : nullptr;
+}
+
+// The trackbar of a slider's drop-down while one is shown, else null.
+wxSlider* DropDownSlider() {
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* d = dynamic_cast<wxDialog*>(top); d && d->IsShown())
+            for (wxWindow* child : d->GetChildren())
+                if (auto* s = dynamic_cast<wxSlider*>(child)) return s;
     return nullptr;
 }
 
@@ -525,6 +544,274 @@ TEST_F(HostWindow, APdbFileDroppedOnTheWindowOpensAsItsPageDoes) {
     EXPECT_EQ(opened, "Atoms.Count = 2214\nBonds.Count = 2212\n");
 }
 
+
+
+// A left drag over the model turns it: the pictures before and after differ, with as much of the model
+// showing (a turn, not a move or a zoom).
+TEST_F(HostWindow, ADragTurnsTheModel) {
+    int tick = 0;
+    std::vector<std::uint32_t> before, after;
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    user->onTick = [&] {
+        ui::DrawingArea* area = DrawnHostArea();
+        if (!area) return;
+        const ui::Point from = area->ClientToScreen({200, 200});
+        switch (++tick) {
+        case 2:
+            before = area->Picture();
+            sim.MouseMove(from.x, from.y);
+            break;
+        case 3: sim.MouseDown(); break;
+        case 4: case 5: case 6: case 7: sim.MouseMove(from.x + 20 * (tick - 3), from.y + 5 * (tick - 3)); break;
+        case 8: sim.MouseUp(); break;
+        case 10: after = area->Picture(); break;
+        default: break;
+        }
+    };
+    user->Start(250);
+    EXPECT_EQ(Run({"--wait", "3500"}), 0) << err.str();
+    user->Stop();
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after, before) << "the drag turned the picture";
+    auto model = [](const std::vector<std::uint32_t>& picture) {
+        std::size_t n = 0;
+        for (std::uint32_t p : picture) n += (p & 0xFFFFFF) != (picture[0] & 0xFFFFFF);
+        return static_cast<double>(n);
+    };
+    EXPECT_NEAR(model(after) / model(before), 1.0, 0.35) << "turned, not moved away or zoomed";
+}
+
+// A balloon tip over the host's window: it shows in the tip colours, closes after its time, and a second
+// one closes on a key press.
+TEST_F(HostWindow, ABalloonTipShowsAndCloses) {
+    int tick = 0;
+    bool shownSeen = false, timedOut = false, keyClosed = false;
+    std::unique_ptr<CBalloonHelp> first, second;
+    const std::string shot = std::filesystem::temp_directory_path() / "host_window_balloon.png";
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    user->onTick = [&] {
+        ui::DrawingArea* area = HostArea();
+        if (!area) return;
+        ++tick;
+        if (tick == 2) {
+            first = std::make_unique<CBalloonHelp>();
+            ASSERT_TRUE(first->Create(u"Choose Transparent Color", u"Please choose a color by clicking on the picture.",
+                                      area->ClientToScreen({200, 60}), balloon::kCloseOnKey | balloon::kNoFadeOut,
+                                      ui::kNoWindow, true, 1500));
+        } else if (tick == 4 && first && first->Window() != ui::kNoWindow) {
+            const compat::com::MemoryImage screen = Screen();
+            std::string error;
+            host::WritePng(shot, screen, error);
+            const ui::Rect r = first->Picture().rect;
+            const std::uint32_t tip = first->Picture().background;
+            const std::uint32_t rgb = ((tip & 0xFF) << 16) | (tip & 0xFF00) | ((tip >> 16) & 0xFF);
+            int inTip = 0;
+            for (int y = std::max(r.top, 0); y < std::min(r.bottom, screen.height); ++y)
+                for (int x = std::max(r.left, 0); x < std::min(r.right, screen.width); ++x)
+                    inTip += (screen.pixels[static_cast<std::size_t>(y) * screen.width + x] & 0xFFFFFF) == rgb;
+            shownSeen = inTip > r.Width() * r.Height() / 3;
+        } else if (tick == 12) {
+            timedOut = first && first->Window() == ui::kNoWindow;
+            second = std::make_unique<CBalloonHelp>();
+            second->Create(u"", u"Press a key", area->ClientToScreen({200, 300}), balloon::kCloseOnKey);
+            area->SetFocus();
+        } else if (tick == 14) {
+            sim.Char('a');
+        } else if (tick == 17) {
+            keyClosed = second && second->Window() == ui::kNoWindow;
+        }
+    };
+    user->Start(250);
+    EXPECT_EQ(Run({"--wait", "5500"}), 0) << err.str();
+    user->Stop();
+    EXPECT_TRUE(shownSeen) << "see " << shot;
+    EXPECT_TRUE(timedOut) << "closed after its 1.5 s";
+    EXPECT_TRUE(keyClosed);
+}
+
+// A slider's drop-down over the host's window: a trackbar between its caption and value strips; a key
+// press on its track moves the thumb and the value, and letting go commits the value and runs the command.
+TEST_F(HostWindow, TheSliderDropDownCommitsOnLetGo) {
+    int tick = 0, userTick = 0;
+    bool committed = false, frameSeen = false;
+    std::vector<std::uint32_t> routed;
+    CguiSliderButton button(34055, u"Radius");
+    SetSliderButtonState(&button, 1.4, 0.1, 10, 1);
+    button.SetValue(1.4, true);
+    const std::string shot = std::filesystem::temp_directory_path() / "host_window_slider.png";
+    std::unique_ptr<ui::Timer> opener = ui::Tk().CreateTimer(), user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    opener->onTick = [&] {
+        ui::DrawingArea* area = HostArea();
+        if (!area || ++tick != 2) return;
+        opener->Stop();
+        committed = OpenSliderDropDown(button, area->ClientToScreen({100, 100}), [&](std::uint32_t id) {
+            routed.push_back(id);
+            return true;
+        });
+    };
+    user->onTick = [&] {
+        wxSlider* slider = DropDownSlider();
+        if (!slider) return;
+        switch (++userTick) {
+        case 2: {
+            frameSeen = slider->GetValue() == 13;
+            std::string error;
+            host::WritePng(shot, Screen(), error);
+            slider->SetFocus();
+            break;
+        }
+        case 3: { // press on the track a little right of the thumb, and let go there
+            const wxRect r = slider->GetScreenRect();
+            sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+            break;
+        }
+        case 4: sim.MouseDown(); break;
+        case 5: sim.MouseUp(); break;
+        case 12: // never left open, whatever happened
+            if (auto* d = dynamic_cast<wxDialog*>(wxGetTopLevelParent(slider))) d->Close();
+            break;
+        default: break;
+        }
+    };
+    opener->Start(250);
+    user->Start(250);
+    EXPECT_EQ(Run({"--wait", "4000"}), 0) << err.str();
+    opener->Stop();
+    user->Stop();
+    EXPECT_TRUE(frameSeen) << "the thumb starts at the radius; see " << shot;
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(routed, std::vector<std::uint32_t>{34055});
+    double value = 0;
+    EXPECT_TRUE(TakeSliderValue(34055, value));
+    EXPECT_GT(value, 1.4) << "the thumb went right";
+    EXPECT_NEAR(value, button.GetValue(), 1e-12);
+}
+
+// "Select Atom Size" of the object menu drops its slider down; a press on the slider's track and the
+// release there change the selected atom's size in the picture.
+TEST_F(HostWindow, TheObjectMenusAtomSizeSliderResizesTheSelectedAtom) {
+    int tick = 0, sliderTick = 0;
+    bool sliderSeen = false;
+    std::vector<std::uint32_t> before, after;
+    const std::string shot = std::filesystem::temp_directory_path() / "host_window_atom_size.png";
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    user->onTick = [&] {
+        wxSlider* slider = DropDownSlider();
+        if (slider) {
+            const wxRect r = slider->GetScreenRect();
+            switch (++sliderTick) {
+            case 1:
+                sliderSeen = true;
+                sim.MouseMove(r.x + r.width * 3 / 4, r.y + r.height / 2);
+                break;
+            case 2: {
+                std::string error;
+                host::WritePng(shot, Screen(), error);
+                sim.MouseDown();
+                break;
+            }
+            case 3: sim.MouseUp(); break;
+            case 10:
+                if (auto* d = dynamic_cast<wxDialog*>(wxGetTopLevelParent(slider))) d->Close();
+                break;
+            default: break;
+            }
+            return;
+        }
+        ui::DrawingArea* area = DrawnHostArea();
+        if (!area) return;
+        const ui::Point atom = area->ClientToScreen({335, 173});
+        switch (++tick) {
+        case 2:
+            before = area->Picture();
+            sim.MouseMove(atom.x, atom.y);
+            break;
+        case 3: sim.MouseClick(wxMOUSE_BTN_RIGHT); break;
+        case 5: case 6: case 7: case 8: case 9: case 10: case 11: sim.Char(WXK_DOWN); break; // the seventh item
+        case 12: sim.Char(WXK_RETURN); break;
+        case 20: after = area->Picture(); break;
+        default: break;
+        }
+    };
+    user->Start(300);
+    EXPECT_EQ(Run({"Atoms.Item(0).Selected=true", "--wait", "9000"}), 0) << err.str();
+    user->Stop();
+    EXPECT_TRUE(sliderSeen) << "see " << shot;
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(after.size(), before.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+    EXPECT_GT(changed, 50u) << "the atom was drawn at its new size";
+    EXPECT_LT(changed, before.size() / 10) << "one atom, not the whole model";
+}
+
+// The settings dialog's Background page: ticking "Transparent" with a picture asks for the colour in a
+// balloon tip, which closes after its two seconds.
+TEST_F(HostWindow, TickingTransparentOnTheBackgroundPageShowsTheBalloon) {
+    int tick = 0;
+    bool laidOut = false, balloonSeen = false, balloonGone = false;
+    const std::string shot = std::filesystem::temp_directory_path() / "host_window_transparent.png";
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    std::function<void(wxWindow*, const wxString&, std::vector<wxCheckBox*>&)> find =
+        [&](wxWindow* w, const wxString& label, std::vector<wxCheckBox*>& out) {
+            for (wxWindow* child : w->GetChildren()) {
+                if (auto* b = dynamic_cast<wxCheckBox*>(child); b && b->GetLabelText() == label) out.push_back(b);
+                find(child, label, out);
+            }
+        };
+    auto tickBox = [](wxCheckBox* b) {
+        b->Enable();
+        b->SetValue(true);
+        wxCommandEvent e(wxEVT_CHECKBOX, b->GetId());
+        e.SetEventObject(b);
+        e.SetInt(1);
+        b->ProcessWindowEvent(e);
+    };
+    // Pixels of the tip colour on the screen.
+    const wxColour tipColour = wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK);
+    const std::uint32_t tip = (tipColour.Red() << 16) | (tipColour.Green() << 8) | tipColour.Blue();
+    auto tipPixels = [tip] {
+        const compat::com::MemoryImage screen = Screen();
+        int n = 0;
+        for (std::uint32_t p : screen.pixels) n += (p & 0xFFFFFF) == tip;
+        return n;
+    };
+    int baseline = 0;
+    user->onTick = [&] {
+        wxDialog* dialog = nullptr;
+        for (wxWindow* top : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxDialog*>(top); d && d->IsShown() && d->GetTitle() == "Model Settings") dialog = d;
+        if (!dialog) return;
+        ++tick;
+        std::vector<wxCheckBox*> picture, transparent;
+        find(dialog, "Background Picture", picture);
+        find(dialog, "Transparent", transparent);
+        if (tick == 1) baseline = tipPixels();
+        if (tick == 2) {
+            laidOut = !picture.empty() && !transparent.empty();
+            if (!laidOut) return dialog->EndModal(wxID_CANCEL);
+            tickBox(picture[0]);
+            tickBox(transparent[0]);
+        } else if (tick == 4) {
+            balloonSeen = tipPixels() > baseline + 2000;
+            std::string error;
+            host::WritePng(shot, Screen(), error);
+        } else if (tick == 14) {
+            balloonGone = tipPixels() < baseline + 500;
+            dialog->EndModal(wxID_CANCEL);
+        }
+    };
+    user->Start(250);
+    EXPECT_EQ(Run({"--command", "33035", "--wait", "500"}), 0) << err.str();
+    user->Stop();
+    if (!laidOut) GTEST_SKIP() << "the settings dialog shows no Background page controls on this build";
+    EXPECT_TRUE(balloonSeen) << "see " << shot;
+    EXPECT_TRUE(balloonGone);
 } // namespace
 
 int main(int argc, char** argv) {

@@ -242,6 +242,20 @@ TEST_F(SceneTest, DepthColouringRunsFromRedToBlueAndAFlatModelTakesTheFirstEntry
     EXPECT_EQ(v.GetAtomColor(*farAtom, farAtom->GetDisplayProperties()), (RGBAColor{1, 0, 0, 1}));
 }
 
+TEST_F(SceneTest, ColouringByPropertyTakesTheInstalledColouringAndFailsLoudlyWithoutOne) {
+    Scene scene;
+    Atom* atom = scene.AddAtom("C", {0, 0, 0});
+    scene.Finish();
+    scene.SetMode(1);
+    scene.model->GetDisplaySettings().colorByType = 6;
+    SetAtomPropertyColorizer({});
+    EXPECT_THROW(Build(scene), std::logic_error) << "no silent fall-back to the element colour";
+    SetAtomPropertyColorizer([](ViewableModel&, const Atom&) { return 0x0000FFu; }); // red as 0x00BBGGRR
+    auto& v = Build(scene);
+    EXPECT_EQ(v.GetAtomColor(*atom, atom->GetDisplayProperties()), (RGBAColor{1, 0, 0, 1}));
+    SetAtomPropertyColorizer({});
+}
+
 // A chain of residues built by hand: trace atoms on a line, guide atoms beside them.
 struct HandChain {
     BioChain chain;

@@ -225,6 +225,8 @@ bool Start(int& argc, char** argv) {
     gBackend = new DesktopBackend;
     SetToolkit(gKit);
     SetBackend(gBackend);
+    InstallDropDowns(true);
+    InstallBalloons(true);
     gRunning = true;
     return true;
 }
@@ -235,6 +237,8 @@ void Stop() {
         w->Destroy();
     wxTheApp->ProcessPendingEvents();
     wxTheApp->ProcessIdle();
+    InstallDropDowns(false);
+    InstallBalloons(false);
     SetToolkit(nullptr);
     SetBackend(nullptr);
     delete gKit;

@@ -96,6 +96,11 @@ public:
     mutable Size baseUnits;
 };
 
+// Installs the drop-down frames of popup items (DropDowns.cpp), or restores the headless ones.
+void InstallDropDowns(bool on);
+// Installs the balloon windows and feeds the input hooks from real input (Balloons.cpp), or undoes it.
+void InstallBalloons(bool on);
+
 // The toolkit while it runs, else null.
 extern WxToolkit* gKit;
 WxToolkit& Kit();
