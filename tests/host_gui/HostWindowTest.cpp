@@ -97,7 +97,6 @@ protected:
     std::ostringstream out, err;
 };
 
-
 TEST_F(HostWindow, ShowsThePageControlAndItsPicture) {
     std::vector<std::uint32_t> shown;
     int width = 0;
@@ -544,8 +543,6 @@ TEST_F(HostWindow, APdbFileDroppedOnTheWindowOpensAsItsPageDoes) {
     EXPECT_EQ(opened, "Atoms.Count = 2214\nBonds.Count = 2212\n");
 }
 
-
-
 // A left drag over the model turns it: the pictures before and after differ, with as much of the model
 // showing (a turn, not a move or a zoom).
 TEST_F(HostWindow, ADragTurnsTheModel) {
@@ -812,6 +809,8 @@ TEST_F(HostWindow, TickingTransparentOnTheBackgroundPageShowsTheBalloon) {
     if (!laidOut) GTEST_SKIP() << "the settings dialog shows no Background page controls on this build";
     EXPECT_TRUE(balloonSeen) << "see " << shot;
     EXPECT_TRUE(balloonGone);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
