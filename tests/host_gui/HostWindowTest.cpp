@@ -331,13 +331,13 @@ int RedReachLeft(const std::vector<std::uint32_t>& picture) {
 // The view in the window under the user's hands: hovering an atom draws its popup, a drag with the rotate tool
 // turns the model, and the wheel zooms it.
 TEST_F(HostWindow, HoverShowsThePopupADragRotatesAndTheWheelZooms) {
-    int tick = 0;
     std::vector<std::uint32_t> plain, hovered, beforeWheel, afterWheel, turned;
-    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
     wxUIActionSimulator sim;
+    int tick = 0;
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
     user->onTick = [&] {
-        ui::DrawingArea* area = HostArea();
-        if (!area) return;
+        ui::DrawingArea* const area = HostArea();
+        if (area == nullptr) return;
         ++tick;
         auto at = [&](int x, int y) {
             const ui::Point p = area->ClientToScreen({x, y});
