@@ -328,8 +328,8 @@ int RedReachLeft(const std::vector<std::uint32_t>& picture) {
     return 200 - left;
 }
 
-// The view in the window under the user's hands: hovering an atom draws its popup, a drag with the rotate tool
-// turns the model, and the wheel zooms it.
+// The view in the window under the user's hands: hovering an atom draws its popup, which goes again when the
+// pointer leaves it; a drag with the rotate tool turns the model, and the wheel zooms it.
 TEST_F(HostWindow, HoverShowsThePopupADragRotatesAndTheWheelZooms) {
     std::vector<std::uint32_t> plain, hovered, beforeWheel, afterWheel, turned;
     wxUIActionSimulator sim;
@@ -376,6 +376,7 @@ TEST_F(HostWindow, HoverShowsThePopupADragRotatesAndTheWheelZooms) {
     std::size_t changed = 0;
     for (std::size_t i = 0; i < plain.size(); ++i) changed += plain[i] != hovered[i];
     EXPECT_GT(changed, 500u) << "the popup is drawn over the picture";
+    EXPECT_TRUE(beforeWheel == plain) << "the popup goes when the pointer leaves the atom";
     ASSERT_EQ(afterWheel.size(), 400u * 400u);
     EXPECT_NEAR(RedReachLeft(afterWheel), RedReachLeft(beforeWheel) * 1.15, 6) << "three notches enlarge by 15 %";
     ASSERT_EQ(turned.size(), afterWheel.size());
