@@ -15,7 +15,7 @@ namespace {
 using compat::ui::MouseInput;
 
 constexpr unsigned kMouseMove = 0x0200, kLeftDown = 0x0201, kLeftUp = 0x0202, kLeftDouble = 0x0203,
-                   kRightDown = 0x0204, kRightUp = 0x0205, kContextMenu = 0x007B, kKeyDown = 0x0100;
+                   kRightDown = 0x0204, kRightUp = 0x0205, kWheel = 0x020A, kContextMenu = 0x007B, kKeyDown = 0x0100;
 constexpr int kTickMs = 30;
 
 // The area shows the cursor the control chose last: one of its own resources, else the arrow.
@@ -81,8 +81,13 @@ void HostWindow::Attach(compat::ui::DrawingArea* area) {
         case MouseInput::Kind::LeftDouble: message = kLeftDouble; break;
         case MouseInput::Kind::RightDown: message = kRightDown; break;
         case MouseInput::Kind::RightUp: message = kRightUp; break;
+        case MouseInput::Kind::Wheel: message = kWheel; break;
         }
-        const compat::com::HRESULT taken = input_->OnWindowMessage(message, in.flags, Pack(in.client.x, in.client.y));
+        // A wheel's turn goes in the high word, the buttons and keys in the low one; the point is the client
+        // point, as for the other mouse messages.
+        const std::uintptr_t wParam =
+            message == kWheel ? (static_cast<std::uint32_t>(in.wheelDelta) & 0xFFFF) << 16 | (in.flags & 0xFFFF) : in.flags;
+        const compat::com::HRESULT taken = input_->OnWindowMessage(message, wParam, Pack(in.client.x, in.client.y));
         if (message == kRightUp && taken != compat::com::S_OK) {
             // As the window system does for a right click nobody took: the context-menu message.
             const compat::ui::Point screen = area->ClientToScreen(in.client);

@@ -77,7 +77,8 @@ public:
 // messages with the platform's numbers (WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_CONTEXTMENU, WM_KEYDOWN, ...).
 // Mouse points are in the control's client coordinates, packed x | y << 16 in lParam, except WM_CONTEXTMENU,
 // whose point is on the screen. S_OK when the control took the message, S_FALSE when not.
-// Key messages carry the virtual key in wParam and the modifiers held in lParam (4 Shift, 8 Ctrl, 16 Alt).
+// WM_MOUSEWHEEL carries its turn (120 a notch) in the high word of wParam. Key messages carry the virtual key
+// in wParam and the modifiers held in lParam (4 Shift, 8 Ctrl, 16 Alt).
 class IWindowMessages : public IUnknown {
 public:
     virtual HRESULT OnWindowMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) = 0;

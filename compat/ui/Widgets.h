@@ -444,10 +444,11 @@ constexpr unsigned kMouseControl = 0x8;
 constexpr unsigned kMouseMiddle = 0x10;
 
 struct MouseInput {
-    enum class Kind { LeftDown, LeftUp, LeftDouble, RightDown, RightUp, Move };
+    enum class Kind { LeftDown, LeftUp, LeftDouble, RightDown, RightUp, Move, Wheel };
     Kind kind = Kind::Move;
     Point client;
     unsigned flags = 0; // the buttons and keys held during the event
+    int wheelDelta = 0; // a wheel's turn: 120 a notch, positive away from the user
 };
 
 // A surface that shows a picture the program paints and hands it the raw mouse and key input.
@@ -478,8 +479,8 @@ public:
     std::function<bool(int key, bool ctrl, bool shift, bool alt)> onKey;
 
     // Input as the user's would come (tests and scripts).
-    void Mouse(MouseInput::Kind kind, Point client, unsigned flags) {
-        if (onMouse) onMouse({kind, client, flags});
+    void Mouse(MouseInput::Kind kind, Point client, unsigned flags, int wheelDelta = 0) {
+        if (onMouse) onMouse({kind, client, flags, wheelDelta});
     }
 
 private:

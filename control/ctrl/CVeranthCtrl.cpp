@@ -353,6 +353,12 @@ HRESULT CVeranthCtrl::OnWindowMessage(unsigned message, std::uintptr_t wParam, s
         ui::SendMouse(view->GetWindow(), message, ui::PointParamX(lParam), ui::PointParamY(lParam));
         return message == ui::WM_RBUTTONUP ? S_FALSE : S_OK;
     }
+    if (message == ui::WM_MOUSEWHEEL) {
+        // The turn in the high word of wParam, the view's client point in lParam.
+        ui::SendMouse(view->GetWindow(), message, ui::PointParamX(lParam), ui::PointParamY(lParam),
+                      static_cast<std::int16_t>((wParam >> 16) & 0xFFFF));
+        return S_OK;
+    }
     return view->OnWindowMessage(message, wParam, lParam) ? S_OK : S_FALSE;
 }
 

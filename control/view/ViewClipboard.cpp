@@ -13,6 +13,8 @@
 #include "fileio/filters/SMILESFilter.h"
 #include "fileio/filters/VrxMLFilter.h"
 #include "model/containers/PartModel.h"
+#include "model/building/ModelLabelParser.h"
+#include "model/building/TextEntry.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "platform/FileIO.h"
 #include "render/ModelDynView.h"
@@ -169,6 +171,20 @@ bool PasteThroughFilter(PartModelView& view, const std::string& bytes, HVWFilter
     return true;
 }
 
+// A typed label (an element symbol, a group such as COOH): in place of the selected atoms, or built at the
+// model point under the middle of the view.
+bool PasteLabelText(PartModelView& view, const std::string& text) {
+    PartModel* model = view.GetModel();
+    if (!model || text.empty() || !ModelLabelParser(*model).IsValidLabel(text)) return false;
+    if (model->GetNumAtomsSelected(true) > 0) return ApplyLabelText(*model, text) == 0;
+    const PortRect r = view.GetViewRect();
+    const Point3D at = view.WindowToModelPoint({(r.left + r.right) / 2, (r.top + r.bottom) / 2}, false);
+    const std::size_t before = model->GetAtoms().size();
+    if (BuildLabelAt(*model, text, at) != 0 || model->GetAtoms().size() == before) return false;
+    AfterPaste(view, *model);
+    return true;
+}
+
 bool PasteThroughCoreReader(PartModelView& view, const std::string& bytes) {
     PartModel* model = view.GetModel();
     if (!model || bytes.empty()) return false;
@@ -276,8 +292,8 @@ bool PasteInto(PartModelView& view, const ui::DataSource& clipboard, bool accept
             SMILESFilter smiles;
             smiles.detectFormat = 0;
             VrxMLFilter xml;
-            done = PasteThroughFilter(view, text, smiles) || PasteThroughCoreReader(view, text) ||
-                   PasteThroughFilter(view, text, xml);
+            done = PasteThroughFilter(view, text, smiles) || PasteLabelText(view, text) ||
+                   PasteThroughCoreReader(view, text) || PasteThroughFilter(view, text, xml);
         }
     if (!done && acceptFiles) {
         // Each dropped file through the structure import, then as the control's own formats, then through the

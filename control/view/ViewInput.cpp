@@ -530,7 +530,11 @@ void PartModelView::ShowHoverInfo(ModelObject* object, bool secondImage) {
     hoverObject_ = object;
     if (hoverShown_) {
         hoverShown_ = false;
+        // Taking the rotation zone away presents the frame again, which removes the earlier popup; without a
+        // zone shown nothing is presented, so the frame is rendered here.
+        const bool zoneShown = rotationZoneShown;
         ShowRotationZone(false);
+        if (!zoneShown) RenderFrame();
     }
     PartModel* model = GetModel();
     std::int32_t widest = 0;

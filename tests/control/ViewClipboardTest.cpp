@@ -122,7 +122,10 @@ TEST_F(ViewClipboard, TextInEachReadableFormatReachesItsReader) {
         std::string text;
         std::size_t atoms;
         const char* what;
-    } cases[] = {{"CCO", 3, "SMILES"}, {molfile, 3, "a molfile through the structure import"}};
+    } cases[] = {{"CCO", 3, "SMILES"},
+                 {"Ph", 6, "a typed label"},
+                 {molfile, 3, "a molfile through the structure import"},
+                 {ReadWholeFile(std::string(VERANTH_TEST_DATA) + "/host/charged_ethanol.vrxml"), 9, "an XML model"}};
     for (const Case& c : cases) {
         ComPtr<CVeranthCtrl> control = Embed({{u"VIEWONLY", u"false"}});
         PutText(c.text);

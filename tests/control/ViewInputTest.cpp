@@ -5,12 +5,12 @@
 // against RDKit's measures of the same coordinates (tests/data/view/hover_measures.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-
-#include <cmath>
 #include <functional>
+#include <map>
 
 #include "ControlTestSupport.h"
 #include "compat/ui/Input.h"
@@ -201,6 +201,55 @@ TEST_F(ViewInput, AShiftDragTurnsTheAtomsAboutTheirCentroidAndUndoRestoresTheFil
     }
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(Transform()[static_cast<std::size_t>(i)], view[static_cast<std::size_t>(i)], 1e-12) << "the view stays";
+    EXPECT_EQ(UndoName(), "Rotate structure");
+    view_->OnCommand(57643);
+    EXPECT_TRUE(Native() == native);
+}
+
+// Shift with B over a selected bond turns one side of the bond about it, half a degree per pixel of upward
+// or downward drag: a methyl group's hydrogens turn 20 degrees for 40 pixels and nothing else moves.
+TEST_F(ViewInput, ABondDragTurnsOneSideAboutTheBond) {
+    Bond* axis = nullptr;
+    for (Atom* a : model_->GetAtoms())
+        for (int i = 0; a && a->GetSymbol() == "N" && !axis && i < a->GetNumBonds(); ++i) {
+            Atom* c = a->GetBond(i)->GetOtherAtom(a);
+            int hydrogens = 0;
+            for (int k = 0; k < c->GetNumBonds(); ++k) hydrogens += c->GetBond(k)->GetOtherAtom(c)->GetSymbol() == "H";
+            if (c->GetSymbol() == "C" && hydrogens == 3) axis = a->GetBond(i);
+        }
+    ASSERT_NE(axis, nullptr) << "caffeine's methyl groups";
+    // Selected last, the methyl carbon or the bond is the current object: either way the methyl side turns.
+    Atom* carbon = axis->GetAtom1()->GetSymbol() == "C" ? axis->GetAtom1() : axis->GetAtom2();
+    model_->ToggleAtomSelection(axis->GetOtherAtom(carbon), false);
+    model_->ToggleAtomSelection(carbon, false);
+    model_->ToggleBondSelection(axis);
+    ASSERT_EQ(view_->GetSelectedRotationBond(nullptr, nullptr, nullptr), axis);
+    const std::string native = Native();
+    const std::vector<Point3D> before = Positions();
+    const Point3D n = axis->GetAtom1()->GetXYZ();
+    Point3D u = axis->GetAtom2()->GetXYZ() - n;
+    u.SetLength(1);
+    ui::SendKey(window_, ui::VK_SHIFT, true);
+    ui::SendKey(window_, 'B', true);
+    const Point c = Centre();
+    Drag(c, {c.x, c.y + 40}, 4);
+    ui::SendKey(window_, 'B', false);
+    ui::SendKey(window_, ui::VK_SHIFT, false);
+    const std::vector<Point3D> after = Positions();
+    int moved = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if ((after[i] - before[i]).Length() < 1e-9) continue;
+        ++moved;
+        // Same distance along and from the axis, turned about it by 20 degrees.
+        const Point3D d0 = before[i] - n, d1 = after[i] - n;
+        const double along0 = d0.Dot(u), along1 = d1.Dot(u);
+        const Point3D r0 = d0 - Point3D(u.x * along0, u.y * along0, u.z * along0);
+        const Point3D r1 = d1 - Point3D(u.x * along1, u.y * along1, u.z * along1);
+        EXPECT_NEAR(along1, along0, 1e-6) << i;
+        EXPECT_NEAR(r1.Length(), r0.Length(), 1e-6) << i;
+        EXPECT_NEAR(std::acos(std::clamp(r0.Dot(r1) / (r0.Length() * r1.Length()), -1.0, 1.0)), 20 * kRadian, 1e-6) << i;
+    }
+    EXPECT_EQ(moved, 3) << "the methyl's hydrogens, the smaller side";
     EXPECT_EQ(UndoName(), "Rotate structure");
     view_->OnCommand(57643);
     EXPECT_TRUE(Native() == native);

@@ -137,4 +137,22 @@ TEST_F(ViewGesturesHost, AFileOfEveryRoadDroppedOpensAsTheFileItself) {
     }
 }
 
+// The clipboard through the product: the model copied (as the control's XML model, then as SMILES text),
+// cleared and pasted back is whole again, and the paste undoes as one step.
+TEST_F(ViewGesturesHost, ACopyClearedAndPastedBackIsTheSameStructure) {
+    const std::string page = dir_ + "/caffeine_editable.html";
+    std::ofstream(dir_ + "/caffeine.vrt", std::ios::binary) << ReadFileBytes(kData + "caffeine.vrt");
+    std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
+                           "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\"caffeine.vrt\">\n"
+                           "<param name=\"VIEWONLY\" value=\"false\">\n</object></body></html>\n";
+    for (const char* copy : {"57634", "33286"}) {
+        ASSERT_EQ(RunPath(page, {"--click", "5,5", "--command", "33290", "--command", copy, "--command", "57632",
+                                 "Atoms.Count", "--command", "57637", "Atoms.Count", "Bonds.Count", "--command", "57643",
+                                 "Atoms.Count"}),
+                  0)
+            << copy << ": " << err.str();
+        EXPECT_EQ(out.str(), "Atoms.Count = 0\nAtoms.Count = 24\nBonds.Count = 25\nAtoms.Count = 0\n") << copy;
+    }
+}
+
 } // namespace

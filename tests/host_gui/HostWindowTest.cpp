@@ -7,6 +7,7 @@
 #include <wx/uiaction.h>
 #include <wx/statbox.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 // clang-format off
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 // clang-format on
 
 namespace ui = compat::ui;
@@ -809,6 +811,73 @@ TEST_F(HostWindow, TickingTransparentOnTheBackgroundPageShowsTheBalloon) {
     if (!laidOut) GTEST_SKIP() << "the settings dialog shows no Background page controls on this build";
     EXPECT_TRUE(balloonSeen) << "see " << shot;
     EXPECT_TRUE(balloonGone);
+}
+
+// How far left of the middle of the sample's 400 x 400 picture its leftmost red (an oxygen atom) is drawn.
+int RedReachLeft(const std::vector<std::uint32_t>& picture) {
+    int left = 400;
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        const unsigned r = (picture[i] >> 16) & 0xFF, g = (picture[i] >> 8) & 0xFF, b = picture[i] & 0xFF;
+        if (r > 180 && g < 90 && b < 90) left = std::min(left, static_cast<int>(i % 400));
+    }
+    return 200 - left;
+}
+
+// The view in the window under the user's hands: hovering an atom draws its popup, which goes again when the
+// pointer leaves it; a drag with the rotate tool turns the model, and the wheel zooms it.
+TEST_F(HostWindow, HoverShowsThePopupADragRotatesAndTheWheelZooms) {
+    std::vector<std::uint32_t> plain, hovered, beforeWheel, afterWheel, turned;
+    wxUIActionSimulator sim;
+    int tick = 0;
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    user->onTick = [&] {
+        ui::DrawingArea* const area = HostArea();
+        if (area == nullptr) return;
+        ++tick;
+        auto at = [&](int x, int y) {
+            const ui::Point p = area->ClientToScreen({x, y});
+            sim.MouseMove(p.x, p.y);
+        };
+        auto wheel = [] {
+            Display* d = XOpenDisplay(nullptr);
+            XTestFakeButtonEvent(d, 4, True, CurrentTime); // away from the user: larger
+            XTestFakeButtonEvent(d, 4, False, CurrentTime);
+            XCloseDisplay(d);
+        };
+        switch (tick) {
+        case 2: at(30, 370); break;
+        case 3: sim.MouseClick(); break; // the view takes the keyboard focus
+        case 5: plain = area->Picture(); break;
+        case 6: at(335, 173); break; // the first atom
+        case 8: hovered = area->Picture(); break;
+        case 9: at(30, 370); break;
+        case 11: beforeWheel = area->Picture(); wheel(); break;
+        case 12: wheel(); break;
+        case 13: wheel(); break;
+        case 15: afterWheel = area->Picture(); at(200, 200); break;
+        case 16: sim.MouseDown(); break;
+        case 17: at(230, 200); break;
+        case 18: at(260, 200); break;
+        case 19: sim.MouseUp(); break;
+        case 21: turned = area->Picture(); break;
+        default: break;
+        }
+    };
+    user->Start(150);
+    EXPECT_EQ(Run({"--wait", "6000"}), 0) << err.str();
+    user->Stop();
+    ASSERT_FALSE(plain.empty());
+    ASSERT_EQ(hovered.size(), plain.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) changed += plain[i] != hovered[i];
+    EXPECT_GT(changed, 500u) << "the popup is drawn over the picture";
+    EXPECT_TRUE(beforeWheel == plain) << "the popup goes when the pointer leaves the atom";
+    ASSERT_EQ(afterWheel.size(), 400u * 400u);
+    EXPECT_NEAR(RedReachLeft(afterWheel), RedReachLeft(beforeWheel) * 1.15, 6) << "three notches enlarge by 15 %";
+    ASSERT_EQ(turned.size(), afterWheel.size());
+    changed = 0;
+    for (std::size_t i = 0; i < turned.size(); ++i) changed += turned[i] != afterWheel[i];
+    EXPECT_GT(changed, 2000u) << "the drag turned the model";
 }
 
 } // namespace

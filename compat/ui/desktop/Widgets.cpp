@@ -494,6 +494,10 @@ DrawingArea* WxToolkit::CreateDrawingArea(Widget* parent, int id, const Rect& re
                          if (kind == K::LeftDown || kind == K::RightDown) native->SetFocus();
                          area->Mouse(kind, {e.GetX(), e.GetY()}, MouseFlags(e));
                      }));
+    native->Bind(wxEVT_MOUSEWHEEL, WhileAlive<wxMouseEvent>(area, [area](wxMouseEvent& e) {
+        if (e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || e.GetWheelDelta() <= 0) return e.Skip();
+        area->Mouse(K::Wheel, {e.GetX(), e.GetY()}, MouseFlags(e), e.GetWheelRotation() * 120 / e.GetWheelDelta());
+    }));
     native->Bind(wxEVT_KEY_DOWN, WhileAlive<wxKeyEvent>(area, [area](wxKeyEvent& e) {
         if (!area->onKey || !area->onKey(KeyOf(e), e.ControlDown(), e.ShiftDown(), e.AltDown())) e.Skip();
     }));
