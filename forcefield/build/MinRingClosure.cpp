@@ -31,6 +31,8 @@ constexpr double kGradientScale = 64.0;
 // A closure bond more than this share off its ideal length (half the quality check's bound) leaves its
 // ring open: then the angles may bend.
 constexpr double kOpenBond = 0.05;
+// Atoms of a block closer than this (A), neither bonded nor sharing a neighbour, lie folded on each other.
+constexpr double kFolded = 1.0;
 constexpr int kMostBendingIterations = 200;
 // The largest bend a closure may keep, degrees.
 constexpr double kLargestBend = 20.0;
@@ -211,6 +213,29 @@ int vrtMinRingClosure::Solve() {
     for (ClosureStart& start : puckered) {
         runFrom(start);
         if (overall < kGoodClosure) break;
+    }
+    // A ring fused at stereo centres whose sides were turned after the z-matrix gave its dihedrals can end
+    // folded onto its neighbour ring (atoms on atoms, at a low objective) or open. Then the mirror image of
+    // the built dihedrals starts once more; its closure is taken when it has nothing folded and either the
+    // other had, or it closes better.
+    ClosureStart mirrored;
+    if (!turnDelocalized && opter_->sidesTurned) {
+        EvaluateObjective(chosen->results.data());
+        const bool folded = !opter_->OverlappingPairs(kFolded).empty();
+        if (folded || ClosureBondsOpen(chosen->results)) {
+            mirrored.values = set.reference.values;
+            for (double& value : mirrored.values) value = -value;
+            const ClosureStart* before = chosen;
+            const double keep = overall;
+            overall = std::numeric_limits<double>::max();
+            runFrom(mirrored);
+            EvaluateObjective(mirrored.results.data());
+            const bool better = folded ? overall < kGoodClosure : overall < keep;
+            if (!better || !opter_->OverlappingPairs(kFolded).empty()) {
+                chosen = before;
+                overall = keep;
+            }
+        }
     }
     for (int k = 0; k < n; ++k) variables[static_cast<std::size_t>(k)]->dihedral = chosen->results[static_cast<std::size_t>(k)];
     // A curved flat-atom system (a bowl) may reach a low objective with a few closure bonds still open

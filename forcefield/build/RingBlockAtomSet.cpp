@@ -117,6 +117,8 @@ void RingBlockOpter::FixTwoAngleSigns() {
         vrtAtom* x2 = FindSourceAtom(static_cast<vrtAtom*>(q->angleAtom));
         vrtAtom* x3 = FindSourceAtom(static_cast<vrtAtom*>(q->dihedralAtom));
         if (!x1 || !x2 || !x3) continue;
-        q->dihedralKind = converter->CheckCentreStereo(centre, x1, x2, x3) ? 1 : -1;
+        const int kind = converter->CheckCentreStereo(centre, x1, x2, x3) ? 1 : -1;
+        if (kind != q->dihedralKind) sidesTurned = true;
+        q->dihedralKind = kind;
     }
 }

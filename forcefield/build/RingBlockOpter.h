@@ -56,6 +56,8 @@ public:
                       vrtAtom** closingAtom = nullptr) const;
     // Checks the side of each two-angle placement at a fused stereo centre against the centre's descriptor.
     void FixTwoAngleSigns();
+    // Whether FixTwoAngleSigns turned a side the z-matrix gave (the dihedrals then may start folded).
+    bool sidesTurned = false;
     // Whether every atom of the block is a ring atom of planar geometry (an aromatic system, a fullerene).
     bool IsFlatAtomSystem() const;
     // Gives the two-angle placements at atoms of three ring bonds the sides that one orientation of the

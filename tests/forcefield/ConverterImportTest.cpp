@@ -13,13 +13,16 @@
 
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
+#include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/objects/mkPerceptionHooks.h"
 #include "forcefield/convert/StructureConversionInstall.h"
 #include "forcefield/params/AtomTypeEntry.h"
 #include "forcefield/params/ParameterSet.h"
+#include "forcefield/params/SubstructureTable.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
+#include "formats/FormatCoreHooks.h"
 #include "formats/linear/SMILESToMolecule.h"
 #include "model/containers/ModelView.h"
 #include "model/containers/ProcessSwitches.h"
@@ -29,6 +32,7 @@
 #include "model/standins/ModelConvertor.h"
 #include "tests/forcefield/ModelSamples.h"
 #include "tests/forcefield/ConverterSamples.h"
+#include "tests/forcefield/RingShapes.h"
 
 namespace {
 
@@ -261,6 +265,59 @@ TEST_F(ConverterImportTest, AromaticInputKeepsItsHydrogensOnTheMarkedNitrogens) 
         }
         EXPECT_EQ(hydrogens, c.hydrogens) << c.smiles;
     }
+}
+
+// Rings fused at stereo centres whose sides the centres turn after the z-matrix gave the dihedrals closed
+// folded onto their neighbour rings, atoms 0.4-0.5 A apart: the saturated ring of a trans-fused
+// octahydronaphthalene (a double bond beside the fusion) and the tetrahydrofuran of a fused furo-quinoline.
+// Imported with conversion under the control's own parameter set (its substructures and ring templates):
+// no two atoms that are neither bonded nor share a neighbour within 2 A, every
+// bond between 1.2 and 1.9 A, and the octahydronaphthalene's saturated ring a chair.
+TEST_F(ConverterImportTest, RingsFusedAtStereoCentresDoNotFold) {
+    InstallFormatCoreHooks(); // the readers' stereo, as the product's start-up installs it
+    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+    ConvertOptions unlimited;
+    unlimited.timeLimitSeconds = 0.0; // shapes are checked, not speed (the sanitizers are slow)
+    SetStructureConversionOptions(unlimited);
+    const struct {
+        const char* smiles;
+        std::vector<int> chair; // atoms of a ring that is a chair, in ring order (may be empty)
+    } cases[] = {
+        {"C1CC[C@@H]2C=CCC[C@H]2C1", {0, 1, 2, 3, 8, 9}},
+        {"Clc1ccc2c(c1)[C@H]1OCC[C@@H]1[C@@H](c1ccco1)N2", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        auto molecule = Smiles(c.smiles);
+        ViewableModel model;
+        model.GetBuildingOptionsRecord().autoRectify = false;
+        ASSERT_TRUE(model.ImportMkMolecule(molecule.get(), 1, 0, false)) << model.GetImportFailure();
+        std::unique_ptr<mkMolecule> core(model.MakeCoreMolecule(nullptr, true, false));
+        ASSERT_NE(core, nullptr);
+        const int n = core->GetNA();
+        std::vector<std::set<int>> around(static_cast<std::size_t>(n));
+        for (int j = 0; j < core->GetNB(); ++j) {
+            const mkBond* bond = core->GetBond(j);
+            around[static_cast<std::size_t>(bond->m_iatm1)].insert(bond->m_iatm2);
+            around[static_cast<std::size_t>(bond->m_iatm2)].insert(bond->m_iatm1);
+            const double length = core->GetAtom(bond->m_iatm1)->XYZ().DistanceTo(core->GetAtom(bond->m_iatm2)->XYZ());
+            EXPECT_GT(length, 1.2) << "bond " << bond->m_iatm1 + 1 << "-" << bond->m_iatm2 + 1;
+            EXPECT_LT(length, 1.9) << "bond " << bond->m_iatm1 + 1 << "-" << bond->m_iatm2 + 1;
+        }
+        double closest = 1e9;
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < i; ++k) {
+                const auto& near = around[static_cast<std::size_t>(i)];
+                bool related = near.count(k) > 0;
+                for (int m : near) related = related || around[static_cast<std::size_t>(m)].count(k) > 0;
+                if (!related) closest = std::min(closest, core->GetAtom(i)->XYZ().DistanceTo(core->GetAtom(k)->XYZ()));
+            }
+        EXPECT_GT(closest, 2.0);
+        std::vector<Point3D> ring;
+        for (int i : c.chair) ring.push_back(core->GetAtom(i)->XYZ());
+        if (!ring.empty()) ring_shapes::ExpectShape(ring, 'c', c.smiles);
+    }
+    SetStructureConversionOptions(ConvertOptions{});
 }
 
 }  // namespace

@@ -44,6 +44,24 @@ int OptimiseBlockOf(Vrt2DStructureConverter& converter, mkMolecule* molecule, in
     return block;
 }
 
+// The shortest distance between two atoms of the converter that are neither bonded nor share a neighbour.
+double ClosestUnrelatedPair(const Vrt2DStructureConverter& converter) {
+    const auto bonded = [](const vrtAtom* a, const vrtAtom* b) {
+        for (const vrtBond* bond : a->bonds)
+            if (bond->Other(a) == b) return true;
+        return false;
+    };
+    double closest = 1e9;
+    for (const vrtAtom* a : converter.atoms)
+        for (const vrtAtom* b : converter.atoms) {
+            if (a >= b || bonded(a, b)) continue;
+            bool shared = false;
+            for (const vrtBond* bond : a->bonds) shared = shared || bonded(bond->Other(a), b);
+            if (!shared) closest = std::min(closest, a->GetXYZ().DistanceTo(b->GetXYZ()));
+        }
+    return closest;
+}
+
 struct Sample {
     const char* smiles;
     std::vector<int> ring; // core atoms of one six ring, in ring order
@@ -271,19 +289,7 @@ TEST_F(RingBlockConverterTest, CurvedFlatSystemsCloseWithoutOverlap) {
         options.timeLimitSeconds = 0.0; // shapes are checked, not speed (the sanitizers are slow)
         Vrt2DStructureConverter converter(nullptr, options);
         ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
-        const auto bonded = [&converter](const vrtAtom* a, const vrtAtom* b) {
-            for (const vrtBond* bond : a->bonds)
-                if (bond->Other(a) == b) return true;
-            return false;
-        };
-        double closest = 1e9;
-        for (const vrtAtom* a : converter.atoms)
-            for (const vrtAtom* b : converter.atoms) {
-                if (a >= b || bonded(a, b)) continue;
-                bool shared = false;
-                for (const vrtBond* bond : a->bonds) shared = shared || bonded(bond->Other(a), b);
-                if (!shared) closest = std::min(closest, a->GetXYZ().DistanceTo(b->GetXYZ()));
-            }
+        const double closest = ClosestUnrelatedPair(converter);
         EXPECT_GT(closest, 2.0);
         for (const vrtBond* bond : converter.bonds)
             EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
