@@ -7,7 +7,8 @@
 //               asked for each molecule's aromatic bonds (--append abonds: rings and aromaticity perceived
 //               as ours and RDKit's reading do). Ours: the molfile into a core molecule, rings, aromaticity
 //               and valences perceived, atoms typed, the atoms and bonds made in the model, fragments and
-//               a group per record with its data items; no 3D step on any side.
+//               a group per record with its data items; no 3D step on any side. Ours opens the file from
+//               disk as the control does, the peers read theirs.
 //   SMILES set  the same SMILES, each opened by the SMILES filter into a fresh model, which makes it 3D with
 //               hydrogens (the 2D-to-3D conversion the control does); RDKit reads each, adds hydrogens and
 //               embeds it (ETKDGv3); Open Babel runs obabel -ismi ... -h --gen3d -onul.
@@ -27,7 +28,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +35,7 @@
 
 #include "BenchSupport.h"
 #include "chemcore/mkCoreInstall.h"
+#include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "fileio/filters/SDFilter.h"
 #include "fileio/filters/SMILESFilter.h"
@@ -133,15 +134,18 @@ std::int64_t RecordGroups(ViewableModel& model) {
     return static_cast<std::int64_t>(found.size());
 }
 
-double OurSdPass(const std::string& bytes, std::int64_t records, Tally& t) {
+double OurSdPass(const std::string& path, std::int64_t records, Tally& t) {
     t = Tally();
     std::unique_ptr<ViewableModel> model = FreshModel();
     SDFilter filter;
-    // The storage holds the file's bytes before the clock starts, as the peers' file lies in the page cache;
-    // the filter's own reading of it is timed.
-    HVWMemIO io;
-    io.BeginRead(bytes);
-    const double seconds = Measure([&] { filter.ReadModel(*model, *io.GetStorage(), nullptr); }, t.processor);
+    // The file is opened from disk as the control opens it, as the peers read theirs from the page cache.
+    HVWFileInfo file;
+    if (file.SetPath(kFileTypeText, compat::text::FromUtf8(path)) != 0 || file.Open(false) != 0) return -1;
+    const double seconds = Measure([&] {
+        if (file.BeginRead() == 0) filter.ReadModel(*model, *file.GetStorage(), nullptr);
+    }, t.processor);
+    file.EndIO();
+    file.Close(false);
     t.molecules = RecordGroups(*model);
     t.atoms = model->GetNumAtoms();
     t.failures = records - t.molecules;
@@ -316,12 +320,11 @@ int main(int argc, char** argv) {
         std::printf("open_formats: the 3D SD file could not be written (RDKit, Debian's python3-rdkit)\n");
         return 1;
     }
-    std::ifstream sdIn(sd, std::ios::binary);
-    std::ostringstream sdText;
-    sdText << sdIn.rdbuf();
-    const std::string sdBytes = sdText.str();
     std::int64_t records = 0;
-    for (std::size_t at = sdBytes.find("$$$$"); at != std::string::npos; at = sdBytes.find("$$$$", at + 4)) ++records;
+    {
+        std::ifstream sdIn(sd, std::ios::binary);
+        for (std::string line; std::getline(sdIn, line);) records += line.rfind("$$$$", 0) == 0;
+    }
 
     hv::gPeriodicTable->EnsureLoaded();
     mkInstallCore();
@@ -338,7 +341,7 @@ int main(int argc, char** argv) {
     Best best;
     if (only != "smiles") {
         TakeTurns(rounds,
-                   {[&] { return OurSdPass(sdBytes, records, ours); }, [&] { return RDKitSdPass(sd, rdkit); },
+                   {[&] { return OurSdPass(sd, records, ours); }, [&] { return RDKitSdPass(sd, rdkit); },
                     [&] { return BabelPass("-isdf '" + sd + "'", babel); },
                     [&] { return BabelPass("-isdf '" + sd + "' --append abonds", babelPerceiving); }},
                    {&ours, &rdkit, &babel, &babelPerceiving}, best);

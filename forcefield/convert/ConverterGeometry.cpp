@@ -102,30 +102,40 @@ void Vrt2DStructureConverter::OrderRingAtoms(int ringIndex) {
     std::vector<vrtAtom*>& members = rings[static_cast<std::size_t>(ringIndex)].atoms;
     if (members.size() < 2) return;
     // A walk along the ring that never revisits an atom: a ring with a chord, or atoms that form no closed
-    // cycle, still give every atom once (those the walk cannot reach keep their order at the end).
-    std::set<const vrtAtom*> inRing(members.begin(), members.end());
-    std::set<const vrtAtom*> taken;
+    // cycle, still give every atom once (those the walk cannot reach keep their order at the end). The
+    // members are looked up sorted by address, a taken mark beside each: two blocks a ring, not one an atom.
+    std::vector<const vrtAtom*> inRing(members.begin(), members.end());
+    std::sort(inRing.begin(), inRing.end());
+    std::vector<char> taken(inRing.size(), 0);
+    auto place = [&](const vrtAtom* atom) -> char* {
+        const auto at = std::lower_bound(inRing.begin(), inRing.end(), atom);
+        return at != inRing.end() && *at == atom ? &taken[static_cast<std::size_t>(at - inRing.begin())] : nullptr;
+    };
     vrtAtom* first = members.front();
-    std::vector<vrtAtom*> ordered{first};
-    taken.insert(first);
+    std::vector<vrtAtom*> ordered;
+    ordered.reserve(members.size());
+    ordered.push_back(first);
+    *place(first) = 1;
     const vrtAtom* previous = nullptr;
     vrtAtom* current = first;
     while (ordered.size() < members.size()) {
         vrtAtom* next = nullptr;
         for (const vrtBond* bond : current->bonds) {
             vrtAtom* other = bond->Other(current);
-            if (other == previous || !inRing.count(other) || taken.count(other)) continue;
+            if (other == previous) continue;
+            char* mark = place(other);
+            if (!mark || *mark) continue;
             next = other;
             break;
         }
         if (!next) break;
         ordered.push_back(next);
-        taken.insert(next);
+        *place(next) = 1;
         previous = current;
         current = next;
     }
     for (vrtAtom* atom : members)
-        if (!taken.count(atom)) ordered.push_back(atom);
+        if (!*place(atom)) ordered.push_back(atom);
     members = std::move(ordered);
 }
 

@@ -184,6 +184,8 @@ bool Vrt2DStructureConverter::Setup(mkMolecule* core, bool keepGeometry) {
         if (options_.perceiveMissingBonds && molecule->GetNA() >= 2 && molecule->GetNB() == 0) PerceiveBonds(0.1);
         SolveKeepingHydrogenCounts(*molecule);
 
+        atoms.reserve(static_cast<std::size_t>(molecule->GetNA()));
+        bonds.reserve(static_cast<std::size_t>(molecule->GetNB()));
         for (int i = 0; i < molecule->GetNA(); ++i) atoms.push_back(new vrtAtom(molecule, i));
         for (int j = 0; j < molecule->GetNB(); ++j) {
             mkBond* core = molecule->GetBond(j);

@@ -457,6 +457,9 @@ std::unique_ptr<mkMolecule> MDLToMoleculeConverter::Convert(mkErrDest errors) {
     if (!mkCheckStructureSize(m_table.m_atoms.size(), m_table.m_bonds.size(), errors)) return nullptr;
     hv::gPeriodicTable->EnsureLoaded();
     m_molecule = std::make_unique<mkMolecule>();
+    m_roles.reserve(m_roles.size() + m_table.m_atoms.size());
+    m_components.reserve(m_components.size() + m_table.m_atoms.size());
+    m_maps.reserve(m_maps.size() + m_table.m_atoms.size());
     for (std::size_t i = 0; i < m_table.m_atoms.size(); ++i) {
         const MDLAtom& record = m_table.m_atoms[i];
         ConvertAtom(record, static_cast<std::int32_t>(i + 1));

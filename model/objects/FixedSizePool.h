@@ -1,6 +1,8 @@
 // Per-class pool of equal-sized slots carved out of large heap blocks. The first block holds the base
 // count of slots and each further block twice as many as the one before; freed slots go onto a free list
 // and are handed out again last-in first-out. Blocks go back to the heap only through FreeAll.
+// Blocks of 2 MiB and more are mapped on their own, aligned to 2 MiB and advised as huge pages: a large
+// model then takes one page fault per 2 MiB of fresh atoms instead of one per 4 KiB.
 //
 // Under AddressSanitizer (or with VERANTH_POOL_USES_HEAP defined) the class allocators take every object
 // from the general heap instead of the pool, so the sanitizer still sees each object's lifetime and
@@ -8,8 +10,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <vector>
+
+#include <sys/mman.h>
 
 #if defined(__SANITIZE_ADDRESS__) && !defined(VERANTH_POOL_USES_HEAP)
 #define VERANTH_POOL_USES_HEAP 1
@@ -49,7 +54,7 @@ public:
 
     // Gives every block back to the heap and empties both lists; live objects are not destroyed.
     void FreeAll() {
-        for (void* block : m_blocks) ::operator delete(block);
+        for (std::size_t k = 0; k < m_blocks.size(); ++k) GiveBack(m_blocks[k], BlockBytes(k));
         std::vector<void*>().swap(m_blocks);
         std::vector<void*>().swap(m_free);
     }
@@ -59,10 +64,38 @@ public:
     void* GetBlock(std::size_t k) const { return k < m_blocks.size() ? m_blocks[k] : nullptr; }
     std::size_t GetFreeCount() const { return m_free.size(); }
 
+    static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
 private:
+    std::size_t BlockBytes(std::size_t k) const { return (static_cast<std::size_t>(m_baseCount) << k) * ObjectSize; }
+    static std::size_t MappedBytes(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+
+    // A block of `bytes`: from the heap when small, else mapped on its own at a 2 MiB boundary with the
+    // huge-page advice (only advice: where the kernel declines, the block has ordinary pages).
+    static void* Take(std::size_t bytes) {
+        if (bytes < kHugePage) return ::operator new(bytes);
+        const std::size_t length = MappedBytes(bytes);
+        void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) throw std::bad_alloc();
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
+        const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+        if (aligned > start) ::munmap(raw, aligned - start);
+        const std::uintptr_t end = start + length + kHugePage;
+        if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+        ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+        return reinterpret_cast<void*>(aligned);
+    }
+    static void GiveBack(void* block, std::size_t bytes) {
+        if (bytes < kHugePage)
+            ::operator delete(block);
+        else
+            ::munmap(block, MappedBytes(bytes));
+    }
+
     void Refill() {
         const std::size_t n = static_cast<std::size_t>(m_baseCount) << m_blocks.size();
-        char* block = static_cast<char*>(::operator new(n * ObjectSize));
+        const std::size_t bytes = n * ObjectSize;
+        char* block = static_cast<char*>(Take(bytes));
         try {
             m_blocks.push_back(block);
             try {
@@ -72,7 +105,7 @@ private:
                 throw;
             }
         } catch (...) {
-            ::operator delete(block);
+            GiveBack(block, bytes);
             throw;
         }
         // Last slot first, so that the block's first slot is handed out first.

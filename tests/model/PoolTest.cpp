@@ -86,6 +86,27 @@ TEST(FixedSizePool, FreeAllEmptiesAndThePoolStartsOver) {
     EXPECT_EQ(used.GetFreeCount(), 511u);
 }
 
+TEST(FixedSizePool, BlocksOfHugePagesAreAlignedAndWholeToTheEnd) {
+    // 512 slots of 6 KiB: a first block of 3 MiB, mapped on its own at a 2 MiB boundary.
+    struct Slot6K {
+        char bytes[6144];
+    };
+    FixedSizePool<sizeof(Slot6K)> pool(512);
+    std::vector<char*> slots;
+    for (int i = 0; i < 513; ++i) slots.push_back(static_cast<char*>(pool.Allocate()));
+    ASSERT_EQ(pool.GetBlockCount(), 2u);
+    for (std::size_t k = 0; k < 2; ++k)
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pool.GetBlock(k)) % decltype(pool)::kHugePage, 0u) << k;
+    for (char* slot : slots) { // every byte of every slot is writable
+        slot[0] = 1;
+        slot[sizeof(Slot6K) - 1] = 2;
+    }
+    EXPECT_EQ(slots[511][sizeof(Slot6K) - 1], 2);
+    pool.FreeAll();
+    EXPECT_EQ(pool.GetBlockCount(), 0u);
+    EXPECT_EQ(pool.Allocate(), pool.GetBlock(0)); // and it starts over
+}
+
 TEST(FixedSizePool, ClassAllocatorServesOnlyTheClassSize) {
     auto& pool = ClassPool<Pooled>();
     Pooled* own = new Pooled;
