@@ -771,16 +771,17 @@ TEST_F(HostWindow, TickingTransparentOnTheBackgroundPageShowsTheBalloon) {
         e.SetInt(1);
         b->ProcessWindowEvent(e);
     };
-    // Pixels of the tip colour on the screen.
-    const wxColour tipColour = wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK);
-    const std::uint32_t tip = (tipColour.Red() << 16) | (tipColour.Green() << 8) | tipColour.Blue();
-    auto tipPixels = [tip] {
+    // Pixels of the screen that differ from the screen before the boxes were ticked. The ticked boxes are on
+    // a page that is not shown, so only the balloon changes what is seen; its colours depend on the theme.
+    std::vector<std::uint32_t> before;
+    auto changedPixels = [&before] {
         const compat::com::MemoryImage screen = Screen();
+        if (screen.pixels.size() != before.size()) return 0;
         int n = 0;
-        for (std::uint32_t p : screen.pixels) n += (p & 0xFFFFFF) == tip;
+        for (std::size_t i = 0; i < before.size(); ++i) n += (screen.pixels[i] & 0xFFFFFF) != (before[i] & 0xFFFFFF);
         return n;
     };
-    int baseline = 0;
+    int seenAt = 0;
     user->onTick = [&] {
         wxDialog* dialog = nullptr;
         for (wxWindow* top : wxTopLevelWindows)
@@ -790,19 +791,29 @@ TEST_F(HostWindow, TickingTransparentOnTheBackgroundPageShowsTheBalloon) {
         std::vector<wxCheckBox*> picture, transparent;
         find(dialog, "Background Picture", picture);
         find(dialog, "Transparent", transparent);
-        if (tick == 1) baseline = tipPixels();
-        if (tick == 2) {
+        if (tick == 4) { // the dialog has drawn itself
+            before = Screen().pixels;
             laidOut = !picture.empty() && !transparent.empty();
             if (!laidOut) return dialog->EndModal(wxID_CANCEL);
             tickBox(picture[0]);
             tickBox(transparent[0]);
-        } else if (tick == 4) {
-            balloonSeen = tipPixels() > baseline + 2000;
-            std::string error;
-            host::WritePng(shot, Screen(), error);
-        } else if (tick == 14) {
-            balloonGone = tipPixels() < baseline + 500;
-            dialog->EndModal(wxID_CANCEL);
+        } else if (tick > 4 && !balloonSeen) {
+            // The balloon may take a few ticks to show on a loaded machine; waited for, not counted on.
+            if (changedPixels() > 5000) {
+                balloonSeen = true;
+                seenAt = tick;
+                std::string error;
+                host::WritePng(shot, Screen(), error);
+            } else if (tick > 28) {
+                dialog->EndModal(wxID_CANCEL);
+            }
+        } else if (balloonSeen) {
+            if (changedPixels() < 1500) {
+                balloonGone = true;
+                dialog->EndModal(wxID_CANCEL);
+            } else if (tick > seenAt + 40) {
+                dialog->EndModal(wxID_CANCEL);
+            }
         }
     };
     user->Start(250);
