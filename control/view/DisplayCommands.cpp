@@ -12,6 +12,7 @@
 #include "control/ui/AtomPropertyMapping.h"
 #include "control/ui/FullScreen.h"
 #include "control/ui/SettingsDialog.h"
+#include "control/ui/SliderButton.h"
 #include "control/view/OrbitalMenu.h"
 #include "control/view/TextBuildingBox.h"
 #include "control/view/ViewClipboard.h"
@@ -388,6 +389,27 @@ bool PartModelView::OnCommand(std::uint32_t id) {
         return true;
     }
     case 33602: StopDemo(); return true;
+    // The demo sliders: a running demo takes the value at its next turn, a stopped one at once.
+    case 33600:
+    case 33601: {
+        double value = 0;
+        if (!TakeSliderValue(id, value) || value == 0 || !std::isfinite(value)) return true;
+        double& field = id == 33600 ? (IsDemoRunning() ? demo.pendingSpeed : demo.speed)
+                                    : (IsDemoRunning() ? demo.pendingAmplitude : demo.amplitude);
+        field = value;
+        return true;
+    }
+    case 33571: {
+        // The colour picked on the command's colour button (0x00BBGGRR).
+        double value = 0;
+        if (!TakeSliderValue(id, value) || !(value >= 0 && value <= 0xFFFFFF)) return true;
+        const auto colour = static_cast<std::uint32_t>(value);
+        if (colour != s.backgroundColor && BeginSettingStep("Change Background Color")) {
+            s.backgroundColor = colour;
+            EndSettingStep(false, true, false);
+        }
+        return true;
+    }
     case 33290:
         // Select all: every visible atom and bond.
         model->ClearSelection();

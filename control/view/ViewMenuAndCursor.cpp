@@ -11,6 +11,7 @@
 #include "control/docview/ControlDocument.h"
 #include "control/ui/FullScreen.h"
 #include "control/ui/PopupFrame.h"
+#include "control/ui/SliderButton.h"
 #include "control/view/OrbitalMenu.h"
 #include "control/view/PartModelView.h"
 #include "control/view/TextBuildingBox.h"
@@ -157,6 +158,7 @@ std::optional<ui::CommandState> PartModelView::UpdateCommandState(std::uint32_t 
     case 57607: case 57608: case 33799: case 33801: case 33290: case 33295: state.enabled = hasAtoms; return state;
     case 33291: state.enabled = model && model->GetNumObjectsSelected() > 0; return state;
     case kOrbitalMenuPlaceholder: state.enabled = false; return state; // no orbitals to list
+    case 33601: state.enabled = !(IsDemoRunning() && demo.spin); return state; // a spin has no amplitude
     default: break;
     }
     state.checked = IsCommandChecked(id);
@@ -187,7 +189,16 @@ bool PartModelView::OnContextMenu(ui::Point screen) {
     ShowPopupWithControls(
         menu, screen, [this](int id) { return UpdateCommandState(static_cast<std::uint32_t>(id)); },
         [this](std::uint32_t id) { return OnCommand(id); },
-        {}, [this](CguiSliderButton& slider) { UpdateSurfaceSlider(slider); },
+        {},
+        [this](CguiSliderButton& slider) {
+            // The demo sliders show the demo's speed and amplitude, the others the current surface's.
+            if (slider.GetCommandId() == 33600)
+                SetSliderButtonState(&slider, demo.speed, 1, 0, -1);
+            else if (slider.GetCommandId() == 33601)
+                SetSliderButtonState(&slider, demo.amplitude, 1, 0, -1);
+            else
+                UpdateSurfaceSlider(slider);
+        },
         [this](CguiColorPopupBtn& button) { UpdateSurfaceColour(button); });
     return true;
 }

@@ -48,9 +48,12 @@ std::string HostHelpText() {
                       "steps: Name.Path=value (a put), Name.Path (a get, printed), \"Method arg ...\" (a call),\n"
                       "       --wait MS, --snapshot FILE.png, --save FILE MIME (the control's GetData(MIME) into FILE),\n"
                       "       --command ID (a command of the control's menu or toolbar), --click [shift+]X,Y (a left\n"
-                      "       click on the view), --type TEXT (keys typed; \\n presses Enter, \\e Escape, \\\\ types a \\)\n"
-                      "       --mouse EVENT X Y, --key KEY down|up|press, --print FILE.png W H DPI, --drop FILE X Y (a\n"
-                      "       file dropped on the view at X,Y)\n"
+                      "       click on the view), --type TEXT (keys typed; \\n presses Enter, \\e Escape, \\\\ types a \\),\n"
+                      "       --mouse EVENT X Y (a mouse event at the page's point X,Y: ldown, lup, ldouble, rdown,\n"
+                      "       rup, mdown, mup, move or wheel:DELTA; rup also opens the context menu), --key KEY\n"
+                      "       down|up|press (a letter, a digit or a virtual-key number from 1 to 254, pressed, released\n"
+                      "       or both), --print FILE.png W H DPI (the control printed on a page of W x H pixels),\n"
+                      "       --drop FILE X Y (a file dropped on the view at X,Y)\n"
                       "values: numbers, true/false, \"text\" or @file (the file's text)\n\n"
                       "page keys (<param name=...> of the control's <object>):\n";
     std::vector<std::string> keys;

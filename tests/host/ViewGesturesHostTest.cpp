@@ -3,6 +3,7 @@
 // format dropped on the view of an empty control opens there as the page's SRC opens it.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -102,6 +103,66 @@ TEST_F(ViewGesturesHost, TheRadiusSliderOfTheViewsMenuSetsTheSurfaceAsOneStep) {
     EXPECT_EQ(drops.shown[0].opened.minimumText, u"[0.1]");
     EXPECT_EQ(drops.shown[0].opened.position, 13) << "(1.4 - 0.1) / 9.9 of the way";
     drops.Reset();
+}
+
+// The view menu's background colour button and demo sliders: the colour picked becomes the background as
+// one undo step; the speed and amplitude go to a stopped demo at once (the next drop-down opens at them)
+// and to a running one at its next turn; a spin offers no amplitude.
+TEST_F(ViewGesturesHost, TheViewsColourButtonAndDemoSlidersReachTheView) {
+    const std::string page = WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(kData + "caffeine.vrt"));
+    const std::vector<std::string> menu = {"--mouse", "rdown", "4", "4", "--mouse", "rup", "4", "4"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> steps; // "menu" stands for a right click that opens the view's menu
+        std::deque<int> chosen;         // the item chosen in each menu
+        std::vector<int> letGo;         // per drop-down: the thumb position let go at, or -1 to dismiss it
+        std::string out;
+        std::vector<std::u16string> opened; // the value each slider opened at
+    } cases[] = {
+        {"background colour, undone and redone",
+         {"Settings.BackgroundColor", "menu", "Settings.BackgroundColor", "--command", "57643",
+          "Settings.BackgroundColor", "--command", "57644", "Settings.BackgroundColor"},
+         {33571}, {}, "", {}},
+        {"speed of a stopped demo", {"menu", "menu"}, {33600, 33600}, {20, -1}, "", {u"[1.0]", u"[1.1]"}},
+        {"speed of a spin, taken at its next turn",
+         {"--command", "33593", "menu", "menu", "--wait", "200", "menu"}, {33600, 33600, 33600}, {20, -1, -1}, "",
+         {u"[1.0]", u"[1.0]", u"[1.1]"}},
+        {"amplitude of a stopped demo", {"menu", "menu"}, {33601, 33601}, {50, -1}, "", {u"[30]", u"[91]"}},
+        {"amplitude of a rock, pending", {"--command", "33594", "menu", "menu"}, {33601, 33601}, {50, -1}, "",
+         {u"[30]", u"[30]"}},
+        {"no amplitude while a spin runs", {"--command", "33593", "menu"}, {33601}, {}, "", {}},
+    };
+    // Picked: 0x00336699 (red 0x99, green 0x66, blue 0x33) over the page's default.
+    cases[0].out = "Settings.BackgroundColor = 16744448\nSettings.BackgroundColor = 3368601\n"
+                   "Settings.BackgroundColor = 16744448\nSettings.BackgroundColor = 3368601\n";
+    auto& drops = compat::ui::HeadlessDropDownHost();
+    auto& kit = compat::ui::HeadlessWidgets();
+    for (const Case& c : cases) {
+        drops.Reset();
+        kit.colourAnswers = {0x00336699u};
+        kit.popupAnswers = c.chosen;
+        for (int at : c.letGo)
+            drops.scripts.push_back([at](compat::ui::TrackDropDown& d) {
+                if (at < 0) return;
+                d.Hold();
+                d.MoveThumb(at);
+                d.LetGo();
+            });
+        std::vector<std::string> steps = {"ShowToolbar=0"};
+        for (const std::string& step : c.steps)
+            if (step == "menu")
+                steps.insert(steps.end(), menu.begin(), menu.end());
+            else
+                steps.push_back(step);
+        ASSERT_EQ(RunPath(page, steps), 0) << c.what << ": " << err.str();
+        EXPECT_EQ(out.str(), c.out) << c.what;
+        std::vector<std::u16string> opened;
+        for (const auto& shown : drops.shown) opened.push_back(shown.opened.valueText);
+        EXPECT_EQ(opened, c.opened) << c.what;
+    }
+    drops.Reset();
+    kit.colourAnswers.clear();
+    kit.popupAnswers.clear();
 }
 
 TEST_F(ViewGesturesHost, AFileDroppedOnTheViewOpensThere) {
