@@ -1,7 +1,9 @@
 #include "control/view/ViewClipboard.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "compat/text/Text.h"
 #include "compat/ui/DataClipboard.h"
@@ -155,6 +157,27 @@ void AfterPaste(PartModelView& view, PartModel& model) {
     view.FitToWindow();
 }
 
+// With auto-centre on, the atoms a paste added (those from index `before` on) are moved along x to lie beside
+// the model's other atoms: their smallest x becomes 1 A more than the larger of the old atoms' largest x (taken
+// as at least 0) and their own smallest x; y and z stay. Each move is recorded in the paste's undo step. A
+// paste into a model without atoms keeps its coordinates.
+void PlaceBesideOldAtoms(PartModel& model, std::size_t before) {
+    const std::vector<Atom*>& atoms = model.GetAtoms();
+    if (!model.GetBuildingOptionsRecord().autoCenter || before == 0 || atoms.size() <= before) return;
+    double largest = 0.0;
+    for (std::size_t i = 0; i < before; ++i) largest = std::max(largest, atoms[i]->GetXYZ().x);
+    double smallest = largest;
+    for (std::size_t i = before; i < atoms.size(); ++i) smallest = std::min(smallest, atoms[i]->GetXYZ().x);
+    const double shift = largest + 1.0 - smallest;
+    for (std::size_t i = before; i < atoms.size(); ++i) {
+        Atom* atom = atoms[i];
+        model.WillMoveAtom(atom);
+        Point3D p = atom->GetXYZ();
+        p.x += shift;
+        atom->SetXYZ(p);
+    }
+}
+
 bool PasteThroughFilter(PartModelView& view, const std::string& bytes, HVWFilter& filter) {
     PartModel* model = view.GetModel();
     ControlDocument* document = view.GetControlDocument();
@@ -167,6 +190,7 @@ bool PasteThroughFilter(PartModelView& view, const std::string& bytes, HVWFilter
     const ErrCode err = filter.ReadModel(*model, *stream.GetStorage(), &options);
     options.autoCenter = autoCenter;
     if (err || model->GetAtoms().size() == before) return false;
+    PlaceBesideOldAtoms(*model, before);
     AfterPaste(view, *model);
     return true;
 }
@@ -192,6 +216,7 @@ bool PasteThroughCoreReader(PartModelView& view, const std::string& bytes) {
     HVWMemIO stream;
     stream.BeginRead(bytes);
     if (ReadModelThroughCore(*model, *stream.GetStorage()) != 0 || model->GetAtoms().size() == before) return false;
+    PlaceBesideOldAtoms(*model, before);
     AfterPaste(view, *model);
     return true;
 }
@@ -227,6 +252,7 @@ bool PasteThroughFileFilters(PartModelView& view, const std::string& path, const
         file.Close(false);
         options.autoCenter = autoCenter;
         if (opened && view.GetModel() == model && model->GetAtoms().size() > before) {
+            PlaceBesideOldAtoms(*model, before);
             AfterPaste(view, *model);
             return true;
         }

@@ -4,8 +4,10 @@
 // was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "ControlTestSupport.h"
 #include "compat/ui/DataClipboard.h"
@@ -132,6 +134,38 @@ TEST_F(ViewClipboard, TextInEachReadableFormatReachesItsReader) {
         ViewOf(*control).OnCommand(57637);
         EXPECT_GE(control->GetModel()->GetAtoms().size(), c.atoms) << c.what;
     }
+}
+
+// SMILES pasted into a model that has atoms lands beside them along x; the paste that keeps coordinates
+// leaves the new atoms where the text put them, as in an empty control.
+TEST_F(ViewClipboard, APasteLandsBesideTheModelUnlessItKeepsCoordinates) {
+    auto xOf = [](CVeranthCtrl& c, std::size_t from) {
+        std::vector<double> x;
+        const std::vector<Atom*>& atoms = c.GetModel()->GetAtoms();
+        for (std::size_t i = from; i < atoms.size(); ++i) x.push_back(atoms[i]->GetXYZ().x);
+        return x;
+    };
+    PutText("CCO");
+    ComPtr<CVeranthCtrl> empty = Embed({{u"VIEWONLY", u"false"}});
+    ViewOf(*empty).OnCommand(57637);
+    const std::vector<double> asRead = xOf(*empty, 0);
+    ASSERT_FALSE(asRead.empty());
+
+    ComPtr<CVeranthCtrl> control = Embed({{u"SRC", u"caffeine.tbl"}, {u"VIEWONLY", u"false"}});
+    const std::vector<double> old = xOf(*control, 0);
+    const double largest = std::max(0.0, *std::max_element(old.begin(), old.end()));
+    const double smallest = *std::min_element(asRead.begin(), asRead.end());
+    ViewOf(*control).OnCommand(57637);
+    const std::vector<double> beside = xOf(*control, old.size());
+    ASSERT_EQ(beside.size(), asRead.size());
+    for (std::size_t i = 0; i < beside.size(); ++i)
+        EXPECT_NEAR(beside[i], asRead[i] + largest + 1 - std::min(smallest, largest), 1e-9) << i;
+    EXPECT_EQ(xOf(*control, 0).front(), old.front()) << "the old atoms stay";
+    ViewOf(*control).OnCommand(57643);
+    EXPECT_EQ(xOf(*control, 0), old) << "one undo step";
+
+    ViewOf(*control).OnCommand(33292);
+    EXPECT_EQ(xOf(*control, old.size()), asRead) << "kept coordinates";
 }
 
 TEST_F(ViewClipboard, HostileDataGivesNothingAndKeepsTheModel) {

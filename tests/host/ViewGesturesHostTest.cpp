@@ -3,9 +3,12 @@
 // format dropped on the view of an empty control opens there as the page's SRC opens it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compat/ui/DropDown.h"
@@ -195,6 +198,93 @@ TEST_F(ViewGesturesHost, AFileOfEveryRoadDroppedOpensAsTheFileItself) {
         ASSERT_NE(opened, "Atoms.Count = 0\nBonds.Count = 0\n") << name;
         ASSERT_EQ(RunPath(page, {"--drop", file, "160", "120", "Atoms.Count", "Bonds.Count"}), 0) << name << ": " << err.str();
         EXPECT_EQ(out.str(), opened) << name;
+    }
+}
+
+// A file dropped on a view that shows atoms lands beside them along x: the new atoms move by one shift that
+// puts their smallest x 1 A beyond the larger of the old atoms' largest x (at least 0) and their own smallest
+// x, y stays, and undo and redo take the drop back and forth as one step.
+TEST_F(ViewGesturesHost, AFileDroppedBesideTheModelLandsBesideIt) {
+    const std::string co2Left = "CO2\n\n\n  3  2  0  0  0  0  0  0  0  0999 V2000\n"
+                                "   -5.1600    0.0000    0.0000 O   0  0\n"
+                                "   -4.0000    0.0000    0.0000 C   0  0\n"
+                                "   -2.8400    0.0000    0.0000 O   0  0\n"
+                                "  1  2  2  0\n  2  3  2  0\nM  END\n";
+    std::string co2Right = co2Left;
+    for (auto [from, to] : {std::pair{"   -5.1600", "    2.0000"}, {"   -4.0000", "    3.1600"}, {"   -2.8400", "    4.3200"}})
+        co2Right.replace(co2Right.find(from), 10, to);
+    std::ofstream(dir_ + "/co2_left.mol") << co2Left;
+    std::ofstream(dir_ + "/co2_right.mol") << co2Right;
+    struct Case {
+        std::string shown, dropped;
+        const char* what;
+    } cases[] = {
+        {kData + "ethanol.mol", kData + "ethanol.mol", "the same molfile again"},
+        {kData + "ethanol.mol", kData + "charged_ethanol.vrxml", "an XML model read by its filter"},
+        {dir_ + "/co2_left.mol", kData + "ethanol.mol", "old atoms all at negative x: the new start at 1"},
+        {dir_ + "/co2_left.mol", dir_ + "/co2_right.mol", "new atoms already beyond 0: they move by 1"},
+    };
+    // The X and Y of atoms [first, last) as a page prints them.
+    auto coordinates = [](std::size_t first, std::size_t last) {
+        std::vector<std::string> steps;
+        for (std::size_t i = first; i < last; ++i)
+            for (const char* axis : {"X", "Y"}) steps.push_back("Atoms.Item(" + std::to_string(i) + ").XYZ." + axis);
+        return steps;
+    };
+    auto answers = [this] {
+        std::vector<double> values;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);)
+            values.push_back(std::stod(line.substr(line.find(" = ") + 3)));
+        return values;
+    };
+    // An editable page that shows the file alone, and the coordinates it shows.
+    auto alone = [&](const std::string& file) {
+        const std::string name = file.substr(file.rfind('/') + 1), bytes = ReadFileBytes(file);
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+        const std::string page = dir_ + "/" + name + ".editable.html";
+        std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
+                               "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\""
+                            << name << "\">\n<param name=\"VIEWONLY\" value=\"false\">\n</object></body></html>\n";
+        EXPECT_EQ(RunPath(page, {"Atoms.Count"}), 0) << file << ": " << err.str();
+        const std::size_t n = static_cast<std::size_t>(answers().at(0));
+        EXPECT_EQ(RunPath(page, coordinates(0, n)), 0) << file << ": " << err.str();
+        return std::pair{page, answers()};
+    };
+    for (const Case& c : cases) {
+        const auto [page, old] = alone(c.shown);
+        const std::vector<double> dropped = alone(c.dropped).second;
+        const std::size_t n = old.size() / 2, k = dropped.size() / 2;
+        ASSERT_GT(n, 0u) << c.what;
+        double largest = 0, smallest = dropped[0];
+        for (std::size_t i = 0; i < n; ++i) largest = std::max(largest, old[2 * i]);
+        for (std::size_t i = 0; i < k; ++i) smallest = std::min(smallest, dropped[2 * i]);
+        const double shift = largest + 1 - std::min(smallest, largest);
+
+        std::vector<std::string> steps = {"--drop", c.dropped, "160", "120"};
+        for (const std::vector<std::string>& part : {coordinates(0, n + k), {"--command", "57643", "Atoms.Count"},
+                                                     coordinates(0, n), {"--command", "57644"}, coordinates(n, n + k)})
+            steps.insert(steps.end(), part.begin(), part.end());
+        ASSERT_EQ(RunPath(page, steps), 0) << c.what << ": " << err.str();
+        const std::vector<double> got = answers();
+        ASSERT_EQ(got.size(), 2 * (n + k) + 1 + 2 * n + 2 * k) << c.what << "\n" << out.str();
+        double newSmallest = got[2 * n];
+        for (std::size_t i = 0; i < k; ++i) newSmallest = std::min(newSmallest, got[2 * (n + i)]);
+        EXPECT_NEAR(newSmallest, std::max(largest, smallest) + 1, 1e-9) << c.what;
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(got[2 * i], old[2 * i]) << c.what << ": old atom " << i << " stays";
+            EXPECT_EQ(got[2 * i + 1], old[2 * i + 1]) << c.what << ": old atom " << i << " stays";
+        }
+        const std::size_t undone = 2 * (n + k), redone = undone + 1 + 2 * n;
+        for (std::size_t i = 0; i < k; ++i) {
+            EXPECT_NEAR(got[2 * (n + i)], dropped[2 * i] + shift, 1e-9) << c.what << ": new atom " << i;
+            EXPECT_NEAR(got[2 * (n + i) + 1], dropped[2 * i + 1], 1e-9) << c.what << ": new atom " << i << "'s y";
+            EXPECT_EQ(got[redone + 2 * i], got[2 * (n + i)]) << c.what << ": redone, new atom " << i;
+            EXPECT_EQ(got[redone + 2 * i + 1], got[2 * (n + i) + 1]) << c.what << ": redone, new atom " << i;
+        }
+        EXPECT_EQ(got[undone], static_cast<double>(n)) << c.what << ": undone";
+        const std::vector<double> back(got.begin() + undone + 1, got.begin() + redone);
+        EXPECT_EQ(back, old) << c.what << ": undone";
     }
 }
 
