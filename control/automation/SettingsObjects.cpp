@@ -1,5 +1,6 @@
 // The model's display settings, its measurements and their collection.
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "control/automation/AutomationObjects.h"
@@ -54,8 +55,10 @@ HRESULT COleSettings::InvokeMember(DispatchRequest& r) {
         field = b ? 1 : 0;
         return S_OK;
     };
+    // A percent field holds 16 bits: a value beyond them is refused rather than cut to its low bits.
     auto small = [&](std::int16_t& field) {
         if (get) return r.Answer(MakeIntVariant(field));
+        if (n < INT16_MIN || n > INT16_MAX) return E_INVALIDARG;
         field = static_cast<std::int16_t>(n);
         return S_OK;
     };

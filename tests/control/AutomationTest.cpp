@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "ControlTestSupport.h"
@@ -186,8 +187,27 @@ TEST_F(Automation, SettingsConvertTheirCodes) {
         << "the zoom that fits the model into the window";
     put(u"PixelsPerAngstram", 250);
     EXPECT_EQ(control->GetView()->zoom, 250);
-    put(u"AtomSize", 70000);
-    EXPECT_EQ(s.atomScale, static_cast<std::int16_t>(70000)) << "kept in 16 bits";
+    // The 16-bit sizes take every value they can hold and refuse the rest, writing nothing.
+    struct Size {
+        const char16_t* name;
+        std::int16_t ModelDisplaySettings::*field;
+    };
+    for (const Size& size : {Size{u"AtomSize", &ModelDisplaySettings::atomScale},
+                             Size{u"BondSize", &ModelDisplaySettings::widthMultiple},
+                             Size{u"AtomDotsDensity", &ModelDisplaySettings::vdwDotDensity}}) {
+        for (std::int32_t edge : {0, 100, 32767, -32768}) {
+            ASSERT_EQ(put(size.name, edge), S_OK);
+            EXPECT_EQ(s.*size.field, edge);
+            EXPECT_EQ(Get(*settings, size.name).intValue, edge);
+        }
+        put(size.name, 40);
+        const ModelDisplaySettings before = s;
+        for (std::int32_t bad : {70000, 32768, -32769, INT32_MAX, INT32_MIN}) {
+            EXPECT_EQ(put(size.name, bad), E_INVALIDARG) << bad;
+            EXPECT_TRUE(s == before) << "nothing written for " << bad;
+        }
+        EXPECT_EQ(Get(*settings, size.name).intValue, 40);
+    }
 }
 
 TEST_F(Automation, MeasurementsOnAtomsAndPoints) {

@@ -132,6 +132,88 @@ TEST_F(Host, BadInputIsReportedWithThePageAndTheItem) {
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/no/such/folder"));
 }
 
+TEST_F(Host, SettingsOutOfRangeAreRefusedClampedOrIgnored) {
+    const std::vector<std::string> members = {
+        "BackgroundColor", "BackgroundEffect", "BackgroundBrightness", "BackgroundColor2", "ShowHydrogen",
+        "ShowHydrogenBond", "ShowLonePair", "ColorBy", "AlphaHelixColor", "BetaSheetColor", "CoilColor",
+        "NucliecAcidColor", "ShowStereoPair", "ShowRedBlue", "Perspective", "DepthFading", "PixelsPerAngstram",
+        "ShowModelAxis", "ShowViewAxis", "AtomSize", "AtomDotsDensity", "AtomLabelColor", "LigandDisplayMode",
+        "SolventDisplayMode", "BondSize"};
+    std::vector<std::string> reads = {"Atoms.Count", "Display.DisplayMode"};
+    for (const std::string& m : members) reads.push_back("Settings." + m);
+
+    // Values and page keys that name nothing: every setting and the model read the same afterwards.
+    const std::string key = "SetControlParameter _PluginParameter ";
+    const std::vector<std::string> ignored = {
+        "Settings.ShowHydrogen=3", "Settings.ShowHydrogen=-1", "Settings.ShowHydrogenBond=3",
+        "Settings.ShowHydrogenBond=-1", "Settings.ColorBy=6", "Settings.ColorBy=-1",
+        key + "BACKGROUNDEFFECT=23 0", key + "BACKGROUNDEFFECT=-1 0", key + "LIGANDMODE=5 0",
+        key + "LIGANDMODE=Ribbons 0", key + "DISPLAYMODE=7 0", key + "DISPLAYMODE=XX 0",
+        key + "BACKGROUNDCOLOR=#12345 0", key + "BACKGROUNDCOLOR=#gg0000 0"};
+    std::vector<std::string> steps = reads;
+    steps.insert(steps.end(), ignored.begin(), ignored.end());
+    steps.insert(steps.end(), reads.begin(), reads.end());
+    ASSERT_EQ(Run("keys.html", steps), 0) << err.str();
+    EXPECT_EQ(err.str(), "");
+    // The page-key calls print their answer too; only the reads are compared.
+    auto readsOf = [](const std::string& printed) {
+        std::istringstream lines(printed);
+        std::string line, kept;
+        while (std::getline(lines, line))
+            if (line.rfind("SetControlParameter", 0) != 0) kept += line + "\n";
+        return kept;
+    };
+    const std::string text = readsOf(out.str());
+    const std::size_t half = text.size() / 2;
+    EXPECT_EQ(text.substr(0, half), text.substr(half)) << "nothing written:\n" << text;
+
+    // Edge values, and those the members hold at the nearer end or store as the Parts of the member say.
+    struct Case {
+        std::string step, read, printed;
+    };
+    const Case cases[] = {
+        {"Settings.BackgroundBrightness=300", "Settings.BackgroundBrightness", "255"},
+        {"Settings.BackgroundBrightness=-5", "Settings.BackgroundBrightness", "0"},
+        {"Settings.BackgroundColor=-1", "Settings.BackgroundColor", "16777215"},
+        {"Settings.BackgroundColor2=2131763248", "Settings.BackgroundColor2", "1056816"},
+        {"Settings.BackgroundEffect=22", "Settings.BackgroundEffect", "22"},
+        {key + "BACKGROUNDEFFECT=0 0", "Settings.BackgroundEffect", "0"},
+        {"Settings.ShowLonePair=5", "Settings.ShowLonePair", "true"},
+        {"Settings.ShowHydrogen=2", "Settings.ShowHydrogen", "2"},
+        {"Settings.ColorBy=5", "Settings.ColorBy", "5"},
+        {"Settings.LigandDisplayMode=8", "Settings.LigandDisplayMode", "3"},
+        {key + "LIGANDMODE=4 0", "Settings.LigandDisplayMode", "5"},
+        {"Settings.SolventDisplayMode=-1", "Settings.SolventDisplayMode", "3"},
+        {"Settings.PixelsPerAngstram=1000", "Settings.PixelsPerAngstram", "1000"},
+        {"Settings.AtomSize=32767", "Settings.AtomSize", "32767"},
+        {"Settings.BondSize=-32768", "Settings.BondSize", "-32768"},
+        {"Settings.AtomDotsDensity=0", "Settings.AtomDotsDensity", "0"},
+    };
+    steps.clear();
+    std::string wanted;
+    for (const Case& c : cases) {
+        steps.push_back(c.step);
+        steps.push_back(c.read);
+        wanted += c.read + " = " + c.printed + "\n";
+    }
+    ASSERT_EQ(Run("keys.html", steps), 0) << err.str();
+    EXPECT_EQ(readsOf(out.str()), wanted);
+
+    // Values a member cannot hold are refused by name, and the step fails.
+    const std::pair<std::string, std::string> refused[] = {
+        {"Settings.AtomSize=70000", "AtomSize: a value is not accepted"},
+        {"Settings.BondSize=32768", "BondSize: a value is not accepted"},
+        {"Settings.AtomDotsDensity=-32769", "AtomDotsDensity: a value is not accepted"},
+        {"Settings.BackgroundEffect=23", "BackgroundEffect: a value is not accepted"},
+        {"Settings.BackgroundEffect=-1", "BackgroundEffect: a value is not accepted"},
+        {"Settings.AtomSize=1e999", "AtomSize: a value is of the wrong kind"},
+    };
+    for (const auto& [step, message] : refused) {
+        EXPECT_EQ(Run("keys.html", {step}), 1) << step;
+        EXPECT_NE(err.str().find(message), std::string::npos) << step << ":\n" << err.str();
+    }
+}
+
 TEST_F(Host, ACrowdedPageIsRefusedWithTheElement) {
     // An <object> with 10^5 attributes: the host says which element on which line, and shows nothing.
     std::string html = "<html><body>\n<object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\"";
