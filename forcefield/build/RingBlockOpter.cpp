@@ -15,6 +15,9 @@
 namespace {
 // Atoms of a block closer than this (A), neither bonded nor sharing a neighbour, lie on each other.
 constexpr double kOverlap = 1.0;
+// Atoms of a closed block closer than this (A), neither bonded nor sharing a neighbour, crowd each other
+// (or the hydrogens they get): a ring laid over another.
+constexpr double kCrowded = 2.0;
 // The turn (degrees) given to a winding flat system's dihedrals to start its closure out of the plane.
 constexpr double kWindingTurn = 15.0;
 } // namespace
@@ -108,7 +111,11 @@ void RingBlockOpter::Run() {
         if (openAgain || !OverlappingPairs(kOverlap).empty()) RestoreZMatrix(flat);
         return;
     }
-    if (!open || !IsFlatAtomSystem()) return;
+    if (!IsFlatAtomSystem()) {
+        if (!open) UnfoldClosedBlock();
+        return;
+    }
+    if (!open) return;
     const std::vector<ZMatrixEntry> closed = KeepZMatrix();
     RestoreZMatrix(built);
     if (!OrientCurvedSides()) {
@@ -124,6 +131,23 @@ void RingBlockOpter::Run() {
     // Kept only when it closes better throughout: a lower sum with one bond left further open is no gain.
     double worstAgain = 0.0;
     if (BondLengthStrain(nullptr, &worstAgain) >= strain || worstAgain > worst) RestoreZMatrix(closed);
+}
+
+void RingBlockOpter::UnfoldClosedBlock() {
+    const std::vector<std::pair<vrtAtom*, vrtAtom*>> overlapping = OverlappingPairs(kCrowded);
+    if (overlapping.empty()) return;
+    // A large ring closes by its dihedrals alone and may do so with one side laid over the other (a
+    // macrocycle drawn folded): the closure runs again from the closed values while it pushes the atoms that
+    // lie on each other apart. Kept only when the rings stay closed and fewer atoms lie on each other.
+    const std::vector<ZMatrixEntry> closed = KeepZMatrix();
+    {
+        vrtMinRingClosure closure(this);
+        closure.clashPairs = OverlappingPairs(1.25 * kCrowded);
+        closure.Run();
+    }
+    bool openAgain = false;
+    BondLengthStrain(&openAgain);
+    if (openAgain || OverlappingPairs(kCrowded).size() >= overlapping.size()) RestoreZMatrix(closed);
 }
 
 std::vector<std::pair<vrtAtom*, vrtAtom*>> RingBlockOpter::OverlappingPairs(double within) const {

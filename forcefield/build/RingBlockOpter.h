@@ -69,6 +69,9 @@ public:
     double BondLengthStrain(bool* open, double* worst = nullptr) const;
     // The pairs of the block's atoms closer than `within`, neither bonded nor sharing a neighbour.
     std::vector<std::pair<vrtAtom*, vrtAtom*>> OverlappingPairs(double within) const;
+    // Closes a closed block again, pushing apart the atoms that lie on each other, when that keeps it
+    // closed and leaves fewer of them.
+    void UnfoldClosedBlock();
     // The copies' z-matrix values that the closure changes, and their positions.
     struct ZMatrixEntry {
         std::int32_t kind;

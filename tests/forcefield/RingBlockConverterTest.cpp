@@ -20,6 +20,7 @@
 #include "tests/forcefield/ConverterSamples.h"
 #include "tests/support/KekuleSamples.h"
 #include "tests/forcefield/RingShapes.h"
+#include "tests/forcefield/ModelSamples.h"
 
 namespace {
 
@@ -296,6 +297,28 @@ TEST_F(RingBlockConverterTest, CurvedFlatSystemsCloseWithoutOverlap) {
                         converter.IdealBondLength(bond->atom1, bond->atom2), 0.05)
                 << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
     }
+}
+
+// Large rings and spiro-fused ring systems drawn in 2D close by their dihedrals alone and could do so with
+// one side laid over the other (cyclic peptides' backbones, crown ethers' strands, a spiroketal's side ring
+// on a steroid nucleus). Converted whole, no two atoms (hydrogens included) that are neither bonded nor
+// share a neighbour come within 0.5 A, and every bond keeps its ideal length.
+TEST_F(RingBlockConverterTest, LargeRingsCloseWithoutOverlap) {
+    int converted = 0;
+    for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/folded_rings_2d.sdf")) {
+        SCOPED_TRACE(molecule->m_name);
+        ConvertOptions options;
+        options.timeLimitSeconds = 0.0; // shapes are checked, not speed (the sanitizers are slow)
+        Vrt2DStructureConverter converter(nullptr, options);
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+        EXPECT_GT(ClosestUnrelatedPair(converter), 0.5);
+        for (const vrtBond* bond : converter.bonds)
+            EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
+                        converter.IdealBondLength(bond->atom1, bond->atom2), 0.1)
+                << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
+        ++converted;
+    }
+    EXPECT_EQ(converted, 5);
 }
 
 // Fullerenes: every bond delocalised and every atom at one point, nothing to turn about and no plane to lie

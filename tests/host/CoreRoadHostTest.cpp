@@ -210,4 +210,31 @@ TEST_F(CoreRoadHost, AFullereneIsBuiltAsAClosedCage) {
     }
 }
 
+// A 2D molfile of a crown ether fused to a spiroketal: its large rings are built without atoms on atoms (no
+// two of the written atoms, hydrogens included, within 0.5 A).
+TEST_F(CoreRoadHost, LargeRingsAreBuiltWithoutAtomsOnAtoms) {
+    const std::string molfile = "GetData \"chemical/x-mdl-molfile\"";
+    ASSERT_EQ(RunPath(kPages + "ethanol_src.html",
+                      {"Data(\"chemical/x-mdl-molfile\")=@" + kPages + "crown_spiroketal_2d.mol", molfile}),
+              0)
+        << err.str();
+    std::istringstream lines(StepAnswer(out.str(), molfile));
+    std::string line;
+    for (int i = 0; i < 4 && std::getline(lines, line); ++i) {
+    }
+    ASSERT_GE(line.size(), 6u);
+    const int atoms = std::atoi(line.substr(0, 3).c_str());
+    EXPECT_EQ(atoms, 49) << "with its hydrogens";
+    std::vector<std::array<double, 3>> xyz;
+    for (int i = 0; i < atoms && std::getline(lines, line) && line.size() >= 30; ++i)
+        xyz.push_back({std::atof(line.substr(0, 10).c_str()), std::atof(line.substr(10, 10).c_str()),
+                       std::atof(line.substr(20, 10).c_str())});
+    ASSERT_EQ(xyz.size(), static_cast<std::size_t>(atoms));
+    double closest = 1e9;
+    for (std::size_t i = 0; i < xyz.size(); ++i)
+        for (std::size_t k = 0; k < i; ++k)
+            closest = std::min(closest, std::hypot(xyz[i][0] - xyz[k][0], xyz[i][1] - xyz[k][1], xyz[i][2] - xyz[k][2]));
+    EXPECT_GT(closest, 0.5);
+}
+
 } // namespace
