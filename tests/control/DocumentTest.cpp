@@ -2,7 +2,9 @@
 // Save As, Revert to Saved and pictures of the view.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "ControlTestSupport.h"
 #include "compat/fs/Fs.h"
@@ -166,6 +168,18 @@ TEST_F(Document, PicturesOfTheViewAreSavedAndGivenAsData) {
     // Transparent by default: written with an alpha channel (colour type 6 in the header).
     EXPECT_EQ(ReadWholeFile(folder_ + "/view.png").at(25), 6);
 
+    // Temporary files go to a folder of this test's own, so that pictures made by tests running beside it
+    // are not counted.
+    struct PrivateTemp {
+        std::string saved;
+        bool had = false;
+        explicit PrivateTemp(const std::string& folder) {
+            if (const char* t = std::getenv("TMPDIR")) saved = t, had = true;
+            std::filesystem::create_directories(folder);
+            ::setenv("TMPDIR", folder.c_str(), 1);
+        }
+        ~PrivateTemp() { had ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR"); }
+    } privateTemp(folder_ + "/temp");
     const std::u16string temp = compat::fs::TempFolder();
     auto pictureFolders = [&] {
         std::size_t n = 0;
