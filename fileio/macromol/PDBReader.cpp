@@ -294,10 +294,14 @@ bool PDBReader::ReadAtom(const std::string& line, bool hetero) {
         group = residue->FindChildGroup(static_cast<unsigned char>(altLoc), ' ');
         if (!group) {
             group = residue->Add(std::make_unique<ExGroup>(residueName, static_cast<unsigned char>(altLoc), ' '));
+            // The letter and the chain go with the group, so that a save can write it back in its residue.
+            group->values.SetText(kAltLocValue, std::string(1, altLoc), true);
+            if (chainId != ' ') group->values.SetText(kSolventChainValue, std::string(1, chainId), true);
             alternateGroups.push_back(group);
         }
     } else {
         group = state->GetResidue(chainId, residueNumber, insertion, residueName, hetero);
+        if (group && StoredAltLocOf(*group) == ' ') group->values.SetText(kAltLocValue, std::string(1, altLoc), true);
     }
     if (!group) {
         errorText = "Cannot find a group.";
@@ -511,6 +515,7 @@ void PDBReader::MergeAlternateLocations() {
                 break;
             }
         if (shared) continue;
+        if (StoredAltLocOf(*p) == ' ') p->values.SetText(kAltLocValue, std::string(1, static_cast<char>(g->number)), true);
         g->MoveChildrenTo(*p);
         p->RemoveChild(g, true);
     }

@@ -1,5 +1,8 @@
 #include "fileio/macromol/VrxToMacroMol.h"
 
+#include <algorithm>
+#include <set>
+
 #include "hvutil/PeriodicTable.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "xmlmodel/VrxAtom.h"
@@ -80,6 +83,73 @@ void VrxToMacroMol::Run() {
     }
     pendingBonds.clear();
     pendingProperties.clear();
+    if (result) RejoinAlternateLocations(*result);
+}
+
+// The model keeps unbonded atoms in fragments of their own, and the atoms of a second alternate location are
+// not bonded: they come back in a copy of their residue outside the chain, or in a chain of its own when the
+// model builds chains from the fragments. Each such group goes back into
+// its residue of the chain it was read in (a copy left empty is removed), so that it is written there with
+// its residue's number and its letter.
+void VrxToMacroMol::RejoinAlternateLocations(ExGroup& top) {
+    // In document order, so that the atoms keep their order in the residue.
+    std::vector<ExGroup*> strays;
+    std::vector<std::pair<ExGroup*, std::size_t>> pending{{&top, 0}};
+    while (!pending.empty()) {
+        auto& [g, next] = pending.back();
+        if (next == g->Children().size()) {
+            pending.pop_back();
+            continue;
+        }
+        ExObject* child = g->Children()[next++];
+        if (child->GetKind() < kExGroup) continue;
+        auto* c = static_cast<ExGroup*>(child);
+        const ExGroup* chain = g->parent && g->parent->GetKind() == kExChain ? g->parent : nullptr;
+        if (c->GetKind() == kExGroup && g->GetKind() == kExGroup && StoredAltLocOf(*c) != ' ' && StoredChainOf(*c) != ' ' &&
+            (!chain || static_cast<const ExChain*>(chain)->Identifier() != StoredChainOf(*c)))
+            strays.push_back(c);
+        else
+            pending.emplace_back(c, 0);
+    }
+    std::set<ExGroup*> rejoined;
+    for (ExGroup* alternate : strays) {
+        ExGroup* copy = alternate->parent;
+        ExGroup* model = copy->parent;
+        while (model && model->GetKind() != kExMacroMol) model = model->parent;
+        ExChain* chain = model ? model->FindChildChain(StoredChainOf(*alternate)) : nullptr;
+        ExGroup* residue = chain ? chain->FindChildGroup(copy->number, copy->insertionCode) : nullptr;
+        if (!residue || residue->name != copy->name) continue;
+        copy->RemoveChild(alternate, false);
+        ExGroup* same = nullptr;
+        for (ExObject* child : residue->Children())
+            if (child->GetKind() == kExGroup && StoredAltLocOf(*static_cast<ExGroup*>(child)) == StoredAltLocOf(*alternate))
+                same = static_cast<ExGroup*>(child);
+        if (same) {
+            alternate->MoveChildrenTo(*same);
+            delete alternate;
+        } else {
+            residue->AddChild(alternate);
+        }
+        rejoined.insert(same ? same : alternate);
+        // The emptied copies up to the first level that holds anything else.
+        while (copy && (copy->GetKind() == kExGroup || copy->GetKind() == kExChain) && copy->Children().empty() &&
+               copy->parent) {
+            ExGroup* parent = copy->parent;
+            parent->RemoveChild(copy, true);
+            copy = parent;
+        }
+    }
+    // The atoms came back one fragment at a time: put them in the order of their numbers, the file's order.
+    for (ExGroup* group : rejoined) {
+        std::vector<ExAtom*> atoms;
+        for (ExObject* child : group->Children())
+            if (child->GetKind() == kExAtom) atoms.push_back(static_cast<ExAtom*>(child));
+        std::stable_sort(atoms.begin(), atoms.end(), [](const ExAtom* a, const ExAtom* b) { return a->number < b->number; });
+        for (ExAtom* atom : atoms) {
+            group->RemoveChild(atom, false);
+            group->AddChild(atom);
+        }
+    }
 }
 
 void VrxToMacroMol::VisitDocument(VrxDocument& element) {

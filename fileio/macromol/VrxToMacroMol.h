@@ -51,6 +51,7 @@ public:
 
 private:
     void VisitModelObjectChildren(PLXObject& element, bool withDataItems);
+    static void RejoinAlternateLocations(ExGroup& top);
 
     VrxObject* document;
     std::unique_ptr<ExMacroMol> result;
