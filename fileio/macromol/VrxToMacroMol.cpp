@@ -112,12 +112,24 @@ void VrxToMacroMol::RejoinAlternateLocations(ExGroup& top) {
             pending.emplace_back(c, 0);
     }
     std::set<ExGroup*> rejoined;
+    std::map<ExChain*, std::map<std::pair<std::int32_t, char>, ExGroup*>> residuesOf;
     for (ExGroup* alternate : strays) {
         ExGroup* copy = alternate->parent;
         ExGroup* model = copy->parent;
         while (model && model->GetKind() != kExMacroMol) model = model->parent;
         ExChain* chain = model ? model->FindChildChain(StoredChainOf(*alternate)) : nullptr;
-        ExGroup* residue = chain ? chain->FindChildGroup(copy->number, copy->insertionCode) : nullptr;
+        ExGroup* residue = nullptr;
+        if (chain) {
+            // The chain's residues by number and insertion code, the first of each kept, made once per chain.
+            auto [entry, made] = residuesOf.try_emplace(chain);
+            if (made)
+                for (ExObject* child : chain->Children())
+                    if (child->GetKind() == kExGroup)
+                        entry->second.emplace(std::make_pair(child->number, static_cast<ExGroup*>(child)->insertionCode),
+                                              static_cast<ExGroup*>(child));
+            auto found = entry->second.find({copy->number, copy->insertionCode});
+            if (found != entry->second.end()) residue = found->second;
+        }
         if (!residue || residue->name != copy->name) continue;
         copy->RemoveChild(alternate, false);
         ExGroup* same = nullptr;
@@ -135,6 +147,8 @@ void VrxToMacroMol::RejoinAlternateLocations(ExGroup& top) {
         while (copy && (copy->GetKind() == kExGroup || copy->GetKind() == kExChain) && copy->Children().empty() &&
                copy->parent) {
             ExGroup* parent = copy->parent;
+            if (parent->GetKind() == kExChain) residuesOf.erase(static_cast<ExChain*>(parent));
+            if (copy->GetKind() == kExChain) residuesOf.erase(static_cast<ExChain*>(copy));
             parent->RemoveChild(copy, true);
             copy = parent;
         }
