@@ -139,10 +139,12 @@ void PDBWriter::WriteSegment(const Segment& s) {
 
 namespace {
 // A child group written as an alternate location of its residue: any child group of a chain residue, and
-// elsewhere a group read as an alternate location (it carries its letter), so that it keeps its residue's
-// number instead of becoming a residue numbered by its letter.
-bool IsAlternateOf(const ExObject* child, bool anyGroup) {
-    return child->GetKind() == kExGroup && (anyGroup || StoredAltLocOf(*static_cast<const ExGroup*>(child)) != ' ');
+// elsewhere a group read as an alternate location (it carries its letter and its residue's name), so that it
+// keeps its residue's number instead of becoming a residue numbered by its letter.
+bool IsAlternateOf(const ExObject* child, const ExGroup& holder, bool anyGroup) {
+    if (child->GetKind() != kExGroup) return false;
+    const auto* g = static_cast<const ExGroup*>(child);
+    return anyGroup || (StoredAltLocOf(*g) != ' ' && g->name == holder.name);
 }
 } // namespace
 
@@ -180,7 +182,7 @@ void PDBWriter::WriteOtherAtoms(ExGroup& group, char chain) {
     if (residue && StoredChainOf(group) != ' ') chain = StoredChainOf(group);
     WriteResidueAtoms(group, chain, ' ', false, residue ? group.insertionCode : ' ');
     for (ExObject* child : group.Children())
-        if (child->GetKind() == kExGroup && !IsAlternateOf(child, false)) WriteOtherAtoms(*static_cast<ExGroup*>(child), chain);
+        if (child->GetKind() == kExGroup && !IsAlternateOf(child, group, false)) WriteOtherAtoms(*static_cast<ExGroup*>(child), chain);
 }
 
 void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool withAlternates, char insertion) {
@@ -197,7 +199,7 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
     const char ownLetter = StoredAltLocOf(group);
     if (ownLetter != ' ')
         for (ExObject* child : group.Children())
-            if (IsAlternateOf(child, withAlternates)) static_cast<ExGroup*>(child)->MapAtomsByShortName(alternated);
+            if (IsAlternateOf(child, group, withAlternates)) static_cast<ExGroup*>(child)->MapAtomsByShortName(alternated);
     hv::gPeriodicTable->EnsureLoaded();
     std::string line;
     for (ExObject* child : group.Children()) {
@@ -235,7 +237,7 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
             line += std::string(22, ' ');
             line += Right(symbol == "?" ? std::string() : symbol, 2);
             Line(line);
-        } else if (IsAlternateOf(child, withAlternates)) {
+        } else if (IsAlternateOf(child, group, withAlternates)) {
             alternates.push_back(static_cast<ExGroup*>(child));
         }
     }

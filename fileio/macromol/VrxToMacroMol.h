@@ -51,7 +51,8 @@ public:
 
 private:
     void VisitModelObjectChildren(PLXObject& element, bool withDataItems);
-    static void RejoinAlternateLocations(ExGroup& top);
+    void RejoinResidueCopies();
+    static void RejoinCopiesIn(ExGroup& model);
 
     VrxObject* document;
     std::unique_ptr<ExMacroMol> result;

@@ -1,6 +1,7 @@
 // The SD and CML filters through the control a page hosts: SD files of three outside sets open as their
 // records and come back from GetData with every data item; an SD file with a damaged record opens the
 // others and names it; a CML file opens and saves.
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,6 +80,12 @@ protected:
     CoreFiltersHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
     // A page in the test's folder whose SRC is a copy of the file.
     std::string PageFor(const std::string& name, const std::string& bytes) { return WriteSrcPage(dir_, name, bytes); }
+    // What gemmi's reading of a file prints: the lines of python that follow its read_structure into "s".
+    std::string GemmiReading(const std::string& lines, const std::string& path) {
+        const std::string script = dir_ + "/gemmi_reading.py";
+        std::ofstream(script) << "import sys, gemmi\ns = gemmi.read_structure(sys.argv[1])\n" << lines;
+        return peershell::Shell("/usr/bin/python3 " + peershell::Quoted(script) + " " + peershell::Quoted(path));
+    }
     // What a step printed after "<step> = ".
     std::string Answer(const std::string& step) { return StepAnswer(out.str(), step); }
 };
@@ -375,21 +382,61 @@ TEST_F(CoreFiltersHost, APDBFileSavesItsAlternateLocationsBack) {
         "END\n"
         ;
     // chain, residue number and name, atom name, location and position of every atom, sorted.
-    const std::string script = dir_ + "/atoms.py";
-    std::ofstream(script) << "import sys, gemmi\n"
-                             "s = gemmi.read_structure(sys.argv[1])\n"
-                             "rows = sorted('%s %d%s %s %s %s %.3f %.3f %.3f' % (c.name, r.seqid.num, r.seqid.icode.strip(), r.name,\n"
-                             "    a.name, a.altloc if a.altloc != '\\0' else '-', a.pos.x, a.pos.y, a.pos.z)\n"
-                             "    for m in s for c in m for r in c for a in r)\n"
-                             "print(len(s), len(rows)); print('\\n'.join(rows))\n";
+    const std::string script = "rows = sorted('%s %d%s %s %s %s %.3f %.3f %.3f' % (c.name, r.seqid.num, r.seqid.icode.strip(), r.name,\n"
+                               "    a.name, a.altloc if a.altloc != '\\0' else '-', a.pos.x, a.pos.y, a.pos.z)\n"
+                               "    for m in s for c in m for r in c for a in r)\n"
+                               "print(len(s), len(rows)); print('\\n'.join(rows))\n";
     const std::string original = dir_ + "/altlocs.pdb", saved = dir_ + "/altlocs_saved.pdb";
     std::ofstream(original) << input;
-    const std::string before = peershell::Shell("/usr/bin/python3 " + peershell::Quoted(script) + " " + peershell::Quoted(original));
+    const std::string before = GemmiReading(script, original);
     if (before.rfind("1 ", 0) != 0) GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
     ASSERT_NE(before.find("A 179 ARG CA B"), std::string::npos) << before;
     ASSERT_EQ(RunPath(PageFor("altlocs.pdb", input), {"--save", saved, "chemical/x-pdb"}), 0) << err.str();
-    EXPECT_EQ(peershell::Shell("/usr/bin/python3 " + peershell::Quoted(script) + " " + peershell::Quoted(saved)), before)
-        << ReadFileBytes(saved);
+    EXPECT_EQ(GemmiReading(script, saved), before) << ReadFileBytes(saved);
+}
+
+// A ligand without bonds and waters, in one model and in each of two models, come back from a save in their
+// model, chain and residue: the model keeps unbonded atoms in fragments of their own.
+TEST_F(CoreFiltersHost, APDBFileSavesEveryModelsLigandsAndWatersBack) {
+    const std::string model =
+        "ATOM      1  N   GLY A   1      -1.195   0.000   0.000  1.00 10.00           N\n"
+        "ATOM      2  CA  GLY A   1       0.000   0.000   0.000  1.00 10.00           C\n"
+        "ATOM      3  C   GLY A   1       1.250   0.800   0.000  1.00 10.00           C\n"
+        "ATOM      4  O   GLY A   1       1.250   2.000   0.000  1.00 10.00           O\n"
+        "ATOM      5  N   GLY A   2       2.400   0.100   0.000  1.00 10.00           N\n"
+        "ATOM      6  CA  GLY A   2       3.650   0.850   0.000  1.00 10.00           C\n"
+        "ATOM      7  C   GLY A   2       4.900   0.050   0.000  1.00 10.00           C\n"
+        "ATOM      8  O   GLY A   2       4.900  -1.150   0.000  1.00 10.00           O\n"
+        "TER       9      GLY A   2\n"
+        "HETATM   10  C1  EOH A 301      10.000  10.000  10.000  1.00 20.00           C\n"
+        "HETATM   11  C2  EOH A 301      11.500  10.000  10.000  1.00 20.00           C\n"
+        "HETATM   12  O   EOH A 301      12.000  11.300  10.000  1.00 20.00           O\n"
+        "HETATM   13  O   HOH A 501      20.000  20.000  20.000  1.00 30.00           O\n"
+        "HETATM   14  O   HOH A 502      25.000  20.000  20.000  1.00 30.00           O\n";
+    std::string second = model;
+    second.replace(second.find("10.000  10.000  10.000"), 22, "10.500  10.000  10.000");
+    // chain, residue, atom and position of every atom by model, in file order: gemmi splits a residue whose
+    // atoms are not together.
+    const std::string script = "print(len(s))\n"
+                               "for m in s:\n"
+                               "    for c in m:\n"
+                               "        for r in c:\n"
+                               "            for a in r: print(m.name, c.name, r.seqid.num, r.name, a.name, a.altloc, a.pos)\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {{"one.pdb", model + "END\n"},
+                 {"two.pdb", "MODEL        1\n" + model + "ENDMDL\nMODEL        2\n" + second + "ENDMDL\nEND\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string original = dir_ + "/" + c.name, saved = dir_ + "/saved_" + c.name;
+        std::ofstream(original) << c.text;
+        const std::string before = GemmiReading(script, original);
+        if (before.empty() || !std::isdigit(static_cast<unsigned char>(before[0])))
+            GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
+        ASSERT_EQ(RunPath(PageFor(c.name, c.text), {"--save", saved, "chemical/x-pdb"}), 0) << err.str();
+        EXPECT_EQ(GemmiReading(script, saved), before) << ReadFileBytes(saved);
+    }
 }
 
 // A PDB file by a page's SRC whose CONECT record names a missing atom opens, and the control names the bond
