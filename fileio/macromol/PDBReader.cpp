@@ -309,7 +309,13 @@ bool PDBReader::ReadAtom(const std::string& line, bool hetero) {
         group = AlternateGroup(*residue, altLoc, chainId);
     } else {
         group = state->GetResidue(chainId, residueNumber, insertion, residueName, hetero);
-        if (group && StoredAltLocOf(*group) == ' ') group->values.SetText(kAltLocValue, std::string(1, altLoc), true);
+        if (group && StoredAltLocOf(*group) == ' ') {
+            group->values.SetText(kAltLocValue, std::string(1, altLoc), true);
+        } else if (group && StoredAltLocOf(*group) != altLoc) {
+            // A further location of a residue outside the chains (a water): a group of its own in the
+            // residue, as in a chain.
+            group = AlternateGroup(*group, altLoc, chainId);
+        }
     }
     if (!group) {
         errorText = "Cannot find a group.";

@@ -395,8 +395,9 @@ TEST_F(CoreFiltersHost, APDBFileSavesItsAlternateLocationsBack) {
     EXPECT_EQ(GemmiReading(script, saved), before) << ReadFileBytes(saved);
 }
 
-// A ligand without bonds and waters, in one model and in each of two models, come back from a save in their
-// model, chain and residue: the model keeps unbonded atoms in fragments of their own.
+// A ligand without bonds and waters, in one model, in each of two models and in two locations, come back from
+// a save in their model, chain and residue with their letters: the model keeps unbonded atoms in fragments of
+// their own.
 TEST_F(CoreFiltersHost, APDBFileSavesEveryModelsLigandsAndWatersBack) {
     const std::string model =
         "ATOM      1  N   GLY A   1      -1.195   0.000   0.000  1.00 10.00           N\n"
@@ -415,18 +416,27 @@ TEST_F(CoreFiltersHost, APDBFileSavesEveryModelsLigandsAndWatersBack) {
         "HETATM   14  O   HOH A 502      25.000  20.000  20.000  1.00 30.00           O\n";
     std::string second = model;
     second.replace(second.find("10.000  10.000  10.000"), 22, "10.500  10.000  10.000");
-    // chain, residue, atom and position of every atom by model, in file order: gemmi splits a residue whose
-    // atoms are not together.
+    // chain, residue, atom, location and position of every atom by model, in file order: gemmi splits a
+    // residue whose atoms are not together.
     const std::string script = "print(len(s))\n"
                                "for m in s:\n"
                                "    for c in m:\n"
                                "        for r in c:\n"
-                               "            for a in r: print(m.name, c.name, r.seqid.num, r.name, a.name, a.altloc, a.pos)\n";
+                               "            for a in r: print(m.name, c.name, r.seqid.num, r.name, a.name, a.altloc.strip('\\0') or '-', a.pos)\n";
     const struct {
         const char* name;
         std::string text;
     } cases[] = {{"one.pdb", model + "END\n"},
-                 {"two.pdb", "MODEL        1\n" + model + "ENDMDL\nMODEL        2\n" + second + "ENDMDL\nEND\n"}};
+                 {"two.pdb", "MODEL        1\n" + model + "ENDMDL\nMODEL        2\n" + second + "ENDMDL\nEND\n"},
+                 // Two locations of a water and of a ligand.
+                 {"locations.pdb", model.substr(0, model.find("HETATM")) +
+                                       "HETATM   10  C1 AEOH A 301      10.000  10.000  10.000  0.50 20.00           C\n"
+                                       "HETATM   11  C2 AEOH A 301      11.500  10.000  10.000  0.50 20.00           C\n"
+                                       "HETATM   12  C1 BEOH A 301      10.100  10.000  10.000  0.50 20.00           C\n"
+                                       "HETATM   13  C2 BEOH A 301      11.600  10.000  10.000  0.50 20.00           C\n"
+                                       "HETATM   14  O  AHOH A 501      20.000  20.000  20.000  0.50 30.00           O\n"
+                                       "HETATM   15  O  BHOH A 501      20.500  20.000  20.000  0.50 30.00           O\n"
+                                       "END\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string original = dir_ + "/" + c.name, saved = dir_ + "/saved_" + c.name;
