@@ -50,11 +50,17 @@ std::size_t CountSubtreeAtoms(const ExGroup& group) {
     return n;
 }
 
-char StoredChainOf(const ExGroup& group) {
-    const INameValue* value = group.values.GetValue(kSolventChainValue);
+namespace {
+char StoredCharacter(const ExGroup& group, const char* name) {
+    const INameValue* value = group.values.GetValue(name);
     const std::string text = value ? value->ToString() : std::string();
     return text.size() == 1 ? text[0] : ' ';
 }
+} // namespace
+
+char StoredChainOf(const ExGroup& group) { return StoredCharacter(group, kSolventChainValue); }
+
+char StoredAltLocOf(const ExGroup& group) { return StoredCharacter(group, kAltLocValue); }
 
 int GetMaxValence(const ExAtom* atom) {
     if (!atom || !atom->core || !hv::gPeriodicTable) return 0;

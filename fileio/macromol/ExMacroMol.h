@@ -150,6 +150,11 @@ private:
 inline constexpr const char* kSolventChainValue = "ChainID";
 // That chain identifier; a blank when the group has none.
 char StoredChainOf(const ExGroup& group);
+// The named value that keeps an alternate-location letter: on a residue, the letter of the location that
+// joined it; on an alternate-location group, its own. A save writes the letters read.
+inline constexpr const char* kAltLocValue = "AltLoc";
+// That letter; a blank when the group has none.
+char StoredAltLocOf(const ExGroup& group);
 
 class ExChain : public ExGroup {
 public:

@@ -153,7 +153,9 @@ void MacroMolImport::AddChildGroups(PLXObject& parent, const ExGroup& group) {
     for (const ExObject* child : group.Children()) {
         if (child->GetKind() != kExGroup) continue;
         const auto& g = *static_cast<const ExGroup*>(child);
-        if (g.name == "HOH" && solvent)
+        // A water's alternate location stays in its water.
+        const bool alternate = StoredAltLocOf(g) != ' ' && g.name == group.name;
+        if (g.name == "HOH" && solvent && !alternate)
             AddGroup(*solvent, g, nullptr);
         else
             AddGroup(parent, g, nullptr);

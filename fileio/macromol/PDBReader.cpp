@@ -131,10 +131,13 @@ ExGroup* PDBReadState::GetResidue(char chainId, int resNumber, char insertion, c
         auto group = std::make_unique<ExGroup>(name, resNumber, insertion);
         group->numbered = true;
         residue = hetero ? residue->Add(std::move(group)) : chain->Add(std::move(group));
-        return residue;
+    } else {
+        residue = chain->Add(std::make_unique<ExGroup>(name, resNumber, insertion));
+        residue->numbered = true;
     }
-    residue = chain->Add(std::make_unique<ExGroup>(name, resNumber, insertion));
-    residue->numbered = true;
+    // A hetero group keeps its chain: the model may move its atoms out of the chain, and a save writes them
+    // back in it.
+    if (hetero && chainId != ' ') residue->values.SetText(kSolventChainValue, std::string(1, chainId), true);
     return residue;
 }
 
@@ -275,6 +278,18 @@ void PDBReader::ResolveUnknownElements(ExGroup& group) {
 
 // --- records ---
 
+// The group of one alternate location in its residue, made on first use.
+ExGroup* PDBReader::AlternateGroup(ExGroup& residue, char altLoc, char chainId) {
+    ExGroup* group = residue.FindChildGroup(static_cast<unsigned char>(altLoc), ' ');
+    if (group) return group;
+    group = residue.Add(std::make_unique<ExGroup>(residue.name, static_cast<unsigned char>(altLoc), ' '));
+    // The letter and the chain go with the group, so that a save can write it back in its residue.
+    group->values.SetText(kAltLocValue, std::string(1, altLoc), true);
+    if (chainId != ' ') group->values.SetText(kSolventChainValue, std::string(1, chainId), true);
+    alternateGroups.push_back(group);
+    return group;
+}
+
 bool PDBReader::ReadAtom(const std::string& line, bool hetero) {
     const int serial = NumberField(line, 7, 11);
     const std::string atomName = Columns(line, 13, 16);
@@ -291,13 +306,16 @@ bool PDBReader::ReadAtom(const std::string& line, bool hetero) {
     if (altLoc == ' ') {
         group = state->GetResidue(chainId, residueNumber, insertion, residueName, hetero);
     } else if (ExGroup* residue = state->FindResidue(chainId, residueNumber, insertion, residueName)) {
-        group = residue->FindChildGroup(static_cast<unsigned char>(altLoc), ' ');
-        if (!group) {
-            group = residue->Add(std::make_unique<ExGroup>(residueName, static_cast<unsigned char>(altLoc), ' '));
-            alternateGroups.push_back(group);
-        }
+        group = AlternateGroup(*residue, altLoc, chainId);
     } else {
         group = state->GetResidue(chainId, residueNumber, insertion, residueName, hetero);
+        if (group && StoredAltLocOf(*group) == ' ') {
+            group->values.SetText(kAltLocValue, std::string(1, altLoc), true);
+        } else if (group && StoredAltLocOf(*group) != altLoc) {
+            // A further location of a residue outside the chains (a water): a group of its own in the
+            // residue, as in a chain.
+            group = AlternateGroup(*group, altLoc, chainId);
+        }
     }
     if (!group) {
         errorText = "Cannot find a group.";
@@ -511,6 +529,7 @@ void PDBReader::MergeAlternateLocations() {
                 break;
             }
         if (shared) continue;
+        if (StoredAltLocOf(*p) == ' ') p->values.SetText(kAltLocValue, std::string(1, static_cast<char>(g->number)), true);
         g->MoveChildrenTo(*p);
         p->RemoveChild(g, true);
     }

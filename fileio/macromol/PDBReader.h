@@ -108,6 +108,7 @@ private:
     friend class PDBReadState;
 
     bool ReadAtom(const std::string& line, bool hetero);
+    ExGroup* AlternateGroup(ExGroup& residue, char altLoc, char chainId);
     void ReadConect(const std::string& line);
     void ReadModres(const std::string& line);
     void ReadHelix(const std::string& line);

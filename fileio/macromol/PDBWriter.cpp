@@ -137,6 +137,17 @@ void PDBWriter::WriteSegment(const Segment& s) {
     }
 }
 
+namespace {
+// A child group written as an alternate location of its residue: any child group of a chain residue, and
+// elsewhere a group read as an alternate location (it carries its letter and its residue's name), so that it
+// keeps its residue's number instead of becoming a residue numbered by its letter.
+bool IsAlternateOf(const ExObject* child, const ExGroup& holder, bool anyGroup) {
+    if (child->GetKind() != kExGroup) return false;
+    const auto* g = static_cast<const ExGroup*>(child);
+    return anyGroup || (StoredAltLocOf(*g) != ' ' && g->name == holder.name);
+}
+} // namespace
+
 void PDBWriter::WriteModel(ExGroup& model) {
     Line("MODEL     " + hv::IntToString(model.number, "%4d"));
     WriteModelAtoms(model);
@@ -171,7 +182,7 @@ void PDBWriter::WriteOtherAtoms(ExGroup& group, char chain) {
     if (residue && StoredChainOf(group) != ' ') chain = StoredChainOf(group);
     WriteResidueAtoms(group, chain, ' ', false, residue ? group.insertionCode : ' ');
     for (ExObject* child : group.Children())
-        if (child->GetKind() == kExGroup) WriteOtherAtoms(*static_cast<ExGroup*>(child), chain);
+        if (child->GetKind() == kExGroup && !IsAlternateOf(child, group, false)) WriteOtherAtoms(*static_cast<ExGroup*>(child), chain);
 }
 
 void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool withAlternates, char insertion) {
@@ -182,6 +193,13 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
     // columns.
     const std::string residueNumber = ResidueNumberText(group);
     std::vector<ExGroup*> alternates;
+    // The residue's own atoms that have an alternate location carry the letter of the location that joined
+    // the residue; the others stay blank.
+    std::map<std::string, ExAtom*> alternated;
+    const char ownLetter = StoredAltLocOf(group);
+    if (ownLetter != ' ')
+        for (ExObject* child : group.Children())
+            if (IsAlternateOf(child, group, withAlternates)) static_cast<ExGroup*>(child)->MapAtomsByShortName(alternated);
     hv::gPeriodicTable->EnsureLoaded();
     std::string line;
     for (ExObject* child : group.Children()) {
@@ -197,7 +215,9 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
             line += NumberText(atom->number, 5, "atom serial number");
             line += ' ';
             line += Right(AtomNameField(atom->name), 4);
-            line += altLoc;
+            line += ownLetter != ' ' && alternated.count(atom->name.size() > 1 ? atom->name.substr(1, 3) : std::string())
+                        ? ownLetter
+                        : altLoc;
             line += residueName;
             line += ' ';
             line += chain;
@@ -217,7 +237,7 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
             line += std::string(22, ' ');
             line += Right(symbol == "?" ? std::string() : symbol, 2);
             Line(line);
-        } else if (child->GetKind() == kExGroup && withAlternates) {
+        } else if (IsAlternateOf(child, group, withAlternates)) {
             alternates.push_back(static_cast<ExGroup*>(child));
         }
     }
@@ -229,7 +249,10 @@ void PDBWriter::WriteResidueAtoms(ExGroup& group, char chain, char altLoc, bool 
     for (std::size_t i = 0; i < alternates.size(); ++i) {
         alternates[i]->number = group.number;
         alternates[i]->numbered = group.numbered;
-        WriteResidueAtoms(*alternates[i], chain, static_cast<char>('A' + i), false, insertion);
+        // A group without a letter of its own takes the next letters after the residue's.
+        const char stored = StoredAltLocOf(*alternates[i]);
+        const char letter = stored != ' ' ? stored : static_cast<char>((ownLetter != ' ' ? ownLetter + 1 : 'A') + i);
+        WriteResidueAtoms(*alternates[i], chain, letter, false, insertion);
     }
 }
 

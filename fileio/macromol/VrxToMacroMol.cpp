@@ -1,5 +1,11 @@
 #include "fileio/macromol/VrxToMacroMol.h"
 
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <tuple>
+
 #include "hvutil/PeriodicTable.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "xmlmodel/VrxAtom.h"
@@ -80,6 +86,191 @@ void VrxToMacroMol::Run() {
     }
     pendingBonds.clear();
     pendingProperties.clear();
+    if (result) RejoinResidueCopies();
+}
+
+namespace {
+
+std::size_t CountAtoms(const ExGroup& group) {
+    std::size_t n = 0;
+    for (const ExObject* child : group.Children())
+        n += child->GetKind() == kExAtom ? 1 : child->GetKind() >= kExGroup ? CountAtoms(*static_cast<const ExGroup*>(child)) : 0;
+    return n;
+}
+
+// A group read as an alternate location of the group that holds it: it carries its letter and the
+// residue's name.
+bool IsAlternateGroup(const ExObject* child, const ExGroup& holder) {
+    return child->GetKind() == kExGroup && StoredAltLocOf(*static_cast<const ExGroup*>(child)) != ' ' &&
+           static_cast<const ExGroup*>(child)->name == holder.name;
+}
+
+// A residue: a numbered group that holds atoms, or only alternate locations of itself.
+bool IsResidue(const ExGroup& group) {
+    if (group.GetKind() != kExGroup || !group.numbered || group.Children().empty()) return false;
+    for (const ExObject* child : group.Children())
+        if (child->GetKind() >= kExGroup && !IsAlternateGroup(child, group)) return false;
+    return true;
+}
+
+// The chain a residue was read in: the one it keeps, else the one its alternate locations keep, else the
+// chain that holds it (the model may have moved it into a chain of its own).
+char ChainOfResidue(const ExGroup& residue) {
+    if (StoredChainOf(residue) != ' ') return StoredChainOf(residue);
+    for (const ExObject* child : residue.Children())
+        if (IsAlternateGroup(child, residue) && StoredChainOf(*static_cast<const ExGroup*>(child)) != ' ')
+            return StoredChainOf(*static_cast<const ExGroup*>(child));
+    if (residue.parent && residue.parent->GetKind() == kExChain) return static_cast<const ExChain*>(residue.parent)->Identifier();
+    return ' ';
+}
+
+// A residue in the chain it was read in.
+bool IsInItsChain(const ExGroup& residue) {
+    return residue.parent && residue.parent->GetKind() == kExChain &&
+           static_cast<const ExChain*>(residue.parent)->Identifier() == ChainOfResidue(residue);
+}
+
+} // namespace
+
+// The model keeps the atoms of a residue that are not bonded to each other in fragments of their own: a
+// ligand or water without bonds, or the atoms of a second alternate location, come back in copies of their
+// residue outside the chain, and outside the model of a file of several models. Each atom goes back into the
+// model it was read in (atoms are listed model by model), and each copy into the residue it was copied from
+// (the same chain, number, insertion code and name in that model), its alternate locations merged by letter,
+// so that a save writes every atom in its model, chain and residue with its letter.
+void VrxToMacroMol::RejoinResidueCopies() {
+    ExMacroMol& top = *result;
+    std::vector<std::pair<std::uint32_t, ExMacroMol*>> firstIds;
+    std::map<const ExAtom*, std::uint32_t> idOf;
+    for (const auto& [id, entry] : atomsById) idOf.emplace(entry.first, id);
+    for (ExMacroMol* m : macroMols) {
+        if (m == &top) continue;
+        std::uint32_t first = UINT32_MAX;
+        std::vector<const ExGroup*> pending{m};
+        while (!pending.empty()) {
+            const ExGroup* g = pending.back();
+            pending.pop_back();
+            for (const ExObject* child : g->Children())
+                if (child->GetKind() == kExAtom) {
+                    auto it = idOf.find(static_cast<const ExAtom*>(child));
+                    if (it != idOf.end()) first = std::min(first, it->second);
+                } else if (child->GetKind() >= kExGroup) {
+                    pending.push_back(static_cast<const ExGroup*>(child));
+                }
+        }
+        if (first != UINT32_MAX) firstIds.emplace_back(first, m);
+    }
+    std::sort(firstIds.begin(), firstIds.end());
+    if (!firstIds.empty()) {
+        auto modelOfAtom = [&](const ExAtom* atom) -> ExMacroMol* {
+            auto it = idOf.find(atom);
+            if (it == idOf.end()) return nullptr;
+            auto after = std::upper_bound(firstIds.begin(), firstIds.end(), std::make_pair(it->second, (ExMacroMol*)nullptr),
+                                          [](const auto& a, const auto& b) { return a.first < b.first; });
+            // An atom listed before every model's atoms is none of theirs: it stays where it is.
+            return after == firstIds.begin() ? nullptr : std::prev(after)->second;
+        };
+        // The one model all atoms of a group were read in, or null when they come from several (or none).
+        std::function<ExMacroMol*(const ExGroup&, bool&)> modelOf = [&](const ExGroup& g, bool& mixed) -> ExMacroMol* {
+            ExMacroMol* found = nullptr;
+            for (const ExObject* child : g.Children()) {
+                ExMacroMol* m = child->GetKind() == kExAtom      ? modelOfAtom(static_cast<const ExAtom*>(child))
+                                : child->GetKind() >= kExGroup ? modelOf(*static_cast<const ExGroup*>(child), mixed)
+                                                               : nullptr;
+                if (mixed) return nullptr;
+                if (m && found && m != found) {
+                    mixed = true;
+                    return nullptr;
+                }
+                if (m) found = m;
+            }
+            return found;
+        };
+        std::function<void(ExGroup&)> distribute = [&](ExGroup& holder) {
+            std::vector<ExObject*> children = holder.Children();
+            for (ExObject* child : children) {
+                if (child->GetKind() < kExGroup || child->GetKind() == kExMacroMol) continue;
+                auto* g = static_cast<ExGroup*>(child);
+                bool mixed = false;
+                if (ExMacroMol* m = modelOf(*g, mixed)) {
+                    holder.RemoveChild(g, false);
+                    m->AddChild(g);
+                } else if (mixed) {
+                    distribute(*g);
+                }
+            }
+        };
+        distribute(top);
+    }
+    std::vector<ExGroup*> models;
+    for (const auto& [id, m] : firstIds) models.push_back(m);
+    if (models.empty()) models.push_back(&top);
+    for (ExGroup* model : models) RejoinCopiesIn(*model);
+}
+
+void VrxToMacroMol::RejoinCopiesIn(ExGroup& model) {
+    // The model's residues in document order; those in the chain they were read in are the ones copies go
+    // back to.
+    std::vector<ExGroup*> residues;
+    std::vector<ExGroup*> pending{&model};
+    while (!pending.empty()) {
+        ExGroup* g = pending.back();
+        pending.pop_back();
+        const auto& children = g->Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            if ((*it)->GetKind() < kExGroup || (*it)->GetKind() == kExMacroMol) continue;
+            auto* c = static_cast<ExGroup*>(*it);
+            if (IsResidue(*c)) residues.push_back(c);
+            else pending.push_back(c);
+        }
+    }
+    std::reverse(residues.begin(), residues.end());
+    using Key = std::tuple<char, std::int32_t, char, std::string>;
+    std::map<Key, ExGroup*> firstOf;
+    for (int pass = 0; pass < 2; ++pass)
+        for (ExGroup* r : residues)
+            if (IsInItsChain(*r) == (pass == 0))
+                firstOf.emplace(Key(ChainOfResidue(*r), r->number, r->insertionCode, r->name), r);
+    std::set<ExGroup*> rejoined;
+    for (ExGroup* copy : residues) {
+        ExGroup* residue = firstOf[Key(ChainOfResidue(*copy), copy->number, copy->insertionCode, copy->name)];
+        if (!residue || residue == copy) continue;
+        std::vector<ExObject*> children = copy->Children();
+        for (ExObject* child : children) {
+            if (!IsAlternateGroup(child, *copy)) continue;
+            auto* alternate = static_cast<ExGroup*>(child);
+            ExGroup* same = nullptr;
+            for (ExObject* c : residue->Children())
+                if (IsAlternateGroup(c, *residue) && StoredAltLocOf(*static_cast<ExGroup*>(c)) == StoredAltLocOf(*alternate))
+                    same = static_cast<ExGroup*>(c);
+            if (!same) continue;
+            alternate->MoveChildrenTo(*same);
+            copy->RemoveChild(alternate, true);
+            rejoined.insert(same);
+        }
+        for (ExObject* child : copy->Children())
+            if (child->GetKind() >= kExGroup) rejoined.insert(static_cast<ExGroup*>(child));
+        copy->MoveChildrenTo(*residue);
+        rejoined.insert(residue);
+        // The emptied copy and the groups that held only it.
+        ExGroup* empty = copy;
+        while (empty && empty != &model && empty->GetKind() != kExMacroMol && empty->Children().empty() && empty->parent) {
+            ExGroup* parent = empty->parent;
+            parent->RemoveChild(empty, true);
+            empty = parent;
+        }
+    }
+    // The atoms came back one fragment at a time: put them in the order of their numbers, the file's order.
+    for (ExGroup* group : rejoined) {
+        std::vector<ExAtom*> atoms;
+        for (ExObject* child : group->Children())
+            if (child->GetKind() == kExAtom) atoms.push_back(static_cast<ExAtom*>(child));
+        std::stable_sort(atoms.begin(), atoms.end(), [](const ExAtom* a, const ExAtom* b) { return a->number < b->number; });
+        for (ExAtom* atom : atoms) {
+            group->RemoveChild(atom, false);
+            group->AddChild(atom);
+        }
+    }
 }
 
 void VrxToMacroMol::VisitDocument(VrxDocument& element) {

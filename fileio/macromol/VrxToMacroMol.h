@@ -51,6 +51,8 @@ public:
 
 private:
     void VisitModelObjectChildren(PLXObject& element, bool withDataItems);
+    void RejoinResidueCopies();
+    static void RejoinCopiesIn(ExGroup& model);
 
     VrxObject* document;
     std::unique_ptr<ExMacroMol> result;

@@ -1,6 +1,7 @@
 // The SD and CML filters through the control a page hosts: SD files of three outside sets open as their
 // records and come back from GetData with every data item; an SD file with a damaged record opens the
 // others and names it; a CML file opens and saves.
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "tests/host/HostFixture.h"
 #include "tests/support/Budget.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PeerShell.h"
 
 namespace {
 
@@ -78,6 +80,12 @@ protected:
     CoreFiltersHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
     // A page in the test's folder whose SRC is a copy of the file.
     std::string PageFor(const std::string& name, const std::string& bytes) { return WriteSrcPage(dir_, name, bytes); }
+    // What gemmi's reading of a file prints: the lines of python that follow its read_structure into "s".
+    std::string GemmiReading(const std::string& lines, const std::string& path) {
+        const std::string script = dir_ + "/gemmi_reading.py";
+        std::ofstream(script) << "import sys, gemmi\ns = gemmi.read_structure(sys.argv[1])\n" << lines;
+        return peershell::Shell("/usr/bin/python3 " + peershell::Quoted(script) + " " + peershell::Quoted(path));
+    }
     // What a step printed after "<step> = ".
     std::string Answer(const std::string& step) { return StepAnswer(out.str(), step); }
 };
@@ -320,6 +328,125 @@ TEST_F(CoreFiltersHost, APDBFileSavesBackWithItsNumbersAndWaterChains) {
     const std::string file = dir_ + "/saved_again.pdb";
     ASSERT_EQ(RunPath(PageFor("saved.pdb", saved), {"--save", file, "chemical/x-pdb"}), 0) << err.str();
     EXPECT_EQ(ReadFileBytes(file), saved);
+}
+
+// A PDB file with alternate locations saved by the host's --save: every atom comes back in its residue and
+// chain with its location letter (a residue wholly in two locations, one with two locations of its side
+// chain's end), as gemmi reads the file before and after.
+TEST_F(CoreFiltersHost, APDBFileSavesItsAlternateLocationsBack) {
+    const std::string input =
+        "ATOM    414  N   LEU A 178     -13.401 -16.889  11.508  1.00 94.98           N\n"
+        "ATOM    415  CA  LEU A 178     -12.088 -17.503  11.792  1.00 93.00           C\n"
+        "ATOM    416  C   LEU A 178     -11.787 -17.445  13.278  1.00 93.79           C\n"
+        "ATOM    417  O   LEU A 178     -11.381 -18.453  13.849  1.00 92.02           O\n"
+        "ATOM    418  CB  LEU A 178     -10.950 -16.848  10.968  1.00 92.58           C\n"
+        "ATOM    419  CG  LEU A 178      -9.498 -17.297  11.264  1.00 95.61           C\n"
+        "ATOM    420  CD1 LEU A 178      -9.202 -18.680  10.702  1.00 95.31           C\n"
+        "ATOM    421  CD2 LEU A 178      -8.509 -16.309  10.713  1.00 96.17           C\n"
+        "ATOM    422  N  AARG A 179     -12.027 -16.274  13.912  0.50 90.30           N\n"
+        "ATOM    423  N  BARG A 179     -12.230 -16.382  13.917  0.50 90.30           N\n"
+        "ATOM    424  CA AARG A 179     -11.847 -16.076  15.352  0.50 89.80           C\n"
+        "ATOM    425  CA BARG A 179     -11.880 -16.179  15.293  0.50 89.80           C\n"
+        "ATOM    426  C  AARG A 179     -12.788 -17.027  16.097  0.50 93.42           C\n"
+        "ATOM    427  C  BARG A 179     -12.861 -16.955  16.137  0.50 93.42           C\n"
+        "ATOM    428  O  AARG A 179     -12.393 -17.610  17.108  0.50 91.61           O\n"
+        "ATOM    429  O  BARG A 179     -12.446 -17.624  17.061  0.50 91.61           O\n"
+        "ATOM    430  CB AARG A 179     -12.092 -14.611  15.737  0.50 90.42           C\n"
+        "ATOM    431  CB BARG A 179     -11.882 -14.694  15.627  0.50 90.42           C\n"
+        "ATOM    432  CG AARG A 179     -10.954 -13.685  15.318  0.50 98.32           C\n"
+        "ATOM    433  CG BARG A 179     -11.330 -14.386  17.004  0.50 98.32           C\n"
+        "ATOM    434  CD AARG A 179     -11.075 -12.311  15.938  0.50101.28           C\n"
+        "ATOM    435  CD BARG A 179     -10.469 -13.135  17.041  0.50101.28           C\n"
+        "ATOM    436  NE AARG A 179      -9.937 -12.018  16.808  0.50 97.90           N\n"
+        "ATOM    437  NE BARG A 179      -9.404 -13.288  18.025  0.50 97.90           N\n"
+        "ATOM    438  CZ AARG A 179      -8.969 -11.156  16.512  0.50105.83           C\n"
+        "ATOM    439  CZ BARG A 179      -9.193 -14.391  18.740  0.50105.83           C\n"
+        "ATOM    440  NH1AARG A 179      -9.005 -10.470  15.377  0.50 84.69           N\n"
+        "ATOM    441  NH1BARG A 179      -9.970 -15.445  18.598  0.50 84.69           N\n"
+        "ATOM    442  NH2AARG A 179      -7.969 -10.956  17.361  0.50 97.07           N\n"
+        "ATOM    443  NH2BARG A 179      -8.201 -14.439  19.602  0.50 97.07           N\n"
+        "ATOM    444  N   ARG A 180     -13.993 -17.255  15.518  1.00 92.44           N\n"
+        "ATOM    445  CA  ARG A 180     -15.019 -18.180  16.005  1.00 93.29           C\n"
+        "ATOM    446  C   ARG A 180     -14.524 -19.631  15.879  1.00 96.16           C\n"
+        "ATOM    447  O   ARG A 180     -14.658 -20.380  16.847  1.00 96.15           O\n"
+        "ATOM    448  CB  ARG A 180     -16.346 -17.983  15.234  1.00 96.44           C\n"
+        "ATOM    449  CG  ARG A 180     -17.606 -18.077  16.098  1.00114.88           C\n"
+        "ATOM    450  CD  ARG A 180     -18.725 -18.887  15.440  1.00133.42           C\n"
+        "ATOM    451  NE  ARG A 180     -19.361 -18.186  14.319  1.00146.87           N\n"
+        "ATOM    452  CZ AARG A 180     -19.367 -18.614  13.058  1.00162.26           C\n"
+        "ATOM    452  CZ BARG A 180     -18.967 -18.614  13.058  1.00162.26           C\n"
+        "ATOM    453  NH1AARG A 180     -19.979 -17.911  12.115  1.00150.64           N\n"
+        "ATOM    453  NH1BARG A 180     -19.579 -17.911  12.115  1.00150.64           N\n"
+        "ATOM    454  NH2AARG A 180     -18.770 -19.757  12.734  1.00148.08           N\n"
+        "ATOM    454  NH2BARG A 180     -18.370 -19.757  12.734  1.00148.08           N\n"
+        "END\n"
+        ;
+    // chain, residue number and name, atom name, location and position of every atom, sorted.
+    const std::string script = "rows = sorted('%s %d%s %s %s %s %.3f %.3f %.3f' % (c.name, r.seqid.num, r.seqid.icode.strip(), r.name,\n"
+                               "    a.name, a.altloc if a.altloc != '\\0' else '-', a.pos.x, a.pos.y, a.pos.z)\n"
+                               "    for m in s for c in m for r in c for a in r)\n"
+                               "print(len(s), len(rows)); print('\\n'.join(rows))\n";
+    const std::string original = dir_ + "/altlocs.pdb", saved = dir_ + "/altlocs_saved.pdb";
+    std::ofstream(original) << input;
+    const std::string before = GemmiReading(script, original);
+    if (before.rfind("1 ", 0) != 0) GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
+    ASSERT_NE(before.find("A 179 ARG CA B"), std::string::npos) << before;
+    ASSERT_EQ(RunPath(PageFor("altlocs.pdb", input), {"--save", saved, "chemical/x-pdb"}), 0) << err.str();
+    EXPECT_EQ(GemmiReading(script, saved), before) << ReadFileBytes(saved);
+}
+
+// A ligand without bonds and waters, in one model, in each of two models and in two locations, come back from
+// a save in their model, chain and residue with their letters: the model keeps unbonded atoms in fragments of
+// their own.
+TEST_F(CoreFiltersHost, APDBFileSavesEveryModelsLigandsAndWatersBack) {
+    const std::string model =
+        "ATOM      1  N   GLY A   1      -1.195   0.000   0.000  1.00 10.00           N\n"
+        "ATOM      2  CA  GLY A   1       0.000   0.000   0.000  1.00 10.00           C\n"
+        "ATOM      3  C   GLY A   1       1.250   0.800   0.000  1.00 10.00           C\n"
+        "ATOM      4  O   GLY A   1       1.250   2.000   0.000  1.00 10.00           O\n"
+        "ATOM      5  N   GLY A   2       2.400   0.100   0.000  1.00 10.00           N\n"
+        "ATOM      6  CA  GLY A   2       3.650   0.850   0.000  1.00 10.00           C\n"
+        "ATOM      7  C   GLY A   2       4.900   0.050   0.000  1.00 10.00           C\n"
+        "ATOM      8  O   GLY A   2       4.900  -1.150   0.000  1.00 10.00           O\n"
+        "TER       9      GLY A   2\n"
+        "HETATM   10  C1  EOH A 301      10.000  10.000  10.000  1.00 20.00           C\n"
+        "HETATM   11  C2  EOH A 301      11.500  10.000  10.000  1.00 20.00           C\n"
+        "HETATM   12  O   EOH A 301      12.000  11.300  10.000  1.00 20.00           O\n"
+        "HETATM   13  O   HOH A 501      20.000  20.000  20.000  1.00 30.00           O\n"
+        "HETATM   14  O   HOH A 502      25.000  20.000  20.000  1.00 30.00           O\n";
+    std::string second = model;
+    second.replace(second.find("10.000  10.000  10.000"), 22, "10.500  10.000  10.000");
+    // chain, residue, atom, location and position of every atom by model, in file order: gemmi splits a
+    // residue whose atoms are not together.
+    const std::string script = "print(len(s))\n"
+                               "for m in s:\n"
+                               "    for c in m:\n"
+                               "        for r in c:\n"
+                               "            for a in r: print(m.name, c.name, r.seqid.num, r.name, a.name, a.altloc.strip('\\0') or '-', a.pos)\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {{"one.pdb", model + "END\n"},
+                 {"two.pdb", "MODEL        1\n" + model + "ENDMDL\nMODEL        2\n" + second + "ENDMDL\nEND\n"},
+                 // Two locations of a water and of a ligand.
+                 {"locations.pdb", model.substr(0, model.find("HETATM")) +
+                                       "HETATM   10  C1 AEOH A 301      10.000  10.000  10.000  0.50 20.00           C\n"
+                                       "HETATM   11  C2 AEOH A 301      11.500  10.000  10.000  0.50 20.00           C\n"
+                                       "HETATM   12  C1 BEOH A 301      10.100  10.000  10.000  0.50 20.00           C\n"
+                                       "HETATM   13  C2 BEOH A 301      11.600  10.000  10.000  0.50 20.00           C\n"
+                                       "HETATM   14  O  AHOH A 501      20.000  20.000  20.000  0.50 30.00           O\n"
+                                       "HETATM   15  O  BHOH A 501      20.500  20.000  20.000  0.50 30.00           O\n"
+                                       "END\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string original = dir_ + "/" + c.name, saved = dir_ + "/saved_" + c.name;
+        std::ofstream(original) << c.text;
+        const std::string before = GemmiReading(script, original);
+        if (before.empty() || !std::isdigit(static_cast<unsigned char>(before[0])))
+            GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
+        ASSERT_EQ(RunPath(PageFor(c.name, c.text), {"--save", saved, "chemical/x-pdb"}), 0) << err.str();
+        EXPECT_EQ(GemmiReading(script, saved), before) << ReadFileBytes(saved);
+    }
 }
 
 // A PDB file by a page's SRC whose CONECT record names a missing atom opens, and the control names the bond
