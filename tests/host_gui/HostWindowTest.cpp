@@ -3,17 +3,26 @@
 // chosen from the keyboard hides the atom; the window ends cleanly and GLib criticals are fatal.
 #include <gtest/gtest.h>
 #include <wx/wx.h>
+#include <wx/clipbrd.h>
 #include <wx/slider.h>
 #include <wx/uiaction.h>
 #include <wx/statbox.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "compat/com/OleControl.h"
 #include "compat/ui/DragDrop.h"
@@ -889,6 +898,150 @@ TEST_F(HostWindow, HoverShowsThePopupADragRotatesAndTheWheelZooms) {
     changed = 0;
     for (std::size_t i = 0; i < turned.size(); ++i) changed += turned[i] != afterWheel[i];
     EXPECT_GT(changed, 2000u) << "the drag turned the model";
+}
+
+// veranthhost as another program on the same desktop: its window shows the page and runs the steps, its
+// output goes to a file; it is ended when the test is done with it.
+class HostProcess {
+public:
+    HostProcess(const std::string& dir, std::vector<std::string> args) : output_(dir + "/host-output.txt") {
+        args.insert(args.begin(), {VERANTH_HOST_PROGRAM, "--window"});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~HostProcess() {
+        if (pid_ > 0 && !Ended()) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Started() const { return pid_ > 0; }
+    bool Ended() {
+        if (ended_) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            ended_ = true;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return ended_;
+    }
+    int ExitCode() const { return status_; }
+    std::string Output() const {
+        std::ifstream in(output_);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    std::string output_;
+    pid_t pid_ = -1;
+    bool ended_ = false;
+    int status_ = -1;
+};
+
+// What the owner of the desktop's clipboard gives for a target, asked as any other X program asks; nothing
+// when no program holds the clipboard or it does not offer the target.
+std::optional<std::string> ReadDesktopClipboard(const char* target) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return std::nullopt;
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom property = XInternAtom(d, "VERANTH_TEST_CLIPBOARD", False);
+    XConvertSelection(d, XInternAtom(d, "CLIPBOARD", False), XInternAtom(d, target, False), property, w, CurrentTime);
+    XFlush(d);
+    std::optional<std::string> out;
+    XEvent e;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool answered = false;
+    while (!(answered = XCheckTypedWindowEvent(d, w, SelectionNotify, &e)) && std::chrono::steady_clock::now() < end)
+        wxMilliSleep(5);
+    if (answered && e.xselection.property != None) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, w, property, 0, 1L << 24, True, AnyPropertyType, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && type != XInternAtom(d, "INCR", False))
+            out.emplace(reinterpret_cast<const char*>(data), count * (format / 8));
+        if (data) XFree(data);
+    }
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+    return out;
+}
+
+std::string EditablePage(const std::string& dir, const std::string& src) {
+    const std::string page = dir + "/editable.html";
+    std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
+                           "width=\"320\" height=\"240\">\n" +
+                               (src.empty() ? "" : "<param name=\"SRC\" value=\"" + src + "\">\n") +
+                               "<param name=\"VIEWONLY\" value=\"false\">\n</object></body></html>\n";
+    return page;
+}
+
+// A copy in the host's window reaches the desktop's clipboard, where this process (another program) reads
+// it: text as the desktop's text, the control's own format by its name, the HTML copy as the desktop's HTML
+// and as "HTML Format".
+TEST_F(HostWindow, EachCopyInTheWindowIsOnTheDesktopsClipboard) {
+    std::filesystem::copy_file(std::string(VERANTH_SAMPLES) + "/caffeine.vrt", dir_ + "/caffeine.vrt");
+    const std::string page = EditablePage(dir_, "caffeine.vrt");
+    struct Case {
+        const char* command;
+        const char* target;
+        const char* expected; // what the block starts with
+    } cases[] = {
+        {"33288", "UTF8_STRING", "InChI=1S/C8H10N4O2/c1-10-4-9-6-5(10)7(13)12(3)8(14)11(6)2/h4H,1-3H3"},
+        {"57634", "Veranth Interchange Format", "<?xml"},
+        {"33294", "text/html", "<html><body>\r\n<!--StartFragment -->\r\n<object classid=\"CLSID:48B73950"},
+        {"33294", "HTML Format", "Version:0.9\r\nStartHTML:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        HostProcess host(dir_, {page, "--click", "5,5", "--command", "33290", "--command", c.command, "--wait", "60000"});
+        ASSERT_TRUE(host.Started());
+        std::string block;
+        auto read = [&] {
+            const std::optional<std::string> got = ReadDesktopClipboard(c.target);
+            if (got) block = *got;
+            return got.has_value() || host.Ended();
+        };
+        EXPECT_TRUE(WaitFor(read, 30000)) << host.Output();
+        EXPECT_EQ(block.substr(0, std::strlen(c.expected)), c.expected);
+        EXPECT_FALSE(host.Ended()) << "the host ended early: " << host.Output();
+    }
+}
+
+// Text another program put on the desktop's clipboard pastes into the control; text that holds no structure
+// adds nothing.
+TEST_F(HostWindow, TextFromTheDesktopsClipboardPastesIntoTheControl) {
+    const std::string page = EditablePage(dir_, "");
+    const struct {
+        const char* text;
+        const char* counted;
+    } cases[] = {
+        {"CCO", "Atoms.Count = 9\n"},
+        {"Cn1cnc2c1c(=O)n(C)c(=O)n2C", "Atoms.Count = 24\n"},
+        {"\x01\x02 not a structure {[", "Atoms.Count = 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        {
+            wxClipboardLocker lock;
+            ASSERT_TRUE(!!lock);
+            ASSERT_TRUE(wxTheClipboard->SetData(new wxTextDataObject(c.text)));
+        }
+        HostProcess host(dir_, {page, "--click", "5,5", "--command", "57637", "Atoms.Count"});
+        ASSERT_TRUE(host.Started());
+        // This process answers the host's requests for the clipboard's text while it waits.
+        EXPECT_TRUE(WaitFor([&] { return host.Ended(); }, 40000));
+        EXPECT_EQ(host.ExitCode(), 0);
+        EXPECT_EQ(host.Output(), c.counted);
+    }
 }
 
 } // namespace

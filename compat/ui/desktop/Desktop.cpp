@@ -227,6 +227,7 @@ bool Start(int& argc, char** argv) {
     SetBackend(gBackend);
     InstallDropDowns(true);
     InstallBalloons(true);
+    InstallClipboard(true);
     gRunning = true;
     return true;
 }
@@ -239,6 +240,7 @@ void Stop() {
     wxTheApp->ProcessIdle();
     InstallDropDowns(false);
     InstallBalloons(false);
+    InstallClipboard(false);
     SetToolkit(nullptr);
     SetBackend(nullptr);
     delete gKit;

@@ -100,6 +100,8 @@ public:
 void InstallDropDowns(bool on);
 // Installs the balloon windows and feeds the input hooks from real input (Balloons.cpp), or undoes it.
 void InstallBalloons(bool on);
+// Backs the program's clipboard with the system's (Clipboard.cpp), or keeps it in memory again.
+void InstallClipboard(bool on);
 
 // The toolkit while it runs, else null.
 extern WxToolkit* gKit;
