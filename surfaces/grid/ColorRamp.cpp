@@ -14,6 +14,9 @@ std::uint32_t InterpolateColor(double x, double lo, double hi, std::uint32_t c1,
     if (!(x >= lo)) x = lo;
     if (x > hi) x = hi;
     const double t = (x - lo) / (hi - lo);
+    // A range end that is no finite number (typed in, or read from a file) gives no share: the first colour,
+    // never a colour component converted from a value that is no number.
+    if (!(t >= 0.0 && t <= 1.0)) return c1;
     auto mix = [t](std::uint32_t a, std::uint32_t b) {
         return static_cast<std::uint32_t>(static_cast<std::int32_t>(double(a) + t * (double(b) - double(a))));
     };

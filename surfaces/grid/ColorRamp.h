@@ -31,7 +31,7 @@ constexpr std::uint32_t ColorRefGreen(std::uint32_t c) { return (c >> 8) & 0xFF;
 constexpr std::uint32_t ColorRefBlue(std::uint32_t c) { return (c >> 16) & 0xFF; }
 
 // x clamped to [lo, hi] and mapped linearly from c1 to c2, each component truncated toward zero; c1 when lo
-// equals hi.
+// equals hi or an end is no finite number.
 std::uint32_t InterpolateColor(double x, double lo, double hi, std::uint32_t c1, std::uint32_t c2);
 
 class ColorRamp {

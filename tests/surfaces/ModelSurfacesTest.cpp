@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <set>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "platform/FileIO.h"
 #include "platform/StorageRecord.h"
 #include "surfaces/ModelSurfaces.h"
+#include "surfaces/grid/ColorRamp.h"
 #include "surfaces/SurfaceServices.h"
 
 namespace {
@@ -138,6 +141,27 @@ TEST_F(ModelSurfacesTest, ColouringByElementAndPotential) {
     EXPECT_FALSE(mesh.vertexColorsInUse);
     s.SetColorMapping(IVeranthSurface::kMonochrome, false);
     EXPECT_FALSE(s.ColorMesh(mesh));
+}
+
+// A ramp's range typed in or read from a file may hold ends that are no finite numbers; every colour then
+// is one of the spectrum's own, never one made from a value that is no number.
+TEST(ColorRampRange, EndsThatAreNoFiniteNumbersGiveTheSpectrumsOwnColours) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const std::set<std::uint32_t> stops = {RGBColorRef(0, 0, 255),   RGBColorRef(255, 255, 255), RGBColorRef(255, 0, 0),
+                                           RGBColorRef(128, 0, 255), RGBColorRef(0, 255, 255),   RGBColorRef(0, 255, 0),
+                                           RGBColorRef(255, 255, 0)};
+    const std::pair<double, double> ranges[] = {{nan, 1}, {0, nan}, {-inf, inf}, {inf, inf}, {nan, nan}};
+    for (std::int32_t spectrum : {ColorRamp::kBlueWhiteRed, ColorRamp::kSixColour})
+        for (const auto& [low, high] : ranges)
+            for (double value : {-1e300, 0.5, nan, inf}) {
+                ColorRamp ramp;
+                ramp.spectrum = spectrum;
+                ramp.minimum = low;
+                ramp.maximum = high;
+                EXPECT_TRUE(stops.count(ramp.GetColor(value)))
+                    << "spectrum " << spectrum << " range " << low << ".." << high << " value " << value;
+            }
+    EXPECT_EQ(InterpolateColor(0.5, 0, nan, RGBColorRef(1, 2, 3), RGBColorRef(200, 200, 200)), RGBColorRef(1, 2, 3));
 }
 
 std::string Chunk(const Compound& c, const char (&tag)[5]) {
