@@ -28,6 +28,14 @@ using converter_samples::Smiles;
 
 class RingBlockConverterTest : public converter_samples::ConverterFixture {};
 
+// Options without a time limit: these tests check shapes, not speed, and the sanitizers or a loaded machine
+// slow the larger closures past the product's limit.
+ConvertOptions Unlimited() {
+    ConvertOptions options;
+    options.timeLimitSeconds = 0.0;
+    return options;
+}
+
 // The positions of the given core atoms of the converter.
 std::vector<Point3D> Positions(const Vrt2DStructureConverter& converter, const std::vector<int>& atoms) {
     std::vector<Point3D> out;
@@ -92,7 +100,7 @@ TEST_F(RingBlockConverterTest, TemplatesFitTheConvertersRingSystems) {
     for (const Sample& s : kSamples) {
         SCOPED_TRACE(s.smiles);
         auto molecule = Smiles(s.smiles);
-        Vrt2DStructureConverter converter;
+        Vrt2DStructureConverter converter(nullptr, Unlimited());
         ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
         // The writer's ring systems are the converter's ring-system blocks.
         std::set<std::set<int>> blocks, systems;
@@ -117,7 +125,7 @@ TEST_F(RingBlockConverterTest, TemplatesFitTheConvertersRingSystems) {
     }
     // A block number outside the converter and a chain block find nothing.
     auto molecule = Smiles("CCO");
-    Vrt2DStructureConverter converter;
+    Vrt2DStructureConverter converter(nullptr, Unlimited());
     ASSERT_TRUE(converter.Setup(molecule.get(), false));
     for (int block : {-1, 0, 5}) EXPECT_FALSE(store.ApplyTemplate(&converter, block)) << block;
 }
@@ -126,7 +134,7 @@ TEST_F(RingBlockConverterTest, OptimiserBuildsChairsAndFlatRingsWithoutTemplates
     for (const Sample& s : kSamples) {
         SCOPED_TRACE(s.smiles);
         auto molecule = Smiles(s.smiles);
-        Vrt2DStructureConverter converter;
+        Vrt2DStructureConverter converter(nullptr, Unlimited());
         const int block = OptimiseBlockOf(converter, molecule.get(), s.ring.front());
         ASSERT_GE(block, 0) << converter.GetFailure();
         for (const vrtAtom* a : converter.atoms) {
@@ -156,7 +164,7 @@ TEST_F(RingBlockConverterTest, AromaticFiveRingsCloseFlatWithoutTemplates) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
         auto molecule = Smiles(c.smiles);
-        Vrt2DStructureConverter converter;
+        Vrt2DStructureConverter converter(nullptr, Unlimited());
         const int block = OptimiseBlockOf(converter, molecule.get(), c.ring.front());
         ASSERT_GE(block, 0) << converter.GetFailure();
         ring_shapes::ExpectShape(Positions(converter, c.ring), 'f', c.smiles);
@@ -183,7 +191,7 @@ TEST_F(RingBlockConverterTest, SaturatedRingsBuiltFlatPuckerToClose) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
         auto molecule = Smiles(c.smiles);
-        Vrt2DStructureConverter converter;
+        Vrt2DStructureConverter converter(nullptr, Unlimited());
         const int block = OptimiseBlockOf(converter, molecule.get(), c.ring.front());
         ASSERT_GE(block, 0) << converter.GetFailure();
         for (const vrtBond* bond : converter.bonds)
@@ -207,7 +215,7 @@ TEST_F(RingBlockConverterTest, BridgedRingsCloseByBendingTheirAngles) {
                                "C1C2CCC1C=C2", "C1CC2CCC(C1)C2"}) {
         SCOPED_TRACE(smiles);
         auto molecule = Smiles(smiles);
-        Vrt2DStructureConverter converter;
+        Vrt2DStructureConverter converter(nullptr, Unlimited());
         const int block = OptimiseBlockOf(converter, molecule.get(), 1);
         ASSERT_GE(block, 0) << converter.GetFailure();
         for (const vrtBond* bond : converter.bonds) {
@@ -255,7 +263,7 @@ TEST_F(RingBlockConverterTest, FlatRingSystemsCloseFlatWithoutTemplates) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
         auto molecule = Smiles(c.smiles);
-        Vrt2DStructureConverter converter;
+        Vrt2DStructureConverter converter(nullptr, Unlimited());
         const int block = OptimiseBlockOf(converter, molecule.get(), c.rings.front().front());
         ASSERT_GE(block, 0) << converter.GetFailure();
         for (const std::vector<int>& ring : c.rings) ring_shapes::ExpectShape(Positions(converter, ring), 'f', c.smiles);
@@ -267,7 +275,7 @@ TEST_F(RingBlockConverterTest, FlatRingSystemsCloseFlatWithoutTemplates) {
         }
         // The whole conversion, hydrogens typed with their atoms (an NH of a pyrazole), closes them too.
         auto again = Smiles(c.smiles);
-        Vrt2DStructureConverter whole;
+        Vrt2DStructureConverter whole(nullptr, Unlimited());
         ASSERT_TRUE(whole.Setup(again.get(), false) && whole.Convert(true, false)) << whole.GetFailure();
         for (const std::vector<int>& ring : c.rings) ring_shapes::ExpectShape(Positions(whole, ring), 'f', c.smiles);
         for (const vrtBond* bond : whole.bonds)
@@ -286,9 +294,7 @@ TEST_F(RingBlockConverterTest, CurvedFlatSystemsCloseWithoutOverlap) {
                                "c12c3c4c5c1c1ccc2ccc3ccc4ccc5cc1"}) {
         SCOPED_TRACE(smiles);
         auto molecule = Smiles(smiles);
-        ConvertOptions options;
-        options.timeLimitSeconds = 0.0; // shapes are checked, not speed (the sanitizers are slow)
-        Vrt2DStructureConverter converter(nullptr, options);
+        Vrt2DStructureConverter converter(nullptr, Unlimited());
         ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
         const double closest = ClosestUnrelatedPair(converter);
         EXPECT_GT(closest, 2.0);
@@ -307,9 +313,7 @@ TEST_F(RingBlockConverterTest, LargeRingsCloseWithoutOverlap) {
     int converted = 0;
     for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/folded_rings_2d.sdf")) {
         SCOPED_TRACE(molecule->m_name);
-        ConvertOptions options;
-        options.timeLimitSeconds = 0.0; // shapes are checked, not speed (the sanitizers are slow)
-        Vrt2DStructureConverter converter(nullptr, options);
+        Vrt2DStructureConverter converter(nullptr, Unlimited());
         ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
         EXPECT_GT(ClosestUnrelatedPair(converter), 0.5);
         for (const vrtBond* bond : converter.bonds)
@@ -330,7 +334,7 @@ TEST_F(RingBlockConverterTest, FullerenesCloseAsCages) {
         kekulesample::Build(kekulesample::Fullerene(level), *molecule);
         for (int i = 0; i < molecule->GetNA(); ++i) molecule->GetAtom(i)->XYZ() = Point3D(0.0, 0.0, 0.0);
         SCOPED_TRACE(molecule->GetNA());
-        Vrt2DStructureConverter converter;
+        Vrt2DStructureConverter converter(nullptr, Unlimited());
         const int block = OptimiseBlockOf(converter, molecule.get(), 0);
         ASSERT_GE(block, 0) << converter.GetFailure();
         Point3D centre;
@@ -360,10 +364,8 @@ TEST_F(RingBlockConverterTest, BendingGradientIsTheObjectivesSlope) {
         const bool cage = std::string(smiles).size() > 40;
         SCOPED_TRACE(cage ? "C60" : smiles);
         auto molecule = Smiles(smiles);
-        // The slopes are checked, not the speed: no time limit (the sanitizers slow C60's closure past it).
-        ConvertOptions options;
-        options.timeLimitSeconds = 0.0;
-        Vrt2DStructureConverter converter(nullptr, options);
+        // The slopes are checked, not the speed (the sanitizers slow C60's closure past the limit).
+        Vrt2DStructureConverter converter(nullptr, Unlimited());
         ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
         RingBlockOpter opter(&converter, converter.atoms.front()->block);
         opter.BuildZMatrix();
