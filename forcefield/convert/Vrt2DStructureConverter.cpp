@@ -1,6 +1,5 @@
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -13,6 +12,7 @@
 #include "chemcore/perception/mkDekek.h"
 #include "chemcore/perception/mkPercep.h"
 #include "chemcore/perception/mkRingInfo.h"
+#include "compat/clock/Clock.h"
 #include "forcefield/params/AtomTypeEntry.h"
 #include "forcefield/params/ParameterSet.h"
 #include "forcefield/perception/VrtPerception.h"
@@ -20,10 +20,9 @@
 #include "model/containers/ProcessSwitches.h"
 
 namespace {
-double SteadySeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+// The process's monotonic clock, read through its one replaceable source, so that a test driving time by
+// hand drives the conversion's limit too.
+double SteadySeconds() { return static_cast<double>(compat::clock::SteadyMs()) / 1000.0; }
 
 std::string LimitText(const std::string& stage, double elapsed, double limit) {
     char text[160];

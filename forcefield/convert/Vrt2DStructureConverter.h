@@ -30,7 +30,7 @@ class ModelObjectSet;
 class mkStereo_sp3;
 
 // How long a conversion may take and the clock it is measured on (seconds, any origin). The default clock
-// is the process's monotonic wall clock; tests inject their own.
+// is the process's monotonic clock source (compat/clock, which tests may drive by hand); tests inject their own.
 struct ConvertOptions {
     double timeLimitSeconds = 5.0; // 0 or less: no limit
     std::function<double()> clock;
