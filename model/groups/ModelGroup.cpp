@@ -228,6 +228,14 @@ void ModelGroup::EraseChild(ModelObject* object) {
     if (erased && m_hierarchy) m_hierarchy->NoteChildErased(this, object);
 }
 
+void ModelGroup::EraseChildrenThatLeft() {
+    m_childList.clear();
+    ChildSet staying;
+    for (ModelObject* child : m_childSet)
+        if (child->GetParent() == this) staying.insert(staying.end(), child);
+    m_childSet.swap(staying);
+}
+
 void ModelGroup::Dismantle() {
     // A state copy only repeats the pointers of a live group: its members are not its own.
     if (m_copyMarker) return;

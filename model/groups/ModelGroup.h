@@ -76,6 +76,9 @@ public:
     virtual void InsertChild(ModelObject* object);
     // Low level: out of the child set, the list emptied, then the object's parent becomes null.
     virtual void EraseChild(ModelObject* object);
+    // Low level, for a tree that is being torn down: drops from the child set, at once, every member whose
+    // parent is no longer this group (their parents were already cleared), and empties the list.
+    void EraseChildrenThatLeft();
     // Leaves the parent, then removes every child, deleting the child groups. Atoms and bonds are only
     // detached. Does nothing on a state copy (copy marker set).
     virtual void Dismantle();
