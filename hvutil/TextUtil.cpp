@@ -730,8 +730,14 @@ bool EqualsText(std::string_view a, std::string_view b, bool caseSensitive) {
 }
 
 int CompareNoCase(std::string_view a, std::string_view b) {
-    const int c = Upper(a).compare(Upper(b));
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    // Byte by byte as unsigned characters, then by length, as the comparison of the upper-case copies
+    // would order them, without making the copies.
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(ToUpperAscii(a[i])), y = static_cast<unsigned char>(ToUpperAscii(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 bool ContainsText(std::string_view text, std::string_view part, bool caseSensitive) {

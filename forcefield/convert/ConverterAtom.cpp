@@ -6,6 +6,9 @@
 #include "forcefield/params/AtomTypeEntry.h"
 #include "hvutil/PeriodicTable.h"
 
+VERANTH_DEFINE_POOLED_ALLOCATOR(vrtAtom)
+VERANTH_DEFINE_POOLED_ALLOCATOR(vrtBond)
+
 namespace {
 // The element number the core gives lone pairs (with the label "Lp").
 constexpr std::int32_t kLonePairElement = 229;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hvutil/Point3D.h"
+#include "model/objects/FixedSizePool.h"
 #include "model/objects/VrtAtom.h"
 #include "model/objects/VrtBond.h"
 
@@ -140,7 +141,11 @@ public:
     const AtomTypeEntry* rectificationType = nullptr;
     double partialCharge = 0.0;
     mutable Point3D positionCache;
+
+    // From a pool: a molecule's atoms are made and freed together, record after record.
+    VERANTH_POOLED_ALLOCATOR()
 };
+VERANTH_DECLARE_CLASS_POOL(vrtAtom)
 
 class vrtBond : public VrtBond {
 public:
@@ -182,4 +187,7 @@ public:
     std::int32_t index = -1;
     std::int32_t order = 0;
     std::uint8_t delocalized = 0;
+
+    VERANTH_POOLED_ALLOCATOR()
 };
+VERANTH_DECLARE_CLASS_POOL(vrtBond)

@@ -480,10 +480,14 @@ std::unique_ptr<mkMolecule> MDLToMoleculeConverter::Convert(mkErrDest errors) {
         }
     }
     if (!m_molecule->CheckConnectionTable(2, errors)) return nullptr;
-    mkVal* valences = m_molecule->GetVal();
+    // The valences are perceived only when some atom states its valence, which may not fall below the
+    // atom's bond orders.
+    mkVal* valences = nullptr;
     for (int a = 0; a < m_molecule->GetNA(); ++a) {
         mkAtom* atom = m_molecule->GetAtom(a);
-        if (atom->m_valenceOverride == 0 || std::size_t(a) >= valences->m_bondOrderSum.size()) continue;
+        if (atom->m_valenceOverride == 0) continue;
+        if (!valences) valences = m_molecule->GetVal();
+        if (std::size_t(a) >= valences->m_bondOrderSum.size()) continue;
         const std::int32_t bondValence = valences->m_bondOrderSum[std::size_t(a)];
         if (atom->m_valenceOverride - 1 < bondValence) atom->m_valenceOverride = bondValence + 1;
     }
@@ -538,7 +542,10 @@ mkMolecule* ConvertTable(const MDLMolFile* table, mkErrDest errors, std::vector<
     std::unique_ptr<mkMolecule> molecule = converter.Convert(errors);
     if (!molecule) return nullptr;
     molecule->m_name = table->m_name;
-    if (table->m_comment == "HVK_RXN" && !maps) return BuildReactionFromComponents(std::move(molecule), converter, *table);
+    if (table->m_comment == "HVK_RXN" && !maps) {
+        molecule->GetVal(); // the reaction builder takes the molecule with its valences perceived
+        return BuildReactionFromComponents(std::move(molecule), converter, *table);
+    }
     molecule->InvalidatePerception();
     mkErr* problems = nullptr;
     molecule->Validate(kmkValidateRepair, mkHolderDest(problems), kmkErrDest_Discard);

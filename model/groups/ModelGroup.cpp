@@ -11,6 +11,19 @@
 VERANTH_DEFINE_POOLED_ALLOCATOR(ModelGroup)
 VERANTH_DEFINE_POOLED_ALLOCATOR(ModelFragment)
 
+namespace {
+FixedSizePool<kChildNodeBytes>& ChildNodePool() {
+    static FixedSizePool<kChildNodeBytes> pool(1024);
+    return pool;
+}
+} // namespace
+
+void* TakeChildNode() { return ChildNodePool().Allocate(); }
+
+void GiveBackChildNode(void* node) {
+    if (node) ChildNodePool().Release(node);
+}
+
 std::int32_t ReadLabelNumber(const std::string& label) {
     std::size_t i = 0;
     while (i < label.size() && std::isspace(static_cast<unsigned char>(label[i]))) ++i;
@@ -226,6 +239,14 @@ void ModelGroup::EraseChild(ModelObject* object) {
     m_childList.clear();
     object->SetParent(nullptr);
     if (erased && m_hierarchy) m_hierarchy->NoteChildErased(this, object);
+}
+
+void ModelGroup::EraseChildrenThatLeft() {
+    m_childList.clear();
+    ChildSet staying;
+    for (ModelObject* child : m_childSet)
+        if (child->GetParent() == this) staying.insert(staying.end(), child);
+    m_childSet.swap(staying);
 }
 
 void ModelGroup::Dismantle() {

@@ -20,9 +20,35 @@
 class BioChain;
 class ModelGroupHierarchy;
 
+// Slots for the tree nodes of the groups' child sets, which hold a node for every atom and bond of a model:
+// nodes of up to kChildNodeBytes come from one pool (slots freed are handed out again), others from the heap.
+inline constexpr std::size_t kChildNodeBytes = 40; // a node of a set of pointers
+void* TakeChildNode();
+void GiveBackChildNode(void* node);
+
+template <class T>
+struct ChildNodeAllocator {
+    using value_type = T;
+    ChildNodeAllocator() = default;
+    template <class U>
+    ChildNodeAllocator(const ChildNodeAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        if (!kClassPoolsUseHeap && n == 1 && sizeof(T) <= kChildNodeBytes) return static_cast<T*>(TakeChildNode());
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (!kClassPoolsUseHeap && n == 1 && sizeof(T) <= kChildNodeBytes)
+            GiveBackChildNode(p);
+        else
+            ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(const ChildNodeAllocator<U>&) const { return true; }
+};
+
 class ModelGroup : public ModelObject {
 public:
-    using ChildSet = std::set<ModelObject*>; // ordered by object address
+    using ChildSet = std::set<ModelObject*, std::less<ModelObject*>, ChildNodeAllocator<ModelObject*>>; // by address
     using ChildList = std::vector<ModelObject*>;
     using ChainStash = std::vector<BioChain*>;
 
@@ -76,6 +102,9 @@ public:
     virtual void InsertChild(ModelObject* object);
     // Low level: out of the child set, the list emptied, then the object's parent becomes null.
     virtual void EraseChild(ModelObject* object);
+    // Low level, for a tree that is being torn down: drops from the child set, at once, every member whose
+    // parent is no longer this group (their parents were already cleared), and empties the list.
+    void EraseChildrenThatLeft();
     // Leaves the parent, then removes every child, deleting the child groups. Atoms and bonds are only
     // detached. Does nothing on a state copy (copy marker set).
     virtual void Dismantle();

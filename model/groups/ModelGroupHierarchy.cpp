@@ -142,6 +142,9 @@ bool ModelGroupHierarchy::RemoveSubtree(ModelObject* object, ModelGroup* parent)
     if (!top) return RemoveOne(object, parent);
 
     const bool replaying = m_tearDown == 0 && m_undo && m_undo->IsInUndo();
+    // In a tear-down that records nothing and keeps no append book, a group's atoms and bonds leave it
+    // together once its walk ends, instead of one set erasure each.
+    const bool leavesAtOnce = m_tearDown > 0 && !IsRecordingUndo() && !m_appendBook.on;
     // Leaf first, in child-list order, with an explicit stack so that deep trees cannot exhaust it.
     std::vector<WalkFrame> stack;
     stack.push_back(WalkFrame{top, top->GetChildren()});
@@ -155,10 +158,16 @@ bool ModelGroupHierarchy::RemoveSubtree(ModelObject* object, ModelGroup* parent)
                 stack.push_back(WalkFrame{childGroup, childGroup->GetChildren()});
                 continue;
             }
+            if (leavesAtOnce) {
+                if (m_model) m_model->RemoveFromSelectionSet(child);
+                child->SetParent(nullptr);
+                continue;
+            }
             RemoveOne(child, owner);
             continue;
         }
         ModelGroup* done = frame.group;
+        if (leavesAtOnce) done->EraseChildrenThatLeft();
         stack.pop_back();
         if (stack.empty()) return RemoveOne(done, parent);
         // A nested group that no undo action took is unreachable for the caller: keep it until the

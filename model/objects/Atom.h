@@ -176,68 +176,61 @@ private:
     friend class AtomInterfaceBase;
     void CopyFields(const Atom& other);
 
+    // The members are ordered by size (the first two fill the tail of the object base), so that an atom,
+    // of which a model holds hundreds of thousands, carries no padding.
+    std::int16_t m_dihedralKind = 0;
+    std::int32_t m_index = -1;
     std::string m_symbol;
     Atom* m_distanceAtom = nullptr;
     Atom* m_angleAtom = nullptr;
     Atom* m_dihedralAtom = nullptr;
-    std::int16_t m_dihedralKind = 0;
     double m_distance = kNoValue;
     double m_angle = kNoValue;
     double m_dihedral = kNoValue;
-    std::int32_t m_index = -1;
-    std::int32_t m_ringState = 0;
-    std::int32_t m_ringSize = 0;
     Point3D m_position;
     double m_partialCharge = 0.0;
+    BondList m_bonds;
+    ISubstructure* m_substructure = nullptr;
+    ModelGroup* m_parent = nullptr;
+    ModelDisplayProperties m_displayProperties;
+    void* m_viewLink = nullptr;
+    ModelFragment* m_fragment = nullptr;
+    const AtomTypeEntry* m_atomType = nullptr;
+
+public:
+    std::string nameText;
+    Atom* sourceAtom = nullptr; // first label-expansion link: the atom this one was made from
+    Atom* secondLink = nullptr;
+    double workDoubles[2] = {0.0, 0.0};
+
+private:
+    std::int32_t m_ringState = 0;
+    std::int32_t m_ringSize = 0;
     std::int32_t m_formalCharge = 0;
-    bool m_formalChargeSet = false;
     std::int32_t m_serialNumber = -1;
 
 public:
     // Working values that building, walks and typing set; plain members copied with the atom.
     std::int32_t workMark = 0;
     std::int32_t secondMark = 0;
-
-private:
-    BondList m_bonds;
-
-public:
-    std::string nameText;
     std::int32_t typeNumber = 0; // force-field (MM2) atom-type number
-    RGBBytes elementColor;
     std::int32_t typePiWeight = -1;
-
-private:
-    ISubstructure* m_substructure = nullptr;
-
-public:
     std::int32_t secondCode = -1;
-    Atom* sourceAtom = nullptr; // first label-expansion link: the atom this one was made from
-    Atom* secondLink = nullptr;
+    std::int32_t spareInteger = 0;
+    std::int32_t workIntegers[5] = {0, 0, 0, 0, 0};
+    std::int32_t extraIntegers[2] = {0, 0};
+    RGBBytes elementColor;
     std::uint8_t buildingMark = 0;
     std::uint8_t rectificationFlag = 0; // cached IsRectificationAtom, kept by the connection table
     std::uint8_t rectifyingMark = 0;
     std::uint8_t selectedMark = 0;
     std::uint8_t spareMark = 0;
-    std::int32_t spareInteger = 0;
 
 private:
-    ModelGroup* m_parent = nullptr;
-    ModelDisplayProperties m_displayProperties;
+    bool m_formalChargeSet = false;
     std::uint8_t m_bondParentsPending = 0;
 
 public:
-    std::int32_t workIntegers[5] = {0, 0, 0, 0, 0};
-    double workDoubles[2] = {0.0, 0.0};
-
-private:
-    void* m_viewLink = nullptr;
-    ModelFragment* m_fragment = nullptr;
-    const AtomTypeEntry* m_atomType = nullptr;
-
-public:
-    std::int32_t extraIntegers[2] = {0, 0};
-
     VERANTH_POOLED_ALLOCATOR()
 };
 VERANTH_DECLARE_CLASS_POOL(Atom)

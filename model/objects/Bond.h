@@ -89,22 +89,24 @@ public:
     bool IsShownBond() const;
     bool IsRealOrLonePairBond() const;
 
-private:
-    Atom* m_atom1;
-    Atom* m_atom2;
-
+    // The members are ordered by size (the flags fill the tail of the object base), so that a bond carries
+    // little padding.
 public:
-    std::int32_t counters[2] = {1, 1};
     std::uint8_t ringFlag = 0;
     std::uint8_t selectedMark = 0;
     std::uint8_t secondFlag = 0;
 
 private:
+    std::int32_t m_typeCode = kBondSingle;
+    Atom* m_atom1;
+    Atom* m_atom2;
     ModelGroup* m_parent = nullptr;
     ModelDisplayProperties m_displayProperties;
-    std::int32_t m_typeCode = kBondSingle;
     std::int32_t m_storedOrder = 1; // 0 none, 1 to 3, or -1: the order follows the type code
     std::int32_t m_index = -1;
+
+public:
+    std::int32_t counters[2] = {1, 1};
 
     VERANTH_POOLED_ALLOCATOR()
 };

@@ -1,6 +1,8 @@
 // Per-class pool of equal-sized slots carved out of large heap blocks. The first block holds the base
-// count of slots and each further block twice as many as the one before; freed slots go onto a free list
-// and are handed out again last-in first-out. Blocks go back to the heap only through FreeAll.
+// count of slots and each further block twice as many as the one before; a new block's slots are handed
+// out in address order as they are asked for (untouched until then), freed slots go onto a free list kept
+// in the freed slots themselves and are handed out again, before any fresh slot, last-in first-out. Blocks
+// go back to the heap only through FreeAll.
 // Blocks of 2 MiB and more are mapped on their own, aligned to 2 MiB and advised as huge pages: a large
 // model then takes one page fault per 2 MiB of fresh atoms instead of one per 4 KiB.
 //
@@ -11,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -28,6 +31,8 @@ inline constexpr bool kClassPoolsUseHeap = false;
 
 template <std::size_t ObjectSize>
 class FixedSizePool {
+    static_assert(ObjectSize >= sizeof(void*), "a free slot holds the link to the next one");
+
 public:
     static constexpr std::size_t kObjectSize = ObjectSize;
 
@@ -38,31 +43,42 @@ public:
     FixedSizePool& operator=(const FixedSizePool&) = delete;
     ~FixedSizePool() { FreeAll(); }
 
-    // A free slot of ObjectSize bytes (uninitialised). Throws std::bad_alloc when no block can be taken;
-    // the pool is then unchanged.
+    // A free slot of ObjectSize bytes (uninitialised): the last one released, else the next fresh one.
+    // Throws std::bad_alloc when no block can be taken; the pool is then unchanged.
     void* Allocate() {
-        if (m_free.empty()) Refill();
-        void* slot = m_free.back();
-        m_free.pop_back();
+        if (m_freed) {
+            void* slot = m_freed;
+            std::memcpy(&m_freed, slot, sizeof(void*));
+            --m_freedCount;
+            return slot;
+        }
+        if (m_fresh == m_freshEnd) Refill();
+        void* slot = m_fresh;
+        m_fresh += ObjectSize;
         return slot;
     }
 
-    // Puts the slot back on the free list (no check that it belongs here or is not already free).
+    // Puts the slot onto the free list (no check that it belongs here or is not already free).
     void Release(void* slot) {
-        m_free.push_back(slot);
+        std::memcpy(slot, &m_freed, sizeof(void*));
+        m_freed = slot;
+        ++m_freedCount;
     }
 
     // Gives every block back to the heap and empties both lists; live objects are not destroyed.
     void FreeAll() {
         for (std::size_t k = 0; k < m_blocks.size(); ++k) GiveBack(m_blocks[k], BlockBytes(k));
         std::vector<void*>().swap(m_blocks);
-        std::vector<void*>().swap(m_free);
+        m_freed = nullptr;
+        m_freedCount = 0;
+        m_fresh = m_freshEnd = nullptr;
     }
 
     int GetBaseCount() const { return m_baseCount; }
     std::size_t GetBlockCount() const { return m_blocks.size(); }
     void* GetBlock(std::size_t k) const { return k < m_blocks.size() ? m_blocks[k] : nullptr; }
-    std::size_t GetFreeCount() const { return m_free.size(); }
+    // Slots that can be handed out without a new block: the released ones and the newest block's fresh ones.
+    std::size_t GetFreeCount() const { return m_freedCount + static_cast<std::size_t>(m_freshEnd - m_fresh) / ObjectSize; }
 
     static constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
@@ -92,28 +108,25 @@ private:
             ::munmap(block, MappedBytes(bytes));
     }
 
+    // A new block, twice the last one, whose slots become the fresh ones.
     void Refill() {
-        const std::size_t n = static_cast<std::size_t>(m_baseCount) << m_blocks.size();
-        const std::size_t bytes = n * ObjectSize;
+        const std::size_t bytes = BlockBytes(m_blocks.size());
         char* block = static_cast<char*>(Take(bytes));
         try {
             m_blocks.push_back(block);
-            try {
-                m_free.reserve(2 * n);
-            } catch (...) {
-                m_blocks.pop_back();
-                throw;
-            }
         } catch (...) {
             GiveBack(block, bytes);
             throw;
         }
-        // Last slot first, so that the block's first slot is handed out first.
-        for (std::size_t i = n; i-- > 0;) m_free.push_back(block + i * ObjectSize);
+        m_fresh = block;
+        m_freshEnd = block + bytes;
     }
 
     int m_baseCount;
-    std::vector<void*> m_free;   // last entry is handed out first
+    void* m_freed = nullptr; // the last slot released; each free slot holds the address of the one before
+    std::size_t m_freedCount = 0;
+    char* m_fresh = nullptr; // the newest block's next slot never handed out
+    char* m_freshEnd = nullptr;
     std::vector<void*> m_blocks; // in the order taken
 };
 
