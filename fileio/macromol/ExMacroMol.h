@@ -156,6 +156,11 @@ inline constexpr const char* kAltLocValue = "AltLoc";
 // That letter; a blank when the group has none.
 char StoredAltLocOf(const ExGroup& group);
 
+// A group's number and insertion code from its label ("groupID"): the leading integer, then one character
+// that is not a blank and ends the label ("52A"). False, with 0 and a blank, when the label starts with no
+// integer of 32 bits.
+bool ParseGroupId(const std::string& text, std::int32_t& number, char& insertion);
+
 class ExChain : public ExGroup {
 public:
     explicit ExChain(char identifier) : ExGroup(std::string(), static_cast<signed char>(identifier), ' ') {}

@@ -292,19 +292,22 @@ TEST_F(CoreFiltersHost, AnMmCifEntryOpensBySource) {
     EXPECT_NE(saved.find("HETATM"), std::string::npos);
 }
 
+// Two glycines of chain A numbered -1 and 0.
+const char* const kGlycinesFromMinusOne =
+    "ATOM      1  N   GLY A  -1       0.000   0.000   0.000  1.00  0.00           N\n"
+    "ATOM      2  CA  GLY A  -1       1.458   0.000   0.000  1.00  0.00           C\n"
+    "ATOM      3  C   GLY A  -1       2.009   1.420   0.000  1.00  0.00           C\n"
+    "ATOM      4  O   GLY A  -1       1.251   2.390   0.000  1.00  0.00           O\n"
+    "ATOM      5  N   GLY A   0       3.332   1.536   0.000  1.00  0.00           N\n"
+    "ATOM      6  CA  GLY A   0       3.988   2.839   0.000  1.00  0.00           C\n"
+    "ATOM      7  C   GLY A   0       5.504   2.693   0.000  1.00  0.00           C\n"
+    "ATOM      8  O   GLY A   0       6.051   1.590   0.000  1.00  0.00           O\n";
+
 // A PDB file saved through the control's data export and the host's --save: a residue numbered -1 keeps its
 // number, waters keep the chains they were read in (in the Maestro text too), and the saved text reads back
 // to itself.
 TEST_F(CoreFiltersHost, APDBFileSavesBackWithItsNumbersAndWaterChains) {
-    const std::string input =
-        "ATOM      1  N   GLY A  -1       0.000   0.000   0.000  1.00  0.00           N\n"
-        "ATOM      2  CA  GLY A  -1       1.458   0.000   0.000  1.00  0.00           C\n"
-        "ATOM      3  C   GLY A  -1       2.009   1.420   0.000  1.00  0.00           C\n"
-        "ATOM      4  O   GLY A  -1       1.251   2.390   0.000  1.00  0.00           O\n"
-        "ATOM      5  N   GLY A   0       3.332   1.536   0.000  1.00  0.00           N\n"
-        "ATOM      6  CA  GLY A   0       3.988   2.839   0.000  1.00  0.00           C\n"
-        "ATOM      7  C   GLY A   0       5.504   2.693   0.000  1.00  0.00           C\n"
-        "ATOM      8  O   GLY A   0       6.051   1.590   0.000  1.00  0.00           O\n"
+    const std::string input = std::string(kGlycinesFromMinusOne) +
         "HETATM    9  O   HOH A 101      10.000  10.000  10.000  1.00  0.00           O\n"
         "HETATM   10  O   HOH B 201     -10.000 -10.000 -10.000  1.00  0.00           O\n"
         "END\n";
@@ -446,6 +449,48 @@ TEST_F(CoreFiltersHost, APDBFileSavesEveryModelsLigandsAndWatersBack) {
             GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
         ASSERT_EQ(RunPath(PageFor(c.name, c.text), {"--save", saved, "chemical/x-pdb"}), 0) << err.str();
         EXPECT_EQ(GemmiReading(script, saved), before) << ReadFileBytes(saved);
+    }
+}
+
+// A PDB file saved as mmCIF by the host's --save reads in gemmi as the PDB file does: a residue numbered -1,
+// an inserted residue, waters in chains A and B, a water in two locations; and the bundled protein with its
+// ligands, its waters in chain A and two arginines wholly in two locations. Residues are compared in file
+// order, the atoms of each sorted: the writer orders a hetero group's atoms by name.
+TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
+    const std::string fixture = std::string(kGlycinesFromMinusOne) +
+        "ATOM      9  N   GLY A   0A      6.058   3.900   0.000  1.00  0.00           N\n"
+        "ATOM     10  CA  GLY A   0A      7.500   4.000   0.000  1.00  0.00           C\n"
+        "ATOM     11  C   GLY A   0A      8.000   5.420   0.000  1.00  0.00           C\n"
+        "ATOM     12  O   GLY A   0A      7.250   6.390   0.000  1.00  0.00           O\n"
+        "TER      13      GLY A   0A\n"
+        "HETATM   14  O   HOH A 101      10.000  10.000  10.000  1.00  0.00           O\n"
+        "HETATM   15  O  AHOH A 102      12.000  10.000  10.000  0.50  0.00           O\n"
+        "HETATM   16  O  BHOH A 102      12.500  10.000  10.000  0.50  0.00           O\n"
+        "HETATM   17  O   HOH B 201     -10.000 -10.000 -10.000  1.00  0.00           O\n"
+        "END\n";
+    const std::string script = "print(len(s))\n"
+                               "for m in s:\n"
+                               "    for c in m:\n"
+                               "        for r in c:\n"
+                               "            print(m.name, c.name, r.seqid.num, r.seqid.icode.strip() or '-', r.name, r.het_flag)\n"
+                               "            for row in sorted('%s %s %s %.3f %.3f %.3f' % (a.name, a.altloc.strip('\\0') or '-',\n"
+                               "                              a.element.name, a.pos.x, a.pos.y, a.pos.z) for a in r): print(' ', row)\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> shown; // lines the reading must hold
+    } cases[] = {{"numbers.pdb", fixture, {"1 A -1 - GLY A\n", "1 A 0 A GLY A\n", "1 A 102 - HOH H\n  O A O 12.000 10.000 10.000\n  O B O 12.500", "1 B 201 - HOH H\n"}},
+                 {"5dpv.pdb", ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/../../samples/5dpv.pdb"),
+                  {"1 A 179 - ARG A\n  C A C", "  NH2 B N -8.201 -14.439 19.602\n", "1 A 401 - 5DN H\n", "1 A 537 - HOH H\n"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string original = dir_ + "/" + c.name, saved = dir_ + "/" + c.name + ".cif";
+        std::ofstream(original) << c.text;
+        const std::string before = GemmiReading(script, original);
+        if (before.rfind("1\n", 0) != 0) GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
+        for (const std::string& line : c.shown) ASSERT_NE(before.find(line), std::string::npos) << line << before.substr(0, 2000);
+        ASSERT_EQ(RunPath(PageFor(c.name, c.text), {"--save", saved, "chemical/x-mmcif"}), 0) << err.str();
+        EXPECT_EQ(GemmiReading(script, saved), before) << ReadFileBytes(saved).substr(0, 6000);
     }
 }
 
