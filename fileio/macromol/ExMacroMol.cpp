@@ -62,6 +62,11 @@ char StoredChainOf(const ExGroup& group) { return StoredCharacter(group, kSolven
 
 char StoredAltLocOf(const ExGroup& group) { return StoredCharacter(group, kAltLocValue); }
 
+bool IsAlternateLocationOf(const ExObject& child, const ExGroup& holder) {
+    return child.GetKind() == kExGroup && StoredAltLocOf(static_cast<const ExGroup&>(child)) != ' ' &&
+           static_cast<const ExGroup&>(child).name == holder.name;
+}
+
 bool ParseGroupId(const std::string& text, std::int32_t& number, char& insertion) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;

@@ -78,12 +78,7 @@ std::size_t CountAtoms(const ExGroup& group) {
     return n;
 }
 
-// A group read as an alternate location of the group that holds it: it carries its letter and the
-// residue's name.
-bool IsAlternateGroup(const ExObject* child, const ExGroup& holder) {
-    return child->GetKind() == kExGroup && StoredAltLocOf(*static_cast<const ExGroup*>(child)) != ' ' &&
-           static_cast<const ExGroup*>(child)->name == holder.name;
-}
+bool IsAlternateGroup(const ExObject* child, const ExGroup& holder) { return IsAlternateLocationOf(*child, holder); }
 
 // A residue: a numbered group that holds atoms, or only alternate locations of itself.
 bool IsResidue(const ExGroup& group) {
