@@ -500,7 +500,7 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
 // residue with its number, their letters in the text column s_m_alt_loc (the format has no location column),
 // so that the rows hold every atom as gemmi reads the PDB file (a residue wholly in two locations, one at its
 // side chain's end, a water in two; the bundled protein). The control reads the saved file back with every
-// letter on its atom.
+// letter on its atom, and saves it again with them.
 TEST_F(CoreFiltersHost, APDBFileSavesAsMaestroWithItsAlternateLocations) {
     const std::string gemmiRows = "rows = sorted('%s %d %s %s %s %s %.3f %.3f %.3f' % (c.name, r.seqid.num, r.seqid.icode.strip() or '-',\n"
                                   "    r.name, a.name, a.altloc.strip('\\0') or '-', a.pos.x, a.pos.y, a.pos.z) for m in s for c in m for r in c for a in r)\n"
@@ -556,10 +556,15 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMaestroWithItsAlternateLocations) {
         for (const std::string& row : c.shown) ASSERT_NE(before.find(row), std::string::npos) << row << before.substr(0, 2000);
         ASSERT_EQ(RunPath(PageFor(c.name, c.text), {"--save", saved, "chemical/x-schrodinger-maestro"}), 0) << err.str();
         EXPECT_EQ(python(maestro, saved), before) << ReadFileBytes(saved).substr(0, 6000);
-        const std::string reread = dir_ + "/" + c.name + ".vrxml";
-        ASSERT_EQ(RunPath(PageFor(c.name + std::string(".mae"), ReadFileBytes(saved)), {"--save", reread, "chemical/x-vrxml"}), 0)
+        const std::string reread = dir_ + "/" + c.name + ".vrxml", again = dir_ + "/" + c.name + ".again.mae";
+        ASSERT_EQ(RunPath(PageFor(c.name + std::string(".mae"), ReadFileBytes(saved)),
+                          {"--save", reread, "chemical/x-vrxml", "--save", again, "chemical/x-schrodinger-maestro"}),
+                  0)
             << err.str();
-        EXPECT_EQ(python(model, reread), python(maestro, saved, " letters"));
+        const std::string letters = python(maestro, saved, " letters");
+        EXPECT_EQ(python(model, reread), letters);
+        // Saved again, the atoms the model keeps apart (a second location without bonds) keep their letters.
+        EXPECT_EQ(python(maestro, again, " letters"), letters);
     }
 }
 
