@@ -541,6 +541,18 @@ ErrCode CIFFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
         if (!alternate && GetResidueTypeIndex(g->GetName()) <= 42 && g->FindAncestorByName("Chain"))
             record.residueNameList.push_back(g->GetName());
     }
+    // The model each atom was read in: atoms are listed model by model, and an atom the model keeps apart
+    // outside its sub-model belongs to the one whose first atom came last before it.
+    std::vector<std::pair<std::size_t, std::int32_t>> firsts; // first record index, model number
+    std::set<const ModelGroup*> seen;
+    const std::size_t n = std::min(recordAtoms.size(), record.atomSites.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (const ModelGroup* sub = recordAtoms[i]->FindAncestorByName("SubModel"))
+            if (!sub->GetLabel().empty() && seen.insert(sub).second) firsts.emplace_back(i, sub->GetNumber());
+    for (std::size_t i = 0, k = 0; i < n && !firsts.empty(); ++i) {
+        while (k + 1 < firsts.size() && firsts[k + 1].first <= i) ++k;
+        if (firsts[k].first <= i) record.atomSites[i].model = firsts[k].second;
+    }
     return 0;
 }
 
@@ -548,6 +560,7 @@ namespace {
 
 struct CifAtom {
     std::int32_t index = 0;  // record index
+    std::int32_t model = 0;
     std::string name;
     std::string symbol;
     std::string residue;
@@ -584,6 +597,7 @@ int AtomNameRank(const std::string& name) {
 }
 
 bool CompareAtomsForCif(const CifAtom& a, const CifAtom& b) {
+    if (a.model != b.model) return a.model < b.model;
     if (ChainKey(a.chain) != ChainKey(b.chain)) return ChainKey(a.chain) < ChainKey(b.chain);
     if (a.number != b.number) return a.number < b.number;
     // 52 before 52A: residues that share a number stay apart.
@@ -632,6 +646,7 @@ ErrCode CIFFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream
             a.insertion = site->insertionCode ? site->insertionCode : ' ';
             a.altLoc = site->altLoc ? site->altLoc : ' ';
             a.chain = site->chain;
+            a.model = site->model;
         }
         if (a.name.empty() && !a.symbol.empty()) {
             const bool pad = a.symbol.size() == 1 || !hv::gPeriodicTable ||
@@ -657,6 +672,7 @@ ErrCode CIFFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream
     std::int32_t k = 0;
     for (const std::string& residue : record.residueNameList)
         if (ErrCode err = put(FormatIntPadded(++k, 8) + " " + PadOrCut(Upper(residue), 8, true) + eol)) return err;
+    const bool models = std::any_of(atoms.begin(), atoms.end(), [](const CifAtom& a) { return a.model != 0; });
     std::string header = eol + eol + rule + eol + "#  atom section" + eol + "#" + eol + eol + "loop_" + eol;
     for (const char* item : {"_atom_site.label_seq_id", "_atom_site.group_PDB", "_atom_site.type_symbol",
                              "_atom_site.label_atom_id", "_atom_site.label_comp_id", "_atom_site.label_asym_id",
@@ -666,6 +682,7 @@ ErrCode CIFFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream
                              "_atom_site.label_alt_id", "_atom_site.occupancy", "_atom_site.B_iso_or_equiv",
                              "_atom_site.auth_seq_id", "_atom_site.pdbx_PDB_ins_code"})
         header += std::string(item) + eol;
+    if (models) header += "_atom_site.pdbx_PDB_model_num" + eol;
     if (ErrCode err = put(header)) return err;
     k = 0;
     for (const CifAtom& a : atoms) {
@@ -685,7 +702,8 @@ ErrCode CIFFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream
             row += (text[0] == ' ' ? "" : " ") + text;
         }
         row += "  " + FormatIntPadded(++k, 6) + " " + CifValue(std::string(a.altLoc == ' ' ? 0 : 1, a.altLoc)) +
-               " 1.00 0.00 " + number + " " + (a.insertion == ' ' ? "?" : CifValue(std::string(1, a.insertion))) + eol;
+               " 1.00 0.00 " + number + " " + (a.insertion == ' ' ? "?" : CifValue(std::string(1, a.insertion))) +
+               (models ? " " + FormatIntPadded(a.model, 0) : std::string()) + eol;
         if (ErrCode err = put(row)) return err;
     }
     return put(eol + eol + "# file end" + eol);

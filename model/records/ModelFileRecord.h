@@ -24,8 +24,10 @@ struct ModelFileResidue {
 // Where an atom was read, as far as the residue lists above cannot say it: the residue of an alternate
 // location (whose group the model keeps apart), a residue really numbered -1 (where -1 stands for "in no
 // residue"), the insertion code, the chain kept by a group outside the chains (a water of chain A) and the
-// location letter. Filled for writers that ask for it; the residue lists stay as they are.
+// location letter, and the model of a file of several. Filled for writers that ask for it; the residue lists
+// stay as they are.
 struct ModelFileAtomSite {
+    std::int32_t model = 0;    // the number of the model the atom was read in; 0 for a file of one model
     std::int32_t residueNumber = -1;
     bool numbered = false;     // residueNumber is the residue's own number
     char insertionCode = ' ';

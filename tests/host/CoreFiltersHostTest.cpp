@@ -455,7 +455,8 @@ TEST_F(CoreFiltersHost, APDBFileSavesEveryModelsLigandsAndWatersBack) {
 }
 
 // A PDB file saved as mmCIF by the host's --save reads in gemmi as the PDB file does: a residue numbered -1,
-// an inserted residue, waters in chains A and B, a water in two locations; and the bundled protein with its
+// an inserted residue, waters in chains A and B, a water in two locations; two models, each with its water
+// (which the model keeps outside its sub-model); and the bundled protein with its
 // ligands, its waters in chain A and two arginines wholly in two locations. Residues are compared in file
 // order, the atoms of each sorted: the writer orders a hetero group's atoms by name.
 TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
@@ -470,6 +471,9 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
         "HETATM   16  O  BHOH A 102      12.500  10.000  10.000  0.50  0.00           O\n"
         "HETATM   17  O   HOH B 201     -10.000 -10.000 -10.000  1.00  0.00           O\n"
         "END\n";
+    const std::string water = "HETATM    9  O   HOH A 101      10.000  10.000  10.000  1.00  0.00           O\n";
+    const std::string models = "MODEL        1\n" + std::string(kGlycinesFromMinusOne) + water + "ENDMDL\nMODEL        2\n" +
+                               kGlycinesFromMinusOne + water.substr(0, 30) + "  11.000" + water.substr(38) + "ENDMDL\nEND\n";
     const std::string script = "print(len(s))\n"
                                "for m in s:\n"
                                "    for c in m:\n"
@@ -482,6 +486,7 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
         std::string text;
         std::vector<std::string> shown; // lines the reading must hold
     } cases[] = {{"numbers.pdb", fixture, {"1 A -1 - GLY A\n", "1 A 0 A GLY A\n", "1 A 102 - HOH H\n  O A O 12.000 10.000 10.000\n  O B O 12.500", "1 B 201 - HOH H\n"}},
+                 {"models.pdb", models, {"1 A -1 - GLY A\n", "2 A -1 - GLY A\n", "2 A 101 - HOH H\n  O - O 11.000 10.000"}},
                  {"5dpv.pdb", ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/../../samples/5dpv.pdb"),
                   {"1 A 179 - ARG A\n  C A C", "  NH2 B N -8.201 -14.439 19.602\n", "1 A 401 - 5DN H\n", "1 A 537 - HOH H\n"}}};
     for (const auto& c : cases) {
@@ -489,7 +494,8 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
         const std::string original = dir_ + "/" + c.name, saved = dir_ + "/" + c.name + ".cif";
         std::ofstream(original) << c.text;
         const std::string before = GemmiReading(script, original);
-        if (before.rfind("1\n", 0) != 0) GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
+        if (before.empty() || !std::isdigit(static_cast<unsigned char>(before[0])))
+            GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
         for (const std::string& line : c.shown) ASSERT_NE(before.find(line), std::string::npos) << line << before.substr(0, 2000);
         ASSERT_EQ(RunPath(PageFor(c.name, c.text), {"--save", saved, "chemical/x-mmcif"}), 0) << err.str();
         EXPECT_EQ(GemmiReading(script, saved), before) << ReadFileBytes(saved).substr(0, 6000);
