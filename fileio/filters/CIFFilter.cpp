@@ -537,9 +537,8 @@ ErrCode CIFFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
             if (alternate) out.altLoc = StoredLetter(*g, kAltLocValue);
             else if (names != alternated.end() && names->second.count(ShortAtomName(*atom))) out.altLoc = ownLetter;
         }
-        // The sequence: the standard residues of the chains, not their locations or the copies outside them.
-        if (!alternate && GetResidueTypeIndex(g->GetName()) <= 42 && g->FindAncestorByName("Chain"))
-            record.residueNameList.push_back(g->GetName());
+        // The sequence: the standard residues, not their alternate locations.
+        if (!alternate && GetResidueTypeIndex(g->GetName()) <= 42) record.residueNameList.push_back(g->GetName());
     }
     // The model each atom was read in: atoms are listed model by model, and an atom the model keeps apart
     // outside its sub-model belongs to the one whose first atom came last before it.

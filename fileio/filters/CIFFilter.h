@@ -23,7 +23,7 @@ public:
     // files do.
     ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
     // The record of the model, with every atom's site (the residue, insertion code, chain and location
-    // letter it was read with, as the PDB road keeps them) and the sequence of the residues in chains.
+    // letter it was read with, as the PDB road keeps them) and a sequence without the alternate locations.
     ErrCode FillRecord(ViewableModel& model, ModelFileRecord& record, std::u16string_view tableFile) override;
     // 0, or the first write error. Atoms with a site are written as their site gives them.
     ErrCode WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;
