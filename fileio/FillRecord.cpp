@@ -74,6 +74,18 @@ Atom* FirstPlacedAtom(const std::vector<Atom*>& recordAtoms, std::size_t placed,
 
 } // namespace
 
+std::vector<Atom*> ResidueMemberAtoms(const ModelGroup& group) {
+    // A residue's backbone atoms sit in its "Backbone" group.
+    std::vector<Atom*> members;
+    for (ModelObject* child : group.GetChildren()) {
+        if (auto* atom = dynamic_cast<Atom*>(child)) members.push_back(atom);
+        if (auto* sub = dynamic_cast<ModelGroup*>(child); sub && sub->GetName() == "Backbone")
+            for (ModelObject* inner : sub->GetChildren())
+                if (auto* atom = dynamic_cast<Atom*>(inner)) members.push_back(atom);
+    }
+    return members;
+}
+
 bool CompareAtomsBySerial(const Atom* a, const Atom* b) { return a->GetSerialNumber() < b->GetSerialNumber(); }
 
 bool CompareAtomsByFragment(const Atom* a, const Atom* b) {
@@ -383,15 +395,7 @@ ErrCode HVWFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
                 const ModelGroup* chain = g->FindAncestorByName("Chain");
                 const bool known = GetResidueTypeIndex(g->GetName()) <= 42;
                 if (known) record.residueNameList.push_back(g->GetName());
-                // A residue's backbone atoms sit in its "Backbone" group.
-                std::vector<Atom*> members;
-                for (ModelObject* child : g->GetChildren()) {
-                    if (auto* atom = dynamic_cast<Atom*>(child)) members.push_back(atom);
-                    if (auto* sub = dynamic_cast<ModelGroup*>(child); sub && sub->GetName() == "Backbone")
-                        for (ModelObject* inner : sub->GetChildren())
-                            if (auto* atom = dynamic_cast<Atom*>(inner)) members.push_back(atom);
-                }
-                for (Atom* atom : members) {
+                for (Atom* atom : ResidueMemberAtoms(*g)) {
                     const std::int32_t i = atomToRecord[static_cast<std::size_t>(atom->GetIndex())];
                     if (i < 0) continue;
                     const auto k = static_cast<std::size_t>(i);

@@ -9,6 +9,7 @@
 #include "platform/ErrorCodes.h"
 
 class Atom;
+class ModelGroup;
 class ViewableModel;
 struct ModelFileRecord;
 
@@ -28,6 +29,8 @@ void BuildRecordZMatrix(ViewableModel& model, ModelFileRecord& record, const std
 Atom* FindDihedralReference(const std::vector<Atom*>& recordAtoms, std::size_t placed, Atom* a, Atom* b);
 void FillRecordBonds(ModelFileRecord& record, ViewableModel& model, const std::vector<Atom*>& recordAtoms,
                      const std::vector<std::int32_t>& atomToRecord, const std::vector<std::int32_t>& residueIndex);
+// The atoms a residue group holds: its own, then those of its "Backbone" group.
+std::vector<Atom*> ResidueMemberAtoms(const ModelGroup& group);
 bool CompareAtomsByFragment(const Atom* a, const Atom* b);
 bool CompareAtomsBySerial(const Atom* a, const Atom* b);
 // Marks the structure's columns as wanted (a list given one element is filled for every atom or bond):

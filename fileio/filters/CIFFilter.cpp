@@ -6,12 +6,16 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
+#include "fileio/FillRecord.h"
 #include "fileio/FilterReadWrite.h"
+#include "fileio/macromol/ExMacroMol.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/groups/ModelGroup.h"
+#include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "platform/FileIO.h"
 #include "fileio/filters/PDBLineRecord.h"
@@ -465,12 +469,104 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
 
 namespace {
 
+// A text the reader stored on a group ("ChainID", "AltLoc"); empty when there is none.
+std::string StoredText(const ModelGroup& group, const char* name) {
+    const INameValue* value = group.GetValues().GetValue(name);
+    return value ? value->ToString() : std::string();
+}
+
+char StoredLetter(const ModelGroup& group, const char* name) {
+    const std::string text = StoredText(group, name);
+    return text.size() == 1 ? text[0] : ' ';
+}
+
+// A group read as an alternate location of the residue that holds it: it keeps its letter and the residue's
+// name.
+bool IsAlternateGroup(const ModelGroup& group) {
+    const ModelGroup* holder = group.GetParent();
+    return holder && holder->GetName() == group.GetName() && StoredLetter(group, kAltLocValue) != ' ';
+}
+
+// The chain a residue's group was read in: the one the group or its residue keeps, else the chain that holds
+// the residue. The model keeps a second location, and a ligand or water without bonds, in a copy of its
+// residue outside the chains.
+std::string ChainOfGroup(const ModelGroup& residue, const ModelGroup& group) {
+    std::string chain = StoredText(group, kSolventChainValue);
+    if (chain.empty()) chain = StoredText(residue, kSolventChainValue);
+    if (chain.empty())
+        if (const ModelGroup* holder = residue.FindAncestorByName("Chain")) chain = holder->GetLabel();
+    return chain;
+}
+
+std::string ShortAtomName(const Atom& atom) { return atom.nameText.size() > 1 ? atom.nameText.substr(1, 3) : std::string(); }
+
+} // namespace
+
+ErrCode CIFFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std::u16string_view tableFile) {
+    if (ErrCode err = HVWFilter::FillRecord(model, record, tableFile)) return err;
+    record.atomSites.assign(static_cast<std::size_t>(std::max(record.atomCount, 0)), ModelFileAtomSite());
+    ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy();
+    if (!hierarchy) return 0;
+    const std::vector<ModelGroup*> groups = hierarchy->GetResidueGroups(nullptr);
+    // The atom names of each residue's alternate locations (by chain, label and name, copies included): the
+    // residue's own atoms of those names carry the letter of the location that joined the residue.
+    using Key = std::tuple<std::string, std::string, std::string>;
+    std::map<Key, std::set<std::string>> alternated;
+    for (const ModelGroup* g : groups)
+        if (IsAlternateGroup(*g)) {
+            const ModelGroup& residue = *g->GetParent();
+            std::set<std::string>& names = alternated[Key(ChainOfGroup(residue, *g), residue.GetLabel(), residue.GetName())];
+            for (const Atom* atom : ResidueMemberAtoms(*g)) names.insert(ShortAtomName(*atom));
+        }
+    record.residueNameList.clear();
+    for (const ModelGroup* g : groups) {
+        const bool alternate = IsAlternateGroup(*g);
+        const ModelGroup& residue = alternate ? *g->GetParent() : *g;
+        ModelFileAtomSite site;
+        site.chain = ChainOfGroup(residue, *g);
+        site.numbered = ParseGroupId(residue.GetLabel(), site.residueNumber, site.insertionCode);
+        if (!site.numbered) site.residueNumber = -1;
+        const char ownLetter = StoredLetter(residue, kAltLocValue);
+        const auto names = alternate || ownLetter == ' ' ? alternated.end()
+                                                         : alternated.find(Key(site.chain, residue.GetLabel(), residue.GetName()));
+        for (const Atom* atom : ResidueMemberAtoms(*g)) {
+            const std::int32_t i = atomToRecord[static_cast<std::size_t>(atom->GetIndex())];
+            if (i < 0) continue;
+            ModelFileAtomSite& out = record.atomSites[static_cast<std::size_t>(i)];
+            out = site;
+            if (alternate) out.altLoc = StoredLetter(*g, kAltLocValue);
+            else if (names != alternated.end() && names->second.count(ShortAtomName(*atom))) out.altLoc = ownLetter;
+        }
+        // The sequence: the standard residues, not their alternate locations.
+        if (!alternate && GetResidueTypeIndex(g->GetName()) <= 42) record.residueNameList.push_back(g->GetName());
+    }
+    // The model each atom was read in: atoms are listed model by model, and an atom the model keeps apart
+    // outside its sub-model belongs to the one whose first atom came last before it.
+    std::vector<std::pair<std::size_t, std::int32_t>> firsts; // first record index, model number
+    std::set<const ModelGroup*> seen;
+    const std::size_t n = std::min(recordAtoms.size(), record.atomSites.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (const ModelGroup* sub = recordAtoms[i]->FindAncestorByName("SubModel"))
+            if (!sub->GetLabel().empty() && seen.insert(sub).second) firsts.emplace_back(i, sub->GetNumber());
+    for (std::size_t i = 0, k = 0; i < n && !firsts.empty(); ++i) {
+        while (k + 1 < firsts.size() && firsts[k + 1].first <= i) ++k;
+        if (firsts[k].first <= i) record.atomSites[i].model = firsts[k].second;
+    }
+    return 0;
+}
+
+namespace {
+
 struct CifAtom {
     std::int32_t index = 0;  // record index
+    std::int32_t model = 0;
     std::string name;
     std::string symbol;
     std::string residue;
     std::int32_t number = -1;
+    bool numbered = false;
+    char insertion = ' ';
+    char altLoc = ' ';
     std::string chain;
     bool hetero = false;
 };
@@ -500,11 +596,16 @@ int AtomNameRank(const std::string& name) {
 }
 
 bool CompareAtomsForCif(const CifAtom& a, const CifAtom& b) {
+    if (a.model != b.model) return a.model < b.model;
     if (ChainKey(a.chain) != ChainKey(b.chain)) return ChainKey(a.chain) < ChainKey(b.chain);
     if (a.number != b.number) return a.number < b.number;
+    // 52 before 52A: residues that share a number stay apart.
+    if (a.insertion != b.insertion) return a.insertion == ' ' || (b.insertion != ' ' && a.insertion < b.insertion);
     if (a.hetero != b.hetero) return !a.hetero;
-    if (a.hetero) return a.name < b.name;
-    return AtomNameRank(a.name) < AtomNameRank(b.name);
+    if (a.hetero && a.name != b.name) return a.name < b.name;
+    if (!a.hetero && AtomNameRank(a.name) != AtomNameRank(b.name)) return AtomNameRank(a.name) < AtomNameRank(b.name);
+    // The locations of one atom in the order of their letters, after the atoms of no location.
+    return a.altLoc < b.altLoc;
 }
 
 // A value as a CIF token: "." when empty, quoted when it would not read back as itself.
@@ -537,6 +638,15 @@ ErrCode CIFFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream
         if (const std::string* s = At(record.atomResidueNames, i)) a.residue = *s;
         if (const std::int32_t* n = At(record.atomResidueNumbers, i)) a.number = *n;
         if (const std::string* s = At(record.atomChainNames, i)) a.chain = *s;
+        a.numbered = a.number != -1;
+        if (const ModelFileAtomSite* site = At(record.atomSites, i)) {
+            a.number = site->residueNumber;
+            a.numbered = site->numbered;
+            a.insertion = site->insertionCode ? site->insertionCode : ' ';
+            a.altLoc = site->altLoc ? site->altLoc : ' ';
+            a.chain = site->chain;
+            a.model = site->model;
+        }
         if (a.name.empty() && !a.symbol.empty()) {
             const bool pad = a.symbol.size() == 1 || !hv::gPeriodicTable ||
                              hv::gPeriodicTable->GetAtomicNumber(a.symbol) <= 1;
@@ -561,19 +671,22 @@ ErrCode CIFFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream
     std::int32_t k = 0;
     for (const std::string& residue : record.residueNameList)
         if (ErrCode err = put(FormatIntPadded(++k, 8) + " " + PadOrCut(Upper(residue), 8, true) + eol)) return err;
+    const bool models = std::any_of(atoms.begin(), atoms.end(), [](const CifAtom& a) { return a.model != 0; });
     std::string header = eol + eol + rule + eol + "#  atom section" + eol + "#" + eol + eol + "loop_" + eol;
     for (const char* item : {"_atom_site.label_seq_id", "_atom_site.group_PDB", "_atom_site.type_symbol",
                              "_atom_site.label_atom_id", "_atom_site.label_comp_id", "_atom_site.label_asym_id",
                              "_atom_site.Cartn_x", "_atom_site.Cartn_y", "_atom_site.Cartn_z", "_atom_site.id",
-                             // Items other readers require: no alternate locations, full occupancy, the
-                             // author's residue number.
+                             // Items other readers require: the location letter, full occupancy, the
+                             // author's residue number and insertion code.
                              "_atom_site.label_alt_id", "_atom_site.occupancy", "_atom_site.B_iso_or_equiv",
-                             "_atom_site.auth_seq_id"})
+                             "_atom_site.auth_seq_id", "_atom_site.pdbx_PDB_ins_code"})
         header += std::string(item) + eol;
+    if (models) header += "_atom_site.pdbx_PDB_model_num" + eol;
     if (ErrCode err = put(header)) return err;
     k = 0;
     for (const CifAtom& a : atoms) {
-        std::string row = a.number == -1 ? ". " : FormatIntPadded(a.number, 4) + eol;
+        const std::string number = a.numbered ? FormatIntPadded(a.number, 0) : ".";
+        std::string row = a.numbered ? FormatIntPadded(a.number, 4) + eol : ". ";
         row += a.hetero ? "HETATM " : "ATOM   ";
         row += CifValue(Upper(a.symbol)) + "  ";
         std::string name = a.name.empty() ? a.symbol : a.name;
@@ -587,7 +700,9 @@ ErrCode CIFFilter::WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream
             const std::string text = FormatFixedPadded(v, 10, 3, false);
             row += (text[0] == ' ' ? "" : " ") + text;
         }
-        row += "  " + FormatIntPadded(++k, 6) + " . 1.00 0.00 " + (a.number == -1 ? "." : FormatIntPadded(a.number, 0)) + eol;
+        row += "  " + FormatIntPadded(++k, 6) + " " + CifValue(std::string(a.altLoc == ' ' ? 0 : 1, a.altLoc)) +
+               " 1.00 0.00 " + number + " " + (a.insertion == ' ' ? "?" : CifValue(std::string(1, a.insertion))) +
+               (models ? " " + FormatIntPadded(a.model, 0) : std::string()) + eol;
         if (ErrCode err = put(row)) return err;
     }
     return put(eol + eol + "# file end" + eol);

@@ -22,7 +22,10 @@ public:
     // The record's road into the model; every model after the first starts hidden, as sub-models of other
     // files do.
     ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
-    // 0, or the first write error.
+    // The record of the model, with every atom's site (the residue, insertion code, chain and location
+    // letter it was read with, as the PDB road keeps them) and a sequence without the alternate locations.
+    ErrCode FillRecord(ViewableModel& model, ModelFileRecord& record, std::u16string_view tableFile) override;
+    // 0, or the first write error. Atoms with a site are written as their site gives them.
     ErrCode WriteRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;
     // Written into memory, then saved through a new file beside the target that takes its place when
     // complete: 0, 1 when the file cannot be created, or the write's or close's error.

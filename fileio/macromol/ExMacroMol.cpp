@@ -62,6 +62,30 @@ char StoredChainOf(const ExGroup& group) { return StoredCharacter(group, kSolven
 
 char StoredAltLocOf(const ExGroup& group) { return StoredCharacter(group, kAltLocValue); }
 
+bool IsAlternateLocationOf(const ExObject& child, const ExGroup& holder) {
+    return child.GetKind() == kExGroup && StoredAltLocOf(static_cast<const ExGroup&>(child)) != ' ' &&
+           static_cast<const ExGroup&>(child).name == holder.name;
+}
+
+bool ParseGroupId(const std::string& text, std::int32_t& number, char& insertion) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative || (i < text.size() && text[i] == '+')) ++i;
+    long long value = 0;
+    std::size_t digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 10; ++i, ++digits)
+        value = value * 10 + (text[i] - '0');
+    if (digits == 0 || value > INT32_MAX) {
+        number = 0;
+        insertion = ' ';
+        return false;
+    }
+    number = static_cast<std::int32_t>(negative ? -value : value);
+    insertion = i < text.size() && text[i] != ' ' && i + 1 == text.size() ? text[i] : ' ';
+    return true;
+}
+
 int GetMaxValence(const ExAtom* atom) {
     if (!atom || !atom->core || !hv::gPeriodicTable) return 0;
     hv::gPeriodicTable->EnsureLoaded();

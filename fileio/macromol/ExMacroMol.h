@@ -155,6 +155,14 @@ char StoredChainOf(const ExGroup& group);
 inline constexpr const char* kAltLocValue = "AltLoc";
 // That letter; a blank when the group has none.
 char StoredAltLocOf(const ExGroup& group);
+// Whether the child is a group read as an alternate location of the group that holds it: it carries its
+// letter and the residue's name.
+bool IsAlternateLocationOf(const ExObject& child, const ExGroup& holder);
+
+// A group's number and insertion code from its label ("groupID"): the leading integer, then one character
+// that is not a blank and ends the label ("52A"). False, with 0 and a blank, when the label starts with no
+// integer of 32 bits.
+bool ParseGroupId(const std::string& text, std::int32_t& number, char& insertion);
 
 class ExChain : public ExGroup {
 public:

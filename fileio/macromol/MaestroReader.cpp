@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kMaestroColumnSource = "Meastro File";
-
 const char* const kAtomColumns[] = {"i_m_atomic_number", "i_m_formal_charge", "r_m_x_coord",
                                     "r_m_y_coord",       "r_m_z_coord",       "s_m_chain_name",
                                     "i_m_residue_number", "s_m_insertion_code", "s_m_pdb_residue_name",

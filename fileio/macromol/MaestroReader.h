@@ -12,6 +12,9 @@
 
 #include "fileio/macromol/ExReader.h"
 
+// The source of the per-atom columns read from a file, and of those the writer adds.
+inline constexpr const char* kMaestroColumnSource = "Meastro File";
+
 class MaestroReader : public ExReader {
 public:
     // Longest line the reader takes: rows with many extra columns run far past the PDB-style limit.

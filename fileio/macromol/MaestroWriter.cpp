@@ -1,5 +1,9 @@
 #include "fileio/macromol/MaestroWriter.h"
 
+#include <algorithm>
+#include <map>
+
+#include "fileio/macromol/MaestroReader.h"
 #include "hvutil/TextUtil.h"
 
 namespace {
@@ -19,6 +23,9 @@ const char* const kAtomColumnLines[] = {
     "# First column is atom index #", "i_m_atomic_number",  "i_m_formal_charge",  "r_m_x_coord",
     "r_m_y_coord",                    "r_m_z_coord",        "s_m_chain_name",     "i_m_residue_number",
     "s_m_insertion_code",             "s_m_pdb_residue_name", "s_m_pdb_atom_name"};
+// The column of the alternate-location letters.
+constexpr const char* kAltLocColumn = "alt_loc";
+
 const char* const kBondColumnLines[] = {"# First column is bond index #", "i_m_from", "i_m_to", "i_m_order"};
 
 } // namespace
@@ -93,16 +100,42 @@ void MaestroWriter::WriteTable(ExMacroMol& table) {
 }
 
 void MaestroWriter::CollectAtoms(ExGroup& group, char chain, const std::string& residue, char insertion) {
+    // The group's own atoms and those of its alternate locations, in the order of their numbers (the file's):
+    // a location keeps its residue's number and name. The residue's own atoms that have an alternate carry
+    // the letter of the location that joined the residue.
+    std::vector<AtomRow> own;
+    std::map<std::string, ExAtom*> alternated;
+    const char ownLetter = StoredAltLocOf(group);
+    if (ownLetter != ' ')
+        for (ExObject* child : group.Children())
+            if (IsAlternateLocationOf(*child, group)) static_cast<ExGroup*>(child)->MapAtomsByShortName(alternated);
+    auto add = [&](const ExAtom* atom, char letter) { own.push_back({atom, &group, chain, residue, insertion, letter}); };
+    bool locations = false;
+    for (ExObject* child : group.Children()) {
+        if (child->GetKind() == kExAtom) {
+            const auto* atom = static_cast<const ExAtom*>(child);
+            add(atom, alternated.count(atom->name.size() > 1 ? atom->name.substr(1, 3) : std::string()) ? ownLetter : ' ');
+        } else if (IsAlternateLocationOf(*child, group)) {
+            locations = true;
+            for (ExObject* inner : static_cast<ExGroup*>(child)->Children())
+                if (inner->GetKind() == kExAtom) add(static_cast<const ExAtom*>(inner), StoredAltLocOf(*static_cast<ExGroup*>(child)));
+        }
+    }
+    if (locations)
+        std::stable_sort(own.begin(), own.end(), [](const AtomRow& a, const AtomRow& b) { return a.atom->number < b.atom->number; });
+    for (const AtomRow& row : own)
+        if (atomIndices.emplace(row.atom, static_cast<std::int32_t>(rows.size() + 1)).second) rows.push_back(row);
     for (ExObject* child : group.Children()) {
         switch (child->GetKind()) {
-        case kExAtom: {
-            const auto* atom = static_cast<const ExAtom*>(child);
-            if (atomIndices.emplace(atom, static_cast<std::int32_t>(rows.size() + 1)).second)
-                rows.push_back({atom, &group, chain, residue, insertion});
-            break;
-        }
         case kExGroup: {
             auto* g = static_cast<ExGroup*>(child);
+            // Groups inside an alternate location (a hetero group of the same number) follow as groups.
+            if (IsAlternateLocationOf(*child, group)) {
+                for (ExObject* inner : g->Children())
+                    if (inner->GetKind() >= kExGroup) CollectAtoms(*static_cast<ExGroup*>(inner), chain, static_cast<ExGroup*>(inner)->name,
+                                                                   static_cast<ExGroup*>(inner)->insertionCode);
+                break;
+            }
             CollectAtoms(*g, StoredChainOf(*g) != ' ' ? StoredChainOf(*g) : chain, g->name, g->insertionCode);
             break;
         }
@@ -112,8 +145,19 @@ void MaestroWriter::CollectAtoms(ExGroup& group, char chain, const std::string& 
     }
 }
 
+void MaestroWriter::AddLocationColumn(ExMacroMol& table) const {
+    if (std::none_of(rows.begin(), rows.end(), [](const AtomRow& row) { return row.altLoc != ' '; })) return;
+    IAtomProperty<const ExAtom*>* column = table.properties.FindProperty(kAltLocColumn, kMaestroColumnSource);
+    if (!column) column = table.properties.AddProperty(kNameValueString, kAltLocColumn, kMaestroColumnSource);
+    // A column of that name that holds no text (read from a file) is left as it is.
+    if (!column || column->valueType != kNameValueString) return;
+    for (const AtomRow& row : rows)
+        if (row.altLoc != ' ' && !column->HasValue(row.atom)) column->SetValueText(row.atom, std::string(1, row.altLoc));
+}
+
 void MaestroWriter::WriteAtoms(ExMacroMol& table) {
     CollectAtoms(table, ' ', {}, ' ');
+    AddLocationColumn(table);
     Line("  m_atom[" + hv::IntToString(static_cast<int>(rows.size())) + "] {");
     for (const char* column : kAtomColumnLines) Line(std::string("     ") + column);
     const int extraCount = table.properties.GetNumProperties();

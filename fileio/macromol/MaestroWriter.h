@@ -1,7 +1,8 @@
 // Writer of a macromolecule exchange tree as Maestro structure text: a version block, then one connection
 // table per model of the tree (the tree itself when it has none) with its typed header values, an atom block
 // (the ten residue-aware columns and the extra per-atom columns) and a bond block. Atom indices restart at 1
-// in every table.
+// in every table. The atoms of an alternate location are rows of their residue, in the order of their
+// numbers with the residue's own; their letters go in the text column "alt_loc".
 #pragma once
 
 #include <cstdint>
@@ -34,14 +35,18 @@ private:
     void WriteAtoms(ExMacroMol& table);
     void WriteBonds(ExMacroMol& table);
     void CollectAtoms(ExGroup& group, char chain, const std::string& residue, char insertion);
+    // The letters of the rows' alternate locations as the table's text column "alt_loc" (the format has no
+    // location column), unless an atom has a value there already.
+    void AddLocationColumn(ExMacroMol& table) const;
     void CollectBonds(ExGroup& group, std::vector<const ExBond*>& bonds) const;
 
     struct AtomRow {
         const ExAtom* atom;
-        const ExGroup* group;
+        const ExGroup* group; // the group whose number the row gives: an alternate location gives its residue's
         char chain;
         std::string residue;
         char insertion;
+        char altLoc;          // ' ' for an atom of no alternate location
     };
 
     std::ostream& stream;

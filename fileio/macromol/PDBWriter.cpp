@@ -142,9 +142,7 @@ namespace {
 // elsewhere a group read as an alternate location (it carries its letter and its residue's name), so that it
 // keeps its residue's number instead of becoming a residue numbered by its letter.
 bool IsAlternateOf(const ExObject* child, const ExGroup& holder, bool anyGroup) {
-    if (child->GetKind() != kExGroup) return false;
-    const auto* g = static_cast<const ExGroup*>(child);
-    return anyGroup || (StoredAltLocOf(*g) != ' ' && g->name == holder.name);
+    return (anyGroup && child->GetKind() == kExGroup) || IsAlternateLocationOf(*child, holder);
 }
 } // namespace
 

@@ -24,26 +24,6 @@ bool IsModelObject(std::uint16_t tag) {
            tag == VrxBond::kTag;
 }
 
-// A group number and insertion code from a "groupID": the leading integer, then one character that is not a
-// blank ("52A").
-void ParseGroupId(const std::string& text, std::int32_t& number, char& insertion) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    const bool negative = i < text.size() && text[i] == '-';
-    if (negative || (i < text.size() && text[i] == '+')) ++i;
-    long long value = 0;
-    std::size_t digits = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 10; ++i, ++digits)
-        value = value * 10 + (text[i] - '0');
-    if (digits == 0 || value > INT32_MAX) {
-        number = 0;
-        insertion = ' ';
-        return;
-    }
-    number = static_cast<std::int32_t>(negative ? -value : value);
-    insertion = i < text.size() && text[i] != ' ' && i + 1 == text.size() ? text[i] : ' ';
-}
-
 } // namespace
 
 VrxToMacroMol::VrxToMacroMol(VrxObject* doc) : document(doc) { Run(); }
@@ -65,8 +45,15 @@ void VrxToMacroMol::Run() {
         auto b = atomsById.find(element->bondAtom2);
         if (a == atomsById.end() || b == atomsById.end()) continue;
         const int order = element->bondOrder >= 2 && element->bondOrder <= 4 ? element->bondOrder : 1;
-        group->AddChild(new ExBond(a->second.first, b->second.first, order));
+        group->AddChild(new ExBond(a->second, b->second, order));
     }
+    // The copies go back first: a value belongs to the column of the model its atom is written in.
+    if (result) RejoinResidueCopies();
+    auto modelOf = [](const ExAtom* atom) -> ExMacroMol* {
+        for (ExGroup* g = atom->parent; g; g = g->parent)
+            if (g->GetKind() == kExMacroMol) return static_cast<ExMacroMol*>(g);
+        return nullptr;
+    };
     for (VrxAtomProperty* element : pendingProperties) {
         const std::int32_t code = VrxValueTypeFromName(element->type);
         std::map<ExMacroMol*, IAtomProperty<const ExAtom*>*> columns;
@@ -80,13 +67,12 @@ void VrxToMacroMol::Run() {
             auto* item = static_cast<VrxAtomPropertyItem*>(it->second);
             auto atom = atomsById.find(item->atom);
             if (atom == atomsById.end()) continue;
-            auto column = columns.find(atom->second.second);
-            if (column != columns.end()) column->second->SetValueText(atom->second.first, item->value);
+            auto column = columns.find(modelOf(atom->second));
+            if (column != columns.end()) column->second->SetValueText(atom->second, item->value);
         }
     }
     pendingBonds.clear();
     pendingProperties.clear();
-    if (result) RejoinResidueCopies();
 }
 
 namespace {
@@ -98,12 +84,7 @@ std::size_t CountAtoms(const ExGroup& group) {
     return n;
 }
 
-// A group read as an alternate location of the group that holds it: it carries its letter and the
-// residue's name.
-bool IsAlternateGroup(const ExObject* child, const ExGroup& holder) {
-    return child->GetKind() == kExGroup && StoredAltLocOf(*static_cast<const ExGroup*>(child)) != ' ' &&
-           static_cast<const ExGroup*>(child)->name == holder.name;
-}
+bool IsAlternateGroup(const ExObject* child, const ExGroup& holder) { return IsAlternateLocationOf(*child, holder); }
 
 // A residue: a numbered group that holds atoms, or only alternate locations of itself.
 bool IsResidue(const ExGroup& group) {
@@ -142,7 +123,7 @@ void VrxToMacroMol::RejoinResidueCopies() {
     ExMacroMol& top = *result;
     std::vector<std::pair<std::uint32_t, ExMacroMol*>> firstIds;
     std::map<const ExAtom*, std::uint32_t> idOf;
-    for (const auto& [id, entry] : atomsById) idOf.emplace(entry.first, id);
+    for (const auto& [id, atom] : atomsById) idOf.emplace(atom, id);
     for (ExMacroMol* m : macroMols) {
         if (m == &top) continue;
         std::uint32_t first = UINT32_MAX;
@@ -355,7 +336,7 @@ void VrxToMacroMol::VisitAtom(VrxAtom& element) {
     atom->core->m_label = atom->name;
     atom->number = static_cast<std::int32_t>(element.userNum);
     currentGroup->AddChild(atom);
-    atomsById.emplace(element.GetID(), std::make_pair(atom, currentMacroMol));
+    atomsById.emplace(element.GetID(), atom);
 }
 
 void VrxToMacroMol::VisitBond(VrxBond& element) { pendingBonds.emplace_back(&element, currentGroup); }

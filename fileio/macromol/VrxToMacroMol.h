@@ -58,7 +58,7 @@ private:
     std::unique_ptr<ExMacroMol> result;
     ExMacroMol* currentMacroMol = nullptr;
     std::vector<ExMacroMol*> macroMols;
-    std::map<std::uint32_t, std::pair<ExAtom*, ExMacroMol*>> atomsById;
+    std::map<std::uint32_t, ExAtom*> atomsById;
     ExGroup* currentGroup = nullptr;
     // Bonds met during the walk with the group that receives them, made once every atom is converted.
     std::vector<std::pair<VrxBond*, ExGroup*>> pendingBonds;

@@ -21,6 +21,20 @@ struct ModelFileResidue {
     std::string chainId;             // empty when the file gives none
 };
 
+// Where an atom was read, as far as the residue lists above cannot say it: the residue of an alternate
+// location (whose group the model keeps apart), a residue really numbered -1 (where -1 stands for "in no
+// residue"), the insertion code, the chain kept by a group outside the chains (a water of chain A) and the
+// location letter, and the model of a file of several. Filled for writers that ask for it; the residue lists
+// stay as they are.
+struct ModelFileAtomSite {
+    std::int32_t model = 0;    // the number of the model the atom was read in; 0 for a file of one model
+    std::int32_t residueNumber = -1;
+    bool numbered = false;     // residueNumber is the residue's own number
+    char insertionCode = ' ';
+    char altLoc = ' ';         // ' ' for an atom of no alternate location
+    std::string chain;         // empty when the atom was read in no chain
+};
+
 struct ZMatrixEntry {
     std::int32_t distanceAtom = -2;  // -2 none; -1: the atom's position is given instead
     std::int32_t angleAtom = -2;
@@ -61,6 +75,7 @@ struct ModelFileRecord {
     std::vector<std::int32_t> atomResidueNumbers;
     std::vector<std::string> atomChainNames;
     std::vector<bool> atomBackboneFlags;
+    std::vector<ModelFileAtomSite> atomSites;
     std::uint8_t fillValences = 0;
     std::uint8_t finishFlag = 0;
     std::uint8_t groupIndexMode = 0;

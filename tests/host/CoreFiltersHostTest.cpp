@@ -292,19 +292,22 @@ TEST_F(CoreFiltersHost, AnMmCifEntryOpensBySource) {
     EXPECT_NE(saved.find("HETATM"), std::string::npos);
 }
 
+// Two glycines of chain A numbered -1 and 0.
+const char* const kGlycinesFromMinusOne =
+    "ATOM      1  N   GLY A  -1       0.000   0.000   0.000  1.00  0.00           N\n"
+    "ATOM      2  CA  GLY A  -1       1.458   0.000   0.000  1.00  0.00           C\n"
+    "ATOM      3  C   GLY A  -1       2.009   1.420   0.000  1.00  0.00           C\n"
+    "ATOM      4  O   GLY A  -1       1.251   2.390   0.000  1.00  0.00           O\n"
+    "ATOM      5  N   GLY A   0       3.332   1.536   0.000  1.00  0.00           N\n"
+    "ATOM      6  CA  GLY A   0       3.988   2.839   0.000  1.00  0.00           C\n"
+    "ATOM      7  C   GLY A   0       5.504   2.693   0.000  1.00  0.00           C\n"
+    "ATOM      8  O   GLY A   0       6.051   1.590   0.000  1.00  0.00           O\n";
+
 // A PDB file saved through the control's data export and the host's --save: a residue numbered -1 keeps its
 // number, waters keep the chains they were read in (in the Maestro text too), and the saved text reads back
 // to itself.
 TEST_F(CoreFiltersHost, APDBFileSavesBackWithItsNumbersAndWaterChains) {
-    const std::string input =
-        "ATOM      1  N   GLY A  -1       0.000   0.000   0.000  1.00  0.00           N\n"
-        "ATOM      2  CA  GLY A  -1       1.458   0.000   0.000  1.00  0.00           C\n"
-        "ATOM      3  C   GLY A  -1       2.009   1.420   0.000  1.00  0.00           C\n"
-        "ATOM      4  O   GLY A  -1       1.251   2.390   0.000  1.00  0.00           O\n"
-        "ATOM      5  N   GLY A   0       3.332   1.536   0.000  1.00  0.00           N\n"
-        "ATOM      6  CA  GLY A   0       3.988   2.839   0.000  1.00  0.00           C\n"
-        "ATOM      7  C   GLY A   0       5.504   2.693   0.000  1.00  0.00           C\n"
-        "ATOM      8  O   GLY A   0       6.051   1.590   0.000  1.00  0.00           O\n"
+    const std::string input = std::string(kGlycinesFromMinusOne) +
         "HETATM    9  O   HOH A 101      10.000  10.000  10.000  1.00  0.00           O\n"
         "HETATM   10  O   HOH B 201     -10.000 -10.000 -10.000  1.00  0.00           O\n"
         "END\n";
@@ -330,57 +333,59 @@ TEST_F(CoreFiltersHost, APDBFileSavesBackWithItsNumbersAndWaterChains) {
     EXPECT_EQ(ReadFileBytes(file), saved);
 }
 
+// A fragment of 5DPV without HELIX/SHEET records: LEU 178, ARG 179 wholly in locations A and B, ARG 180 in
+// two locations at its side chain's end.
+const char* const kAlternateLocations =
+    "ATOM    414  N   LEU A 178     -13.401 -16.889  11.508  1.00 94.98           N\n"
+    "ATOM    415  CA  LEU A 178     -12.088 -17.503  11.792  1.00 93.00           C\n"
+    "ATOM    416  C   LEU A 178     -11.787 -17.445  13.278  1.00 93.79           C\n"
+    "ATOM    417  O   LEU A 178     -11.381 -18.453  13.849  1.00 92.02           O\n"
+    "ATOM    418  CB  LEU A 178     -10.950 -16.848  10.968  1.00 92.58           C\n"
+    "ATOM    419  CG  LEU A 178      -9.498 -17.297  11.264  1.00 95.61           C\n"
+    "ATOM    420  CD1 LEU A 178      -9.202 -18.680  10.702  1.00 95.31           C\n"
+    "ATOM    421  CD2 LEU A 178      -8.509 -16.309  10.713  1.00 96.17           C\n"
+    "ATOM    422  N  AARG A 179     -12.027 -16.274  13.912  0.50 90.30           N\n"
+    "ATOM    423  N  BARG A 179     -12.230 -16.382  13.917  0.50 90.30           N\n"
+    "ATOM    424  CA AARG A 179     -11.847 -16.076  15.352  0.50 89.80           C\n"
+    "ATOM    425  CA BARG A 179     -11.880 -16.179  15.293  0.50 89.80           C\n"
+    "ATOM    426  C  AARG A 179     -12.788 -17.027  16.097  0.50 93.42           C\n"
+    "ATOM    427  C  BARG A 179     -12.861 -16.955  16.137  0.50 93.42           C\n"
+    "ATOM    428  O  AARG A 179     -12.393 -17.610  17.108  0.50 91.61           O\n"
+    "ATOM    429  O  BARG A 179     -12.446 -17.624  17.061  0.50 91.61           O\n"
+    "ATOM    430  CB AARG A 179     -12.092 -14.611  15.737  0.50 90.42           C\n"
+    "ATOM    431  CB BARG A 179     -11.882 -14.694  15.627  0.50 90.42           C\n"
+    "ATOM    432  CG AARG A 179     -10.954 -13.685  15.318  0.50 98.32           C\n"
+    "ATOM    433  CG BARG A 179     -11.330 -14.386  17.004  0.50 98.32           C\n"
+    "ATOM    434  CD AARG A 179     -11.075 -12.311  15.938  0.50101.28           C\n"
+    "ATOM    435  CD BARG A 179     -10.469 -13.135  17.041  0.50101.28           C\n"
+    "ATOM    436  NE AARG A 179      -9.937 -12.018  16.808  0.50 97.90           N\n"
+    "ATOM    437  NE BARG A 179      -9.404 -13.288  18.025  0.50 97.90           N\n"
+    "ATOM    438  CZ AARG A 179      -8.969 -11.156  16.512  0.50105.83           C\n"
+    "ATOM    439  CZ BARG A 179      -9.193 -14.391  18.740  0.50105.83           C\n"
+    "ATOM    440  NH1AARG A 179      -9.005 -10.470  15.377  0.50 84.69           N\n"
+    "ATOM    441  NH1BARG A 179      -9.970 -15.445  18.598  0.50 84.69           N\n"
+    "ATOM    442  NH2AARG A 179      -7.969 -10.956  17.361  0.50 97.07           N\n"
+    "ATOM    443  NH2BARG A 179      -8.201 -14.439  19.602  0.50 97.07           N\n"
+    "ATOM    444  N   ARG A 180     -13.993 -17.255  15.518  1.00 92.44           N\n"
+    "ATOM    445  CA  ARG A 180     -15.019 -18.180  16.005  1.00 93.29           C\n"
+    "ATOM    446  C   ARG A 180     -14.524 -19.631  15.879  1.00 96.16           C\n"
+    "ATOM    447  O   ARG A 180     -14.658 -20.380  16.847  1.00 96.15           O\n"
+    "ATOM    448  CB  ARG A 180     -16.346 -17.983  15.234  1.00 96.44           C\n"
+    "ATOM    449  CG  ARG A 180     -17.606 -18.077  16.098  1.00114.88           C\n"
+    "ATOM    450  CD  ARG A 180     -18.725 -18.887  15.440  1.00133.42           C\n"
+    "ATOM    451  NE  ARG A 180     -19.361 -18.186  14.319  1.00146.87           N\n"
+    "ATOM    452  CZ AARG A 180     -19.367 -18.614  13.058  1.00162.26           C\n"
+    "ATOM    452  CZ BARG A 180     -18.967 -18.614  13.058  1.00162.26           C\n"
+    "ATOM    453  NH1AARG A 180     -19.979 -17.911  12.115  1.00150.64           N\n"
+    "ATOM    453  NH1BARG A 180     -19.579 -17.911  12.115  1.00150.64           N\n"
+    "ATOM    454  NH2AARG A 180     -18.770 -19.757  12.734  1.00148.08           N\n"
+    "ATOM    454  NH2BARG A 180     -18.370 -19.757  12.734  1.00148.08           N\n";
+
 // A PDB file with alternate locations saved by the host's --save: every atom comes back in its residue and
 // chain with its location letter (a residue wholly in two locations, one with two locations of its side
 // chain's end), as gemmi reads the file before and after.
 TEST_F(CoreFiltersHost, APDBFileSavesItsAlternateLocationsBack) {
-    const std::string input =
-        "ATOM    414  N   LEU A 178     -13.401 -16.889  11.508  1.00 94.98           N\n"
-        "ATOM    415  CA  LEU A 178     -12.088 -17.503  11.792  1.00 93.00           C\n"
-        "ATOM    416  C   LEU A 178     -11.787 -17.445  13.278  1.00 93.79           C\n"
-        "ATOM    417  O   LEU A 178     -11.381 -18.453  13.849  1.00 92.02           O\n"
-        "ATOM    418  CB  LEU A 178     -10.950 -16.848  10.968  1.00 92.58           C\n"
-        "ATOM    419  CG  LEU A 178      -9.498 -17.297  11.264  1.00 95.61           C\n"
-        "ATOM    420  CD1 LEU A 178      -9.202 -18.680  10.702  1.00 95.31           C\n"
-        "ATOM    421  CD2 LEU A 178      -8.509 -16.309  10.713  1.00 96.17           C\n"
-        "ATOM    422  N  AARG A 179     -12.027 -16.274  13.912  0.50 90.30           N\n"
-        "ATOM    423  N  BARG A 179     -12.230 -16.382  13.917  0.50 90.30           N\n"
-        "ATOM    424  CA AARG A 179     -11.847 -16.076  15.352  0.50 89.80           C\n"
-        "ATOM    425  CA BARG A 179     -11.880 -16.179  15.293  0.50 89.80           C\n"
-        "ATOM    426  C  AARG A 179     -12.788 -17.027  16.097  0.50 93.42           C\n"
-        "ATOM    427  C  BARG A 179     -12.861 -16.955  16.137  0.50 93.42           C\n"
-        "ATOM    428  O  AARG A 179     -12.393 -17.610  17.108  0.50 91.61           O\n"
-        "ATOM    429  O  BARG A 179     -12.446 -17.624  17.061  0.50 91.61           O\n"
-        "ATOM    430  CB AARG A 179     -12.092 -14.611  15.737  0.50 90.42           C\n"
-        "ATOM    431  CB BARG A 179     -11.882 -14.694  15.627  0.50 90.42           C\n"
-        "ATOM    432  CG AARG A 179     -10.954 -13.685  15.318  0.50 98.32           C\n"
-        "ATOM    433  CG BARG A 179     -11.330 -14.386  17.004  0.50 98.32           C\n"
-        "ATOM    434  CD AARG A 179     -11.075 -12.311  15.938  0.50101.28           C\n"
-        "ATOM    435  CD BARG A 179     -10.469 -13.135  17.041  0.50101.28           C\n"
-        "ATOM    436  NE AARG A 179      -9.937 -12.018  16.808  0.50 97.90           N\n"
-        "ATOM    437  NE BARG A 179      -9.404 -13.288  18.025  0.50 97.90           N\n"
-        "ATOM    438  CZ AARG A 179      -8.969 -11.156  16.512  0.50105.83           C\n"
-        "ATOM    439  CZ BARG A 179      -9.193 -14.391  18.740  0.50105.83           C\n"
-        "ATOM    440  NH1AARG A 179      -9.005 -10.470  15.377  0.50 84.69           N\n"
-        "ATOM    441  NH1BARG A 179      -9.970 -15.445  18.598  0.50 84.69           N\n"
-        "ATOM    442  NH2AARG A 179      -7.969 -10.956  17.361  0.50 97.07           N\n"
-        "ATOM    443  NH2BARG A 179      -8.201 -14.439  19.602  0.50 97.07           N\n"
-        "ATOM    444  N   ARG A 180     -13.993 -17.255  15.518  1.00 92.44           N\n"
-        "ATOM    445  CA  ARG A 180     -15.019 -18.180  16.005  1.00 93.29           C\n"
-        "ATOM    446  C   ARG A 180     -14.524 -19.631  15.879  1.00 96.16           C\n"
-        "ATOM    447  O   ARG A 180     -14.658 -20.380  16.847  1.00 96.15           O\n"
-        "ATOM    448  CB  ARG A 180     -16.346 -17.983  15.234  1.00 96.44           C\n"
-        "ATOM    449  CG  ARG A 180     -17.606 -18.077  16.098  1.00114.88           C\n"
-        "ATOM    450  CD  ARG A 180     -18.725 -18.887  15.440  1.00133.42           C\n"
-        "ATOM    451  NE  ARG A 180     -19.361 -18.186  14.319  1.00146.87           N\n"
-        "ATOM    452  CZ AARG A 180     -19.367 -18.614  13.058  1.00162.26           C\n"
-        "ATOM    452  CZ BARG A 180     -18.967 -18.614  13.058  1.00162.26           C\n"
-        "ATOM    453  NH1AARG A 180     -19.979 -17.911  12.115  1.00150.64           N\n"
-        "ATOM    453  NH1BARG A 180     -19.579 -17.911  12.115  1.00150.64           N\n"
-        "ATOM    454  NH2AARG A 180     -18.770 -19.757  12.734  1.00148.08           N\n"
-        "ATOM    454  NH2BARG A 180     -18.370 -19.757  12.734  1.00148.08           N\n"
-        "END\n"
-        ;
+    const std::string input = std::string(kAlternateLocations) + "END\n";
     // chain, residue number and name, atom name, location and position of every atom, sorted.
     const std::string script = "rows = sorted('%s %d%s %s %s %s %.3f %.3f %.3f' % (c.name, r.seqid.num, r.seqid.icode.strip(), r.name,\n"
                                "    a.name, a.altloc if a.altloc != '\\0' else '-', a.pos.x, a.pos.y, a.pos.z)\n"
@@ -446,6 +451,126 @@ TEST_F(CoreFiltersHost, APDBFileSavesEveryModelsLigandsAndWatersBack) {
             GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
         ASSERT_EQ(RunPath(PageFor(c.name, c.text), {"--save", saved, "chemical/x-pdb"}), 0) << err.str();
         EXPECT_EQ(GemmiReading(script, saved), before) << ReadFileBytes(saved);
+    }
+}
+
+// A PDB file saved as mmCIF by the host's --save reads in gemmi as the PDB file does: a residue numbered -1,
+// an inserted residue, waters in chains A and B, a water in two locations; two models, each with its water
+// (which the model keeps outside its sub-model); and the bundled protein with its
+// ligands, its waters in chain A and two arginines wholly in two locations. Residues are compared in file
+// order, the atoms of each sorted: the writer orders a hetero group's atoms by name.
+TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
+    const std::string fixture = std::string(kGlycinesFromMinusOne) +
+        "ATOM      9  N   GLY A   0A      6.058   3.900   0.000  1.00  0.00           N\n"
+        "ATOM     10  CA  GLY A   0A      7.500   4.000   0.000  1.00  0.00           C\n"
+        "ATOM     11  C   GLY A   0A      8.000   5.420   0.000  1.00  0.00           C\n"
+        "ATOM     12  O   GLY A   0A      7.250   6.390   0.000  1.00  0.00           O\n"
+        "TER      13      GLY A   0A\n"
+        "HETATM   14  O   HOH A 101      10.000  10.000  10.000  1.00  0.00           O\n"
+        "HETATM   15  O  AHOH A 102      12.000  10.000  10.000  0.50  0.00           O\n"
+        "HETATM   16  O  BHOH A 102      12.500  10.000  10.000  0.50  0.00           O\n"
+        "HETATM   17  O   HOH B 201     -10.000 -10.000 -10.000  1.00  0.00           O\n"
+        "END\n";
+    const std::string water = "HETATM    9  O   HOH A 101      10.000  10.000  10.000  1.00  0.00           O\n";
+    const std::string models = "MODEL        1\n" + std::string(kGlycinesFromMinusOne) + water + "ENDMDL\nMODEL        2\n" +
+                               kGlycinesFromMinusOne + water.substr(0, 30) + "  11.000" + water.substr(38) + "ENDMDL\nEND\n";
+    const std::string script = "print(len(s))\n"
+                               "for m in s:\n"
+                               "    for c in m:\n"
+                               "        for r in c:\n"
+                               "            print(m.name, c.name, r.seqid.num, r.seqid.icode.strip() or '-', r.name, r.het_flag)\n"
+                               "            for row in sorted('%s %s %s %.3f %.3f %.3f' % (a.name, a.altloc.strip('\\0') or '-',\n"
+                               "                              a.element.name, a.pos.x, a.pos.y, a.pos.z) for a in r): print(' ', row)\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> shown; // lines the reading must hold
+    } cases[] = {{"numbers.pdb", fixture, {"1 A -1 - GLY A\n", "1 A 0 A GLY A\n", "1 A 102 - HOH H\n  O A O 12.000 10.000 10.000\n  O B O 12.500", "1 B 201 - HOH H\n"}},
+                 {"models.pdb", models, {"1 A -1 - GLY A\n", "2 A -1 - GLY A\n", "2 A 101 - HOH H\n  O - O 11.000 10.000"}},
+                 {"5dpv.pdb", ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/../../samples/5dpv.pdb"),
+                  {"1 A 179 - ARG A\n  C A C", "  NH2 B N -8.201 -14.439 19.602\n", "1 A 401 - 5DN H\n", "1 A 537 - HOH H\n"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string original = dir_ + "/" + c.name, saved = dir_ + "/" + c.name + ".cif";
+        std::ofstream(original) << c.text;
+        const std::string before = GemmiReading(script, original);
+        if (before.empty() || !std::isdigit(static_cast<unsigned char>(before[0])))
+            GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
+        for (const std::string& line : c.shown) ASSERT_NE(before.find(line), std::string::npos) << line << before.substr(0, 2000);
+        ASSERT_EQ(RunPath(PageFor(c.name, c.text), {"--save", saved, "chemical/x-mmcif"}), 0) << err.str();
+        EXPECT_EQ(GemmiReading(script, saved), before) << ReadFileBytes(saved).substr(0, 6000);
+    }
+}
+
+// A PDB file saved as Maestro by the host's --save: the atoms of alternate locations are rows of their
+// residue with its number, their letters in the text column s_m_alt_loc (the format has no location column),
+// so that the rows hold every atom as gemmi reads the PDB file (a residue wholly in two locations, one at its
+// side chain's end, a water in two; the bundled protein). The control reads the saved file back with every
+// letter on its atom, and saves it again with them.
+TEST_F(CoreFiltersHost, APDBFileSavesAsMaestroWithItsAlternateLocations) {
+    const std::string gemmiRows = "rows = sorted('%s %d %s %s %s %s %.3f %.3f %.3f' % (c.name, r.seqid.num, r.seqid.icode.strip() or '-',\n"
+                                  "    r.name, a.name, a.altloc.strip('\\0') or '-', a.pos.x, a.pos.y, a.pos.z) for m in s for c in m for r in c for a in r)\n"
+                                  "print(len(rows)); print('\\n'.join(rows))\n";
+    // The same of the saved atom block; with "letters", the position and letter of each row.
+    const std::string maestro = dir_ + "/maestro_rows.py";
+    std::ofstream(maestro) << "import sys, shlex\n"
+                              "lines = open(sys.argv[1]).read().splitlines()\n"
+                              "i = next(k for k, l in enumerate(lines) if l.strip().startswith('m_atom[')) + 2\n"
+                              "names = []\n"
+                              "while lines[i].strip() != ':::': names.append(lines[i].strip()); i += 1\n"
+                              "rows, letters = [], []\n"
+                              "for line in lines[i + 1:]:\n"
+                              "    if line.strip() == ':::': break\n"
+                              "    f = dict(zip(['index'] + names, shlex.split(line)))\n"
+                              "    p = '%.3f %.3f %.3f' % tuple(float(f['r_m_%s_coord' % k]) for k in 'xyz')\n"
+                              "    letter = f.get('s_m_alt_loc') or '-'\n"
+                              "    rows.append(' '.join([f['s_m_chain_name'], f['i_m_residue_number'], f['s_m_insertion_code'].strip() or '-',\n"
+                              "        f['s_m_pdb_residue_name'].strip(), f['s_m_pdb_atom_name'].strip(), letter, p]))\n"
+                              "    letters.append(p + ' ' + letter)\n"
+                              "out = sorted(letters if sys.argv[2:] == ['letters'] else rows)\n"
+                              "print(len(out)); print('\\n'.join(out))\n";
+    // The position and alt_loc value of every atom of the control's model, from its XML model text.
+    const std::string model = dir_ + "/model_letters.py";
+    std::ofstream(model) << "import sys, xml.etree.ElementTree as ET\n"
+                            "root = ET.parse(sys.argv[1]).getroot()\n"
+                            "value = {p.get('atom'): p.get('value') for c in root.iter('atomprop') if c.get('name') == 'alt_loc' for p in c.iter('prop')}\n"
+                            "out = sorted('%.3f %.3f %.3f ' % tuple(float(v) for v in a.get('cartCoords').split()) + (value.get(a.get('id')) or '-')\n"
+                            "    for a in root.iter('atom'))\n"
+                            "print(len(out)); print('\\n'.join(out))\n";
+    auto python = [](const std::string& script, const std::string& path, const std::string& mode = "") {
+        return peershell::Shell("/usr/bin/python3 " + peershell::Quoted(script) + " " + peershell::Quoted(path) + mode);
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::string> shown; // rows the reading must hold
+    } cases[] = {{"locations.pdb",
+                  std::string(kAlternateLocations) +
+                      "HETATM  455  O  AHOH A 502      12.000  10.000  10.000  0.50  0.00           O\n"
+                      "HETATM  456  O  BHOH A 502      12.500  10.000  10.000  0.50  0.00           O\n"
+                      "END\n",
+                  {"A 179 - ARG N B -12.230", "A 180 - ARG NE - -19.361", "A 180 - ARG NH2 B -18.370", "A 502 - HOH O B 12.500"}},
+                 {"5dpv.pdb", ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/../../samples/5dpv.pdb"),
+                  {"A 340 - ARG NH2 B", "A 537 - HOH O -"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string original = dir_ + "/" + c.name, saved = dir_ + "/" + c.name + ".mae";
+        std::ofstream(original) << c.text;
+        const std::string before = GemmiReading(gemmiRows, original);
+        if (before.empty() || !std::isdigit(static_cast<unsigned char>(before[0])))
+            GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
+        for (const std::string& row : c.shown) ASSERT_NE(before.find(row), std::string::npos) << row << before.substr(0, 2000);
+        ASSERT_EQ(RunPath(PageFor(c.name, c.text), {"--save", saved, "chemical/x-schrodinger-maestro"}), 0) << err.str();
+        EXPECT_EQ(python(maestro, saved), before) << ReadFileBytes(saved).substr(0, 6000);
+        const std::string reread = dir_ + "/" + c.name + ".vrxml", again = dir_ + "/" + c.name + ".again.mae";
+        ASSERT_EQ(RunPath(PageFor(c.name + std::string(".mae"), ReadFileBytes(saved)),
+                          {"--save", reread, "chemical/x-vrxml", "--save", again, "chemical/x-schrodinger-maestro"}),
+                  0)
+            << err.str();
+        const std::string letters = python(maestro, saved, " letters");
+        EXPECT_EQ(python(model, reread), letters);
+        // Saved again, the atoms the model keeps apart (a second location without bonds) keep their letters.
+        EXPECT_EQ(python(maestro, again, " letters"), letters);
     }
 }
 
