@@ -1,5 +1,6 @@
 #include "surfaces/grid/IsoSurface.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "surfaces/grid/DensityCube.h"
@@ -181,6 +182,11 @@ ErrCode IsoSurface::Extract(const DensityCube& cube, const DensityCube* map, dou
         // the mesh grows once; the walk then visits only those cells.
         std::vector<std::uint32_t>& cut = scratch_.cells;
         cut.clear();
+        // Room for the cells of a surface that crosses the grid twice along each axis, so that the list seldom
+        // grows by copying: room never written is never mapped.
+        const std::int64_t cx = nx_ - 1, cy = ny_ - 1, cz = nz_ - 1;
+        const std::int64_t room = std::min(cx * cy * cz, 2 * (cx * cy + cy * cz + cx * cz));
+        if (cut.capacity() < static_cast<std::size_t>(room)) cut.reserve(static_cast<std::size_t>(room));
         std::int64_t count = 0;
         scratch_.MarkSlice(values, nx_, ny_, contour, scratch_.lower);
         for (std::int32_t k = 0; k + 1 < nz_; ++k) {
