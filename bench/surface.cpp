@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "BenchSupport.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "model/containers/ConnectionTable.h"
@@ -60,14 +62,26 @@ std::string PeerScript() {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The best of `rounds` cuts of the cube at the contour, each into a fresh iso-surface or into the same one.
-double TimeCuts(const DensityCube& cube, double contour, bool fresh, int rounds, std::int32_t& triangles) {
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The best of `rounds` cuts of the cube at the contour, each into a fresh iso-surface or into the same one;
+// `faults` receives the fewest minor page faults a cut took.
+double TimeCuts(const DensityCube& cube, double contour, bool fresh, int rounds, std::int32_t& triangles,
+                long& faults) {
     IsoSurface again;
+    faults = -1;
     return BestOf(rounds, [&] {
         IsoSurface first;
         IsoSurface& iso = fresh ? first : again;
+        const long before = MinorFaults();
         iso.Reset();
         iso.Extract(cube, nullptr, contour, true, false, triangles);
+        const long taken = MinorFaults() - before;
+        faults = faults < 0 || taken < faults ? taken : faults;
     });
 }
 
@@ -76,17 +90,20 @@ double TimeCuts(const DensityCube& cube, double contour, bool fresh, int rounds,
 void CompareCuts(const char* what, const DensityCube& cube, double contour, const std::string& peerArguments) {
     std::int32_t triangles = 0;
     int peerTriangles = 0;
+    long freshFaults = -1, repeatFaults = -1, peerFaults = -1;
     double fresh = -1, repeat = -1, peer = -1;
     auto best = [](double& kept, double now) { kept = kept < 0 || (now >= 0 && now < kept) ? now : kept; };
     auto ours = [&] {
-        best(fresh, TimeCuts(cube, contour, true, 3, triangles));
-        best(repeat, TimeCuts(cube, contour, false, 3, triangles));
+        best(fresh, TimeCuts(cube, contour, true, 3, triangles, freshFaults));
+        best(repeat, TimeCuts(cube, contour, false, 3, triangles, repeatFaults));
     };
     auto theirs = [&] {
         int t = 0;
         double seconds = -1;
-        if (PeerPythonValuesWith(PeerScript(), peerArguments, t, seconds)) {
+        int faults = -1;
+        if (PeerPythonValuesWith(PeerScript(), peerArguments, t, seconds, faults)) {
             peerTriangles = t;
+            peerFaults = faults;
             best(peer, seconds);
         }
     };
@@ -96,23 +113,33 @@ void CompareCuts(const char* what, const DensityCube& cube, double contour, cons
         if (round == 1) ours();
     }
     std::printf("  %s: ours %.4f s fresh, %.4f s cut again (%d triangles), scikit-image %.4f s (%d triangles), "
-                "ratio %.2f fresh, %.2f again\n",
+                "ratio %.2f fresh, %.2f again; minor page faults a cut: %ld fresh, %ld again, scikit-image %ld\n",
                 what, fresh, repeat, triangles, peer, peerTriangles, peer > 0 ? fresh / peer : 0.0,
-                peer > 0 ? repeat / peer : 0.0);
+                peer > 0 ? repeat / peer : 0.0, freshFaults, repeatFaults, peerFaults);
 }
 
-// One side of the paired whole-process timing: the same grid cut `rounds` times, the triangles printed.
+// One side of the paired whole-process timing: the same grid cut `rounds` times, the triangles printed with
+// the time and minor page faults of the process's first cut and of its fastest.
 int CutOnly(int n, int rounds, bool fresh) {
     const DensityCube cube = Orbital(n);
     IsoSurface again;
     std::int32_t triangles = 0;
+    double first = -1, best = -1;
+    long firstFaults = 0, bestFaults = 0;
     for (int r = 0; r < rounds; ++r) {
-        IsoSurface first;
-        IsoSurface& iso = fresh ? first : again;
+        IsoSurface one;
+        IsoSurface& iso = fresh ? one : again;
+        const long before = MinorFaults();
+        const double start = Now();
         iso.Reset();
         iso.Extract(cube, nullptr, 0.02, true, false, triangles);
+        const double elapsed = Now() - start;
+        const long faults = MinorFaults() - before;
+        if (r == 0) first = elapsed, firstFaults = faults;
+        if (best < 0 || elapsed < best) best = elapsed, bestFaults = faults;
     }
-    std::printf("%d^3 points, %d cuts %s: %d triangles\n", n, rounds, fresh ? "fresh" : "again", triangles);
+    std::printf("%d^3 points, %d cuts %s: %d triangles; first cut %.4f s (%ld minor faults), fastest %.4f s (%ld)\n",
+                n, rounds, fresh ? "fresh" : "again", triangles, first, firstFaults, best, bestFaults);
     return 0;
 }
 

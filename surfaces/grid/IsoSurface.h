@@ -57,7 +57,8 @@ public:
     // Appends the case's triangles for the cell at `origin`; 0.
     std::int32_t TriangulateCell(const Point3D& origin, std::int32_t index);
 
-    // The current cell, as the walk leaves it (corners 1-8 at index 1-8; index 0 unused).
+    // The current cell, as the walk leaves it (corners 1-8 at index 1-8; index 0 unused); the walk takes the
+    // gradients only of the corners that the cell's cut edges join.
     std::array<double, 9> cornerValues{};
     std::array<double, 9> mappedValues{};
     std::array<Point3D, 9> cornerGradients{};
@@ -67,10 +68,30 @@ public:
     bool normals = false;
 
 private:
+    // Tables the walk reuses from cut to cut; a copied surface starts without them.
+    struct Scratch {
+        Scratch() = default;
+        Scratch(const Scratch&) {}
+        Scratch& operator=(const Scratch&) { return *this; }
+        // Sets `faces` to the corner bits of each cell's face in a slice of nx*ny values.
+        void MarkSlice(const double* slice, std::int32_t nx, std::int32_t ny, double level,
+                       std::vector<std::uint8_t>& faces);
+        // The crossing of each edge (1-12) of the current cell, computed once per cell.
+        struct Edge {
+            Point3D position, normal;
+            double value = 0;
+        };
+        Edge edges[13];
+        std::vector<std::uint8_t> below, lower, upper;
+        std::vector<std::uint32_t> cells;  // the lowest grid point of each cell the surface cuts
+        std::vector<double> x, y, z;
+    };
+
     SurfaceMesh mesh_;
     Point3D boxMin_, boxMax_;
     double radius_ = 0.0;
     std::int32_t nx_ = 0, ny_ = 0, nz_ = 0;
     Point3D origin_, step_;
     std::int32_t slice_ = 0;
+    Scratch scratch_;
 };

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "hvutil/MatrixTemplate3D.h"
 #include "platform/StorageRecord.h"
 
@@ -42,6 +44,36 @@ void SurfaceMesh::AddTriangle(const Point3D& p1, const Point3D& n1, double v1, c
     values.push_back(v1);
     values.push_back(v2);
     values.push_back(v3);
+}
+
+namespace {
+
+// Maps the unused room of a list in one request: a cut fills it wholly, and taking its pages one fault at a
+// time costs several times as much where faults are dear (as in virtual machines). Only advice: a kernel
+// without it leaves the pages to be mapped as they are written.
+template <typename T> void MapUnusedRoom(const std::vector<T>& list) {
+    constexpr std::uintptr_t kPage = 4096;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(list.data() + list.size()) + kPage - 1) & ~(kPage - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(list.data() + list.capacity()) & ~(kPage - 1);
+    // Below a few pages the faults cost less than the request.
+    if (end < begin + 16 * kPage) return;
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#endif
+}
+
+template <typename T> void Reserve(std::vector<T>& list, std::size_t more) {
+    if (list.size() + more <= list.capacity()) return;  // room the list already holds is mapped
+    list.reserve(list.size() + more);
+    MapUnusedRoom(list);
+}
+
+} // namespace
+
+void SurfaceMesh::ReserveTriangles(std::size_t count, bool withValues) {
+    Reserve(vertices, 3 * count);
+    Reserve(normals, 3 * count);
+    if (withValues) Reserve(values, 3 * count);
 }
 
 void SurfaceMesh::AddVertex(const Point3D& position, const Point3D& normal) {

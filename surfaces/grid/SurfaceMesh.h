@@ -30,6 +30,9 @@ public:
                      const Point3D& n3);
     void AddTriangle(const Point3D& p1, const Point3D& n1, double v1, const Point3D& p2, const Point3D& n2, double v2,
                      const Point3D& p3, const Point3D& n3, double v3);
+    // Makes room for `count` more triangles of their own vertices (with values when `withValues`), and has
+    // the room mapped at once rather than page by page as the triangles arrive.
+    void ReserveTriangles(std::size_t count, bool withValues);
     void AddVertex(const Point3D& position, const Point3D& normal);
     void AddIndexTriple(std::int32_t a, std::int32_t b, std::int32_t c);
     std::int32_t GetVertexCount() const { return static_cast<std::int32_t>(vertices.size()); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -295,6 +296,73 @@ TEST(IsoSurfaceFields, AgreesWithScikitImageOnTheSameGrids) {
         ++rows;
     }
     EXPECT_EQ(rows, 3);
+}
+
+// A fingerprint of everything a cut leaves: triangle count, every coordinate of every vertex and normal, the
+// values, the box and the radius, as bit patterns.
+std::uint64_t Fingerprint(const IsoSurface& iso) {
+    std::uint64_t h = 14695981039346656037ull;
+    auto mix = [&](double d) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &d, 8);
+        for (int b = 0; b < 64; b += 8) h = (h ^ ((bits >> b) & 0xff)) * 1099511628211ull;
+    };
+    const SurfaceMesh& m = iso.GetMesh();
+    mix(m.triangleCount);
+    for (const std::vector<Point3D>* list : {&m.vertices, &m.normals})
+        for (const Point3D& p : *list) mix(p.x), mix(p.y), mix(p.z);
+    for (double v : m.values) mix(v);
+    for (const Point3D& p : {iso.GetBoxMin(), iso.GetBoxMax()}) mix(p.x), mix(p.y), mix(p.z);
+    mix(iso.GetBoundingRadius());
+    return h;
+}
+
+// The cuts as the walk gave them when its output was recorded: the walk may get faster, its meshes may not
+// change by a bit (same triangles in the same order, same normals and values). The grids are of unequal
+// counts and steps on the three axes.
+TEST(IsoSurfaceFields, CutsAreTheRecordedMeshesBitForBit) {
+    auto grid = [](const std::function<double(double, double, double)>& f) {
+        DensityCube cube;
+        cube.SetGeometry({-4.0, -3.5, -3.0}, {8.4, 7.2, 6.5}, 35, 29, 24);
+        for (int k = 0; k < 24; ++k)
+            for (int j = 0; j < 29; ++j)
+                for (int i = 0; i < 35; ++i) {
+                    const Point3D p = cube.PointAt(i, j, k);
+                    cube.At(i, j, k) = f(p.x, p.y, p.z);
+                }
+        return cube;
+    };
+    const DensityCube orbital = grid([](double x, double y, double z) {
+        const double q = 1 + x * x + y * y / 2 + z * z;
+        return x / (q * q);
+    });
+    const DensityCube density = grid([](double x, double y, double z) { return 1 / (1 + x * x + y * y + z * z / 3); });
+    struct Cut {
+        const char* what;
+        const DensityCube& cube;
+        const DensityCube* mapped;
+        double contour;
+        bool normals, logarithmic;
+        std::int32_t triangles;
+        std::uint64_t fingerprint;
+    } cuts[] = {
+        {"orbital lobe", orbital, nullptr, 0.05, true, false, 1568, 0x174898f524323bbeull},
+        {"orbital's other lobe", orbital, nullptr, -0.05, true, false, 1584, 0x077d7ebc358af509ull},
+        {"density mapped by the orbital", density, &orbital, 0.2, true, false, 3182, 0x7b0c82893be4209dull},
+        {"logarithmic, no normals", density, &orbital, 0.2, false, true, 3182, 0xc5a4f5b10dacdfe1ull},
+    };
+    IsoSurface appended;
+    for (const Cut& c : cuts) {
+        IsoSurface iso;
+        std::int32_t n = 0;
+        ASSERT_EQ(iso.Extract(c.cube, c.mapped, c.contour, c.normals, c.logarithmic, n), 0) << c.what;
+        EXPECT_EQ(n, c.triangles) << c.what;
+        EXPECT_EQ(Fingerprint(iso), c.fingerprint) << c.what;
+        // Both lobes cut into one surface: the second is appended to the first.
+        if (c.mapped == nullptr) ASSERT_EQ(appended.Extract(c.cube, nullptr, c.contour, true, false, n), 0);
+    }
+    EXPECT_EQ(appended.GetMesh().triangleCount, 1568 + 1584);
+    EXPECT_EQ(Fingerprint(appended), 0x9a0fc3720f6802d4ull);
 }
 
 TEST(DensityCubeTest, GeometryStepsAndHostileSizes) {
