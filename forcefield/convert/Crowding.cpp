@@ -102,9 +102,13 @@ double TurningBound(const vrtAtom* a, const vrtAtom* b, int apart) {
     return Bound(a, b, apart <= 3 ? kOneFourFraction : kFarFraction);
 }
 
+double LargestTurningBound(const std::vector<vrtAtom*>& atoms) {
+    return std::max(kContact, 2.0 * kFarFraction * LargestRadius(atoms));
+}
+
 std::vector<std::pair<std::size_t, std::size_t>> Contacts(const std::vector<vrtAtom*>& atoms) {
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    const double reach = std::max(kContact, 2.0 * kFarFraction * LargestRadius(atoms));
+    const double reach = LargestTurningBound(atoms);
     ForNearPairs(PositionsOf(atoms), reach, [&](std::size_t i, std::size_t k) {
         const double d = atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ());
         if (d >= TurningBound(atoms[i], atoms[k], 4)) return;

@@ -23,6 +23,9 @@ double Bound(const vrtAtom* a, const vrtAtom* b, double fraction);
 // sets that distance and an eclipsed pair is no contact), 0.75 for atoms farther apart.
 double TurningBound(const vrtAtom* a, const vrtAtom* b, int apart);
 
+// The largest turning bound any two of the atoms can have: the width of the cells contacts are found in.
+double LargestTurningBound(const std::vector<vrtAtom*>& atoms);
+
 // The pairs of atoms three or more bonds apart closer than their turning bound, found through a grid.
 std::vector<std::pair<std::size_t, std::size_t>> Contacts(const std::vector<vrtAtom*>& atoms);
 

@@ -805,6 +805,15 @@ double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<char>& sid
     const auto slot = [&atoms](const vrtAtom* atom) {
         return static_cast<std::size_t>(atom->index) < atoms.size() ? static_cast<std::size_t>(atom->index) : 0;
     };
+    // The atoms off the side, binned by their place along and away from the axis in cells as wide as the
+    // largest bound, so that each side atom meets only those of the nine cells about its own.
+    const double cell = crowding::LargestTurningBound(atoms);
+    const auto binOf = [cell](double v) { return static_cast<std::int64_t>(std::floor(v / cell)); };
+    const auto keyOf = [](std::int64_t z, std::int64_t r) { return (z << 32) ^ (r & 0xFFFFFFFF); };
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> bins;
+    for (std::size_t k = 0; k < atoms.size(); ++k)
+        if (!side[k]) bins[keyOf(binOf(at[k].z), binOf(at[k].r))].push_back(k);
+    std::vector<std::size_t> nearby;
     pairs.clear();
     std::fill(stamp.begin(), stamp.end(), 0);
     for (std::size_t i = 0; i < atoms.size(); ++i) {
@@ -830,8 +839,16 @@ double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<char>& sid
                 }
             }
         }
-        for (std::size_t k = 0; k < atoms.size(); ++k) {
-            if (side[k] || stamp[k] == near) continue;
+        nearby.clear();
+        const std::int64_t zi = binOf(at[i].z), ri = binOf(at[i].r);
+        for (std::int64_t dz = -1; dz <= 1; ++dz)
+            for (std::int64_t dr = -1; dr <= 1; ++dr) {
+                const auto found = bins.find(keyOf(zi + dz, ri + dr));
+                if (found != bins.end()) nearby.insert(nearby.end(), found->second.begin(), found->second.end());
+            }
+        std::sort(nearby.begin(), nearby.end()); // the pairs in atom order, as a scan of all atoms gives them
+        for (std::size_t k : nearby) {
+            if (stamp[k] == near) continue;
             const double bound = crowding::TurningBound(atoms[i], atoms[k], stamp[k] == three ? 3 : 4);
             const double dz = at[i].z - at[k].z, dr = at[i].r - at[k].r;
             // The closest the pair can come in any turn.
