@@ -18,6 +18,7 @@
 #include "chemcore/objects/mkVal.h"
 #include "chemcore/stereo/mkStereo.h"
 #include "chemcore/stereo/mkStereoModels.h"
+#include "forcefield/convert/Crowding.h"
 #include "forcefield/params/AtomTypeEntry.h"
 #include "forcefield/params/CqvTblElement.h"
 #include "forcefield/params/ForceFieldTables.h"
@@ -79,12 +80,49 @@ int ParityOfDirections(const Point3D d[4]) {
     return det > 0.0 ? 1 : 2;
 }
 
+// The geometry class of an atom without a usable type, by its number of bonds.
+int ClassByBondCount(int count) {
+    switch (count) {
+    case 1: return 5;
+    case 2: return 4;
+    case 3: return 3;
+    case 4: return 2;
+    case 5:
+    case 6: return 1;
+    default: return 0;
+    }
+}
+
+// The ligands a geometry class has room for.
+int LigandsOf(int geometryClass) {
+    switch (geometryClass) {
+    case 1: return 6;
+    case 2: return 4;
+    case 3: return 3;
+    case 4: return 2;
+    case 5: return 1;
+    default: return 6;
+    }
+}
+
 } // namespace
 
 // ---- set-up and marks ----
 
 void Vrt2DStructureConverter::AssignGeometryClasses() {
-    for (vrtAtom* atom : atoms) {
+    // Implicit hydrogens count as ligands; a molecule the core cannot count gives none.
+    std::vector<int> implicit;
+    try {
+        if (mkVal* valence = molecule ? molecule->GetVal() : nullptr)
+            for (const vrtAtom* atom : atoms)
+                implicit.push_back(atom->index >= 0 && static_cast<std::size_t>(atom->index) < valence->m_hCounts.size()
+                                       ? valence->m_hCounts[static_cast<std::size_t>(atom->index)] >> 4
+                                       : 0);
+    } catch (const std::exception&) {
+        implicit.clear();
+    }
+    for (std::size_t n = 0; n < atoms.size(); ++n) {
+        vrtAtom* atom = atoms[n];
         atom->placed = 0;
         if (atom->atomType) atom->typeNumber = atom->atomType->TypeNumber;
         int geometryClass = -1;
@@ -100,17 +138,12 @@ void Vrt2DStructureConverter::AssignGeometryClasses() {
             default: break;
             }
         }
-        if (geometryClass < 0) {
-            switch (atom->GetNumBonds()) {
-            case 1: geometryClass = 5; break;
-            case 2: geometryClass = 4; break;
-            case 3: geometryClass = 3; break;
-            case 4: geometryClass = 2; break;
-            case 5:
-            case 6: geometryClass = 1; break;
-            default: geometryClass = 0; break;
-            }
-        }
+        if (geometryClass < 0) geometryClass = ClassByBondCount(atom->GetNumBonds());
+        // A type whose geometry holds fewer ligands than the atom has (a thiophosphoryl P typed pyramidal
+        // with four neighbours) would leave the rules no direction for the last ones, which then stay on
+        // top of the others: the ligand count decides instead.
+        const int ligands = atom->GetNumBonds() + (n < implicit.size() ? implicit[n] : 0);
+        if (ligands > LigandsOf(geometryClass) && ClassByBondCount(ligands) != 0) geometryClass = ClassByBondCount(ligands);
         atom->geometryClass = geometryClass;
     }
 }
@@ -555,9 +588,52 @@ bool AlignBlockOnLink(Vrt2DStructureConverter& converter, Vrt2DStructureConverte
 
 } // namespace
 
+namespace {
+
+// The first placed neighbour of the atom other than `excluded`; null when there is none.
+vrtAtom* OtherPlacedNeighbour(const vrtAtom* atom, const vrtAtom* excluded) {
+    for (const vrtBond* bond : atom->bonds) {
+        vrtAtom* other = bond->Other(atom);
+        if (other != excluded && other->visited) return other;
+    }
+    return nullptr;
+}
+
+// The turn about the unit axis (from `a` towards `b`) that brings x's direction across the axis onto y's.
+double TurnOnto(const Point3D& x, const Point3D& a, const Point3D& axis, const Point3D& y, const Point3D& b) {
+    Point3D vx = x - a, vy = y - b;
+    vx = vx - Scaled(axis, vx.Dot(axis));
+    vy = vy - Scaled(axis, vy.Dot(axis));
+    return std::atan2(axis.Dot(Cross(vx, vy)), vx.Dot(vy));
+}
+
+} // namespace
+
+bool Vrt2DStructureConverter::FlattenDoubleLink(ConverterBlock& block, vrtAtom* atom, vrtAtom* partner) {
+    const vrtBond* link = atom->FindBondTo(partner);
+    if (!link || !link->coreBond || link->coreBond->m_order != 2) return false;
+    vrtAtom* x = OtherPlacedNeighbour(atom, partner);
+    vrtAtom* y = OtherPlacedNeighbour(partner, atom);
+    if (!x || !y) return true;
+    const Point3D q = atom->GetXYZ();
+    Point3D axis = partner->GetXYZ() - q;
+    if (axis.Length() <= kTolerance) return true;
+    axis = Scaled(axis, 1.0 / axis.Length());
+    const double cis = TurnOnto(x->GetXYZ(), q, axis, y->GetXYZ(), partner->GetXYZ());
+    const double trans = cis > 0.0 ? cis - 2.0 * kRightAngle : cis + 2.0 * kRightAngle;
+    double turn = std::fabs(cis) < std::fabs(trans) ? cis : trans;
+    if (HasBondStereo(atom, partner)) turn = IsCisAcrossBond(x, atom, partner, y) ? cis : trans;
+    if (std::fabs(turn) > kTolerance) block.Rotate(q, axis, turn);
+    return true;
+}
+
 void Vrt2DStructureConverter::AttachBlock(int blockIndex, vrtAtom* atom, vrtAtom* partner) {
     ConverterBlock& block = blocks[static_cast<std::size_t>(blockIndex)];
     if (!AlignBlockOnLink(*this, block, atom, partner)) return;
+    // The torsion the link's planes give leaves a double bond between two blocks twisted whenever the two
+    // normals are not turned the right way round: such a link is laid flat, its substituents on the sides
+    // its stereo descriptor gives, and keeps that turn.
+    if (FlattenDoubleLink(block, atom, partner)) return;
     // The link's torsion puts the two blocks' planes together; where that makes the block run into atoms
     // already placed (ortho substituents of two joined rings), the block turns about the link bond to the
     // turn, in steps of 30 degrees, that leaves the closest contact farthest away.
@@ -685,164 +761,195 @@ int Vrt2DStructureConverter::AddHydrogens(vrtAtom* atom) {
 
 namespace {
 
-// Atoms more than three bonds apart run into each other when closer than 0.75 times their van der Waals
-// radius sum, the quality check's bound (2.25 A for two hydrogens, 2.85 A for two carbons); kContact
-// stands in for an atom without a type, and the search's cells are as wide as the largest bound.
-constexpr double kContact = 2.0;
+using crowding::Contacts;
 
-double ContactBound(const vrtAtom* a, const vrtAtom* b) {
-    if (!a->atomType || !b->atomType || a->atomType->VDW <= 0.0 || b->atomType->VDW <= 0.0) return kContact;
-    return 0.75 * (a->atomType->VDW + b->atomType->VDW);
-}
+// One pair across a turned bond: with the side's atom turned by t about the bond, the squared distance is
+// a - b cos(phase + t).
+struct TurnedPair {
+    double a = 0.0;
+    double b = 0.0;
+    double phase = 0.0;
+    double bound = 0.0;
+};
 
-// Whether two atoms are more than three bonds apart. Closer pairs keep their distance whatever turns,
-// or, three bonds apart, are set by one torsion whose cis value the check accepts.
-bool FarApart(const vrtAtom* a, const vrtAtom* b) {
-    if (a == b) return false;
-    for (const vrtBond* first : a->bonds) {
-        const vrtAtom* n1 = first->Other(a);
-        if (n1 == b) return false;
-        for (const vrtBond* second : n1->bonds) {
-            const vrtAtom* n2 = second->Other(n1);
-            if (n2 == b || n2->FindBondTo(b)) return false;
-        }
+// How far the pairs across the bond overlap with the side turned by t: the sum of the squared shortfalls.
+double Overlap(const std::vector<TurnedPair>& pairs, double t) {
+    double sum = 0.0;
+    for (const TurnedPair& pair : pairs) {
+        const double d = std::sqrt(std::max(0.0, pair.a - pair.b * std::cos(pair.phase + t)));
+        if (d < pair.bound) sum += (pair.bound - d) * (pair.bound - d);
     }
-    return true;
+    return sum;
 }
 
-// The pairs of atoms more than three bonds apart that are closer than their bound, found through a grid of
-// cells as wide as the largest bound, so that a chain of tens of thousands of atoms takes a moment and not
-// a minute.
-std::vector<std::pair<std::size_t, std::size_t>> Contacts(const std::vector<vrtAtom*>& atoms) {
-    double largest = 0.0;
-    for (const vrtAtom* atom : atoms)
-        if (atom->atomType) largest = std::max(largest, atom->atomType->VDW);
-    const double cell = std::max(kContact, 1.5 * largest);
-    const auto cellOf = [cell](double v) { return static_cast<std::int64_t>(std::floor(v / cell)); };
-    const auto keyOf = [](std::int64_t x, std::int64_t y, std::int64_t z) {
-        return ((x & 0x1FFFFF) << 42) | ((y & 0x1FFFFF) << 21) | (z & 0x1FFFFF);
+// The turn about the axis (through `origin` along the unit `axis`) of the side's atoms that leaves the least
+// overlap across the side's border; 0 when no turn is better than the present one. Each pair's distance is
+// a function of the turn alone, so every trial turn costs one cosine per pair and no atom moves until the
+// best one is known: 10 degree steps, then two refinements about the best.
+double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<char>& side, const Point3D& origin,
+                const Point3D& axis, std::vector<TurnedPair>& pairs, std::vector<std::size_t>& stamp) {
+    // A frame across the axis.
+    Point3D e1 = Cross(axis, std::fabs(axis.x) < 0.9 ? Point3D(1.0, 0.0, 0.0) : Point3D(0.0, 1.0, 0.0));
+    e1 = Scaled(e1, 1.0 / e1.Length());
+    const Point3D e2 = Cross(axis, e1);
+    struct Cylinder {
+        double z, r, phi;
     };
-    std::unordered_map<std::int64_t, std::vector<std::size_t>> cells;
+    std::vector<Cylinder> at(atoms.size());
     for (std::size_t i = 0; i < atoms.size(); ++i) {
-        const Point3D& p = atoms[i]->GetXYZ();
-        cells[keyOf(cellOf(p.x), cellOf(p.y), cellOf(p.z))].push_back(i);
+        const Point3D v = atoms[i]->GetXYZ() - origin;
+        const double z = v.Dot(axis);
+        const Point3D radial = v - Scaled(axis, z);
+        at[i] = {z, radial.Length(), std::atan2(radial.Dot(e2), radial.Dot(e1))};
     }
-    std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    for (std::size_t i = 0; i < atoms.size(); ++i) {
-        const Point3D p = atoms[i]->GetXYZ();
-        const std::int64_t cx = cellOf(p.x), cy = cellOf(p.y), cz = cellOf(p.z);
-        for (std::int64_t dx = -1; dx <= 1; ++dx)
-            for (std::int64_t dy = -1; dy <= 1; ++dy)
-                for (std::int64_t dz = -1; dz <= 1; ++dz) {
-                    const auto found = cells.find(keyOf(cx + dx, cy + dy, cz + dz));
-                    if (found == cells.end()) continue;
-                    for (std::size_t k : found->second)
-                        if (k < i && p.DistanceTo(atoms[k]->GetXYZ()) < ContactBound(atoms[i], atoms[k]) &&
-                            FarApart(atoms[i], atoms[k]))
-                            pairs.emplace_back(i, k);
-                }
-    }
-    return pairs;
-}
-
-// The closest approach across the side's border, as the smallest ratio of a distance to its pair's bound,
-// over the pairs more than three bonds apart.
-double ClosestAcross(const std::vector<vrtAtom*>& atoms, const std::vector<char>& side) {
-    double closest = 1e300;
-    std::vector<std::size_t> stamp(atoms.size(), 0);
     const auto slot = [&atoms](const vrtAtom* atom) {
         return static_cast<std::size_t>(atom->index) < atoms.size() ? static_cast<std::size_t>(atom->index) : 0;
     };
+    // The atoms off the side, binned by their place along and away from the axis in cells as wide as the
+    // largest bound, so that each side atom meets only those of the nine cells about its own.
+    const double cell = crowding::LargestTurningBound(atoms);
+    const auto binOf = [cell](double v) { return static_cast<std::int64_t>(std::floor(v / cell)); };
+    const auto keyOf = [](std::int64_t z, std::int64_t r) { return (z << 32) ^ (r & 0xFFFFFFFF); };
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> bins;
+    for (std::size_t k = 0; k < atoms.size(); ++k)
+        if (!side[k]) bins[keyOf(binOf(at[k].z), binOf(at[k].r))].push_back(k);
+    std::vector<std::size_t> nearby;
+    pairs.clear();
+    std::fill(stamp.begin(), stamp.end(), 0);
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         if (!side[i]) continue;
-        // Stamp the atoms within three bonds of atom i.
-        stamp[i] = i + 1;
+        // Atoms within two bonds of atom i keep their distance (stamp 2i+2), three apart are stamped 2i+1.
+        const std::size_t near = 2 * i + 2, three = 2 * i + 1;
+        stamp[i] = near;
         for (const vrtBond* first : atoms[i]->bonds) {
             const vrtAtom* n1 = first->Other(atoms[i]);
-            stamp[slot(n1)] = i + 1;
+            stamp[slot(n1)] = near;
             for (const vrtBond* second : n1->bonds) {
                 const vrtAtom* n2 = second->Other(n1);
-                stamp[slot(n2)] = i + 1;
-                for (const vrtBond* third : n2->bonds) stamp[slot(third->Other(n2))] = i + 1;
+                stamp[slot(n2)] = near;
             }
         }
-        const Point3D p = atoms[i]->GetXYZ();
-        for (std::size_t k = 0; k < atoms.size(); ++k)
-            if (!side[k] && stamp[k] != i + 1)
-                closest = std::min(closest, p.DistanceTo(atoms[k]->GetXYZ()) / ContactBound(atoms[i], atoms[k]));
+        for (const vrtBond* first : atoms[i]->bonds) {
+            const vrtAtom* n1 = first->Other(atoms[i]);
+            for (const vrtBond* second : n1->bonds) {
+                const vrtAtom* n2 = second->Other(n1);
+                for (const vrtBond* third : n2->bonds) {
+                    std::size_t& mark = stamp[slot(third->Other(n2))];
+                    if (mark != near) mark = three;
+                }
+            }
+        }
+        nearby.clear();
+        const std::int64_t zi = binOf(at[i].z), ri = binOf(at[i].r);
+        for (std::int64_t dz = -1; dz <= 1; ++dz)
+            for (std::int64_t dr = -1; dr <= 1; ++dr) {
+                const auto found = bins.find(keyOf(zi + dz, ri + dr));
+                if (found != bins.end()) nearby.insert(nearby.end(), found->second.begin(), found->second.end());
+            }
+        std::sort(nearby.begin(), nearby.end()); // the pairs in atom order, as a scan of all atoms gives them
+        for (std::size_t k : nearby) {
+            if (stamp[k] == near) continue;
+            const double bound = crowding::TurningBound(atoms[i], atoms[k], stamp[k] == three ? 3 : 4);
+            const double dz = at[i].z - at[k].z, dr = at[i].r - at[k].r;
+            // The closest the pair can come in any turn.
+            if (dz * dz + dr * dr >= bound * bound) continue;
+            pairs.push_back({at[i].r * at[i].r + at[k].r * at[k].r + dz * dz, 2.0 * at[i].r * at[k].r,
+                             at[i].phi - at[k].phi, bound});
+        }
     }
-    return closest;
+    const double now = Overlap(pairs, 0.0);
+    if (now <= 0.0) return 0.0;
+    constexpr double kStep = kSixtyDegrees / 6.0;
+    double best = now, bestTurn = 0.0;
+    const auto trial = [&](double t) {
+        const double overlap = Overlap(pairs, t);
+        if (overlap < best - 1e-9 || (overlap <= best + 1e-12 && std::fabs(t) < std::fabs(bestTurn))) {
+            best = std::min(best, overlap);
+            bestTurn = t;
+        }
+    };
+    for (int step = 1; step < 36; ++step) trial(step <= 18 ? step * kStep : (step - 36) * kStep);
+    for (double refine : {kStep / 2.0, kStep / 4.0}) {
+        const double centre = bestTurn;
+        trial(centre - refine);
+        trial(centre + refine);
+    }
+    return best < now - 1e-9 ? bestTurn : 0.0;
 }
 
 // The rules place every atom from its neighbours alone, so two branches of a finished structure, hydrogens
 // included, can end up on top of each other. Each bond in no ring whose two sides hold such a contact turns
-// the side of its second atom about it, in steps of 30 degrees, to the turn that leaves the closest
-// contact across it farthest away. Nothing moves in a structure without contacts.
-// A turn can make room for the next bond's, so the bonds are visited again, at most kTurningPasses
-// times, while some turn moves.
-constexpr int kTurningPasses = 3;
+// the smaller side about it to the turn that leaves the least overlap across it. Nothing moves in a
+// structure without contacts. A turn can make room for the next bond's (three aryl rings on one carbon turn
+// into a propeller one by one), so the bonds are visited again, at most kTurningPasses times, while some
+// turn moves; the time limit is checked at every bond tried.
+constexpr int kTurningPasses = 6;
+constexpr int kCrowdingRounds = 2;
 
-void TurnBranchesApart(std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& bonds) {
+void TurnBranchesApart(Vrt2DStructureConverter& converter) {
+    std::vector<vrtAtom*>& atoms = converter.atoms;
     std::vector<std::pair<std::size_t, std::size_t>> contacts = Contacts(atoms);
     if (contacts.empty()) return;
     std::vector<char> side(atoms.size());
+    std::vector<std::size_t> stamp(atoms.size(), 0);
+    std::vector<TurnedPair> pairs;
     std::vector<vrtAtom*> queue;
     bool moved = true;
     for (int pass = 0; pass < kTurningPasses && moved; ++pass) {
-    moved = false;
-    for (const vrtBond* bond : bonds) {
-        vrtAtom* a = bond->atom1;
-        vrtAtom* b = bond->atom2;
-        // Turning about a double or triple bond would change its configuration.
-        if (!a || !b || a->GetNumBonds() < 2 || b->GetNumBonds() < 2 || bond->IsNotSingle()) continue;
-        // The side of b: what b reaches without the bond; reaching a means the bond is in a ring.
-        std::fill(side.begin(), side.end(), 0);
-        queue.assign(1, b);
-        side[static_cast<std::size_t>(b->index)] = 1;
-        bool ring = false;
-        for (std::size_t q = 0; q < queue.size() && !ring; ++q) {
-            for (const vrtBond* next : queue[q]->bonds) {
-                if (next == bond) continue;
-                vrtAtom* other = next->atom1 == queue[q] ? next->atom2 : next->atom1;
-                if (other == a) {
-                    ring = true;
-                    break;
+        moved = false;
+        for (const vrtBond* bond : converter.bonds) {
+            vrtAtom* a = bond->atom1;
+            vrtAtom* b = bond->atom2;
+            // Turning about a double or triple bond would change its configuration.
+            if (!a || !b || a->GetNumBonds() < 2 || b->GetNumBonds() < 2 || bond->IsNotSingle()) continue;
+            // The side of b: what b reaches without the bond; reaching a means the bond is in a ring.
+            std::fill(side.begin(), side.end(), 0);
+            queue.assign(1, b);
+            side[static_cast<std::size_t>(b->index)] = 1;
+            bool ring = false;
+            for (std::size_t q = 0; q < queue.size() && !ring; ++q) {
+                for (const vrtBond* next : queue[q]->bonds) {
+                    if (next == bond) continue;
+                    vrtAtom* other = next->atom1 == queue[q] ? next->atom2 : next->atom1;
+                    if (other == a) {
+                        ring = true;
+                        break;
+                    }
+                    char& mark = side[static_cast<std::size_t>(other->index)];
+                    if (mark) continue;
+                    mark = 1;
+                    queue.push_back(other);
                 }
-                char& mark = side[static_cast<std::size_t>(other->index)];
-                if (mark) continue;
-                mark = 1;
-                queue.push_back(other);
             }
-        }
-        if (ring) continue;
-        bool across = false;
-        for (const auto& [i, k] : contacts) across = across || side[i] != side[k];
-        if (!across) continue;
-        const Point3D centre = b->GetXYZ();
-        const Point3D axis = b->GetXYZ() - a->GetXYZ();
-        const auto turnSide = [&](double angle) {
+            if (ring) continue;
+            bool across = false;
+            for (const auto& [i, k] : contacts) across = across || side[i] != side[k];
+            if (!across) continue;
+            converter.Checkpoint("turning branches apart");
+            // The smaller side turns: the same shape, less of the structure moved.
+            const vrtAtom* pivot = b;
+            if (2 * queue.size() > atoms.size()) {
+                for (char& mark : side) mark = !mark;
+                queue.clear();
+                for (std::size_t i = 0; i < atoms.size(); ++i)
+                    if (side[i]) queue.push_back(atoms[i]);
+                pivot = a;
+            }
+            const Point3D origin = pivot->GetXYZ();
+            Point3D axis = b->GetXYZ() - a->GetXYZ();
+            if (axis.Length() <= kTolerance) continue;
+            axis = Scaled(axis, 1.0 / axis.Length());
+            const double turn = BestTurn(atoms, side, origin, axis, pairs, stamp);
+            if (turn == 0.0) continue;
             for (vrtAtom* atom : queue) {
                 Point3D turned;
-                Vrt2DStructureConverter::RotateAboutAxis(centre, atom->GetXYZ(), axis, angle, turned);
+                Vrt2DStructureConverter::RotateAboutAxis(origin, atom->GetXYZ(), axis, turn, turned);
                 atom->SetXYZ(turned);
             }
-        };
-        double best = ClosestAcross(atoms, side);
-        int bestStep = 0;
-        for (int step = 1; step < 12; ++step) {
-            turnSide(kSixtyDegrees / 2.0);
-            const double contact = ClosestAcross(atoms, side);
-            if (contact > best + 1e-9) {
-                best = contact;
-                bestStep = step;
-            }
+            moved = true;
+            contacts = Contacts(atoms);
+            if (contacts.empty()) return;
         }
-        turnSide(kSixtyDegrees / 2.0 * (bestStep - 11));
-        if (bestStep == 0) continue;
-        moved = true;
-        contacts = Contacts(atoms);
-        if (contacts.empty()) return;
-    }
     }
 }
 
@@ -863,7 +970,11 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
     // would move what the report describes (and give a checked conversion other coordinates).
     const bool added = atoms.size() > count;
     if (placedHere_ && (added || !branchesTurned_)) {
-        TurnBranchesApart(atoms, bonds);
+        // A relaxation can free a turn that was blocked before: one more round when it moved atoms.
+        for (int round = 0; round < kCrowdingRounds; ++round) {
+            TurnBranchesApart(*this);
+            if (!RelaxCrowdedAtoms()) break;
+        }
         branchesTurned_ = true;
     }
     return static_cast<int>(atoms.size() - count);

@@ -211,9 +211,19 @@ public:
     bool ApplyRingTemplates();
     void RunRingBlockOptimiser(int blockIndex);
     void AttachBlock(int blockIndex, vrtAtom* atom, vrtAtom* partner);
+    // When the link from the block's atom to its placed partner is a double bond: turns the block about it
+    // so that the substituents of both ends lie in one plane, cis or trans as the bond's stereo descriptor
+    // says (without one, the nearer of the two), and answers true.
+    bool FlattenDoubleLink(ConverterBlock& block, vrtAtom* atom, vrtAtom* partner);
     bool PlaceBlocks();
     int AddHydrogens(vrtAtom* atom);
     int AddAllHydrogens();
+    // Eases close contacts that turning branches about their bonds left: the atoms relax for a bounded
+    // number of steps under springs that hold their bonds, angles, double-bond planes and the shapes of the
+    // ring systems, pushed apart where they crowd. The result is kept only when fewer pairs crowd, no bond
+    // changed by more than 0.08 A and every stereo centre and double bond kept its configuration; answers
+    // whether it was kept.
+    bool RelaxCrowdedAtoms();
 
     // ---- Conversion checks (owned by the report's sources) ----
     // Writes the "conversionResults" report into message.

@@ -170,29 +170,43 @@ TEST_F(ConverterImportTest, FailedConversionLeavesTheModelUnchanged) {
         EXPECT_NE(model_.GetImportFailure().find(reason), std::string::npos) << model_.GetImportFailure();
     };
 
-    // A clock that runs out at the k-th reading after the start, for every checkpoint there is.
-    int readings = 0;
-    int expireAt = 0;
-    auto clock = [&] { return ++readings >= expireAt ? 100.0 : 0.0; };
-    int checkpoints = 0;
-    {
-        SetStructureConversionOptions({5.0, [&] {
-            ++checkpoints;
-            return 0.0;
-        }});
-        auto molecule = Smiles("CC1CCC(O)CC1C=CC");
-        ASSERT_TRUE(ViewableModel().ImportMkMolecule(molecule.get(), 1, 0, false));
-        checkpoints -= 1; // the reading at the start
-    }
-    ASSERT_GE(checkpoints, 3) << "typing, ring perception and the later steps read the clock";
-    for (expireAt = 2; expireAt <= checkpoints + 1; ++expireAt) {
-        SCOPED_TRACE(expireAt);
-        readings = 0;
-        SetStructureConversionOptions({5.0, clock});
-        expectUnchanged("CC1CCC(O)CC1C=CC", "ran out of time");
-        EXPECT_NE(model_.GetImportFailure().find("after 100.00 s"), std::string::npos);
+    // A clock that runs out at the k-th reading after the start, for every checkpoint there is; the second
+    // structure is crowded (three propyl arms and a benzyl on one nitrogen), so that turning its branches
+    // apart and relaxing its crowded atoms read the clock too. The hydrogens are completed as in the
+    // counting run.
+    model_.GetBuildingOptionsRecord().autoRectify = true;
+    for (const char* smiles : {"CC1CCC(O)CC1C=CC", "CCC[N+](CCC)(CCC)CC1=CC=CC=C1"}) {
+        SCOPED_TRACE(smiles);
+        int readings = 0;
+        int expireAt = 0;
+        auto clock = [&] { return ++readings >= expireAt ? 100.0 : 0.0; };
+        int checkpoints = 0;
+        {
+            SetStructureConversionOptions({5.0, [&] {
+                ++checkpoints;
+                return 0.0;
+            }});
+            auto molecule = Smiles(smiles);
+            ASSERT_TRUE(ViewableModel().ImportMkMolecule(molecule.get(), 1, 0, false));
+            checkpoints -= 1; // the reading at the start
+        }
+        ASSERT_GE(checkpoints, 3) << "typing, ring perception and the later steps read the clock";
+        std::string stages;
+        for (expireAt = 2; expireAt <= checkpoints + 1; ++expireAt) {
+            SCOPED_TRACE(expireAt);
+            readings = 0;
+            SetStructureConversionOptions({5.0, clock});
+            expectUnchanged(smiles, "ran out of time");
+            EXPECT_NE(model_.GetImportFailure().find("after 100.00 s"), std::string::npos);
+            stages += model_.GetImportFailure() + "\n";
+        }
+        if (std::string(smiles).find('+') != std::string::npos) {
+            EXPECT_NE(stages.find("in turning branches apart"), std::string::npos) << stages;
+            EXPECT_NE(stages.find("in relaxing crowded atoms"), std::string::npos) << stages;
+        }
     }
     SetStructureConversionOptions({});
+    model_.GetBuildingOptionsRecord().autoRectify = false;
 
     // Rings that cannot be perceived: no conversion can follow.
     {

@@ -28,6 +28,7 @@
 #include "model/containers/ProcessSwitches.h"
 #include "model/geometry/PointGeometry.h"
 #include "model/standins/ModelPerception.h"
+#include "tests/forcefield/ModelSamples.h"
 
 namespace {
 
@@ -497,6 +498,31 @@ TEST_F(ConverterPlacementTest, CompletedBranchesAreTurnedApart) {
                     ++close;
         EXPECT_EQ(close, 0) << smiles;
     }
+}
+
+// Structures that the rules alone leave crowded, converted from their 2D drawings with checking on
+// (tools/peers/crowded_fixtures.py): aryl rings, propyl arms and ring substituents on one centre, hydrogens
+// included, come within the report's contact bound unless turned apart and relaxed; a P=S with three or four
+// other neighbours got angles of 25 degrees from a geometry with room for three; a double bond that joins a
+// ring system to a chain stood twisted. Each report is clean: no contact, no angle or length off, every
+// double bond flat and every stereo descriptor kept.
+TEST_F(ConverterPlacementTest, CrowdedStructuresPassTheirOwnCheck) {
+    int converted = 0;
+    for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/crowded_2d.sdf")) {
+        SCOPED_TRACE(molecule->m_name);
+        ProcessSwitches saved = GetProcessSwitches();
+        GetProcessSwitches().checkConversionQuality = true;
+        ConvertOptions options;
+        options.timeLimitSeconds = 0.0; // shapes are checked, not speed (the sanitizers are slow)
+        Vrt2DStructureConverter converter(nullptr, options);
+        const bool ok = converter.Setup(molecule.get(), false) && converter.Convert(true, false);
+        GetProcessSwitches() = saved;
+        ASSERT_TRUE(ok) << converter.GetFailure();
+        EXPECT_EQ(converter.message.find("Error"), std::string::npos) << converter.message;
+        EXPECT_EQ(converter.message.find("missingAtomType"), std::string::npos) << converter.message;
+        ++converted;
+    }
+    EXPECT_EQ(converted, 11);
 }
 
 } // namespace

@@ -1,0 +1,440 @@
+// Close contacts of a placed structure and the short relaxation that eases those the turning of branches
+// leaves: the atoms move under springs that hold every bond length, bond angle, double-bond plane and the
+// shape of every ring system as placed, and a push between crowded atoms.
+#include "forcefield/convert/Crowding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+#include "chemcore/objects/mkBond.h"
+#include "forcefield/convert/Vrt2DStructureConverter.h"
+#include "forcefield/params/AtomTypeEntry.h"
+
+namespace crowding {
+
+namespace {
+
+constexpr double kContact = 2.0; // the bound at 0.75 of an atom without a type
+constexpr double kFarFraction = 0.75;
+constexpr double kOneFourFraction = 0.68;
+constexpr double kDonorAcceptorScale = 0.8;
+
+bool IsAcceptorAtom(const vrtAtom* atom) { return atom->symbol == "N" || atom->symbol == "O"; }
+
+bool IsDonorHydrogen(const vrtAtom* atom) {
+    if (atom->symbol != "H") return false;
+    for (const vrtBond* bond : atom->bonds)
+        if (IsAcceptorAtom(bond->Other(atom))) return true;
+    return false;
+}
+
+// Cell coordinates of a point in a grid of cells `cell` wide, and the key of a cell.
+std::int64_t CellOf(double v, double cell) { return static_cast<std::int64_t>(std::floor(v / cell)); }
+std::int64_t KeyOf(std::int64_t x, std::int64_t y, std::int64_t z) {
+    return ((x & 0x1FFFFF) << 42) | ((y & 0x1FFFFF) << 21) | (z & 0x1FFFFF);
+}
+
+// Calls visit(i, k) once for every pair i > k of atoms closer than `reach`, found through a grid of cells
+// `reach` wide.
+template <typename Visit>
+void ForNearPairs(const std::vector<Point3D>& points, double reach, Visit visit) {
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> cells;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        cells[KeyOf(CellOf(points[i].x, reach), CellOf(points[i].y, reach), CellOf(points[i].z, reach))].push_back(i);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Point3D& p = points[i];
+        const std::int64_t cx = CellOf(p.x, reach), cy = CellOf(p.y, reach), cz = CellOf(p.z, reach);
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy)
+                for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                    const auto found = cells.find(KeyOf(cx + dx, cy + dy, cz + dz));
+                    if (found == cells.end()) continue;
+                    for (std::size_t k : found->second)
+                        if (k < i && p.DistanceTo(points[k]) < reach) visit(i, k);
+                }
+    }
+}
+
+double LargestRadius(const std::vector<vrtAtom*>& atoms) {
+    double largest = 0.0;
+    for (const vrtAtom* atom : atoms)
+        if (atom->atomType) largest = std::max(largest, atom->atomType->VDW);
+    return largest;
+}
+
+std::vector<Point3D> PositionsOf(const std::vector<vrtAtom*>& atoms) {
+    std::vector<Point3D> points;
+    points.reserve(atoms.size());
+    for (const vrtAtom* atom : atoms) points.push_back(atom->GetXYZ());
+    return points;
+}
+
+} // namespace
+
+int BondsApart(const vrtAtom* a, const vrtAtom* b) {
+    if (a == b) return 0;
+    int apart = 4;
+    for (const vrtBond* first : a->bonds) {
+        const vrtAtom* n1 = first->Other(a);
+        if (n1 == b) return 1;
+        for (const vrtBond* second : n1->bonds) {
+            const vrtAtom* n2 = second->Other(n1);
+            if (n2 == b)
+                apart = std::min(apart, 2);
+            else if (n2 != a && n2->FindBondTo(b))
+                apart = std::min(apart, 3);
+        }
+    }
+    return apart;
+}
+
+double Bound(const vrtAtom* a, const vrtAtom* b, double fraction) {
+    const bool hydrogenBond = (IsDonorHydrogen(a) && IsAcceptorAtom(b)) || (IsDonorHydrogen(b) && IsAcceptorAtom(a));
+    const double scale = hydrogenBond ? kDonorAcceptorScale : 1.0;
+    if (!a->atomType || !b->atomType || a->atomType->VDW <= 0.0 || b->atomType->VDW <= 0.0)
+        return kContact * scale * fraction / kFarFraction;
+    return scale * fraction * (a->atomType->VDW + b->atomType->VDW);
+}
+
+double TurningBound(const vrtAtom* a, const vrtAtom* b, int apart) {
+    return Bound(a, b, apart <= 3 ? kOneFourFraction : kFarFraction);
+}
+
+double LargestTurningBound(const std::vector<vrtAtom*>& atoms) {
+    return std::max(kContact, 2.0 * kFarFraction * LargestRadius(atoms));
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> Contacts(const std::vector<vrtAtom*>& atoms) {
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    const double reach = LargestTurningBound(atoms);
+    ForNearPairs(PositionsOf(atoms), reach, [&](std::size_t i, std::size_t k) {
+        const double d = atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ());
+        if (d >= TurningBound(atoms[i], atoms[k], 4)) return;
+        const int apart = BondsApart(atoms[i], atoms[k]);
+        if (apart >= 3 && d < TurningBound(atoms[i], atoms[k], apart)) pairs.emplace_back(i, k);
+    });
+    return pairs;
+}
+
+namespace {
+
+// The relaxation's target for a crowded pair: what the quality check asks (0.65 of the radius sum) with
+// room to spare.
+constexpr double kRelaxFraction = 0.72;
+// The quality check's own bound, by which a relaxation is judged.
+constexpr double kCheckFraction = 0.65;
+constexpr int kRelaxSteps = 1500;
+// Spring weights: lengths are held hardest, angles (as the distance of an angle's two ends) and planes
+// softer, so that crowded atoms give way by bending a little, as a force field lets them.
+constexpr double kBondWeight = 100.0;
+constexpr double kAngleWeight = 40.0;
+constexpr double kPlaneWeight = 300.0;
+constexpr double kPushWeight = 20.0;
+// A relaxation that changes a bond by more than this, or an angle by more than kLargestAngleChange, is
+// dropped: the placed lengths and angles are the ideal ones.
+constexpr double kLongestBondChange = 0.08;
+constexpr double kLargestAngleChange = 10.0 * 3.14159265358979323846 / 180.0;
+
+struct Spring {
+    std::size_t i, k;
+    double length, weight;
+};
+
+// A trigonal centre and its three neighbours, to be kept in one plane.
+struct Plane {
+    std::size_t centre, n1, n2, n3;
+};
+
+struct Push {
+    std::size_t i, k;
+    double bound;
+};
+
+// The handedness of every centre with three or more neighbours out of one plane, and the side of every
+// double bond's first substituents: a relaxation that changes any of them is dropped.
+struct Shape {
+    std::vector<std::pair<std::size_t, int>> handedness;
+    std::vector<std::pair<std::size_t, int>> sides;
+};
+
+Point3D Scaled(const Point3D& p, double s) { return Point3D(p.x * s, p.y * s, p.z * s); }
+
+Point3D Cross(const Point3D& a, const Point3D& b) {
+    Point3D out;
+    a.Cross(b, out);
+    return out;
+}
+
+int HandednessOf(const std::vector<Point3D>& p, const vrtAtom* centre, double& volume) {
+    const Point3D c = p[static_cast<std::size_t>(centre->index)];
+    Point3D u[3];
+    for (int n = 0; n < 3; ++n) {
+        u[n] = p[static_cast<std::size_t>(centre->bonds[static_cast<std::size_t>(n)]->Other(centre)->index)] - c;
+        const double l = u[n].Length();
+        if (l > 0.0) u[n] = Scaled(u[n], 1.0 / l);
+    }
+    volume = u[0].Dot(Cross(u[1], u[2]));
+    return volume > 0.0 ? 1 : -1;
+}
+
+// The side of y from x across the bond a-b: +1 cis, -1 trans.
+int SideOf(const std::vector<Point3D>& p, std::size_t x, std::size_t a, std::size_t b, std::size_t y) {
+    const Point3D axis = p[b] - p[a];
+    const Point3D n1 = Cross(axis, p[x] - p[a]), n2 = Cross(axis, p[y] - p[b]);
+    return n1.Dot(n2) >= 0.0 ? 1 : -1;
+}
+
+bool IsPlanarBond(const vrtBond* bond) {
+    const int code = bond->coreBond ? bond->coreBond->m_order : bond->order;
+    return code == 2 || bond->delocalized;
+}
+
+// The first neighbour of the atom other than `excluded`.
+std::size_t OtherNeighbour(const vrtAtom* atom, const vrtAtom* excluded) {
+    const vrtAtom* first = atom->bonds[0]->Other(atom);
+    return static_cast<std::size_t>((first == excluded ? atom->bonds[1]->Other(atom) : first)->index);
+}
+
+// The shape of the structure at `p`: with `like`, measured at the centres and bonds `like` lists; without,
+// at every centre of three or more neighbours clearly out of one plane and every double or delocalised
+// bond with a substituent at each end.
+Shape ShapeOf(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& bonds, const std::vector<Point3D>& p,
+              const Shape* like) {
+    Shape listed;
+    if (!like) {
+        for (std::size_t i = 0; i < atoms.size(); ++i) {
+            if (atoms[i]->bonds.size() < 3) continue;
+            double volume = 0.0;
+            HandednessOf(p, atoms[i], volume);
+            if (std::fabs(volume) > 0.2) listed.handedness.emplace_back(i, 0);
+        }
+        for (std::size_t j = 0; j < bonds.size(); ++j) {
+            const vrtBond* bond = bonds[j];
+            if (bond->atom1 && bond->atom2 && IsPlanarBond(bond) && bond->atom1->bonds.size() >= 2 &&
+                bond->atom2->bonds.size() >= 2)
+                listed.sides.emplace_back(j, 0);
+        }
+        like = &listed;
+    }
+    Shape shape;
+    for (const auto& entry : like->handedness) {
+        double volume = 0.0;
+        shape.handedness.emplace_back(entry.first, HandednessOf(p, atoms[entry.first], volume));
+    }
+    for (const auto& entry : like->sides) {
+        const vrtBond* bond = bonds[entry.first];
+        const auto a = static_cast<std::size_t>(bond->atom1->index), b = static_cast<std::size_t>(bond->atom2->index);
+        shape.sides.emplace_back(entry.first, SideOf(p, OtherNeighbour(bond->atom1, bond->atom2), a, b,
+                                                     OtherNeighbour(bond->atom2, bond->atom1)));
+    }
+    return shape;
+}
+
+// Calls visit(centre, end, end) for every angle: every pair of an atom's neighbours.
+template <typename Visit>
+void ForEachAngle(const std::vector<vrtAtom*>& atoms, Visit visit) {
+    for (std::size_t c = 0; c < atoms.size(); ++c) {
+        const std::vector<vrtBond*>& around = atoms[c]->bonds;
+        for (std::size_t j = 1; j < around.size(); ++j)
+            for (std::size_t k = 0; k < j; ++k)
+                visit(c, static_cast<std::size_t>(around[j]->Other(atoms[c])->index),
+                      static_cast<std::size_t>(around[k]->Other(atoms[c])->index));
+    }
+}
+
+bool SameShape(const Shape& a, const Shape& b) {
+    return a.handedness == b.handedness && a.sides == b.sides;
+}
+
+// The number of pairs three or more bonds apart closer than the quality check allows.
+int CheckedContacts(const std::vector<vrtAtom*>& atoms, const std::vector<Point3D>& p) {
+    int count = 0;
+    const double reach = std::max(kContact, 2.0 * kCheckFraction * LargestRadius(atoms));
+    ForNearPairs(p, reach, [&](std::size_t i, std::size_t k) {
+        if (p[i].DistanceTo(p[k]) < Bound(atoms[i], atoms[k], kCheckFraction) && BondsApart(atoms[i], atoms[k]) >= 3)
+            ++count;
+    });
+    return count;
+}
+
+} // namespace
+
+} // namespace crowding
+
+bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
+    using namespace crowding;
+    const std::size_t n = atoms.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (atoms[i]->index != static_cast<std::int32_t>(i)) return false; // the lists are not paired one to one
+    std::vector<Point3D> p = PositionsOf(atoms);
+    const int before = CheckedContacts(atoms, p);
+    if (before == 0) return false;
+    // Every atom may give way; a ring system keeps the shape its closure gave it, moving as one rigid body
+    // that tilts on the angles of its links. Springs over every bond, every angle (its two ends) and
+    // every pair of substituents across a double bond, at their placed lengths; planes of trigonal centres.
+    std::vector<Spring> springs;
+    std::vector<Plane> planes;
+    for (const vrtBond* bond : bonds) {
+        if (!bond->atom1 || !bond->atom2) continue;
+        const auto a = static_cast<std::size_t>(bond->atom1->index), b = static_cast<std::size_t>(bond->atom2->index);
+        springs.push_back({a, b, p[a].DistanceTo(p[b]), kBondWeight});
+        if (!IsPlanarBond(bond)) continue;
+        for (const vrtBond* fromA : bond->atom1->bonds)
+            for (const vrtBond* fromB : bond->atom2->bonds) {
+                if (fromA == bond || fromB == bond) continue;
+                const auto x = static_cast<std::size_t>(fromA->Other(bond->atom1)->index);
+                const auto y = static_cast<std::size_t>(fromB->Other(bond->atom2)->index);
+                if (x != y) springs.push_back({x, y, p[x].DistanceTo(p[y]), kPlaneWeight});
+            }
+    }
+    ForEachAngle(atoms, [&](std::size_t, std::size_t x, std::size_t y) {
+        springs.push_back({x, y, p[x].DistanceTo(p[y]), kAngleWeight});
+    });
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::vector<vrtBond*>& around = atoms[c]->bonds;
+        if (around.size() == 3 && atoms[c]->geometryClass == kGeometryClassTrigonal) {
+            const auto x = static_cast<std::size_t>(around[0]->Other(atoms[c])->index);
+            const auto y = static_cast<std::size_t>(around[1]->Other(atoms[c])->index);
+            const auto z = static_cast<std::size_t>(around[2]->Other(atoms[c])->index);
+            planes.push_back({c, x, y, z});
+        }
+    }
+    // Pushes between atoms three or more bonds apart that could come within their target.
+    std::vector<Push> pushes;
+    const double reach = std::max(kContact, 2.0 * kRelaxFraction * LargestRadius(atoms)) + 0.5;
+    ForNearPairs(p, reach, [&](std::size_t i, std::size_t k) {
+        const double bound = Bound(atoms[i], atoms[k], kRelaxFraction);
+        if (p[i].DistanceTo(p[k]) < bound + 0.5 && BondsApart(atoms[i], atoms[k]) >= 3) pushes.push_back({i, k, bound});
+    });
+
+    const Shape shape = ShapeOf(atoms, bonds, p, nullptr);
+    const std::vector<Point3D> start = p;
+    std::vector<Point3D> force(n), trial(n);
+    const auto energy = [&](const std::vector<Point3D>& at, std::vector<Point3D>* gradient) {
+        double e = 0.0;
+        if (gradient) std::fill(gradient->begin(), gradient->end(), Point3D(0.0, 0.0, 0.0));
+        const auto pull = [&](std::size_t i, std::size_t k, double d0, double weight, bool pushOnly) {
+            Point3D v = at[i] - at[k];
+            const double d = v.Length();
+            const double stretch = d - d0;
+            if (pushOnly && stretch >= 0.0) return;
+            e += weight * stretch * stretch;
+            if (!gradient || d <= 1e-9) return;
+            const Point3D g = Scaled(v, 2.0 * weight * stretch / d);
+            (*gradient)[i] += g;
+            (*gradient)[k] += Scaled(g, -1.0);
+        };
+        for (const Spring& s : springs) pull(s.i, s.k, s.length, s.weight, false);
+        for (const Push& push : pushes) pull(push.i, push.k, push.bound, kPushWeight, true);
+        for (const Plane& plane : planes) {
+            Point3D normal = Cross(at[plane.n2] - at[plane.n1], at[plane.n3] - at[plane.n1]);
+            const double l = normal.Length();
+            if (l <= 1e-9) continue;
+            normal = Scaled(normal, 1.0 / l);
+            const double h = (at[plane.centre] - at[plane.n1]).Dot(normal);
+            e += kPlaneWeight * h * h;
+            if (!gradient) continue;
+            // The centre is pulled into the plane and its neighbours towards it.
+            const Point3D g = Scaled(normal, 2.0 * kPlaneWeight * h);
+            (*gradient)[plane.centre] += g;
+            for (std::size_t m : {plane.n1, plane.n2, plane.n3}) (*gradient)[m] += Scaled(g, -1.0 / 3.0);
+        }
+        return e;
+    };
+    // The rigid bodies: the ring systems' atoms.
+    std::vector<std::vector<std::size_t>> bodies;
+    std::vector<char> inBody(n, 0);
+    for (const ConverterBlock& block : blocks) {
+        if (block.kind != kRingSystemBlock || block.atoms.size() < 2) continue;
+        bodies.emplace_back();
+        for (const vrtAtom* atom : block.atoms) {
+            const auto i = static_cast<std::size_t>(atom->index);
+            if (i < n && !inBody[i]) {
+                bodies.back().push_back(i);
+                inBody[i] = 1;
+            }
+        }
+    }
+    // One step down the gradient: free atoms move by it, a body by the mean of its atoms' moves and the
+    // turn their moment gives, so that its shape stays exactly as it was. `rate` is the largest distance
+    // an atom moves per unit of scale.
+    struct BodyMove {
+        Point3D centre, shift, axis;
+        double turn = 0.0;
+    };
+    std::vector<BodyMove> bodyMoves(bodies.size());
+    const auto planMoves = [&](const std::vector<Point3D>& at, const std::vector<Point3D>& gradient) {
+        double rate = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!inBody[i]) rate = std::max(rate, gradient[i].Length());
+        for (std::size_t b = 0; b < bodies.size(); ++b) {
+            BodyMove& move = bodyMoves[b];
+            Point3D centre, shift, moment;
+            for (std::size_t i : bodies[b]) centre += at[i];
+            centre = Scaled(centre, 1.0 / static_cast<double>(bodies[b].size()));
+            double inertia = 0.0, reach = 0.0;
+            for (std::size_t i : bodies[b]) {
+                const Point3D arm = at[i] - centre;
+                shift += Scaled(gradient[i], -1.0);
+                moment += Cross(arm, Scaled(gradient[i], -1.0));
+                inertia += arm.SquaredLength();
+                reach = std::max(reach, arm.Length());
+            }
+            move.centre = centre;
+            move.shift = Scaled(shift, 1.0 / static_cast<double>(bodies[b].size()));
+            const double spin = inertia > 1e-9 ? moment.Length() / inertia : 0.0;
+            move.axis = moment;
+            move.turn = spin;
+            rate = std::max(rate, move.shift.Length() + spin * reach);
+        }
+        return rate;
+    };
+    const auto applyMoves = [&](const std::vector<Point3D>& at, const std::vector<Point3D>& gradient, double scale,
+                                std::vector<Point3D>& out) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (!inBody[i]) out[i] = at[i] + Scaled(gradient[i], -scale);
+        for (std::size_t b = 0; b < bodies.size(); ++b) {
+            const BodyMove& move = bodyMoves[b];
+            for (std::size_t i : bodies[b]) {
+                Point3D turned = at[i];
+                if (move.turn > 0.0) RotateAboutAxis(move.centre, at[i], move.axis, move.turn * scale, turned);
+                out[i] = turned + Scaled(move.shift, scale);
+            }
+        }
+    };
+    double e = energy(p, &force);
+    double step = 0.002;
+    for (int iteration = 0; iteration < kRelaxSteps && e > 1e-8; ++iteration) {
+        Checkpoint("relaxing crowded atoms");
+        const double rate = planMoves(p, force);
+        if (rate < 1e-4) break;
+        // No atom moves more than 0.05 A a step.
+        applyMoves(p, force, std::min(step, 0.05 / rate), trial);
+        const double next = energy(trial, nullptr);
+        if (next < e) {
+            p.swap(trial);
+            e = energy(p, &force);
+            step *= 1.2;
+        } else {
+            step *= 0.5;
+        }
+    }
+    // Kept only when fewer pairs crowd, no bond stretched and no centre or double bond changed its shape.
+    if (CheckedContacts(atoms, p) >= before) return false;
+    for (const vrtBond* bond : bonds) {
+        if (!bond->atom1 || !bond->atom2) continue;
+        const auto a = static_cast<std::size_t>(bond->atom1->index), b = static_cast<std::size_t>(bond->atom2->index);
+        if (std::fabs(p[a].DistanceTo(p[b]) - start[a].DistanceTo(start[b])) > kLongestBondChange) return false;
+    }
+    bool bent = false;
+    ForEachAngle(atoms, [&](std::size_t c, std::size_t x, std::size_t y) {
+        const double was = AngleBetweenVectors(start[x] - start[c], start[y] - start[c]);
+        bent = bent || std::fabs(AngleBetweenVectors(p[x] - p[c], p[y] - p[c]) - was) > kLargestAngleChange;
+    });
+    if (bent) return false;
+    if (!SameShape(shape, ShapeOf(atoms, bonds, p, &shape))) return false;
+    for (std::size_t i = 0; i < n; ++i) atoms[i]->SetXYZ(p[i]);
+    return true;
+}
