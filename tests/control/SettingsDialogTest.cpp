@@ -547,6 +547,8 @@ TEST_F(SettingsDialog, ThePreviewShowsThePictureAndAClickPicksItsTransparentColo
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("settings_preview_" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(image.Save(file.string(), compat::imaging::kFormatPng));
+    compat::clock::ManualSource clock; // the balloon that ticking "Transparent" shows closes on its own time
+    compat::clock::ScopedSource scoped{clock};
     Settings().backgroundPicture.Clear();
     Settings().backgroundColor = MakeColorRef(10, 20, 30);
     Settings().backgroundPictureTransparent = 0;
@@ -601,6 +603,8 @@ TEST_F(SettingsDialog, ThePreviewShowsThePictureAndAClickPicksItsTransparentColo
     EXPECT_TRUE(preview.picture.empty());
     EXPECT_EQ(preview.text, u"No Picture");
     kit.Reset();
+    compat::ui::RunLoopFor(2100);
+    compat::ui::RunLoopFor(0);
     compat::ui::HeadlessBalloonHost().Reset();
     std::filesystem::remove(file);
 }
