@@ -40,6 +40,7 @@ void DialogHandler::OnCommand(Dialog& dialog, int id) {
     dialog.End(id);
 }
 void DialogHandler::OnPageCommand(Dialog&, int, int) {}
+void DialogHandler::OnTrack(Dialog&, int, int) {}
 bool DialogHandler::OnIdle(Dialog&) {
     return false;
 }

@@ -39,6 +39,11 @@ struct Control {
     // in the dialog are drawn over it.
     std::vector<std::uint32_t> picture;
     int pictureWidth = 0;
+    // An owner-drawn static: its owner puts what it shows into `picture` (at the control's size) whenever
+    // that changes, and without a picture it shows its text centred. A left click in it is its command,
+    // with the point in `clicked` (relative to the control).
+    bool ownerDrawn = false;
+    Point clicked;
 };
 
 // A running dialog: caption, window rectangle in screen pixels and its controls.
@@ -80,6 +85,10 @@ public:
     // A control of page `page` (an index into the dialog's pages) was worked; the page's controls hold
     // their new state. The default does nothing.
     virtual void OnPageCommand(Dialog& dialog, int page, int id);
+    // A slider moved while its thumb is held (a drag): `page` is an index into the dialog's pages, -1 for
+    // the dialog's own controls, and the slider holds its new position. Letting go of the thumb reaches
+    // OnCommand or OnPageCommand as any other change does. The default does nothing.
+    virtual void OnTrack(Dialog& dialog, int page, int id);
     // Called while the dialog waits for its user (a modal loop with nothing to deliver); answers whether it
     // wants further idle calls. The default wants none.
     virtual bool OnIdle(Dialog& dialog);

@@ -1,9 +1,30 @@
 #include "compat/ui/HeadlessBackend.h"
 
+#include <algorithm>
+
 namespace compat::ui {
 namespace {
 
 Backend* gBackend = nullptr;
+
+// The user's drag of a slider: each move while the thumb is held, then the let-go. A slider the dialog
+// does not have is left alone.
+void Drag(Dialog& dialog, DialogHandler& handler, const ScriptedAnswer& answer) {
+    const bool own = answer.page < 0;
+    if (!own && static_cast<std::size_t>(answer.page) >= dialog.pages.size()) return;
+    Dialog& holder = own ? dialog : *dialog.pages[static_cast<std::size_t>(answer.page)];
+    Control* slider = holder.FindControl(answer.button);
+    if (!slider) return;
+    for (int to : answer.drag) {
+        slider->position = std::clamp(to, std::min(slider->minimum, slider->maximum), std::max(slider->minimum, slider->maximum));
+        handler.OnTrack(dialog, answer.page, answer.button);
+        if (dialog.Ended()) return;
+    }
+    if (own)
+        handler.OnCommand(dialog, answer.button);
+    else
+        handler.OnPageCommand(dialog, answer.page, answer.button);
+}
 
 int DefaultDialogButton(const Dialog& dialog) {
     for (const Control& c : dialog.controls)
@@ -90,6 +111,10 @@ void HeadlessBackend::RunModal(Dialog& dialog, DialogHandler& handler) {
         } else {
             dialog.End(IDCANCEL);
             break;
+        }
+        if (!answer.drag.empty()) {
+            Drag(dialog, handler, answer);
+            continue;
         }
         if (answer.checked)
             for (Control& c : dialog.controls)

@@ -15,11 +15,15 @@ namespace compat::ui {
 // A dialog whose handler takes idle calls (a progress dialog) gets them until the answer's `afterIdle`
 // calls have been made, or until it wants no more. For a file dialog, a non-empty `fileName` is typed into
 // its file name box before the button is pressed.
+// A non-empty `drag` drags the slider `button` of page `page` (-1: of the dialog itself) instead: its thumb
+// held, it moves to each position in turn (kept in the slider's range) and is let go at the last.
 struct ScriptedAnswer {
     int button = IDOK;
     bool checked = false;
     int afterIdle = 0;
     std::u16string fileName{};
+    int page = -1;
+    std::vector<int> drag{};
 };
 
 struct ShownDialog {

@@ -123,6 +123,7 @@ void HeadlessToolkit::Reset() {
     lastFileFilterIndex = 0;
     fontAnswers.clear();
     colourAnswers.clear();
+    colourRequests.clear();
     screenSize = {1024, 768};
     popupAnswers.clear();
     popups.clear();
@@ -165,6 +166,7 @@ std::optional<std::u16string> HeadlessToolkit::ChooseFile(Widget*, const FileCho
 }
 
 bool HeadlessToolkit::ChooseColour(Widget*, std::uint32_t& colour) {
+    colourRequests.push_back(colour);
     if (colourAnswers.empty()) return false;
     const auto answer = colourAnswers.front();
     colourAnswers.pop_front();

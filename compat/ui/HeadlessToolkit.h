@@ -61,6 +61,7 @@ public:
     std::deque<int> fileTypeAnswers;
     std::deque<std::optional<FontSpec>> fontAnswers;
     std::deque<std::optional<std::uint32_t>> colourAnswers;
+    std::vector<std::uint32_t> colourRequests; // the colour each colour chooser opened at
     // The headless screen.
     Size screenSize{1024, 768};
     std::deque<int> popupAnswers;

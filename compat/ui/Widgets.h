@@ -20,11 +20,6 @@
 
 namespace compat::ui {
 
-struct Point {
-    int x = 0, y = 0;
-    bool operator==(const Point&) const = default;
-};
-
 struct Size {
     int width = 0, height = 0;
     bool operator==(const Size&) const = default;

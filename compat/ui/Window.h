@@ -1,4 +1,4 @@
-// Windows of the user-interface stand-in: opaque handles and rectangles in screen pixels.
+// Windows of the user-interface stand-in: opaque handles, points and rectangles in screen pixels.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,11 @@ namespace compat::ui {
 
 using WindowHandle = std::uint32_t;
 constexpr WindowHandle kNoWindow = 0;
+
+struct Point {
+    int x = 0, y = 0;
+    bool operator==(const Point&) const = default;
+};
 
 struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0;

@@ -98,6 +98,25 @@ void FillAtomPropertyList(AtomPropertyControls c, ViewableModel* model, const Co
         two->checked = ramp.spectrum == ColorRamp::kSixColour;
     SetMappingText(c, mapping::kMinimum, Fixed3(ramp.minimum));
     SetMappingText(c, mapping::kMaximum, Fixed3(ramp.maximum));
+    ShowSpectrumStrips(c);
+}
+
+void ShowSpectrumStrips(AtomPropertyControls c) {
+    for (int id : {mapping::kStrip1, mapping::kStrip2}) {
+        compat::ui::Control* strip = MappingControl(c, id);
+        if (!strip) continue;
+        strip->ownerDrawn = true;
+        strip->picture.clear();
+        strip->pictureWidth = 0;
+        const int w = strip->rect.Width(), h = strip->rect.Height();
+        if (w <= 0 || h <= 0) continue;
+        compat::gdi::Bitmap bitmap(w, h);
+        compat::gdi::DeviceContext dc(&bitmap);
+        DrawSpectrumPreview(c, id, dc, {0, 0, w, h});
+        strip->picture.assign(bitmap.Data(), bitmap.Data() + static_cast<std::size_t>(w) * h);
+        for (std::uint32_t& pixel : strip->picture) pixel |= 0xFF000000u;
+        strip->pictureWidth = w;
+    }
 }
 
 void ReadColorMapping(AtomPropertyControls c, ViewableModel* model, ColorRamp& ramp) {
@@ -194,6 +213,7 @@ void CguiMapColorAtomProp::OnInitDialog(compat::ui::Dialog& dialog) {
         for (int id : {mapping::kPropertyList, mapping::kSpectrum1, mapping::kSpectrum2, mapping::kMinimum,
                        mapping::kMaximum, mapping::kUseValueRange})
             if (compat::ui::Control* c = dialog.FindControl(id)) c->enabled = false;
+        ShowSpectrumStrips({dialog, rowColumns_});
         return;
     }
     FillAtomPropertyList({dialog, rowColumns_}, view_.GetModel(), surface->GetColorRamp());

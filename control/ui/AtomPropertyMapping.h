@@ -51,6 +51,9 @@ double TruncateToSignificantDigits(double x, int digits);
 // is empty; false for any other control.
 bool DrawSpectrumPreview(AtomPropertyControls controls, int id, compat::gdi::DeviceContext& dc,
                          const compat::ui::Rect& rect);
+// Both strips as owner-drawn statics: each one's picture drawn at its size by DrawSpectrumPreview. Filling
+// the property list shows them.
+void ShowSpectrumStrips(AtomPropertyControls controls);
 
 // The modal dialog of template 761 on the view that opened it: it edits the colour ramp of the view's
 // current surface; Apply (and OK) make one "Change Surface Map Color" step that maps the surface by atom

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "compat/imaging/Image.h"
 #include "compat/resources/Resources.h"
 #include "compat/ui/Backend.h"
 #include "compat/ui/MessageBox.h"
@@ -138,6 +139,9 @@ public:
         dialog_.EnableApply(true); // no refresh: the picture does not show building options
         if (id == 1013) Text();
     }
+    void OnTrack(int id) override {
+        if (id == 1013) Text();
+    }
 
 private:
     void Text() { SetText(1123, Format("%d%%", Position(1013))); }
@@ -181,6 +185,7 @@ public:
         dialog_.RefreshPreview();
         Texts();
     }
+    void OnTrack(int) override { Texts(); }
     // Also when the page becomes visible: the model type may have changed on the first page.
     void EnablingRule() {
         const int mode = dialog_.GetTargetDisplayProperties().displayMode;
@@ -382,6 +387,22 @@ public:
         if (id == 1034 && Checked(1034)) ShowInfoOnce(CguiSetting::kPerspectiveNote, u"Building disabled for perspective viewing");
         SetText(1125, Format("%d%%", Position(1019)));
     }
+    // The eye separation and the field of view act while their thumbs move; the pair separation's text
+    // follows its thumb, its setting waits for the let-go.
+    void OnTrack(int id) override {
+        ModelDisplaySettings& s = dialog_.GetTargetSettings();
+        if (id == 1019) {
+            SetText(1125, Format("%d%%", Position(1019)));
+        } else if (id == 1018 && Position(1018) != s.stereoOffset) {
+            s.stereoOffset = static_cast<std::int16_t>(Position(1018));
+            dialog_.EnableApply(true);
+            dialog_.RefreshPreview();
+        } else if (const int p = std::max(Position(1035), 1); id == 1035 && p != FieldOfViewPosition(s.fieldOfView)) {
+            s.fieldOfView = FieldOfViewAngle(p);
+            dialog_.EnableApply(true);
+            dialog_.RefreshPreview();
+        }
+    }
 
 private:
     void EnablingRule() { Enable(1035, Checked(1034)); }
@@ -412,10 +433,11 @@ public:
         Add(Kind::Edit, 1207);
         Add(Kind::CheckBox, 1214);
         Add(Kind::Button, kLoadPicture);
-        Add(Kind::Static, 1212);
+        Add(Kind::Static, kPreview).ownerDrawn = true;
         for (int id : {kTransparencyArrows, kOffsetXArrows, kOffsetYArrows}) Add(Kind::UpDown, id);
     }
-    static constexpr int kTransparencyArrows = 1205, kOffsetXArrows = 1210, kOffsetYArrows = 1208, kLoadPicture = 1206;
+    static constexpr int kTransparencyArrows = 1205, kOffsetXArrows = 1210, kOffsetYArrows = 1208, kLoadPicture = 1206,
+                         kPreview = 1212;
 
     // "Load Picture": a picture file chosen by the user becomes the record's picture file and is loaded
     // (a file that does not load leaves no picture); false when the user chose none.
@@ -429,7 +451,6 @@ public:
         if (!chosen) return false;
         s.backgroundPictureFile = *chosen;
         if (!s.backgroundPicture.Load(*chosen)) s.backgroundPicture.Clear();
-        SetText(1212, s.backgroundPicture.IsValid() ? u"" : u"No Picture");
         return true;
     }
     void LoadSettings() override {
@@ -440,7 +461,6 @@ public:
         SetPosition(1227, static_cast<int>(s.backgroundColor));
         SetPosition(1226, static_cast<int>(s.backgroundShapeColor));
         SetCheck(1215, s.backgroundPicture.IsValid());
-        SetText(1212, s.backgroundPicture.IsValid() ? u"" : u"No Picture");
         SetCheck(1214, s.backgroundPictureTransparent != 0);
         SetText(1204, Format("%d", 255 - s.backgroundPictureAlpha));
         SetText(1209, Format("%d", s.backgroundPictureOffset.x));
@@ -451,6 +471,7 @@ public:
         SetCheck(1199, !grey);
         SetPosition(1195, grey ? static_cast<int>(c & 0xFF) : 0);
         EnablingRule();
+        DrawPreview();
     }
     void StoreSettings() override {
         ModelDisplaySettings& s = dialog_.GetTargetSettings();
@@ -488,11 +509,58 @@ public:
             SetText(edit, Format("%d", value));
         }
         if (id == kLoadPicture && !LoadPicture()) return;
+        if (id == kPreview && !PickTransparentColour()) return;
         if (id == 1214 && Checked(1214)) AskForTransparentColour();
         StoreSettings();
         EnablingRule();
         dialog_.EnableApply(true);
         dialog_.RefreshPreview();
+        DrawPreview();
+    }
+    // The preview: the background colour with the picture over it, fitted and centred, its transparent
+    // colour left out when it has one; "No Picture" without a picture.
+    void DrawPreview() {
+        compat::ui::Control* c = Find(kPreview);
+        if (!c) return;
+        const ModelDisplaySettings& s = dialog_.GetTargetSettings();
+        const compat::imaging::Image* image = Picture();
+        const int w = c->rect.Width(), h = c->rect.Height();
+        c->picture.clear();
+        c->pictureWidth = 0;
+        c->text = u"No Picture";
+        if (!image || w <= 0 || h <= 0) return;
+        c->text.clear();
+        const std::uint32_t b = s.backgroundColor;
+        c->picture.assign(static_cast<std::size_t>(w) * h, 0xFF000000u | (b & 0xFF) << 16 | (b & 0xFF00) | (b >> 16 & 0xFF));
+        c->pictureWidth = w;
+        const int iw = image->GetWidth(), ih = image->GetHeight();
+        const compat::ui::Rect r = PictureRectangle({0, 0, w, h}, iw, ih);
+        const std::uint32_t t = s.backgroundPictureTransColor;
+        const bool transparent = s.backgroundPictureTransparent != 0;
+        for (int y = std::max(r.top, 0); y < std::min(r.bottom, h); ++y) {
+            const int row = ih - 1 - static_cast<int>(static_cast<long long>(y - r.top) * ih / r.Height());
+            for (int x = std::max(r.left, 0); x < std::min(r.right, w); ++x) {
+                const compat::imaging::RGBQuad q =
+                    image->GetPixelColor(static_cast<int>(static_cast<long long>(x - r.left) * iw / r.Width()), row);
+                if (transparent && MakeColorRef(q.red, q.green, q.blue) == t) continue;
+                c->picture[static_cast<std::size_t>(y) * w + x] = 0xFF000000u | q.red << 16 | q.green << 8 | q.blue;
+            }
+        }
+    }
+    // A click on the preview while "Transparent" is ticked: the picture's colour under it becomes the
+    // transparent colour; false for a click outside the picture or with "Transparent" off.
+    bool PickTransparentColour() {
+        const compat::ui::Control* c = Find(kPreview);
+        const compat::imaging::Image* image = Picture();
+        if (!c || !image || !Checked(1214)) return false;
+        const int iw = image->GetWidth(), ih = image->GetHeight();
+        const compat::ui::Rect r = PictureRectangle({0, 0, c->rect.Width(), c->rect.Height()}, iw, ih);
+        const compat::ui::Point at = c->clicked;
+        if (at.x < r.left || at.x >= r.right || at.y < r.top || at.y >= r.bottom) return false;
+        const compat::ui::Point pixel = PicturePixelAt(r, iw, ih, at);
+        const compat::imaging::RGBQuad q = image->GetPixelColor(pixel.x, pixel.y);
+        dialog_.GetTargetSettings().backgroundPictureTransColor = MakeColorRef(q.red, q.green, q.blue);
+        return true;
     }
     // A balloon over the picture preview asks the user to click the colour to leave out.
     void AskForTransparentColour() {
@@ -517,6 +585,11 @@ public:
     }
 
 private:
+    const compat::imaging::Image* Picture() {
+        const BackgroundPicture& p = dialog_.GetTargetSettings().backgroundPicture;
+        const auto* image = p.IsValid() ? static_cast<const compat::imaging::Image*>(p.GetImage().get()) : nullptr;
+        return image && image->IsValid() ? image : nullptr;
+    }
     int Number(int id) {
         const compat::ui::Control* c = Find(id);
         if (!c) return 0;
@@ -571,7 +644,11 @@ int CguiTab::Row(int id) {
     return c ? c->selection : -1;
 }
 void CguiTab::SetPosition(int id, int position) {
-    if (compat::ui::Control* c = Find(id)) c->position = position;
+    compat::ui::Control* c = Find(id);
+    if (!c) return;
+    if (c->kind == Kind::TrackBar)
+        position = std::clamp(position, std::min(c->minimum, c->maximum), std::max(c->minimum, c->maximum));
+    c->position = position;
 }
 int CguiTab::Position(int id) {
     const compat::ui::Control* c = Find(id);
@@ -760,6 +837,10 @@ public:
         if (page >= 0 && page < static_cast<int>(s_.PageCount())) s_.Page(page).OnControl(id);
         ShowApply(dialog);
     }
+    void OnTrack(compat::ui::Dialog& dialog, int page, int id) override {
+        if (page >= 0 && page < static_cast<int>(s_.PageCount())) s_.Page(page).OnTrack(id);
+        ShowApply(dialog);
+    }
 
 private:
     void ShowApply(compat::ui::Dialog& dialog) {
@@ -850,8 +931,9 @@ compat::ui::Rect PictureRectangle(const compat::ui::Rect& c, int w, int h) {
 
 compat::ui::Point PicturePixelAt(const compat::ui::Rect& r, int w, int h, compat::ui::Point click) {
     if (r.Width() <= 0 || r.Height() <= 0) return {0, 0};
+    // The row drawn under the click, counted from the bottom: the top row of the rectangle shows row h - 1.
     const long long x = static_cast<long long>(w) * (click.x - r.left) / r.Width();
-    const long long y = h - static_cast<long long>(click.y - r.top) * h / r.Height();
+    const long long y = h - 1 - static_cast<long long>(click.y - r.top) * h / r.Height();
     return {static_cast<int>(std::clamp<long long>(x, 0, w - 1)), static_cast<int>(std::clamp<long long>(y, 0, h - 1))};
 }
 

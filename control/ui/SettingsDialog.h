@@ -30,6 +30,9 @@ public:
     virtual void StoreSettings() = 0;
     // A control changed by the user (a click, a list's new row, a released slider): the page's reaction.
     virtual void OnControl(int id) = 0;
+    // A slider moved while its thumb is held: the page's texts follow it, and the sliders that act live
+    // change their setting at once. The default does nothing.
+    virtual void OnTrack(int) {}
 
     compat::ui::Control* Find(int id) { return page.FindControl(id); }
     int TemplateId() const { return page.TemplateId(); }
@@ -42,6 +45,7 @@ protected:
     bool Checked(int id);
     void SetRow(int id, int row);
     int Row(int id);
+    // A slider's position is held inside its range, as a slider on the screen holds it.
     void SetPosition(int id, int position);
     int Position(int id);
     void Enable(int id, bool on);
@@ -118,8 +122,8 @@ private:
 };
 
 // The background page's picture: the rectangle the picture of w x h pixels takes in the preview's client
-// rectangle (aspect kept, centred), and the picture pixel under a click inside it (rows counted from the
-// bottom), held inside the picture: a click on the top row gives row h - 1, not h.
+// rectangle (aspect kept, centred), and the picture pixel drawn under a click inside it (rows counted from
+// the bottom), held inside the picture: a click on the top row gives row h - 1.
 compat::ui::Rect PictureRectangle(const compat::ui::Rect& client, int w, int h);
 compat::ui::Point PicturePixelAt(const compat::ui::Rect& picture, int w, int h, compat::ui::Point click);
 

@@ -199,7 +199,13 @@ bool PartModelView::OnContextMenu(ui::Point screen) {
             else
                 UpdateSurfaceSlider(slider);
         },
-        [this](CguiColorPopupBtn& button) { UpdateSurfaceColour(button); });
+        [this](CguiColorPopupBtn& button) {
+            // The background colour's chooser opens at the colour the background has.
+            if (button.GetCommandId() == 33571 && GetModel())
+                SetColorButtonFromUpdate(&button, GetModel()->GetDisplaySettings().backgroundColor);
+            else
+                UpdateSurfaceColour(button);
+        });
     return true;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "compat/resources/LastError.h"
 #include "compat/resources/Resources.h"
 
@@ -88,6 +91,46 @@ TEST_F(HeadlessUi, ScriptedAnswerTicksCheckBoxes) {
     backend.answers.push_back({1, false});
     ui::RunModalDialog(42, ui::kNoWindow, handler);
     EXPECT_FALSE(backend.dialogs.back().controls[0].checked);
+}
+
+// A scripted drag moves the slider through its positions, held in its range, each move reported while the
+// thumb is held, and lets go once at the last; a page's slider reports with its page.
+TEST_F(HeadlessUi, AScriptedDragReportsEachMoveThenTheLetGo) {
+    struct Recorder : ui::DialogHandler {
+        void OnCommand(ui::Dialog& d, int id) override {
+            events.push_back("command " + std::to_string(id));
+            if (id == ui::IDCANCEL) d.End(id);
+        }
+        void OnPageCommand(ui::Dialog&, int page, int id) override {
+            events.push_back("page " + std::to_string(page) + " command " + std::to_string(id));
+        }
+        void OnTrack(ui::Dialog& d, int page, int id) override {
+            ui::Dialog& holder = page < 0 ? d : *d.pages[static_cast<std::size_t>(page)];
+            events.push_back(std::to_string(page) + "/" + std::to_string(id) + " at " +
+                             std::to_string(holder.FindControl(id)->position));
+        }
+        std::vector<std::string> events;
+    } recorder;
+    ui::Dialog dialog(0, ui::kNoWindow), page(0, ui::kNoWindow);
+    ui::Control slider;
+    slider.kind = res::ControlKind::TrackBar;
+    slider.id = 5;
+    slider.minimum = 10;
+    slider.maximum = 20;
+    dialog.controls.push_back(slider);
+    slider.id = 6;
+    page.controls.push_back(slider);
+    dialog.pages.push_back(&page);
+    ui::ScriptedAnswer own{5}, onPage{6}, missing{7};
+    own.drag = {12, 30};
+    onPage.page = 0;
+    onPage.drag = {0, 15};
+    missing.drag = {1};
+    backend.answers = {own, onPage, missing, {ui::IDCANCEL}};
+    backend.RunModal(dialog, recorder);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"-1/5 at 12", "-1/5 at 20", "command 5", "0/6 at 10",
+                                                         "0/6 at 15", "page 0 command 6", "command 2"}));
+    EXPECT_EQ(page.controls[0].position, 15);
 }
 
 // A dialog that works while its user waits: one step per idle call until it is done, ending itself; the

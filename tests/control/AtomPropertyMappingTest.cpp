@@ -152,6 +152,7 @@ TEST_F(AtomPropertyMapping, RangesAndAnEmptyList) {
     ramp.propertyName = "Old";
     ReadColorMapping({window, columns}, model, ramp);
     EXPECT_EQ(ramp.propertyName, "");
+    EXPECT_EQ(window.FindControl(1249)->picture.size(), 0u) << "a strip of no size shows nothing";
     compat::gdi::Bitmap strip(40, 4);
     compat::gdi::DeviceContext dc(&strip);
     EXPECT_TRUE(DrawSpectrumPreview({window, columns}, 1249, dc, {0, 0, 40, 4}));
@@ -178,6 +179,31 @@ TEST_F(AtomPropertyMapping, TheStripsShowBothSpectra) {
     ASSERT_TRUE(DrawSpectrumPreview({window, columns}, 1251, dc, {0, 0, 100, 4}));
     EXPECT_TRUE(near(dc.GetPixel({0, 1}), 128, 0, 255)) << "violet at the left end";
     EXPECT_TRUE(near(dc.GetPixel({99, 1}), 255, 0, 0)) << "red at the right end";
+    // Filling the list gives both strips their pictures at their size, as a window shows them; grey
+    // without a property to map.
+    window.FindControl(1249)->rect = {5, 5, 105, 9};
+    window.FindControl(1251)->rect = {5, 15, 65, 19};
+    FillAtomPropertyList({window, columns}, model, ColorRamp{});
+    const auto pixel = [&](int id, int x) {
+        const compat::ui::Control& c = *window.FindControl(id);
+        const std::uint32_t p = c.picture.at(static_cast<std::size_t>(c.pictureWidth) + x); // second row
+        return compat::gdi::MakeColor((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    };
+    for (int id : {1249, 1251}) {
+        const compat::ui::Control& c = *window.FindControl(id);
+        EXPECT_TRUE(c.ownerDrawn) << id;
+        EXPECT_EQ(c.pictureWidth, c.rect.Width()) << id;
+        EXPECT_EQ(c.picture.size(), static_cast<std::size_t>(c.rect.Width()) * 4) << id;
+    }
+    EXPECT_TRUE(near(pixel(1249, 0), 0, 0, 255));
+    EXPECT_TRUE(near(pixel(1249, 50), 255, 255, 255));
+    EXPECT_TRUE(near(pixel(1249, 99), 255, 0, 0));
+    EXPECT_TRUE(near(pixel(1251, 0), 128, 0, 255));
+    EXPECT_TRUE(near(pixel(1251, 59), 255, 0, 0));
+    model->GetAtomProperties().Clear();
+    FillAtomPropertyList({window, columns}, model, ColorRamp{});
+    EXPECT_EQ(pixel(1249, 50), compat::gdi::MakeColor(128, 128, 128));
+    EXPECT_EQ(pixel(1251, 0), compat::gdi::MakeColor(128, 128, 128));
 }
 
 // Command 34065 on the solvent surface: OK alone maps it by the shown property in one undo step; a surface

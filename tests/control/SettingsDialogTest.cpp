@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <unistd.h>
 #include <functional>
 #include <numbers>
 
@@ -12,6 +14,7 @@
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessToolkit.h"
 #include "compat/clock/Clock.h"
+#include "compat/imaging/Image.h"
 #include "compat/ui/Balloon.h"
 #include "compat/ui/Timers.h"
 #include "control/ui/SettingsDialog.h"
@@ -139,6 +142,71 @@ TEST_F(SettingsDialog, EachControlMapsToItsSetting) {
     filling.OnInitDialog();
     EXPECT_FALSE(C(filling, 2, 1016).enabled);
     EXPECT_FALSE(C(filling, 2, 1017).enabled);
+}
+
+// Sliders while their thumbs move (preview on, so the model's records are the target): every value text
+// follows the thumb; the eye separation and the field of view change their setting at once, every other
+// slider only when let go.
+TEST_F(SettingsDialog, SlidersActWhileTheirThumbsMove) {
+    const double pi = std::numbers::pi;
+    struct Case {
+        const char* name;
+        int page, id, to, textId;
+        std::u16string text;
+        bool live;
+        std::function<bool(PartModel&)> stored;
+    } cases[] = {
+        {"bond proximity", 1, 1013, 40, 1123, u"40%", false, [](PartModel& m) { return m.GetBuildingOptionsRecord().bondProx == 40; }},
+        {"atom size", 2, 1016, 60, 1085, u"Size:60%", false, [](PartModel& m) { return m.GetDisplaySettings().atomScale == 60; }},
+        {"bond size", 2, 1017, 33, 1087, u"Size:33%", false, [](PartModel& m) { return m.GetDisplaySettings().widthMultiple == 33; }},
+        {"dot density", 2, 1006, 70, 1086, u"Density:70%", false, [](PartModel& m) { return m.GetDisplaySettings().vdwDotDensity == 70; }},
+        {"pair separation", 4, 1019, 12, 1125, u"12%", false, [](PartModel& m) { return m.GetDisplaySettings().stereoSeparation == 12; }},
+        {"eye separation", 4, 1018, 80, 0, u"", true, [](PartModel& m) { return m.GetDisplaySettings().stereoOffset == 80; }},
+        {"field of view", 4, 1035, 30, 0, u"", true,
+         [pi](PartModel& m) { return std::fabs(m.GetDisplaySettings().fieldOfView - 30 * pi / 200) < 1e-12; }},
+        {"field of view at 0 as 1", 4, 1035, 0, 0, u"", true,
+         [pi](PartModel& m) { return std::fabs(m.GetDisplaySettings().fieldOfView - pi / 200) < 1e-12; }},
+        {"brightness", 5, 1195, 90, 0, u"", false,
+         [](PartModel& m) { return m.GetDisplaySettings().backgroundShapeColor == MakeColorRef(90, 90, 90); }},
+    };
+    for (const Case& c : cases) {
+        const ModelDisplaySettings settings = Settings();
+        const BuildingOptions building = model->GetBuildingOptionsRecord();
+        CguiSetting d(model, view, 0);
+        d.OnInitDialog();
+        d.OnPreview(true);
+        C(d, c.page, c.id).position = c.to;
+        d.Page(c.page).OnTrack(c.id);
+        if (c.textId != 0) EXPECT_EQ(C(d, c.page, c.textId).text, c.text) << c.name;
+        EXPECT_EQ(c.stored(*model), c.live) << c.name << ": while the thumb is held";
+        EXPECT_EQ(d.IsApplyEnabled(), c.live) << c.name;
+        if (!c.live) {
+            EXPECT_EQ(Settings(), settings) << c.name;
+            EXPECT_EQ(model->GetBuildingOptionsRecord(), building) << c.name;
+        }
+        d.Page(c.page).OnControl(c.id); // let go
+        EXPECT_TRUE(c.stored(*model)) << c.name << ": after the let-go";
+        EXPECT_TRUE(d.IsApplyEnabled()) << c.name;
+        d.OnCancel();
+        EXPECT_EQ(Settings(), settings) << c.name << ": Cancel puts the model back";
+    }
+    // A slider holds a loaded value in its range, as the one on the screen does.
+    Settings().atomScale = 150;
+    Settings().stereoOffset = -4;
+    CguiSetting d(model, view, 0);
+    d.OnInitDialog();
+    EXPECT_EQ(C(d, 2, 1016).position, 100);
+    EXPECT_EQ(C(d, 2, 1085).text, u"Size:100%");
+    EXPECT_EQ(C(d, 4, 1018).position, 0);
+    // Through the dialog's own run: a scripted drag beyond the end stops there, and Apply keeps it.
+    auto& headless = compat::ui::Headless();
+    compat::ui::ScriptedAnswer drag{1018};
+    drag.page = 4;
+    drag.drag = {60, 150};
+    headless.answers = {drag, {CguiSetting::kApply}, {CguiSetting::kCancel}};
+    d.DoModal();
+    EXPECT_EQ(Settings().stereoOffset, 100);
+    EXPECT_EQ(model->GetUndoSystem().GetUndoName(), "Change setting");
 }
 
 // A model mode the list has no row for, and an empty list, leave the mode as it was.
@@ -308,8 +376,10 @@ TEST_F(SettingsDialog, TheBackgroundPageHoldsItsValuesInRange) {
     const compat::ui::Rect r = PictureRectangle({0, 0, 200, 100}, 40, 40);
     EXPECT_EQ(r, (compat::ui::Rect{50, 0, 150, 100}));
     EXPECT_EQ(PicturePixelAt(r, 40, 40, {50, 0}), (compat::ui::Point{0, 39}));
-    EXPECT_EQ(PicturePixelAt(r, 40, 40, {149, 99}), (compat::ui::Point{39, 1}));
-    EXPECT_EQ(PicturePixelAt(r, 40, 40, {100, 50}), (compat::ui::Point{20, 20}));
+    EXPECT_EQ(PicturePixelAt(r, 40, 40, {50, 2}), (compat::ui::Point{0, 39})) << "the row drawn there";
+    EXPECT_EQ(PicturePixelAt(r, 40, 40, {50, 3}), (compat::ui::Point{0, 38}));
+    EXPECT_EQ(PicturePixelAt(r, 40, 40, {149, 99}), (compat::ui::Point{39, 0}));
+    EXPECT_EQ(PicturePixelAt(r, 40, 40, {100, 50}), (compat::ui::Point{20, 19}));
     EXPECT_EQ(PictureRectangle({0, 0, 100, 100}, 10, 20), (compat::ui::Rect{25, 0, 75, 100})) << "enlarged";
 }
 
@@ -460,6 +530,83 @@ TEST_F(SettingsDialog, LoadPictureTakesTheChosenFile) {
     d.OnApply();
     EXPECT_FALSE(Settings().backgroundPicture.IsValid());
     kit.Reset();
+}
+
+// The preview shows the background colour with the loaded picture fitted and centred over it; with
+// "Transparent" ticked a click on the picture takes the colour drawn under it (the top row included), a
+// click beside it takes nothing, and the preview then leaves that colour out.
+TEST_F(SettingsDialog, ThePreviewShowsThePictureAndAClickPicksItsTransparentColour) {
+    // A picture of 2 x 2 pixels: red, green over blue, yellow (rows of the image count from the bottom).
+    compat::imaging::Image image;
+    ASSERT_TRUE(image.Create(2, 2, 24));
+    const auto quad = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return compat::imaging::RGBQuad{b, g, r, 0}; };
+    image.SetPixelColor(0, 1, quad(255, 0, 0));
+    image.SetPixelColor(1, 1, quad(0, 255, 0));
+    image.SetPixelColor(0, 0, quad(0, 0, 255));
+    image.SetPixelColor(1, 0, quad(255, 255, 0));
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("settings_preview_" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(image.Save(file.string(), compat::imaging::kFormatPng));
+    compat::clock::ManualSource clock; // the balloon that ticking "Transparent" shows closes on its own time
+    compat::clock::ScopedSource scoped{clock};
+    Settings().backgroundPicture.Clear();
+    Settings().backgroundColor = MakeColorRef(10, 20, 30);
+    Settings().backgroundPictureTransparent = 0;
+    auto& kit = compat::ui::HeadlessWidgets();
+    kit.Reset();
+    CguiSetting d(model, view, 0);
+    d.OnInitDialog();
+    compat::ui::Control& preview = C(d, 5, 1212);
+    EXPECT_TRUE(preview.picture.empty());
+    EXPECT_EQ(preview.text, u"No Picture");
+    Change(d, 5, 1215, [](compat::ui::Control& c) { c.checked = true; });
+    kit.fileAnswers = {compat::text::FromUtf8(file.string())};
+    d.Page(5).OnControl(1206);
+    const int w = preview.rect.Width(), h = preview.rect.Height();
+    ASSERT_EQ(preview.pictureWidth, w);
+    ASSERT_EQ(preview.picture.size(), static_cast<std::size_t>(w) * h);
+    EXPECT_EQ(preview.text, u"");
+    const compat::ui::Rect r = PictureRectangle({0, 0, w, h}, 2, 2);
+    const auto at = [&](int x, int y) { return preview.picture[static_cast<std::size_t>(y) * w + x] & 0xFFFFFF; };
+    const int left = r.left + r.Width() / 4, right = r.right - r.Width() / 4, top = r.top, bottom = r.bottom - 1;
+    EXPECT_EQ(at(left, top), 0xFF0000u);
+    EXPECT_EQ(at(right, top), 0x00FF00u);
+    EXPECT_EQ(at(left, bottom), 0x0000FFu);
+    EXPECT_EQ(at(right, bottom), 0xFFFF00u);
+    ASSERT_GT(r.left, 0) << "a square picture in a wider preview leaves room at the sides";
+    EXPECT_EQ(at(0, h / 2), 0x0A141Eu) << "the background colour beside the picture";
+    // Clicks: with "Transparent" off nothing is taken; on, beside the picture nothing; on it, its colour.
+    const auto click = [&](compat::ui::Point p) { Change(d, 5, 1212, [p](compat::ui::Control& c) { c.clicked = p; }); };
+    const std::uint32_t before = Settings().backgroundPictureTransColor;
+    click({left, top});
+    d.OnApply();
+    EXPECT_EQ(Settings().backgroundPictureTransColor, before) << "Transparent is off";
+    Change(d, 5, 1214, [](compat::ui::Control& c) { c.checked = true; });
+    click({r.left - 1, top});
+    d.OnApply();
+    EXPECT_EQ(Settings().backgroundPictureTransColor, before) << "beside the picture";
+    EXPECT_EQ(Settings().backgroundPictureTransparent, 1);
+    for (const auto& [p, colour] : std::vector<std::pair<compat::ui::Point, std::uint32_t>>{
+             {{left, top}, MakeColorRef(255, 0, 0)},
+             {{right, r.top + r.Height() / 2 - 1}, MakeColorRef(0, 255, 0)},
+             {{left, r.top + r.Height() / 2}, MakeColorRef(0, 0, 255)},
+             {{right, bottom}, MakeColorRef(255, 255, 0)}}) {
+        click(p);
+        EXPECT_TRUE(d.IsApplyEnabled());
+        d.OnApply();
+        EXPECT_EQ(Settings().backgroundPictureTransColor, colour) << p.x << "," << p.y;
+    }
+    EXPECT_EQ(at(right, bottom), 0x0A141Eu) << "the transparent colour shows the background";
+    EXPECT_EQ(at(left, bottom), 0x0000FFu);
+    // Unticking the picture empties it, and the preview says so.
+    Change(d, 5, 1215, [](compat::ui::Control& c) { c.checked = false; });
+    EXPECT_TRUE(preview.picture.empty());
+    EXPECT_EQ(preview.text, u"No Picture");
+    kit.Reset();
+    compat::ui::RunLoopFor(2100);
+    compat::ui::RunLoopFor(0);
+    compat::ui::HeadlessBalloonHost().Reset();
+    std::filesystem::remove(file);
 }
 
 // The view's command opens the dialog (OK from the script).

@@ -108,8 +108,8 @@ TEST_F(ViewGesturesHost, TheRadiusSliderOfTheViewsMenuSetsTheSurfaceAsOneStep) {
     drops.Reset();
 }
 
-// The view menu's background colour button and demo sliders: the colour picked becomes the background as
-// one undo step; the speed and amplitude go to a stopped demo at once (the next drop-down opens at them)
+// The view menu's background colour button and demo sliders: the colour chooser opens at the background's
+// colour, and the colour picked becomes the background as one undo step; the speed and amplitude go to a stopped demo at once (the next drop-down opens at them)
 // and to a running one at its next turn; a spin offers no amplitude.
 TEST_F(ViewGesturesHost, TheViewsColourButtonAndDemoSlidersReachTheView) {
     const std::string page = WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(kData + "caffeine.vrt"));
@@ -121,11 +121,12 @@ TEST_F(ViewGesturesHost, TheViewsColourButtonAndDemoSlidersReachTheView) {
         std::vector<int> letGo;         // per drop-down: the thumb position let go at, or -1 to dismiss it
         std::string out;
         std::vector<std::u16string> opened; // the value each slider opened at
+        std::vector<std::uint32_t> colours{}; // the colour each colour chooser opened at
     } cases[] = {
         {"background colour, undone and redone",
          {"Settings.BackgroundColor", "menu", "Settings.BackgroundColor", "--command", "57643",
           "Settings.BackgroundColor", "--command", "57644", "Settings.BackgroundColor"},
-         {33571}, {}, "", {}},
+         {33571}, {}, "", {}, {0x00FF8000u}},
         {"speed of a stopped demo", {"menu", "menu"}, {33600, 33600}, {20, -1}, "", {u"[1.0]", u"[1.1]"}},
         {"speed of a spin, taken at its next turn",
          {"--command", "33593", "menu", "menu", "--wait", "200", "menu"}, {33600, 33600, 33600}, {20, -1, -1}, "",
@@ -142,6 +143,7 @@ TEST_F(ViewGesturesHost, TheViewsColourButtonAndDemoSlidersReachTheView) {
     auto& kit = compat::ui::HeadlessWidgets();
     for (const Case& c : cases) {
         drops.Reset();
+        kit.colourRequests.clear();
         kit.colourAnswers = {0x00336699u};
         kit.popupAnswers = c.chosen;
         for (int at : c.letGo)
@@ -162,6 +164,7 @@ TEST_F(ViewGesturesHost, TheViewsColourButtonAndDemoSlidersReachTheView) {
         std::vector<std::u16string> opened;
         for (const auto& shown : drops.shown) opened.push_back(shown.opened.valueText);
         EXPECT_EQ(opened, c.opened) << c.what;
+        EXPECT_EQ(kit.colourRequests, c.colours) << c.what << ": the background's chooser opens at its colour";
     }
     drops.Reset();
     kit.colourAnswers.clear();

@@ -9,12 +9,14 @@
 #include <wx/statbox.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -25,6 +27,8 @@
 #include <sys/wait.h>
 
 #include "compat/com/OleControl.h"
+#include "compat/imaging/Image.h"
+#include "compat/text/Text.h"
 #include "compat/ui/DragDrop.h"
 #include "compat/ui/Toolkit.h"
 #include "compat/ui/Widgets.h"
@@ -33,6 +37,7 @@
 #include "control/ui/SliderButton.h"
 #include "host/Host.h"
 #include "host/PngFile.h"
+#include "platform/RegistryTool.h"
 #include "tests/support/ScratchRegistry.h"
 #include "tests/support/WindowTestSupport.h"
 // Xlib last: its macros clash with the headers above.
@@ -831,6 +836,296 @@ TEST_F(HostWindow, TickingTransparentOnTheBackgroundPageShowsTheBalloon) {
     if (!laidOut) GTEST_SKIP() << "the settings dialog shows no Background page controls on this build";
     EXPECT_TRUE(balloonSeen) << "see " << shot;
     EXPECT_TRUE(balloonGone);
+}
+
+// The settings dialog's parts on screen: its page panels, the tab strip and the buttons by label.
+struct SettingsParts {
+    wxWindow* strip = nullptr;
+    std::vector<wxPanel*> panels;
+    std::map<wxString, wxButton*> buttons;
+    bool Complete() const { return strip && panels.size() == 6; }
+    // The point on screen of the tab of page `page` (two rows of three tabs, 20 pixels high).
+    wxPoint Tab(int page) const {
+        const int width = (strip->GetClientSize().x - 4) / 3;
+        return strip->GetScreenPosition() + wxPoint(2 + (page % 3) * width + width / 2, (page / 3) * 20 + 10);
+    }
+    template <class T>
+    std::vector<T*> Children(int page) const {
+        std::vector<T*> out;
+        for (wxWindow* c : panels[static_cast<std::size_t>(page)]->GetChildren())
+            if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        return out;
+    }
+    // The owner-drawn statics of a page: children that are neither controls nor panels, wider than arrows.
+    std::vector<wxWindow*> Drawn(int page) const {
+        std::vector<wxWindow*> out;
+        for (wxWindow* c : panels[static_cast<std::size_t>(page)]->GetChildren())
+            if (!dynamic_cast<wxControl*>(c) && !dynamic_cast<wxPanel*>(c) && c->GetSize().x > 40) out.push_back(c);
+        return out;
+    }
+};
+
+SettingsParts FindSettingsParts(wxDialog* dialog) {
+    SettingsParts parts;
+    for (wxWindow* child : dialog->GetChildren()) {
+        if (auto* panel = dynamic_cast<wxPanel*>(child))
+            parts.panels.push_back(panel);
+        else if (!dynamic_cast<wxControl*>(child))
+            parts.strip = child;
+        if (auto* b = dynamic_cast<wxButton*>(child)) parts.buttons[b->GetLabel()] = b;
+    }
+    return parts;
+}
+
+std::uint32_t ScreenPixel(const compat::com::MemoryImage& screen, wxPoint at) {
+    if (at.x < 0 || at.y < 0 || at.x >= screen.width || at.y >= screen.height) return 0;
+    return screen.pixels[static_cast<std::size_t>(at.y) * screen.width + at.x] & 0xFFFFFF;
+}
+
+// The eye separation and the field of view act while their thumbs are held: Apply comes on before the
+// let-go; the pair separation's percentage follows its thumb while it is held. Each step waits for what
+// the one before it caused.
+TEST_F(HostWindow, TheStereoPagesSlidersActWhileTheirThumbsAreHeld) {
+    enum Step { kTab, kShown, kHoldEye, kMoveEye, kEyeLive, kPairStart, kHoldPair, kMovePair, kPairLive, kCancel, kDone };
+    int step = kTab, waited = 0;
+    bool applyOffAtFirst = false, applyWhileHeld = false, textWhileHeld = false;
+    wxString textBefore, textHeld;
+    const std::string shot = std::filesystem::temp_directory_path() / "host_window_stereo_drag.png";
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    user->onTick = [&] {
+        wxDialog* dialog = ShownDialog("Model Settings");
+        if (!dialog) return;
+        const SettingsParts parts = FindSettingsParts(dialog);
+        if (!parts.Complete() || !parts.buttons.count("Apply") || !parts.buttons.count("Cancel")) return;
+        const std::vector<wxSlider*> sliders = parts.Children<wxSlider>(4); // eye, pair, field of view
+        wxStaticText* percent = nullptr; // the pair separation's value text: the highest "..%" label
+        for (wxStaticText* t : parts.Children<wxStaticText>(4))
+            if (t->GetLabel().EndsWith("%") && (!percent || t->GetPosition().y < percent->GetPosition().y)) percent = t;
+        if (sliders.size() != 3 || !percent) return;
+        wxButton* apply = parts.buttons.at("Apply");
+        const auto thumbRow = [](wxSlider* s, int x) {
+            const wxRect r = s->GetScreenRect();
+            return wxPoint(r.x + x, r.y + r.height / 2);
+        };
+        if (++waited > 40) step = kCancel; // whatever happened, the dialog does not stay open
+        switch (step) {
+        case kTab:
+            sim.MouseMove(parts.Tab(4));
+            sim.MouseClick();
+            step = kShown;
+            break;
+        case kShown:
+            if (!parts.panels[4]->IsShown()) return;
+            applyOffAtFirst = !apply->IsEnabled();
+            sim.MouseMove(thumbRow(sliders[0], sliders[0]->GetSize().x / 2)); // the eye separation's thumb at 50
+            step = kHoldEye;
+            break;
+        case kHoldEye:
+            sim.MouseDown();
+            step = kMoveEye;
+            break;
+        case kMoveEye:
+            sim.MouseMove(thumbRow(sliders[0], sliders[0]->GetSize().x * 3 / 4));
+            step = kEyeLive;
+            waited = 0;
+            break;
+        case kEyeLive:
+            if (!apply->IsEnabled() && waited < 20) return; // waited for, while the button is held
+            applyWhileHeld = apply->IsEnabled();
+            {
+                std::string error;
+                host::WritePng(shot, Screen(), error);
+            }
+            sim.MouseUp();
+            step = kPairStart;
+            break;
+        case kPairStart:
+            textBefore = percent->GetLabel();
+            sim.MouseMove(thumbRow(sliders[1], sliders[1]->GetSize().x / 2)); // on the track, right of the thumb (5)
+            step = kHoldPair;
+            break;
+        case kHoldPair:
+            sim.MouseDown();
+            step = kMovePair;
+            break;
+        case kMovePair:
+            sim.MouseMove(thumbRow(sliders[1], sliders[1]->GetSize().x * 3 / 4));
+            step = kPairLive;
+            waited = 0;
+            break;
+        case kPairLive:
+            if (percent->GetLabel() == textBefore && waited < 20) return;
+            textHeld = percent->GetLabel();
+            textWhileHeld = textHeld != textBefore;
+            sim.MouseUp();
+            step = kCancel;
+            break;
+        case kCancel:
+            sim.MouseMove(parts.buttons.at("Cancel")->GetScreenRect().GetPosition() + wxPoint(8, 6));
+            sim.MouseClick();
+            step = kDone;
+            break;
+        default: break;
+        }
+    };
+    user->Start(200);
+    EXPECT_EQ(Run({"--command", "33035"}), 0) << err.str();
+    user->Stop();
+    EXPECT_EQ(step, kDone);
+    EXPECT_TRUE(applyOffAtFirst);
+    EXPECT_TRUE(applyWhileHeld) << "the eye separation acts before its thumb is let go; see " << shot;
+    EXPECT_TRUE(textWhileHeld) << "the pair separation's text follows the held thumb: " << textBefore << " -> " << textHeld;
+}
+
+// The Background page's preview shows the picture the settings name over the background colour; with
+// "Transparent" ticked, a click on the picture makes the colour under it transparent and the preview shows
+// the background there. The Colors page's sample strips are drawn. Pictures of both pages are left in the
+// temporary folder.
+TEST_F(HostWindow, TheBackgroundPreviewShowsThePictureAndAClickPicksItsTransparentColour) {
+    // 2 x 2 pixels: red, green over blue, yellow (image rows count from the bottom).
+    compat::imaging::Image image;
+    ASSERT_TRUE(image.Create(2, 2, 24));
+    image.SetPixelColor(0, 1, {0, 0, 255, 0});
+    image.SetPixelColor(1, 1, {0, 255, 0, 0});
+    image.SetPixelColor(0, 0, {255, 0, 0, 0});
+    image.SetPixelColor(1, 0, {0, 255, 255, 0});
+    const std::string picture = dir_ + "/background.png";
+    ASSERT_TRUE(image.Save(picture, compat::imaging::kFormatPng));
+    {
+        RegistryTool registry;
+        ASSERT_TRUE(registry.OpenSection(u"General\\Model Display", false));
+        ASSERT_TRUE(registry.WriteString(u"Background Picture File", compat::text::FromUtf8(picture)));
+    }
+    // A page whose model carries charges, so that the Colors page has a property to map.
+    std::filesystem::copy_file(std::string(VERANTH_SAMPLES) + "/../tests/data/host/charged_ethanol.vrxml",
+                               dir_ + "/charged_ethanol.vrxml");
+    const std::string page = dir_ + "/charged.html";
+    std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" width=\"320\" "
+                           "height=\"240\">\n<param name=\"SRC\" value=\"charged_ethanol.vrxml\">\n</object></body></html>\n";
+    enum Step { kTab, kShown, kTick, kPick, kPicked, kColours, kCancel, kDone };
+    std::uint32_t background = 0;
+    int step = kTab, waited = 0;
+    bool pictureShown = false, picked = false, stripsDrawn = false;
+    std::string seen, stripSeen;
+    const std::string shot = std::filesystem::temp_directory_path() / "host_window_background_preview.png";
+    const std::string stripShot = std::filesystem::temp_directory_path() / "host_window_colour_strips.png";
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    wxUIActionSimulator sim;
+    const auto hex = [](std::uint32_t c) {
+        char b[16];
+        std::snprintf(b, sizeof b, "%06X", c);
+        return std::string(b);
+    };
+    user->onTick = [&] {
+        wxDialog* dialog = ShownDialog("Model Settings");
+        if (!dialog) return;
+        const SettingsParts parts = FindSettingsParts(dialog);
+        if (!parts.Complete() || !parts.buttons.count("Cancel")) return;
+        const std::vector<wxWindow*> drawn = parts.Drawn(5);
+        wxCheckBox* transparent = nullptr;
+        for (wxCheckBox* b : parts.Children<wxCheckBox>(5))
+            if (b->GetLabelText() == "Transparent") transparent = b;
+        if (drawn.size() != 1 || !transparent) return;
+        // The picture fills the preview's height, centred: its quarters' middles.
+        const wxRect r = drawn[0]->GetScreenRect();
+        const int side = r.height, left = r.x + (r.width - side) / 2;
+        const wxPoint red(left + side / 4, r.y + side / 4), green(left + 3 * side / 4, r.y + side / 4),
+            blue(left + side / 4, r.y + 3 * side / 4), yellow(left + 3 * side / 4, r.y + 3 * side / 4),
+            beside(r.x + 2, r.y + side / 2);
+        const auto colours = [&] {
+            const compat::com::MemoryImage screen = Screen();
+            return std::vector<std::uint32_t>{ScreenPixel(screen, red), ScreenPixel(screen, green), ScreenPixel(screen, blue),
+                                              ScreenPixel(screen, yellow), ScreenPixel(screen, beside)};
+        };
+        if (++waited > 60) step = kCancel;
+        switch (step) {
+        case kTab:
+            sim.MouseMove(parts.Tab(5));
+            sim.MouseClick();
+            step = kShown;
+            break;
+        case kShown: {
+            if (!parts.panels[5]->IsShown()) return;
+            const std::vector<std::uint32_t> c = colours();
+            seen = hex(c[0]) + " " + hex(c[1]) + " " + hex(c[2]) + " " + hex(c[3]) + " " + hex(c[4]);
+            background = c[4];
+            pictureShown = std::vector<std::uint32_t>(c.begin(), c.begin() + 4) ==
+                               std::vector<std::uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00} &&
+                           std::find(c.begin(), c.begin() + 4, background) == c.begin() + 4;
+            if (!pictureShown && waited < 20) return; // drawn at the next paint
+            std::string error;
+            host::WritePng(shot, Screen(), error);
+            step = kTick;
+            break;
+        }
+        case kTick:
+            sim.MouseMove(transparent->GetScreenRect().GetPosition() + wxPoint(6, transparent->GetSize().y / 2));
+            sim.MouseClick();
+            step = kPick;
+            break;
+        case kPick:
+            if (!transparent->GetValue()) return;
+            sim.MouseMove(yellow);
+            sim.MouseClick();
+            step = kPicked;
+            waited = 0;
+            break;
+        case kPicked: {
+            const std::vector<std::uint32_t> c = colours();
+            picked = c[3] == background && c[2] == 0x0000FF;
+            if (!picked && waited < 20) return;
+            std::string error;
+            host::WritePng(shot, Screen(), error);
+            sim.MouseMove(parts.Tab(3));
+            sim.MouseClick();
+            step = kColours;
+            waited = 0;
+            break;
+        }
+        case kColours: {
+            if (!parts.panels[3]->IsShown()) return;
+            const std::vector<wxWindow*> strips = parts.Drawn(3);
+            if (strips.size() != 2) return;
+            const compat::com::MemoryImage screen = Screen();
+            // The two-stop strip runs from blue through white to red, the five-stop one from violet to red.
+            const auto ends = [&](wxWindow* strip) {
+                const wxRect s = strip->GetScreenRect();
+                return std::array<std::uint32_t, 3>{ScreenPixel(screen, {s.x + 1, s.y + s.height / 2}),
+                                                    ScreenPixel(screen, {s.x + s.width / 2, s.y + s.height / 2}),
+                                                    ScreenPixel(screen, {s.GetRight() - 1, s.y + s.height / 2})};
+            };
+            const auto near = [](std::uint32_t c, std::uint32_t want) {
+                for (int shift : {0, 8, 16})
+                    if (std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)) > 24) return false;
+                return true;
+            };
+            const std::array<std::uint32_t, 3> one = ends(strips[0]), five = ends(strips[1]);
+            stripSeen = hex(one[0]) + " " + hex(one[1]) + " " + hex(one[2]) + " / " + hex(five[0]) + " " + hex(five[2]);
+            stripsDrawn = near(one[0], 0x0000FF) && near(one[1], 0xFFFFFF) && near(one[2], 0xFF0000) &&
+                          near(five[0], 0x8000FF) && near(five[2], 0xFF0000);
+            if (!stripsDrawn && waited < 20) return;
+            std::string error;
+            host::WritePng(stripShot, screen, error);
+            step = kCancel;
+            break;
+        }
+        case kCancel:
+            sim.MouseMove(parts.buttons.at("Cancel")->GetScreenRect().GetPosition() + wxPoint(8, 6));
+            sim.MouseClick();
+            step = kDone;
+            break;
+        default: break;
+        }
+    };
+    user->Start(200);
+    host::HostOptions options{page, {"--command", "33035"}, true};
+    EXPECT_EQ(host::RunPage(options, out, err), 0) << err.str();
+    user->Stop();
+    EXPECT_EQ(step, kDone);
+    EXPECT_TRUE(pictureShown) << "red, green, blue, yellow and the background beside: " << seen << "; see " << shot;
+    EXPECT_TRUE(picked) << "the yellow quarter shows the background; see " << shot;
+    EXPECT_TRUE(stripsDrawn) << stripSeen << "; see " << stripShot;
 }
 
 // How far left of the middle of the sample's 400 x 400 picture its leftmost red (an oxygen atom) is drawn.

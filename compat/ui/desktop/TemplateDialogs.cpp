@@ -176,6 +176,62 @@ private:
     std::function<void(int)> press_;
 };
 
+// An owner-drawn static: the picture its owner made for it, else its text centred on the window colour
+// (grey text while disabled); a left click reports the point.
+class DrawnStatic : public wxWindow {
+public:
+    DrawnStatic(wxWindow* parent, const wxPoint& at, const wxSize& size, std::function<void(Point)> click)
+        : wxWindow(parent, wxID_ANY, at, size), click_(std::move(click)) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) { Paint(); });
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { click_({e.GetX(), e.GetY()}); });
+    }
+    void Set(const Control& c) {
+        if (c.picture == picture_ && c.pictureWidth == width_ && c.text == text_) return;
+        picture_ = c.picture;
+        width_ = c.pictureWidth;
+        text_ = c.text;
+        bitmap_ = wxBitmap();
+        if (width_ > 0 && !picture_.empty()) {
+            const int h = static_cast<int>(picture_.size() / static_cast<std::size_t>(width_));
+            wxImage image(width_, h);
+            unsigned char* rgb = image.GetData();
+            for (std::size_t i = 0; i < static_cast<std::size_t>(width_) * h; ++i) {
+                rgb[3 * i] = (picture_[i] >> 16) & 0xFF;
+                rgb[3 * i + 1] = (picture_[i] >> 8) & 0xFF;
+                rgb[3 * i + 2] = picture_[i] & 0xFF;
+            }
+            bitmap_ = wxBitmap(image);
+        }
+        Refresh();
+    }
+    bool Enable(bool on = true) override {
+        const bool changed = wxWindow::Enable(on);
+        if (changed) Refresh();
+        return changed;
+    }
+
+private:
+    void Paint() {
+        wxPaintDC dc(this);
+        if (bitmap_.IsOk()) {
+            dc.DrawBitmap(bitmap_, 0, 0);
+            return;
+        }
+        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+        dc.Clear();
+        dc.SetFont(GetFont());
+        dc.SetTextForeground(wxSystemSettings::GetColour(IsThisEnabled() ? wxSYS_COLOUR_WINDOWTEXT : wxSYS_COLOUR_GRAYTEXT));
+        dc.DrawLabel(PlainLabel(text_), wxRect(GetClientSize()), wxALIGN_CENTRE);
+    }
+
+    std::function<void(Point)> click_;
+    std::vector<std::uint32_t> picture_;
+    int width_ = -1;
+    std::u16string text_;
+    wxBitmap bitmap_;
+};
+
 wxBitmap Swatch(std::uint32_t colour, const wxSize& size) {
     wxBitmap bitmap(std::max(size.x - 14, 4), std::max(size.y - 10, 4));
     wxMemoryDC dc(bitmap);
@@ -233,7 +289,13 @@ private:
         wxWindow* w = nullptr;
         switch (c.kind) {
         case Kind::Static:
-            if (c.pictureWidth > 0 && !c.picture.empty()) {
+            if (c.ownerDrawn) {
+                w = new DrawnStatic(parent, at, size, [this, page, i](Point point) {
+                    Pull();
+                    Owner(page).controls[i].clicked = point;
+                    Command(page, Owner(page).controls[i].id, false, false);
+                });
+            } else if (c.pictureWidth > 0 && !c.picture.empty()) {
                 const int pw = c.pictureWidth, ph = static_cast<int>(c.picture.size() / static_cast<std::size_t>(pw));
                 wxImage image(pw, ph);
                 for (int y = 0; y < ph; ++y)
@@ -317,6 +379,8 @@ private:
         case Kind::TrackBar: {
             auto* s = new wxSlider(parent, wxID_ANY, c.position, c.minimum, std::max(c.maximum, c.minimum + 1),
                                    at, size);
+            // Moves while the thumb is held reach the handler as they happen, the let-go as a command.
+            s->Bind(wxEVT_SCROLL_THUMBTRACK, [this, page, id](wxScrollEvent&) { Track(page, id); });
             s->Bind(wxEVT_SCROLL_THUMBRELEASE, [this, page, id](wxScrollEvent&) { Command(page, id, false); });
             s->Bind(wxEVT_SCROLL_CHANGED, [this, page, id](wxScrollEvent&) { Command(page, id, false); });
             w = s;
@@ -377,6 +441,8 @@ private:
                 }
             } else if (c.kind == Kind::Tabs) {
                 static_cast<TabStrip*>(w)->Set(c.items, c.selection);
+            } else if (auto* drawn = dynamic_cast<DrawnStatic*>(w)) {
+                drawn->Set(c);
             } else if (auto* t = dynamic_cast<wxTextCtrl*>(w)) {
                 if (U(t->GetValue()) != c.text) t->ChangeValue(W(c.text));
             } else if (auto* b = dynamic_cast<wxCheckBox*>(w)) {
@@ -436,6 +502,13 @@ private:
         else
             handler_.OnPageCommand(dialog_, page, id);
         Finish(closing);
+    }
+
+    void Track(int page, int id) {
+        if (pushing_ || dialog_.Ended()) return;
+        Pull();
+        handler_.OnTrack(dialog_, page, id);
+        Finish(false);
     }
 
     // Ends the native dialog with the handler's code, or shows what the handler changed. Closing the window
