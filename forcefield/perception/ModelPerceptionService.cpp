@@ -44,11 +44,21 @@ public:
         const std::vector<Atom*>& atoms = set.GetAtoms();
         const std::vector<Bond*>& bonds = set.GetBonds();
         const std::size_t n = atoms.size();
+        std::vector<bool> taken(n, false);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (atoms[i] && atoms[i]->GetIndex() != static_cast<std::int32_t>(i)) {
+                // A set whose atoms do not know their places is searched whole.
+                atoms_ = atoms;
+                bonds_ = bonds;
+                return;
+            }
+            taken[i] = atoms[i] && atoms[i]->GetSymbol() != "Lp";
+        }
         auto slotOf = [&](const Atom* atom) -> std::int64_t {
             if (!atom) return -1;
             const std::int64_t index = atom->GetIndex();
             if (index < 0 || static_cast<std::size_t>(index) >= n || atoms[static_cast<std::size_t>(index)] != atom ||
-                atom->GetSymbol() == "Lp")
+                !taken[static_cast<std::size_t>(index)])
                 return -1;
             return index;
         };
@@ -73,7 +83,7 @@ public:
         std::vector<bool> kept(n, false);
         std::vector<std::int32_t> pending;
         for (std::size_t i = 0; i < n; ++i) {
-            if (slotOf(atoms[i]) < 0) continue;
+            if (!taken[i]) continue;
             kept[i] = true;
             if (degree[i] <= 1) pending.push_back(static_cast<std::int32_t>(i));
         }
