@@ -32,89 +32,114 @@ void WithPerception(ModelObjectSet& set, Step step) {
     }
 }
 
-// The part of a set where rings can lie: what is left when chain ends are cut back an atom at a time (ring
-// atoms and the paths between ring systems), with the bonds among them, in the set's order. Lone pairs are
-// left out, as the core molecule leaves them out. Cutting an end takes one atom and one bond, so each piece
-// keeps its ring count, and the ring search cuts the same ends itself: it finds the same rings and marks
-// the same junctions as on the whole set, without building the chains and side chains into the core
-// molecule (most of a protein).
-class RingCoreTable final : public VrtConnectionTable {
+// Atoms and bonds of a set as a connection table of their own.
+class PieceTable final : public VrtConnectionTable {
 public:
-    explicit RingCoreTable(ModelObjectSet& set) {
-        const std::vector<Atom*>& atoms = set.GetAtoms();
-        const std::vector<Bond*>& bonds = set.GetBonds();
-        const std::size_t n = atoms.size();
-        std::vector<bool> taken(n, false);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (atoms[i] && atoms[i]->GetIndex() != static_cast<std::int32_t>(i)) {
-                // A set whose atoms do not know their places is searched whole.
-                atoms_ = atoms;
-                bonds_ = bonds;
-                return;
-            }
-            taken[i] = atoms[i] && atoms[i]->GetSymbol() != "Lp";
+    int GetNumAtoms() const override { return static_cast<int>(atoms.size()); }
+    VrtAtom* GetAtom(int i) const override { return atoms[static_cast<std::size_t>(i)]; }
+    VrtAtom* GetAtom(int i) override { return atoms[static_cast<std::size_t>(i)]; }
+    int GetNumBonds() const override { return static_cast<int>(bonds.size()); }
+    VrtBond* GetBond(int i) const override { return bonds[static_cast<std::size_t>(i)]; }
+    VrtBond* GetBond(int i) override { return bonds[static_cast<std::size_t>(i)]; }
+
+    std::vector<Atom*> atoms;
+    std::vector<Bond*> bonds;
+};
+
+// The parts of a set where rings can lie, one table per connected piece, each in the set's order: what is
+// left when chain ends are cut back an atom at a time (ring atoms and the paths between ring systems), with
+// the bonds among them. Lone pairs are left out, as the core molecule leaves them out. Cutting an end takes
+// one atom and one bond, so each piece keeps its ring count, and the ring search cuts the same ends itself
+// and searches each piece on its own: it finds the same rings and marks the same junctions as on the whole
+// set, without building the chains and side chains into a core molecule (most of a protein), and with sets
+// as wide as one piece rather than the whole set (a file of many models).
+std::vector<PieceTable> RingPieces(ModelObjectSet& set) {
+    const std::vector<Atom*>& atoms = set.GetAtoms();
+    const std::vector<Bond*>& bonds = set.GetBonds();
+    const std::size_t n = atoms.size();
+    std::vector<PieceTable> pieces;
+    std::vector<bool> taken(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (atoms[i] && atoms[i]->GetIndex() != static_cast<std::int32_t>(i)) {
+            // A set whose atoms do not know their places is searched whole.
+            pieces.emplace_back();
+            pieces.back().atoms = atoms;
+            pieces.back().bonds = bonds;
+            return pieces;
         }
-        auto slotOf = [&](const Atom* atom) -> std::int64_t {
-            if (!atom) return -1;
-            const std::int64_t index = atom->GetIndex();
-            if (index < 0 || static_cast<std::size_t>(index) >= n || atoms[static_cast<std::size_t>(index)] != atom ||
-                !taken[static_cast<std::size_t>(index)])
-                return -1;
-            return index;
-        };
-        // The bonds between two kept atoms of the set, as neighbour lists (first and next entry per atom).
-        std::vector<std::int32_t> degree(n, 0), first(n, -1), next, other;
-        std::vector<std::int32_t> ends(bonds.size() * 2, -1);
-        next.reserve(bonds.size() * 2);
-        other.reserve(bonds.size() * 2);
-        for (std::size_t b = 0; b < bonds.size(); ++b) {
-            const Bond* bond = bonds[b];
-            const std::int64_t a1 = bond ? slotOf(bond->GetAtom1()) : -1, a2 = bond ? slotOf(bond->GetAtom2()) : -1;
-            if (a1 < 0 || a2 < 0 || a1 == a2) continue;
-            ends[2 * b] = static_cast<std::int32_t>(a1);
-            ends[2 * b + 1] = static_cast<std::int32_t>(a2);
-            for (const auto [from, to] : {std::pair{a1, a2}, std::pair{a2, a1}}) {
-                next.push_back(first[static_cast<std::size_t>(from)]);
-                other.push_back(static_cast<std::int32_t>(to));
-                first[static_cast<std::size_t>(from)] = static_cast<std::int32_t>(other.size() - 1);
-                ++degree[static_cast<std::size_t>(from)];
-            }
+        taken[i] = atoms[i] && atoms[i]->GetSymbol() != "Lp";
+    }
+    auto slotOf = [&](const Atom* atom) -> std::int64_t {
+        if (!atom) return -1;
+        const std::int64_t index = atom->GetIndex();
+        if (index < 0 || static_cast<std::size_t>(index) >= n || atoms[static_cast<std::size_t>(index)] != atom ||
+            !taken[static_cast<std::size_t>(index)])
+            return -1;
+        return index;
+    };
+    // The bonds between two taken atoms, as neighbour lists (first and next entry per atom).
+    std::vector<std::int32_t> degree(n, 0), first(n, -1), next, other;
+    std::vector<std::int32_t> ends(bonds.size() * 2, -1);
+    next.reserve(bonds.size() * 2);
+    other.reserve(bonds.size() * 2);
+    for (std::size_t b = 0; b < bonds.size(); ++b) {
+        const Bond* bond = bonds[b];
+        const std::int64_t a1 = bond ? slotOf(bond->GetAtom1()) : -1, a2 = bond ? slotOf(bond->GetAtom2()) : -1;
+        if (a1 < 0 || a2 < 0 || a1 == a2) continue;
+        ends[2 * b] = static_cast<std::int32_t>(a1);
+        ends[2 * b + 1] = static_cast<std::int32_t>(a2);
+        for (const auto& [from, to] : {std::pair{a1, a2}, std::pair{a2, a1}}) {
+            next.push_back(first[static_cast<std::size_t>(from)]);
+            other.push_back(static_cast<std::int32_t>(to));
+            first[static_cast<std::size_t>(from)] = static_cast<std::int32_t>(other.size() - 1);
+            ++degree[static_cast<std::size_t>(from)];
         }
-        std::vector<bool> kept(n, false);
-        std::vector<std::int32_t> pending;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!taken[i]) continue;
-            kept[i] = true;
-            if (degree[i] <= 1) pending.push_back(static_cast<std::int32_t>(i));
+    }
+    std::vector<bool> kept(n, false);
+    std::vector<std::int32_t> pending;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!taken[i]) continue;
+        kept[i] = true;
+        if (degree[i] <= 1) pending.push_back(static_cast<std::int32_t>(i));
+    }
+    while (!pending.empty()) {
+        const auto i = static_cast<std::size_t>(pending.back());
+        pending.pop_back();
+        if (!kept[i]) continue;
+        kept[i] = false;
+        for (std::int32_t e = first[i]; e >= 0; e = next[static_cast<std::size_t>(e)]) {
+            const auto j = static_cast<std::size_t>(other[static_cast<std::size_t>(e)]);
+            if (kept[j] && --degree[j] == 1) pending.push_back(static_cast<std::int32_t>(j));
         }
+    }
+    // Pieces numbered from their lowest atom.
+    std::vector<std::int32_t> pieceOf(n, -1);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (!kept[start] || pieceOf[start] >= 0) continue;
+        const auto piece = static_cast<std::int32_t>(pieces.size());
+        pieces.emplace_back();
+        pieceOf[start] = piece;
+        pending.push_back(static_cast<std::int32_t>(start));
         while (!pending.empty()) {
             const auto i = static_cast<std::size_t>(pending.back());
             pending.pop_back();
-            if (!kept[i]) continue;
-            kept[i] = false;
             for (std::int32_t e = first[i]; e >= 0; e = next[static_cast<std::size_t>(e)]) {
                 const auto j = static_cast<std::size_t>(other[static_cast<std::size_t>(e)]);
-                if (kept[j] && --degree[j] == 1) pending.push_back(static_cast<std::int32_t>(j));
+                if (!kept[j] || pieceOf[j] >= 0) continue;
+                pieceOf[j] = piece;
+                pending.push_back(static_cast<std::int32_t>(j));
             }
         }
-        for (std::size_t i = 0; i < n; ++i)
-            if (kept[i]) atoms_.push_back(atoms[i]);
-        for (std::size_t b = 0; b < bonds.size(); ++b)
-            if (ends[2 * b] >= 0 && kept[static_cast<std::size_t>(ends[2 * b])] &&
-                kept[static_cast<std::size_t>(ends[2 * b + 1])])
-                bonds_.push_back(bonds[b]);
     }
-    int GetNumAtoms() const override { return static_cast<int>(atoms_.size()); }
-    VrtAtom* GetAtom(int i) const override { return atoms_[static_cast<std::size_t>(i)]; }
-    VrtAtom* GetAtom(int i) override { return atoms_[static_cast<std::size_t>(i)]; }
-    int GetNumBonds() const override { return static_cast<int>(bonds_.size()); }
-    VrtBond* GetBond(int i) const override { return bonds_[static_cast<std::size_t>(i)]; }
-    VrtBond* GetBond(int i) override { return bonds_[static_cast<std::size_t>(i)]; }
-
-private:
-    std::vector<Atom*> atoms_;
-    std::vector<Bond*> bonds_;
-};
+    for (std::size_t i = 0; i < n; ++i)
+        if (kept[i]) pieces[static_cast<std::size_t>(pieceOf[i])].atoms.push_back(atoms[i]);
+    for (std::size_t b = 0; b < bonds.size(); ++b) {
+        const std::int32_t a1 = ends[2 * b], a2 = ends[2 * b + 1];
+        if (a1 >= 0 && kept[static_cast<std::size_t>(a1)] && kept[static_cast<std::size_t>(a2)])
+            pieces[static_cast<std::size_t>(pieceOf[static_cast<std::size_t>(a1)])].bonds.push_back(bonds[b]);
+    }
+    return pieces;
+}
 
 // Bonds to lone pairs and dummies lose their order; a zero-order bond between real atoms becomes single.
 void PrepareNonRealBonds(ConnectionTable& model) {
@@ -159,10 +184,11 @@ Atom* CorePerceptionBridge::Perceive(ConnectionTable& model, bool* changed) {
 }
 
 void CorePerceptionBridge::ApplyPerception(ModelObjectSet& set) {
-    RingCoreTable table(set);
-    if (table.GetNumBonds() == 0) return;
-    VrtMKMolConverter converter(&table);
-    VrtPerception(&converter).ApplyRingResults();
+    for (PieceTable& piece : RingPieces(set)) {
+        if (piece.bonds.empty()) continue;
+        VrtMKMolConverter converter(&piece);
+        VrtPerception(&converter).ApplyRingResults();
+    }
 }
 
 void CorePerceptionBridge::PerceiveForTyping(ModelObjectSet& set) {
