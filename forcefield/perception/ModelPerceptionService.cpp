@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "chemcore/mapper/hvTimeout.h"
 #include "forcefield/perception/ModelListTable.h"
 #include "forcefield/perception/VrtMKMolConverter.h"
 #include "forcefield/perception/VrtPerception.h"
@@ -14,6 +15,9 @@
 #include "model/objects/Bond.h"
 
 namespace {
+
+// As long as the core's ring search may take for one molecule (processor time).
+constexpr std::uint32_t kPieceByPieceMilliseconds = 5000;
 
 // Runs the step on a perception over the set's core molecule: through the model adapter when the set is a
 // viewable model, else over its plain lists.
@@ -184,7 +188,18 @@ Atom* CorePerceptionBridge::Perceive(ConnectionTable& model, bool* changed) {
 }
 
 void CorePerceptionBridge::ApplyPerception(ModelObjectSet& set) {
-    for (PieceTable& piece : RingPieces(set)) {
+    std::vector<PieceTable> pieces = RingPieces(set);
+    // Each search has a time limit of its own. Once the pieces have taken as long as one limit, the rest go
+    // into one search, so that many dense pieces take a few limits in all rather than one each.
+    hvTimeout pieceByPiece(kPieceByPieceMilliseconds);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        PieceTable& piece = pieces[k];
+        if (pieceByPiece.IsExpired())
+            for (std::size_t rest = k + 1; rest < pieces.size(); ++rest) {
+                piece.atoms.insert(piece.atoms.end(), pieces[rest].atoms.begin(), pieces[rest].atoms.end());
+                piece.bonds.insert(piece.bonds.end(), pieces[rest].bonds.begin(), pieces[rest].bonds.end());
+                pieces[rest] = PieceTable();
+            }
         if (piece.bonds.empty()) continue;
         VrtMKMolConverter converter(&piece);
         VrtPerception(&converter).ApplyRingResults();
