@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "hvutil/TextUtil.h"
@@ -20,6 +21,15 @@ namespace bench {
 inline double Now() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Processor seconds (user and system) used so far by this process (RUSAGE_SELF) or by its ended children
+// (RUSAGE_CHILDREN).
+inline double ProcessorSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The shortest of `rounds` timed calls of pass(), in seconds; prepare() runs before each call, untimed.

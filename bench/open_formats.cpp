@@ -111,20 +111,12 @@ std::unique_ptr<ViewableModel> FreshModel() {
     return model;
 }
 
-// Processor seconds (user and system) used so far by this process or by its ended children.
-double ProcessorSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // The wall seconds of the pass, its processor seconds into `processor`.
 template <class Pass>
 double Measure(Pass&& pass, double& processor) {
-    const double before = ProcessorSeconds(RUSAGE_SELF);
+    const double before = bench::ProcessorSeconds(RUSAGE_SELF);
     const double seconds = bench::TimeOf(pass);
-    processor = ProcessorSeconds(RUSAGE_SELF) - before;
+    processor = bench::ProcessorSeconds(RUSAGE_SELF) - before;
     return seconds;
 }
 
@@ -229,7 +221,7 @@ double RDKitSmilesPass(const std::string& path, Tally& t) {
 double BabelPass(const std::string& arguments, Tally& t) {
     t = Tally();
     const std::string command = "OMP_NUM_THREADS=1 timeout 3600 obabel " + arguments + " -onul 2>&1";
-    const double processorBefore = ProcessorSeconds(RUSAGE_CHILDREN);
+    const double processorBefore = bench::ProcessorSeconds(RUSAGE_CHILDREN);
     const double start = bench::Now();
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return -1;
@@ -238,11 +230,11 @@ double BabelPass(const std::string& arguments, Tally& t) {
     while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
     const int status = ::pclose(pipe);
     const double wall = bench::Now() - start;
-    const double processor = ProcessorSeconds(RUSAGE_CHILDREN) - processorBefore;
+    const double processor = bench::ProcessorSeconds(RUSAGE_CHILDREN) - processorBefore;
     // Less its start-up: the same command over an empty file.
-    const double emptyBefore = ProcessorSeconds(RUSAGE_CHILDREN);
+    const double emptyBefore = bench::ProcessorSeconds(RUSAGE_CHILDREN);
     const double seconds = wall - bench::TimeCommand("OMP_NUM_THREADS=1 obabel -ismi /dev/null -onul >/dev/null 2>&1");
-    t.processor = processor - (ProcessorSeconds(RUSAGE_CHILDREN) - emptyBefore);
+    t.processor = processor - (bench::ProcessorSeconds(RUSAGE_CHILDREN) - emptyBefore);
     const std::size_t at = output.rfind(" molecule");
     if (status != 0 || at == std::string::npos) return -1;
     std::size_t from = output.find_last_not_of("0123456789", at - 1);

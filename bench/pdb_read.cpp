@@ -8,9 +8,11 @@
 //                               Babel's PDB reading of the file (obabel to no output, less the same command
 //                               over an empty PDB file: its start-up and plug-in loading taken out).
 // The goals: the tree within 1.5 times gemmi's read, the model within 3 times. The sides alternate, ours
-// first in even rounds and the peers first in odd ones; the best round of each is reported, and each side
-// prints the atoms it read. With the argument "ours" only our side runs, once (for profiling); a number after
-// it sets how many models the file holds.
+// first in even rounds and the peers first in odd ones; the best round of each is reported in processor
+// seconds (user and system, as a loaded machine lengthens wall times; gemmi's from Python's process_time,
+// Open Babel's from its ended process) and in wall seconds, and each side prints the atoms it read. A number
+// as the first argument sets how many models the file holds (8 by default); with the argument "ours" only our
+// side runs, once (for profiling), a number after it setting the models.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "BenchSupport.h"
 #include "chemcore/mkCoreInstall.h"
@@ -51,7 +55,7 @@ std::string LargeEntry(int models) {
     std::ofstream out(path);
     out << header;
     for (int m = 1; m <= models; ++m) {
-        char model[16];
+        char model[32];
         std::snprintf(model, sizeof model, "MODEL     %4d", m);
         out << model << "\n" << atoms << "ENDMDL\n";
     }
@@ -61,11 +65,49 @@ std::string LargeEntry(int models) {
 
 } // namespace
 
+namespace {
+
+// The best wall and processor seconds of a side over the rounds.
+struct Best {
+    double wall = -1, processor = -1;
+    void Take(double w, double p) {
+        if (w > 0 && (wall < 0 || w < wall)) wall = w;
+        if (p > 0 && (processor < 0 || p < processor)) processor = p;
+    }
+};
+
+// The wall seconds of the pass and its processor seconds, into `best`.
+template <class Pass>
+void Measure(Best& best, Pass&& pass) {
+    const double processor = bench::ProcessorSeconds(RUSAGE_SELF);
+    const double start = bench::Now();
+    pass();
+    const double wall = bench::Now() - start;
+    best.Take(wall, bench::ProcessorSeconds(RUSAGE_SELF) - processor);
+}
+
+// A shell command of the benchmark's own (never input) timed as a whole: wall and processor seconds of the
+// ended command; false when it failed.
+bool TimeCommand(const std::string& command, double& wall, double& processor) {
+    const double before = bench::ProcessorSeconds(RUSAGE_CHILDREN);
+    wall = bench::TimeCommand(command);
+    processor = bench::ProcessorSeconds(RUSAGE_CHILDREN) - before;
+    return wall > 0;
+}
+
+void Report(const char* what, const Best& ours, const Best& peer, const char* peerName) {
+    bench::Report((std::string(what) + ", processor").c_str(), ours.processor, peer.processor, peerName);
+    bench::Report((std::string(what) + ", wall").c_str(), ours.wall, peer.wall, peerName);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     // "ours [models]": our side once, without peers (for profiling and for growth: 80 or 800 models are 10
-    // and 100 times the usual file).
+    // and 100 times the usual file); "[models]": both sides on a file of that many models.
     const bool oursOnly = argc > 1 && std::string(argv[1]) == "ours";
-    const int models = oursOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : kModels;
+    const char* modelsArgument = oursOnly ? (argc > 2 ? argv[2] : nullptr) : (argc > 1 ? argv[1] : nullptr);
+    const int models = modelsArgument ? std::max(1, std::atoi(modelsArgument)) : kModels;
     const std::string path = LargeEntry(models);
     if (path.empty()) {
         std::printf("pdb_read: rdkit-data is not installed\n");
@@ -79,49 +121,49 @@ int main(int argc, char** argv) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     const std::string text = buffer.str();
-    const std::string gemmi = "import time, gemmi\nt = time.perf_counter()\nst = gemmi.read_structure('" + path +
-                              "')\nt = time.perf_counter() - t\nprint(sum(1 for m in st for c in m for r in c for a in r), t)\n";
+    const std::string gemmi = "import time, gemmi\nt = time.perf_counter(); c = time.process_time()\n"
+                              "st = gemmi.read_structure('" + path + "')\n"
+                              "t = time.perf_counter() - t; c = time.process_time() - c\n"
+                              "print(sum(1 for m in st for c in m for r in c for a in r), t, c)\n";
     const std::filesystem::path empty = std::filesystem::temp_directory_path() / "veranth_bench_empty.pdb";
     std::ofstream(empty) << "END\n";
     auto obabel = [](const std::string& file) { return "obabel -ipdb '" + file + "' -onul >/dev/null 2>&1"; };
-    double tree = -1, model = -1, peer = -1, babel = -1, document = -1;
+    Best tree, model, document, peer, babel;
     std::size_t treeAtoms = 0, modelAtoms = 0;
     int peerAtoms = 0;
-    auto best = [](double& slot, double v) {
-        if (v > 0 && (slot < 0 || v < slot)) slot = v;
-    };
     auto ours = [&] {
-        best(tree, bench::BestOf(1, [&] {
-                 std::istringstream stream(text);
-                 PDBReader reader(stream);
-                 auto molecule = reader.ReadMacroMol();
-                 treeAtoms = molecule ? CountSubtreeAtoms(*molecule) : 0;
-             }));
+        Measure(tree, [&] {
+            std::istringstream stream(text);
+            PDBReader reader(stream);
+            auto molecule = reader.ReadMacroMol();
+            treeAtoms = molecule ? CountSubtreeAtoms(*molecule) : 0;
+        });
         // The read alone: the document is closed after the clock stops, as gemmi's structure outlives its
         // timing.
         HVWDocument opened;
-        best(model, bench::BestOf(1, [&] {
-                 HVWFileInfo file;
-                 file.SetPath(kFileTypeText, compat::text::FromUtf8(path));
-                 if (filter && filter->OpenFile(opened, file) == 0)
-                     modelAtoms = opened.GetModelHolder().model->GetAtoms().size();
-             }));
+        Measure(model, [&] {
+            HVWFileInfo file;
+            file.SetPath(kFileTypeText, compat::text::FromUtf8(path));
+            if (filter && filter->OpenFile(opened, file) == 0)
+                modelAtoms = opened.GetModelHolder().model->GetAtoms().size();
+        });
         opened.Close();
-        best(document, bench::BestOf(1, [&] {
-                 std::istringstream stream(text);
-                 MacroMolImport import(stream, "chemical/x-pdb", false, false);
-             }));
+        Measure(document, [&] {
+            std::istringstream stream(text);
+            MacroMolImport import(stream, "chemical/x-pdb", false, false);
+        });
     };
     auto peers = [&] {
-        best(peer, bench::PeerPythonSeconds(gemmi, peerAtoms));
-        const double whole = bench::TimeCommand(obabel(path));
-        const double startUp = bench::TimeCommand(obabel(empty.string()));
-        if (whole > 0 && startUp > 0) best(babel, whole - startUp);
+        double wall = -1, processor = -1;
+        if (bench::PeerPythonValues(gemmi, peerAtoms, wall, processor)) peer.Take(wall, processor);
+        double startWall = -1, startProcessor = -1;
+        if (TimeCommand(obabel(path), wall, processor) && TimeCommand(obabel(empty.string()), startWall, startProcessor))
+            babel.Take(wall - startWall, processor - startProcessor);
     };
     if (oursOnly) {
         ours();
-        std::printf("ours: tree %.3f s, document %.3f s, model %.3f s; atoms: tree %zu, model %zu\n", tree, document,
-                    model, treeAtoms, modelAtoms);
+        std::printf("ours (processor): tree %.3f s, document %.3f s, model %.3f s; atoms: tree %zu, model %zu\n",
+                    tree.processor, document.processor, model.processor, treeAtoms, modelAtoms);
         return 0;
     }
     for (int round = 0; round < kRounds; ++round) {
@@ -134,11 +176,13 @@ int main(int argc, char** argv) {
         }
     }
     std::filesystem::remove(empty);
-    bench::Report("PDB 8 x 6C83, read to the tree", tree, peer, "gemmi");
-    bench::Report("PDB 8 x 6C83, read to the document", document, peer, "gemmi");
-    bench::Report("PDB 8 x 6C83, read to the model", model, peer, "gemmi");
-    bench::Report("PDB 8 x 6C83, read to the model", model, babel, "Open Babel");
+    const std::string name = "PDB " + std::to_string(models) + " x 6C83";
+    Report((name + ", read to the tree").c_str(), tree, peer, "gemmi");
+    Report((name + ", read to the document").c_str(), document, peer, "gemmi");
+    Report((name + ", read to the model").c_str(), model, peer, "gemmi");
+    Report((name + ", read to the model").c_str(), model, babel, "Open Babel");
     std::printf("atoms: tree %zu, model %zu, gemmi %d (Open Babel reports none)\n", treeAtoms, modelAtoms, peerAtoms);
-    std::printf("goals: tree / gemmi %.2f (at most 1.5), model / gemmi %.2f (at most 3)\n", tree / peer, model / peer);
+    std::printf("goals (processor): tree / gemmi %.2f (at most 1.5), model / gemmi %.2f (at most 3)\n",
+                tree.processor / peer.processor, model.processor / peer.processor);
     return 0;
 }

@@ -7,8 +7,6 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "forcefield/params/ParameterSet.h"
@@ -69,13 +67,12 @@ public:
         for (VrxBond* bond : bonds_) MakeBond(*bond);
         // An atom element where this conversion reads no atoms (in a fragment inside a fragment, say) leaves
         // no atom behind.
-        for (std::uint32_t id : atomIds_) {
-            auto it = atoms_.find(id);
-            Atom* atom = it == atoms_.end() ? nullptr : it->second;
-            if (!atom || filled_.count(atom)) continue;
-            atoms_.erase(it);
+        for (std::size_t k = 0; k < atomIds_.size(); ++k) {
+            Atom* atom = made_[k];
+            if (!atom || filled_[k]) continue;
+            made_[k] = nullptr;
             model_.RemoveAtom(atom);
-            Drop("the atom element of ID " + std::to_string(id) + " lies where no atom is read");
+            Drop("the atom element of ID " + std::to_string(atomIds_[k]) + " lies where no atom is read");
         }
         if (version_ < 11.0) model_.ApplyFormalCharges();
         // Colouring by atom property is taken once the structure is built: every atom and bond made on the
@@ -117,8 +114,7 @@ public:
         std::vector<std::int64_t> indexOf;
         if (element.calcAtoms.size() == n)
             for (std::size_t k = 0; k < n; ++k) {
-                auto it = atoms_.find(static_cast<std::uint32_t>(element.calcAtoms[k]));
-                const Atom* atom = it == atoms_.end() ? nullptr : it->second;
+                const Atom* atom = MadeAtom(static_cast<std::uint32_t>(element.calcAtoms[k]));
                 indexOf.push_back(atom && atom->GetIndex() >= 0 ? atom->GetIndex() : -1);
             }
         if (!indexOf.empty() && element.calcAtomicCoordinates.size() == 3 * n) {
@@ -256,7 +252,7 @@ public:
         ModelFragment* fragment = hierarchy_->CreateFragment(element.groupName, element.groupID, element.isSolvent);
         if (!fragment) return;
         if (current_ && fragment->GetParent() != current_) hierarchy_->MoveObject(fragment, current_);
-        if (!atoms_.count(element.GetID())) idMap_.emplace(element.GetID(), fragment);
+        if (!MadeAtom(element.GetID())) idMap_.emplace(element.GetID(), fragment);
         ApplyVrxDisplayAttributes(element, *fragment);
         VisitMembers(element, fragment, true);
     }
@@ -279,7 +275,7 @@ public:
             if (element.isSubModel) ++subModels_;
         }
         if (!group) return;
-        if (!atoms_.count(element.GetID())) idMap_.emplace(element.GetID(), group);
+        if (!MadeAtom(element.GetID())) idMap_.emplace(element.GetID(), group);
         ApplyVrxDisplayAttributes(element, *group);
         if (element.isSubModel && subModels_ > 1) {
             // Every sub-model after the first starts hidden.
@@ -291,7 +287,10 @@ public:
 
     void VisitAtom(VrxAtom& element) override {
         Atom* atom = GetAtomForID(element.GetID());
-        if (!atom || !filled_.insert(atom).second) return; // an ID given to two atom elements: the first wins
+        if (!atom) return;
+        const std::ptrdiff_t slot = AtomSlot(element.GetID());
+        if (filled_[static_cast<std::size_t>(slot)]) return; // an ID given to two atom elements: the first wins
+        filled_[static_cast<std::size_t>(slot)] = true;
         const Point3D& p = element.cartCoords;
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
             throw std::runtime_error("the atom of ID " + std::to_string(element.GetID()) +
@@ -547,14 +546,29 @@ private:
         }
         std::sort(atomIds_.begin(), atomIds_.end());
         atomIds_.erase(std::unique(atomIds_.begin(), atomIds_.end()), atomIds_.end());
+        made_.assign(atomIds_.size(), nullptr);
+        filled_.assign(atomIds_.size(), false);
+    }
+
+    // The place of an ID among the atom elements' IDs, or -1 when no atom element carries it.
+    std::ptrdiff_t AtomSlot(std::uint32_t id) const {
+        const auto it = std::lower_bound(atomIds_.begin(), atomIds_.end(), id);
+        return it != atomIds_.end() && *it == id ? it - atomIds_.begin() : -1;
+    }
+
+    // The model atom made for an atom element's ID, or null.
+    Atom* MadeAtom(std::uint32_t id) const {
+        const std::ptrdiff_t slot = AtomSlot(id);
+        return slot < 0 ? nullptr : made_[static_cast<std::size_t>(slot)];
     }
 
     // The model atom of an atom element's ID, made on first use so that a bond may come before its atoms.
     // An ID that no atom element carries names no atom: the reference is dropped and reported.
     Atom* GetAtomForID(std::uint32_t id, const char* what = nullptr, std::uint32_t owner = 0) {
-        if (auto it = atoms_.find(id); it != atoms_.end()) return it->second;
+        const std::ptrdiff_t slot = AtomSlot(id);
+        if (slot >= 0 && made_[static_cast<std::size_t>(slot)]) return made_[static_cast<std::size_t>(slot)];
         if (idMap_.count(id)) return nullptr; // a group's ID
-        if (!std::binary_search(atomIds_.begin(), atomIds_.end(), id)) {
+        if (slot < 0) {
             if (what)
                 Drop("the " + std::string(what) + " of ID " + std::to_string(owner) + " names atom ID " +
                      std::to_string(id) + ", which no atom element has");
@@ -562,7 +576,7 @@ private:
         }
         Atom* atom = model_.CreateAtom();
         if (!atom) throw std::runtime_error("the model cannot take another atom");
-        atoms_.emplace(id, atom);
+        made_[static_cast<std::size_t>(slot)] = atom;
         return atom;
     }
 
@@ -627,12 +641,12 @@ private:
     ModelGroupHierarchy* hierarchy_;
     VrxConversionReport* report_;
     double version_ = 0.0;
-    // Element IDs of the groups and fragments made (the first wins), and of the atoms, apart: atom IDs are
-    // looked up for every bond.
+    // Element IDs of the groups and fragments made (the first wins), and of the atoms apart, in a sorted
+    // table beside the atoms made: atom IDs are looked up for every bond.
     std::map<std::uint32_t, ModelObject*> idMap_;
-    std::unordered_map<std::uint32_t, Atom*> atoms_;
     std::vector<std::uint32_t> atomIds_; // ascending, each once
-    std::unordered_set<const Atom*> filled_;
+    std::vector<Atom*> made_;            // the atom made for each of atomIds_, or null
+    std::vector<bool> filled_;           // whether an atom element of each of atomIds_ was read
     std::vector<VrxBond*> bonds_;
     ModelGroup* current_ = nullptr;
     IAtomProperty<Atom*>* column_ = nullptr;

@@ -4,6 +4,8 @@
 #include <climits>
 #include <map>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 #include "model/containers/ViewableModel.h"
 #include "model/groups/ModelFragment.h"
@@ -348,30 +350,53 @@ void ModelGroupHierarchy::MergeDuplicateGroups(ModelGroup* group) {
     struct Frame {
         ModelGroup* group;
         ModelGroup::ChildList children;
+        // For each child group, the positions of the child groups of its name and label, in order (one
+        // list per name and label), and its place in that list: its twins are the positions after it.
+        std::vector<std::vector<std::size_t>> twins;
+        std::vector<std::pair<std::size_t, std::size_t>> twinsOf;
         std::set<ModelGroup*> merged;
         std::size_t next = 0;
+    };
+    auto frameOf = [](ModelGroup* of) {
+        Frame frame{of, of->GetChildren(), {}, {}, {}};
+        frame.twinsOf.assign(frame.children.size(), {0, 0});
+        std::unordered_map<std::string, std::size_t> listOf;
+        std::string key;
+        for (std::size_t i = 0; i < frame.children.size(); ++i) {
+            const ModelGroup* child = AsGroup(frame.children[i]);
+            if (!child) continue;
+            key = child->GetName();
+            key += '\0';
+            key += child->GetLabel();
+            const auto [found, made] = listOf.emplace(key, frame.twins.size());
+            if (made) frame.twins.emplace_back();
+            std::vector<std::size_t>& list = frame.twins[found->second];
+            frame.twinsOf[i] = {found->second, list.size()};
+            list.push_back(i);
+        }
+        return frame;
     };
     // The nested merge of a group that took over others runs before its parent's merged-away groups are
     // removed, as a recursive walk would do; the stack keeps deep trees off the call stack.
     std::vector<Frame> stack;
-    stack.push_back(Frame{group, group->GetChildren(), {}});
+    stack.push_back(frameOf(group));
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next < frame.children.size()) {
-            auto* keep = AsGroup(frame.children[frame.next]);
-            const std::size_t from = ++frame.next;
+            const std::size_t at = frame.next++;
+            auto* keep = AsGroup(frame.children[at]);
             if (!keep || frame.merged.count(keep)) continue;
             bool tookOver = false;
-            for (std::size_t j = from; j < frame.children.size(); ++j) {
-                auto* other = AsGroup(frame.children[j]);
-                if (!other || other == keep || frame.merged.count(other)) continue;
-                if (other->GetName() != keep->GetName() || other->GetLabel() != keep->GetLabel()) continue;
+            const auto [list, place] = frame.twinsOf[at];
+            for (std::size_t k = place + 1; k < frame.twins[list].size(); ++k) {
+                auto* other = AsGroup(frame.children[frame.twins[list][k]]);
+                if (other == keep || frame.merged.count(other)) continue;
                 const ModelGroup::ChildList members(other->GetChildren());
                 for (ModelObject* member : members) MoveObject(member, keep);
                 frame.merged.insert(other);
                 tookOver = true;
             }
-            if (tookOver) stack.push_back(Frame{keep, keep->GetChildren(), {}});
+            if (tookOver) stack.push_back(frameOf(keep));
             continue;
         }
         for (ModelGroup* mergedAway : frame.merged)

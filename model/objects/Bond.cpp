@@ -1,5 +1,6 @@
 #include "model/objects/Bond.h"
 
+#include <cstdint>
 #include <set>
 #include <utility>
 
@@ -102,6 +103,30 @@ void Bond::Detach() {
     if (m_parent && !m_copyMarker) m_parent->RemoveChild(this);
 }
 
+namespace {
+
+// The lowest group that holds both groups, when both lead up to `fragment` (else null): the walks up from
+// the two are made equally long below the fragment and then go up side by side until they meet.
+ModelGroup* LowestCommonGroup(ModelGroup* first, ModelGroup* second, ModelGroup* fragment) {
+    auto depth = [fragment](const ModelGroup* g) -> std::int64_t {
+        std::int64_t steps = 0;
+        for (; g; g = g->GetParent(), ++steps)
+            if (g == fragment) return steps;
+        return -1;
+    };
+    std::int64_t d1 = depth(first), d2 = depth(second);
+    if (d1 < 0 || d2 < 0) return nullptr;
+    for (; d1 > d2; --d1) first = first->GetParent();
+    for (; d2 > d1; --d2) second = second->GetParent();
+    while (first != second) {
+        first = first->GetParent();
+        second = second->GetParent();
+    }
+    return first;
+}
+
+} // namespace
+
 void Bond::AssignParent() {
     if (!m_atom1 || !m_atom2) return;
     ModelFragment* f1 = m_atom1->GetFragment();
@@ -112,15 +137,20 @@ void Bond::AssignParent() {
     if (f1 == f2 && m_atom1->GetParent() == m_atom2->GetParent()) {
         target = m_atom1->GetParent(); // the usual case: the lowest group holding both is their parent
     } else if (f1 == f2) {
-        std::set<const ModelGroup*> ancestors;
-        for (ModelGroup* g = m_atom1->GetParent(); g; g = g->GetParent()) {
-            ancestors.insert(g);
-            if (g == static_cast<ModelGroup*>(f1)) break;
-        }
-        for (ModelGroup* g = m_atom2->GetParent(); g; g = g->GetParent()) {
-            if (ancestors.count(g)) {
-                target = g;
-                break;
+        target = LowestCommonGroup(m_atom1->GetParent(), m_atom2->GetParent(), f1);
+        if (!target) {
+            // Groups that do not both lead up to the fragment: the first of the second atom's groups that
+            // also holds the first.
+            std::set<const ModelGroup*> ancestors;
+            for (ModelGroup* g = m_atom1->GetParent(); g; g = g->GetParent()) {
+                ancestors.insert(g);
+                if (g == static_cast<ModelGroup*>(f1)) break;
+            }
+            for (ModelGroup* g = m_atom2->GetParent(); g; g = g->GetParent()) {
+                if (ancestors.count(g)) {
+                    target = g;
+                    break;
+                }
             }
         }
     } else {

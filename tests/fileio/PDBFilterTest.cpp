@@ -9,6 +9,7 @@
 #include "chemcore/mkCoreInstall.h"
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
+#include "forcefield/perception/ModelListTable.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "fileio/HVWFilter.h"
 #include "fileio/FilterReadWrite.h"
@@ -22,6 +23,7 @@
 #include "model/groups/BioChainManager.h"
 #include "model/groups/ModelGroup.h"
 #include "model/objects/Atom.h"
+#include "model/standins/ModelPerception.h"
 #include "platform/FileIO.h"
 #include "platform/RegistryTool.h"
 #include "compat/ui/Dialog.h"
@@ -139,6 +141,30 @@ TEST_F(PDBFilterTest, AProteinGetsChainsAndCartoons) {
         document.Close();
     }
     filter->computeAtomTypes = 0;
+}
+
+// The ring marks of a read protein (its side-chain rings, found without its chains) are those of the ring
+// pass over every atom and bond of the model.
+TEST_F(PDBFilterTest, AProteinsRingMarksAreThoseOfTheWholeModel) {
+    HVWDocument document;
+    ASSERT_EQ(Open(document, fileiotest::SamplePath("5dpv.pdb")), 0) << GetStoredError().text;
+    ViewableModel& model = *document.GetModelHolder().model;
+    std::vector<std::pair<int, int>> read;
+    int inRings = 0;
+    for (Atom* atom : model.GetAtoms()) {
+        read.emplace_back(atom->GetRingState(), atom->GetRingSize());
+        inRings += atom->GetRingState() != 0;
+        atom->SetRingState(0);
+        atom->SetRingSize(0);
+    }
+    ModelListTable whole(model);
+    GetModelPerceptionBridge().PerceiveTable(whole, false);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        const Atom* atom = model.GetAtoms()[i];
+        EXPECT_EQ(read[i], std::make_pair(atom->GetRingState(), atom->GetRingSize())) << "atom " << atom->nameText << " " << i;
+    }
+    EXPECT_GT(inRings, 100);
+    document.Close();
 }
 
 // A protein read from PDB, saved in the XML model format and read again is the same model (atoms, bonds,

@@ -116,6 +116,81 @@ TEST_F(PerceptionTest, KekuleOrdersAndDelocalisedMarksComeFromTheCore) {
     EXPECT_EQ(chain->GetOrder(), 1);
 }
 
+// A model of many ring shapes with chains, side chains and lone pairs around them: a chain of 70 atoms
+// carrying eleven phenyl rings on tails and a proline-like ring through the chain (one piece with more rings
+// than a small system, so the exhaustive search runs), an indole on a tail, spiro[4.5]decane and norbornane
+// with branches, a 20-ring with a tail, two rings joined by a long path, a lone pair on a ring atom and one
+// on a chain end, a ring-free chain and loose atoms.
+void BuildRingShapes(ViewableModel& model) {
+    auto ring = [&](Atom* from, int size) {
+        std::vector<Atom*> atoms;
+        for (int i = 0; i < size; ++i) atoms.push_back(AddAtom(model, "C", i, size, 0));
+        for (int i = 0; i < size; ++i) AddBond(model, atoms[i], atoms[(i + 1) % size]);
+        if (from) AddBond(model, from, atoms[0]);
+        return atoms;
+    };
+    auto chain = [&](Atom* from, int length, const char* symbol = "C") {
+        std::vector<Atom*> atoms;
+        for (int i = 0; i < length; ++i) {
+            atoms.push_back(AddAtom(model, symbol, i, 0, 1));
+            if (i > 0) AddBond(model, atoms[i - 1], atoms[i]);
+        }
+        if (from && !atoms.empty()) AddBond(model, from, atoms[0]);
+        return atoms;
+    };
+    const std::vector<Atom*> backbone = chain(nullptr, 70, "N");
+    for (int i = 3; i < 66; i += 6) ring(chain(backbone[static_cast<std::size_t>(i)], 2).back(), 6);
+    AddBond(model, backbone[40], chain(backbone[43], 1).back()); // a five-ring through the chain
+    chain(backbone[20], 4);
+    // indole: a six-ring fused to a five-ring, on a tail
+    const std::vector<Atom*> six = ring(chain(backbone[68], 1).back(), 6);
+    const std::vector<Atom*> five = chain(six[2], 3);
+    AddBond(model, five.back(), six[3]);
+    // spiro[4.5]decane with a methyl on each ring
+    const std::vector<Atom*> spiro = ring(nullptr, 6);
+    const std::vector<Atom*> other = chain(spiro[0], 4);
+    AddBond(model, other.back(), spiro[0]);
+    chain(spiro[3], 1);
+    chain(other[1], 2);
+    // norbornane with a tail
+    const std::vector<Atom*> nor = ring(nullptr, 6);
+    AddBond(model, chain(nor[0], 1).back(), nor[3]);
+    chain(nor[4], 3);
+    ring(chain(ring(nullptr, 20)[5], 1).back(), 5);
+    const std::vector<Atom*> left = ring(nullptr, 5);
+    const std::vector<Atom*> path = chain(left[2], 12);
+    ring(path.back(), 7);
+    chain(path[6], 3);
+    AddBond(model, left[0], AddAtom(model, "Lp", 0, 0, 2));
+    AddBond(model, backbone.back(), AddAtom(model, "Lp", 0, 0, 3));
+    chain(nullptr, 8);
+    AddAtom(model, "O");
+    AddAtom(model, "Na");
+}
+
+// The ring pass the XML model reader runs leaves out the chains and side chains before the ring search and
+// marks every atom as the same pass over the whole set does.
+TEST_F(PerceptionTest, TheRingPassMarksAtomsAsOverTheWholeSet) {
+    ViewableModel whole, pass;
+    BuildRingShapes(whole);
+    BuildRingShapes(pass);
+    ModelListTable table(whole);
+    GetModelPerceptionBridge().PerceiveTable(table, false);
+    GetModelPerceptionBridge().ApplyPerception(pass);
+    ASSERT_EQ(pass.GetNumAtoms(), whole.GetNumAtoms());
+    int inRings = 0, junctions = 0;
+    for (int i = 0; i < whole.GetNumAtoms(); ++i) {
+        EXPECT_EQ(pass.GetAtom(i)->GetRingState(), whole.GetAtom(i)->GetRingState()) << "atom " << i;
+        EXPECT_EQ(pass.GetAtom(i)->GetRingSize(), whole.GetAtom(i)->GetRingSize()) << "atom " << i;
+        inRings += whole.GetAtom(i)->GetRingState() != 0;
+        junctions += whole.GetAtom(i)->GetRingState() == 2;
+    }
+    // 11 x 6 + 5 + 9 + 10 + 7 + 25 + 12 ring atoms; junctions: the indole's two, the spiro atom and
+    // norbornane's bridgeheads.
+    EXPECT_EQ(inRings, 66 + 5 + 9 + 10 + 7 + 25 + 12);
+    EXPECT_EQ(junctions, 5);
+}
+
 // A free-standing table (an environment pattern of the typer by local environments) gets its ring marks from
 // the installed bridge, and with `perceive` its delocalised bonds solved as well.
 TEST_F(PerceptionTest, AFreeStandingTableGetsRingMarksAndOnRequestOrders) {

@@ -177,16 +177,19 @@ TEST(GroupHierarchyTest, MergeDuplicateGroupsJoinsEqualNamesAndLabels) {
     ModelGroup* a1 = NewGroup(tree, fragment, "Chain", "A");
     ModelGroup* a2 = NewGroup(tree, fragment, "Chain", "A");
     ModelGroup* b = NewGroup(tree, fragment, "Chain", "B");
-    std::vector<Atom*> atoms = m.Chain({"C", "C", "C", "C", "C"});
+    ModelGroup* a3 = NewGroup(tree, fragment, "Chain", "A"); // a third, after another chain
+    std::vector<Atom*> atoms = m.Chain({"C", "C", "C", "C", "C", "C", "C"});
     NewGroup(tree, a1, "ALA", "1")->AddChild(atoms[0]);
     NewGroup(tree, a2, "ALA", "1")->AddChild(atoms[1]);
     NewGroup(tree, a2, "GLY", "2")->AddChild(atoms[2]);
     a1->AddChild(atoms[3]);
     b->AddChild(atoms[4]);
+    NewGroup(tree, a3, "GLY", "2")->AddChild(atoms[5]);
+    NewGroup(tree, a3, "ALA", "10")->AddChild(atoms[6]);
 
     tree.MergeDuplicateGroups(fragment);
     EXPECT_EQ(GroupTestModel::Describe(fragment),
-              "<Fragment 1>[Chain A(4)[ALA 1(1,2) GLY 2(3)] Chain B(5)]");
+              "<Fragment 1>[Chain A(4)[ALA 1(1,2) ALA 10(7) GLY 2(3,6)] Chain B(5)]");
     EXPECT_EQ(atoms[1]->GetParent(), atoms[0]->GetParent());
 }
 
