@@ -26,7 +26,7 @@ using compat::gdi::Point;
 
 namespace {
 
-ui::MenuItem Item(int id, const char16_t* text) { return {ui::MenuKind::Normal, id, text, {}, {}}; }
+ui::MenuItem Item(int id, std::u16string text) { return {ui::MenuKind::Normal, id, std::move(text), {}, {}}; }
 ui::MenuItem Separator() { return {ui::MenuKind::Separator, 0, u"", {}, {}}; }
 ui::MenuItem Popup(const char16_t* text, std::initializer_list<ui::MenuItem> items) {
     return {ui::MenuKind::Popup, 0, text, {}, std::vector<ui::MenuItem>(items)};
@@ -126,7 +126,10 @@ ui::MenuItem PartModelView::BuildViewMenu() const {
         Popup(u"&Surfaces",
               {Popup(u"Choose Surface", {Item(34049, u"Solvent Accessible"), Separator(),
                                          Item(34067, u"Hide All Surfaces"), Item(34079, u"Remove All Surfaces")}),
-               Item(34055, u"Solvent Radius"),
+               Item(34055, u"Solvent Radius"), Item(34068, u"Resolution"),
+               // The contour and the two colours are named after the current surface.
+               Item(34071, SurfaceCommandText(34071)), Item(34072, SurfaceCommandText(34072)),
+               Item(34073, SurfaceCommandText(34073)),
                Popup(u"Display Mode", {Item(34056, u"Solid"), Item(34057, u"Wire Mesh"), Item(34058, u"Dots"),
                                        Item(34059, u"Translucent")}),
                Popup(u"Color Mapping", {Item(34077, u"Monochrome"), Item(34065, u"Atom Property ..."),
