@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <wx/wx.h>
 #include <wx/clipbrd.h>
+#include <wx/dnd.h>
 #include <wx/slider.h>
 #include <wx/uiaction.h>
 #include <wx/statbox.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
@@ -589,6 +592,98 @@ TEST_F(HostWindow, ADragTurnsTheModel) {
         return static_cast<double>(n);
     };
     EXPECT_NEAR(model(after) / model(before), 1.0, 0.35) << "turned, not moved away or zoomed";
+}
+
+// A drop target of another window: what a drop of the exchange format brought, and whether a drag came over.
+class ExchangeDrop : public wxDropTarget {
+public:
+    ExchangeDrop() : object_(new wxCustomDataObject(wxDataFormat("Plexane Interchange Format"))) { SetDataObject(object_); }
+    wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult def) override {
+        over = true;
+        return def;
+    }
+    wxDragResult OnData(wxCoord, wxCoord, wxDragResult def) override {
+        if (GetData()) received.assign(static_cast<const char*>(object_->GetData()), object_->GetSize());
+        dropped = true;
+        return def;
+    }
+    std::atomic<bool> over{false}, dropped{false};
+    std::string received;
+
+private:
+    wxCustomDataObject* object_;
+};
+
+// Whether a program holds the pointer grabbed (as a running drag does).
+bool PointerGrabbed(Display* d) {
+    const int result = XGrabPointer(d, DefaultRootWindow(d), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    if (result == GrabSuccess) XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    return result == AlreadyGrabbed;
+}
+
+// The move tool drags the model out of the view: pressed on an atom and moved past the threshold, the pointer
+// carries the exchange document to another window, which takes it on release. The drag runs the toolkit's
+// loop inside the view's mouse handling, so the user's hand is a thread of its own that moves the pointer
+// through the X server and waits for each effect.
+TEST_F(HostWindow, TheModelDraggedOutOfTheViewDropsOnAnotherWindow) {
+    wxFrame* target = nullptr;
+    auto* drop = new ExchangeDrop;
+    std::atomic<bool> ready{false}, grabbed{false};
+    std::atomic<int> fromX{0}, fromY{0}, toX{0}, toY{0};
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    user->onTick = [&] {
+        ui::DrawingArea* area = DrawnHostArea();
+        if (!area || target) return;
+        const ui::Point from = area->ClientToScreen({335, 173}); // the first atom
+        const ui::Point to = area->ClientToScreen({520, 173});   // beside the host's window
+        target = new wxFrame(nullptr, wxID_ANY, "drop here", wxPoint(to.x - 60, to.y - 60), wxSize(160, 160));
+        target->SetDropTarget(drop);
+        target->Show();
+        fromX = from.x, fromY = from.y, toX = to.x, toY = to.y;
+        ready = true;
+    };
+    std::thread hand([&] {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return;
+        auto waitFor = [](const std::function<bool()>& done) {
+            for (int i = 0; i < 400 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return done();
+        };
+        auto move = [&](int x, int y) {
+            XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+            XSync(d, False);
+        };
+        if (waitFor([&] { return ready.load(); })) {
+            move(fromX, fromY);
+            XTestFakeButtonEvent(d, 1, True, CurrentTime);
+            XSync(d, False);
+            // Past the drag threshold until the drag holds the pointer.
+            for (int step = 1; step <= 20 && !grabbed; ++step) {
+                move(fromX + 3 * step, fromY);
+                grabbed = waitFor([&] { return PointerGrabbed(d); });
+            }
+            // Over the other window until it is told of the drag (it may still be coming on screen).
+            if (grabbed)
+                waitFor([&] {
+                    move(toX, toY);
+                    return drop->over.load();
+                });
+            XTestFakeButtonEvent(d, 1, False, CurrentTime);
+            XSync(d, False);
+            waitFor([&] { return drop->dropped.load(); });
+        }
+        XCloseDisplay(d);
+    });
+    user->Start(100);
+    EXPECT_EQ(Run({"--command", "32517", "--wait", "9000"}), 0) << err.str();
+    user->Stop();
+    hand.join();
+    EXPECT_TRUE(grabbed) << "the drag began";
+    EXPECT_TRUE(drop->over) << "the drag came over the other window";
+    EXPECT_GT(drop->received.size(), 100u) << "the exchange document arrived";
+    EXPECT_EQ(drop->received.substr(0, 8), "VjPL0100") << "a binary exchange document";
+    if (target) target->Destroy();
 }
 
 // A balloon tip over the host's window: it shows in the tip colours, closes after its time, and a second
