@@ -333,6 +333,15 @@ bool ReadDroppedFile(const std::string& path, std::string& bytes) {
     return static_cast<bool>(in.read(bytes.data(), size)) || size == 0;
 }
 
+bool HasPasteData(const ui::DataSource& data) {
+    ui::DataClipboard& clipboard = ui::SystemDataClipboard();
+    for (std::uint32_t format : {ui::CF_TEXT, ui::CF_METAFILEPICT, ui::CF_ENHMETAFILE, GetPlexaneClipboardFormat(),
+                                 GetVeranthClipboardFormat(), clipboard.RegisterFormat("Embedded Object"),
+                                 clipboard.RegisterFormat("Embed Source"), clipboard.RegisterFormat("Veranth")})
+        if (data.IsFormatAvailable(format)) return true;
+    return false;
+}
+
 bool PasteInto(PartModelView& view, const ui::DataSource& clipboard, bool acceptFiles) {
     ControlDocument* document = view.GetControlDocument();
     if (!document || document->IsViewOnly()) return false;

@@ -37,6 +37,9 @@ std::string MakeHtmlClipboardText(const std::string& fragment);
 bool CopyThroughFilter(PartModelView& view, HVWFilter& filter, std::uint32_t format);
 // The selection as an XML model document wrapped in an embedding page fragment, as "HTML Format".
 bool CopyAsHtml(PartModelView& view, const std::string& siteAddress);
+// Whether the data offers a format a paste reads: text, either metafile, the two interchange formats, an
+// embedded object or the control's own data. OLE 1 native data alone and dropped files do not count.
+bool HasPasteData(const compat::ui::DataSource& data);
 // Adds the first structure that reads from the offered formats (the clipboard's, or a drop's) to the view's
 // model; false when none did (the model is as it was). With `acceptFiles` (a drop) the dropped files are read
 // too, each file that reads adding its structure.

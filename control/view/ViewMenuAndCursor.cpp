@@ -9,12 +9,14 @@
 #include "compat/ui/Toolkit.h"
 #include "compat/ui/Windows.h"
 #include "control/docview/ControlDocument.h"
+#include "compat/ui/DataClipboard.h"
 #include "control/ui/FullScreen.h"
 #include "control/ui/PopupFrame.h"
 #include "control/ui/SliderButton.h"
 #include "control/view/OrbitalMenu.h"
 #include "control/view/PartModelView.h"
 #include "control/view/TextBuildingBox.h"
+#include "control/view/ViewClipboard.h"
 #include "model/containers/PartModel.h"
 #include "model/groups/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
@@ -157,6 +159,14 @@ std::optional<ui::CommandState> PartModelView::UpdateCommandState(std::uint32_t 
     const bool hasAtoms = model && !model->GetAtoms().empty();
     switch (id) {
     case 57632: state.enabled = model && model->GetNumAtomsSelected(true) > 0; return state;
+    case 57637: case 33292: {
+        // With the focus elsewhere the paste goes to that window; the view pastes when its document may
+        // change and the clipboard offers something it reads.
+        const ControlDocument* document = GetControlDocument();
+        state.enabled = ui::Windows().Focus() != GetWindow() ||
+                        (document && !document->IsViewOnly() && HasPasteData(ui::SystemDataClipboard()));
+        return state;
+    }
     case 57635: case 57634: state.enabled = model && model->GetNumObjectsSelected() > 0; return state;
     case 57607: case 57608: case 33799: case 33801: case 33290: case 33295: state.enabled = hasAtoms; return state;
     case 33291: state.enabled = model && model->GetNumObjectsSelected() > 0; return state;

@@ -14,6 +14,7 @@
 #include "compat/ui/DataClipboard.h"
 #include "compat/ui/Display.h"
 #include "compat/ui/Input.h"
+#include "compat/ui/Windows.h"
 #include "control/view/PartModelView.h"
 #include "control/view/ViewClipboard.h"
 #include "fileio/filters/InChIFilter.h"
@@ -225,6 +226,49 @@ TEST_F(ViewClipboard, APasteLandsBesideTheModelUnlessItKeepsCoordinates) {
 
     ViewOf(*control).OnCommand(33292);
     EXPECT_EQ(xOf(*control, old.size()), asRead) << "kept coordinates";
+}
+
+// Paste and paste keeping coordinates are offered while the view has the keyboard focus only when the
+// clipboard holds a format a paste reads and the document may change; with the focus elsewhere they go to
+// that window and stay enabled.
+TEST_F(ViewClipboard, PasteIsEnabledForTheFormatsAPasteReads) {
+    ComPtr<CVeranthCtrl> control = Embed({{u"SRC", u"caffeine.tbl"}, {u"VIEWONLY", u"false"}});
+    ComPtr<CVeranthCtrl> viewOnly = Embed({{u"SRC", u"caffeine.tbl"}});
+    ui::DataClipboard& clipboard = ui::SystemDataClipboard();
+    struct Case {
+        std::uint32_t format; // 0: an empty clipboard
+        bool enabled;
+    } cases[] = {
+        {ui::CF_TEXT, true},
+        {ui::CF_METAFILEPICT, true},
+        {ui::CF_ENHMETAFILE, true},
+        {GetPlexaneClipboardFormat(), true},
+        {GetVeranthClipboardFormat(), true},
+        {clipboard.RegisterFormat("Embedded Object"), true},
+        {clipboard.RegisterFormat("Embed Source"), true},
+        {clipboard.RegisterFormat("Veranth"), true},
+        {clipboard.RegisterFormat("Native"), false},
+        {ui::CF_DIB, false},
+        {0, false},
+    };
+    auto enabled = [](CVeranthCtrl& c, std::uint32_t id) {
+        ui::Windows().SetFocus(ViewOf(c).GetWindow());
+        const std::optional<ui::CommandState> state = ViewOf(c).UpdateCommandState(id);
+        return state && state->enabled;
+    };
+    for (const Case& c : cases) {
+        if (c.format)
+            Put(c.format, "data");
+        else
+            clipboard.Reset();
+        for (std::uint32_t id : {57637u, 33292u}) {
+            EXPECT_EQ(enabled(*control, id), c.enabled) << c.format << ", command " << id;
+            EXPECT_FALSE(enabled(*viewOnly, id)) << "view-only, " << c.format;
+        }
+    }
+    ui::Windows().SetFocus(ui::kNoWindow);
+    const std::optional<ui::CommandState> elsewhere = ViewOf(*control).UpdateCommandState(57637);
+    EXPECT_TRUE(elsewhere && elsewhere->enabled) << "the focus elsewhere";
 }
 
 TEST_F(ViewClipboard, HostileDataGivesNothingAndKeepsTheModel) {
