@@ -1,6 +1,8 @@
-// The paste of clipboard data into a model view: the first byte chooses the format the rest is offered in
-// (8-bit text, the XML and binary interchange formats, OLE 1 native data searched for an embedded model
-// record, the control's own data); the embedded-record search is held to the block's bounds.
+// The paste of clipboard data into a model view: the low three bits of the first byte choose the format the
+// rest is offered in (8-bit text, the XML and binary interchange formats, OLE 1 native data searched for an
+// embedded model record, the control's own data, a metafile picture, an enhanced metafile); with its top bit
+// the data is pasted twice, the second time over the atoms the first paste selected (the insertion road of
+// the control's own data). The embedded-record search is held to the block's bounds.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,17 +40,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (HasModelSignature(bytes) && bytes.size() < 8) __builtin_trap();
 
     compat::ui::DataClipboard& clipboard = compat::ui::SystemDataClipboard();
-    const std::uint32_t formats[] = {compat::ui::CF_TEXT, GetVeranthClipboardFormat(), GetPlexaneClipboardFormat(),
-                                     clipboard.RegisterFormat("Native"), clipboard.RegisterFormat("Veranth")};
+    const std::uint32_t formats[] = {compat::ui::CF_TEXT,           GetVeranthClipboardFormat(),
+                                     GetPlexaneClipboardFormat(),    clipboard.RegisterFormat("Native"),
+                                     clipboard.RegisterFormat("Veranth"), compat::ui::CF_METAFILEPICT,
+                                     compat::ui::CF_ENHMETAFILE,     clipboard.RegisterFormat("Veranth")};
     clipboard.Reset();
     clipboard.Open(compat::ui::kNoWindow);
-    clipboard.SetData(formats[data[0] % 5], bytes);
+    clipboard.SetData(formats[data[0] & 7], bytes);
     clipboard.Close();
+    std::string picture;
+    if (MetafilePictureRecord(bytes, picture) && picture.size() + 4 != bytes.size()) __builtin_trap();
     ControlDocument* document = Document();
     auto* view = dynamic_cast<PartModelView*>(document->GetView());
     if (!view) __builtin_trap();
     const std::size_t before = document->GetModel()->GetAtoms().size();
     if (!PasteInto(*view, clipboard) && document->GetModel()->GetAtoms().size() != before) __builtin_trap();
+    if (data[0] & 0x80) PasteInto(*view, clipboard);
     // Each input starts from an empty model.
     document->GetModel()->GetUndoSystem().Clear();
     document->ClearModel();

@@ -12,6 +12,7 @@
 #include "compat/com/Registration.h"
 #include "compat/com/TypeInfo.h"
 #include "compat/text/Text.h"
+#include "compat/ui/DataClipboard.h"
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/DragDrop.h"
 #include "compat/ui/Input.h"
@@ -159,6 +160,8 @@ public:
             return Print(control, step);
         case Step::Kind::Drop:
             return Drop(step);
+        case Step::Kind::Clipboard:
+            return Clipboard(step);
         default:
             break;
         }
@@ -295,6 +298,22 @@ public:
         if (!ui::DropOnWindow(pageWindow_, {step.x, step.y}, data))
             return Fail(step, "nothing at that point took the file");
         compat::ui::RunPendingTasks();
+        return true;
+    }
+
+    // Data another program copied: the file's bytes alone on the clipboard under the format.
+    bool Clipboard(const host::Step& step) {
+        namespace ui = compat::ui;
+        std::string bytes;
+        if (!ReadFileBytes(step.file, bytes)) return Fail(step, "the file cannot be read");
+        ui::DataClipboard& clipboard = ui::SystemDataClipboard();
+        const std::uint32_t format = step.format == "text"          ? ui::CF_TEXT
+                                     : step.format == "metafile"    ? ui::CF_METAFILEPICT
+                                     : step.format == "enhmetafile" ? ui::CF_ENHMETAFILE
+                                                                    : clipboard.RegisterFormat(step.format);
+        if (!clipboard.Open(ui::kNoWindow)) return Fail(step, "the clipboard cannot be opened");
+        const bool set = clipboard.Empty() && clipboard.SetData(format, std::move(bytes));
+        if (!clipboard.Close() || !set) return Fail(step, "the clipboard refused the data");
         return true;
     }
 

@@ -352,6 +352,18 @@ bool ParseSteps(const std::vector<std::string>& items, std::vector<Step>& steps,
             steps.push_back(std::move(step));
             continue;
         }
+        if (item == "--clipboard") {
+            if (i + 2 >= items.size()) return fail("needs the format and the file");
+            step.format = items[i + 1];
+            step.file = items[i + 2];
+            if (step.format.empty() || step.format.starts_with("--")) return fail("needs the format");
+            if (step.file.empty() || step.file.starts_with("--")) return fail("needs the file to put on the clipboard");
+            step.text += " " + step.format + " " + step.file;
+            i += 2;
+            step.kind = Step::Kind::Clipboard;
+            steps.push_back(std::move(step));
+            continue;
+        }
         if (item == "--key") {
             if (i + 2 >= items.size()) return fail("needs the key and down, up or press");
             const std::string key = items[i + 1], how = items[i + 2];

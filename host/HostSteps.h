@@ -17,6 +17,8 @@
 //   --key KEY down|up|press  a key, by virtual-key number or as a letter or digit, pressed, released or both;
 //                          it goes to the window with the keyboard focus (a click gives the control the focus)
 //   --drop FILE X Y        the user drops FILE (dragged from a file manager) at X,Y of the page's control
+//   --clipboard FORMAT FILE  another program puts FILE's bytes on the clipboard, alone, as FORMAT: text, metafile
+//                          (a metafile picture), enhmetafile, or the name of a registered format ("Native")
 // Values read as integers, numbers, true or false, "quoted text", @file (the file's text) or else text.
 #pragma once
 
@@ -34,13 +36,14 @@ struct PathSegment {
 };
 
 struct Step {
-    enum class Kind { Put, Get, Call, Wait, Snapshot, Save, Command, Click, Type, Mouse, Key, Print, Drop };
+    enum class Kind { Put, Get, Call, Wait, Snapshot, Save, Command, Click, Type, Mouse, Key, Print, Drop, Clipboard };
     Kind kind = Kind::Get;
     std::vector<PathSegment> path;          // Put, Get, Call: the member and the objects leading to it
     compat::com::VARIANT value;             // Put
     std::vector<compat::com::VARIANT> args; // Call
     std::uint32_t waitMs = 0;               // Wait
-    std::string file;                       // Snapshot, Save, Print, Drop
+    std::string file;                       // Snapshot, Save, Print, Drop, Clipboard
+    std::string format;                     // Clipboard: text, metafile, enhmetafile or a registered name
     std::u16string mimeType;                // Save: the data asked of GetData
     std::uint32_t command = 0;              // Command
     std::int32_t x = 0, y = 0;              // Click, Mouse, Drop

@@ -58,6 +58,9 @@ int Display::GetDeviceCaps(DeviceContext dc, int index) const {
         return bitsPerPixel;
     case SIZEPALETTE:
         return static_cast<int>(systemPalette.size());
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return pixelsPerInch;
     default:
         return 0;
     }

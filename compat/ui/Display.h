@@ -14,6 +14,8 @@ namespace compat::ui {
 
 // GetDeviceCaps indexes.
 constexpr int BITSPIXEL = 12;
+constexpr int LOGPIXELSX = 88;
+constexpr int LOGPIXELSY = 90;
 constexpr int SIZEPALETTE = 104;
 // The invalid-parameter error number.
 constexpr int kErrInvalidParameter = 87;
@@ -53,6 +55,7 @@ class Display {
 public:
     // Settings of the headless screen.
     int bitsPerPixel = 24;
+    int pixelsPerInch = 96; // in both directions
     std::vector<PaletteEntry> systemPalette; // the device's palette; its size is SIZEPALETTE
     bool deviceContextsAvailable = true;
     int fontLineHeight = 13; // the dialog font: line height and width of every character

@@ -368,7 +368,12 @@ void PartModelView::UpdateSurfaceSlider(CguiSliderButton& slider) {
     const std::uint32_t id = slider.GetCommandId();
     if (id == 34055 && s->HasProbeRadius()) SetSliderButtonState(&slider, s->GetProbeRadius(), 1, 0, -1);
     if (id == 34068 && s->HasResolution()) SetSliderButtonState(&slider, s->GetResolution(), 1, 0, -1);
-    if (id == 34071 && s->HasContour()) SetSliderButtonState(&slider, s->GetContour(), 1, 0, -1);
+    if (id == 34071 && s->HasContour()) {
+        // The surface's own contour range with three decimals, taken before the value so that a value inside
+        // it is not refused against the menu's default range.
+        SetSliderButtonState(&slider, slider.GetValue(), s->GetContourMinimum(), s->GetContourMaximum(), 3);
+        SetSliderButtonState(&slider, s->GetContour(), 1, 0, -1);
+    }
 }
 
 void PartModelView::UpdateSurfaceColour(CguiColorPopupBtn& button) {

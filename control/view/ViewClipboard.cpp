@@ -1,25 +1,33 @@
 #include "control/view/ViewClipboard.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <vector>
 
 #include "compat/text/Text.h"
 #include "compat/ui/DataClipboard.h"
+#include "compat/ui/Display.h"
 #include "control/docview/ControlDocument.h"
 #include "control/view/PartModelView.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/HVWFilter.h"
 #include "fileio/VrtFilter.h"
+#include "fileio/VrxCompound.h"
 #include "fileio/filters/SMILESFilter.h"
 #include "fileio/filters/VrxMLFilter.h"
 #include "model/containers/PartModel.h"
 #include "model/building/ModelLabelParser.h"
 #include "model/building/TextEntry.h"
+#include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "platform/FileIO.h"
 #include "render/ModelDynView.h"
+#include "xmlmodel/VrxDocument.h"
+#include "xmlmodel/VrxMLParser.h"
 
 namespace ui = compat::ui;
 
@@ -48,6 +56,25 @@ bool IsSignature(std::string_view b, std::size_t at) {
 std::string UpToZero(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
 
 } // namespace
+
+bool MetafilePictureRecord(std::string_view picture, std::string& record) {
+    record.clear();
+    if (picture.size() <= 12) return false;
+    // The extents are foreign: converted in 64 bits and held to what a 32-bit value keeps.
+    ui::Display& screen = ui::Screen();
+    const ui::DeviceContext dc = screen.GetDC(ui::kNoWindow);
+    const int resolution[2] = {screen.GetDeviceCaps(dc, ui::LOGPIXELSX), screen.GetDeviceCaps(dc, ui::LOGPIXELSY)};
+    if (dc != ui::kNoDeviceContext) screen.ReleaseDC(ui::kNoWindow, dc);
+    for (int axis = 0; axis < 2; ++axis) {
+        const std::int64_t dpi = resolution[axis] > 0 ? resolution[axis] : 96;
+        const std::int64_t extent = static_cast<std::int32_t>(ReadLE32(picture, 4 + 4 * static_cast<std::size_t>(axis)));
+        const std::int64_t pixels = std::clamp<std::int64_t>(extent * dpi / 2540, INT32_MIN, INT32_MAX);
+        const auto value = static_cast<std::uint32_t>(static_cast<std::int32_t>(pixels));
+        for (int shift = 0; shift < 32; shift += 8) record.push_back(static_cast<char>(value >> shift & 0xFF));
+    }
+    record.append(picture.substr(12));
+    return true;
+}
 
 bool FindEmbeddedModel(std::string_view bytes, std::string& record) {
     if (bytes.size() <= 16) return false;
@@ -142,7 +169,7 @@ bool CopyAsHtml(PartModelView& view, const std::string& siteAddress) {
 namespace {
 
 // The atoms a read added join the view's picture and the model's groups.
-void AfterPaste(PartModelView& view, PartModel& model) {
+void AfterPaste(PartModelView& view, PartModel& model, bool centre = false) {
     if (ModelDynView* main = view.GetMainDynView()) main->TakeUnownedAtoms();
     if (ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy()) {
         hierarchy->MarkFragmentsDirty();
@@ -153,7 +180,7 @@ void AfterPaste(PartModelView& view, PartModel& model) {
     model.InvalidateSurfaces(false);
     // With auto-centre on the view is centred on what it shows before it is fitted, so that the pasted
     // structure is in the picture wherever its coordinates lie.
-    if (model.GetBuildingOptionsRecord().autoCenter) view.CenterOnVisibleFocus();
+    if (centre || model.GetBuildingOptionsRecord().autoCenter) view.CenterOnVisibleFocus();
     view.FitToWindow();
 }
 
@@ -178,6 +205,20 @@ void PlaceBesideOldAtoms(PartModel& model, std::size_t before) {
     }
 }
 
+// Unless the model holds calculation results (whose atoms must stay as calculated), the atoms a filter read
+// become the marked atoms and the selection, and with automatic rectification their open valences are filled
+// (hydrogens added after them), the atoms so added marked and selected with them.
+void MarkAndRectifyPasted(PartModel& model, std::size_t before) {
+    if (!model.GetCalculationResults().Empty()) return;
+    const auto first = static_cast<std::int32_t>(before);
+    model.MarkAtomsFrom(first);
+    if (model.GetBuildingOptions().autoRectify) {
+        InternalCoordinateBuilder(model).FillAllOpenValences(false);
+        model.MarkAtomsFrom(first);
+    }
+    model.ApplySelectionMarks();
+}
+
 bool PasteThroughFilter(PartModelView& view, const std::string& bytes, HVWFilter& filter) {
     PartModel* model = view.GetModel();
     ControlDocument* document = view.GetControlDocument();
@@ -190,6 +231,7 @@ bool PasteThroughFilter(PartModelView& view, const std::string& bytes, HVWFilter
     const ErrCode err = filter.ReadModel(*model, *stream.GetStorage(), &options);
     options.autoCenter = autoCenter;
     if (err || model->GetAtoms().size() == before) return false;
+    MarkAndRectifyPasted(*model, before);
     PlaceBesideOldAtoms(*model, before);
     AfterPaste(view, *model);
     return true;
@@ -218,6 +260,24 @@ bool PasteThroughCoreReader(PartModelView& view, const std::string& bytes) {
     if (ReadModelThroughCore(*model, *stream.GetStorage()) != 0 || model->GetAtoms().size() == before) return false;
     PlaceBesideOldAtoms(*model, before);
     AfterPaste(view, *model);
+    return true;
+}
+
+// Native model data pasted while something is selected: an XML model document, else the control's embedded
+// compound block ('VRNT'), inserted as a compound, which replaces the selected atoms (all of them selected:
+// the whole model). False when the bytes are neither.
+bool InsertModelData(PartModelView& view, PartModel& model, const std::string& bytes) {
+    std::istringstream in(bytes);
+    std::unique_ptr<VrxObject> root = ReadVrxMLDocument(in);
+    ErrCode err = 1;
+    if (root && dynamic_cast<VrxDocument*>(root.get())) {
+        err = InsertCompound(model, VrxCompound(root.get()), nullptr, nullptr);
+    } else {
+        Compound compound;
+        if (compound.ReadEmbedded(bytes) == 0) err = InsertCompound(model, compound, nullptr, nullptr);
+    }
+    if (err) return false;
+    AfterPaste(view, model, true);
     return true;
 }
 
@@ -273,6 +333,15 @@ bool ReadDroppedFile(const std::string& path, std::string& bytes) {
     return static_cast<bool>(in.read(bytes.data(), size)) || size == 0;
 }
 
+bool HasPasteData(const ui::DataSource& data) {
+    ui::DataClipboard& clipboard = ui::SystemDataClipboard();
+    for (std::uint32_t format : {ui::CF_TEXT, ui::CF_METAFILEPICT, ui::CF_ENHMETAFILE, GetPlexaneClipboardFormat(),
+                                 GetVeranthClipboardFormat(), clipboard.RegisterFormat("Embedded Object"),
+                                 clipboard.RegisterFormat("Embed Source"), clipboard.RegisterFormat("Veranth")})
+        if (data.IsFormatAvailable(format)) return true;
+    return false;
+}
+
 bool PasteInto(PartModelView& view, const ui::DataSource& clipboard, bool acceptFiles) {
     ControlDocument* document = view.GetControlDocument();
     if (!document || document->IsViewOnly()) return false;
@@ -296,13 +365,14 @@ bool PasteInto(PartModelView& view, const ui::DataSource& clipboard, bool accept
     if (modelData.empty())
         if (const std::optional<std::string> own = clipboard.GetData(ui::SystemDataClipboard().RegisterFormat("Veranth")))
             modelData = *own;
-    if (!modelData.empty()) {
-        if (HasModelSignature(modelData)) {
-            VrtFilter filter(45);
-            done = PasteThroughFilter(view, modelData.substr(8), filter) || PasteThroughCoreReader(view, modelData);
-        } else {
-            done = PasteThroughCoreReader(view, modelData);
-        }
+    if (!modelData.empty() && model->GetNumObjectsSelected() >= 1) {
+        done = InsertModelData(view, *model, modelData);
+    } else if (!modelData.empty()) {
+        VrxMLFilter xml;
+        VrtFilter filter(45);
+        done = PasteThroughFilter(view, modelData, xml) ||
+               (HasModelSignature(modelData) && PasteThroughFilter(view, modelData.substr(8), filter)) ||
+               PasteThroughCoreReader(view, modelData);
     }
     if (!done)
         if (const std::optional<std::string> xml = clipboard.GetData(GetVeranthClipboardFormat())) {
@@ -320,6 +390,19 @@ bool PasteInto(PartModelView& view, const ui::DataSource& clipboard, bool accept
             VrxMLFilter xml;
             done = PasteThroughFilter(view, text, smiles) || PasteLabelText(view, text) ||
                    PasteThroughCoreReader(view, text) || PasteThroughFilter(view, text, xml);
+        }
+    // Pictures that carry a structure in their comments: a metafile picture as its record, an enhanced
+    // metafile as its bits.
+    if (!done)
+        if (const std::optional<std::string> picture = clipboard.GetData(ui::CF_METAFILEPICT)) {
+            std::string record;
+            WMFFilter filter;
+            done = MetafilePictureRecord(*picture, record) && PasteThroughFilter(view, record, filter);
+        }
+    if (!done)
+        if (const std::optional<std::string> bits = clipboard.GetData(ui::CF_ENHMETAFILE)) {
+            EMFFilter filter;
+            done = PasteThroughFilter(view, *bits, filter);
         }
     if (!done && acceptFiles) {
         // Each dropped file through the structure import, then as the control's own formats, then through the

@@ -23,6 +23,10 @@ std::uint32_t GetHtmlClipboardFormat();
 // The first embedded model record (Q, H, R, V, a 32-bit little-endian length n, n bytes) that the bytes hold
 // whole; never in a block of 16 bytes or less.
 bool FindEmbeddedModel(std::string_view bytes, std::string& record);
+// The record a metafile picture from the clipboard (the mapping mode and the x and y extents in 0.01 mm, each
+// 32-bit little-endian, then the metafile's bits) is read as: the extents in screen pixels, then the bits.
+// False when the block holds no bits.
+bool MetafilePictureRecord(std::string_view picture, std::string& record);
 // The bytes are exactly one embedded model record.
 bool HasModelSignature(std::string_view bytes);
 // The "HTML Format" text around a fragment, with its four offsets written as eight digits each.
@@ -33,6 +37,9 @@ std::string MakeHtmlClipboardText(const std::string& fragment);
 bool CopyThroughFilter(PartModelView& view, HVWFilter& filter, std::uint32_t format);
 // The selection as an XML model document wrapped in an embedding page fragment, as "HTML Format".
 bool CopyAsHtml(PartModelView& view, const std::string& siteAddress);
+// Whether the data offers a format a paste reads: text, either metafile, the two interchange formats, an
+// embedded object or the control's own data. OLE 1 native data alone and dropped files do not count.
+bool HasPasteData(const compat::ui::DataSource& data);
 // Adds the first structure that reads from the offered formats (the clipboard's, or a drop's) to the view's
 // model; false when none did (the model is as it was). With `acceptFiles` (a drop) the dropped files are read
 // too, each file that reads adding its structure.

@@ -9,12 +9,14 @@
 #include "compat/ui/Toolkit.h"
 #include "compat/ui/Windows.h"
 #include "control/docview/ControlDocument.h"
+#include "compat/ui/DataClipboard.h"
 #include "control/ui/FullScreen.h"
 #include "control/ui/PopupFrame.h"
 #include "control/ui/SliderButton.h"
 #include "control/view/OrbitalMenu.h"
 #include "control/view/PartModelView.h"
 #include "control/view/TextBuildingBox.h"
+#include "control/view/ViewClipboard.h"
 #include "model/containers/PartModel.h"
 #include "model/groups/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
@@ -26,7 +28,7 @@ using compat::gdi::Point;
 
 namespace {
 
-ui::MenuItem Item(int id, const char16_t* text) { return {ui::MenuKind::Normal, id, text, {}, {}}; }
+ui::MenuItem Item(int id, std::u16string text) { return {ui::MenuKind::Normal, id, std::move(text), {}, {}}; }
 ui::MenuItem Separator() { return {ui::MenuKind::Separator, 0, u"", {}, {}}; }
 ui::MenuItem Popup(const char16_t* text, std::initializer_list<ui::MenuItem> items) {
     return {ui::MenuKind::Popup, 0, text, {}, std::vector<ui::MenuItem>(items)};
@@ -126,7 +128,10 @@ ui::MenuItem PartModelView::BuildViewMenu() const {
         Popup(u"&Surfaces",
               {Popup(u"Choose Surface", {Item(34049, u"Solvent Accessible"), Separator(),
                                          Item(34067, u"Hide All Surfaces"), Item(34079, u"Remove All Surfaces")}),
-               Item(34055, u"Solvent Radius"),
+               Item(34055, u"Solvent Radius"), Item(34068, u"Resolution"),
+               // The contour and the two colours are named after the current surface.
+               Item(34071, SurfaceCommandText(34071)), Item(34072, SurfaceCommandText(34072)),
+               Item(34073, SurfaceCommandText(34073)),
                Popup(u"Display Mode", {Item(34056, u"Solid"), Item(34057, u"Wire Mesh"), Item(34058, u"Dots"),
                                        Item(34059, u"Translucent")}),
                Popup(u"Color Mapping", {Item(34077, u"Monochrome"), Item(34065, u"Atom Property ..."),
@@ -154,6 +159,14 @@ std::optional<ui::CommandState> PartModelView::UpdateCommandState(std::uint32_t 
     const bool hasAtoms = model && !model->GetAtoms().empty();
     switch (id) {
     case 57632: state.enabled = model && model->GetNumAtomsSelected(true) > 0; return state;
+    case 57637: case 33292: {
+        // With the focus elsewhere the paste goes to that window; the view pastes when its document may
+        // change and the clipboard offers something it reads.
+        const ControlDocument* document = GetControlDocument();
+        state.enabled = ui::Windows().Focus() != GetWindow() ||
+                        (document && !document->IsViewOnly() && HasPasteData(ui::SystemDataClipboard()));
+        return state;
+    }
     case 57635: case 57634: state.enabled = model && model->GetNumObjectsSelected() > 0; return state;
     case 57607: case 57608: case 33799: case 33801: case 33290: case 33295: state.enabled = hasAtoms; return state;
     case 33291: state.enabled = model && model->GetNumObjectsSelected() > 0; return state;

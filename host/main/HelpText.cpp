@@ -53,7 +53,8 @@ std::string HostHelpText() {
                       "       rup, mdown, mup, move or wheel:DELTA; rup also opens the context menu), --key KEY\n"
                       "       down|up|press (a letter, a digit or a virtual-key number from 1 to 254, pressed, released\n"
                       "       or both), --print FILE.png W H DPI (the control printed on a page of W x H pixels),\n"
-                      "       --drop FILE X Y (a file dropped on the view at X,Y)\n"
+                      "       --drop FILE X Y (a file dropped on the view at X,Y), --clipboard FORMAT FILE (FILE's\n"
+                      "       bytes put on the clipboard as text, metafile, enhmetafile or a registered format's name)\n"
                       "values: numbers, true/false, \"text\" or @file (the file's text)\n\n"
                       "page keys (<param name=...> of the control's <object>):\n";
     std::vector<std::string> keys;

@@ -3,13 +3,24 @@
 // and their cycle, the slider and colour values, the update states and texts, and undo of a step.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+#include <utility>
+
 #include "ControlViewFixture.h"
+#include "compat/text/Text.h"
+#include "compat/ui/DropDown.h"
+#include "compat/ui/HeadlessToolkit.h"
+#include "compat/ui/Input.h"
+#include "control/ui/PopupFrame.h"
 #include "control/ui/SliderButton.h"
 #include "control/view/PartModelView.h"
 #include "model/containers/PartModel.h"
 #include "platform/PreferenceSettings.h"
 #include "surfaces/ModelSurfaces.h"
 #include "surfaces/SurfaceServices.h"
+#include "surfaces/calc/CalcSurfaceSet.h"
+#include "model/records/ESCalcResults.h"
 
 namespace {
 
@@ -157,6 +168,87 @@ TEST_F(SurfaceCommands, AModelThatShowsASurfaceMakesItCurrent) {
     EXPECT_EQ(GetShownSurfaceCommand(*model), 34049);
     view->OnCommand(34049);
     EXPECT_EQ(GetShownSurfaceCommand(*model), 0);
+}
+
+// The radius, resolution and contour sliders and the two colour buttons of the view's menu, by current
+// surface: each item enabled as the surface offers the value, the contour and colour items named after the
+// surface, each slider dropping down at the surface's value (the contour within the surface's own range, with
+// three decimals) and each colour button showing its colour.
+TEST_F(SurfaceCommands, TheMenusSlidersAndColourButtonsFollowTheCurrentSurface) {
+    InstallCalcSurfaces();
+    model->GetCalculationResults().Insert(-1, std::make_unique<ESCalcResults>(model));
+    auto& kit = compat::ui::HeadlessWidgets();
+    auto& drops = compat::ui::HeadlessDropDownHost();
+    auto textOf = [](const compat::ui::MenuItem& menu, int id, auto& self) -> std::u16string {
+        for (const compat::ui::MenuItem& item : menu.items) {
+            if (item.kind != compat::ui::MenuKind::Popup && item.id == id) return item.text;
+            if (std::u16string found = self(item, id, self); !found.empty()) return found;
+        }
+        return u"";
+    };
+    struct Case {
+        std::int32_t surface; // 0: none current
+        bool radius, resolution, contour, colours;
+        const char16_t *iso, *first, *second;
+    } cases[] = {
+        {0, false, false, false, false, u"Iso ...", u"Color A", u"Color B"},
+        {34049, true, true, false, false, u"Iso ...", u"Color A", u"Color B"},
+        {34051, false, true, true, false, u"Isocharge", u"Color A", u"Color B"},
+        {34053, false, true, true, true, u"Isopotential", u"Positive Color", u"Negative Color"},
+    };
+    for (const Case& c : cases) {
+        if (view->GetCurrentSurface()) view->OnCommand(static_cast<std::uint32_t>(view->GetCurrentSurface()));
+        if (c.surface) view->OnCommand(static_cast<std::uint32_t>(c.surface));
+        ASSERT_EQ(view->GetCurrentSurface(), c.surface);
+        IVeranthSurface* s = view->GetSurfaceForCommand(c.surface);
+        kit.popups.clear();
+        ASSERT_TRUE(view->OnWindowMessage(compat::ui::WM_CONTEXTMENU, 0, compat::ui::MakePointParam(1, 1)));
+        ASSERT_FALSE(kit.popups.empty());
+        const compat::ui::ShownPopup shown = kit.popups.back();
+        auto enabled = [&](int id) {
+            for (const auto& [cmd, state] : shown.states)
+                if (cmd == id) return state.enabled;
+            ADD_FAILURE() << "no item " << id;
+            return false;
+        };
+        EXPECT_EQ(enabled(34055), c.radius) << c.surface;
+        EXPECT_EQ(enabled(34068), c.resolution) << c.surface;
+        EXPECT_EQ(enabled(34071), c.contour) << c.surface;
+        EXPECT_EQ(enabled(34072), c.colours) << c.surface;
+        EXPECT_EQ(enabled(34073), c.colours) << c.surface;
+        EXPECT_EQ(textOf(shown.popup, 34071, textOf), c.iso) << c.surface;
+        EXPECT_EQ(textOf(shown.popup, 34072, textOf), c.first) << c.surface;
+        EXPECT_EQ(textOf(shown.popup, 34073, textOf), c.second) << c.surface;
+        // Each slider chosen from the menu drops down at the surface's value; dismissed, it changes nothing.
+        for (const auto [id, offered] : {std::pair{34055u, c.radius}, {34068u, c.resolution}, {34071u, c.contour}}) {
+            if (!offered) continue;
+            drops.Reset();
+            drops.scripts.push_back([](compat::ui::TrackDropDown&) {});
+            kit.popupAnswers = {static_cast<int>(id)};
+            view->OnWindowMessage(compat::ui::WM_CONTEXTMENU, 0, compat::ui::MakePointParam(1, 1));
+            ASSERT_EQ(drops.shown.size(), 1u) << id << " on " << c.surface;
+            const compat::ui::TrackDropDown& opened = drops.shown[0].opened;
+            char value[64], low[64], high[64];
+            if (id == 34055) std::snprintf(value, sizeof value, "[%.1f]", s->GetProbeRadius());
+            if (id == 34068) std::snprintf(value, sizeof value, "[%d]", static_cast<int>(s->GetResolution()));
+            if (id == 34071) {
+                std::snprintf(value, sizeof value, "[%.3f]", s->GetContour());
+                std::snprintf(low, sizeof low, "[%.3f]", s->GetContourMinimum());
+                std::snprintf(high, sizeof high, "[%.3f]", s->GetContourMaximum());
+                EXPECT_EQ(opened.minimumText, compat::text::FromUtf8(low)) << c.surface;
+                EXPECT_EQ(opened.maximumText, compat::text::FromUtf8(high)) << c.surface;
+            }
+            EXPECT_EQ(opened.valueText, compat::text::FromUtf8(value)) << id << " on " << c.surface;
+        }
+        drops.Reset();
+        kit.popupAnswers.clear();
+        for (const std::uint32_t id : {34072u, 34073u}) {
+            CguiColorPopupBtn button(id, u"Color");
+            button.SetColor(0x123456, false);
+            view->UpdateSurfaceColour(button);
+            EXPECT_EQ(button.GetColor(), s ? s->GetColor(id == 34073) : 0x123456u) << id << " on " << c.surface;
+        }
+    }
 }
 
 } // namespace

@@ -5,16 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
 
 #include "ControlTestSupport.h"
 #include "compat/ui/DataClipboard.h"
+#include "compat/ui/Display.h"
 #include "compat/ui/Input.h"
+#include "compat/ui/Windows.h"
 #include "control/view/PartModelView.h"
 #include "control/view/ViewClipboard.h"
 #include "fileio/filters/InChIFilter.h"
+#include "model/containers/PartModel.h"
 
 namespace {
 
@@ -84,14 +88,70 @@ protected:
         c.GetModel()->SaveToString(filter, text, false);
         return text;
     }
-    static void PutText(const std::string& text) {
+    static void PutText(const std::string& text) { Put(ui::CF_TEXT, text + std::string(1, '\0') + "after the zero"); }
+    static void Put(std::uint32_t format, const std::string& bytes) {
         ui::DataClipboard& clipboard = ui::SystemDataClipboard();
         ASSERT_TRUE(clipboard.Open(ui::kNoWindow));
         clipboard.Empty();
-        clipboard.SetData(ui::CF_TEXT, text + std::string(1, '\0') + "after the zero");
+        clipboard.SetData(format, bytes);
         clipboard.Close();
     }
 };
+
+std::string LittleEndian32(std::int32_t v) {
+    std::string b;
+    for (int shift = 0; shift < 32; shift += 8) b.push_back(static_cast<char>(static_cast<std::uint32_t>(v) >> shift & 0xFF));
+    return b;
+}
+
+// A metafile picture's extents (0.01 mm) become screen pixels at the screen's resolution, in 64 bits and held
+// to 32; a block without bits gives no record.
+TEST(MetafilePicture, ExtentsBecomeScreenPixels) {
+    struct Case {
+        int dpi;
+        std::int32_t x, y, px, py;
+    } cases[] = {
+        {96, 2540, -1270, 96, -48},
+        {192, 5000, 4000, 377, 302},
+        {96, INT32_MAX, INT32_MIN, 81164736, -81164736},
+    };
+    ui::Display& screen = ui::Screen();
+    for (const Case& c : cases) {
+        screen.pixelsPerInch = c.dpi;
+        std::string record;
+        ASSERT_TRUE(MetafilePictureRecord(LittleEndian32(8) + LittleEndian32(c.x) + LittleEndian32(c.y) + "bits", record));
+        EXPECT_EQ(record, LittleEndian32(c.px) + LittleEndian32(c.py) + "bits") << c.x << " at " << c.dpi;
+    }
+    screen.pixelsPerInch = 96;
+    std::string record = "old";
+    EXPECT_FALSE(MetafilePictureRecord(std::string(12, '\1'), record)) << "no bits";
+    EXPECT_EQ(record, "");
+}
+
+// Atoms a filter read are the selection after the paste, with the hydrogens automatic rectification gives
+// them; with rectification off nothing is added to them.
+TEST_F(ViewClipboard, PastedAtomsAreSelectedAndRectifiedAsTheModelAllows) {
+    const std::string heavy = ReadWholeFile(std::string(VERANTH_TEST_DATA) + "/view/heavy_ethanol.vrxml");
+    struct Case {
+        bool rectify;
+        std::size_t added, selected;
+        const char* what;
+    } cases[] = {
+        {true, 9, 9, "rectified"},
+        {false, 3, 3, "automatic rectification off"},
+    };
+    for (const Case& c : cases) {
+        ComPtr<CVeranthCtrl> control = Embed({{u"SRC", u"caffeine.tbl"}, {u"VIEWONLY", u"false"}});
+        PartModel& model = *control->GetModel();
+        model.GetBuildingOptionsRecord().autoRectify = c.rectify ? 1 : 0;
+        Put(GetVeranthClipboardFormat(), heavy);
+        ViewOf(*control).OnCommand(57637);
+        EXPECT_EQ(model.GetAtoms().size(), 24 + c.added) << c.what;
+        EXPECT_EQ(model.GetNumAtomsSelected(true), static_cast<std::int32_t>(c.selected)) << c.what;
+        for (std::size_t i = 0; i < model.GetAtoms().size(); ++i)
+            EXPECT_EQ(model.IsAtomSelected(model.GetAtoms()[i], true), c.selected > 0 && i >= 24) << c.what << ", atom " << i;
+    }
+}
 
 TEST_F(ViewClipboard, ACopyPastedIntoAnEmptyControlIsTheSameStructure) {
     ComPtr<CVeranthCtrl> source = Embed({{u"SRC", u"caffeine.tbl"}});
@@ -168,6 +228,49 @@ TEST_F(ViewClipboard, APasteLandsBesideTheModelUnlessItKeepsCoordinates) {
     EXPECT_EQ(xOf(*control, old.size()), asRead) << "kept coordinates";
 }
 
+// Paste and paste keeping coordinates are offered while the view has the keyboard focus only when the
+// clipboard holds a format a paste reads and the document may change; with the focus elsewhere they go to
+// that window and stay enabled.
+TEST_F(ViewClipboard, PasteIsEnabledForTheFormatsAPasteReads) {
+    ComPtr<CVeranthCtrl> control = Embed({{u"SRC", u"caffeine.tbl"}, {u"VIEWONLY", u"false"}});
+    ComPtr<CVeranthCtrl> viewOnly = Embed({{u"SRC", u"caffeine.tbl"}});
+    ui::DataClipboard& clipboard = ui::SystemDataClipboard();
+    struct Case {
+        std::uint32_t format; // 0: an empty clipboard
+        bool enabled;
+    } cases[] = {
+        {ui::CF_TEXT, true},
+        {ui::CF_METAFILEPICT, true},
+        {ui::CF_ENHMETAFILE, true},
+        {GetPlexaneClipboardFormat(), true},
+        {GetVeranthClipboardFormat(), true},
+        {clipboard.RegisterFormat("Embedded Object"), true},
+        {clipboard.RegisterFormat("Embed Source"), true},
+        {clipboard.RegisterFormat("Veranth"), true},
+        {clipboard.RegisterFormat("Native"), false},
+        {ui::CF_DIB, false},
+        {0, false},
+    };
+    auto enabled = [](CVeranthCtrl& c, std::uint32_t id) {
+        ui::Windows().SetFocus(ViewOf(c).GetWindow());
+        const std::optional<ui::CommandState> state = ViewOf(c).UpdateCommandState(id);
+        return state && state->enabled;
+    };
+    for (const Case& c : cases) {
+        if (c.format)
+            Put(c.format, "data");
+        else
+            clipboard.Reset();
+        for (std::uint32_t id : {57637u, 33292u}) {
+            EXPECT_EQ(enabled(*control, id), c.enabled) << c.format << ", command " << id;
+            EXPECT_FALSE(enabled(*viewOnly, id)) << "view-only, " << c.format;
+        }
+    }
+    ui::Windows().SetFocus(ui::kNoWindow);
+    const std::optional<ui::CommandState> elsewhere = ViewOf(*control).UpdateCommandState(57637);
+    EXPECT_TRUE(elsewhere && elsewhere->enabled) << "the focus elsewhere";
+}
+
 TEST_F(ViewClipboard, HostileDataGivesNothingAndKeepsTheModel) {
     ComPtr<CVeranthCtrl> control = Embed({{u"SRC", u"caffeine.tbl"}, {u"VIEWONLY", u"false"}});
     PartModel& model = *control->GetModel();
@@ -184,6 +287,9 @@ TEST_F(ViewClipboard, HostileDataGivesNothingAndKeepsTheModel) {
         {GetPlexaneClipboardFormat(), noise},
         {clipboard.RegisterFormat("Native"), std::string(20, '.') + Record(noise.substr(0, 100), 0xFFFFFFF8)},
         {clipboard.RegisterFormat("Native"), std::string(3, '.') + Record(noise.substr(0, 100), 100)},
+        {ui::CF_METAFILEPICT, std::string(12, '\xFF')},
+        {ui::CF_METAFILEPICT, LittleEndian32(8) + LittleEndian32(-1) + LittleEndian32(INT32_MIN) + noise},
+        {ui::CF_ENHMETAFILE, noise},
     };
     for (const auto& [format, bytes] : offers) {
         ASSERT_TRUE(clipboard.Open(ui::kNoWindow));

@@ -45,14 +45,16 @@ private:
     std::string module_;
 };
 
-// Writes the bytes as the file `name` in `dir` and a page beside it whose object's SRC names the file; the
-// page's path.
-inline std::string WriteSrcPage(const std::string& dir, const std::string& name, const std::string& bytes) {
+// Writes the bytes as the file `name` in `dir` and a page beside it whose object's SRC names the file (and,
+// when `editable`, whose document may change); the page's path.
+inline std::string WriteSrcPage(const std::string& dir, const std::string& name, const std::string& bytes,
+                                bool editable = false) {
     std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
-    const std::string page = dir + "/" + name + ".html";
+    const std::string page = dir + "/" + name + (editable ? ".editable.html" : ".html");
     std::ofstream(page) << "<html><body><object classid=\"clsid:48B73950-A08F-4DB5-9C12-E0622186E4DF\" "
                            "width=\"320\" height=\"240\">\n<param name=\"SRC\" value=\""
-                        << name << "\">\n</object></body></html>\n";
+                        << name << "\">\n" << (editable ? "<param name=\"VIEWONLY\" value=\"false\">\n" : "")
+                        << "</object></body></html>\n";
     return page;
 }
 

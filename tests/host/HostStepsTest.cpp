@@ -92,11 +92,15 @@ TEST(HostSteps, UserInputSteps) {
 TEST(HostSteps, MouseAndKeySteps) {
     const std::vector<std::string> items = {"--mouse", "ldown", "10", "20", "--mouse", "wheel:-240", "5", "6",
                                             "--mouse", "mup", "0", "0", "--key", "x", "down", "--key", "16", "press",
-                                            "--drop", "a b.mol", "30", "40"};
+                                            "--drop", "a b.mol", "30", "40", "--clipboard", "Veranth Interchange Format",
+                                            "a.vrxml"};
     std::vector<Step> steps;
     std::string error;
     ASSERT_TRUE(ParseSteps(items, steps, error, &FakeFile)) << error;
-    ASSERT_EQ(steps.size(), 6u);
+    ASSERT_EQ(steps.size(), 7u);
+    EXPECT_EQ(steps[6].kind, Step::Kind::Clipboard);
+    EXPECT_EQ(steps[6].format, "Veranth Interchange Format");
+    EXPECT_EQ(steps[6].file, "a.vrxml");
     EXPECT_EQ(steps[5].kind, Step::Kind::Drop);
     EXPECT_EQ(steps[5].file, "a b.mol");
     EXPECT_EQ(steps[5].x, 30);
@@ -155,6 +159,9 @@ TEST(HostSteps, ItemsThatAreNoSteps) {
                                                          {"--drop", "a.mol", "10"},
                                                          {"--drop", "--wait", "10", "10"},
                                                          {"--drop", "a.mol", "-1", "10"},
+                                                         {"--clipboard", "text"},
+                                                         {"--clipboard", "--wait", "10"},
+                                                         {"--clipboard", "text", "--wait"},
                                                          {""}};
     for (const auto& items : cases) {
         std::vector<Step> steps;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "compat/metafile/Metafile.h"
 #include "compat/ui/DropDown.h"
 #include "compat/ui/HeadlessToolkit.h"
 #include "tests/host/HostFixture.h"
@@ -23,6 +24,11 @@ const std::string kData = std::string(VERANTH_TEST_DATA) + "/host/";
 class ViewGesturesHost : public HostFixture {
 protected:
     ViewGesturesHost() : HostFixture(VERANTH_CONTROL_LIBRARY) {}
+    // Writes the bytes as a file of the test's folder; its path.
+    std::string WriteFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+        return dir_ + "/" + name;
+    }
     // An empty control whose document may change.
     std::string EditablePage() {
         const std::string page = dir_ + "/editable.html";
@@ -306,6 +312,114 @@ TEST_F(ViewGesturesHost, ACopyClearedAndPastedBackIsTheSameStructure) {
                   0)
             << copy << ": " << err.str();
         EXPECT_EQ(out.str(), "Atoms.Count = 0\nAtoms.Count = 24\nBonds.Count = 25\nAtoms.Count = 0\n") << copy;
+    }
+}
+
+// The control's compound block that a picture of the model carries in a comment.
+std::string CompoundBlockOf(const std::string& emf) {
+    std::string block;
+    compat::metafile::WalkEnhMetafile(emf, [&](const compat::metafile::MetaRecord& r) {
+        if (r.type == compat::metafile::EMR_GDICOMMENT && r.bytes.size() > 16 && r.bytes.substr(12, 4) == "VRNT")
+            block = std::string(r.bytes.substr(12));
+    });
+    return block;
+}
+
+std::string LittleEndian32(std::int32_t v) {
+    std::string b;
+    for (int shift = 0; shift < 32; shift += 8) b.push_back(static_cast<char>(static_cast<std::uint32_t>(v) >> shift & 0xFF));
+    return b;
+}
+
+// A paste beside caffeine: the atoms a filter read (with the hydrogens that automatic rectification gives
+// their open valences) are the selection afterwards; the structure import's road (a molfile's text) selects
+// nothing. Each paste is one step whose undo gives the native file back byte for byte.
+TEST_F(ViewGesturesHost, APastedStructureIsSelectedRectifiedAndUndoneToTheFile) {
+    const std::string page = WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(kData + "caffeine.vrt"), true);
+    const std::string emf = dir_ + "/caffeine.emf";
+    ASSERT_EQ(RunPath(page, {"--save", emf, "image/emf"}), 0) << err.str();
+    const std::string block = CompoundBlockOf(ReadFileBytes(emf));
+    ASSERT_GT(block.size(), 8u) << "the picture carries the model";
+    // The same block in a Windows metafile's comment (code 100), as the clipboard's metafile picture: mapping
+    // mode 8 and an extent of 5 x 4 cm before the bits.
+    compat::metafile::WmfRecorder wmf(200, 150);
+    ASSERT_TRUE(wmf.Comment(std::string("\x64\0", 2) + block));
+    const std::vector<std::uint8_t> bits = wmf.Finish();
+    const std::string picture = LittleEndian32(8) + LittleEndian32(5000) + LittleEndian32(4000) +
+                                std::string(bits.begin(), bits.end());
+    struct Case {
+        std::string format, file;
+        int added, selected, hydrogens;
+        const char* what;
+    } cases[] = {
+        {"text", WriteFile("ethanol.smi", "CCO"), 9, 9, 6, "a SMILES text"},
+        {"Veranth Interchange Format", std::string(VERANTH_TEST_DATA) + "/view/heavy_ethanol.vrxml", 9, 9, 6,
+         "an XML model of heavy atoms: six hydrogens added"},
+        {"enhmetafile", emf, 24, 24, 10, "an enhanced metafile carrying caffeine"},
+        {"metafile", WriteFile("caffeine.wmfpict", picture), 24, 24, 10, "a metafile picture carrying caffeine"},
+        {"text", kData + "ethanol.mol", 9, 0, 6, "a molfile's text through the structure import"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> steps = {"--save", dir_ + "/before.vrt", "chemical/x-veranth", "--clipboard", c.format,
+                                          c.file, "--command", "57637", "Atoms.Count", "Selection.Atoms.Count"};
+        for (int i = 24; i < 24 + c.added; ++i) steps.push_back("Atoms.Item(" + std::to_string(i) + ").Element");
+        for (const char* step : {"--command", "57643", "--save"}) steps.push_back(step);
+        steps.push_back(dir_ + "/after.vrt");
+        steps.push_back("chemical/x-veranth");
+        ASSERT_EQ(RunPath(page, steps), 0) << c.what << ": " << err.str();
+        const std::string printed = out.str();
+        EXPECT_EQ(printed.substr(0, printed.find("Atoms.Item")),
+                  dir_ + "/before.vrt\nAtoms.Count = " + std::to_string(24 + c.added) + "\nSelection.Atoms.Count = " +
+                      std::to_string(c.selected) + "\n")
+            << c.what;
+        std::size_t hydrogens = 0;
+        for (std::size_t at = printed.find("Element = H\n"); at != std::string::npos; at = printed.find("Element = H\n", at + 1))
+            ++hydrogens;
+        EXPECT_EQ(hydrogens, static_cast<std::size_t>(c.hydrogens)) << c.what;
+        EXPECT_EQ(ReadFileBytes(dir_ + "/after.vrt"), ReadFileBytes(dir_ + "/before.vrt")) << c.what << ": undone";
+    }
+}
+
+// The control's own data pasted while atoms are selected is inserted as a compound in their place (all of
+// them selected: in place of the model); without a selection it is added beside the model. Undo takes the
+// paste back; a paste beside the model to the native file's bytes. (Undoing an insertion over a selection
+// brings the atoms back in another order, so its file is not compared.)
+TEST_F(ViewGesturesHost, OwnDataPastedOverTheSelectionTakesItsPlace) {
+    const std::string page = WriteSrcPage(dir_, "caffeine.vrt", ReadFileBytes(kData + "caffeine.vrt"), true);
+    const std::string emf = dir_ + "/caffeine.emf";
+    ASSERT_EQ(RunPath(page, {"--save", emf, "image/emf"}), 0) << err.str();
+    const std::string heavy = std::string(VERANTH_TEST_DATA) + "/view/heavy_ethanol.vrxml";
+    const std::string compound = WriteFile("caffeine.vrnt", CompoundBlockOf(ReadFileBytes(emf)));
+    const std::string ethanolPage = WriteSrcPage(dir_, "ethanol.mol", ReadFileBytes(kData + "ethanol.mol"), true);
+    struct Case {
+        std::string page;
+        std::vector<std::string> select;
+        std::string file;
+        std::string counts;
+        bool sameFile;
+        const char* what;
+    } cases[] = {
+        {page, {"--command", "33290"}, heavy, "Atoms.Count = 9\nBonds.Count = 8\n", false, "the whole model by ethanol"},
+        {ethanolPage, {"--command", "33290"}, compound, "Atoms.Count = 24\nBonds.Count = 25\n", false,
+         "ethanol by the compound block of caffeine"},
+        {page, {"Atoms.Item(23).Selected=true"}, heavy, "Atoms.Count = 32\nBonds.Count = 32\n", false,
+         "one hydrogen by the ethanol group"},
+        {page, {}, heavy, "Atoms.Count = 33\nBonds.Count = 33\n", true, "nothing selected: beside the model"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> steps = {"--save", dir_ + "/before.vrt", "chemical/x-veranth"};
+        steps.insert(steps.end(), c.select.begin(), c.select.end());
+        for (const std::string& step : {std::string("--clipboard"), std::string("Veranth"), c.file, std::string("--command"),
+                                        std::string("57637"), std::string("Atoms.Count"), std::string("Bonds.Count"),
+                                        std::string("--command"), std::string("57643"), std::string("--save"),
+                                        dir_ + "/after.vrt", std::string("chemical/x-veranth"), std::string("Atoms.Count")})
+            steps.push_back(step);
+        ASSERT_EQ(RunPath(c.page, steps), 0) << c.what << ": " << err.str();
+        const std::string atoms = c.page == page ? "24" : "9";
+        EXPECT_EQ(out.str(), dir_ + "/before.vrt\n" + c.counts + dir_ + "/after.vrt\nAtoms.Count = " + atoms + "\n")
+            << c.what;
+        if (c.sameFile)
+            EXPECT_EQ(ReadFileBytes(dir_ + "/after.vrt"), ReadFileBytes(dir_ + "/before.vrt")) << c.what << ": undone";
     }
 }
 

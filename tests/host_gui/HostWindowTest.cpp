@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <wx/wx.h>
 #include <wx/clipbrd.h>
+#include <wx/dnd.h>
 #include <wx/slider.h>
 #include <wx/uiaction.h>
 #include <wx/statbox.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <thread>
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
@@ -44,6 +47,7 @@
 // clang-format off
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 // clang-format on
 
@@ -594,6 +598,108 @@ TEST_F(HostWindow, ADragTurnsTheModel) {
         return static_cast<double>(n);
     };
     EXPECT_NEAR(model(after) / model(before), 1.0, 0.35) << "turned, not moved away or zoomed";
+}
+
+// A drop target of another window: what a drop of the exchange format brought, and whether a drag came over.
+class ExchangeDrop : public wxDropTarget {
+public:
+    ExchangeDrop() : object_(new wxCustomDataObject(wxDataFormat("Plexane Interchange Format"))) { SetDataObject(object_); }
+    wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult def) override {
+        over = true;
+        return def;
+    }
+    wxDragResult OnData(wxCoord, wxCoord, wxDragResult def) override {
+        if (GetData()) received.assign(static_cast<const char*>(object_->GetData()), object_->GetSize());
+        dropped = true;
+        return def;
+    }
+    std::atomic<bool> over{false}, dropped{false};
+    std::string received;
+
+private:
+    wxCustomDataObject* object_;
+};
+
+// The user's hand on the X server, for a thread of its own: moves and presses, waits for their effects (at
+// most 10 s each), and whether a program holds the pointer grabbed (a window that took a press, or a drag).
+class XHand {
+public:
+    XHand() : d_(XOpenDisplay(nullptr)) {}
+    ~XHand() {
+        if (d_) XCloseDisplay(d_);
+    }
+    explicit operator bool() const { return d_ != nullptr; }
+    Display* display() const { return d_; }
+    void Move(int x, int y) {
+        XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
+        XSync(d_, False);
+    }
+    void Button(bool down) {
+        XTestFakeButtonEvent(d_, 1, down ? True : False, CurrentTime);
+        XSync(d_, False);
+    }
+    static bool WaitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    }
+    bool PointerGrabbed() {
+        const int result =
+            XGrabPointer(d_, DefaultRootWindow(d_), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        if (result == GrabSuccess) XUngrabPointer(d_, CurrentTime);
+        XSync(d_, False);
+        return result == AlreadyGrabbed;
+    }
+
+private:
+    Display* d_;
+};
+
+// The move tool drags the model out of the view: pressed on an atom and moved past the threshold, the pointer
+// carries the exchange document to another window, which takes it on release. The drag runs the toolkit's
+// loop inside the view's mouse handling, so the user's hand is a thread of its own that moves the pointer
+// through the X server and waits for each effect.
+TEST_F(HostWindow, TheModelDraggedOutOfTheViewDropsOnAnotherWindow) {
+    wxFrame* target = nullptr;
+    auto* drop = new ExchangeDrop;
+    std::atomic<bool> ready{false}, grabbed{false};
+    std::atomic<int> fromX{0}, fromY{0}, toX{0}, toY{0};
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    user->onTick = [&] {
+        ui::DrawingArea* area = DrawnHostArea();
+        if (!area || target) return;
+        const ui::Point from = area->ClientToScreen({335, 173}); // the first atom
+        const ui::Point to = area->ClientToScreen({520, 173});   // beside the host's window
+        target = new wxFrame(nullptr, wxID_ANY, "drop here", wxPoint(to.x - 60, to.y - 60), wxSize(160, 160));
+        target->SetDropTarget(drop);
+        target->Show();
+        fromX = from.x, fromY = from.y, toX = to.x, toY = to.y;
+        ready = true;
+    };
+    std::thread hand([&] {
+        XHand h;
+        if (!h || !XHand::WaitFor([&] { return ready.load(); })) return;
+        h.Move(fromX, fromY);
+        h.Button(true);
+        grabbed = XHand::WaitFor([&] { return h.PointerGrabbed(); }); // the view took the press
+        // Over the other window, past the drag threshold, until it is told of the drag (it may still be coming
+        // on screen).
+        if (grabbed)
+            XHand::WaitFor([&] {
+                h.Move(toX, toY);
+                return drop->over.load();
+            });
+        h.Button(false);
+        XHand::WaitFor([&] { return drop->dropped.load(); });
+    });
+    user->Start(100);
+    EXPECT_EQ(Run({"--command", "32517", "--wait", "9000"}), 0) << err.str();
+    user->Stop();
+    hand.join();
+    EXPECT_TRUE(grabbed) << "the view took the press";
+    EXPECT_TRUE(drop->over) << "the drag came over the other window";
+    EXPECT_GT(drop->received.size(), 100u) << "the exchange document arrived";
+    EXPECT_EQ(drop->received.substr(0, 8), "VjPL0100") << "a binary exchange document";
+    if (target) target->Destroy();
 }
 
 // A balloon tip over the host's window: it shows in the tip colours, closes after its time, and a second
@@ -1217,6 +1323,7 @@ public:
         }
     }
     bool Started() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     bool Ended() {
         if (ended_) return true;
         int status = 0;
@@ -1309,6 +1416,84 @@ TEST_F(HostWindow, EachCopyInTheWindowIsOnTheDesktopsClipboard) {
         EXPECT_EQ(block.substr(0, std::strlen(c.expected)), c.expected);
         EXPECT_FALSE(host.Ended()) << "the host ended early: " << host.Output();
     }
+}
+
+// The top-level window of a process (by the _NET_WM_PID the toolkit sets), once it is mapped; None before.
+Window MappedWindowOf(Display* d, pid_t pid) {
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    Window root = 0, parent = 0, *children = nullptr, found = None;
+    unsigned int count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return None;
+    for (unsigned int i = 0; i < count && found == None; ++i) {
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        XWindowAttributes a;
+        if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
+                Success && data && n == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid &&
+            XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.width > 200)
+            found = children[i];
+        if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// The model dragged out of the view into a second veranthhost, another program on the desktop: it arrives
+// there as the exchange document and is added to that control's empty model.
+TEST_F(HostWindow, TheModelDraggedIntoASecondHostOpensThere) {
+    const std::string page = EditablePage(dir_, "");
+    HostProcess second(dir_, {page, "--wait", "15000", "Atoms.Count"});
+    ASSERT_TRUE(second.Started());
+    std::atomic<bool> ready{false}, grabbed{false}, moved{false}, released{false};
+    std::atomic<int> fromX{0}, fromY{0}, right{0}, top{0};
+    std::unique_ptr<ui::Timer> user = ui::Tk().CreateTimer();
+    user->onTick = [&] {
+        ui::DrawingArea* area = DrawnHostArea();
+        if (!area || ready) return;
+        const ui::Point from = area->ClientToScreen({335, 173}); // the first atom
+        const ui::Point corner = area->ClientToScreen({400, 0});
+        fromX = from.x, fromY = from.y, right = corner.x, top = corner.y;
+        ready = true;
+    };
+    std::thread hand([&] {
+        XHand h;
+        Window other = None;
+        if (!h || !XHand::WaitFor([&] {
+                return ready.load() && (other = MappedWindowOf(h.display(), second.Pid())) != None;
+            }))
+            return;
+        // The second host's window beside the first one's view.
+        XMoveWindow(h.display(), other, right + 40, top);
+        XSync(h.display(), False);
+        int toX = 0, toY = 0;
+        moved = XHand::WaitFor([&] {
+            Window child;
+            XTranslateCoordinates(h.display(), other, DefaultRootWindow(h.display()), 200, 200, &toX, &toY, &child);
+            return toX > right;
+        });
+        h.Move(fromX, fromY);
+        h.Button(true);
+        grabbed = XHand::WaitFor([&] { return h.PointerGrabbed(); }); // the view took the press
+        // Past the drag threshold straight over the second host's view, the drag starting on the way; the drag's
+        // protocol has the target answer each position, so the pointer goes over it a few times.
+        for (int step = 0; step < 30 && grabbed; ++step) {
+            h.Move(toX + step % 5, toY);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        h.Button(false);
+        released = XHand::WaitFor([&] { return !h.PointerGrabbed(); }); // the drag has ended
+    });
+    user->Start(100);
+    EXPECT_EQ(Run({"--command", "32517", "--wait", "12000"}), 0) << err.str();
+    user->Stop();
+    hand.join();
+    EXPECT_TRUE(moved) << "the second host's window came on screen";
+    EXPECT_TRUE(grabbed) << "the view took the press";
+    EXPECT_TRUE(released) << "the drag ended";
+    EXPECT_TRUE(WaitFor([&] { return second.Ended(); }, 30000));
+    EXPECT_EQ(second.Output(), "Atoms.Count = 24\n");
 }
 
 // Text another program put on the desktop's clipboard pastes into the control; text that holds no structure

@@ -79,11 +79,13 @@ void AcceptDroppedFiles(const DrawingArea* area) {
         native->SetDropTarget(new AreaDrop(widget)); // the window owns its drop target
 }
 
-// The system's drag of the data's named formats and files, from the window under the pointer (the one the
-// press that started the drag went to); the toolkit runs it until the drop or Escape.
+// The system's drag of the data's named formats and files, from the drawing area whose mouse move started it
+// (else the window under the pointer): by the time the move is handled the pointer may already be over
+// another program's window. The toolkit runs the drag until the drop or Escape.
 std::uint32_t RunDesktopDrag(const DataSource& data, std::uint32_t allowedEffects, WindowHandle) {
     wxPoint pointer;
-    wxWindow* from = wxFindWindowAtPointer(pointer);
+    wxWindow* from = MouseEventWindow();
+    if (!from) from = wxFindWindowAtPointer(pointer);
     if (!from) return kDropEffectNone;
     wxDataObjectComposite composite;
     bool offered = false;

@@ -144,6 +144,10 @@ inline wxSize Sz(const Rect& r) {
     return {std::max(1, r.Width()), std::max(1, r.Height())};
 }
 
+// The drawing area's native window whose mouse event is being handled, null outside one (a drag out of the
+// program starts inside a mouse move and belongs to that window, wherever the pointer has gone since).
+wxWindow* MouseEventWindow();
+
 // Maps native windows to their widgets.
 void Register(wxWindow* window, Widget* widget);
 void Unregister(wxWindow* window);

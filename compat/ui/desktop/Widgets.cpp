@@ -473,6 +473,12 @@ StatusBar* WxToolkit::CreateFrameStatusBar(Frame* frame, int panes) {
     return Own(std::move(w), frame);
 }
 
+namespace {
+wxWindow* gMouseEventWindow = nullptr;
+} // namespace
+
+wxWindow* MouseEventWindow() { return gMouseEventWindow; }
+
 DrawingArea* WxToolkit::CreateDrawingArea(Widget* parent, int id, const Rect& rect) {
     auto w = std::make_unique<WxDrawingArea>(*this, parent, id);
     auto* native = new wxWindow(NativeOf(parent), WinId(id), Pos(rect), Sz(rect), wxWANTS_CHARS | wxBORDER_NONE);
@@ -492,7 +498,10 @@ DrawingArea* WxToolkit::CreateDrawingArea(Widget* parent, int id, const Rect& re
         native->Bind(type, WhileAlive<wxMouseEvent>(area, [area, kind = kind, native](wxMouseEvent& e) {
                          e.Skip();
                          if (kind == K::LeftDown || kind == K::RightDown) native->SetFocus();
+                         wxWindow* const outer = gMouseEventWindow;
+                         gMouseEventWindow = native;
                          area->Mouse(kind, {e.GetX(), e.GetY()}, MouseFlags(e));
+                         gMouseEventWindow = outer;
                      }));
     native->Bind(wxEVT_MOUSEWHEEL, WhileAlive<wxMouseEvent>(area, [area](wxMouseEvent& e) {
         if (e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || e.GetWheelDelta() <= 0) return e.Skip();
