@@ -78,8 +78,13 @@ TEST_F(AboutFeedbackHost, TheAboutWindowShowsTheVersionAndItsLinks) {
     headless.answers = {{kAboutHomeLink}, {kAboutMailLink}, {ui::IDCANCEL}};
     ASSERT_EQ(RunPath(page_, {"--command", "57664"}), 0) << err.str();
     EXPECT_EQ(headless.dialogs.back().endCode, 2);
-    for (int i = 0; i < 200 && Opened(true).find("mailto:") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The two openers run apart from the host and from each other, in either order: wait for both.
+    const auto bothOpened = [&] {
+        const std::string opened = Opened(true);
+        return opened.find("https://www.halvorne.com\n") != std::string::npos &&
+               opened.find("mailto:") != std::string::npos;
+    };
+    for (int i = 0; i < 200 && !bothOpened(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::string opened = Opened(true);
     EXPECT_NE(opened.find("https://www.halvorne.com\n"), std::string::npos) << opened;
     EXPECT_NE(opened.find("mailto:info@halvorne.com\n"), std::string::npos) << opened;
