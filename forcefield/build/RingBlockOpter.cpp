@@ -28,6 +28,9 @@ constexpr int kMostSideRuns = 40;
 // block whose first closure took more than a quarter of it (a large ring) is not searched.
 constexpr std::size_t kSideSearchPlacements = 2500000;
 constexpr double kWorstGain = 1e-3;
+// A bond whose length is off by more than this share (half again) is one no closure of a possible
+// configuration leaves: only then may a side at a stereo centre go back to the z-matrix's.
+constexpr double kImpossibleOpen = 0.5;
 } // namespace
 
 RingBlockOpter::RingBlockOpter(Vrt2DStructureConverter* owner, int block) : converter(owner), blockIndex(block) {
@@ -170,7 +173,7 @@ void RingBlockOpter::SearchSides(const std::vector<ZMatrixEntry>& built, const s
     // and the closure ends open or crowded. The sides are turned one at a time, the closure run again from
     // the built values, and the best closure kept; a turn that helps is kept and the others tried again
     // on top of it. Sides at stereo centres stay as their descriptors put them, but for one case: where
-    // the descriptor turned the side the z-matrix gave and the block stays open, the descriptors cannot
+    // the descriptor turned the side the z-matrix gave and the block stays wide open, the descriptors cannot
     // all be met (a bridgehead of a bicycle given the configuration no cage has). Such a side goes back
     // to the z-matrix's when that alone closes the block.
     std::vector<std::size_t> free, stereo;
@@ -194,7 +197,7 @@ void RingBlockOpter::SearchSides(const std::vector<ZMatrixEntry>& built, const s
     std::vector<ZMatrixEntry> start = built;
     int runs = 0;
     for (const std::vector<std::size_t>* tier : {&free, &stereo}) {
-        if (tier == &stereo && !best.open) break;
+        if (tier == &stereo && !(best.open && best.worst > kImpossibleOpen)) break;
         std::vector<char> turned(atoms.size(), 0);
         const int rounds = tier == &stereo ? 1 : kMostSideRounds;
         for (int round = 0; round < rounds && (best.open || best.crowded > 0); ++round) {
