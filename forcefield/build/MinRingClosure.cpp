@@ -399,16 +399,10 @@ double vrtMinRingClosure::Objective() const {
 
 int vrtMinRingClosure::Evaluate(const double* given, double* gradient, int n, double& objective) {
     objective = EvaluateObjective(given);
-    if (!clashPairs.empty()) {
-        // The pushed pairs' share has no rigid-turn form below: the whole gradient from differences.
-        if (opter_->converter) opter_->converter->Checkpoint("ring closure");
-        for (int k = 0; k < n; ++k) gradient[k] = CentralDifference(k, kDifferenceStep);
-        return EndEvaluation(n, objective, true);
-    }
-    if (!bentAngles.empty()) {
-        // Bent angles move atoms in ways the rigid turns below do not describe: the gradient goes back
-        // through the placement. A large block makes this the closure's longest step: the time limit is
-        // checked at every gradient.
+    if (!bentAngles.empty() || !clashPairs.empty()) {
+        // Bent angles move atoms in ways the rigid turns below do not describe, and the pushed pairs' share
+        // has no rigid-turn form there: the gradient goes back through the placement. A large block makes
+        // this the closure's longest step: the time limit is checked at every gradient.
         if (opter_->converter) opter_->converter->Checkpoint("ring closure");
         PlacementGradient(n, gradient);
         return EndEvaluation(n, objective, false);
@@ -521,6 +515,16 @@ void vrtMinRingClosure::PlacementGradient(int n, double* gradient) {
         const double rate = 100.0 * (d - closureLengths[b]) / static_cast<double>(closureBonds.size());
         byPosition[static_cast<std::size_t>(i1)] += Scaled(along, rate);
         byPosition[static_cast<std::size_t>(i2)] += Scaled(along, -rate);
+    }
+    for (const auto& [a, b] : clashPairs) {
+        const int ia = place(a), ib = place(b);
+        if (ia < 0 || ib < 0) continue;
+        Point3D apart = where[static_cast<std::size_t>(ia)] - where[static_cast<std::size_t>(ib)];
+        const double short_ = kClashDistance - apart.Normalize();
+        if (!(short_ > 0.0)) continue;
+        const double rate = -100.0 * short_ / static_cast<double>(clashPairs.size());
+        byPosition[static_cast<std::size_t>(ia)] += Scaled(apart, rate);
+        byPosition[static_cast<std::size_t>(ib)] += Scaled(apart, -rate);
     }
     for (const ClosureAngle& term : closureAngles) {
         const int ip = place(term.first), iv = place(term.vertex), iq = place(term.third);

@@ -25,6 +25,7 @@ void RingBlockOpter::SetAllPlaced(int flag) {
 
 void RingBlockOpter::PlaceAllAtoms() {
     if (atoms.empty()) return;
+    placements += atoms.size();
     for (std::size_t i = atoms.front()->distanceAtom ? 0 : 1; i < atoms.size(); ++i)
         vrtZMatrix::PlaceAtom(atoms[i]);
 }

@@ -20,6 +20,17 @@ constexpr double kOverlap = 1.0;
 constexpr double kCrowded = 2.0;
 // The turn (degrees) given to a winding flat system's dihedrals to start its closure out of the plane.
 constexpr double kWindingTurn = 15.0;
+// The side search: rounds of turning one more side, closures run at most, and the least drop of the worst
+// bond's share that counts as a better closure.
+constexpr int kMostSideRounds = 3;
+constexpr int kMostSideRuns = 40;
+// The work the side search may do, in atoms placed from internal coordinates (about a second's worth); a
+// block whose first closure took more than a quarter of it (a large ring) is not searched.
+constexpr std::size_t kSideSearchPlacements = 2500000;
+constexpr double kWorstGain = 1e-3;
+// A bond whose length is off by more than this share (half again) is one no closure of a possible
+// configuration leaves: only then may a side at a stereo centre go back to the z-matrix's.
+constexpr double kImpossibleOpen = 0.5;
 } // namespace
 
 RingBlockOpter::RingBlockOpter(Vrt2DStructureConverter* owner, int block) : converter(owner), blockIndex(block) {
@@ -78,8 +89,14 @@ void RingBlockOpter::Run() {
         }
     }
     BuildZMatrix();
+    const std::vector<ZMatrixEntry> unturned = KeepZMatrix();
     FixTwoAngleSigns();
     const std::vector<ZMatrixEntry> built = KeepZMatrix();
+    Close(built);
+    SearchSides(built, unturned);
+}
+
+void RingBlockOpter::Close(const std::vector<ZMatrixEntry>& built) {
     {
         vrtMinRingClosure closure(this);
         closure.Run();
@@ -131,6 +148,83 @@ void RingBlockOpter::Run() {
     // Kept only when it closes better throughout: a lower sum with one bond left further open is no gain.
     double worstAgain = 0.0;
     if (BondLengthStrain(nullptr, &worstAgain) >= strain || worstAgain > worst) RestoreZMatrix(closed);
+}
+
+RingBlockOpter::BlockQuality RingBlockOpter::Judge() const {
+    BlockQuality quality;
+    BondLengthStrain(&quality.open, &quality.worst);
+    quality.crowded = OverlappingPairs(kCrowded).size();
+    return quality;
+}
+
+bool RingBlockOpter::BlockQuality::Beats(const BlockQuality& other) const {
+    if (open != other.open) return !open;
+    if (crowded != other.crowded) return crowded < other.crowded;
+    return worst < other.worst - kWorstGain;
+}
+
+void RingBlockOpter::SearchSides(const std::vector<ZMatrixEntry>& built, const std::vector<ZMatrixEntry>& unturned) {
+    if (IsFlatAtomSystem() || placements > kSideSearchPlacements / 4) return;
+    BlockQuality best = Judge();
+    // A closed block is searched only when atoms lie on each other; mere crowding is left to the unfolding.
+    if (!best.open && OverlappingPairs(kOverlap).empty()) return;
+    // A two-angle placement puts its atom on one side of its references; when the side is wrong for the
+    // ring beyond (a cage whose bridge was sent the wrong way), no turn of the dihedrals closes the rings
+    // and the closure ends open or crowded. The sides are turned one at a time, the closure run again from
+    // the built values, and the best closure kept; a turn that helps is kept and the others tried again
+    // on top of it. Sides at stereo centres stay as their descriptors put them, but for one case: where
+    // the descriptor turned the side the z-matrix gave and the block stays wide open, the descriptors cannot
+    // all be met (a bridgehead of a bicycle given the configuration no cage has). Such a side goes back
+    // to the z-matrix's when that alone closes the block.
+    std::vector<std::size_t> free, stereo;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const vrtAtom* x = atoms[i];
+        if ((x->dihedralKind != 1 && x->dihedralKind != -1) || !x->dihedralAtom || x->ringState <= 0) continue;
+        if (x->dihedralKind != unturned[i].kind) {
+            stereo.push_back(i);
+            continue;
+        }
+        const vrtAtom* centre = converter ? FindSourceAtom(static_cast<const vrtAtom*>(x->distanceAtom)) : nullptr;
+        if (!centre || !converter->IsStereoCentre(centre)) free.push_back(i);
+    }
+    const double limit = converter ? converter->GetOptions().timeLimitSeconds : 0.0;
+    // The search is a repair, never a reason to run out of time: it stops at half the limit.
+    const std::size_t budget = placements + kSideSearchPlacements;
+    const auto late = [&] {
+        return placements > budget || (limit > 0.0 && converter->ElapsedSeconds() > 0.5 * limit);
+    };
+    std::vector<ZMatrixEntry> kept = KeepZMatrix();
+    std::vector<ZMatrixEntry> start = built;
+    int runs = 0;
+    for (const std::vector<std::size_t>* tier : {&free, &stereo}) {
+        if (tier == &stereo && !(best.open && best.worst > kImpossibleOpen)) break;
+        std::vector<char> turned(atoms.size(), 0);
+        const int rounds = tier == &stereo ? 1 : kMostSideRounds;
+        for (int round = 0; round < rounds && (best.open || best.crowded > 0); ++round) {
+            std::size_t chosen = atoms.size();
+            std::vector<ZMatrixEntry> chosenStart;
+            for (std::size_t i : *tier) {
+                if (runs >= kMostSideRuns || late()) break;
+                if (turned[i]) continue;
+                ++runs;
+                RestoreZMatrix(start);
+                atoms[i]->dihedralKind = -atoms[i]->dihedralKind;
+                const std::vector<ZMatrixEntry> trial = KeepZMatrix();
+                Close(trial);
+                const BlockQuality quality = Judge();
+                if (!quality.Beats(best) || (tier == &stereo && quality.open)) continue;
+                best = quality;
+                kept = KeepZMatrix();
+                chosen = i;
+                chosenStart = trial;
+                if (!best.open && best.crowded == 0) break;
+            }
+            if (chosen == atoms.size()) break;
+            turned[chosen] = 1;
+            start = chosenStart;
+        }
+    }
+    RestoreZMatrix(kept);
 }
 
 void RingBlockOpter::UnfoldClosedBlock() {

@@ -80,6 +80,22 @@ public:
     };
     std::vector<ZMatrixEntry> KeepZMatrix() const;
     void RestoreZMatrix(const std::vector<ZMatrixEntry>& kept);
+    // The closure from the given z-matrix values: the dihedrals first, then, by the kind of block, a flat
+    // system wound out of the plane, a curved one oriented and bent, or a crowded one unfolded.
+    void Close(const std::vector<ZMatrixEntry>& built);
+    // How well the block closed: any bond more than 5 % off, the pairs crowding each other, the worst
+    // bond's share; Beats orders closed before open, then fewer crowded pairs, then a smaller worst share.
+    struct BlockQuality {
+        bool open = false;
+        std::size_t crowded = 0;
+        double worst = 0.0;
+        bool Beats(const BlockQuality& other) const;
+    };
+    BlockQuality Judge() const;
+    // When the block stays open or crowded, turns the sides of two-angle placements one at a time and
+    // closes again from `built`, keeping the best closure; `unturned` holds the sides before the stereo
+    // centres' descriptors were applied.
+    void SearchSides(const std::vector<ZMatrixEntry>& built, const std::vector<ZMatrixEntry>& unturned);
 
     Vrt2DStructureConverter* converter = nullptr;
     std::map<vrtAtom*, vrtAtom*> sourceToCopy;
@@ -88,4 +104,6 @@ public:
     std::vector<vrtBond*> bonds; // owned bond copies, two per bond inside the block
     int bondCount = 0;
     bool fillerMarksStale = false;
+    // Atoms placed from internal coordinates so far: the work the closures have done.
+    std::size_t placements = 0;
 };

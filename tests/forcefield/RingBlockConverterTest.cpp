@@ -71,6 +71,24 @@ double ClosestUnrelatedPair(const Vrt2DStructureConverter& converter) {
     return closest;
 }
 
+// Converts every molecule of the SD fixture whole: no two atoms (hydrogens included) that are neither bonded
+// nor share a neighbour come within 0.5 A, and every bond keeps its ideal length within 0.1 A.
+void ExpectClosedWithoutOverlap(const std::string& fixture, int expected) {
+    int converted = 0;
+    for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/" + fixture)) {
+        SCOPED_TRACE(molecule->m_name);
+        Vrt2DStructureConverter converter(nullptr, Unlimited());
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+        EXPECT_GT(ClosestUnrelatedPair(converter), 0.5);
+        for (const vrtBond* bond : converter.bonds)
+            EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
+                        converter.IdealBondLength(bond->atom1, bond->atom2), 0.1)
+                << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
+        ++converted;
+    }
+    EXPECT_EQ(converted, expected);
+}
+
 struct Sample {
     const char* smiles;
     std::vector<int> ring; // core atoms of one six ring, in ring order
@@ -310,19 +328,16 @@ TEST_F(RingBlockConverterTest, CurvedFlatSystemsCloseWithoutOverlap) {
 // on a steroid nucleus). Converted whole, no two atoms (hydrogens included) that are neither bonded nor
 // share a neighbour come within 0.5 A, and every bond keeps its ideal length.
 TEST_F(RingBlockConverterTest, LargeRingsCloseWithoutOverlap) {
-    int converted = 0;
-    for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/folded_rings_2d.sdf")) {
-        SCOPED_TRACE(molecule->m_name);
-        Vrt2DStructureConverter converter(nullptr, Unlimited());
-        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
-        EXPECT_GT(ClosestUnrelatedPair(converter), 0.5);
-        for (const vrtBond* bond : converter.bonds)
-            EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
-                        converter.IdealBondLength(bond->atom1, bond->atom2), 0.1)
-                << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
-        ++converted;
-    }
-    EXPECT_EQ(converted, 5);
+    ExpectClosedWithoutOverlap("folded_rings_2d.sdf", 5);
+}
+
+// Cages and fused systems whose closure by dihedrals alone stayed open or laid atoms on atoms, because a
+// two-angle placement sent a ring the wrong way: brucine's cage (a bond 11 % long), a bornyl ester whose
+// bridgeheads are given the configuration no bicycle has (two bonds at 3.2 A), an ergoline, a spiro adamantane
+// and a bridged tetracyanide. Converted whole, no two atoms that are neither bonded nor share a neighbour come
+// within 0.5 A, and every bond keeps its ideal length.
+TEST_F(RingBlockConverterTest, CagesCloseWhenTheirSidesAreTurned) {
+    ExpectClosedWithoutOverlap("open_cages_2d.sdf", 5);
 }
 
 // Fullerenes: every bond delocalised and every atom at one point, nothing to turn about and no plane to lie
@@ -355,8 +370,8 @@ TEST_F(RingBlockConverterTest, FullerenesCloseAsCages) {
     }
 }
 
-// While angles bend, the gradient goes back through the placement of the atoms. It is the slope of the
-// objective by each dihedral and bend in degrees, as central differences give it: for a bridged system
+// While angles bend or atoms are pushed apart, the gradient goes back through the placement of the atoms. It
+// is the slope of the objective by each dihedral and bend in degrees, as central differences give it: for a bridged system
 // (bends apart at tetrahedral centres), a flat fused one (bends in the plane of planar centres, second
 // angles the placement cannot meet) and a fullerene built as a cage (second angles out of the plane).
 TEST_F(RingBlockConverterTest, BendingGradientIsTheObjectivesSlope) {
@@ -379,6 +394,8 @@ TEST_F(RingBlockConverterTest, BendingGradientIsTheObjectivesSlope) {
         closure.Solve();
         closure.CollectBentAngles();
         ASSERT_FALSE(closure.bentAngles.empty());
+        // The pushed-apart pairs' share goes back through the placement too.
+        if (!cage) closure.clashPairs = opter.OverlappingPairs(vrtMinRingClosure::kClashDistance);
         const std::size_t dihedrals = closure.variables.size();
         const int n = static_cast<int>(dihedrals + closure.bentAngles.size());
         // Away from the minimum, so that the slopes are not all zero.

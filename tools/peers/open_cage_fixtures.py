@@ -1,0 +1,44 @@
+#!/usr/bin/python3
+"""Writes tests/data/molecules/open_cages_2d.sdf: ring systems whose closure by dihedrals alone stayed open or
+laid atoms on atoms because a two-angle placement sent a ring the wrong way, as RDKit 2D depictions with
+wedges (the way tools/peers/check_3d.py hands structures to the converter). The list is by hand: brucine
+(NCI, no stereo: one side of its cage), a bornyl ester whose bridgeheads are given the configuration no
+bicycle has (RDKit cannot embed it either), an ergoline, a spiro adamantane peroxide and a bridged
+tetracyanide from the stereo set.
+
+Run from the source tree: tools/peers/open_cage_fixtures.py [--out tests/data/molecules/open_cages_2d.sdf]
+"""
+import argparse
+import pathlib
+
+from rdkit import Chem, RDLogger
+from rdkit.Chem import AllChem
+from rdkit.Chem.Draw import rdMolDraw2D  # noqa: F401  (wedging support is loaded with the drawing module)
+
+RDLogger.DisableLog("rdApp.*")
+
+MOLECULES = [
+    ("brucine", "COC1=CC2=C(C=C1OC)[C]34CCN5CC6=CCO[CH]7CC(=O)N2[CH]3[CH]7[CH]6C[CH]45"),
+    ("bornyl acetate, bridgeheads as no bicycle has them", "C[C@@]12CC[C@H](C[C@H]1OC(C)=O)C2(C)C"),
+    ("ergoline urea", "CCN(CC)C(=O)N[C@H]1C[C@@H]2c3cccc4c3c(cn4CCCN)C[C@H]2N(C)C1"),
+    ("spiro adamantane dioxetane", "C1C2CC3CC(CC1C31OO[C@H]1[C@H](C)O)C2"),
+    ("bridged tetracyanide", "N#CC1=C(C#N)C(C#N)=C(C#N)[C@@H]2C3=C(C=C4[C@@]21[C@@H]1CC[C@H]4C1)[C@H]1CC3CC1"),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    here = pathlib.Path(__file__).resolve().parents[2]
+    parser.add_argument("--out", default=str(here / "tests" / "data" / "molecules" / "open_cages_2d.sdf"))
+    args = parser.parse_args()
+    with open(args.out, "w") as out:
+        for name, smiles in MOLECULES:
+            mol = Chem.MolFromSmiles(smiles)
+            AllChem.Compute2DCoords(mol)
+            Chem.WedgeMolBonds(mol, mol.GetConformer())
+            mol.SetProp("_Name", name)
+            out.write(Chem.MolToMolBlock(mol) + "$$$$\n")
+
+
+if __name__ == "__main__":
+    main()
