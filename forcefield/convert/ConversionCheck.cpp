@@ -27,19 +27,33 @@ void AddError(CXmlNode* root, const char* kind, std::initializer_list<std::pair<
     for (const auto& [name, value] : numbers) node->SetAttribute(name, std::to_string(value));
 }
 
+// Whether A-B-C is an angle of the three- or four-membered ring that B's ring size names: A bonded to C in
+// a three-ring, A and C sharing a neighbour other than B in a four-ring. The angles between a ring bond and
+// a substituent are none.
+bool IsSmallRingAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c) {
+    if (b->ringSize == 3) return a->FindBondTo(c) != nullptr;
+    if (b->ringSize != 4) return false;
+    std::vector<vrtAtom*> across;
+    a->GetNeighbours(across, b);
+    for (const vrtAtom* d : across)
+        if (d != c && d->FindBondTo(c)) return true;
+    return false;
+}
+
 // Whether the angle at the centre B between A and C, in degrees, lies outside what the check accepts.
 bool IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double theta) {
     const int ringSize = b->ringSize;
-    if (a->atomType && b->atomType && c->atomType && gAngleBendTable && (ringSize == -1 || ringSize > 4)) {
+    // The angles of a three- or four-ring are strained far from any record's ideal angle and are judged
+    // against the ring's own; every other angle at such a centre is judged as at any ring centre.
+    if (IsSmallRingAngle(a, b, c)) return std::fabs(theta - (ringSize == 3 ? 60.0 : 90.0)) > 20.0;
+    if (a->atomType && b->atomType && c->atomType && gAngleBendTable && (ringSize == -1 || ringSize >= 3)) {
         const AngleBendRecord* record = gAngleBendTable->FindParameters(a->atomType->TypeNumber,
                                                                         b->atomType->TypeNumber,
                                                                         c->atomType->TypeNumber);
-        // An ideal angle of 0 or -181 is none given: the fall-back rules below judge the angle.
+        // An ideal angle of 0 or -181 is none given: the lower bound below judges the angle.
         if (record && !IsNoBuildingAngle(record->XR2))
             return std::fabs(theta - record->XR2) > (ringSize == 5 ? 25.0 : 15.0);
     }
-    if (ringSize == 3) return std::fabs(theta - 60.0) > 20.0;
-    if (ringSize == 4) return std::fabs(theta - 90.0) > 20.0;
     return theta < 100.0;
 }
 

@@ -27,6 +27,29 @@
 
 namespace {
 
+// Runs the check and answers the report's elements below the root, each as "name a=1 b=2" with the
+// attributes in order; with a kind, only the elements of that kind.
+std::vector<std::string> ReportLines(Vrt2DStructureConverter& converter, const char* kind = nullptr) {
+    converter.CheckConversion();
+    std::istringstream in(converter.message);
+    CXmlDoc document;
+    EXPECT_TRUE(document.Load(in)) << converter.message;
+    std::vector<std::string> out;
+    const CXmlNode* root = document.GetRoot();
+    if (!root) return out;
+    EXPECT_EQ(root->GetName(), "conversionResults");
+    EXPECT_EQ(root->GetAttributeCount(), 1);
+    EXPECT_FALSE(root->GetAttribute("conversionTime").empty());
+    for (int i = 0; i < root->GetChildCount(); ++i) {
+        const CXmlNode* child = root->GetChildAt(i);
+        if (kind && child->GetName() != kind) continue;
+        std::string line = child->GetName();
+        std::string name, value;
+        for (int k = 0; child->GetAttributeAt(k, name, value); ++k) line += " " + name + "=" + value;
+        out.push_back(line);
+    }
+    return out;
+}
 
 // n carbons of one building type along a chain, laid out by bond lengths, angles and torsions (degrees):
 // atom k > 1 at `length` from k - 1, `angle` at k - 1 and `torsion` about (k - 2, k - 1) from k - 3.
@@ -74,26 +97,7 @@ struct Chain {
     }
 
     // The report's elements below the root, each as "name a=1 b=2" with the attributes in order.
-    std::vector<std::string> Findings() {
-        converter.CheckConversion();
-        std::istringstream in(converter.message);
-        CXmlDoc document;
-        EXPECT_TRUE(document.Load(in)) << converter.message;
-        std::vector<std::string> out;
-        const CXmlNode* root = document.GetRoot();
-        if (!root) return out;
-        EXPECT_EQ(root->GetName(), "conversionResults");
-        EXPECT_EQ(root->GetAttributeCount(), 1);
-        EXPECT_FALSE(root->GetAttribute("conversionTime").empty());
-        for (int i = 0; i < root->GetChildCount(); ++i) {
-            const CXmlNode* child = root->GetChildAt(i);
-            std::string line = child->GetName();
-            std::string name, value;
-            for (int k = 0; child->GetAttributeAt(k, name, value); ++k) line += " " + name + "=" + value;
-            out.push_back(line);
-        }
-        return out;
-    }
+    std::vector<std::string> Findings() { return ReportLines(converter); }
 
     mkMolecule molecule;
     Vrt2DStructureConverter converter;
@@ -159,9 +163,10 @@ TEST_F(ConversionCheckTest, EachFaultIsReportedWithItsAtoms) {
     EXPECT_EQ(std::count(found.begin(), found.end(), "atomVDWError atom1Number=4 atom2Number=1"), 1) << folded.converter.message;
 }
 
-// Angles: a record's ideal angle judges a centre in a ring of five or more (25 degrees either way in a
-// five-ring, 15 otherwise); an ideal angle of 0 or -181 is none. Without one, and at any acyclic centre,
-// nothing below 100 degrees passes; three- and four-ring centres are judged against 60 and 90 degrees.
+// Angles: a record's ideal angle judges a ring centre (25 degrees either way in a five-ring, 15 otherwise);
+// an ideal angle of 0 or -181 is none. Without one, and at any acyclic centre, nothing below 100 degrees
+// passes. A propane's ends are not in its middle atom's ring, so a ring size of 3 or 4 there is judged by
+// the record too.
 TEST_F(ConversionCheckTest, AngleRules) {
     const struct {
         const char* ideal;
@@ -171,8 +176,9 @@ TEST_F(ConversionCheckTest, AngleRules) {
     } cases[] = {
         {"109.5", 6, 109.5, false}, {"109.5", 6, 92.0, true},  {"109.5", 6, 126.0, true},
         {"109.5", 5, 130.0, false}, {"109.5", 5, 136.0, true}, {"109.5", -1, 126.0, true},
-        {"109.5", 0, 126.0, false}, {"109.5", 0, 98.0, true},  {"109.5", 3, 75.0, false},
-        {"109.5", 3, 85.0, true},   {"109.5", 4, 105.0, false}, {"109.5", 4, 112.0, true},
+        {"109.5", 0, 126.0, false}, {"109.5", 0, 98.0, true},  {"109.5", 3, 75.0, true},
+        {"109.5", 3, 118.0, false}, {"109.5", 4, 105.0, false}, {"109.5", 4, 112.0, false},
+        {"109.5", 4, 126.0, true},  {"0", 3, 105.0, false},     {"0", 4, 95.0, true},
         {"0", 6, 105.0, false},     {"-181", 6, 105.0, false}, {"0", 6, 95.0, true},
     };
     const int t = gBuildingAtomTypeTable->FindByName("C Alkane")->TypeNumber;
@@ -188,6 +194,83 @@ TEST_F(ConversionCheckTest, AngleRules) {
             c.wrong ? std::vector<std::string>{"bondAngleError atom1Number=3 atom2Number=2 atom3Number=1"}
                     : std::vector<std::string>{};
         EXPECT_EQ(found, expected) << "ideal " << c.ideal << ", ring " << c.ringSize << ", angle " << c.angle;
+    }
+}
+
+// A three- or four-ring of alkane carbons with a methyl on its first atom at `substituent` degrees to both
+// ring bonds there; the ring's angle at the first atom is `apex`, its sides one alkane bond long (a
+// rhombus for four atoms).
+struct SmallRing {
+    SmallRing(int n, double length, double apex, double substituent) {
+        const double a = apex / kDegreesPerRadian;
+        std::vector<Point3D> p{Point3D(0, 0, 0), Point3D(length, 0, 0)};
+        const Point3D last(length * std::cos(a), length * std::sin(a), 0);
+        if (n == 4) p.push_back(p[1] + last);
+        p.push_back(last);
+        // Against the ring's bisector at atom 1, tilted out of its plane far enough to make the angle wanted.
+        Point3D bisector = p[1] + last;
+        bisector.Normalize();
+        const double tilt = std::acos(-std::cos(substituent / kDegreesPerRadian) / std::cos(a / 2));
+        p.push_back(Point3D(-bisector.x * std::cos(tilt) * length, -bisector.y * std::cos(tilt) * length,
+                            std::sin(tilt) * length));
+        for (std::size_t i = 0; i < p.size(); ++i) molecule.AppendAtom(mkNewAtom(6, 0, 0, 0));
+        std::vector<std::pair<int, int>> links;
+        for (int i = 0; i < n; ++i) links.emplace_back(i, (i + 1) % n);
+        links.emplace_back(0, n);
+        for (const auto& [i, k] : links) molecule.AppendBond(mkNewBond(i, k, 1));
+        converter.molecule = &molecule;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            auto* atom = new vrtAtom(&molecule, static_cast<int>(i));
+            atom->atomType = gBuildingAtomTypeTable->FindByName("C Alkane");
+            atom->ringSize = static_cast<int>(i) < n ? n : 0;
+            converter.atoms.push_back(atom);
+        }
+        for (std::size_t j = 0; j < links.size(); ++j) {
+            auto* bond = new vrtBond(converter.atoms[static_cast<std::size_t>(links[j].first)],
+                                     converter.atoms[static_cast<std::size_t>(links[j].second)],
+                                     molecule.GetBond(static_cast<int>(j)), static_cast<int>(j));
+            converter.bonds.push_back(bond);
+            bond->atom1->AddBond(bond);
+            bond->atom2->AddBond(bond);
+        }
+        converter.AssignGeometryClasses();
+        for (std::size_t i = 0; i < p.size(); ++i) converter.atoms[i]->SetXYZ(p[i]);
+    }
+
+    // The angle findings alone: a bent ring has stretched bonds and close atoms as well.
+    std::vector<std::string> AngleFindings() { return ReportLines(converter, "bondAngleError"); }
+
+    mkMolecule molecule;
+    Vrt2DStructureConverter converter;
+};
+
+// In a three- or four-ring only the ring's own angles are judged against 60 and 90 degrees; a substituent's
+// angles to the ring bonds, about 118 degrees in a methylcyclopropane, are judged by the record's ideal
+// angle like those at any other centre.
+TEST_F(ConversionCheckTest, SmallRingsJudgeOnlyTheirRingAnglesAgainstTheRing) {
+    const struct {
+        int n;
+        double apex, substituent;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {3, 60.0, 118.0, {}},
+        {4, 90.0, 118.0, {}},
+        // Bent: the apex of 85 degrees is off 60; the base angles of 47.5 are not.
+        {3, 85.0, 118.0, {"bondAngleError atom1Number=3 atom2Number=1 atom3Number=2"}},
+        // A rhombus of 112 and 68 degrees: every ring angle is off 90.
+        {4, 112.0, 118.0,
+         {"bondAngleError atom1Number=4 atom2Number=1 atom3Number=2", "bondAngleError atom1Number=3 atom2Number=2 atom3Number=1",
+          "bondAngleError atom1Number=4 atom2Number=3 atom3Number=2", "bondAngleError atom1Number=1 atom2Number=4 atom3Number=3"}},
+        // The substituent 18.5 degrees off the record's 109.5.
+        {3, 60.0, 128.0,
+         {"bondAngleError atom1Number=4 atom2Number=1 atom3Number=2", "bondAngleError atom1Number=4 atom2Number=1 atom3Number=3"}},
+        {4, 90.0, 128.0,
+         {"bondAngleError atom1Number=5 atom2Number=1 atom3Number=2", "bondAngleError atom1Number=5 atom2Number=1 atom3Number=4"}},
+    };
+    for (const auto& c : cases) {
+        SmallRing ring(c.n, AlkaneLength(), c.apex, c.substituent);
+        EXPECT_EQ(ring.AngleFindings(), c.expected)
+            << c.n << "-ring, apex " << c.apex << ", substituent " << c.substituent << "\n" << ring.converter.message;
     }
 }
 
