@@ -191,8 +191,16 @@ TEST_F(ConverterImportTest, FailedConversionLeavesTheModelUnchanged) {
             checkpoints -= 1; // the reading at the start
         }
         ASSERT_GE(checkpoints, 3) << "typing, ring perception and the later steps read the clock";
+        // Every one of the first readings, then evenly spaced ones and the last: a stage's readings follow
+        // one another, so each stage longer than the spacing is still stopped in, and the crowded structure's
+        // thousands of readings cost no thousands of conversions.
+        std::vector<int> expiries;
+        const int last = checkpoints + 1, spacing = std::max(1, checkpoints / 60);
+        for (int k = 2; k <= last; k += k < 40 ? 1 : spacing) expiries.push_back(k);
+        if (expiries.back() != last) expiries.push_back(last);
         std::string stages;
-        for (expireAt = 2; expireAt <= checkpoints + 1; ++expireAt) {
+        for (const int k : expiries) {
+            expireAt = k;
             SCOPED_TRACE(expireAt);
             readings = 0;
             SetStructureConversionOptions({5.0, clock});
