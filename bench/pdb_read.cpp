@@ -2,23 +2,26 @@
 // models (about 40,000 atoms) into the temporary folder, read
 //   to the macromolecule tree   our PDB reader with residue bonding, against gemmi's read_structure (timed
 //                               inside Python, without its start-up);
-//   to the document             the tree turned into the XML model document (the import);
-//   to the model                the PDB filter's whole read (tree, XML model document, model; the model's
-//                               teardown after it is not timed), against the same gemmi figure and Open
-//                               Babel's PDB reading of the file (obabel to no output, less the same command
-//                               over an empty PDB file: its start-up and plug-in loading taken out).
+//   to the document             the file read to the tree and the tree turned into the XML model document
+//                               (the import);
+//   to the model                the PDB filter's whole read (tree, XML model document, model), against the
+//                               same gemmi figure and Open Babel's PDB reading of the file (obabel to no
+//                               output, less the same command over an empty PDB file: its start-up and
+//                               plug-in loading taken out).
 // The goals: the tree within 1.5 times gemmi's read, the model within 3 times. The sides alternate, ours
 // first in even rounds and the peers first in odd ones; the best round of each is reported in processor
 // seconds (user and system, as a loaded machine lengthens wall times; gemmi's from Python's process_time,
-// Open Babel's from its ended process) and in wall seconds, and each side prints the atoms it read. A number
-// as the first argument sets how many models the file holds (8 by default); with the argument "ours" only our
-// side runs, once (for profiling), a number after it setting the models.
+// Open Babel's from its ended process) and in wall seconds, and each side prints the atoms it read. Each of
+// our passes opens and reads the file inside the clock, as gemmi's call does, and what it built is torn down
+// after the clock stops, as gemmi's structure outlives its timing. A number as the first argument sets how
+// many models the file holds (8 by default); with the argument "ours" only our side runs, once (for
+// profiling), a number after it setting the models.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 
 #include <sys/resource.h>
@@ -117,10 +120,6 @@ int main(int argc, char** argv) {
     InstallModelPerception();
     InitFilterModule();
     auto* filter = dynamic_cast<PDBFilter*>(FindFilterByExtension(*GetFilterList(), u"pdb", nullptr));
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
     const std::string gemmi = "import time, gemmi\nt = time.perf_counter(); c = time.process_time()\n"
                               "st = gemmi.read_structure('" + path + "')\n"
                               "t = time.perf_counter() - t; c = time.process_time() - c\n"
@@ -132,12 +131,16 @@ int main(int argc, char** argv) {
     std::size_t treeAtoms = 0, modelAtoms = 0;
     int peerAtoms = 0;
     auto ours = [&] {
+        // Like gemmi's timed call: the file opened and read inside the clock, the structure still alive when
+        // the clock stops (its teardown is not timed on either side).
+        std::unique_ptr<ExMacroMol> molecule;
         Measure(tree, [&] {
-            std::istringstream stream(text);
+            std::ifstream stream(path, std::ios::binary);
             PDBReader reader(stream);
-            auto molecule = reader.ReadMacroMol();
-            treeAtoms = molecule ? CountSubtreeAtoms(*molecule) : 0;
+            molecule = reader.ReadMacroMol();
         });
+        treeAtoms = molecule ? CountSubtreeAtoms(*molecule) : 0;
+        molecule.reset();
         // The read alone: the document is closed after the clock stops, as gemmi's structure outlives its
         // timing.
         HVWDocument opened;
@@ -148,10 +151,12 @@ int main(int argc, char** argv) {
                 modelAtoms = opened.GetModelHolder().model->GetAtoms().size();
         });
         opened.Close();
+        std::unique_ptr<MacroMolImport> import;
         Measure(document, [&] {
-            std::istringstream stream(text);
-            MacroMolImport import(stream, "chemical/x-pdb", false, false);
+            std::ifstream stream(path, std::ios::binary);
+            import = std::make_unique<MacroMolImport>(stream, "chemical/x-pdb", false, false);
         });
+        import.reset();
     };
     auto peers = [&] {
         double wall = -1, processor = -1;
