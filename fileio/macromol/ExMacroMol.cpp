@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 #include "hvutil/PeriodicTable.h"
 
@@ -22,6 +23,11 @@ constexpr double kRadius[109] = {
 bool IsBondable(std::int32_t z) { return z >= 1 && z <= 108; }
 
 } // namespace
+
+VERANTH_DEFINE_POOLED_ALLOCATOR(ExAtom)
+VERANTH_DEFINE_POOLED_ALLOCATOR(ExAtom::MyMkAtom)
+VERANTH_DEFINE_POOLED_ALLOCATOR(ExBond)
+VERANTH_DEFINE_POOLED_ALLOCATOR(ExBond::MyMkBond)
 
 double ProximityRadius(std::int32_t element) { return IsBondable(element) ? kRadius[element] : 0.0; }
 
@@ -217,7 +223,14 @@ void ExGroup::MapHeavyAtomsByShortName(ExAtomKeys& out, std::vector<ExAtom*>& hy
             else
                 out.emplace_back(atom->name.size() > 1 ? std::string_view(atom->name).substr(1, 3) : std::string_view(), atom);
         }
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (out.size() <= 32) {
+        // A residue's few atoms: an insertion sort, stable as the general one and without its buffer.
+        for (std::size_t i = 1; i < out.size(); ++i)
+            for (std::size_t j = i; j > 0 && byKey(out[j], out[j - 1]); --j) std::swap(out[j], out[j - 1]);
+    } else {
+        std::stable_sort(out.begin(), out.end(), byKey);
+    }
     out.erase(std::unique(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
               out.end());
 }
@@ -233,35 +246,40 @@ int ExGroup::BondProximate(double tolerance) {
 }
 
 void ExGroup::BondProximatePass(double factor) {
-    std::map<ExAtom*, std::set<ExAtom*>> neighbours;
+    // The group's atoms in child order, each with its neighbour set; the order is fixed by the file, not by
+    // where the atoms happen to lie in memory, so that a read bonds the same way every time.
+    std::vector<ExAtom*> atoms;
+    std::unordered_map<const ExAtom*, std::size_t> indexOf;
     for (ExObject* child : children)
-        if (child->GetKind() == kExAtom) neighbours[static_cast<ExAtom*>(child)];
-    if (neighbours.empty()) return;
+        if (child->GetKind() == kExAtom && indexOf.emplace(static_cast<ExAtom*>(child), atoms.size()).second)
+            atoms.push_back(static_cast<ExAtom*>(child));
+    if (atoms.empty()) return;
+    std::vector<std::set<const ExAtom*>> neighbours(atoms.size());
     for (ExObject* child : children) {
         if (child->GetKind() != kExBond) continue;
         auto* bond = static_cast<ExBond*>(child);
-        if (auto it = neighbours.find(bond->first); it != neighbours.end()) it->second.insert(bond->second);
-        if (auto it = neighbours.find(bond->second); it != neighbours.end()) it->second.insert(bond->first);
+        if (auto it = indexOf.find(bond->first); it != indexOf.end()) neighbours[it->second].insert(bond->second);
+        if (auto it = indexOf.find(bond->second); it != indexOf.end()) neighbours[it->second].insert(bond->first);
     }
-    for (auto a = neighbours.begin(); a != neighbours.end(); ++a) {
-        ExAtom* atomA = a->first;
+    for (std::size_t a = 0; a < atoms.size(); ++a) {
+        ExAtom* atomA = atoms[a];
         const std::int32_t za = atomA->Element();
         if (!IsBondable(za)) continue;
-        int free = GetMaxValence(atomA) - static_cast<int>(a->second.size());
+        int free = GetMaxValence(atomA) - static_cast<int>(neighbours[a].size());
         if (free <= 0) continue;
-        for (auto b = std::next(a); b != neighbours.end(); ++b) {
-            ExAtom* atomB = b->first;
+        for (std::size_t b = a + 1; b < atoms.size(); ++b) {
+            ExAtom* atomB = atoms[b];
             const std::int32_t zb = atomB->Element();
-            if (a->second.count(atomB) || !IsBondable(zb)) continue;
-            if (static_cast<int>(b->second.size()) >= GetMaxValence(atomB)) continue;
+            if (neighbours[a].count(atomB) || !IsBondable(zb)) continue;
+            if (static_cast<int>(neighbours[b].size()) >= GetMaxValence(atomB)) continue;
             if (atomA->DistanceTo(*atomB) >= (kRadius[zb] + kRadius[za]) * factor) continue;
             auto* bond = new ExBond(atomA, atomB, 1);
             if (atomA->parent && atomA->parent == atomB->parent)
                 atomA->parent->AddChild(bond);
             else
                 AddChild(bond);
-            a->second.insert(atomB);
-            b->second.insert(atomA);
+            neighbours[a].insert(atomB);
+            neighbours[b].insert(atomA);
             if (free == 1) break;
             --free;
         }

@@ -16,6 +16,7 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "model/objects/AtomProperties.h"
+#include "model/objects/FixedSizePool.h"
 #include "model/objects/NameValueCollection.h"
 
 class ExGroup;
@@ -36,9 +37,15 @@ public:
     ExGroup* parent = nullptr;
 };
 
+// Atoms and bonds, and their core objects, come from per-class pools: a large entry makes and drops them by
+// the hundred thousand.
 class ExAtom : public ExObject {
+    VERANTH_POOLED_ALLOCATOR()
+
 public:
-    class MyMkAtom : public mkAtom {};
+    class MyMkAtom : public mkAtom {
+        VERANTH_POOLED_ALLOCATOR()
+    };
 
     ExAtom() : core(new MyMkAtom) {}
     ~ExAtom() override {
@@ -57,8 +64,12 @@ public:
 };
 
 class ExBond : public ExObject {
+    VERANTH_POOLED_ALLOCATOR()
+
 public:
-    class MyMkBond : public mkBond {};
+    class MyMkBond : public mkBond {
+        VERANTH_POOLED_ALLOCATOR()
+    };
 
     ExBond(ExAtom* a, ExAtom* b, std::int32_t order = 1) : first(a), second(b), core(new MyMkBond) {
         core->m_order = order;
@@ -74,6 +85,11 @@ public:
     std::unique_ptr<MyMkBond> core;
     bool owner = true;
 };
+
+VERANTH_DECLARE_CLASS_POOL(ExAtom)
+VERANTH_DECLARE_CLASS_POOL(ExAtom::MyMkAtom)
+VERANTH_DECLARE_CLASS_POOL(ExBond)
+VERANTH_DECLARE_CLASS_POOL(ExBond::MyMkBond)
 
 // Atoms by the three characters after the first of their names (shorter names give shorter keys), sorted by
 // key in byte order, one atom per key: the first of the atoms that share it. The keys point into the names.

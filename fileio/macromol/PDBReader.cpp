@@ -1,8 +1,10 @@
 #include "fileio/macromol/PDBReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "fileio/macromol/Hybrid36.h"
 #include "hvutil/PeriodicTable.h"
@@ -11,14 +13,14 @@
 namespace {
 
 // Columns are 1-based and inclusive, as in the format's description; the line is padded to 80 characters.
-std::string Columns(const std::string& line, std::size_t first, std::size_t last) {
+std::string_view Columns(std::string_view line, std::size_t first, std::size_t last) {
     return line.substr(first - 1, last - first + 1);
 }
 
-char Column(const std::string& line, std::size_t column) { return line[column - 1]; }
+char Column(std::string_view line, std::size_t column) { return line[column - 1]; }
 
 // Leading blanks, an optional sign and the digits that follow; 0 without digits; saturates at the int range.
-int IntField(const std::string& line, std::size_t first, std::size_t last) {
+int IntField(std::string_view line, std::size_t first, std::size_t last) {
     std::size_t i = first - 1;
     const std::size_t end = last;
     while (i < end && line[i] == ' ') ++i;
@@ -35,31 +37,63 @@ int IntField(const std::string& line, std::size_t first, std::size_t last) {
 
 // A serial or residue number: an integer field, or base 36 when the field starts with a letter (numbers past
 // the field's decimal range, as large structures are written).
-int NumberField(const std::string& line, std::size_t first, std::size_t last) {
+int NumberField(std::string_view line, std::size_t first, std::size_t last) {
     const char c = line[first - 1];
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-        const auto value = Hybrid36Decode(std::string_view(line).substr(first - 1, last - first + 1));
+        const auto value = Hybrid36Decode(line.substr(first - 1, last - first + 1));
         return value ? static_cast<int>(*value) : 0;
     }
     return IntField(line, first, last);
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A number written as digits with an optional point and fraction ("-12.345"), the way coordinates are,
+// read from p up to the first character that does not belong to it; false for any other form (an
+// exponent, no digits) or more than 15 digits. With at most 15 digits both the digits and the power of ten
+// are exact doubles, so their quotient is the correctly rounded value, the one a full conversion gives.
+bool PlainDecimal(const char* p, const char* end, double& value) {
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t digits = 0;
+    int count = 0, fraction = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+            ++count;
+            if (point) ++fraction;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (count == 0 || count > 15 || (p < end && (*p == 'e' || *p == 'E'))) return false;
+    value = static_cast<double>(digits) / kExactPowersOfTen[fraction];
+    if (negative) value = -value;
+    return true;
+}
+
 // Leading blanks, then a real number with optional sign, fraction and exponent; 0 when none (or not finite).
-double RealField(const std::string& line, std::size_t first, std::size_t last) {
+double RealField(std::string_view line, std::size_t first, std::size_t last) {
     const char* p = line.data() + first - 1;
     const char* end = line.data() + last;
     while (p < end && *p == ' ') ++p;
     if (p < end && *p == '+') ++p;
     double value = 0.0;
+    if (PlainDecimal(p, end, value)) return value;
     const auto result = std::from_chars(p, end, value, std::chars_format::general);
     if (result.ec != std::errc() || !std::isfinite(value)) return 0.0;
     return value;
 }
 
-std::string TrimBlanks(const std::string& text) {
+std::string TrimBlanks(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -77,7 +111,31 @@ std::string DistanceText(double d) { return hv::DoubleToString(d); }
 // --- read state ---
 
 PDBReadState::PDBReadState(PDBReader& owner, ExMacroMol& into) : reader(owner), target(into), model(&into) {
-    tables.push_back(std::make_unique<ModelTables>(ModelTables{&into, {}, {}}));
+    tables.push_back(std::make_unique<ModelTables>(&into));
+}
+
+void PDBReadState::ModelTables::Add(int serial, ExAtom* atom) {
+    if (!hashed) {
+        if (ascending.empty() || serial > ascending.back().first) {
+            ascending.emplace_back(serial, atom);
+            return;
+        }
+        hashed = true;
+        serials.reserve(ascending.size() * 2);
+        for (const auto& entry : ascending) serials.emplace(entry);
+        std::vector<std::pair<int, ExAtom*>>().swap(ascending);
+    }
+    serials.emplace(serial, atom);
+}
+
+ExAtom* PDBReadState::ModelTables::Find(int serial) const {
+    if (hashed) {
+        const auto it = serials.find(serial);
+        return it == serials.end() ? nullptr : it->second;
+    }
+    const auto it = std::lower_bound(ascending.begin(), ascending.end(), serial,
+                                     [](const auto& entry, int wanted) { return entry.first < wanted; });
+    return it != ascending.end() && it->first == serial ? it->second : nullptr;
 }
 
 PDBReadState::ModelTables* PDBReadState::TablesOf(const ExGroup* of) {
@@ -97,13 +155,13 @@ void PDBReadState::StartModel(int modelNumber) {
     auto* m = new ExMacroMol();
     m->number = modelNumber;
     target.AddChild(m);
-    tables.push_back(std::make_unique<ModelTables>(ModelTables{m, {}, {}}));
+    tables.push_back(std::make_unique<ModelTables>(m));
     model = m;
     chain = nullptr;
     residue = nullptr;
 }
 
-ExGroup* PDBReadState::GetResidue(char chainId, int resNumber, char insertion, const std::string& name,
+ExGroup* PDBReadState::GetResidue(char chainId, int resNumber, char insertion, std::string_view name,
                                   bool hetero) {
     if (name == "HOH" || name == "SO4") {
         // Solvent stays outside the chains, each molecule a group of its own that keeps its residue number
@@ -115,7 +173,7 @@ ExGroup* PDBReadState::GetResidue(char chainId, int resNumber, char insertion, c
             residue->insertionCode == insertion && solventChain == chainId)
             return residue;
         solventChain = chainId;
-        residue = model->Add(std::make_unique<ExGroup>(name, resNumber, insertion));
+        residue = model->Add(std::make_unique<ExGroup>(std::string(name), resNumber, insertion));
         residue->numbered = true;
         if (chainId != ' ') residue->values.SetText(kSolventChainValue, std::string(1, chainId), true);
         return residue;
@@ -128,11 +186,11 @@ ExGroup* PDBReadState::GetResidue(char chainId, int resNumber, char insertion, c
     }
     if (residue && residue->number == resNumber && residue->insertionCode == insertion) {
         if (residue->name == name) return residue;
-        auto group = std::make_unique<ExGroup>(name, resNumber, insertion);
+        auto group = std::make_unique<ExGroup>(std::string(name), resNumber, insertion);
         group->numbered = true;
         residue = hetero ? residue->Add(std::move(group)) : chain->Add(std::move(group));
     } else {
-        residue = chain->Add(std::make_unique<ExGroup>(name, resNumber, insertion));
+        residue = chain->Add(std::make_unique<ExGroup>(std::string(name), resNumber, insertion));
         residue->numbered = true;
     }
     // A hetero group keeps its chain: the model may move its atoms out of the chain, and a save writes them
@@ -141,7 +199,7 @@ ExGroup* PDBReadState::GetResidue(char chainId, int resNumber, char insertion, c
     return residue;
 }
 
-ExGroup* PDBReadState::FindResidue(char chainId, int resNumber, char insertion, const std::string& name) const {
+ExGroup* PDBReadState::FindResidue(char chainId, int resNumber, char insertion, std::string_view name) const {
     if (!model) return nullptr;
     ExChain* c = model->FindChildChain(chainId);
     if (!c) return nullptr;
@@ -150,19 +208,17 @@ ExGroup* PDBReadState::FindResidue(char chainId, int resNumber, char insertion, 
 }
 
 void PDBReadState::RegisterAtom(ExAtom* atom) {
-    if (ModelTables* t = TablesOf(model)) t->serials.emplace(atom->number, atom);
+    if (ModelTables* t = TablesOf(model)) t->Add(atom->number, atom);
 }
 
 bool PDBReadState::MakeConectBonds(int a, int b) {
     bool made = false;
     const std::int64_t key = BondedPairKey(a, b);
     for (auto& t : tables) {
-        auto ia = t->serials.find(a);
-        auto ib = t->serials.find(b);
-        if (ia == t->serials.end() || ib == t->serials.end()) continue;
+        ExAtom* first = t->Find(a);
+        ExAtom* second = t->Find(b);
+        if (!first || !second) continue;
         if (!t->bonded.insert(key).second) continue;
-        ExAtom* first = ia->second;
-        ExAtom* second = ib->second;
         auto* bond = new ExBond(first, second, 1);
         ExChain* chainA = first->parent ? (first->parent->GetKind() == kExChain
                                                ? static_cast<ExChain*>(first->parent)
@@ -189,25 +245,25 @@ bool PDBReadState::MakeConectBonds(int a, int b) {
 
 bool PDBReadState::HoldsPair(int a, int b) const {
     for (const auto& t : tables)
-        if (t->serials.count(a) && t->serials.count(b)) return true;
+        if (t->Find(a) && t->Find(b)) return true;
     return false;
 }
 
 bool PDBReadState::HoldsSerial(int a) const {
     for (const auto& t : tables)
-        if (t->serials.count(a)) return true;
+        if (t->Find(a)) return true;
     return false;
 }
 
 bool PDBReadState::IsBonded(const ExGroup* of, const ExAtom* a, const ExAtom* b) const {
     const ModelTables* t = TablesOf(of);
-    return t && t->bonded.count(BondedPairKey(a->number, b->number)) != 0;
+    return t && !t->bonded.empty() && t->bonded.count(BondedPairKey(a->number, b->number)) != 0;
 }
 
 // --- elements ---
 
 int PDBReader::ElementNumberFromSymbol(std::string_view symbol) {
-    std::string s = TrimBlanks(std::string(symbol));
+    std::string s = TrimBlanks(symbol);
     if (s.size() == 2 && IsUpper(s[1])) s[1] = static_cast<char>(s[1] - 'A' + 'a');
     if (s == "D") s = "H";
     if (s.empty()) return 0;
@@ -290,16 +346,16 @@ ExGroup* PDBReader::AlternateGroup(ExGroup& residue, char altLoc, char chainId) 
     return group;
 }
 
-bool PDBReader::ReadAtom(const std::string& line, bool hetero) {
+bool PDBReader::ReadAtom(std::string_view line, bool hetero) {
     const int serial = NumberField(line, 7, 11);
-    const std::string atomName = Columns(line, 13, 16);
+    const std::string_view atomName = Columns(line, 13, 16);
     const char altLoc = Column(line, 17);
-    const std::string residueName = Columns(line, 18, 20);
+    const std::string_view residueName = Columns(line, 18, 20);
     const char chainId = Column(line, 22);
     const int residueNumber = NumberField(line, 23, 26);
     const char insertion = Column(line, 27);
     const double x = RealField(line, 31, 38), y = RealField(line, 39, 46), z = RealField(line, 47, 54);
-    std::string elementField;
+    std::string_view elementField;
     if (!IsDigit(Column(line, 77)) && !IsDigit(Column(line, 78))) elementField = Columns(line, 77, 78);
 
     ExGroup* group = nullptr;
@@ -325,13 +381,18 @@ bool PDBReader::ReadAtom(const std::string& line, bool hetero) {
     atom->number = serial;
     atom->name = atomName;
     // The element depends on these fields alone, and a protein repeats few combinations of them.
-    std::string key = atomName;
-    key += elementField.empty() ? "  " : elementField;
-    key += hetero ? 'H' : 'A';
-    key += residueName;
-    auto known = elementOfFields.find(key);
+    char key[10];
+    std::memcpy(key, atomName.data(), 4);
+    std::memcpy(key + 4, elementField.empty() ? "  " : elementField.data(), 2);
+    key[6] = hetero ? 'H' : 'A';
+    std::memcpy(key + 7, residueName.data(), 3);
+    const std::string_view keyText(key, sizeof key);
+    auto known = elementOfFields.find(keyText);
     if (known == elementOfFields.end())
-        known = elementOfFields.emplace(std::move(key), DeduceElement(atomName, elementField, hetero, residueName)).first;
+        known = elementOfFields
+                    .emplace(std::string(keyText), DeduceElement(std::string(atomName), std::string(elementField), hetero,
+                                                                 std::string(residueName)))
+                    .first;
     atom->core->m_type = known->second;
     atom->core->m_label = atomName;
     atom->core->m_xyz.Set(x, y, z);
@@ -404,7 +465,7 @@ void PDBReader::ReadHelix(const std::string& line) {
 }
 
 void PDBReader::ReadSheet(const std::string& line) {
-    const std::string sheet = Columns(line, 12, 14);
+    const std::string sheet(Columns(line, 12, 14));
     std::vector<PDBStrandRecord>& strands = sheets[sheet];
     PDBStrandRecord r;
     r.serial = IntField(line, 8, 10);
@@ -420,7 +481,7 @@ void PDBReader::ReadHeader(const std::string& line) {
     AddHeaderValue("pdbid", Columns(line, 63, 66));
 }
 
-void PDBReader::AddHeaderValue(const std::string& name, const std::string& text) {
+void PDBReader::AddHeaderValue(const std::string& name, std::string_view text) {
     const std::string trimmed = TrimBlanks(text);
     if (trimmed.empty()) return;
     if (INameValue* existing = target->values.GetValue(name)) {

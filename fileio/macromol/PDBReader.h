@@ -47,8 +47,8 @@ class PDBReadState {
 public:
     PDBReadState(PDBReader& reader, ExMacroMol& target);
 
-    ExGroup* GetResidue(char chain, int number, char insertion, const std::string& name, bool hetero);
-    ExGroup* FindResidue(char chain, int number, char insertion, const std::string& name) const;
+    ExGroup* GetResidue(char chain, int number, char insertion, std::string_view name, bool hetero);
+    ExGroup* FindResidue(char chain, int number, char insertion, std::string_view name) const;
     void StartModel(int number);
     void EndModel() { model = nullptr, chain = nullptr, residue = nullptr; }
     void EndChain() { chain = nullptr, residue = nullptr; }
@@ -61,8 +61,17 @@ public:
 
 private:
     struct ModelTables {
+        explicit ModelTables(ExMacroMol* of) : model(of) {}
+        // The first atom of the serial number; adds it unless the number is taken.
+        void Add(int serial, ExAtom* atom);
+        ExAtom* Find(int serial) const;
+
         ExMacroMol* model;
+        // Atoms by serial number: in file order while the serials ascend, as they do in nearly every file
+        // (found by binary search), moved into the hash table at the first serial that does not.
+        std::vector<std::pair<int, ExAtom*>> ascending;
         std::unordered_map<int, ExAtom*> serials;
+        bool hashed = false;
         std::unordered_set<std::int64_t> bonded;
     };
     ModelTables* TablesOf(const ExGroup* model);
@@ -107,7 +116,7 @@ public:
 private:
     friend class PDBReadState;
 
-    bool ReadAtom(const std::string& line, bool hetero);
+    bool ReadAtom(std::string_view line, bool hetero);
     ExGroup* AlternateGroup(ExGroup& residue, char altLoc, char chainId);
     void ReadConect(const std::string& line);
     void ReadModres(const std::string& line);
@@ -116,7 +125,7 @@ private:
     // False, with a warning, for a segment whose ends lie in different chains.
     bool KeepSegment(const PDBSegmentRecord& record);
     void ReadHeader(const std::string& line);
-    void AddHeaderValue(const std::string& name, const std::string& text);
+    void AddHeaderValue(const std::string& name, std::string_view text);
 
     void ApplyModifiedResidues();
     void MergeAlternateLocations();
@@ -132,8 +141,13 @@ private:
     std::vector<PDBHelixRecord> helices;
     std::vector<PDBModresRecord> modifiedResidues;
     std::vector<ExGroup*> alternateGroups;
-    // DeduceElement's answers by atom name, element field, hetero flag and residue name.
-    std::unordered_map<std::string, int> elementOfFields;
+    // DeduceElement's answers by atom name, element field, hetero flag and residue name (ten characters),
+    // looked up without making a key text.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> elementOfFields;
     ExAtomKeys templateKeys;
     std::vector<ExAtom*> templateHydrogens;
     std::string templateText;

@@ -312,6 +312,66 @@ TEST(PDBReaderTest, GroupingAndBondingRules) {
     EXPECT_EQ(reversed.tree->FindChildChain('A')->JoinChildGroupNames(' ', false), "GLY GLY");
 }
 
+// Proximity bonding (the import's option): atoms closer than their covalent radii's sum times 1.1, only
+// within one group and while valences allow; where they run out, the group's child order decides, not where
+// the atoms lie in memory.
+TEST(PDBReaderTest, ProximityBonding) {
+    auto atom = [](int serial, int element, double x, double y = 0, double z = 0) {
+        auto* a = new ExAtom();
+        a->number = serial;
+        a->core->m_type = element;
+        a->core->m_xyz.Set(x, y, z);
+        return a;
+    };
+    auto bonds = [](const ExGroup& g) {
+        std::string out;
+        for (const ExObject* c : g.Children())
+            if (c->GetKind() == kExBond) {
+                const auto* b = static_cast<const ExBond*>(c);
+                out += std::to_string(b->first->number) + "-" + std::to_string(b->second->number) + " ";
+            }
+        return out;
+    };
+    {
+        // Carbons 1.69 A apart are bonded (limit 1.694 A), 1.70 A apart not; element 0 and an atom of
+        // another residue never.
+        ExMacroMol m;
+        ExGroup* ligand = m.Add(std::make_unique<ExGroup>("LIG", 1, ' '));
+        ExGroup* other = m.Add(std::make_unique<ExGroup>("LIG", 2, ' '));
+        for (ExAtom* a : {atom(1, 6, 0), atom(2, 6, 1.69), atom(3, 6, 3.39), atom(4, 0, 0, 1.0)}) ligand->AddChild(a);
+        other->AddChild(atom(5, 6, 0, -1.0));
+        m.BondProximate(0.1);
+        EXPECT_EQ(bonds(*ligand), "1-2 ");
+        EXPECT_EQ(bonds(*other), "");
+        EXPECT_EQ(bonds(m), "");
+    }
+    {
+        // A carbon with four bonded hydrogens takes no fifth one 1.0 A away.
+        ExGroup g("CH4", 1, ' ');
+        ExAtom* c = atom(1, 6, 0);
+        g.AddChild(c);
+        const double at[5][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}};
+        for (int i = 0; i < 5; ++i) {
+            ExAtom* h = atom(2 + i, 1, at[i][0], at[i][1], at[i][2]);
+            g.AddChild(h);
+            if (i < 4) g.AddChild(new ExBond(c, h));
+        }
+        g.BondProximate(0.1);
+        EXPECT_EQ(bonds(g), "1-2 1-3 1-4 1-5 ");
+    }
+    {
+        // A hydrogen within reach of two carbons goes to the first of them in the group's children, whatever
+        // order the atoms were made in.
+        ExAtom* first = atom(1, 6, 0);
+        ExAtom* h = atom(2, 1, 1.0);
+        ExAtom* last = atom(3, 6, 2.0);
+        ExGroup g("LIG", 1, ' ');
+        for (ExAtom* a : {last, h, first}) g.AddChild(a);
+        g.BondProximate(0.1);
+        EXPECT_EQ(bonds(g), "3-2 ");
+    }
+}
+
 TEST(PDBReaderTest, ElementsAndRecords) {
     struct Case {
         const char* name;
