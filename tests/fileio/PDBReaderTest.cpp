@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -370,6 +371,49 @@ TEST(PDBReaderTest, ProximityBonding) {
         g.BondProximate(0.1);
         EXPECT_EQ(bonds(g), "3-2 ");
     }
+}
+
+// Coordinates read to the double nearest to what the columns say, whatever their form; CONECT records reach
+// the first atom of a serial number, in files whose serials ascend and in files whose serials do not.
+TEST(PDBReaderTest, CoordinatesAndSerials) {
+    struct Coordinate {
+        const char* field; // columns 31-38
+        double x;
+    };
+    const Coordinate coordinates[] = {
+        {"  12.345", 12.345}, {"-123.456", -123.456}, {"  -0.000", -0.0},   {"   1.5e2", 150.0},
+        {"      .5", 0.5},    {"     -.5", -0.5},     {"   1.2.3", 1.2},    {"12345678", 12345678.0},
+        {"  0.1234", 0.1234}, {"9999.999", 9999.999}, {"   +1.25", 1.25},   {"     inf", 0.0},
+        {"     abc", 0.0},    {"       -", 0.0},      {"1.23e-01", 0.123},  {"  -7.10 ", -7.1},
+    };
+    for (const Coordinate& c : coordinates) {
+        std::string line = AtomLine("HETATM", 1, "C1", "LIG", 'A', 1, 0, 0, 0, "C");
+        line.replace(30, 8, c.field);
+        ReadResult r = ReadText(line + "\n");
+        ASSERT_TRUE(r.tree) << c.field;
+        std::vector<const ExAtom*> atoms;
+        CollectAtoms(*r.tree, atoms);
+        ASSERT_EQ(atoms.size(), 1u);
+        EXPECT_EQ(atoms[0]->XYZ().x, c.x) << c.field;
+        EXPECT_EQ(std::signbit(atoms[0]->XYZ().x), std::signbit(c.x)) << c.field;
+    }
+
+    auto het = [](int serial, double x) { return AtomLine("HETATM", serial, "C1", "LIG", 'A', 1, x, 0, 0, "C") + "\n"; };
+    // The bond's ends by their x: ascending serials 1 2 3; then 1 3 2 3, where the second 3 is not reached.
+    auto bondEnds = [](const ReadResult& r) {
+        std::vector<const ExBond*> bonds;
+        CollectBonds(*r.tree, bonds);
+        std::string out;
+        for (const ExBond* b : bonds)
+            out += std::to_string(static_cast<int>(b->first->XYZ().x)) + "-" + std::to_string(static_cast<int>(b->second->XYZ().x)) + " ";
+        return out;
+    };
+    ReadResult ascending = ReadText(het(1, 10) + het(2, 20) + het(3, 30) + "CONECT    1    3\nCONECT    3    2\n");
+    ASSERT_TRUE(ascending.tree);
+    EXPECT_EQ(bondEnds(ascending), "10-30 30-20 ");
+    ReadResult unordered = ReadText(het(1, 10) + het(3, 30) + het(2, 20) + het(3, 40) + "CONECT    3    2\nCONECT    1    3\n");
+    ASSERT_TRUE(unordered.tree);
+    EXPECT_EQ(bondEnds(unordered), "30-20 10-30 ");
 }
 
 TEST(PDBReaderTest, ElementsAndRecords) {
