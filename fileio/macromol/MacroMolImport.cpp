@@ -1,5 +1,7 @@
 #include "fileio/macromol/MacroMolImport.h"
 
+#include <climits>
+
 #include "fileio/macromol/MaestroReader.h"
 #include "fileio/macromol/PDBReader.h"
 #include "hvutil/PeriodicTable.h"
@@ -20,20 +22,61 @@ namespace {
 // The model's bond type code of a bond order: 0 single, 13 double, 14 triple; delocalised keeps 0.
 std::uint8_t MacroBondTypeCode(std::int32_t order) { return order == 2 ? 13 : (order == 3 ? 14 : 0); }
 
-} // namespace
+// Whether trimming would leave the text empty, without making the trimmed copy.
+bool IsBlank(std::string_view text) { return text.find_first_not_of(hv::kWhitespace) == std::string_view::npos; }
 
-void ReportStatus(const std::u16string&) {}
-
-int CountKnownResidueGroups(const ExGroup& group) {
+// CountKnownResidueGroups, stopped once the count reaches `enough`.
+int CountKnownResidueGroupsUpTo(const ExGroup& group, int enough) {
     int count = 0;
     for (const ExObject* child : group.Children()) {
+        if (count >= enough) break;
         if (child->GetKind() == kExGroup && FindResidueTemplate(static_cast<const ExGroup*>(child)->name)) ++count;
-        if (child->GetKind() >= kExGroup) count += CountKnownResidueGroups(*static_cast<const ExGroup*>(child));
+        if (child->GetKind() >= kExGroup) count += CountKnownResidueGroupsUpTo(*static_cast<const ExGroup*>(child), enough - count);
     }
     return count;
 }
 
-bool IsMacromoleculeTree(const ExGroup& group) { return CountKnownResidueGroups(group) > 1; }
+} // namespace
+
+void ReportStatus(const std::u16string&) {}
+
+void MacroMolImport::AtomIdTable::Reserve(std::size_t atoms) {
+    std::size_t size = 16;
+    while (size < 2 * atoms) size *= 2;
+    if (size <= slots.size()) return;
+    std::vector<std::pair<const ExAtom*, std::uint32_t>> old(size, {nullptr, 0});
+    old.swap(slots);
+    used = 0;
+    for (const auto& entry : old)
+        if (entry.first) Add(entry.first, entry.second);
+}
+
+std::size_t MacroMolImport::AtomIdTable::SlotOf(const ExAtom* atom) const {
+    // Fibonacci hashing of the address; linear probing from there.
+    const std::uint64_t key = reinterpret_cast<std::uintptr_t>(atom) * 0x9E3779B97F4A7C15ull;
+    std::size_t slot = static_cast<std::size_t>(key >> 32) & (slots.size() - 1);
+    while (slots[slot].first && slots[slot].first != atom) slot = (slot + 1) & (slots.size() - 1);
+    return slot;
+}
+
+void MacroMolImport::AtomIdTable::Add(const ExAtom* atom, std::uint32_t id) {
+    if (2 * (used + 1) > slots.size()) Reserve(used + 1);
+    const std::size_t slot = SlotOf(atom);
+    if (slots[slot].first) return;
+    slots[slot] = {atom, id};
+    ++used;
+}
+
+std::uint32_t MacroMolImport::AtomIdTable::Find(const ExAtom* atom) const {
+    if (slots.empty()) return 0;
+    const std::size_t slot = SlotOf(atom);
+    return slots[slot].first ? slots[slot].second : 0;
+}
+
+int CountKnownResidueGroups(const ExGroup& group) { return CountKnownResidueGroupsUpTo(group, INT_MAX); }
+
+// Two known residues settle it: the count stops there instead of looking up every residue of the tree.
+bool IsMacromoleculeTree(const ExGroup& group) { return CountKnownResidueGroupsUpTo(group, 2) > 1; }
 
 MacroMolImport::MacroMolImport(std::istream& input, const std::string& mimeType, bool bondProximate,
                                bool onlyFirstModel) {
@@ -73,7 +116,7 @@ void MacroMolImport::CheckSecondaryStructure(const char16_t* status) {
 }
 
 void MacroMolImport::BuildDocument(ExMacroMol& m, bool onlyFirstModel) {
-    atomIds.reserve(CountSubtreeAtoms(m));
+    atomIds.Reserve(CountSubtreeAtoms(m));
     document = std::make_unique<VrxDocument>(NextId());
     auto* model = new VrxModel(NextId());
     document->AddChild(model);
@@ -138,11 +181,11 @@ void MacroMolImport::AddMacroMol(PLXObject& parent, ExMacroMol& m) {
         std::vector<const ExAtom*> atoms;
         column->GetAtoms(atoms);
         for (const ExAtom* atom : atoms) {
-            auto id = atomIds.find(atom);
+            const std::uint32_t id = atomIds.Find(atom);
             // An atom that was not written (none is, from the readers) has no element to refer to.
-            if (id == atomIds.end() || !column->HasValue(atom)) continue;
+            if (!id || !column->HasValue(atom)) continue;
             auto* item = new VrxAtomPropertyItem(NextId());
-            item->atom = id->second;
+            item->atom = id;
             item->value = column->GetValueText(atom, RoundTripRealFormat(column->valueType));
             element->AddChild(item);
         }
@@ -216,7 +259,7 @@ void MacroMolImport::AddChain(PLXObject& parent, const ExChain& chain, const Vrx
 void MacroMolImport::AddGroup(PLXObject& parent, const ExGroup& g, const VrxGroup* backbone) {
     auto* element = new VrxGroup(NextId());
     parent.AddChild(element);
-    element->groupName = hv::Trim(g.name).empty() ? std::string("Grp") : g.name;
+    element->groupName = IsBlank(g.name) ? std::string("Grp") : g.name;
     if (g.numbered) element->groupID = hv::IntToString(g.number) + std::string(1, g.insertionCode ? g.insertionCode : ' ');
     element->ssFlag = g.ssCode;
     AddDataItems(*element, g.values);
@@ -239,16 +282,20 @@ void MacroMolImport::AddAtoms(PLXObject& parent, const ExGroup& g, PLXObject* ba
         if (child->GetKind() != kExAtom) continue;
         const auto& a = *static_cast<const ExAtom*>(child);
         auto* element = new VrxAtom(NextId());
-        const bool onBackbone = backbone && (a.name == " C  " || a.name == " N  " || a.name == " CA ");
+        const std::string_view name = a.name;
+        const bool onBackbone = backbone && (name == " C  " || name == " N  " || name == " CA ");
         (onBackbone ? *backbone : parent).AddChild(element);
         const std::int32_t z = a.Element();
-        element->symbol = z > 0 ? hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(z)) : "Du";
+        if (z > 0)
+            element->symbol = hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(z));
+        else
+            element->symbol = "Du";
         element->charge = a.core->m_charge;
         element->formalCharge = a.core->m_charge;
         element->cartCoords = a.XYZ();
-        if (!hv::Trim(a.name).empty()) element->pdbSymbol = a.name;
+        if (!IsBlank(a.name)) element->pdbSymbol = a.name;
         element->userNum = static_cast<std::uint32_t>(a.number);
-        atomIds.emplace(&a, element->GetID());
+        atomIds.Add(&a, element->GetID());
     }
 }
 
@@ -256,11 +303,7 @@ void MacroMolImport::AddBonds(PLXObject& parent, const ExGroup& g) {
     for (const ExObject* child : g.Children()) {
         if (child->GetKind() != kExBond) continue;
         const auto& b = *static_cast<const ExBond*>(child);
-        auto idOf = [&](const ExAtom* atom) -> std::uint32_t {
-            auto it = atomIds.find(atom);
-            return it == atomIds.end() ? 0 : it->second;
-        };
-        const std::uint32_t first = idOf(b.first), second = idOf(b.second);
+        const std::uint32_t first = atomIds.Find(b.first), second = atomIds.Find(b.second);
         // A bond to an atom that was not written (an atom outside every residue) is left out.
         if (!first || !second) continue;
         auto* element = new VrxBond(NextId());

@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "fileio/macromol/ExMacroMol.h"
@@ -56,9 +55,26 @@ private:
     void CheckSecondaryStructure(const char16_t* status);
     std::uint32_t NextId() { return ++idCounter; }
 
+    // The element IDs of the atoms written so far, by atom, in one flat table (open addressing over a
+    // power of two of slots, grown at half full) instead of a node per atom.
+    class AtomIdTable {
+    public:
+        void Reserve(std::size_t atoms);
+        // Records the ID unless the atom has one.
+        void Add(const ExAtom* atom, std::uint32_t id);
+        // The atom's ID; 0 when it was not written.
+        std::uint32_t Find(const ExAtom* atom) const;
+
+    private:
+        std::size_t SlotOf(const ExAtom* atom) const;
+
+        std::vector<std::pair<const ExAtom*, std::uint32_t>> slots;
+        std::size_t used = 0;
+    };
+
     std::uint32_t idCounter = 0;
     std::unique_ptr<VrxDocument> document;
-    std::unordered_map<const ExAtom*, std::uint32_t> atomIds;
+    AtomIdTable atomIds;
     bool knownResidue = false;
     bool secondaryStructure = false;
     bool macromolecule = false;
