@@ -58,18 +58,14 @@ bool PlainDecimal(const char* p, const char* end, double& value) {
     const bool negative = p < end && *p == '-';
     if (negative) ++p;
     std::uint64_t digits = 0;
-    int count = 0, fraction = 0;
-    bool point = false;
-    for (; p < end; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-            ++count;
-            if (point) ++fraction;
-        } else if (*p == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
+    const char* first = p;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    std::ptrdiff_t count = p - first, fraction = 0;
+    if (p < end && *p == '.') {
+        const char* point = ++p;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p) digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        fraction = p - point;
+        count += fraction;
     }
     if (count == 0 || count > 15 || (p < end && (*p == 'e' || *p == 'E'))) return false;
     value = static_cast<double>(digits) / kExactPowersOfTen[fraction];
