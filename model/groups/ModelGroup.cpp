@@ -196,7 +196,9 @@ void ModelGroup::CollectMembers(std::vector<ModelObject*>& out) {
         ChildSet::const_iterator next;
     };
     std::vector<Frame> stack;
+    stack.reserve(4);
     stack.push_back(Frame{this, m_childSet.begin()});
+    out.reserve(out.size() + m_childSet.size());
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next == frame.group->GetChildSet().end()) {

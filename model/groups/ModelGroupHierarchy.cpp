@@ -480,9 +480,11 @@ std::int32_t ModelGroupHierarchy::FindConnectedComponents(std::vector<std::int32
     keyed.reserve(atoms.size());
     for (Atom* atom : atoms)
         if (atom) keyed.push_back({atom->GetSerialNumber(), atom->GetIndex(), atom});
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    // A model read from a file mostly holds its atoms in that order already.
+    const auto less = [](const Keyed& a, const Keyed& b) {
         return a.serial != b.serial ? a.serial < b.serial : a.index < b.index;
-    });
+    };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), less)) std::sort(keyed.begin(), keyed.end(), less);
     std::vector<Atom*> sorted;
     sorted.reserve(keyed.size());
     for (const Keyed& k : keyed) sorted.push_back(k.atom);
