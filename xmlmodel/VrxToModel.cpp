@@ -63,8 +63,9 @@ public:
         // Atoms are made in ascending ID order, which is the writer's atom-list order.
         for (std::uint32_t id : atomIds_) GetAtomForID(id);
         element_.Accept(*this);
-        std::stable_sort(bonds_.begin(), bonds_.end(),
-                         [](const VrxBond* a, const VrxBond* b) { return a->GetID() < b->GetID(); });
+        // A written document lists its bonds in that order already.
+        const auto byId = [](const VrxBond* a, const VrxBond* b) { return a->GetID() < b->GetID(); };
+        if (!std::is_sorted(bonds_.begin(), bonds_.end(), byId)) std::stable_sort(bonds_.begin(), bonds_.end(), byId);
         for (VrxBond* bond : bonds_) MakeBond(*bond);
         // An atom element where this conversion reads no atoms (in a fragment inside a fragment, say) leaves
         // no atom behind.
