@@ -3,12 +3,14 @@
 // consecutive n-turns (n = 4, 3, 5) and strand residues from single bridges.
 #include <array>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "model/containers/SimpleModel.h"
 #include "model/geometry/ResidueGrid.h"
 #include "model/groups/BioChainManager.h"
 #include "model/groups/BioUnit.h"
+#include "model/groups/ModelGroup.h"
 #include "model/objects/Atom.h"
 
 namespace {
@@ -56,6 +58,29 @@ AminoAcidUnit* SecondNext(const BioUnit* unit) {
     return AsAminoAcid(unit->next->next);
 }
 
+// The group of the model, of a file of several, that the residue was read in: a "SubModel" of the
+// macromolecule import or a "Model N" of a record reader; null for a file of one model.
+const ModelGroup* ModelGroupOf(const AminoAcidUnit* unit) {
+    for (const ModelGroup* g = unit->residueGroup; g; g = g->GetParent())
+        if (g->GetName() == "SubModel" || g->GetName().rfind("Model ", 0) == 0) return g;
+    return nullptr;
+}
+
+// The atoms of the group and of the groups below it.
+std::vector<Atom*> AtomsOf(const ModelGroup& group) {
+    std::vector<Atom*> atoms;
+    std::vector<const ModelGroup*> pending{&group};
+    while (!pending.empty()) {
+        const ModelGroup* g = pending.back();
+        pending.pop_back();
+        for (ModelObject* child : g->GetChildSet()) {
+            if (auto* atom = dynamic_cast<Atom*>(child)) atoms.push_back(atom);
+            else if (const auto* inner = dynamic_cast<const ModelGroup*>(child)) pending.push_back(inner);
+        }
+    }
+    return atoms;
+}
+
 } // namespace
 
 std::int32_t HydrogenBondEnergy(const AminoAcidUnit* donor, const AminoAcidUnit* acceptor) {
@@ -88,16 +113,12 @@ void BioChainManager::RecordHydrogenBond(AminoAcidUnit* donor, AminoAcidUnit* ac
                  donor, energy);
 }
 
-void BioChainManager::ComputeHydrogenBonds(const std::vector<AminoAcidUnit*>& residues) {
-    ResidueGrid gridH(m_model, true);
-    ResidueGrid gridO(m_model, false);
-    // The cells of the atoms' box, so that the pairs tried are those of that grid; hydrogens just past its
-    // upper corner are kept in one more layer of cells.
-    gridH.SetCellSizeWithHydrogenMargin(kResidueCellEdge);
-    gridO.CopyGeometry(gridH);
+namespace {
 
+// The partners of the residues among themselves, through two empty grids: each residue meets those before it.
+void SearchHydrogenBonds(BioChainManager& chains, const std::vector<AminoAcidUnit*>& residues, ResidueGrid& gridH,
+                         ResidueGrid& gridO) {
     for (AminoAcidUnit* r : residues) {
-        if (!r) continue;
         std::array<const BioUnit*, 6> excluded{};
         std::size_t count = 0;
         for (const BioUnit* near : {r->previous, r->next}) {
@@ -121,20 +142,41 @@ void BioChainManager::ComputeHydrogenBonds(const std::vector<AminoAcidUnit*>& re
             if (IsFinite(r->amideHydrogen)) {
                 for (const VrtGridNode* head : gridO.NeighboursAt(r->amideHydrogen))
                     ResidueGrid::ForEachInList(head, [&](AminoAcidUnit* a) {
-                        if (!isExcluded(a)) RecordHydrogenBond(r, a);
+                        if (!isExcluded(a)) chains.RecordHydrogenBond(r, a);
                     });
             }
         }
         if (r->o && IsFinite(r->o->GetXYZ())) {
             for (const VrtGridNode* head : gridH.NeighboursAt(r->o->GetXYZ()))
                 ResidueGrid::ForEachInList(head, [&](AminoAcidUnit* d) {
-                    if (!isExcluded(d)) RecordHydrogenBond(d, r);
+                    if (!isExcluded(d)) chains.RecordHydrogenBond(d, r);
                 });
         }
         // Only a residue with a previous one has an amide hydrogen and can donate.
         if (previous && r->n && previous->o && previous->c) gridH.AddTyped(r);
         if (r->o) gridO.AddTyped(r);
     }
+}
+
+} // namespace
+
+void BioChainManager::ComputeHydrogenBonds(const std::vector<AminoAcidUnit*>& residues) {
+    std::vector<AminoAcidUnit*> present;
+    for (AminoAcidUnit* r : residues)
+        if (r) present.push_back(r);
+    if (present.empty()) return;
+    ResidueGrid gridH(m_model, true);
+    ResidueGrid gridO(m_model, false);
+    // The box of the model's atoms, or of those of the residues' own model of a file of several.
+    const ModelGroup* group = ModelGroupOf(present.front());
+    for (const AminoAcidUnit* r : present)
+        if (group && ModelGroupOf(r) != group) group = nullptr;
+    if (group) SetBoundsFromAtoms(AtomsOf(*group), gridH);
+    // The cells of the atoms' box, so that the pairs tried are those of that grid; hydrogens just past its
+    // upper corner are kept in one more layer of cells.
+    gridH.SetCellSizeWithHydrogenMargin(kResidueCellEdge);
+    gridO.CopyGeometry(gridH);
+    SearchHydrogenBonds(*this, present, gridH, gridO);
     gridH.Clear();
     gridO.Clear();
 }
@@ -204,9 +246,22 @@ void BioChainManager::MarkBridges(const std::vector<AminoAcidUnit*>& residues) {
 }
 
 void BioChainManager::AssignSecondaryStructure(const std::vector<AminoAcidUnit*>& residues) {
-    ComputeHydrogenBonds(residues);
-    MarkHelices(residues, 4, BioUnit::kHelixAlpha);
-    MarkBridges(residues);
-    MarkHelices(residues, 3, BioUnit::kHelix310);
-    MarkHelices(residues, 5, BioUnit::kHelix310 | BioUnit::kHelixAlpha);
+    // The models of a file of several lie over one another: each model's residues are searched for partners
+    // and marked among themselves only, so that each model gets what it gets alone and costs what it costs
+    // alone.
+    std::vector<std::vector<AminoAcidUnit*>> models;
+    std::unordered_map<const ModelGroup*, std::size_t> modelIndex;
+    for (AminoAcidUnit* r : residues) {
+        if (!r) continue;
+        const auto [at, added] = modelIndex.emplace(ModelGroupOf(r), models.size());
+        if (added) models.emplace_back();
+        models[at->second].push_back(r);
+    }
+    for (const std::vector<AminoAcidUnit*>& model : models) {
+        ComputeHydrogenBonds(model);
+        MarkHelices(model, 4, BioUnit::kHelixAlpha);
+        MarkBridges(model);
+        MarkHelices(model, 3, BioUnit::kHelix310);
+        MarkHelices(model, 5, BioUnit::kHelix310 | BioUnit::kHelixAlpha);
+    }
 }
