@@ -14,6 +14,8 @@
 
 // The source of the per-atom columns read from a file, and of those the writer adds.
 inline constexpr const char* kMaestroColumnSource = "Meastro File";
+// The text column of alternate-location letters that the writer adds and the reader turns into locations.
+inline constexpr const char* kMaestroAltLocColumn = "s_m_alt_loc";
 
 class MaestroReader : public ExReader {
 public:

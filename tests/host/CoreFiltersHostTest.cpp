@@ -508,7 +508,8 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
 // residue with its number, their letters in the text column s_m_alt_loc (the format has no location column),
 // so that the rows hold every atom as gemmi reads the PDB file (a residue wholly in two locations, one at its
 // side chain's end, a water in two; the bundled protein). The control reads the saved file back with every
-// letter on its atom, and saves it again with them.
+// letter on its atom and saves it again with every atom in its chain, residue and location; that file opens
+// as the PDB file did.
 TEST_F(CoreFiltersHost, APDBFileSavesAsMaestroWithItsAlternateLocations) {
     const std::string gemmiRows = "rows = sorted('%s %d %s %s %s %s %.3f %.3f %.3f' % (c.name, r.seqid.num, r.seqid.icode.strip() or '-',\n"
                                   "    r.name, a.name, a.altloc.strip('\\0') or '-', a.pos.x, a.pos.y, a.pos.z) for m in s for c in m for r in c for a in r)\n"
@@ -571,8 +572,15 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMaestroWithItsAlternateLocations) {
             << err.str();
         const std::string letters = python(maestro, saved, " letters");
         EXPECT_EQ(python(model, reread), letters);
-        // Saved again, the atoms the model keeps apart (a second location without bonds) keep their letters.
-        EXPECT_EQ(python(maestro, again, " letters"), letters);
+        // Saved again, the atoms the model keeps apart (a second location without bonds, a water) keep their
+        // chain, residue and letter: the reader makes the locations of the letters' column.
+        EXPECT_EQ(python(maestro, again), before) << ReadFileBytes(again).substr(0, 6000);
+        // That file opens as the PDB file did: every atom in its chain and residue with its location, as gemmi
+        // reads the model saved as PDB.
+        const std::string pdb = dir_ + "/" + c.name + ".again.pdb";
+        ASSERT_EQ(RunPath(PageFor(c.name + std::string(".again.mae"), ReadFileBytes(again)), {"--save", pdb, "chemical/x-pdb"}), 0)
+            << err.str();
+        EXPECT_EQ(GemmiReading(gemmiRows, pdb), before) << ReadFileBytes(pdb).substr(0, 6000);
     }
 }
 
