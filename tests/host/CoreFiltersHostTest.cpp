@@ -501,6 +501,16 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
         for (const std::string& line : c.shown) ASSERT_NE(before.find(line), std::string::npos) << line << before.substr(0, 2000);
         ASSERT_EQ(RunPath(PageFor(c.name, c.text), {"--save", saved, "chemical/x-mmcif"}), 0) << err.str();
         EXPECT_EQ(GemmiReading(script, saved), before) << ReadFileBytes(saved).substr(0, 6000);
+        // The saved file of one model opens as the PDB file did: saved again as mmCIF and as PDB, every atom in
+        // its chain, residue and location.
+        if (c.text.find("MODEL ") != std::string::npos) continue;
+        const std::string cif = dir_ + "/" + c.name + ".again.cif", pdb = dir_ + "/" + c.name + ".again.pdb";
+        ASSERT_EQ(RunPath(PageFor(c.name + std::string(".cif"), ReadFileBytes(saved)),
+                          {"--save", cif, "chemical/x-mmcif", "--save", pdb, "chemical/x-pdb"}),
+                  0)
+            << err.str();
+        EXPECT_EQ(GemmiReading(script, cif), before) << ReadFileBytes(cif).substr(0, 6000);
+        EXPECT_EQ(GemmiReading(script, pdb), before) << ReadFileBytes(pdb).substr(0, 6000);
     }
 }
 
