@@ -439,8 +439,8 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                 if (letter != ' ' && letter != firstLocation) {
                     const auto [at, added] = locations.try_emplace(letter);
                     if (added) {
-                        at->second.templates = state.templates;
-                        at->second.templates.backbone.clear();
+                        at->second.templates.slots = state.templates.slots;
+                        at->second.templates.chain = state.templates.chain;
                         at->second.aminoAcids = state.aminoAcids;
                     }
                     reading = &at->second;

@@ -371,7 +371,8 @@ bool MaestroReader::ReadAtoms(ExMacroMol& table) {
         }
         // A group that is no residue of a chain, and a residue in several locations, keep their chain: the
         // model may hold some of their atoms outside the chain, and a save writes them back in it.
-        if (chainId != ' ' && (altLoc != ' ' || (newResidue && !FindResidueTemplate(residue->name))))
+        if (chainId != ' ' && StoredChainOf(*residue) != chainId &&
+            (altLoc != ' ' || (newResidue && !FindResidueTemplate(residue->name))))
             residue->values.SetText(kSolventChainValue, std::string(1, chainId), true);
         if (altLoc != ' ' && newResidue)
             residue->values.SetText(kAltLocValue, std::string(1, altLoc), true);
