@@ -2,7 +2,8 @@
 // Debian's freesasa test data ships it) without its HELIX and SHEET records, read by the PDB filter as its
 // first model alone, its 10 models, and its models written 10 times over (100 models), and the chains and
 // secondary structure perceived from the model's residue groups again (the hydrogen-bond search of every
-// model, then helices and bridges), then the secondary-structure step alone. Prints the best of nine rounds in
+// model, then helices and bridges), then the secondary-structure step alone, and the search of the hydrogen
+// bonds the view shows (all pairs of atoms). Prints the best of nine rounds in
 // processor seconds, and per model: the cost grows with the number of models when each model's partners are
 // searched in that model alone.
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "model/groups/BioChain.h"
 #include "model/groups/BioChainManager.h"
 #include "model/groups/BioUnit.h"
+#include "model/geometry/HBondManager.h"
 #include "platform/FileIO.h"
 
 namespace {
@@ -112,10 +114,21 @@ int main() {
             const double seconds = bench::ProcessorSeconds(RUSAGE_SELF) - start;
             if (search < 0 || seconds < search) search = seconds;
         }
+        // The hydrogen bonds the view shows, over all pairs of atoms.
+        HBondManager* hbonds = model.GetHBondManager();
+        double display = -1;
+        for (int round = 0; round < 9; ++round) {
+            const double start = bench::ProcessorSeconds(RUSAGE_SELF);
+            hbonds->FindHBonds(HBondManager::kAllPairs);
+            const double seconds = bench::ProcessorSeconds(RUSAGE_SELF) - start;
+            if (display < 0 || seconds < display) display = seconds;
+        }
         const int models = size.firstOnly ? 1 : 10 * size.copies;
         std::printf("1D3Z, %3d models, %6zu atoms, %4zu residues: perception %.4f s (%.5f s a model), secondary "
-                    "structure %.4f s (%.5f s a model)\n",
-                    models, model.GetAtoms().size(), residues.size(), best, best / models, search, search / models);
+                    "structure %.4f s (%.5f s a model); displayed hydrogen bonds %.4f s (%.5f s a model, %zu bonds a "
+                    "model)\n",
+                    models, model.GetAtoms().size(), residues.size(), best, best / models, search, search / models,
+                    display, display / models, hbonds->GetHBonds().size() / static_cast<std::size_t>(models));
         document.Close();
         std::filesystem::remove(path);
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/containers/SimpleModel.h"
@@ -58,13 +59,8 @@ AminoAcidUnit* SecondNext(const BioUnit* unit) {
     return AsAminoAcid(unit->next->next);
 }
 
-// The group of the model, of a file of several, that the residue was read in: a "SubModel" of the
-// macromolecule import or a "Model N" of a record reader; null for a file of one model.
-const ModelGroup* ModelGroupOf(const AminoAcidUnit* unit) {
-    for (const ModelGroup* g = unit->residueGroup; g; g = g->GetParent())
-        if (g->GetName() == "SubModel" || g->GetName().rfind("Model ", 0) == 0) return g;
-    return nullptr;
-}
+// The group of the model, of a file of several, that the residue was read in; null in a file of one.
+const ModelGroup* ModelGroupOf(const AminoAcidUnit* unit) { return FindFileModelGroup(unit->residueGroup); }
 
 // The atoms of the group and of the groups below it.
 std::vector<Atom*> AtomsOf(const ModelGroup& group) {
@@ -158,27 +154,30 @@ void SearchHydrogenBonds(BioChainManager& chains, const std::vector<AminoAcidUni
     }
 }
 
-} // namespace
-
-void BioChainManager::ComputeHydrogenBonds(const std::vector<AminoAcidUnit*>& residues) {
+// The partners of the residues of one model among themselves, over the box of the atoms of `model` (a
+// model of a file of several), or of all the model's atoms when it is null.
+void SearchModelHydrogenBonds(BioChainManager& chains, const std::vector<AminoAcidUnit*>& residues,
+                              const ModelGroup* model) {
     std::vector<AminoAcidUnit*> present;
     for (AminoAcidUnit* r : residues)
         if (r) present.push_back(r);
     if (present.empty()) return;
-    ResidueGrid gridH(m_model, true);
-    ResidueGrid gridO(m_model, false);
-    // The box of the model's atoms, or of those of the residues' own model of a file of several.
-    const ModelGroup* group = ModelGroupOf(present.front());
-    for (const AminoAcidUnit* r : present)
-        if (group && ModelGroupOf(r) != group) group = nullptr;
-    if (group) SetBoundsFromAtoms(AtomsOf(*group), gridH);
+    ResidueGrid gridH(chains.GetModel(), true);
+    ResidueGrid gridO(chains.GetModel(), false);
+    if (model) SetBoundsFromAtoms(AtomsOf(*model), gridH);
     // The cells of the atoms' box, so that the pairs tried are those of that grid; hydrogens just past its
     // upper corner are kept in one more layer of cells.
     gridH.SetCellSizeWithHydrogenMargin(kResidueCellEdge);
     gridO.CopyGeometry(gridH);
-    SearchHydrogenBonds(*this, present, gridH, gridO);
+    SearchHydrogenBonds(chains, present, gridH, gridO);
     gridH.Clear();
     gridO.Clear();
+}
+
+} // namespace
+
+void BioChainManager::ComputeHydrogenBonds(const std::vector<AminoAcidUnit*>& residues) {
+    SearchModelHydrogenBonds(*this, residues, nullptr);
 }
 
 void BioChainManager::MarkHelices(const std::vector<AminoAcidUnit*>& residues, std::int32_t n,
@@ -249,16 +248,18 @@ void BioChainManager::AssignSecondaryStructure(const std::vector<AminoAcidUnit*>
     // The models of a file of several lie over one another: each model's residues are searched for partners
     // and marked among themselves only, so that each model gets what it gets alone and costs what it costs
     // alone.
-    std::vector<std::vector<AminoAcidUnit*>> models;
+    std::vector<std::pair<const ModelGroup*, std::vector<AminoAcidUnit*>>> models;
     std::unordered_map<const ModelGroup*, std::size_t> modelIndex;
     for (AminoAcidUnit* r : residues) {
         if (!r) continue;
-        const auto [at, added] = modelIndex.emplace(ModelGroupOf(r), models.size());
-        if (added) models.emplace_back();
-        models[at->second].push_back(r);
+        const ModelGroup* group = ModelGroupOf(r);
+        const auto [at, added] = modelIndex.emplace(group, models.size());
+        if (added) models.emplace_back(group, std::vector<AminoAcidUnit*>());
+        models[at->second].second.push_back(r);
     }
-    for (const std::vector<AminoAcidUnit*>& model : models) {
-        ComputeHydrogenBonds(model);
+    for (const auto& [group, model] : models) {
+        // One model searches over the box of all atoms, as a file of one model does.
+        SearchModelHydrogenBonds(*this, model, models.size() > 1 ? group : nullptr);
         MarkHelices(model, 4, BioUnit::kHelixAlpha);
         MarkBridges(model);
         MarkHelices(model, 3, BioUnit::kHelix310);
