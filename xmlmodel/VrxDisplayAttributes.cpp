@@ -17,9 +17,11 @@ RGBBytes ToRGB(const VrxColor& c) {
 
 void ApplyVrxDisplayAttributes(const VrxModelObject& element, ModelObject& object) {
     ModelDisplayProperties& d = object.GetDisplayProperties();
-    auto set = [&d](auto& field, auto value) {
+    // Each change is told to the observers of model objects, when there are any.
+    const bool notify = ModelObjectObserver::AnyRegistered();
+    auto set = [&d, notify](auto& field, auto value) {
         field = static_cast<std::remove_reference_t<decltype(field)>>(value);
-        d.NotifyOwner();
+        if (notify) d.NotifyOwner();
     };
     auto setSwitch = [&set](std::uint8_t& field, std::int32_t value) {
         if (value != 2) set(field, value);

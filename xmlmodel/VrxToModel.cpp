@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "forcefield/params/ParameterSet.h"
@@ -62,8 +63,9 @@ public:
         // Atoms are made in ascending ID order, which is the writer's atom-list order.
         for (std::uint32_t id : atomIds_) GetAtomForID(id);
         element_.Accept(*this);
-        std::stable_sort(bonds_.begin(), bonds_.end(),
-                         [](const VrxBond* a, const VrxBond* b) { return a->GetID() < b->GetID(); });
+        // A written document lists its bonds in that order already.
+        const auto byId = [](const VrxBond* a, const VrxBond* b) { return a->GetID() < b->GetID(); };
+        if (!std::is_sorted(bonds_.begin(), bonds_.end(), byId)) std::stable_sort(bonds_.begin(), bonds_.end(), byId);
         for (VrxBond* bond : bonds_) MakeBond(*bond);
         // An atom element where this conversion reads no atoms (in a fragment inside a fragment, say) leaves
         // no atom behind.
@@ -485,11 +487,20 @@ private:
     }
 
     void Visit(PLXObject* child, ModelGroup* group) {
-        auto* element = dynamic_cast<VrxObject*>(child);
-        if (!element) return;
+        if (!child) return;
         ModelGroup* saved = current_;
         current_ = group;
-        element->Accept(*this);
+        // Atoms, bonds and groups, nearly every element of a large model, without the cast through the
+        // element classes.
+        const std::type_info& type = typeid(*child);
+        if (type == typeid(VrxAtom))
+            VisitAtom(static_cast<VrxAtom&>(*child));
+        else if (type == typeid(VrxBond))
+            VisitBond(static_cast<VrxBond&>(*child));
+        else if (type == typeid(VrxGroup))
+            VisitGroup(static_cast<VrxGroup&>(*child));
+        else if (auto* element = dynamic_cast<VrxObject*>(child))
+            element->Accept(*this);
         current_ = saved;
     }
 
@@ -548,10 +559,20 @@ private:
         atomIds_.erase(std::unique(atomIds_.begin(), atomIds_.end()), atomIds_.end());
         made_.assign(atomIds_.size(), nullptr);
         filled_.assign(atomIds_.size(), false);
+        // IDs that lie close together (a written document numbers its elements in turn) also get a table
+        // from ID to place, as wide as their range.
+        slotById_.clear();
+        if (!atomIds_.empty() && atomIds_.back() - atomIds_.front() < 4 * atomIds_.size() + 64) {
+            firstId_ = atomIds_.front();
+            slotById_.assign(atomIds_.back() - firstId_ + 1, -1);
+            for (std::size_t k = 0; k < atomIds_.size(); ++k)
+                slotById_[atomIds_[k] - firstId_] = static_cast<std::int32_t>(k);
+        }
     }
 
     // The place of an ID among the atom elements' IDs, or -1 when no atom element carries it.
     std::ptrdiff_t AtomSlot(std::uint32_t id) const {
+        if (!slotById_.empty()) return id < firstId_ || id - firstId_ >= slotById_.size() ? -1 : slotById_[id - firstId_];
         const auto it = std::lower_bound(atomIds_.begin(), atomIds_.end(), id);
         return it != atomIds_.end() && *it == id ? it - atomIds_.begin() : -1;
     }
@@ -647,6 +668,8 @@ private:
     std::vector<std::uint32_t> atomIds_; // ascending, each once
     std::vector<Atom*> made_;            // the atom made for each of atomIds_, or null
     std::vector<bool> filled_;           // whether an atom element of each of atomIds_ was read
+    std::vector<std::int32_t> slotById_; // place in atomIds_ of each ID from firstId_ on, -1 for none
+    std::uint32_t firstId_ = 0;
     std::vector<VrxBond*> bonds_;
     ModelGroup* current_ = nullptr;
     IAtomProperty<Atom*>* column_ = nullptr;

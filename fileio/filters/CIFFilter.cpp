@@ -147,16 +147,16 @@ double ParseCifNumber(const std::string& text) {
 }
 
 enum Column { kGroup, kTypeSymbol, kAtomName, kResidueName, kChain, kResidueNumber, kX, kY, kZ, kSerial,
-              kAuthResidueNumber, kInsertionCode, kModel, kColumnCount };
+              kAuthResidueNumber, kInsertionCode, kModel, kAltLoc, kColumnCount };
 
 const char* const kMmcifAtomItems[kColumnCount] = {
     "_atom_site.group_pdb",     "_atom_site.type_symbol", "_atom_site.label_atom_id", "_atom_site.label_comp_id",
     "_atom_site.label_asym_id", "_atom_site.label_seq_id", "_atom_site.cartn_x",       "_atom_site.cartn_y",
     "_atom_site.cartn_z",       "_atom_site.id",          "_atom_site.auth_seq_id",    "_atom_site.pdbx_pdb_ins_code",
-    "_atom_site.pdbx_pdb_model_num"};
+    "_atom_site.pdbx_pdb_model_num", "_atom_site.label_alt_id"};
 const char* const kSmallAtomItems[kColumnCount] = {nullptr, "_atom_site_type_symbol", "_atom_site_label", nullptr, nullptr,
                                                     nullptr, "_atom_site_fract_x", "_atom_site_fract_y",
-                                                    "_atom_site_fract_z", nullptr, nullptr, nullptr, nullptr};
+                                                    "_atom_site_fract_z", nullptr, nullptr, nullptr, nullptr, nullptr};
 
 struct LoopColumns {
     int index[kColumnCount];
@@ -281,8 +281,10 @@ ErrCode CIFFilter::SaveDocumentToFileDefault(HVWDocument& document, HVWFileInfo&
 ErrCode CIFFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) {
     lastModels_.clear();
     lastAtomModels_.clear();
+    lastAltLocs_.clear();
     const std::int32_t first = model.GetNumAtoms();
     if (ErrCode err = HVWFilter::ReadModel(model, stream, options)) return err;
+    GroupAlternateLocations(model, first);
     std::set<ModelGroup*> later;
     for (std::size_t k = 0; k < lastAtomModels_.size(); ++k) {
         const std::int32_t index = lastAtomModels_[k];
@@ -302,6 +304,7 @@ ErrCode CIFFilter::ReadModel(ViewableModel& model, HVWStorageRecord& stream, con
 ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) {
     lastModels_.clear();
     lastAtomModels_.clear();
+    lastAltLocs_.clear();
     record.bondByProximity = autoBondProximate ? 1 : 0;
     record.computeAtomTypes = computeAtomTypes ? 1 : 0;
     record.rectify = rectify ? 1 : 0;
@@ -391,6 +394,14 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
         // no template bond or residue joins atoms of two models; with "Only First Model" only the first is read.
         std::vector<CifToken> row;
         bool bondsDone = false;
+        // The alternate locations of the residue being read: the first one met is read with the loop's bond
+        // templates; each later one with templates of its own, begun from the loop's at its first atom, so
+        // that its atoms bond to each other and to the residue's atoms of no location, never to another
+        // location's.
+        std::string locationResidue;
+        char firstLocation = ' ';
+        std::map<char, PDBLineReadState> locations;
+        std::vector<char> altLocs;
         std::vector<std::string> models;
         std::map<std::string, std::int32_t> modelIndex;
         std::string currentModel;
@@ -414,11 +425,38 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                 const std::string line = kind == kMmcifAtoms ? MmcifAtomLine(atomCols, row)
                                                              : SmallMoleculeAtomLine(atomCols, row, cell, labels);
                 const std::int32_t before = record.atomCount;
-                if (line.empty())
+                const std::string& letterText = atomCols.Get(row, kAltLoc);
+                const char letter = letterText.size() == 1 && !IsNull(letterText) ? letterText[0] : ' ';
+                // The residue's name, chain, number and insertion code, and its model.
+                const std::string residue = line.size() >= 27 ? line.substr(17, 10) + std::to_string(model) : std::string();
+                if (residue != locationResidue) {
+                    locationResidue = residue;
+                    firstLocation = ' ';
+                    locations.clear();
+                }
+                if (letter != ' ' && firstLocation == ' ') firstLocation = letter;
+                PDBLineReadState* reading = &state;
+                if (letter != ' ' && letter != firstLocation) {
+                    const auto [at, added] = locations.try_emplace(letter);
+                    if (added) {
+                        at->second.templates.slots = state.templates.slots;
+                        at->second.templates.chain = state.templates.chain;
+                        at->second.aminoAcids = state.aminoAcids;
+                    }
+                    reading = &at->second;
+                }
+                if (line.empty()) {
                     state.templates.Reset();
-                else if (ErrCode err = ReadPDBAtomLine(line, record, state))
+                    locations.clear();
+                } else if (ErrCode err = ReadPDBAtomLine(line, record, *reading)) {
                     return RowError(err, row.front().line);
-                if (record.atomCount > before) record.atomMolecules.push_back(model);
+                }
+                // A later location's atoms are no part of the chain's backbone trace.
+                if (reading != &state) reading->templates.backbone.clear();
+                if (record.atomCount > before) {
+                    record.atomMolecules.push_back(model);
+                    altLocs.push_back(letter);
+                }
             } else if ((kind == kMmcifBonds || kind == kSmallBonds) && !bondsDone) {
                 const std::string& a = row[static_cast<std::size_t>(partner[0])].text;
                 const std::string& b = row[static_cast<std::size_t>(partner[1])].text;
@@ -453,6 +491,7 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
                 record.atomMolecules.clear();
             lastModels_ = record.moleculeNames;
             lastAtomModels_ = record.atomMolecules;
+            lastAltLocs_ = std::move(altLocs);
             if (kind == kSmallAtoms) record.computeAtomTypes = 1;
             if (!state.templates.backbone.empty())
                 record.residues.push_back({std::string("Backbone"), state.templates.backbone, {}, {}});
@@ -501,6 +540,52 @@ std::string ChainOfGroup(const ModelGroup& residue, const ModelGroup& group) {
 std::string ShortAtomName(const Atom& atom) { return atom.nameText.size() > 1 ? atom.nameText.substr(1, 3) : std::string(); }
 
 } // namespace
+
+void CIFFilter::GroupAlternateLocations(ViewableModel& model, std::int32_t firstAtom) const {
+    ModelGroupHierarchy* hierarchy = model.GetGroupHierarchy();
+    if (!hierarchy) return;
+    struct Located {
+        Atom* atom;
+        ModelGroup* residue;
+        char letter;
+    };
+    using Key = std::tuple<std::int32_t, std::string, std::string, std::string>; // model, chain, label, name
+    std::vector<Located> located;
+    std::map<Key, char> firstLetter;
+    std::map<ModelGroup*, std::string> chainOf;
+    for (std::size_t k = 0; k < lastAltLocs_.size(); ++k) {
+        if (lastAltLocs_[k] == ' ') continue;
+        const std::int64_t index = static_cast<std::int64_t>(firstAtom) + static_cast<std::int64_t>(k);
+        if (index >= model.GetNumAtoms()) break;
+        Atom* atom = model.GetAtom(static_cast<std::int32_t>(index));
+        ModelGroup* residue = atom ? atom->GetParent() : nullptr;
+        if (residue && residue->GetPassThrough() && residue->GetName() == "Backbone") residue = residue->GetParent();
+        if (!residue || residue->GetLabel().empty()) continue;
+        const ModelGroup* chain = residue->FindAncestorByName("Chain");
+        const std::string chainText = chain ? chain->GetLabel() : std::string();
+        chainOf.emplace(residue, chainText);
+        const std::int32_t modelIndex = k < lastAtomModels_.size() ? lastAtomModels_[k] : 0;
+        const char first = firstLetter.emplace(Key(modelIndex, chainText, residue->GetLabel(), residue->GetName()), lastAltLocs_[k])
+                               .first->second;
+        located.push_back({atom, residue, lastAltLocs_[k]});
+        if (lastAltLocs_[k] == first) residue->GetValues().SetText(kAltLocValue, std::string(1, first), false);
+    }
+    std::map<std::pair<ModelGroup*, char>, ModelGroup*> groups;
+    for (const Located& l : located) {
+        if (StoredLetter(*l.residue, kAltLocValue) == l.letter) continue;
+        ModelGroup*& group = groups[{l.residue, l.letter}];
+        if (!group) {
+            group = new ModelGroup(hierarchy, l.residue, l.residue->GetName(),
+                                   std::to_string(static_cast<unsigned char>(l.letter)) + " ", nullptr);
+            l.residue->AddChild(group);
+            group->GetValues().SetText(kAltLocValue, std::string(1, l.letter), true);
+            const std::string& chain = chainOf[l.residue];
+            if (!chain.empty()) group->GetValues().SetText(kSolventChainValue, chain, true);
+        }
+        hierarchy->MoveObject(l.atom, group);
+        l.atom->RefileBondParents();
+    }
+}
 
 ErrCode CIFFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std::u16string_view tableFile) {
     if (ErrCode err = HVWFilter::FillRecord(model, record, tableFile)) return err;

@@ -20,7 +20,8 @@ public:
     // <number>"; with "Only First Model" only the first model's rows are read.
     ErrCode ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream) override;
     // The record's road into the model; every model after the first starts hidden, as sub-models of other
-    // files do.
+    // files do. The atoms of the first alternate location (label_alt_id) met in a residue stay in it, those of
+    // each later one go into a group of the residue with its letter and chain, as the PDB reader makes them.
     ErrCode ReadModel(ViewableModel& model, HVWStorageRecord& stream, const BuildingOptions* options) override;
     // The record of the model, with every atom's site (the residue, insertion code, chain and location
     // letter it was read with, as the PDB road keeps them) and a sequence without the alternate locations.
@@ -34,9 +35,15 @@ public:
     const char* GetClassName() const override { return "CIFFilter"; }
 
 private:
+    // Puts the atoms of each residue's later alternate locations into groups of the residue, as the PDB road
+    // holds them.
+    void GroupAlternateLocations(ViewableModel& model, std::int32_t firstAtom) const;
+
     // The models of the last record read and each of its atoms' model index.
     std::vector<std::string> lastModels_;
     std::vector<std::int32_t> lastAtomModels_;
+    // The alternate-location letter of each atom of the last record read (' ' for none).
+    std::vector<char> lastAltLocs_;
 };
 
 // Splits CIF text into its tokens by the CIF token rules: blanks and tabs separate; a token that begins

@@ -73,6 +73,37 @@ bool IsAlternateLocationOf(const ExObject& child, const ExGroup& holder) {
            static_cast<const ExGroup&>(child).name == holder.name;
 }
 
+ExGroup* AlternateLocationGroup(ExGroup& residue, char altLoc, char chainId, std::vector<ExGroup*>& made) {
+    ExGroup* group = residue.FindChildGroup(static_cast<unsigned char>(altLoc), ' ');
+    if (group) return group;
+    group = residue.Add(std::make_unique<ExGroup>(residue.name, static_cast<unsigned char>(altLoc), ' '));
+    group->values.SetText(kAltLocValue, std::string(1, altLoc), true);
+    if (chainId != ' ') group->values.SetText(kSolventChainValue, std::string(1, chainId), true);
+    made.push_back(group);
+    return group;
+}
+
+void MergeAlternateLocations(std::vector<ExGroup*>& groups) {
+    for (ExGroup* g : groups) {
+        ExGroup* p = g->parent;
+        if (!p) continue;
+        std::map<std::string, ExAtom*> parentKeys, groupKeys;
+        p->MapAtomsByShortName(parentKeys);
+        g->MapAtomsByShortName(groupKeys);
+        bool shared = false;
+        for (const auto& entry : parentKeys)
+            if (groupKeys.count(entry.first)) {
+                shared = true;
+                break;
+            }
+        if (shared) continue;
+        if (StoredAltLocOf(*p) == ' ') p->values.SetText(kAltLocValue, std::string(1, static_cast<char>(g->number)), true);
+        g->MoveChildrenTo(*p);
+        p->RemoveChild(g, true);
+    }
+    groups.clear();
+}
+
 bool ParseGroupId(const std::string& text, std::int32_t& number, char& insertion) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;

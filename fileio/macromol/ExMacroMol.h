@@ -175,6 +175,16 @@ char StoredAltLocOf(const ExGroup& group);
 // letter and the residue's name.
 bool IsAlternateLocationOf(const ExObject& child, const ExGroup& holder);
 
+// The group of one alternate location in a residue, made on first use: the residue's name, the letter's code
+// as its number, the letter and (when not blank) the chain as named values, so that a save writes its atoms
+// back in their residue and chain; a new group is appended to `made`.
+ExGroup* AlternateLocationGroup(ExGroup& residue, char altLoc, char chainId, std::vector<ExGroup*>& made);
+// Hands the atoms of each group of `groups` (in order) to its residue when none of their names (without
+// their first character) is one of the residue's atoms, and removes the group; the residue then keeps the
+// letter of the first location that joined it. Later locations, which repeat its atom names, stay groups of
+// their own. The list is emptied.
+void MergeAlternateLocations(std::vector<ExGroup*>& groups);
+
 // A group's number and insertion code from its label ("groupID"): the leading integer, then one character
 // that is not a blank and ends the label ("52A"). False, with 0 and a blank, when the label starts with no
 // integer of 32 bits.

@@ -1,5 +1,6 @@
 #include "fileio/macromol/MaestroReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "hvutil/TextUtil.h"
+#include "model/groups/ResidueTemplate.h"
 
 namespace {
 
@@ -301,6 +303,11 @@ bool MaestroReader::ReadAtoms(ExMacroMol& table) {
     const std::size_t n = names.size();
     for (int p : at) names[static_cast<std::size_t>(p)].clear();
     if (end == ListEnd::Block) return true; // the block closed before any row
+    // The letters of alternate locations (the column the writer adds; the format has none of its own): the
+    // atoms of each location go into a group of their residue, as the PDB reader puts them.
+    const auto altLocAt = std::find(names.begin() + 1, names.end(), kMaestroAltLocColumn);
+    const std::size_t altLocColumn = altLocAt == names.end() ? 0 : static_cast<std::size_t>(altLocAt - names.begin());
+    std::vector<ExGroup*> alternateGroups;
 
     // Extra columns: one per name without its prefix, fed by every position carrying that name in order.
     struct Extra {
@@ -353,13 +360,26 @@ bool MaestroReader::ReadAtoms(ExMacroMol& table) {
         const char insertion = FirstOrBlank(field(kInsertion));
         const std::int64_t residueKey = static_cast<std::int64_t>(number) * 256 + static_cast<unsigned char>(insertion);
         ExGroup*& residue = residues[chain][residueKey];
-        if (!residue) {
-            residue = chain->Add(
+        const std::string altLocText = altLocColumn ? hv::Trim(fields[altLocColumn]) : std::string();
+        const char altLoc = altLocText.size() == 1 ? altLocText[0] : ' ';
+        ExGroup* group = residue;
+        const bool newResidue = !residue;
+        if (newResidue) {
+            group = residue = chain->Add(
                 std::make_unique<ExGroup>(StandardResidueName(hv::Trim(field(kResidueName))), number, insertion));
             residue->numbered = true;
         }
+        // A group that is no residue of a chain, and a residue in several locations, keep their chain: the
+        // model may hold some of their atoms outside the chain, and a save writes them back in it.
+        if (chainId != ' ' && StoredChainOf(*residue) != chainId &&
+            (altLoc != ' ' || (newResidue && !FindResidueTemplate(residue->name))))
+            residue->values.SetText(kSolventChainValue, std::string(1, chainId), true);
+        if (altLoc != ' ' && newResidue)
+            residue->values.SetText(kAltLocValue, std::string(1, altLoc), true);
+        else if (altLoc != ' ')
+            group = AlternateLocationGroup(*residue, altLoc, chainId, alternateGroups);
 
-        auto* atom = residue->Add(std::make_unique<ExAtom>());
+        auto* atom = group->Add(std::make_unique<ExAtom>());
         atom->number = index;
         const std::string& atomName = field(kAtomName);
         if (atomName.find_first_not_of(" \t") != std::string::npos) atom->name = atomName;
@@ -374,6 +394,7 @@ bool MaestroReader::ReadAtoms(ExMacroMol& table) {
             extraValues.emplace_back(atom, std::move(texts));
         }
     }
+    MergeAlternateLocations(alternateGroups);
     if (extraValues.empty()) return true;
 
     // An integer column takes the width its values need; a later column of a name replaces an earlier one.

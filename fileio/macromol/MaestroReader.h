@@ -1,7 +1,8 @@
 // Reader of Maestro structure text into the macromolecule exchange model: one macromolecule per connection
 // table ("f_m_ct" block), each with its typed header values, chains, residues, atoms, bonds, extra per-atom
-// columns and chain-break markers. Blocks are told by braces; keys and column names are typed by their
-// "s_m_", "r_m_" and "i_m_" prefixes.
+// columns and chain-break markers; the letters of the s_m_alt_loc column become alternate locations as the
+// PDB reader makes them. Blocks are told by braces; keys and column names are typed by their "s_m_", "r_m_"
+// and "i_m_" prefixes.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,8 @@
 
 // The source of the per-atom columns read from a file, and of those the writer adds.
 inline constexpr const char* kMaestroColumnSource = "Meastro File";
+// The text column of alternate-location letters that the writer adds and the reader turns into locations.
+inline constexpr const char* kMaestroAltLocColumn = "s_m_alt_loc";
 
 class MaestroReader : public ExReader {
 public:

@@ -23,8 +23,8 @@ const char* const kAtomColumnLines[] = {
     "# First column is atom index #", "i_m_atomic_number",  "i_m_formal_charge",  "r_m_x_coord",
     "r_m_y_coord",                    "r_m_z_coord",        "s_m_chain_name",     "i_m_residue_number",
     "s_m_insertion_code",             "s_m_pdb_residue_name", "s_m_pdb_atom_name"};
-// The column of the alternate-location letters.
-constexpr const char* kAltLocColumn = "alt_loc";
+// The column of the alternate-location letters, without its type prefix.
+constexpr const char* kAltLocColumn = kMaestroAltLocColumn + 4;
 
 const char* const kBondColumnLines[] = {"# First column is bond index #", "i_m_from", "i_m_to", "i_m_order"};
 

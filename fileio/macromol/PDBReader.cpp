@@ -332,14 +332,7 @@ void PDBReader::ResolveUnknownElements(ExGroup& group) {
 
 // The group of one alternate location in its residue, made on first use.
 ExGroup* PDBReader::AlternateGroup(ExGroup& residue, char altLoc, char chainId) {
-    ExGroup* group = residue.FindChildGroup(static_cast<unsigned char>(altLoc), ' ');
-    if (group) return group;
-    group = residue.Add(std::make_unique<ExGroup>(residue.name, static_cast<unsigned char>(altLoc), ' '));
-    // The letter and the chain go with the group, so that a save can write it back in its residue.
-    group->values.SetText(kAltLocValue, std::string(1, altLoc), true);
-    if (chainId != ' ') group->values.SetText(kSolventChainValue, std::string(1, chainId), true);
-    alternateGroups.push_back(group);
-    return group;
+    return AlternateLocationGroup(residue, altLoc, chainId, alternateGroups);
 }
 
 bool PDBReader::ReadAtom(std::string_view line, bool hetero) {
@@ -572,26 +565,7 @@ void PDBReader::ApplyModifiedResidues() {
         }
 }
 
-void PDBReader::MergeAlternateLocations() {
-    for (ExGroup* g : alternateGroups) {
-        ExGroup* p = g->parent;
-        if (!p) continue;
-        std::map<std::string, ExAtom*> parentKeys, groupKeys;
-        p->MapAtomsByShortName(parentKeys);
-        g->MapAtomsByShortName(groupKeys);
-        bool shared = false;
-        for (const auto& entry : parentKeys)
-            if (groupKeys.count(entry.first)) {
-                shared = true;
-                break;
-            }
-        if (shared) continue;
-        if (StoredAltLocOf(*p) == ' ') p->values.SetText(kAltLocValue, std::string(1, static_cast<char>(g->number)), true);
-        g->MoveChildrenTo(*p);
-        p->RemoveChild(g, true);
-    }
-    alternateGroups.clear();
-}
+void PDBReader::MergeAlternateLocations() { ::MergeAlternateLocations(alternateGroups); }
 
 void PDBReader::ApplySecondaryStructure() {
     if (helices.empty() && sheets.empty()) {

@@ -1,5 +1,6 @@
 #include "forcefield/perception/ModelPerceptionService.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -50,26 +51,32 @@ public:
     std::vector<Bond*> bonds;
 };
 
-// The parts of a set where rings can lie, one table per connected piece, each in the set's order: what is
-// left when chain ends are cut back an atom at a time (ring atoms and the paths between ring systems), with
-// the bonds among them. Lone pairs are left out, as the core molecule leaves them out. Cutting an end takes
-// one atom and one bond, so each piece keeps its ring count, and the ring search cuts the same ends itself
-// and searches each piece on its own: it finds the same rings and marks the same junctions as on the whole
-// set, without building the chains and side chains into a core molecule (most of a protein), and with sets
-// as wide as one piece rather than the whole set (a file of many models).
-std::vector<PieceTable> RingPieces(ModelObjectSet& set) {
+// The ring systems of a set: what is left when chain ends are cut back an atom at a time, split at the
+// bonds that lie on no ring (the paths between ring systems), with lone pairs left out as the core molecule
+// leaves them out. A system whose bonds are as many as its atoms is one plain ring (a protein's proline,
+// phenyl and imidazole rings): the core finds that ring alone there and no junction, so its atoms take the
+// result straight away. Every other system goes to the core as a table of its own, atoms and bonds in the
+// set's order. No ring crosses a bond that lies on no ring, so each system keeps its rings, and the core
+// searches it without the chains and side chains around it (most of a protein) and with sets as wide as
+// the system rather than the whole set (a file of many models).
+struct RingSystems {
+    std::vector<PieceTable> tables;          // the systems for the core
+    std::vector<std::vector<Atom*>> cycles;  // the plain rings, each atom once
+};
+
+RingSystems FindRingSystems(ModelObjectSet& set) {
     const std::vector<Atom*>& atoms = set.GetAtoms();
     const std::vector<Bond*>& bonds = set.GetBonds();
     const std::size_t n = atoms.size();
-    std::vector<PieceTable> pieces;
-    std::vector<bool> taken(n, false);
+    RingSystems systems;
+    std::vector<std::uint8_t> taken(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
         if (atoms[i] && atoms[i]->GetIndex() != static_cast<std::int32_t>(i)) {
             // A set whose atoms do not know their places is searched whole.
-            pieces.emplace_back();
-            pieces.back().atoms = atoms;
-            pieces.back().bonds = bonds;
-            return pieces;
+            systems.tables.emplace_back();
+            systems.tables.back().atoms = atoms;
+            systems.tables.back().bonds = bonds;
+            return systems;
         }
         taken[i] = atoms[i] && atoms[i]->GetSymbol() != "Lp";
     }
@@ -81,17 +88,17 @@ std::vector<PieceTable> RingPieces(ModelObjectSet& set) {
             return -1;
         return index;
     };
-    // The bonds between two taken atoms, as neighbour lists (first and next entry per atom).
-    std::vector<std::int32_t> degree(n, 0), first(n, -1), next, other;
-    std::vector<std::int32_t> ends(bonds.size() * 2, -1);
+    // The bonds between two taken atoms, as neighbour lists (first and next entry per atom); entries 2k and
+    // 2k + 1 are the two directions of one bond, bond[k].
+    std::vector<std::int32_t> degree(n, 0), first(n, -1), next, other, bondOf;
     next.reserve(bonds.size() * 2);
     other.reserve(bonds.size() * 2);
+    bondOf.reserve(bonds.size());
     for (std::size_t b = 0; b < bonds.size(); ++b) {
         const Bond* bond = bonds[b];
         const std::int64_t a1 = bond ? slotOf(bond->GetAtom1()) : -1, a2 = bond ? slotOf(bond->GetAtom2()) : -1;
         if (a1 < 0 || a2 < 0 || a1 == a2) continue;
-        ends[2 * b] = static_cast<std::int32_t>(a1);
-        ends[2 * b + 1] = static_cast<std::int32_t>(a2);
+        bondOf.push_back(static_cast<std::int32_t>(b));
         for (const auto& [from, to] : {std::pair{a1, a2}, std::pair{a2, a1}}) {
             next.push_back(first[static_cast<std::size_t>(from)]);
             other.push_back(static_cast<std::int32_t>(to));
@@ -99,7 +106,7 @@ std::vector<PieceTable> RingPieces(ModelObjectSet& set) {
             ++degree[static_cast<std::size_t>(from)];
         }
     }
-    std::vector<bool> kept(n, false);
+    std::vector<std::uint8_t> kept(n, 0);
     std::vector<std::int32_t> pending;
     for (std::size_t i = 0; i < n; ++i) {
         if (!taken[i]) continue;
@@ -116,33 +123,102 @@ std::vector<PieceTable> RingPieces(ModelObjectSet& set) {
             if (kept[j] && --degree[j] == 1) pending.push_back(static_cast<std::int32_t>(j));
         }
     }
-    // Pieces numbered from their lowest atom.
-    std::vector<std::int32_t> pieceOf(n, -1);
+    // The bonds on no ring among the kept atoms: an iterative depth-first search, a tree bond whose far side
+    // reaches no atom above it by another bond.
+    std::vector<std::int32_t> order(n, -1), low(n, 0);
+    std::vector<std::uint8_t> onNoRing(bondOf.size(), 0);
+    struct Frame {
+        std::int32_t atom, via, edge;
+    };
+    std::vector<Frame> stack;
+    std::int32_t visited = 0;
+    for (std::size_t root = 0; root < n; ++root) {
+        if (!kept[root] || order[root] >= 0) continue;
+        order[root] = low[root] = visited++;
+        stack.push_back({static_cast<std::int32_t>(root), -1, first[root]});
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            const auto v = static_cast<std::size_t>(frame.atom);
+            if (frame.edge >= 0) {
+                const std::int32_t e = frame.edge;
+                frame.edge = next[static_cast<std::size_t>(e)];
+                const auto w = static_cast<std::size_t>(other[static_cast<std::size_t>(e)]);
+                if (!kept[w] || (e ^ 1) == frame.via) continue;
+                if (order[w] >= 0) {
+                    low[v] = std::min(low[v], order[w]);
+                } else {
+                    order[w] = low[w] = visited++;
+                    stack.push_back({static_cast<std::int32_t>(w), e, first[w]});
+                }
+                continue;
+            }
+            const std::int32_t via = frame.via;
+            stack.pop_back();
+            if (via < 0) continue;
+            const auto u = static_cast<std::size_t>(other[static_cast<std::size_t>(via ^ 1)]);
+            low[u] = std::min(low[u], low[v]);
+            if (low[v] > order[u]) onNoRing[static_cast<std::size_t>(via >> 1)] = true;
+        }
+    }
+    // Systems numbered from their lowest atom, over the ring bonds.
+    std::vector<std::int32_t> systemOf(n, -1), atomCount, bondCount;
     for (std::size_t start = 0; start < n; ++start) {
-        if (!kept[start] || pieceOf[start] >= 0) continue;
-        const auto piece = static_cast<std::int32_t>(pieces.size());
-        pieces.emplace_back();
-        pieceOf[start] = piece;
+        if (!kept[start] || systemOf[start] >= 0) continue;
+        const auto system = static_cast<std::int32_t>(atomCount.size());
+        atomCount.push_back(0);
+        bondCount.push_back(0);
+        systemOf[start] = system;
         pending.push_back(static_cast<std::int32_t>(start));
         while (!pending.empty()) {
             const auto i = static_cast<std::size_t>(pending.back());
             pending.pop_back();
             for (std::int32_t e = first[i]; e >= 0; e = next[static_cast<std::size_t>(e)]) {
                 const auto j = static_cast<std::size_t>(other[static_cast<std::size_t>(e)]);
-                if (!kept[j] || pieceOf[j] >= 0) continue;
-                pieceOf[j] = piece;
+                if (!kept[j] || onNoRing[static_cast<std::size_t>(e >> 1)] || systemOf[j] >= 0) continue;
+                systemOf[j] = system;
                 pending.push_back(static_cast<std::int32_t>(j));
             }
         }
     }
-    for (std::size_t i = 0; i < n; ++i)
-        if (kept[i]) pieces[static_cast<std::size_t>(pieceOf[i])].atoms.push_back(atoms[i]);
-    for (std::size_t b = 0; b < bonds.size(); ++b) {
-        const std::int32_t a1 = ends[2 * b], a2 = ends[2 * b + 1];
-        if (a1 >= 0 && kept[static_cast<std::size_t>(a1)] && kept[static_cast<std::size_t>(a2)])
-            pieces[static_cast<std::size_t>(pieceOf[static_cast<std::size_t>(a1)])].bonds.push_back(bonds[b]);
+    std::vector<std::int32_t> bondSystem(bondOf.size(), -1);
+    for (std::size_t k = 0; k < bondOf.size(); ++k) {
+        const auto a1 = static_cast<std::size_t>(other[2 * k + 1]), a2 = static_cast<std::size_t>(other[2 * k]);
+        if (!kept[a1] || !kept[a2] || onNoRing[k]) continue;
+        bondSystem[k] = systemOf[a1];
+        ++bondCount[static_cast<std::size_t>(systemOf[a1])];
     }
-    return pieces;
+    for (std::size_t i = 0; i < n; ++i)
+        if (kept[i]) ++atomCount[static_cast<std::size_t>(systemOf[i])];
+    // Each system's place in the list of plain rings or of tables.
+    std::vector<std::int32_t> place(atomCount.size(), -1);
+    std::vector<std::uint8_t> plain(atomCount.size(), 0);
+    for (std::size_t s = 0; s < atomCount.size(); ++s) {
+        plain[s] = bondCount[s] == atomCount[s];
+        if (bondCount[s] == 0) continue;
+        if (plain[s]) {
+            place[s] = static_cast<std::int32_t>(systems.cycles.size());
+            systems.cycles.emplace_back();
+        } else {
+            place[s] = static_cast<std::int32_t>(systems.tables.size());
+            systems.tables.emplace_back();
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!kept[i]) continue;
+        const auto s = static_cast<std::size_t>(systemOf[i]);
+        if (place[s] < 0) continue;
+        if (plain[s])
+            systems.cycles[static_cast<std::size_t>(place[s])].push_back(atoms[i]);
+        else
+            systems.tables[static_cast<std::size_t>(place[s])].atoms.push_back(atoms[i]);
+    }
+    for (std::size_t k = 0; k < bondOf.size(); ++k) {
+        const std::int32_t s = bondSystem[k];
+        if (s >= 0 && !plain[static_cast<std::size_t>(s)])
+            systems.tables[static_cast<std::size_t>(place[static_cast<std::size_t>(s)])].bonds.push_back(
+                bonds[static_cast<std::size_t>(bondOf[k])]);
+    }
+    return systems;
 }
 
 // Bonds to lone pairs and dummies lose their order; a zero-order bond between real atoms becomes single.
@@ -188,7 +264,15 @@ Atom* CorePerceptionBridge::Perceive(ConnectionTable& model, bool* changed) {
 }
 
 void CorePerceptionBridge::ApplyPerception(ModelObjectSet& set) {
-    std::vector<PieceTable> pieces = RingPieces(set);
+    RingSystems systems = FindRingSystems(set);
+    for (const std::vector<Atom*>& cycle : systems.cycles) {
+        const auto size = static_cast<std::int32_t>(cycle.size());
+        for (Atom* atom : cycle) {
+            atom->SetRingState(1);
+            if (atom->GetRingSize() <= 0 || atom->GetRingSize() > size) atom->SetRingSize(size);
+        }
+    }
+    std::vector<PieceTable>& pieces = systems.tables;
     // Each search has a time limit of its own. Once the pieces have taken as long as one limit, the rest go
     // into one search, so that many dense pieces take a few limits in all rather than one each.
     hvTimeout pieceByPiece(kPieceByPieceMilliseconds);

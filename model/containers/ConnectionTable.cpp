@@ -489,6 +489,7 @@ void ConnectionTable::SortAtomsInBuildOrder(std::int32_t mode) {
 
 void ConnectionTable::RebuildFreeSerialNumbers() {
     std::vector<std::int32_t> used;
+    used.reserve(m_atoms.size());
     std::int64_t upper = static_cast<std::int64_t>(m_atoms.size()) + 1;
     for (const Atom* atom : m_atoms) {
         const std::int32_t serial = atom->GetSerialNumber();

@@ -6,29 +6,32 @@
 #include "model/containers/ModelObjectSet.h"
 #include "model/objects/Atom.h"
 
-double SetBoundsFromAtoms(const ModelObjectSet* model, VrtGrid& grid) {
+double SetBoundsFromAtoms(const std::vector<Atom*>& atoms, VrtGrid& grid) {
     constexpr double kLargest = std::numeric_limits<double>::max();
     Point3D min(kLargest, kLargest, kLargest);
     Point3D max(-kLargest, -kLargest, -kLargest);
     double maxRadius = 0.0;
-    if (model) {
-        for (const Atom* atom : model->GetAtoms()) {
-            if (!atom || !atom->IsRealAtom()) continue;
-            const Point3D& p = atom->GetXYZ();
-            // A NaN coordinate would make every comparison false; such an atom cannot be gridded anyway.
-            if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) continue;
-            min.x = std::min(min.x, p.x);
-            min.y = std::min(min.y, p.y);
-            min.z = std::min(min.z, p.z);
-            max.x = std::max(max.x, p.x);
-            max.y = std::max(max.y, p.y);
-            max.z = std::max(max.z, p.z);
-            const double radius = atom->GetTypeRadius();
-            if (radius > maxRadius) maxRadius = radius;
-        }
+    for (const Atom* atom : atoms) {
+        if (!atom || !atom->IsRealAtom()) continue;
+        const Point3D& p = atom->GetXYZ();
+        // A NaN coordinate would make every comparison false; such an atom cannot be gridded anyway.
+        if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) continue;
+        min.x = std::min(min.x, p.x);
+        min.y = std::min(min.y, p.y);
+        min.z = std::min(min.z, p.z);
+        max.x = std::max(max.x, p.x);
+        max.y = std::max(max.y, p.y);
+        max.z = std::max(max.z, p.z);
+        const double radius = atom->GetTypeRadius();
+        if (radius > maxRadius) maxRadius = radius;
     }
     grid.SetBounds(min, max);
     return maxRadius;
+}
+
+double SetBoundsFromAtoms(const ModelObjectSet* model, VrtGrid& grid) {
+    static const std::vector<Atom*> kNone;
+    return SetBoundsFromAtoms(model ? model->GetAtoms() : kNone, grid);
 }
 
 void AtomGrid::ComputeBounds() { m_maxRadius = SetBoundsFromAtoms(m_model, *this); }

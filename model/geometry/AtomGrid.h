@@ -45,3 +45,5 @@ public:
 // Sets the grid's bounds to the bounding box of the model's real atoms (atoms with a NaN coordinate are
 // left out) and returns their largest radius. Shared by the atom and residue grids.
 double SetBoundsFromAtoms(const ModelObjectSet* model, VrtGrid& grid);
+// The same over a list of atoms.
+double SetBoundsFromAtoms(const std::vector<Atom*>& atoms, VrtGrid& grid);

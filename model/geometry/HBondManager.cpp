@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/SharedRoutines.h"
+#include "model/groups/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 
@@ -113,14 +116,32 @@ HBondManager::~HBondManager() = default;
 void HBondManager::FindHBonds(std::int32_t mode) {
     m_records.clear();
     if (!m_model) return;
-    m_hydrogenGrid.Clear();
-    m_acceptorGrid.Clear();
-    m_hydrogenGrid.SetCellSize(kCellEdge);
-    m_acceptorGrid.CopyGeometry(m_hydrogenGrid);
     const bool intermolecular = mode == kIntermolecular;
-
+    // The models of a file of several lie over one another: an atom's partners are searched in its own
+    // model only, over the box of that model's atoms, so that no bond joins two models and each model costs
+    // what it costs alone.
+    std::vector<std::vector<Atom*>> models;
+    std::unordered_map<const ModelGroup*, std::size_t> modelIndex;
     for (Atom* atom : m_model->GetAtoms()) {
         if (!atom) continue;
+        const auto [at, added] = modelIndex.emplace(FindFileModelGroup(atom->GetParent()), models.size());
+        if (added) models.emplace_back();
+        models[at->second].push_back(atom);
+    }
+    for (const std::vector<Atom*>& atoms : models) {
+        m_hydrogenGrid.Clear();
+        m_acceptorGrid.Clear();
+        if (models.size() > 1) SetBoundsFromAtoms(atoms, m_hydrogenGrid);
+        m_hydrogenGrid.SetCellSize(kCellEdge);
+        m_acceptorGrid.CopyGeometry(m_hydrogenGrid);
+        SearchHBonds(atoms, intermolecular);
+    }
+    m_hydrogenGrid.Clear();
+    m_acceptorGrid.Clear();
+}
+
+void HBondManager::SearchHBonds(const std::vector<Atom*>& atoms, bool intermolecular) {
+    for (Atom* atom : atoms) {
         if (atom->IsHydrogen()) {
             Atom* donor = DonorOf(atom);
             if (!donor || !donor->IsRealAtom()) continue;
@@ -150,8 +171,6 @@ void HBondManager::FindHBonds(std::int32_t mode) {
             m_acceptorGrid.AddTyped(atom);
         }
     }
-    m_hydrogenGrid.Clear();
-    m_acceptorGrid.Clear();
 }
 
 bool HBondManager::TestHBond(Atom* donor, Atom* hydrogen, Atom* acceptor) {

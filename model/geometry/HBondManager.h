@@ -39,7 +39,7 @@ public:
     // --- virtual operations, in slot order ---
     virtual ~HBondManager();
     // Rebuilds the record list from the current positions. Mode 1: pairs in different fragments only;
-    // any other mode: all pairs.
+    // any other mode: all pairs. Atoms of different models of a file of several are never paired.
     virtual void FindHBonds(std::int32_t mode);
     // The records of the last search; they point at the model's atoms and are invalid once atoms go.
     virtual const std::vector<HBondRecord>& GetHBonds() const { return m_records; }
@@ -51,6 +51,8 @@ public:
     ModelObjectSet* GetModel() const { return m_model; }
 
 private:
+    // The search among the atoms of one model, through the two grids sized for them.
+    void SearchHBonds(const std::vector<Atom*>& atoms, bool intermolecular);
     ModelObjectSet* m_model;
     AtomGrid m_hydrogenGrid;
     AtomGrid m_acceptorGrid;

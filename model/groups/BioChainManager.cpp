@@ -1,8 +1,11 @@
 #include "model/groups/BioChainManager.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <set>
+#include <string_view>
+#include <utility>
 
 #include "model/containers/SimpleModel.h"
 #include "model/display/PaletteColor.h"
@@ -33,11 +36,11 @@ bool IsBondedToNitrogen(const Atom* atom) {
     return false;
 }
 
-// First atom of the list whose name text equals the PDB name exactly.
-Atom* FindByName(const std::vector<Atom*>& atoms, const char* name) {
+// The first atom of each name, in one pass over the atoms (null where none has the name).
+void FindByNames(const std::vector<Atom*>& atoms, std::initializer_list<std::pair<std::string_view, Atom**>> wanted) {
     for (Atom* atom : atoms)
-        if (atom->nameText == name) return atom;
-    return nullptr;
+        for (const auto& [name, found] : wanted)
+            if (!*found && atom->nameText == name) *found = atom;
 }
 
 std::uint8_t ColorByte(float component) {
@@ -231,6 +234,7 @@ bool BioChainManager::AddResidueGroup(ModelGroup* group) {
     std::vector<ModelObject*> members;
     group->CollectMembers(members);
     std::vector<Atom*> atoms;
+    atoms.reserve(members.size());
     for (ModelObject* member : members)
         if (auto* atom = AsAtom(member)) atoms.push_back(atom);
 
@@ -239,10 +243,8 @@ bool BioChainManager::AddResidueGroup(ModelGroup* group) {
     const std::int32_t type = GetResidueTypeIndex(name);
 
     if (IsNucleotideType(type)) {
-        Atom* p = FindByName(atoms, " P  ");
-        Atom* o5 = FindByName(atoms, " O5 ");
-        Atom* c5 = FindByName(atoms, " C5 ");
-        Atom* c4 = FindByName(atoms, " C4 ");
+        Atom *p = nullptr, *o5 = nullptr, *c5 = nullptr, *c4 = nullptr;
+        FindByNames(atoms, {{" P  ", &p}, {" O5 ", &o5}, {" C5 ", &c5}, {" C4 ", &c4}});
         if ((!p || !o5 || !c5 || !c4) && !PerceiveNucleotideBackbone(atoms, p, o5, c5, c4)) return false;
         auto unit = std::make_unique<NucleicAcidUnit>(p, o5, c5, c4, type);
         unit->residueGroup = group;
@@ -251,10 +253,8 @@ bool BioChainManager::AddResidueGroup(ModelGroup* group) {
         return true;
     }
     if (IsAminoAcidType(type)) {
-        Atom* c = FindByName(atoms, " C  ");
-        Atom* ca = FindByName(atoms, " CA ");
-        Atom* n = FindByName(atoms, " N  ");
-        Atom* o = FindByName(atoms, " O  ");
+        Atom *c = nullptr, *ca = nullptr, *n = nullptr, *o = nullptr;
+        FindByNames(atoms, {{" C  ", &c}, {" CA ", &ca}, {" N  ", &n}, {" O  ", &o}});
         if ((!c || !ca || !n || !o) && !PerceiveAminoAcidBackbone(atoms, ca, c, n, o)) return false;
         auto unit = std::make_unique<AminoAcidUnit>(ca, o, c, n, type);
         unit->residueGroup = group;

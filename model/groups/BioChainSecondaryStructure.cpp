@@ -3,12 +3,15 @@
 // consecutive n-turns (n = 4, 3, 5) and strand residues from single bridges.
 #include <array>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/containers/SimpleModel.h"
 #include "model/geometry/ResidueGrid.h"
 #include "model/groups/BioChainManager.h"
 #include "model/groups/BioUnit.h"
+#include "model/groups/ModelGroup.h"
 #include "model/objects/Atom.h"
 
 namespace {
@@ -56,6 +59,24 @@ AminoAcidUnit* SecondNext(const BioUnit* unit) {
     return AsAminoAcid(unit->next->next);
 }
 
+// The group of the model, of a file of several, that the residue was read in; null in a file of one.
+const ModelGroup* ModelGroupOf(const AminoAcidUnit* unit) { return FindFileModelGroup(unit->residueGroup); }
+
+// The atoms of the group and of the groups below it.
+std::vector<Atom*> AtomsOf(const ModelGroup& group) {
+    std::vector<Atom*> atoms;
+    std::vector<const ModelGroup*> pending{&group};
+    while (!pending.empty()) {
+        const ModelGroup* g = pending.back();
+        pending.pop_back();
+        for (ModelObject* child : g->GetChildSet()) {
+            if (auto* atom = dynamic_cast<Atom*>(child)) atoms.push_back(atom);
+            else if (const auto* inner = dynamic_cast<const ModelGroup*>(child)) pending.push_back(inner);
+        }
+    }
+    return atoms;
+}
+
 } // namespace
 
 std::int32_t HydrogenBondEnergy(const AminoAcidUnit* donor, const AminoAcidUnit* acceptor) {
@@ -88,16 +109,12 @@ void BioChainManager::RecordHydrogenBond(AminoAcidUnit* donor, AminoAcidUnit* ac
                  donor, energy);
 }
 
-void BioChainManager::ComputeHydrogenBonds(const std::vector<AminoAcidUnit*>& residues) {
-    ResidueGrid gridH(m_model, true);
-    ResidueGrid gridO(m_model, false);
-    // The cells of the atoms' box, so that the pairs tried are those of that grid; hydrogens just past its
-    // upper corner are kept in one more layer of cells.
-    gridH.SetCellSizeWithHydrogenMargin(kResidueCellEdge);
-    gridO.CopyGeometry(gridH);
+namespace {
 
+// The partners of the residues among themselves, through two empty grids: each residue meets those before it.
+void SearchHydrogenBonds(BioChainManager& chains, const std::vector<AminoAcidUnit*>& residues, ResidueGrid& gridH,
+                         ResidueGrid& gridO) {
     for (AminoAcidUnit* r : residues) {
-        if (!r) continue;
         std::array<const BioUnit*, 6> excluded{};
         std::size_t count = 0;
         for (const BioUnit* near : {r->previous, r->next}) {
@@ -121,22 +138,46 @@ void BioChainManager::ComputeHydrogenBonds(const std::vector<AminoAcidUnit*>& re
             if (IsFinite(r->amideHydrogen)) {
                 for (const VrtGridNode* head : gridO.NeighboursAt(r->amideHydrogen))
                     ResidueGrid::ForEachInList(head, [&](AminoAcidUnit* a) {
-                        if (!isExcluded(a)) RecordHydrogenBond(r, a);
+                        if (!isExcluded(a)) chains.RecordHydrogenBond(r, a);
                     });
             }
         }
         if (r->o && IsFinite(r->o->GetXYZ())) {
             for (const VrtGridNode* head : gridH.NeighboursAt(r->o->GetXYZ()))
                 ResidueGrid::ForEachInList(head, [&](AminoAcidUnit* d) {
-                    if (!isExcluded(d)) RecordHydrogenBond(d, r);
+                    if (!isExcluded(d)) chains.RecordHydrogenBond(d, r);
                 });
         }
         // Only a residue with a previous one has an amide hydrogen and can donate.
         if (previous && r->n && previous->o && previous->c) gridH.AddTyped(r);
         if (r->o) gridO.AddTyped(r);
     }
+}
+
+// The partners of the residues of one model among themselves, over the box of the atoms of `model` (a
+// model of a file of several), or of all the model's atoms when it is null.
+void SearchModelHydrogenBonds(BioChainManager& chains, const std::vector<AminoAcidUnit*>& residues,
+                              const ModelGroup* model) {
+    std::vector<AminoAcidUnit*> present;
+    for (AminoAcidUnit* r : residues)
+        if (r) present.push_back(r);
+    if (present.empty()) return;
+    ResidueGrid gridH(chains.GetModel(), true);
+    ResidueGrid gridO(chains.GetModel(), false);
+    if (model) SetBoundsFromAtoms(AtomsOf(*model), gridH);
+    // The cells of the atoms' box, so that the pairs tried are those of that grid; hydrogens just past its
+    // upper corner are kept in one more layer of cells.
+    gridH.SetCellSizeWithHydrogenMargin(kResidueCellEdge);
+    gridO.CopyGeometry(gridH);
+    SearchHydrogenBonds(chains, present, gridH, gridO);
     gridH.Clear();
     gridO.Clear();
+}
+
+} // namespace
+
+void BioChainManager::ComputeHydrogenBonds(const std::vector<AminoAcidUnit*>& residues) {
+    SearchModelHydrogenBonds(*this, residues, nullptr);
 }
 
 void BioChainManager::MarkHelices(const std::vector<AminoAcidUnit*>& residues, std::int32_t n,
@@ -204,9 +245,24 @@ void BioChainManager::MarkBridges(const std::vector<AminoAcidUnit*>& residues) {
 }
 
 void BioChainManager::AssignSecondaryStructure(const std::vector<AminoAcidUnit*>& residues) {
-    ComputeHydrogenBonds(residues);
-    MarkHelices(residues, 4, BioUnit::kHelixAlpha);
-    MarkBridges(residues);
-    MarkHelices(residues, 3, BioUnit::kHelix310);
-    MarkHelices(residues, 5, BioUnit::kHelix310 | BioUnit::kHelixAlpha);
+    // The models of a file of several lie over one another: each model's residues are searched for partners
+    // and marked among themselves only, so that each model gets what it gets alone and costs what it costs
+    // alone.
+    std::vector<std::pair<const ModelGroup*, std::vector<AminoAcidUnit*>>> models;
+    std::unordered_map<const ModelGroup*, std::size_t> modelIndex;
+    for (AminoAcidUnit* r : residues) {
+        if (!r) continue;
+        const ModelGroup* group = ModelGroupOf(r);
+        const auto [at, added] = modelIndex.emplace(group, models.size());
+        if (added) models.emplace_back(group, std::vector<AminoAcidUnit*>());
+        models[at->second].second.push_back(r);
+    }
+    for (const auto& [group, model] : models) {
+        // One model searches over the box of all atoms, as a file of one model does.
+        SearchModelHydrogenBonds(*this, model, models.size() > 1 ? group : nullptr);
+        MarkHelices(model, 4, BioUnit::kHelixAlpha);
+        MarkBridges(model);
+        MarkHelices(model, 3, BioUnit::kHelix310);
+        MarkHelices(model, 5, BioUnit::kHelix310 | BioUnit::kHelixAlpha);
+    }
 }

@@ -1,5 +1,9 @@
 #include "model/groups/BioUnit.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 #include "model/objects/Atom.h"
 
 namespace {
@@ -15,24 +19,33 @@ constexpr const char* kResidueTable[kResidueTableSize] = {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-    return true;
+// Three characters as one number, upper case, for comparing names without regard to case.
+std::uint32_t UpperKey(std::string_view code) {
+    std::uint32_t key = 0;
+    for (char c : code) key = key << 8 | static_cast<unsigned char>(AsciiUpper(c));
+    return key;
 }
 
 } // namespace
 
 std::int32_t GetResidueTypeIndex(std::string_view name) {
-    std::string code(name.substr(0, 3));
-    if (code.size() < 3) code.insert(0, 3 - code.size(), ' ');
+    // The table's names as keys, made once; the first entry of a name wins.
+    static const std::array<std::uint32_t, kResidueTableSize> keys = [] {
+        std::array<std::uint32_t, kResidueTableSize> made{};
+        for (std::int32_t i = 0; i < kResidueTableSize; ++i) made[static_cast<std::size_t>(i)] = UpperKey(kResidueTable[i]);
+        return made;
+    }();
+    char padded[3] = {' ', ' ', ' '};
+    const std::string_view given = name.substr(0, 3);
+    std::copy(given.begin(), given.end(), padded + (3 - given.size()));
+    std::string_view code(padded, 3);
     if (code == "TPO")
         code = "THR";
     else if (code == "SEP")
         code = "SER";
+    const std::uint32_t key = UpperKey(code);
     for (std::int32_t i = 0; i < kResidueTableSize; ++i)
-        if (EqualsIgnoringCase(code, kResidueTable[i])) return i;
+        if (keys[static_cast<std::size_t>(i)] == key) return i;
     return kUnknownResidueType;
 }
 

@@ -37,12 +37,19 @@ bool ModelFragment::IsSolvent() const {
 
 std::int32_t ModelFragment::GetFirstSerialNumber() const {
     if (m_firstSerialNumber == -1) {
-        std::vector<ModelObject*> atoms;
-        const IsAtomF isAtom(true);
-        const_cast<ModelFragment*>(this)->CollectMatching(atoms, isAtom, true, false);
-        for (ModelObject* object : atoms) {
-            const std::int32_t serial = static_cast<Atom*>(object)->GetSerialNumber();
-            if (m_firstSerialNumber == -1 || serial < m_firstSerialNumber) m_firstSerialNumber = serial;
+        // The lowest serial number of every atom below, lone pairs included, over the groups at any depth.
+        std::vector<const ModelGroup*> pending{this};
+        while (!pending.empty()) {
+            const ModelGroup* group = pending.back();
+            pending.pop_back();
+            for (ModelObject* child : group->GetChildSet()) {
+                if (const ModelGroup* childGroup = AsGroup(child)) {
+                    pending.push_back(childGroup);
+                } else if (const Atom* atom = AsAtom(child)) {
+                    const std::int32_t serial = atom->GetSerialNumber();
+                    if (m_firstSerialNumber == -1 || serial < m_firstSerialNumber) m_firstSerialNumber = serial;
+                }
+            }
         }
     }
     return m_firstSerialNumber;

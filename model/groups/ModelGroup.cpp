@@ -24,6 +24,12 @@ void GiveBackChildNode(void* node) {
     if (node) ChildNodePool().Release(node);
 }
 
+const ModelGroup* FindFileModelGroup(const ModelGroup* group) {
+    for (; group; group = group->GetParent())
+        if (group->GetName() == "SubModel" || group->GetName().rfind("Model ", 0) == 0) return group;
+    return nullptr;
+}
+
 std::int32_t ReadLabelNumber(const std::string& label) {
     std::size_t i = 0;
     while (i < label.size() && std::isspace(static_cast<unsigned char>(label[i]))) ++i;
@@ -196,7 +202,9 @@ void ModelGroup::CollectMembers(std::vector<ModelObject*>& out) {
         ChildSet::const_iterator next;
     };
     std::vector<Frame> stack;
+    stack.reserve(4);
     stack.push_back(Frame{this, m_childSet.begin()});
+    out.reserve(out.size() + m_childSet.size());
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next == frame.group->GetChildSet().end()) {

@@ -153,6 +153,10 @@ private:
 };
 VERANTH_DECLARE_CLASS_POOL(ModelGroup)
 
+// The group of the model, of a file of several models, that is the group or holds it: a "SubModel" group of
+// the macromolecule import or a "Model <number>" group of a record reader; null in a file of one model.
+const ModelGroup* FindFileModelGroup(const ModelGroup* group);
+
 // A label's number as a formatted integer extraction reads it: leading white space, optional sign, decimal
 // digits up to the first other character; 0 when no integer can be read. Values beyond 32 bits saturate.
 std::int32_t ReadLabelNumber(const std::string& label);

@@ -480,12 +480,30 @@ std::int32_t ModelGroupHierarchy::FindConnectedComponents(std::vector<std::int32
     keyed.reserve(atoms.size());
     for (Atom* atom : atoms)
         if (atom) keyed.push_back({atom->GetSerialNumber(), atom->GetIndex(), atom});
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return a.serial != b.serial ? a.serial < b.serial : a.index < b.index;
-    });
     std::vector<Atom*> sorted;
     sorted.reserve(keyed.size());
-    for (const Keyed& k : keyed) sorted.push_back(k.atom);
+    const auto less = [](const Keyed& a, const Keyed& b) {
+        return a.serial != b.serial ? a.serial < b.serial : a.index < b.index;
+    };
+    const auto [low, high] = std::minmax_element(keyed.begin(), keyed.end(),
+                                                 [](const Keyed& a, const Keyed& b) { return a.serial < b.serial; });
+    const std::int64_t lowest = keyed.empty() ? 0 : low->serial, highest = keyed.empty() ? 0 : high->serial;
+    const bool ascendingIndex = std::is_sorted(keyed.begin(), keyed.end(),
+                                               [](const Keyed& a, const Keyed& b) { return a.index < b.index; });
+    if (std::is_sorted(keyed.begin(), keyed.end(), less)) {
+        for (const Keyed& k : keyed) sorted.push_back(k.atom);
+    } else if (ascendingIndex && !keyed.empty() && highest - lowest < 4 * static_cast<std::int64_t>(keyed.size()) + 64) {
+        // Serial numbers in a narrow range (the models of one file repeat theirs): counted into place, each
+        // serial's atoms keeping their ascending indices.
+        std::vector<std::int32_t> start(static_cast<std::size_t>(highest - lowest) + 2, 0);
+        for (const Keyed& k : keyed) ++start[static_cast<std::size_t>(k.serial - lowest) + 1];
+        for (std::size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
+        sorted.resize(keyed.size());
+        for (const Keyed& k : keyed) sorted[static_cast<std::size_t>(start[static_cast<std::size_t>(k.serial - lowest)]++)] = k.atom;
+    } else {
+        std::sort(keyed.begin(), keyed.end(), less);
+        for (const Keyed& k : keyed) sorted.push_back(k.atom);
+    }
 
     auto slotOf = [&](const Atom* atom) -> std::int64_t {
         const std::int64_t index = atom->GetIndex();
@@ -508,11 +526,18 @@ std::int32_t ModelGroupHierarchy::IndexAtomFragments(const std::vector<ModelFrag
         position.emplace(fragments[i], static_cast<std::int32_t>(i)); // the first listing counts
     const std::vector<Atom*>& atoms = ModelAtoms(m_model);
     out.assign(atoms.size(), -1);
+    // Neighbouring atoms mostly share their fragment: its position is looked up once for a run of them.
+    const ModelFragment* last = nullptr;
+    std::int32_t lastPosition = -1;
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         const ModelFragment* fragment = atoms[i] ? atoms[i]->GetFragment() : nullptr;
         if (!fragment) continue;
-        auto found = position.find(fragment);
-        if (found != position.end()) out[i] = found->second;
+        if (fragment != last) {
+            auto found = position.find(fragment);
+            last = fragment;
+            lastPosition = found != position.end() ? found->second : -1;
+        }
+        if (lastPosition >= 0) out[i] = lastPosition;
     }
     return static_cast<std::int32_t>(fragments.size());
 }
@@ -637,12 +662,22 @@ void ModelGroupHierarchy::UpdateFragments() {
     SharedCounts shared(static_cast<std::size_t>(count));
 
     const std::vector<Atom*>& atoms = ModelAtoms(m_model);
+    // The count of the last component and fragment met, as neighbouring atoms mostly share both.
+    std::int32_t lastComponent = -1, lastFragment = -1;
+    std::int32_t* lastCount = nullptr;
     for (std::size_t i = 0; i < atoms.size(); ++i) {
         const std::int32_t c = atomComponent[i];
         if (c < 0 || !atoms[i]) continue;
         FragmentComponent& component = components[static_cast<std::size_t>(c)];
         ++component.atomCount;
-        if (atomFragment[i] >= 0) ++shared[static_cast<std::size_t>(c)][atomFragment[i]];
+        if (atomFragment[i] >= 0) {
+            if (!lastCount || c != lastComponent || atomFragment[i] != lastFragment) {
+                lastCount = &shared[static_cast<std::size_t>(c)][atomFragment[i]];
+                lastComponent = c;
+                lastFragment = atomFragment[i];
+            }
+            ++*lastCount;
+        }
         const std::string& symbol = atoms[i]->GetSymbol();
         if (symbol != "O" && symbol != "H") component.hasOtherElement = true;
         if (symbol == "O") component.hasOxygen = true;

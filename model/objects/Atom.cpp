@@ -177,7 +177,7 @@ void Atom::SetParent(ModelGroup* parent) {
 
     ModelFragment* newFragment = nullptr;
     for (ModelGroup* group = parent; group; group = group->GetParent()) {
-        if (auto* fragment = dynamic_cast<ModelFragment*>(group)) {
+        if (ModelFragment* fragment = AsFragment(group)) {
             newFragment = fragment;
             break;
         }

@@ -68,6 +68,10 @@ void ModelObject::MarkChanged() {
     m_copyMarker = true;
 }
 
+bool ModelObjectObserver::AnyRegistered() {
+    return !Observers().empty();
+}
+
 void ModelObjectObserver::Register(ModelObjectObserver* observer) {
     if (observer) Observers().push_back(observer);
 }

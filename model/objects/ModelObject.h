@@ -80,6 +80,9 @@ public:
 
     static void Register(ModelObjectObserver* observer);
     static void Unregister(ModelObjectObserver* observer);
+    // Whether any observer is registered: a caller that changes many fields of many objects may leave out
+    // notifications nobody receives.
+    static bool AnyRegistered();
     // Empties the list and releases its storage (module unload, tests).
     static void ClearAll();
 };

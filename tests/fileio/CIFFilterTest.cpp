@@ -2,6 +2,7 @@
 // entry read as gemmi reads it, our mmCIF output read back by gemmi and by us, and truncated input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -136,6 +137,7 @@ struct GemmiAtom {
     std::string name, residue, chain;
     int number, z;
     std::string group;
+    std::string location; // "0" for no location and the residue's first one, else the location's letter
 };
 
 std::vector<GemmiAtom> ParseTable(const std::string& text) {
@@ -143,7 +145,7 @@ std::vector<GemmiAtom> ParseTable(const std::string& text) {
     std::istringstream in(text);
     for (std::string word; in >> word;) {
         GemmiAtom a;
-        in >> a.serial >> a.name >> a.residue >> a.chain >> a.number >> a.z >> a.group;
+        in >> a.serial >> a.name >> a.residue >> a.chain >> a.number >> a.z >> a.group >> a.location;
         out.push_back(a);
     }
     return out;
@@ -196,6 +198,13 @@ protected:
             // Backbone atoms sit in a backbone group inside their residue.
             const ModelGroup* residue = a->GetParent();
             if (residue && residue->GetName() == "Backbone") residue = residue->GetParent();
+            // A later alternate location is a group of its residue that carries its letter.
+            g.location = "0";
+            const INameValue* letter = residue ? residue->GetValues().GetValue("AltLoc") : nullptr;
+            if (letter && residue->GetParent() && residue->GetParent()->GetName() == residue->GetName()) {
+                g.location = letter->ToString();
+                residue = residue->GetParent();
+            }
             g.residue = residue ? residue->GetName() : "";
             g.number = residue ? std::atoi(residue->GetLabel().c_str()) : -1;
             g.group = GetResidueTypeIndex(g.residue) < 43 ? "ATOM" : "HETATM";
@@ -231,7 +240,29 @@ TEST_F(CIFFilterTest, ReadsTheEntryAsGemmiDoes) {
             EXPECT_EQ(got[i].residue, expected[i].residue) << name << " " << i;
             EXPECT_EQ(got[i].number, expected[i].number) << name << " " << i;
             EXPECT_EQ(got[i].group, expected[i].group) << name << " " << i;
+            EXPECT_EQ(got[i].location, expected[i].location) << name << " " << expected[i].serial;
         }
+        // 5DPV holds 22 atoms in a second location (two arginines).
+        EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](const GemmiAtom& a) { return a.location != "0"; }),
+                  std::string(name).find("5dpv") != std::string::npos ? 22 : 0)
+            << name;
+        // The bond templates join a second location's atoms to each other and to atoms of no location, never
+        // to the first location's.
+        std::size_t withinLocations = 0;
+        for (const Bond* bond : document.GetModelHolder().model->GetBonds()) {
+            const ModelGroup* a = bond->GetAtom1()->GetParent();
+            const ModelGroup* b = bond->GetAtom2()->GetParent();
+            const bool inA = a->GetValues().GetValue("AltLoc") && a->GetParent()->GetName() == a->GetName();
+            const bool inB = b->GetValues().GetValue("AltLoc") && b->GetParent()->GetName() == b->GetName();
+            if (inA && inB) ++withinLocations;
+            if (inA == inB) continue;
+            const ModelGroup* location = inA ? a : b;
+            const Atom* other = inA ? bond->GetAtom2() : bond->GetAtom1();
+            for (const ModelObject* member : location->GetChildSet())
+                if (const auto* atom = dynamic_cast<const Atom*>(member))
+                    EXPECT_NE(atom->nameText, other->nameText) << name << ": " << other->GetSerialNumber() << " is in a location";
+        }
+        if (std::string(name).find("5dpv") != std::string::npos) EXPECT_GE(withinLocations, 18u);
         document.Close();
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "fileio/macromol/MacroMolImport.h"
 #include "fileio/macromol/MaestroReader.h"
 #include "fileio/macromol/MaestroWriter.h"
+#include "fileio/macromol/PDBReader.h"
 #include "forcefield/params/ParameterSet.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
@@ -327,6 +329,67 @@ TEST(MaestroReader, TablesHeadersResiduesBondsAndColumns) {
     EXPECT_EQ(x->valueType, kNameValueString);
     EXPECT_EQ(x->GetValueText(ca.at(1)), "u");
     EXPECT_EQ(x->GetValueText(ca.at(2)), "v");
+}
+
+// The letters of the s_m_alt_loc column become locations as the PDB reader makes them of column 17: the
+// first location met in a residue joins it (the residue keeps its letter), a later one that repeats its atom
+// names is a group of the residue with its letter and chain; a residue begun in a location, a water, and
+// letters "" or "<>" (no location). Residues in locations and groups of no template keep their chain.
+TEST(MaestroReader, TheLetterColumnMakesTheLocationsOfThePDBReader) {
+    auto row = [](int i, int n, const std::string& residue, const std::string& name, const std::string& letter) {
+        return Row(i, name == " O  " ? 8 : 6, "A", n, residue, name) + " \"" + letter + "\"";
+    };
+    const std::string text =
+        kVersion + Table("", {row(1, 10, "SER", " N  ", ""), row(2, 10, "SER", " CA ", "A"), row(3, 10, "SER", " CA ", "B"),
+                              row(4, 10, "SER", " CB ", "A"), row(5, 10, "SER", " CB ", "B"), row(6, 11, "GLY", " N  ", "B"),
+                              row(7, 11, "GLY", " CA ", "B"), row(8, 11, "GLY", " C  ", "<>"), row(9, 501, "HOH", " O  ", "A"),
+                              row(10, 501, "HOH", " O  ", "B")},
+                         {}, "  s_m_alt_loc\n");
+    const ReadResult r = ReadText(text);
+    ASSERT_TRUE(r.tree) << r.error;
+    ExChain* chain = Tables(*r.tree)[0]->FindChildChain('A');
+    ASSERT_TRUE(chain);
+    // Each group of the chain, its letter, chain and atom names, and its groups the same way.
+    std::function<std::string(const ExGroup&)> dump = [&](const ExGroup& g) {
+        std::string out = g.name + " " + std::to_string(g.number) + " " + StoredAltLocOf(g) + StoredChainOf(g) + " (";
+        for (const ExObject* c : g.Children())
+            out += c->GetKind() == kExAtom ? static_cast<const ExAtom*>(c)->name + "," : "";
+        for (const ExObject* c : g.Children())
+            if (c->GetKind() == kExGroup) out += " " + dump(*static_cast<const ExGroup*>(c));
+        return out + ")";
+    };
+    // The residues of the chain (the bond-less rows leave chain-break marks between them).
+    auto residues = [&](const ExChain& c) {
+        std::vector<std::string> out;
+        for (const ExObject* child : c.Children())
+            if (child->GetKind() == kExGroup && static_cast<const ExGroup*>(child)->name != "...")
+                out.push_back(dump(*static_cast<const ExGroup*>(child)));
+        return out;
+    };
+    // GLY 11 begins in location B; its atom of no location (C) comes before the B atoms that join it.
+    EXPECT_EQ(residues(*chain), (std::vector<std::string>{"SER 10 AA ( N  , CA , CB , SER 66 BA ( CA , CB ,))",
+                                                          "GLY 11 BA ( N  , C  , CA ,)", "HOH 501 AA ( O  , HOH 66 BA ( O  ,))"}));
+    // The column stays too: a save writes the letters of the atoms.
+    ASSERT_TRUE(Tables(*r.tree)[0]->properties.FindProperty("alt_loc", kMaestroColumnSource));
+
+    // The same atoms read from PDB lines make the same locations.
+    std::string pdb;
+    const char* lines[][4] = {{"N  ", " ", "SER", " 10"}, {"CA ", "A", "SER", " 10"}, {"CA ", "B", "SER", " 10"},
+                              {"CB ", "A", "SER", " 10"}, {"CB ", "B", "SER", " 10"}, {"N  ", "B", "GLY", " 11"},
+                              {"CA ", "B", "GLY", " 11"}, {"C  ", " ", "GLY", " 11"}};
+    int serial = 0;
+    for (const auto& l : lines)
+        pdb += "ATOM  " + std::string(4 - std::to_string(++serial).size(), ' ') + " " + std::to_string(serial) + "  " + l[0] +
+               l[1] + l[2] + " A " + l[3] + "       0.000   0.000   0.000  1.00  0.00           C\n";
+    std::istringstream in(pdb);
+    PDBReader reader(in);
+    const std::unique_ptr<ExMacroMol> fromPdb = reader.ReadMacroMol();
+    ASSERT_TRUE(fromPdb) << reader.GetErrorText();
+    ExChain* pdbChain = fromPdb->FindChildChain('A');
+    ASSERT_TRUE(pdbChain);
+    // The PDB reader keeps the chain on the location groups only.
+    EXPECT_EQ(residues(*pdbChain),
+              (std::vector<std::string>{"SER 10 A  ( N  , CA , CB , SER 66 BA ( CA , CB ,))", "GLY 11 B  ( N  , C  , CA ,)"}));
 }
 
 TEST(MaestroReader, FailuresNameTheirLine) {

@@ -117,10 +117,10 @@ TEST_F(PerceptionTest, KekuleOrdersAndDelocalisedMarksComeFromTheCore) {
 }
 
 // A model of many ring shapes with chains, side chains and lone pairs around them: a chain of 70 atoms
-// carrying eleven phenyl rings on tails and a proline-like ring through the chain (one piece with more rings
-// than a small system, so the exhaustive search runs), an indole on a tail, spiro[4.5]decane and norbornane
-// with branches, a 20-ring with a tail, two rings joined by a long path, a lone pair on a ring atom and one
-// on a chain end, a ring-free chain and loose atoms.
+// carrying eleven phenyl rings and a 14-ring on tails and a proline-like ring through the chain (one piece
+// with more rings than a small system, so the exhaustive search runs), an indole on a tail, spiro[4.5]decane
+// and norbornane with branches, a 20-ring with a tail, two rings joined by a long path, a lone pair on a ring
+// atom and one on a chain end, biphenyl, a 30-ring with a fused five-ring, a ring-free chain and loose atoms.
 void BuildRingShapes(ViewableModel& model) {
     auto ring = [&](Atom* from, int size) {
         std::vector<Atom*> atoms;
@@ -141,6 +141,7 @@ void BuildRingShapes(ViewableModel& model) {
     const std::vector<Atom*> backbone = chain(nullptr, 70, "N");
     for (int i = 3; i < 66; i += 6) ring(chain(backbone[static_cast<std::size_t>(i)], 2).back(), 6);
     AddBond(model, backbone[40], chain(backbone[43], 1).back()); // a five-ring through the chain
+    ring(chain(backbone[50], 2).back(), 14);                     // a macrocycle among the small rings
     chain(backbone[20], 4);
     // indole: a six-ring fused to a five-ring, on a tail
     const std::vector<Atom*> six = ring(chain(backbone[68], 1).back(), 6);
@@ -161,6 +162,11 @@ void BuildRingShapes(ViewableModel& model) {
     const std::vector<Atom*> path = chain(left[2], 12);
     ring(path.back(), 7);
     chain(path[6], 3);
+    // two six-rings joined by one bond, and a 30-ring with a five-ring fused on one of its bonds
+    const std::vector<Atom*> biphenyl = ring(nullptr, 6);
+    ring(biphenyl[0], 6);
+    const std::vector<Atom*> macrocycle = ring(nullptr, 30);
+    AddBond(model, chain(macrocycle[10], 3).back(), macrocycle[11]);
     AddBond(model, left[0], AddAtom(model, "Lp", 0, 0, 2));
     AddBond(model, backbone.back(), AddAtom(model, "Lp", 0, 0, 3));
     chain(nullptr, 8);
@@ -168,8 +174,9 @@ void BuildRingShapes(ViewableModel& model) {
     AddAtom(model, "Na");
 }
 
-// The ring pass the XML model reader runs leaves out the chains and side chains before the ring search and
-// marks every atom as the same pass over the whole set does.
+// The ring pass the XML model reader runs leaves out the chains and side chains and splits the rest at the
+// bonds on no ring before the ring search, marks plain rings itself, and marks every atom as the same pass
+// over the whole set does (the indole here is searched alone, not with the eleven rings around it).
 TEST_F(PerceptionTest, TheRingPassMarksAtomsAsOverTheWholeSet) {
     ViewableModel whole, pass;
     BuildRingShapes(whole);
@@ -185,10 +192,10 @@ TEST_F(PerceptionTest, TheRingPassMarksAtomsAsOverTheWholeSet) {
         inRings += whole.GetAtom(i)->GetRingState() != 0;
         junctions += whole.GetAtom(i)->GetRingState() == 2;
     }
-    // 11 x 6 + 5 + 9 + 10 + 7 + 25 + 12 ring atoms; junctions: the indole's two, the spiro atom and
-    // norbornane's bridgeheads.
-    EXPECT_EQ(inRings, 66 + 5 + 9 + 10 + 7 + 25 + 12);
-    EXPECT_EQ(junctions, 5);
+    // 11 x 6 + 14 + 5 + 9 + 10 + 7 + 25 + 12 + 12 + 33 ring atoms; junctions: the indole's two, the spiro atom,
+    // norbornane's bridgeheads and the two atoms the macrocycle shares with its five-ring.
+    EXPECT_EQ(inRings, 66 + 14 + 5 + 9 + 10 + 7 + 25 + 12 + 12 + 33);
+    EXPECT_EQ(junctions, 7);
 }
 
 // A free-standing table (an environment pattern of the typer by local environments) gets its ring marks from

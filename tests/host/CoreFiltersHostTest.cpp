@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -499,6 +501,16 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
         for (const std::string& line : c.shown) ASSERT_NE(before.find(line), std::string::npos) << line << before.substr(0, 2000);
         ASSERT_EQ(RunPath(PageFor(c.name, c.text), {"--save", saved, "chemical/x-mmcif"}), 0) << err.str();
         EXPECT_EQ(GemmiReading(script, saved), before) << ReadFileBytes(saved).substr(0, 6000);
+        // The saved file of one model opens as the PDB file did: saved again as mmCIF and as PDB, every atom in
+        // its chain, residue and location.
+        if (c.text.find("MODEL ") != std::string::npos) continue;
+        const std::string cif = dir_ + "/" + c.name + ".again.cif", pdb = dir_ + "/" + c.name + ".again.pdb";
+        ASSERT_EQ(RunPath(PageFor(c.name + std::string(".cif"), ReadFileBytes(saved)),
+                          {"--save", cif, "chemical/x-mmcif", "--save", pdb, "chemical/x-pdb"}),
+                  0)
+            << err.str();
+        EXPECT_EQ(GemmiReading(script, cif), before) << ReadFileBytes(cif).substr(0, 6000);
+        EXPECT_EQ(GemmiReading(script, pdb), before) << ReadFileBytes(pdb).substr(0, 6000);
     }
 }
 
@@ -506,7 +518,8 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
 // residue with its number, their letters in the text column s_m_alt_loc (the format has no location column),
 // so that the rows hold every atom as gemmi reads the PDB file (a residue wholly in two locations, one at its
 // side chain's end, a water in two; the bundled protein). The control reads the saved file back with every
-// letter on its atom, and saves it again with them.
+// letter on its atom and saves it again with every atom in its chain, residue and location; that file opens
+// as the PDB file did.
 TEST_F(CoreFiltersHost, APDBFileSavesAsMaestroWithItsAlternateLocations) {
     const std::string gemmiRows = "rows = sorted('%s %d %s %s %s %s %.3f %.3f %.3f' % (c.name, r.seqid.num, r.seqid.icode.strip() or '-',\n"
                                   "    r.name, a.name, a.altloc.strip('\\0') or '-', a.pos.x, a.pos.y, a.pos.z) for m in s for c in m for r in c for a in r)\n"
@@ -569,8 +582,83 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMaestroWithItsAlternateLocations) {
             << err.str();
         const std::string letters = python(maestro, saved, " letters");
         EXPECT_EQ(python(model, reread), letters);
-        // Saved again, the atoms the model keeps apart (a second location without bonds) keep their letters.
-        EXPECT_EQ(python(maestro, again, " letters"), letters);
+        // Saved again, the atoms the model keeps apart (a second location without bonds, a water) keep their
+        // chain, residue and letter: the reader makes the locations of the letters' column.
+        EXPECT_EQ(python(maestro, again), before) << ReadFileBytes(again).substr(0, 6000);
+        // That file opens as the PDB file did: every atom in its chain and residue with its location, as gemmi
+        // reads the model saved as PDB.
+        const std::string pdb = dir_ + "/" + c.name + ".again.pdb";
+        ASSERT_EQ(RunPath(PageFor(c.name + std::string(".again.mae"), ReadFileBytes(again)), {"--save", pdb, "chemical/x-pdb"}), 0)
+            << err.str();
+        EXPECT_EQ(GemmiReading(gemmiRows, pdb), before) << ReadFileBytes(pdb).substr(0, 6000);
+    }
+}
+
+// The residues of a saved XML model with their computed secondary structure ("GLN 2 S"), by the label of the
+// sub-model that holds them ("" outside every sub-model), in document order.
+std::map<std::string, std::vector<std::string>> SecondaryStructureByModel(const std::string& vrxml) {
+    std::map<std::string, std::vector<std::string>> out;
+    std::string model;
+    auto attribute = [&](std::size_t from, std::size_t end, const std::string& name) {
+        const std::size_t at = vrxml.find("\n " + name + "=\"", from);
+        if (at == std::string::npos || at > end) return std::string();
+        const std::size_t start = at + name.size() + 4;
+        return vrxml.substr(start, vrxml.find('"', start) - start);
+    };
+    for (std::size_t at = vrxml.find("<group"); at != std::string::npos; at = vrxml.find("<group", at + 1)) {
+        const std::size_t end = vrxml.find('>', at);
+        const std::string name = attribute(at, end, "groupName"), label = attribute(at, end, "groupID");
+        if (name == "SubModel") model = label;
+        const std::string flag = attribute(at, end, "ssFlag");
+        if (!flag.empty()) out[model].push_back(name + " " + label.substr(0, label.find(' ')) + " " + flag);
+    }
+    // A strand of one residue is drawn as a coil, and the drawing marks the residue so: the model on show
+    // saves it without its code, a hidden one with it. Such residues are left out.
+    for (auto& [label, residues] : out) {
+        std::set<int> strands;
+        for (const std::string& r : residues)
+            if (r.back() == 'S') strands.insert(std::atoi(r.c_str() + r.find(' ') + 1));
+        std::erase_if(residues, [&](const std::string& r) {
+            const int number = std::atoi(r.c_str() + r.find(' ') + 1);
+            return r.back() == 'S' && !strands.count(number - 1) && !strands.count(number + 1);
+        });
+    }
+    return out;
+}
+
+// The NMR entry 1D3Z (ubiquitin) without its HELIX and SHEET records, so that the control computes the
+// secondary structure from backbone hydrogen bonds: each of its first three models gets, in the file of three,
+// the helices and strands it gets read alone. The models lie over one another, and a partner from another
+// model gave other assignments (52 of model 1's residues differed with ten models).
+TEST_F(CoreFiltersHost, EachModelGetsTheSecondaryStructureItGetsAlone) {
+    std::ifstream in("/usr/share/freesasa/test-data/1d3z.pdb");
+    if (!in) GTEST_SKIP() << "freesasa's test data (1d3z.pdb) is not installed";
+    std::vector<std::string> models;
+    bool inModel = false;
+    for (std::string line; std::getline(in, line) && models.size() <= 3;) {
+        if (line.rfind("MODEL", 0) == 0) models.emplace_back(), inModel = true;
+        else if (line.rfind("ENDMDL", 0) == 0) inModel = false;
+        else if (inModel && models.size() <= 3) models.back() += line + "\n";
+    }
+    ASSERT_GE(models.size(), 3u);
+    std::string three;
+    for (int k = 0; k < 3; ++k) three += "MODEL        " + std::to_string(k + 1) + "\n" + models[k] + "ENDMDL\n";
+    const std::string saved = dir_ + "/three.vrxml";
+    ASSERT_EQ(RunPath(PageFor("three.pdb", three + "END\n"), {"--save", saved, "chemical/x-vrxml"}), 0) << err.str();
+    const auto together = SecondaryStructureByModel(ReadFileBytes(saved));
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k + 1);
+        const std::string alone = dir_ + "/alone.vrxml";
+        ASSERT_EQ(RunPath(PageFor("alone.pdb", models[k] + "END\n"), {"--save", alone, "chemical/x-vrxml"}), 0) << err.str();
+        const std::vector<std::string> expected = SecondaryStructureByModel(ReadFileBytes(alone))[""];
+        const auto count = [&](char code) {
+            return std::count_if(expected.begin(), expected.end(), [&](const std::string& r) { return r.back() == code; });
+        };
+        EXPECT_GT(count('H'), 5) << "the helix of residues 23-34";
+        EXPECT_GT(count('S'), 10) << "the strands of the beta sheet";
+        const auto it = together.find(std::to_string(k + 1));
+        ASSERT_NE(it, together.end());
+        EXPECT_EQ(it->second, expected);
     }
 }
 

@@ -44,6 +44,25 @@ TEST(FragmentPerceptionTest, ComponentsBecomeFragmentsLargestFirst) {
     EXPECT_EQ(m.FragmentLabelled("1"), ringFragment);
 }
 
+// Pieces of one size are numbered by their lowest serial number and, where serial numbers repeat (the models
+// of one file), by their atoms' places; serial numbers close together or far apart.
+TEST(FragmentPerceptionTest, EqualPiecesAreNumberedBySerialNumberThenPlace) {
+    for (const int far : {0, 1000000}) {
+        GroupTestModel m;
+        const std::vector<Atom*> a = m.Chain({"C", "C"}), b = m.Chain({"C", "C"}), c = m.Chain({"C", "C"});
+        const int serials[][2] = {{5, 6 + far}, {2, 1}, {5, 6}};
+        for (int k = 0; k < 2; ++k) {
+            a[static_cast<std::size_t>(k)]->SetSerialNumber(serials[0][k]);
+            b[static_cast<std::size_t>(k)]->SetSerialNumber(serials[1][k]);
+            c[static_cast<std::size_t>(k)]->SetSerialNumber(serials[2][k]);
+        }
+        m.Perceive();
+        EXPECT_EQ(b[0]->GetFragment(), m.FragmentLabelled("1")) << far;
+        EXPECT_EQ(a[0]->GetFragment(), m.FragmentLabelled("2")) << far;
+        EXPECT_EQ(c[1]->GetFragment(), m.FragmentLabelled("3")) << far;
+    }
+}
+
 TEST(FragmentPerceptionTest, RemovingABridgingAtomSplitsTheFragment) {
     GroupTestModel m;
     std::vector<Atom*> big = m.Chain({"C", "C", "C", "C", "C", "C", "C", "C", "C", "C"}); // 1-10

@@ -8,6 +8,7 @@
 #include "ModelSetTestModel.h"
 #include "model/geometry/HBondManager.h"
 #include "model/groups/ModelFragment.h"
+#include "model/groups/ModelGroup.h"
 
 namespace {
 
@@ -265,6 +266,42 @@ TEST(HBondTest, FindHBondsOverScenes) {
             }
         }
     }
+}
+
+// Two models of a file lie over one another: a water dimer in model 1 and the same dimer in model 2 give one
+// bond in each model, none from a model's donor to the other's acceptor (which lies as close).
+TEST(HBondTest, ModelsOfAFileAreSearchedApart) {
+    TestTable model;
+    ModelGroup first(nullptr, nullptr, "SubModel", "1", nullptr);
+    ModelGroup second(nullptr, nullptr, "SubModel", "2", nullptr);
+    std::vector<std::unique_ptr<ModelFragment>> fragments;
+    for (ModelGroup* sub : {&first, &second}) {
+        // Donor water, then acceptor water 2 A along x (as in the dimer above); each water a fragment of its
+        // model, the second model's 0.01 A along.
+        const double d = sub == &first ? 0.0 : 0.01;
+        const Point3D waters[2][3] = {{{-0.96 + d, 0, 0}, {d, 0, 0}, {-1.2 + d, 0.93, 0}},
+                                      {{2.0 + d, 0, 0}, {2.48 + d, 0.83, 0}, {2.48 + d, -0.83, 0}}};
+        for (const auto& water : waters) {
+            Atom* o = AddAt(model, "O", water[0]);
+            Atom* h = AddAt(model, "H", water[1]);
+            Atom* h2 = AddAt(model, "H", water[2]);
+            model.CreateBond(o, h);
+            model.CreateBond(o, h2);
+            fragments.push_back(std::make_unique<ModelFragment>(nullptr, "Fragment", std::to_string(fragments.size() + 1)));
+            for (Atom* atom : {o, h, h2}) fragments.back()->InsertChild(atom);
+            sub->InsertChild(fragments.back().get());
+        }
+    }
+    HBondManager manager(&model);
+    for (std::int32_t mode : {HBondManager::kAllPairs, HBondManager::kIntermolecular}) {
+        SCOPED_TRACE(mode);
+        manager.FindHBonds(mode);
+        ASSERT_EQ(manager.GetHBonds().size(), 2u);
+        for (const HBondRecord& r : manager.GetHBonds())
+            EXPECT_EQ(FindFileModelGroup(r.hydrogen->GetParent()), FindFileModelGroup(r.acceptor->GetParent()));
+    }
+    for (Atom* atom : model.GetAtoms()) atom->GetParent()->EraseChild(atom);
+    for (const auto& fragment : fragments) fragment->GetParent()->EraseChild(fragment.get());
 }
 
 } // namespace

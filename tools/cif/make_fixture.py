@@ -6,9 +6,11 @@ residues of chain A, the ACP ligand (names such as O5' that mmCIF quotes) and th
 mmCIF by gemmi. A second copy lacks _atom_site.type_symbol, so elements come from the atom names. The table
 is what gemmi reads back from the fixture, one line per atom:
 
-  atom <serial> <name> <residue> <label chain> <number> <Z> <ATOM|HETATM>
+  atom <serial> <name> <residue> <label chain> <number> <Z> <ATOM|HETATM> <alt class>
 
-where <number> is the label sequence number, or the author's number for groups without one.
+where <number> is the label sequence number, or the author's number for groups without one, and the
+alternate-location class is '0' for an atom of no location and for the first location met in its residue
+(that location joins the residue), else the location character.
 
 5dpv.cif is gemmi's mmCIF of the whole public entry 5DPV of rdkit-data (2,214 atoms), with its table
 5dpv.gemmi.tsv in the same shape.
@@ -66,10 +68,15 @@ def table(path):
     for chain in st[0]:
         for res in chain:
             number = res.label_seq if res.label_seq is not None else res.seqid.num
+            first_alt = None
             for atom in res:
-                lines.append("atom %d %s %s %s %d %d %s" % (atom.serial, atom.name, res.name, res.subchain, number,
-                                                            atom.element.atomic_number,
-                                                            "ATOM" if res.entity_type == gemmi.EntityType.Polymer else "HETATM"))
+                alt = atom.altloc if atom.altloc != "\0" else " "
+                if alt != " " and first_alt is None:
+                    first_alt = alt
+                lines.append("atom %d %s %s %s %d %d %s %s" % (atom.serial, atom.name, res.name, res.subchain, number,
+                                                               atom.element.atomic_number,
+                                                               "ATOM" if res.entity_type == gemmi.EntityType.Polymer else "HETATM",
+                                                               "0" if alt in (" ", first_alt) else alt))
     return "\n".join(lines) + "\n"
 
 
