@@ -485,9 +485,10 @@ ErrCode CIFFilter::ReadRecord(ModelFileRecord& record, HVWStorageRecord& stream)
         if (atoms) {
             atomsRead = true;
             // The models read become molecules of the record, named after their numbers.
-            if (models.size() > 1 && !onlyFirstModel)
+            if (models.size() > 1 && !onlyFirstModel) {
                 for (const std::string& number : models) record.moleculeNames.push_back("Model " + number);
-            else
+                record.moleculesAreModels = 1;
+            } else
                 record.atomMolecules.clear();
             lastModels_ = record.moleculeNames;
             lastAtomModels_ = record.atomMolecules;
@@ -626,13 +627,17 @@ ErrCode CIFFilter::FillRecord(ViewableModel& model, ModelFileRecord& record, std
         if (!alternate && GetResidueTypeIndex(g->GetName()) <= 42) record.residueNameList.push_back(g->GetName());
     }
     // The model each atom was read in: atoms are listed model by model, and an atom the model keeps apart
-    // outside its sub-model belongs to the one whose first atom came last before it.
+    // outside its sub-model belongs to the one whose first atom came last before it. The PDB and Maestro
+    // readers' "SubModel" groups carry the number in their labels, this reader's "Model <number>" groups in
+    // their names.
     std::vector<std::pair<std::size_t, std::int32_t>> firsts; // first record index, model number
     std::set<const ModelGroup*> seen;
     const std::size_t n = std::min(recordAtoms.size(), record.atomSites.size());
     for (std::size_t i = 0; i < n; ++i)
-        if (const ModelGroup* sub = recordAtoms[i]->FindAncestorByName("SubModel"))
-            if (!sub->GetLabel().empty() && seen.insert(sub).second) firsts.emplace_back(i, sub->GetNumber());
+        if (const ModelGroup* sub = FindFileModelGroup(recordAtoms[i]->GetParent()))
+            if (!sub->GetLabel().empty() && seen.insert(sub).second)
+                firsts.emplace_back(i, sub->GetName() == "SubModel" ? sub->GetNumber()
+                                                                    : ReadLabelNumber(sub->GetName().substr(6)));
     for (std::size_t i = 0, k = 0; i < n && !firsts.empty(); ++i) {
         while (k + 1 < firsts.size() && firsts[k + 1].first <= i) ++k;
         if (firsts[k].first <= i) record.atomSites[i].model = firsts[k].second;

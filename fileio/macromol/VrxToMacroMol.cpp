@@ -285,9 +285,11 @@ void VrxToMacroMol::VisitFragment(VrxFragment& element) { VisitGroup(element); }
 bool VrxToMacroMol::IsChainGroup(const VrxGroup& group) { return group.groupName == "Chain"; }
 
 // The model keeps the import's "SubModel" groups by name; a document made from the model may not carry
-// the flag again, so the name counts too.
+// the flag again, so the name counts too, as does the name of the group of each model that a record reader
+// of a file of several models makes ("Model 2").
 bool VrxToMacroMol::IsSubModelGroup(const VrxGroup& group) {
-    return group.isSubModel || (group.groupName == "SubModel" && !group.groupID.empty());
+    if (group.isSubModel || (group.groupName == "SubModel" && !group.groupID.empty())) return true;
+    return group.GetTag() != VrxFragment::kTag && group.groupName.rfind("Model ", 0) == 0;
 }
 
 void VrxToMacroMol::VisitGroup(VrxGroup& element) {

@@ -920,6 +920,7 @@ void ModelGroupHierarchy::GroupFragmentsByMolecule(const ModelFileRecord& record
     const std::vector<Atom*>& atoms = ModelAtoms(m_model);
     std::vector<std::vector<ModelFragment*>> perMolecule(names.size());
     std::set<ModelFragment*> listed;
+    std::set<ModelGroup*> emptiedChains;
     for (std::size_t k = 0; k < record.atomMolecules.size(); ++k) {
         const std::int64_t index = static_cast<std::int64_t>(firstAtomIndex) + static_cast<std::int64_t>(k);
         if (index < 0 || index >= static_cast<std::int64_t>(atoms.size())) break;
@@ -941,24 +942,44 @@ void ModelGroupHierarchy::GroupFragmentsByMolecule(const ModelFileRecord& record
         label += std::to_string(number);
 
         std::vector<ModelFragment*>& fragments = perMolecule[b];
-        if (fragments.size() == 1) {
+        if (fragments.size() == 1 && !record.moleculesAreModels) {
             fragments[0]->SetName(names[b]);
             fragments[0]->SetLabel(label);
             fragments[0]->SetMoleculeFlag(true);
-        } else if (fragments.size() > 1) {
+        } else if (!fragments.empty()) {
             auto* group = new ModelGroup(this, m_main, names[b], label, nullptr);
             m_main->AddChild(group);
+            // A model's copy of each chain group its fragments were read in, by chain and by where it stands.
+            std::map<std::pair<const ModelGroup*, ModelGroup*>, ModelGroup*> chainCopies;
             for (std::size_t k = 0; k < fragments.size(); ++k) {
                 ModelFragment* fragment = fragments[k];
                 fragment->SetName(kFragmentWord);
                 fragment->SetLabel(std::to_string(k + 1));
                 ModelGroup* target = fragment->IsSolvent() ? GetSolventGroup(group) : group;
+                ModelGroup* chain = fragment->GetParent();
+                if (record.moleculesAreModels && chain && chain->GetName() == "Chain") {
+                    ModelGroup*& copy = chainCopies[{chain, target}];
+                    if (!copy) {
+                        copy = new ModelGroup(this, target, "Chain", chain->GetLabel(), nullptr);
+                        const ModelDisplayProperties& from = chain->GetOwnDisplayProperties();
+                        ModelDisplayProperties& to = copy->GetOwnDisplayProperties();
+                        to.color = from.color;
+                        to.defaultColor = from.defaultColor;
+                        to.NotifyOwner();
+                        target->AddChild(copy);
+                    }
+                    emptiedChains.insert(chain);
+                    target = copy;
+                }
                 MoveObject(fragment, target);
             }
             group->SetMoleculeFlag(true);
         }
     }
 
+    // The chain groups the models were taken out of, then solvent groups left empty.
+    for (ModelGroup* chain : emptiedChains)
+        if (chain->GetChildSet().empty()) DiscardGroup(chain);
     const ModelGroup::ChildList children(m_main->GetChildren());
     for (ModelObject* child : children) {
         auto* childGroup = AsGroup(child);

@@ -87,6 +87,8 @@ public:
     virtual void UpdateFragments();
     virtual void BuildResidueGroups(const std::vector<ModelFileResidue>& residues);
     // Names the fragments of a multi-molecule file after its molecules. The third argument is ignored.
+    // When the molecules are models, each model's fragments go into its group within chain groups of their own
+    // chains' labels and colours.
     virtual void GroupFragmentsByMolecule(const ModelFileRecord& record, std::int32_t firstAtomIndex,
                                           std::int32_t ignored);
     virtual std::int32_t NextGroupNumber();

@@ -118,6 +118,9 @@ struct ModelFileRecord {
     std::vector<std::string> moleculeNames;
     // The 0-based molecule index of each atom read, in reading order.
     std::vector<std::int32_t> atomMolecules;
+    // Set when the molecules are the models of one structure (an mmCIF file of several models): each model
+    // then gets a group of its own that keeps the chains its atoms were read in.
+    std::uint8_t moleculesAreModels = 0;
 };
 
 // The position an entry describes, from the positions of its reference atoms in the record (placed before).

@@ -437,8 +437,8 @@ TEST_F(CIFFilterTest, EveryTruncationReadsSoundlyOrFails) {
 }
 
 // The models of a file that numbers them are read apart, as gemmi reads them: with "Only First Model" the
-// first alone; without it every model, each its own group, the later ones hidden, and no bond joins two
-// models.
+// first alone; without it every model, each its own group holding its own chain groups, the later ones
+// hidden, and no bond joins two models.
 TEST_F(CIFFilterTest, TheModelsOfAFileAreReadApart) {
     std::istringstream table(fileiotest::ReadFile(fileiotest::DataPath("fileio/cif/two_models.gemmi.tsv")));
     std::vector<std::size_t> counts;
@@ -472,6 +472,11 @@ TEST_F(CIFFilterTest, TheModelsOfAFileAreReadApart) {
         for (const Atom* a : model.GetAtoms()) {
             const ModelGroup* g = modelOf(a);
             ASSERT_TRUE(g) << "every atom lies in its model's group";
+            // ... within its chain, the model's own chain group.
+            const ModelGroup* chain = a->FindAncestorByName("Chain");
+            ASSERT_TRUE(chain) << a->nameText << " of " << g->GetName();
+            EXPECT_EQ(chain->GetLabel(), "A");
+            EXPECT_TRUE(chain->GetParent() == g || chain->GetParent()->GetParent() == g) << "the chain lies in the model";
             ++perModel[g->GetName()];
             const bool hidden = const_cast<ModelGroup*>(g)->GetDisplayProperties().visibility == ModelDisplayProperties::kHidden;
             EXPECT_EQ(hidden, g->GetName() != "Model 1") << g->GetName();
