@@ -340,6 +340,20 @@ bool Vrt2DStructureConverter::PlaceTetrahedral(vrtAtom* atom, vrtAtom* centre, P
                     if (around[k] != centre) others.push_back(aroundAt[k]);
                 if (others.size() == 3) ref = others[0];
                 const bool sameTurn = atom->block == centre->block && atom->sameTurn;
+                if (!sameTurn && others.size() == 2 && n1->geometryClass == kGeometryClassTetrahedral) {
+                    // Two other neighbours of a tetrahedral N1: anti to their centroid is eclipsed with N1's
+                    // fourth place, and a chain of such centres then folds onto itself (a chain carrying a
+                    // branch at every atom lays its atoms on each other). The atom goes anti to the later of
+                    // the two instead: a written chain gives its branch first and goes on through its later
+                    // bond, so the branch goes anti to N1's branch and the chain, placed next, anti to N1's
+                    // chain.
+                    const Point3D plane = Cross(others[1] - p[0], c - p[0]);
+                    if (plane.SquaredLength() > kTolerance) {
+                        RotateAboutAxis(c, p[0], plane, kTetrahedralAngle, q);
+                        RotateAboutAxis(c, p[0], plane, -kTetrahedralAngle, q2);
+                        ref = others[1];
+                    }
+                }
                 if (!sameTurn) {
                     if (q.SquaredDistanceTo(ref) < q2.SquaredDistanceTo(ref)) q = q2;
                 } else {
