@@ -141,7 +141,7 @@ constexpr double kLargestAngleChange = 10.0 * 3.14159265358979323846 / 180.0;
 constexpr double kOnEachOther = 0.5;
 constexpr double kLargestPartingAngleChange = 20.0 * 3.14159265358979323846 / 180.0;
 // Ring systems with a ring of this many atoms or more relax like chains.
-constexpr std::size_t kFlexibleRing = 10;
+constexpr std::size_t kFlexibleRing = 9;
 
 struct Spring {
     std::size_t i, k;
