@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "forcefield/build/MinRingClosure.h"
@@ -31,6 +32,15 @@ constexpr double kWorstGain = 1e-3;
 // A bond whose length is off by more than this share (half again) is one no closure of a possible
 // configuration leaves: only then may a side at a stereo centre go back to the z-matrix's.
 constexpr double kImpossibleOpen = 0.5;
+// A block whose closure leaves a bond off by more than this share is far open (0.3 A for a C-C bond).
+constexpr double kFarOpen = 0.2;
+// The largest share by which a bond of a drawing taken for a block may be off the tables' length (about
+// 0.2 A for a C-C bond, within what a force field relaxes).
+constexpr double kLargestDrawnShare = 0.15;
+// The relaxation of a drawing taken for a block: its steps, and the weight of an angle's spring beside a
+// bond's.
+constexpr int kDrawnRelaxSteps = 2000;
+constexpr double kDrawnAngleWeight = 0.3;
 } // namespace
 
 RingBlockOpter::RingBlockOpter(Vrt2DStructureConverter* owner, int block) : converter(owner), blockIndex(block) {
@@ -70,6 +80,9 @@ RingBlockOpter::~RingBlockOpter() {
 }
 
 void RingBlockOpter::Run() {
+    // The drawing, kept by atom: the ordering moves the atoms in the list.
+    std::vector<std::pair<vrtAtom*, Point3D>> drawn;
+    for (vrtAtom* atom : atoms) drawn.emplace_back(atom, atom->GetXYZ());
     // A structure without coordinates: the atoms are spread along x first, so that the z-matrix measures
     // no zero lengths.
     if (atoms.size() >= 3) {
@@ -86,6 +99,7 @@ void RingBlockOpter::Run() {
             }
             const Point3D p = atoms[1]->GetXYZ();
             atoms[0]->SetXYZ(p.x, p.y + 1.0, p.z);
+            drawn.clear();
         }
     }
     BuildZMatrix();
@@ -94,6 +108,112 @@ void RingBlockOpter::Run() {
     const std::vector<ZMatrixEntry> built = KeepZMatrix();
     Close(built);
     SearchSides(built, unturned);
+    TakeDrawingWhenBetter(drawn);
+}
+
+void RingBlockOpter::TakeDrawingWhenBetter(const std::vector<std::pair<vrtAtom*, Point3D>>& drawn) {
+    if (drawn.size() != atoms.size() || drawn.empty()) return;
+    const BlockQuality closed = Judge();
+    const bool overlapping = !OverlappingPairs(kOverlap).empty();
+    if (!overlapping && closed.worst <= kFarOpen) return;
+    // The closure left the block far open or laid atoms on each other (a flat macrocycle whose path of
+    // ideal angles runs over itself, a ring of linear atoms with no dihedral to turn): the drawing, a flat
+    // layout without overlap, is relaxed in its plane towards the tables' bond lengths and the ideal angles,
+    // and taken when it is better.
+    for (const auto& entry : drawn)
+        if (entry.second.z != drawn.front().second.z) return;
+    // A flat layout suits atoms of planar geometry, and others only with two ring bonds: a junction that
+    // is not planar would have its fourth neighbour put in its plane.
+    for (const vrtAtom* atom : atoms)
+        if (!atom->HasPlanarGeometry() && atom->bonds.size() > 2) return;
+    std::map<const vrtAtom*, std::size_t> place;
+    for (std::size_t i = 0; i < atoms.size(); ++i) place.emplace(atoms[i], i);
+    std::vector<Point3D> p(atoms.size());
+    for (const auto& [atom, where] : drawn) p[place[atom]] = where;
+    vrtZMatrix tables(this);
+    // Springs: every bond at its length, every angle at its ideal value as the distance of its two ends.
+    struct Spring {
+        std::size_t i, k;
+        double length, weight;
+    };
+    std::vector<Spring> springs;
+    double drawnSum = 0.0, idealSum = 0.0;
+    for (std::size_t v = 0; v < atoms.size(); ++v) {
+        vrtAtom* centre = atoms[v];
+        for (std::size_t j = 0; j < centre->bonds.size(); ++j) {
+            vrtAtom* first = centre->bonds[j]->Other(centre);
+            const double l1 = tables.BondLengthFromTables(centre, first);
+            if (l1 == kZMatrixUnset || !(l1 > 0.0)) return;
+            const std::size_t f = place[first];
+            if (f > v) {
+                const double length = p[v].DistanceTo(p[f]);
+                if (!(length > 1e-6)) return; // atoms drawn on each other: no layout
+                springs.push_back({v, f, l1, 1.0});
+                drawnSum += length;
+                idealSum += l1;
+            }
+            for (std::size_t k = 0; k < j; ++k) {
+                vrtAtom* second = centre->bonds[k]->Other(centre);
+                const double l2 = tables.BondLengthFromTables(centre, second);
+                double angle = tables.BondAngle(first, centre, second, false);
+                if (l2 == kZMatrixUnset || !(l2 > 0.0) || angle == kZMatrixUnset) continue;
+                // In a small ring no angle is wider than the regular polygon's.
+                int size = 0;
+                if (FindRingPath({first, centre, second}, 6, &size) && size >= 3)
+                    angle = std::min(angle, 180.0 * (size - 2) / size);
+                const double cosine = std::cos(angle * 3.14159265358979323846 / 180.0);
+                springs.push_back({f, place[second], std::sqrt(l1 * l1 + l2 * l2 - 2.0 * l1 * l2 * cosine),
+                                   kDrawnAngleWeight});
+            }
+        }
+    }
+    if (!(drawnSum > 0.0)) return;
+    // The drawing at the tables' bond lengths on average, then relaxed.
+    const double scale = idealSum / drawnSum;
+    for (Point3D& point : p) point = Point3D(point.x * scale, point.y * scale, point.z);
+    std::vector<Point3D> gradient(p.size()), trial(p.size());
+    const auto energy = [&](const std::vector<Point3D>& at, std::vector<Point3D>* g) {
+        double e = 0.0;
+        if (g) std::fill(g->begin(), g->end(), Point3D());
+        for (const Spring& spring : springs) {
+            Point3D along = at[spring.i] - at[spring.k];
+            const double d = along.Length();
+            const double stretch = d - spring.length;
+            e += spring.weight * stretch * stretch;
+            if (!g || !(d > 1e-9)) continue;
+            along *= 2.0 * spring.weight * stretch / d;
+            (*g)[spring.i] += along;
+            (*g)[spring.k] = (*g)[spring.k] - along;
+        }
+        return e;
+    };
+    double e = energy(p, &gradient), step = 0.01;
+    for (int iteration = 0; iteration < kDrawnRelaxSteps && e > 1e-10; ++iteration) {
+        if (converter && iteration % 100 == 0) converter->Checkpoint("ring closure");
+        double fastest = 0.0;
+        for (const Point3D& g : gradient) fastest = std::max(fastest, g.Length());
+        if (!(fastest > 1e-8)) break;
+        const double scaleStep = std::min(step, 0.05 / fastest); // no atom moves more than 0.05 A a step
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            trial[i] = gradient[i];
+            trial[i] *= -scaleStep;
+            trial[i] += p[i];
+        }
+        const double next = energy(trial, nullptr);
+        if (next < e) {
+            p.swap(trial);
+            e = energy(p, &gradient);
+            step *= 1.2;
+        } else {
+            step *= 0.5;
+        }
+    }
+    const std::vector<ZMatrixEntry> kept = KeepZMatrix();
+    for (std::size_t i = 0; i < atoms.size(); ++i) atoms[i]->SetXYZ(p[i]);
+    const BlockQuality flat = Judge();
+    // Taken when nothing lies on anything: closed, or nearly so where the closure was worse.
+    const bool nearlyClosed = flat.worst <= kLargestDrawnShare && (overlapping || flat.worst < closed.worst);
+    if (!OverlappingPairs(kOverlap).empty() || (flat.open && !nearlyClosed)) RestoreZMatrix(kept);
 }
 
 void RingBlockOpter::Close(const std::vector<ZMatrixEntry>& built) {

@@ -96,6 +96,10 @@ public:
     // closes again from `built`, keeping the best closure; `unturned` holds the sides before the stereo
     // centres' descriptors were applied.
     void SearchSides(const std::vector<ZMatrixEntry>& built, const std::vector<ZMatrixEntry>& unturned);
+    // When the block stays far open or lays atoms on each other, takes the drawing (`drawn`, the input
+    // positions by atom, all in one plane) relaxed in its plane to the tables' lengths and ideal angles,
+    // if that closes the block better with nothing lying on anything.
+    void TakeDrawingWhenBetter(const std::vector<std::pair<vrtAtom*, Point3D>>& drawn);
 
     Vrt2DStructureConverter* converter = nullptr;
     std::map<vrtAtom*, vrtAtom*> sourceToCopy;

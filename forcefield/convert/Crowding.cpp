@@ -1,6 +1,6 @@
 // Close contacts of a placed structure and the short relaxation that eases those the turning of branches
 // leaves: the atoms move under springs that hold every bond length, bond angle, double-bond plane and the
-// shape of every ring system as placed, and a push between crowded atoms.
+// shape of every ring system without a large ring as placed, and a push between crowded atoms.
 #include "forcefield/convert/Crowding.h"
 
 #include <algorithm>
@@ -136,6 +136,12 @@ constexpr double kPushWeight = 20.0;
 // dropped: the placed lengths and angles are the ideal ones.
 constexpr double kLongestBondChange = 0.08;
 constexpr double kLargestAngleChange = 10.0 * 3.14159265358979323846 / 180.0;
+// Atoms closer than this lie on each other, which no bend of an angle is worse than: a relaxation that
+// parts them may change angles by up to kLargestPartingAngleChange.
+constexpr double kOnEachOther = 0.5;
+constexpr double kLargestPartingAngleChange = 20.0 * 3.14159265358979323846 / 180.0;
+// Ring systems with a ring of this many atoms or more relax like chains.
+constexpr std::size_t kFlexibleRing = 9;
 
 struct Spring {
     std::size_t i, k;
@@ -271,6 +277,9 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     std::vector<Point3D> p = PositionsOf(atoms);
     const int before = CheckedContacts(atoms, p);
     if (before == 0) return false;
+    bool onEachOther = false;
+    ForNearPairs(p, kOnEachOther, [&](std::size_t, std::size_t) { onEachOther = true; });
+    const double largestAngleChange = onEachOther ? kLargestPartingAngleChange : kLargestAngleChange;
     // Every atom may give way; a ring system keeps the shape its closure gave it, moving as one rigid body
     // that tilts on the angles of its links. Springs over every bond, every angle (its two ends) and
     // every pair of substituents across a double bond, at their placed lengths; planes of trigonal centres.
@@ -343,11 +352,19 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
         }
         return e;
     };
-    // The rigid bodies: the ring systems' atoms.
+    // The rigid bodies: the ring systems' atoms, but for systems with a large ring, whose closure saw none
+    // of their substituents and hydrogens: such a ring gives way by its torsions, under the same springs
+    // as a chain, while its small rings (an aromatic ring on its path, fused ones together) stay rigid.
+    std::vector<std::size_t> largestRing(blocks.size(), 0);
+    for (const ConverterRing& ring : rings)
+        if (ring.block >= 0 && static_cast<std::size_t>(ring.block) < blocks.size())
+            largestRing[static_cast<std::size_t>(ring.block)] =
+                std::max(largestRing[static_cast<std::size_t>(ring.block)], ring.atoms.size());
     std::vector<std::vector<std::size_t>> bodies;
     std::vector<char> inBody(n, 0);
-    for (const ConverterBlock& block : blocks) {
-        if (block.kind != kRingSystemBlock || block.atoms.size() < 2) continue;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const ConverterBlock& block = blocks[k];
+        if (block.kind != kRingSystemBlock || block.atoms.size() < 2 || largestRing[k] >= kFlexibleRing) continue;
         bodies.emplace_back();
         for (const vrtAtom* atom : block.atoms) {
             const auto i = static_cast<std::size_t>(atom->index);
@@ -356,6 +373,40 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
                 inBody[i] = 1;
             }
         }
+    }
+    // The small rings of the systems with a large ring: those that share atoms make one body.
+    std::vector<std::size_t> group(n);
+    for (std::size_t i = 0; i < n; ++i) group[i] = i;
+    const auto root = [&group](std::size_t i) {
+        while (group[i] != i) i = group[i] = group[group[i]];
+        return i;
+    };
+    std::vector<char> inSmallRing(n, 0);
+    for (const ConverterRing& ring : rings) {
+        if (ring.block < 0 || static_cast<std::size_t>(ring.block) >= blocks.size() ||
+            largestRing[static_cast<std::size_t>(ring.block)] < kFlexibleRing || ring.atoms.size() >= kFlexibleRing)
+            continue;
+        std::size_t first = n;
+        for (const vrtAtom* atom : ring.atoms) {
+            const auto i = static_cast<std::size_t>(atom->index);
+            if (i >= n || inBody[i]) continue;
+            inSmallRing[i] = 1;
+            if (first == n)
+                first = i;
+            else
+                group[root(i)] = root(first);
+        }
+    }
+    std::vector<std::size_t> bodyOfGroup(n, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!inSmallRing[i]) continue;
+        std::size_t& body = bodyOfGroup[root(i)];
+        if (body == n) {
+            body = bodies.size();
+            bodies.emplace_back();
+        }
+        bodies[body].push_back(i);
+        inBody[i] = 1;
     }
     // One step down the gradient: free atoms move by it, a body by the mean of its atoms' moves and the
     // turn their moment gives, so that its shape stays exactly as it was. `rate` is the largest distance
@@ -431,7 +482,7 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     bool bent = false;
     ForEachAngle(atoms, [&](std::size_t c, std::size_t x, std::size_t y) {
         const double was = AngleBetweenVectors(start[x] - start[c], start[y] - start[c]);
-        bent = bent || std::fabs(AngleBetweenVectors(p[x] - p[c], p[y] - p[c]) - was) > kLargestAngleChange;
+        bent = bent || std::fabs(AngleBetweenVectors(p[x] - p[c], p[y] - p[c]) - was) > largestAngleChange;
     });
     if (bent) return false;
     if (!SameShape(shape, ShapeOf(atoms, bonds, p, &shape))) return false;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
@@ -340,6 +341,20 @@ bool Vrt2DStructureConverter::PlaceTetrahedral(vrtAtom* atom, vrtAtom* centre, P
                     if (around[k] != centre) others.push_back(aroundAt[k]);
                 if (others.size() == 3) ref = others[0];
                 const bool sameTurn = atom->block == centre->block && atom->sameTurn;
+                if (!sameTurn && others.size() == 2 && n1->geometryClass == kGeometryClassTetrahedral) {
+                    // Two other neighbours of a tetrahedral N1: anti to their centroid is eclipsed with N1's
+                    // fourth place, and a chain of such centres then folds onto itself (a chain carrying a
+                    // branch at every atom lays its atoms on each other). The atom goes anti to the later of
+                    // the two instead: a written chain gives its branch first and goes on through its later
+                    // bond, so the branch goes anti to N1's branch and the chain, placed next, anti to N1's
+                    // chain.
+                    const Point3D plane = Cross(others[1] - p[0], c - p[0]);
+                    if (plane.SquaredLength() > kTolerance) {
+                        RotateAboutAxis(c, p[0], plane, kTetrahedralAngle, q);
+                        RotateAboutAxis(c, p[0], plane, -kTetrahedralAngle, q2);
+                        ref = others[1];
+                    }
+                }
                 if (!sameTurn) {
                     if (q.SquaredDistanceTo(ref) < q2.SquaredDistanceTo(ref)) q = q2;
                 } else {
@@ -764,60 +779,116 @@ namespace {
 using crowding::Contacts;
 
 // One pair across a turned bond: with the side's atom turned by t about the bond, the squared distance is
-// a - b cos(phase + t).
+// a - b cos(phase + t), kept as a - b (cos(phase) cos(t) - sin(phase) sin(t)) so that a trial turn costs
+// no cosine per pair. The pair's atoms are `side` (turned) and `other`.
 struct TurnedPair {
     double a = 0.0;
     double b = 0.0;
-    double phase = 0.0;
+    double cosPhase = 1.0;
+    double sinPhase = 0.0;
     double bound = 0.0;
+    std::size_t side = 0;
+    std::size_t other = 0;
 };
 
 // How far the pairs across the bond overlap with the side turned by t: the sum of the squared shortfalls.
 double Overlap(const std::vector<TurnedPair>& pairs, double t) {
+    const double cosTurn = std::cos(t), sinTurn = std::sin(t);
     double sum = 0.0;
     for (const TurnedPair& pair : pairs) {
-        const double d = std::sqrt(std::max(0.0, pair.a - pair.b * std::cos(pair.phase + t)));
+        const double d =
+            std::sqrt(std::max(0.0, pair.a - pair.b * (pair.cosPhase * cosTurn - pair.sinPhase * sinTurn)));
         if (d < pair.bound) sum += (pair.bound - d) * (pair.bound - d);
     }
     return sum;
 }
 
-// The turn about the axis (through `origin` along the unit `axis`) of the side's atoms that leaves the least
-// overlap across the side's border; 0 when no turn is better than the present one. Each pair's distance is
-// a function of the turn alone, so every trial turn costs one cosine per pair and no atom moves until the
-// best one is known: 10 degree steps, then two refinements about the best.
-double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<char>& side, const Point3D& origin,
-                const Point3D& axis, std::vector<TurnedPair>& pairs, std::vector<std::size_t>& stamp) {
+// Work space of BestTurn, kept from bond to bond so that each bond costs no allocation.
+struct TurnSpace {
+    struct Cylinder {
+        double z = 0.0, r = 0.0, phi = 0.0;
+        bool angled = false; // phi computed
+    };
+    std::vector<Cylinder> at;
+    std::vector<std::size_t> stamp;
+    std::vector<std::size_t> nearby;
+    std::vector<TurnedPair> pairs;
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> bins;
+};
+
+// The turn about the axis (through `origin` along the unit `axis`) of the side's atoms (`sideAtoms`, in
+// index order, marked in `side`) that leaves the least overlap across the side's border; 0 when no turn is
+// better than the present one. Each pair's distance is a function of the turn alone, so every trial turn
+// costs a square root per pair and no atom moves until the best one is known: 10 degree steps, then two
+// refinements about the best. The pairs are left in `space.pairs`.
+double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<char>& side,
+                const std::vector<std::size_t>& sideAtoms, const Point3D& origin, const Point3D& axis,
+                double cell, TurnSpace& space) {
     // A frame across the axis.
     Point3D e1 = Cross(axis, std::fabs(axis.x) < 0.9 ? Point3D(1.0, 0.0, 0.0) : Point3D(0.0, 1.0, 0.0));
     e1 = Scaled(e1, 1.0 / e1.Length());
     const Point3D e2 = Cross(axis, e1);
-    struct Cylinder {
-        double z, r, phi;
+    std::vector<TurnSpace::Cylinder>& at = space.at;
+    at.resize(atoms.size());
+    // Every atom's place along and away from the axis; its angle about the axis only once it is paired.
+    const auto angleOf = [&](std::size_t i) {
+        TurnSpace::Cylinder& place = at[i];
+        if (!place.angled) {
+            const Point3D v = atoms[i]->GetXYZ() - origin;
+            const Point3D radial = v - Scaled(axis, place.z);
+            place.phi = std::atan2(radial.Dot(e2), radial.Dot(e1));
+            place.angled = true;
+        }
+        return place.phi;
     };
-    std::vector<Cylinder> at(atoms.size());
-    for (std::size_t i = 0; i < atoms.size(); ++i) {
-        const Point3D v = atoms[i]->GetXYZ() - origin;
+    const auto placeOf = [&](std::size_t i, const Point3D& v) {
         const double z = v.Dot(axis);
-        const Point3D radial = v - Scaled(axis, z);
-        at[i] = {z, radial.Length(), std::atan2(radial.Dot(e2), radial.Dot(e1))};
+        at[i] = {z, (v - Scaled(axis, z)).Length(), 0.0, false};
+    };
+    double zLow = std::numeric_limits<double>::max(), zHigh = -zLow, rHigh = 0.0, reach = 0.0;
+    for (std::size_t i : sideAtoms) {
+        const Point3D v = atoms[i]->GetXYZ() - origin;
+        placeOf(i, v);
+        zLow = std::min(zLow, at[i].z);
+        zHigh = std::max(zHigh, at[i].z);
+        rHigh = std::max(rHigh, at[i].r);
+        reach = std::max(reach, v.SquaredLength());
     }
     const auto slot = [&atoms](const vrtAtom* atom) {
         return static_cast<std::size_t>(atom->index) < atoms.size() ? static_cast<std::size_t>(atom->index) : 0;
     };
-    // The atoms off the side, binned by their place along and away from the axis in cells as wide as the
-    // largest bound, so that each side atom meets only those of the nine cells about its own.
-    const double cell = crowding::LargestTurningBound(atoms);
+    // The atoms off the side that some side atom could meet in a turn: a turn keeps every distance from the
+    // origin, so only atoms within one cell of the side's reach from it, and within one cell of the side's
+    // span along and away from the axis. They are binned by those two places in cells `cell` wide (the
+    // largest bound), so that each side atom meets only those of the nine cells about its own.
+    reach = std::sqrt(reach) + cell;
+    reach *= reach;
     const auto binOf = [cell](double v) { return static_cast<std::int64_t>(std::floor(v / cell)); };
     const auto keyOf = [](std::int64_t z, std::int64_t r) { return (z << 32) ^ (r & 0xFFFFFFFF); };
-    std::unordered_map<std::int64_t, std::vector<std::size_t>> bins;
-    for (std::size_t k = 0; k < atoms.size(); ++k)
-        if (!side[k]) bins[keyOf(binOf(at[k].z), binOf(at[k].r))].push_back(k);
-    std::vector<std::size_t> nearby;
+    for (auto& entry : space.bins) entry.second.clear();
+    for (std::size_t k = 0; k < atoms.size(); ++k) {
+        if (side[k]) continue;
+        const Point3D v = atoms[k]->GetXYZ() - origin;
+        if (v.SquaredLength() >= reach) continue;
+        placeOf(k, v);
+        if (at[k].z > zLow - cell && at[k].z < zHigh + cell && at[k].r < rHigh + cell)
+            space.bins[keyOf(binOf(at[k].z), binOf(at[k].r))].push_back(k);
+    }
+    std::vector<std::size_t>& stamp = space.stamp;
+    stamp.assign(atoms.size(), 0);
+    std::vector<TurnedPair>& pairs = space.pairs;
     pairs.clear();
-    std::fill(stamp.begin(), stamp.end(), 0);
-    for (std::size_t i = 0; i < atoms.size(); ++i) {
-        if (!side[i]) continue;
+    for (std::size_t i : sideAtoms) {
+        space.nearby.clear();
+        const std::int64_t zi = binOf(at[i].z), ri = binOf(at[i].r);
+        for (std::int64_t dz = -1; dz <= 1; ++dz)
+            for (std::int64_t dr = -1; dr <= 1; ++dr) {
+                const auto found = space.bins.find(keyOf(zi + dz, ri + dr));
+                if (found != space.bins.end())
+                    space.nearby.insert(space.nearby.end(), found->second.begin(), found->second.end());
+            }
+        // A side atom that meets no atom in any turn needs no bond count.
+        if (space.nearby.empty()) continue;
         // Atoms within two bonds of atom i keep their distance (stamp 2i+2), three apart are stamped 2i+1.
         const std::size_t near = 2 * i + 2, three = 2 * i + 1;
         stamp[i] = near;
@@ -839,22 +910,17 @@ double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<char>& sid
                 }
             }
         }
-        nearby.clear();
-        const std::int64_t zi = binOf(at[i].z), ri = binOf(at[i].r);
-        for (std::int64_t dz = -1; dz <= 1; ++dz)
-            for (std::int64_t dr = -1; dr <= 1; ++dr) {
-                const auto found = bins.find(keyOf(zi + dz, ri + dr));
-                if (found != bins.end()) nearby.insert(nearby.end(), found->second.begin(), found->second.end());
-            }
-        std::sort(nearby.begin(), nearby.end()); // the pairs in atom order, as a scan of all atoms gives them
-        for (std::size_t k : nearby) {
+        // The pairs in atom order, as a scan of all atoms gives them.
+        std::sort(space.nearby.begin(), space.nearby.end());
+        for (std::size_t k : space.nearby) {
             if (stamp[k] == near) continue;
             const double bound = crowding::TurningBound(atoms[i], atoms[k], stamp[k] == three ? 3 : 4);
             const double dz = at[i].z - at[k].z, dr = at[i].r - at[k].r;
             // The closest the pair can come in any turn.
             if (dz * dz + dr * dr >= bound * bound) continue;
+            const double phase = angleOf(i) - angleOf(k);
             pairs.push_back({at[i].r * at[i].r + at[k].r * at[k].r + dz * dz, 2.0 * at[i].r * at[k].r,
-                             at[i].phi - at[k].phi, bound});
+                             std::cos(phase), std::sin(phase), bound, i, k});
         }
     }
     const double now = Overlap(pairs, 0.0);
@@ -877,6 +943,77 @@ double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<char>& sid
     return best < now - 1e-9 ? bestTurn : 0.0;
 }
 
+// The bonds in no ring and the two sides of each, from one depth-first walk over the structure: a bond in
+// no ring joins a parent of the walk's tree to a child, and the child's side is the child's subtree, a run
+// of the walk's preorder.
+struct BondSides {
+    std::vector<std::size_t> order;       // atoms in preorder
+    std::vector<std::size_t> first, past; // an atom's subtree: order[first .. past)
+    std::vector<std::size_t> component, componentSize;
+    std::vector<std::size_t> parent, depth;
+    std::vector<std::ptrdiff_t> parentBond; // -1 at a root
+    std::vector<std::size_t> child;         // the child end of a bond in no ring, else none
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    BondSides(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& bonds) {
+        const std::size_t n = atoms.size();
+        std::unordered_map<const vrtBond*, std::size_t> bondAt;
+        for (std::size_t j = 0; j < bonds.size(); ++j) bondAt.emplace(bonds[j], j);
+        first.assign(n, kNone);
+        past.assign(n, 0);
+        component.assign(n, 0);
+        parent.assign(n, kNone);
+        depth.assign(n, 0);
+        parentBond.assign(n, -1);
+        child.assign(bonds.size(), kNone);
+        std::vector<std::size_t> low(n, 0);
+        std::vector<std::pair<std::size_t, std::size_t>> stack; // atom, next bond of its list
+        const auto indexOf = [n](const vrtAtom* atom) {
+            return atom && static_cast<std::size_t>(atom->index) < n ? static_cast<std::size_t>(atom->index) : kNone;
+        };
+        for (std::size_t root = 0; root < n; ++root) {
+            if (first[root] != kNone) continue;
+            const std::size_t id = componentSize.size(), start = order.size();
+            const auto enter = [&](std::size_t v) {
+                first[v] = low[v] = order.size();
+                component[v] = id;
+                order.push_back(v);
+                stack.emplace_back(v, 0);
+            };
+            enter(root);
+            while (!stack.empty()) {
+                auto& [v, next] = stack.back();
+                const std::vector<vrtBond*>& around = atoms[v]->bonds;
+                if (next < around.size()) {
+                    const vrtBond* bond = around[next++];
+                    const auto found = bondAt.find(bond);
+                    const std::size_t w = indexOf(bond->Other(atoms[v]));
+                    if (found == bondAt.end() || w == kNone) continue;
+                    if (static_cast<std::ptrdiff_t>(found->second) == parentBond[v]) continue;
+                    if (first[w] == kNone) {
+                        parent[w] = v;
+                        depth[w] = depth[v] + 1;
+                        parentBond[w] = static_cast<std::ptrdiff_t>(found->second);
+                        enter(w); // invalidates v and next
+                    } else {
+                        low[v] = std::min(low[v], first[w]);
+                    }
+                    continue;
+                }
+                const std::size_t done = v;
+                stack.pop_back();
+                past[done] = order.size();
+                if (parent[done] == kNone) continue;
+                low[parent[done]] = std::min(low[parent[done]], low[done]);
+                if (low[done] > first[parent[done]]) child[static_cast<std::size_t>(parentBond[done])] = done;
+            }
+            componentSize.push_back(order.size() - start);
+        }
+    }
+
+    bool InSubtree(std::size_t top, std::size_t x) const { return first[x] >= first[top] && first[x] < past[top]; }
+};
+
 // The rules place every atom from its neighbours alone, so two branches of a finished structure, hydrogens
 // included, can end up on top of each other. Each bond in no ring whose two sides hold such a contact turns
 // the smaller side about it to the turn that leaves the least overlap across it. Nothing moves in a
@@ -888,66 +1025,97 @@ constexpr int kCrowdingRounds = 2;
 
 void TurnBranchesApart(Vrt2DStructureConverter& converter) {
     std::vector<vrtAtom*>& atoms = converter.atoms;
+    const std::size_t n = atoms.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (atoms[i]->index != static_cast<std::int32_t>(i)) return; // the lists are not paired one to one
     std::vector<std::pair<std::size_t, std::size_t>> contacts = Contacts(atoms);
     if (contacts.empty()) return;
-    std::vector<char> side(atoms.size());
-    std::vector<std::size_t> stamp(atoms.size(), 0);
-    std::vector<TurnedPair> pairs;
-    std::vector<vrtAtom*> queue;
+    const std::vector<vrtBond*>& bonds = converter.bonds;
+    // The structure's bonds do not change while branches turn: the sides of every bond in no ring are
+    // found once, and a bond is tried only when a contact may cross it, so that each costs time by its
+    // side and not by the whole structure.
+    const BondSides sides(atoms, bonds);
+    std::vector<char> crossed(bonds.size(), 0), componentCrossed;
+    // Marks the bonds a contact may cross: those on the tree path between its atoms; for atoms of two
+    // disconnected parts, every bond of both.
+    const auto markCrossed = [&](std::size_t i, std::size_t k) {
+        if (sides.component[i] != sides.component[k]) {
+            for (std::size_t part : {sides.component[i], sides.component[k]}) {
+                if (componentCrossed[part]) continue;
+                componentCrossed[part] = 1;
+                for (std::size_t j = 0; j < bonds.size(); ++j)
+                    if (sides.child[j] != BondSides::kNone && sides.component[sides.child[j]] == part) crossed[j] = 1;
+            }
+            return;
+        }
+        while (i != k) {
+            if (sides.depth[i] < sides.depth[k]) std::swap(i, k);
+            crossed[static_cast<std::size_t>(sides.parentBond[i])] = 1;
+            i = sides.parent[i];
+        }
+    };
+    std::vector<char> side(n);
+    std::vector<std::size_t> sideAtoms;
+    TurnSpace space;
+    const double cell = crowding::LargestTurningBound(atoms);
     bool moved = true;
     for (int pass = 0; pass < kTurningPasses && moved; ++pass) {
         moved = false;
-        for (const vrtBond* bond : converter.bonds) {
+        std::fill(crossed.begin(), crossed.end(), 0);
+        componentCrossed.assign(sides.componentSize.size(), 0);
+        for (const auto& [i, k] : contacts) markCrossed(i, k);
+        for (std::size_t j = 0; j < bonds.size(); ++j) {
+            const vrtBond* bond = bonds[j];
             vrtAtom* a = bond->atom1;
             vrtAtom* b = bond->atom2;
             // Turning about a double or triple bond would change its configuration.
             if (!a || !b || a->GetNumBonds() < 2 || b->GetNumBonds() < 2 || bond->IsNotSingle()) continue;
-            // The side of b: what b reaches without the bond; reaching a means the bond is in a ring.
-            std::fill(side.begin(), side.end(), 0);
-            queue.assign(1, b);
-            side[static_cast<std::size_t>(b->index)] = 1;
-            bool ring = false;
-            for (std::size_t q = 0; q < queue.size() && !ring; ++q) {
-                for (const vrtBond* next : queue[q]->bonds) {
-                    if (next == bond) continue;
-                    vrtAtom* other = next->atom1 == queue[q] ? next->atom2 : next->atom1;
-                    if (other == a) {
-                        ring = true;
-                        break;
-                    }
-                    char& mark = side[static_cast<std::size_t>(other->index)];
-                    if (mark) continue;
-                    mark = 1;
-                    queue.push_back(other);
-                }
+            // A bond in a ring has no sides; one that no contact crosses is left as it is.
+            const std::size_t top = sides.child[j];
+            if (top == BondSides::kNone || !crossed[j]) continue;
+            const auto ib = static_cast<std::size_t>(b->index);
+            // The side of b: what b reaches without the bond.
+            const bool childSide = top == ib;
+            const std::size_t subtree = sides.past[top] - sides.first[top];
+            const std::size_t sizeB = childSide ? subtree : sides.componentSize[sides.component[ib]] - subtree;
+            // The smaller side turns: the same shape, less of the structure moved. The side away from b is
+            // everything else, other parts of the structure included.
+            const bool flip = 2 * sizeB > n;
+            const std::size_t part = sides.component[ib];
+            for (std::size_t x = 0; x < n; ++x) {
+                const bool inB = sides.component[x] == part && sides.InSubtree(top, x) == childSide;
+                side[x] = static_cast<char>(inB != flip);
             }
-            if (ring) continue;
-            bool across = false;
-            for (const auto& [i, k] : contacts) across = across || side[i] != side[k];
-            if (!across) continue;
+            sideAtoms.clear();
+            for (std::size_t x = 0; x < n; ++x)
+                if (side[x]) sideAtoms.push_back(x);
+            if (sideAtoms.empty()) continue;
             converter.Checkpoint("turning branches apart");
-            // The smaller side turns: the same shape, less of the structure moved.
-            const vrtAtom* pivot = b;
-            if (2 * queue.size() > atoms.size()) {
-                for (char& mark : side) mark = !mark;
-                queue.clear();
-                for (std::size_t i = 0; i < atoms.size(); ++i)
-                    if (side[i]) queue.push_back(atoms[i]);
-                pivot = a;
-            }
+            const vrtAtom* pivot = flip ? a : b;
             const Point3D origin = pivot->GetXYZ();
             Point3D axis = b->GetXYZ() - a->GetXYZ();
             if (axis.Length() <= kTolerance) continue;
             axis = Scaled(axis, 1.0 / axis.Length());
-            const double turn = BestTurn(atoms, side, origin, axis, pairs, stamp);
+            const double turn = BestTurn(atoms, side, sideAtoms, origin, axis, cell, space);
             if (turn == 0.0) continue;
-            for (vrtAtom* atom : queue) {
+            for (std::size_t x : sideAtoms) {
                 Point3D turned;
-                Vrt2DStructureConverter::RotateAboutAxis(origin, atom->GetXYZ(), axis, turn, turned);
-                atom->SetXYZ(turned);
+                Vrt2DStructureConverter::RotateAboutAxis(origin, atoms[x]->GetXYZ(), axis, turn, turned);
+                atoms[x]->SetXYZ(turned);
             }
             moved = true;
-            contacts = Contacts(atoms);
+            // Only pairs across the bond changed: those the turn parted leave the contacts, and those it
+            // brought together, all among the pairs the turn was chosen by, join them.
+            contacts.erase(std::remove_if(contacts.begin(), contacts.end(),
+                                          [&](const std::pair<std::size_t, std::size_t>& c) {
+                                              return side[c.first] != side[c.second];
+                                          }),
+                           contacts.end());
+            for (const TurnedPair& pair : space.pairs) {
+                if (atoms[pair.side]->GetXYZ().DistanceTo(atoms[pair.other]->GetXYZ()) >= pair.bound) continue;
+                contacts.emplace_back(pair.side, pair.other);
+                markCrossed(pair.side, pair.other);
+            }
             if (contacts.empty()) return;
         }
     }

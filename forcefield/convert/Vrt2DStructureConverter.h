@@ -220,9 +220,10 @@ public:
     int AddAllHydrogens();
     // Eases close contacts that turning branches about their bonds left: the atoms relax for a bounded
     // number of steps under springs that hold their bonds, angles, double-bond planes and the shapes of the
-    // ring systems, pushed apart where they crowd. The result is kept only when fewer pairs crowd, no bond
-    // changed by more than 0.08 A and every stereo centre and double bond kept its configuration; answers
-    // whether it was kept.
+    // ring systems (but for those with a large ring, which give way by their torsions), pushed apart where
+    // they crowd. The result is kept only when fewer pairs crowd, no bond changed by more than 0.08 A, no
+    // angle by more than 10 degrees (20 when atoms lay on each other) and every stereo centre and double
+    // bond kept its configuration; answers whether it was kept.
     bool RelaxCrowdedAtoms();
 
     // ---- Conversion checks (owned by the report's sources) ----

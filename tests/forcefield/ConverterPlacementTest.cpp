@@ -368,6 +368,38 @@ TEST_F(ConverterPlacementTest, HydrogenCompletionCountsAsRDKitAddHs) {
 
 namespace {
 
+// A chain carrying a branch at every atom: each chain atom is placed from a neighbour with two other placed
+// neighbours. Anti to their centroid is eclipsed, and the chain came out with torsions of 0 and 120 degrees,
+// folded onto itself with atoms of distant units lying on each other; the chain and the branches stay
+// staggered, the chain a zigzag.
+TEST_F(ConverterPlacementTest, ChainBranchedAtEveryAtomIsAStaggeredZigzag) {
+    std::string smiles;
+    for (int unit = 0; unit < 8; ++unit) smiles += "C(C(C)(C)C)";
+    std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles.c_str(), 0, nullptr, nullptr, kmkErrDest_Throw));
+    ASSERT_TRUE(molecule);
+    Vrt2DStructureConverter converter;
+    ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(false, false));
+    const auto at = [&](int i) { return converter.atoms[static_cast<std::size_t>(i)]->GetXYZ(); };
+    const auto torsion = [&](int a, int b, int c, int d) {
+        return std::fabs(DihedralAngle(at(a), at(b), at(c), at(d))) * kDegreesPerRadian;
+    };
+    // The chain is atoms 0, 5, 10, ...; atom 5u + 1 is the branch of chain atom 5u.
+    for (int u = 0; u + 3 < 8; ++u)
+        EXPECT_NEAR(torsion(5 * u, 5 * u + 5, 5 * u + 10, 5 * u + 15), 180.0, 1.0) << "chain torsion from unit " << u;
+    for (int u = 0; u + 1 < 8; ++u) {
+        const double branch = torsion(5 * u + 1, 5 * u, 5 * u + 5, 5 * u + 6);
+        EXPECT_TRUE(std::fabs(branch - 60.0) < 5.0 || std::fabs(branch - 180.0) < 5.0)
+            << "branch torsion from unit " << u << ": " << branch;
+    }
+    // Branches of neighbouring units crowd each other until hydrogens come and branches turn; units three
+    // or more apart never meet.
+    for (std::size_t i = 1; i < converter.atoms.size(); ++i)
+        for (std::size_t k = 0; k < i; ++k)
+            if (i / 5 >= k / 5 + 3)
+                EXPECT_GT(converter.atoms[i]->GetXYZ().DistanceTo(converter.atoms[k]->GetXYZ()), 2.0)
+                    << "atoms " << i + 1 << " and " << k + 1;
+}
+
 // Whole conversions of acyclic SMILES (every atom at one point, as SMILES give), checked by their own
 // report: no bond off its ideal length, no angle off, no atom without a type, no double bond out of its
 // plane (a sulphone's or sulphoxide's S=O is no planar pi bond), hydrogens included; and no close contact

@@ -340,6 +340,23 @@ TEST_F(RingBlockConverterTest, CagesCloseWhenTheirSidesAreTurned) {
     ExpectClosedWithoutOverlap("open_cages_2d.sdf", 5);
 }
 
+// A large ring closes without seeing its substituents and hydrogens, which then can lie on ring atoms
+// across the ring (a cyclic peptide's side chains and hydrogens on its backbone). Such a ring gives way by
+// its torsions when crowded atoms relax, where its whole system stayed rigid, and atoms lying on each other
+// may bend angles further than mere crowding does. Converted whole, no two atoms that are neither bonded
+// nor share a neighbour come within 0.5 A, and every bond keeps its ideal length.
+TEST_F(RingBlockConverterTest, LargeRingsGiveWayToTheirSubstituents) {
+    ExpectClosedWithoutOverlap("crowded_rings_2d.sdf", 2);
+}
+
+// A porphyrin or a chlorin built from ideal angles runs its path over itself, pyrrole on pyrrole, and no
+// closure parts them; the drawing, relaxed in its plane to the tables' lengths and angles, closes it flat.
+// Converted whole, no two atoms that are neither bonded nor share a neighbour come within 0.5 A, and every
+// bond keeps its ideal length.
+TEST_F(RingBlockConverterTest, FlatMacrocyclesCloseFromTheirDrawing) {
+    ExpectClosedWithoutOverlap("flat_macrocycles_2d.sdf", 2);
+}
+
 // Fullerenes: every bond delocalised and every atom at one point, nothing to turn about and no plane to lie
 // in. C20 and C60 close as cages: every bond near its ideal length, every atom at one distance from the
 // centre.

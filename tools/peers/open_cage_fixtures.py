@@ -6,7 +6,14 @@ wedges (the way tools/peers/check_3d.py hands structures to the converter). The 
 bicycle has (RDKit cannot embed it either), an ergoline, a spiro adamantane peroxide and a bridged
 tetracyanide from the stereo set.
 
+It writes two more fixtures from the stereo set. tests/data/molecules/crowded_rings_2d.sdf: ring systems with
+a large ring that closed without seeing their substituents and hydrogens, which then lay on ring atoms across
+the ring (two cyclic peptides, one closed by a disulfide).
+tests/data/molecules/flat_macrocycles_2d.sdf: a chlorin and a tetraaryl porphyrin, whose paths of ideal
+angles ran over themselves.
+
 Run from the source tree: tools/peers/open_cage_fixtures.py [--out tests/data/molecules/open_cages_2d.sdf]
+[--crowded-out tests/data/molecules/crowded_rings_2d.sdf] [--flat-out tests/data/molecules/flat_macrocycles_2d.sdf]
 """
 import argparse
 import pathlib
@@ -25,19 +32,40 @@ MOLECULES = [
     ("bridged tetracyanide", "N#CC1=C(C#N)C(C#N)=C(C#N)[C@@H]2C3=C(C=C4[C@@]21[C@@H]1CC[C@H]4C1)[C@H]1CC3CC1"),
 ]
 
+CROWDED_RINGS = [
+    ("cyclic pentapeptide with two cysteines", "C(C[C@H]1C(=O)N[C@@H](Cc2ccccc2)C(=O)N[C@@H](CS)C(=O)N[C@@H](CS)C(=O)NCC(=O)N1)(C)C"),
+    ("cyclic disulfide pentapeptide", "C(N[C@H](C(O)=O)Cc1ccccc1)([C@H]1C(C)(C)SSC(C)(C)[C@@H](NC(=O)[C@H](Cc2ccc(O)cc2)N)"
+     "C(=O)NCC(=O)N[C@@H](Cc2ccc(F)cc2)C(=O)N1)=O"),
+]
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    here = pathlib.Path(__file__).resolve().parents[2]
-    parser.add_argument("--out", default=str(here / "tests" / "data" / "molecules" / "open_cages_2d.sdf"))
-    args = parser.parse_args()
-    with open(args.out, "w") as out:
-        for name, smiles in MOLECULES:
+FLAT_MACROCYCLES = [
+    ("chlorin phytyl ester", "C=Cc1c(C)c2cc3nc(c(C(=O)C(=O)O)c4nc(cc5[nH]c(cc1[nH]2)c(C=O)c5CC)C(C)=C4C(=O)O)"
+     "[C@@H](CCC(=O)OC/C=C(\\C)CCC[C@H](C)CCC[C@H](C)CCCC(C)C)[C@@H]3C"),
+    ("tritolyl porphyrin glycosyl amide", "Cc1ccc(-c2c3nc(c(-c4ccc(C)cc4)c4ccc([nH]4)c(-c4ccc(NC(=O)C(N)CO[C@@H]5O"
+     "[C@H](CO)[C@@H](O)[C@H](O)[C@H]5O)cc4)c4ccc([nH]4)c(-c4ccc(C)cc4)c4nc2C=C4)C=C3)cc1"),
+]
+
+
+def write(path, molecules):
+    with open(path, "w") as out:
+        for name, smiles in molecules:
             mol = Chem.MolFromSmiles(smiles)
             AllChem.Compute2DCoords(mol)
             Chem.WedgeMolBonds(mol, mol.GetConformer())
             mol.SetProp("_Name", name)
             out.write(Chem.MolToMolBlock(mol) + "$$$$\n")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    here = pathlib.Path(__file__).resolve().parents[2]
+    parser.add_argument("--out", default=str(here / "tests" / "data" / "molecules" / "open_cages_2d.sdf"))
+    parser.add_argument("--crowded-out", default=str(here / "tests" / "data" / "molecules" / "crowded_rings_2d.sdf"))
+    parser.add_argument("--flat-out", default=str(here / "tests" / "data" / "molecules" / "flat_macrocycles_2d.sdf"))
+    args = parser.parse_args()
+    write(args.out, MOLECULES)
+    write(args.crowded_out, CROWDED_RINGS)
+    write(args.flat_out, FLAT_MACROCYCLES)
 
 
 if __name__ == "__main__":
