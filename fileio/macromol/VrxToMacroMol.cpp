@@ -35,6 +35,7 @@ void VrxToMacroMol::Run() {
     macroMols.clear();
     pendingBonds.clear();
     pendingProperties.clear();
+    chainPieces.clear();
     result.reset();
     currentMacroMol = nullptr;
     if (!document) return;
@@ -73,6 +74,7 @@ void VrxToMacroMol::Run() {
     }
     pendingBonds.clear();
     pendingProperties.clear();
+    chainPieces.clear();
 }
 
 namespace {
@@ -186,12 +188,12 @@ void VrxToMacroMol::RejoinResidueCopies() {
     std::vector<ExGroup*> models;
     for (const auto& [id, m] : firstIds) models.push_back(m);
     if (models.empty()) models.push_back(&top);
-    for (ExGroup* model : models) RejoinCopiesIn(*model);
+    for (ExGroup* model : models) RejoinCopiesIn(*model, chainPieces);
 }
 
-void VrxToMacroMol::RejoinCopiesIn(ExGroup& model) {
-    // The model's residues in document order; those in the chain they were read in are the ones copies go
-    // back to.
+void VrxToMacroMol::RejoinCopiesIn(ExGroup& model, const std::set<const ExGroup*>& pieces) {
+    // The model's residues in document order; those in the chain they were read in, and not in a piece split
+    // off it, are the ones copies go back to.
     std::vector<ExGroup*> residues;
     std::vector<ExGroup*> pending{&model};
     while (!pending.empty()) {
@@ -210,7 +212,7 @@ void VrxToMacroMol::RejoinCopiesIn(ExGroup& model) {
     std::map<Key, ExGroup*> firstOf;
     for (int pass = 0; pass < 2; ++pass)
         for (ExGroup* r : residues)
-            if (IsInItsChain(*r) == (pass == 0))
+            if ((IsInItsChain(*r) && !pieces.count(r->parent)) == (pass == 0))
                 firstOf.emplace(Key(ChainOfResidue(*r), r->number, r->insertionCode, r->name), r);
     std::set<ExGroup*> rejoined;
     for (ExGroup* copy : residues) {
@@ -284,6 +286,20 @@ void VrxToMacroMol::VisitFragment(VrxFragment& element) { VisitGroup(element); }
 
 bool VrxToMacroMol::IsChainGroup(const VrxGroup& group) { return group.groupName == "Chain"; }
 
+namespace {
+
+// A chain identifier followed by piece numbers: "A.1", "A.1.2".
+bool IsChainPieceId(const std::string& id) {
+    if (id.size() < 3 || id[1] != '.') return false;
+    for (std::size_t k = 1; k < id.size(); ++k) {
+        if (id[k] == '.' && (k + 1 == id.size() || id[k + 1] == '.')) return false;
+        if (id[k] != '.' && (id[k] < '0' || id[k] > '9')) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 // The model keeps the import's "SubModel" groups by name; a document made from the model may not carry
 // the flag again, so the name counts too, as does the name of the group of each model that a record reader
 // of a file of several models makes ("Model 2").
@@ -296,10 +312,13 @@ void VrxToMacroMol::VisitGroup(VrxGroup& element) {
     VarSwitcher<ExGroup*> scope(currentGroup, currentGroup);
     const bool isFragment = element.GetTag() == VrxFragment::kTag;
     if (IsChainGroup(element)) {
-        const char id = element.groupID.size() == 1 ? element.groupID[0] : ' ';
+        // A piece the model split off chain A is labelled "A.1" (pieces of it "A.1.1"): it stands for chain A.
+        const bool piece = IsChainPieceId(element.groupID);
+        const char id = element.groupID.size() == 1 || piece ? element.groupID[0] : ' ';
         ExGroup* parent = currentGroup->GetKind() == kExMacroMol ? currentGroup
                                                                  : (currentGroup->parent ? currentGroup->parent : currentGroup);
         currentGroup = parent->Add(std::make_unique<ExChain>(id));
+        if (piece) chainPieces.insert(currentGroup);
     } else if (IsSubModelGroup(element)) {
         auto* m = new ExMacroMol();
         macroMols.push_back(m);

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -52,7 +53,7 @@ public:
 private:
     void VisitModelObjectChildren(PLXObject& element, bool withDataItems);
     void RejoinResidueCopies();
-    static void RejoinCopiesIn(ExGroup& model);
+    static void RejoinCopiesIn(ExGroup& model, const std::set<const ExGroup*>& pieces);
 
     VrxObject* document;
     std::unique_ptr<ExMacroMol> result;
@@ -63,4 +64,7 @@ private:
     // Bonds met during the walk with the group that receives them, made once every atom is converted.
     std::vector<std::pair<VrxBond*, ExGroup*>> pendingBonds;
     std::vector<VrxAtomProperty*> pendingProperties;
+    // The chains made for pieces the model split off a chain (atoms without bonds to it, such as hydrogens
+    // without template bonds): their residues are copies of the chain's own.
+    std::set<const ExGroup*> chainPieces;
 };
