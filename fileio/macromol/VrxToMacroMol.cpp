@@ -266,8 +266,36 @@ void VrxToMacroMol::VisitDocument(VrxDocument& element) {
     model->Accept(*this);
 }
 
+namespace {
+
+// The smallest number of the atoms of an element's subtree (UINT32_MAX without atoms).
+std::uint32_t FirstAtomNumber(const PLXObject& element) {
+    std::uint32_t first = UINT32_MAX;
+    std::vector<const PLXObject*> pending{&element};
+    while (!pending.empty()) {
+        const PLXObject* e = pending.back();
+        pending.pop_back();
+        for (const auto& [tag, child] : e->children)
+            if (tag == VrxAtom::kTag) first = std::min(first, static_cast<const VrxAtom*>(child)->userNum);
+            else pending.push_back(child);
+    }
+    return first;
+}
+
+} // namespace
+
 void VrxToMacroMol::VisitModelObjectChildren(PLXObject& element, bool withDataItems) {
-    for (auto& [tag, child] : element.children) {
+    // A chain's segments in the order of their atoms, the file's: the model names the pieces a chain's
+    // breaks make by their sizes, and the document orders them by those names.
+    std::vector<std::pair<std::uint32_t, PLXObject*>> segments;
+    if (currentGroup->GetKind() == kExChain) {
+        auto [first, last] = element.GetChildrenByTag(VrxFragment::kTag);
+        for (auto it = first; it != last; ++it) segments.emplace_back(FirstAtomNumber(*it->second), it->second);
+        std::stable_sort(segments.begin(), segments.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    std::size_t nextSegment = 0;
+    for (auto& [tag, listed] : element.children) {
+        PLXObject* child = tag == VrxFragment::kTag && nextSegment < segments.size() ? segments[nextSegment++].second : listed;
         if (IsModelObject(tag)) {
             VarSwitcher<ExGroup*> scope(currentGroup, currentGroup);
             static_cast<VrxObject*>(child)->Accept(*this);

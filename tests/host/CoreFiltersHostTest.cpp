@@ -534,15 +534,14 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
         const char* name;
         std::string text;
         std::vector<std::string> shown; // lines the reading must hold
-        bool pdbAgain = true;           // the reopened file saved as PDB reads the same too
     } cases[] = {{"numbers.pdb", fixture, {"1 A -1 - GLY A\n", "1 A 0 A GLY A\n", "1 A 102 - HOH H\n  O A O 12.000 10.000 10.000\n  O B O 12.500", "1 B 201 - HOH H\n"}},
                  {"models.pdb", models, {"1 A -1 - GLY A\n", "2 A -1 - GLY A\n", "2 A 101 - HOH H\n  O - O 11.000 10.000", "2 B 201 - HOH H\n"}},
                  {"1d3z.pdb", ReadFileBytes("/usr/share/freesasa/test-data/1d3z.pdb"),
                   {"10\n1 A 1 - MET A\n", "1 A 1 - MET A\n  C - C", "  H1 - H 52.721 -91.019 8.328\n", "10 A 76 - GLY A\n"}},
-                 // Read from mmCIF, the protein's chain is in pieces at its breaks, and the PDB writer puts the
-                 // pieces' residues in the order of the pieces' labels, not of their numbers.
+                 // Read from mmCIF, the protein's chain is in pieces at its breaks, which the model names by their
+                 // sizes: saved as PDB, the pieces' residues come in the file's order.
                  {"5dpv.pdb", ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/../../samples/5dpv.pdb"),
-                  {"1 A 179 - ARG A\n  C A C", "  NH2 B N -8.201 -14.439 19.602\n", "1 A 401 - 5DN H\n", "1 A 537 - HOH H\n"}, false}};
+                  {"1 A 179 - ARG A\n  C A C", "  NH2 B N -8.201 -14.439 19.602\n", "1 A 401 - 5DN H\n", "1 A 537 - HOH H\n"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.text.empty()) {
@@ -565,7 +564,7 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
                   0)
             << err.str();
         EXPECT_EQ(GemmiReading(script, cif), before) << ReadFileBytes(cif).substr(0, 6000);
-        if (c.pdbAgain) EXPECT_EQ(GemmiReading(script, pdb), before) << ReadFileBytes(pdb).substr(0, 6000);
+        EXPECT_EQ(GemmiReading(script, pdb), before) << ReadFileBytes(pdb).substr(0, 6000);
     }
 }
 
