@@ -35,7 +35,8 @@ void VrxToMacroMol::Run() {
     macroMols.clear();
     pendingBonds.clear();
     pendingProperties.clear();
-    chainPieces.clear();
+    fragmentChains.clear();
+    pieces.clear();
     result.reset();
     currentMacroMol = nullptr;
     if (!document) return;
@@ -49,6 +50,7 @@ void VrxToMacroMol::Run() {
         group->AddChild(new ExBond(a->second, b->second, order));
     }
     // The copies go back first: a value belongs to the column of the model its atom is written in.
+    GiveChainsToPieces();
     if (result) RejoinResidueCopies();
     auto modelOf = [](const ExAtom* atom) -> ExMacroMol* {
         for (ExGroup* g = atom->parent; g; g = g->parent)
@@ -74,7 +76,8 @@ void VrxToMacroMol::Run() {
     }
     pendingBonds.clear();
     pendingProperties.clear();
-    chainPieces.clear();
+    fragmentChains.clear();
+    pieces.clear();
 }
 
 namespace {
@@ -188,12 +191,12 @@ void VrxToMacroMol::RejoinResidueCopies() {
     std::vector<ExGroup*> models;
     for (const auto& [id, m] : firstIds) models.push_back(m);
     if (models.empty()) models.push_back(&top);
-    for (ExGroup* model : models) RejoinCopiesIn(*model, chainPieces);
+    for (ExGroup* model : models) RejoinCopiesIn(*model);
 }
 
-void VrxToMacroMol::RejoinCopiesIn(ExGroup& model, const std::set<const ExGroup*>& pieces) {
-    // The model's residues in document order; those in the chain they were read in, and not in a piece split
-    // off it, are the ones copies go back to.
+void VrxToMacroMol::RejoinCopiesIn(ExGroup& model) {
+    // The model's residues in document order; those in the chain they were read in are the ones copies go
+    // back to.
     std::vector<ExGroup*> residues;
     std::vector<ExGroup*> pending{&model};
     while (!pending.empty()) {
@@ -212,7 +215,7 @@ void VrxToMacroMol::RejoinCopiesIn(ExGroup& model, const std::set<const ExGroup*
     std::map<Key, ExGroup*> firstOf;
     for (int pass = 0; pass < 2; ++pass)
         for (ExGroup* r : residues)
-            if ((IsInItsChain(*r) && !pieces.count(r->parent)) == (pass == 0))
+            if (IsInItsChain(*r) == (pass == 0))
                 firstOf.emplace(Key(ChainOfResidue(*r), r->number, r->insertionCode, r->name), r);
     std::set<ExGroup*> rejoined;
     for (ExGroup* copy : residues) {
@@ -290,12 +293,15 @@ void VrxToMacroMol::VisitModelObjectChildren(PLXObject& element, bool withDataIt
     std::vector<std::pair<std::uint32_t, PLXObject*>> segments;
     if (currentGroup->GetKind() == kExChain) {
         auto [first, last] = element.GetChildrenByTag(VrxFragment::kTag);
-        for (auto it = first; it != last; ++it) segments.emplace_back(FirstAtomNumber(*it->second), it->second);
-        std::stable_sort(segments.begin(), segments.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto it = first; it != last; ++it)
+            segments.emplace_back(FirstAtomNumber(*it->second), it->second);
+        std::stable_sort(segments.begin(), segments.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     std::size_t nextSegment = 0;
     for (auto& [tag, listed] : element.children) {
-        PLXObject* child = tag == VrxFragment::kTag && nextSegment < segments.size() ? segments[nextSegment++].second : listed;
+        PLXObject* child =
+            tag == VrxFragment::kTag && nextSegment < segments.size() ? segments[nextSegment++].second : listed;
         if (IsModelObject(tag)) {
             VarSwitcher<ExGroup*> scope(currentGroup, currentGroup);
             static_cast<VrxObject*>(child)->Accept(*this);
@@ -312,21 +318,41 @@ void VrxToMacroMol::VisitModel(VrxModel& element) { VisitModelObjectChildren(ele
 
 void VrxToMacroMol::VisitFragment(VrxFragment& element) { VisitGroup(element); }
 
-bool VrxToMacroMol::IsChainGroup(const VrxGroup& group) { return group.groupName == "Chain"; }
-
 namespace {
 
-// A chain identifier followed by piece numbers: "A.1", "A.1.2".
-bool IsChainPieceId(const std::string& id) {
-    if (id.size() < 3 || id[1] != '.') return false;
-    for (std::size_t k = 1; k < id.size(); ++k) {
-        if (id[k] == '.' && (k + 1 == id.size() || id[k + 1] == '.')) return false;
-        if (id[k] != '.' && (id[k] < '0' || id[k] > '9')) return false;
-    }
-    return true;
+// The label of the fragment a piece was split off: "A" for the piece "A.1", "127-283" for "127-283.2", "A.1"
+// for "A.1.1"; empty for a label of no piece.
+std::string SplitFromLabel(const std::string& label) {
+    const std::size_t dot = label.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == label.size()) return {};
+    for (std::size_t k = dot + 1; k < label.size(); ++k)
+        if (label[k] < '0' || label[k] > '9') return {};
+    return label.substr(0, dot);
 }
 
 } // namespace
+
+// The model keeps atoms without bonds to the rest of their fragment in pieces of their own, named after the
+// fragment, with its label, a point and a number, and holding copies of the atoms' residues. A piece of a
+// chain's fragment (the chain "A" or a segment of it between breaks) gives its residue copies that chain, so
+// that they go back into their residues; a name and label that several chains' fragments share leaves them.
+void VrxToMacroMol::GiveChainsToPieces() {
+    for (auto& [piece, key] : pieces)
+        for (std::string from = SplitFromLabel(key.second); !from.empty(); from = SplitFromLabel(from)) {
+            auto found = fragmentChains.find({key.first, from});
+            if (found == fragmentChains.end()) continue;
+            const char chain = found->second.size() == 1 ? *found->second.begin() : ' ';
+            for (ExObject* child : piece->Children()) {
+                if (chain == ' ' || child->GetKind() != kExGroup) continue;
+                auto* residue = static_cast<ExGroup*>(child);
+                if (StoredChainOf(*residue) == ' ')
+                    residue->values.SetText(kSolventChainValue, std::string(1, chain), true);
+            }
+            break;
+        }
+}
+
+bool VrxToMacroMol::IsChainGroup(const VrxGroup& group) { return group.groupName == "Chain"; }
 
 // The model keeps the import's "SubModel" groups by name; a document made from the model may not carry
 // the flag again, so the name counts too, as does the name of the group of each model that a record reader
@@ -339,14 +365,13 @@ bool VrxToMacroMol::IsSubModelGroup(const VrxGroup& group) {
 void VrxToMacroMol::VisitGroup(VrxGroup& element) {
     VarSwitcher<ExGroup*> scope(currentGroup, currentGroup);
     const bool isFragment = element.GetTag() == VrxFragment::kTag;
-    if (IsChainGroup(element)) {
-        // A piece the model split off chain A is labelled "A.1" (pieces of it "A.1.1"): it stands for chain A.
-        const bool piece = IsChainPieceId(element.groupID);
-        const char id = element.groupID.size() == 1 || piece ? element.groupID[0] : ' ';
+    const std::string splitFrom = isFragment ? SplitFromLabel(element.groupID) : std::string();
+    if (IsChainGroup(element) && splitFrom.empty()) {
+        const char id = element.groupID.size() == 1 ? element.groupID[0] : ' ';
         ExGroup* parent = currentGroup->GetKind() == kExMacroMol ? currentGroup
                                                                  : (currentGroup->parent ? currentGroup->parent : currentGroup);
         currentGroup = parent->Add(std::make_unique<ExChain>(id));
-        if (piece) chainPieces.insert(currentGroup);
+        fragmentChains[{element.groupName, element.groupID}].insert(id);
     } else if (IsSubModelGroup(element)) {
         auto* m = new ExMacroMol();
         macroMols.push_back(m);
@@ -359,6 +384,8 @@ void VrxToMacroMol::VisitGroup(VrxGroup& element) {
         // contents go into the current group
     } else if (currentGroup->GetKind() == kExChain && isFragment) {
         // a chain segment: its residues go into the chain
+        fragmentChains[{element.groupName, element.groupID}].insert(
+            static_cast<ExChain*>(currentGroup)->Identifier());
     } else {
         std::int32_t number = 0;
         char insertion = ' ';
@@ -369,6 +396,7 @@ void VrxToMacroMol::VisitGroup(VrxGroup& element) {
         g->ssCode = element.ssFlag;
         currentGroup->AddChild(g);
         currentGroup = g;
+        if (!splitFrom.empty()) pieces.push_back({g, {element.groupName, element.groupID}});
     }
     VisitModelObjectChildren(element, true);
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,7 +54,8 @@ public:
 private:
     void VisitModelObjectChildren(PLXObject& element, bool withDataItems);
     void RejoinResidueCopies();
-    static void RejoinCopiesIn(ExGroup& model, const std::set<const ExGroup*>& pieces);
+    static void RejoinCopiesIn(ExGroup& model);
+    void GiveChainsToPieces();
 
     VrxObject* document;
     std::unique_ptr<ExMacroMol> result;
@@ -64,7 +66,10 @@ private:
     // Bonds met during the walk with the group that receives them, made once every atom is converted.
     std::vector<std::pair<VrxBond*, ExGroup*>> pendingBonds;
     std::vector<VrxAtomProperty*> pendingProperties;
-    // The chains made for pieces the model split off a chain (atoms without bonds to it, such as hydrogens
-    // without template bonds): their residues are copies of the chain's own.
-    std::set<const ExGroup*> chainPieces;
+    // The chains of the fragments by name and label: a chain's own fragment ("Chain", "A") or a segment of it
+    // between breaks.
+    std::map<std::pair<std::string, std::string>, std::set<char>> fragmentChains;
+    // The groups made for pieces the model split off a fragment (atoms without bonds to the rest, such as
+    // hydrogens without template bonds), with the piece's name and label.
+    std::vector<std::pair<ExGroup*, std::pair<std::string, std::string>>> pieces;
 };

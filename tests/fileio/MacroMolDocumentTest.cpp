@@ -181,9 +181,10 @@ TEST(VrxToMacroMolTest, AtomsBeforeBondsAndFullPrecision) {
 }
 
 // The model keeps atoms without bonds to their chain (hydrogens without template bonds) in pieces named after
-// the chain's fragment, "A.1", with copies of their residues; it names the segments of a chain with breaks by
-// their sizes. The tree has the pieces' atoms back in their residues, in their numbers' order, and the segments
-// in the order of their atoms; a chain labelled with more than one character is not a piece.
+// the chain's fragment or segment ("A.1", "2.1"), with copies of their residues; it names the segments of a
+// chain with breaks by their sizes. The tree has the pieces' atoms back in their residues, in their numbers'
+// order, and the segments in the order of their atoms; a chain labelled with more than one character is no
+// piece.
 TEST(VrxToMacroMolTest, ChainPiecesRejoinTheirResiduesAndSegmentsKeepTheFileOrder) {
     VrxDocument document(1);
     auto* model = new VrxModel(2);
@@ -201,9 +202,10 @@ TEST(VrxToMacroMolTest, ChainPiecesRejoinTheirResiduesAndSegmentsKeepTheFileOrde
     Member(*Group<VrxGroup>(*Group<VrxFragment>(*chainB, 17, "Fragment", "1"), 18, "ALA", "10 "), 19, "N", " N  ", 20);
     Member(*Group<VrxGroup>(*Group<VrxFragment>(*chainB, 20, "Fragment", "2"), 21, "GLY", "5 "), 22, "N", " N  ", 10);
     Member(*Group<VrxGroup>(*Group<VrxFragment>(*main, 23, "Chain", "AB"), 24, "SER", "7 "), 25, "N", " N  ", 30);
+    Member(*Group<VrxGroup>(*Group<VrxFragment>(*main, 26, "Fragment", "2.1"), 27, "GLY", "5 "), 28, "H", " H  ", 11);
     VrxToMacroMol converter(&document);
     ASSERT_TRUE(converter.GetResult());
-    EXPECT_EQ(ChainsOutline(*converter.GetResult()), "A: MET1  N    CA   H1 ; GLN2  N    H  ; |  : SER7  N  ; | B: GLY5  N  ; ALA10  N  ;");
+    EXPECT_EQ(ChainsOutline(*converter.GetResult()), "A: MET1  N    CA   H1 ; GLN2  N    H  ; |  : SER7  N  ; | B: GLY5  N    H  ; ALA10  N  ;");
 }
 
 } // namespace

@@ -460,13 +460,20 @@ TEST_F(CoreFiltersHost, APDBFileSavesEveryModelsLigandsAndWatersBack) {
 // An NMR entry whose hydrogens have no template bonds (H1-H3 of the N-terminus, the amide hydrogens of a
 // side chain, methyl hydrogens) saves as PDB, and as Maestro opened again and saved as PDB, with every atom
 // in its model, chain and residue, each residue whole and in file order, as gemmi reads the source: the model
-// keeps those hydrogens in pieces split off their chain, with copies of their residues. The fixture is the
-// first three residues of two models of entry 1D3Z of the Protein Data Bank (wwPDB, CC0 1.0), cut from
-// freesasa's test data; the whole entry too when that is installed.
+// keeps those hydrogens in pieces split off their chain, or off a segment of it between breaks, with copies
+// of their residues. The fixture is the first five residues of two models of entry 1D3Z of the Protein Data
+// Bank (wwPDB, CC0 1.0), cut from freesasa's test data; the whole entry too when that is installed.
 TEST_F(CoreFiltersHost, AnNMREntrysUnbondedHydrogensSaveInTheirChainsAndResidues) {
     const std::string cut = ReadFileBytes(kData + "1d3z_cut.pdb");
     const std::size_t first = cut.find('\n') + 1;
     const std::string oneModel = cut.substr(first, cut.find("ENDMDL") - first) + "END\n";
+    // The first model without residue 3: a chain of two segments.
+    std::string broken;
+    for (std::size_t at = 0, end; at < oneModel.size(); at = end + 1) {
+        end = oneModel.find('\n', at);
+        if (oneModel.compare(at, 4, "ATOM") != 0 || oneModel.compare(at + 22, 4, "   3") != 0)
+            broken += oneModel.substr(at, end - at + 1);
+    }
     const std::string script = "print(len(s))\n"
                                "for m in s:\n"
                                "    for c in m:\n"
@@ -477,6 +484,7 @@ TEST_F(CoreFiltersHost, AnNMREntrysUnbondedHydrogensSaveInTheirChainsAndResidues
         std::string text;
     } cases[] = {{"cut.pdb", cut},
                  {"one_model.pdb", oneModel},
+                 {"broken.pdb", broken},
                  {"1d3z.pdb", ReadFileBytes("/usr/share/freesasa/test-data/1d3z.pdb")}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,7 +499,9 @@ TEST_F(CoreFiltersHost, AnNMREntrysUnbondedHydrogensSaveInTheirChainsAndResidues
         if (before.empty() || !std::isdigit(static_cast<unsigned char>(before[0])))
             GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
         ASSERT_NE(before.find(" A 1   MET H1 "), std::string::npos) << before.substr(0, 2000);
-        ASSERT_EQ(RunPath(PageFor(c.name, c.text), {"--save", pdb, "chemical/x-pdb", "--save", mae, "chemical/x-schrodinger-maestro"}), 0)
+        ASSERT_EQ(RunPath(PageFor(c.name, c.text),
+                          {"--save", pdb, "chemical/x-pdb", "--save", mae, "chemical/x-schrodinger-maestro"}),
+                  0)
             << err.str();
         EXPECT_EQ(GemmiReading(script, pdb), before) << ReadFileBytes(pdb).substr(0, 6000);
         ASSERT_EQ(RunPath(PageFor(c.name + std::string(".mae"), ReadFileBytes(mae)), {"--save", again, "chemical/x-pdb"}), 0)
