@@ -35,6 +35,8 @@ void VrxToMacroMol::Run() {
     macroMols.clear();
     pendingBonds.clear();
     pendingProperties.clear();
+    fragmentChains.clear();
+    pieces.clear();
     result.reset();
     currentMacroMol = nullptr;
     if (!document) return;
@@ -48,6 +50,7 @@ void VrxToMacroMol::Run() {
         group->AddChild(new ExBond(a->second, b->second, order));
     }
     // The copies go back first: a value belongs to the column of the model its atom is written in.
+    GiveChainsToPieces();
     if (result) RejoinResidueCopies();
     auto modelOf = [](const ExAtom* atom) -> ExMacroMol* {
         for (ExGroup* g = atom->parent; g; g = g->parent)
@@ -73,6 +76,8 @@ void VrxToMacroMol::Run() {
     }
     pendingBonds.clear();
     pendingProperties.clear();
+    fragmentChains.clear();
+    pieces.clear();
 }
 
 namespace {
@@ -264,8 +269,39 @@ void VrxToMacroMol::VisitDocument(VrxDocument& element) {
     model->Accept(*this);
 }
 
+namespace {
+
+// The smallest number of the atoms of an element's subtree (UINT32_MAX without atoms).
+std::uint32_t FirstAtomNumber(const PLXObject& element) {
+    std::uint32_t first = UINT32_MAX;
+    std::vector<const PLXObject*> pending{&element};
+    while (!pending.empty()) {
+        const PLXObject* e = pending.back();
+        pending.pop_back();
+        for (const auto& [tag, child] : e->children)
+            if (tag == VrxAtom::kTag) first = std::min(first, static_cast<const VrxAtom*>(child)->userNum);
+            else pending.push_back(child);
+    }
+    return first;
+}
+
+} // namespace
+
 void VrxToMacroMol::VisitModelObjectChildren(PLXObject& element, bool withDataItems) {
-    for (auto& [tag, child] : element.children) {
+    // A chain's segments in the order of their atoms, the file's: the model names the pieces a chain's
+    // breaks make by their sizes, and the document orders them by those names.
+    std::vector<std::pair<std::uint32_t, PLXObject*>> segments;
+    if (currentGroup->GetKind() == kExChain) {
+        auto [first, last] = element.GetChildrenByTag(VrxFragment::kTag);
+        for (auto it = first; it != last; ++it)
+            segments.emplace_back(FirstAtomNumber(*it->second), it->second);
+        std::stable_sort(segments.begin(), segments.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    std::size_t nextSegment = 0;
+    for (auto& [tag, listed] : element.children) {
+        PLXObject* child =
+            tag == VrxFragment::kTag && nextSegment < segments.size() ? segments[nextSegment++].second : listed;
         if (IsModelObject(tag)) {
             VarSwitcher<ExGroup*> scope(currentGroup, currentGroup);
             static_cast<VrxObject*>(child)->Accept(*this);
@@ -282,6 +318,40 @@ void VrxToMacroMol::VisitModel(VrxModel& element) { VisitModelObjectChildren(ele
 
 void VrxToMacroMol::VisitFragment(VrxFragment& element) { VisitGroup(element); }
 
+namespace {
+
+// The label of the fragment a piece was split off: "A" for the piece "A.1", "127-283" for "127-283.2", "A.1"
+// for "A.1.1"; empty for a label of no piece.
+std::string SplitFromLabel(const std::string& label) {
+    const std::size_t dot = label.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == label.size()) return {};
+    for (std::size_t k = dot + 1; k < label.size(); ++k)
+        if (label[k] < '0' || label[k] > '9') return {};
+    return label.substr(0, dot);
+}
+
+} // namespace
+
+// The model keeps atoms without bonds to the rest of their fragment in pieces of their own, named after the
+// fragment, with its label, a point and a number, and holding copies of the atoms' residues. A piece of a
+// chain's fragment (the chain "A" or a segment of it between breaks) gives its residue copies that chain, so
+// that they go back into their residues; a name and label that several chains' fragments share leaves them.
+void VrxToMacroMol::GiveChainsToPieces() {
+    for (auto& [piece, key] : pieces)
+        for (std::string from = SplitFromLabel(key.second); !from.empty(); from = SplitFromLabel(from)) {
+            auto found = fragmentChains.find({key.first, from});
+            if (found == fragmentChains.end()) continue;
+            const char chain = found->second.size() == 1 ? *found->second.begin() : ' ';
+            for (ExObject* child : piece->Children()) {
+                if (chain == ' ' || child->GetKind() != kExGroup) continue;
+                auto* residue = static_cast<ExGroup*>(child);
+                if (StoredChainOf(*residue) == ' ')
+                    residue->values.SetText(kSolventChainValue, std::string(1, chain), true);
+            }
+            break;
+        }
+}
+
 bool VrxToMacroMol::IsChainGroup(const VrxGroup& group) { return group.groupName == "Chain"; }
 
 // The model keeps the import's "SubModel" groups by name; a document made from the model may not carry
@@ -295,11 +365,13 @@ bool VrxToMacroMol::IsSubModelGroup(const VrxGroup& group) {
 void VrxToMacroMol::VisitGroup(VrxGroup& element) {
     VarSwitcher<ExGroup*> scope(currentGroup, currentGroup);
     const bool isFragment = element.GetTag() == VrxFragment::kTag;
-    if (IsChainGroup(element)) {
+    const std::string splitFrom = isFragment ? SplitFromLabel(element.groupID) : std::string();
+    if (IsChainGroup(element) && splitFrom.empty()) {
         const char id = element.groupID.size() == 1 ? element.groupID[0] : ' ';
         ExGroup* parent = currentGroup->GetKind() == kExMacroMol ? currentGroup
                                                                  : (currentGroup->parent ? currentGroup->parent : currentGroup);
         currentGroup = parent->Add(std::make_unique<ExChain>(id));
+        fragmentChains[{element.groupName, element.groupID}].insert(id);
     } else if (IsSubModelGroup(element)) {
         auto* m = new ExMacroMol();
         macroMols.push_back(m);
@@ -312,6 +384,8 @@ void VrxToMacroMol::VisitGroup(VrxGroup& element) {
         // contents go into the current group
     } else if (currentGroup->GetKind() == kExChain && isFragment) {
         // a chain segment: its residues go into the chain
+        fragmentChains[{element.groupName, element.groupID}].insert(
+            static_cast<ExChain*>(currentGroup)->Identifier());
     } else {
         std::int32_t number = 0;
         char insertion = ' ';
@@ -322,6 +396,7 @@ void VrxToMacroMol::VisitGroup(VrxGroup& element) {
         g->ssCode = element.ssFlag;
         currentGroup->AddChild(g);
         currentGroup = g;
+        if (!splitFrom.empty()) pieces.push_back({g, {element.groupName, element.groupID}});
     }
     VisitModelObjectChildren(element, true);
 }

@@ -6,6 +6,8 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -53,6 +55,7 @@ private:
     void VisitModelObjectChildren(PLXObject& element, bool withDataItems);
     void RejoinResidueCopies();
     static void RejoinCopiesIn(ExGroup& model);
+    void GiveChainsToPieces();
 
     VrxObject* document;
     std::unique_ptr<ExMacroMol> result;
@@ -63,4 +66,10 @@ private:
     // Bonds met during the walk with the group that receives them, made once every atom is converted.
     std::vector<std::pair<VrxBond*, ExGroup*>> pendingBonds;
     std::vector<VrxAtomProperty*> pendingProperties;
+    // The chains of the fragments by name and label: a chain's own fragment ("Chain", "A") or a segment of it
+    // between breaks.
+    std::map<std::pair<std::string, std::string>, std::set<char>> fragmentChains;
+    // The groups made for pieces the model split off a fragment (atoms without bonds to the rest, such as
+    // hydrogens without template bonds), with the piece's name and label.
+    std::vector<std::pair<ExGroup*, std::pair<std::string, std::string>>> pieces;
 };

@@ -1,5 +1,6 @@
 // The macromolecule import (tree to XML model document) and the converter back (document to tree): the
-// document's shape for chains, segments, ligands and solvent, and a bond met before its atoms.
+// document's shape for chains, segments, ligands and solvent, a bond met before its atoms, and the pieces and
+// segments the model makes of a chain.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -51,11 +52,31 @@ T* Group(PLXObject& parent, std::uint32_t id, const char* name, const std::strin
     return g;
 }
 
-void Member(PLXObject& parent, std::uint32_t id, const char* symbol, const char* pdbName) {
+void Member(PLXObject& parent, std::uint32_t id, const char* symbol, const char* pdbName, std::uint32_t serial = 0) {
     auto* a = new VrxAtom(id);
     a->symbol = symbol;
     a->pdbSymbol = pdbName;
+    a->userNum = serial;
     parent.AddChild(a);
+}
+
+// The chains of a tree with their residues and atoms in child order: "A: MET1 N CA H1; GLN2 N".
+std::string ChainsOutline(const ExGroup& tree) {
+    std::string out;
+    for (const ExObject* c : tree.Children()) {
+        if (c->GetKind() != kExChain) continue;
+        const auto& chain = *static_cast<const ExChain*>(c);
+        out += (out.empty() ? "" : " | ") + std::string(1, chain.Identifier()) + ":";
+        for (const ExObject* r : chain.Children()) {
+            if (r->GetKind() != kExGroup) continue;
+            const auto& residue = *static_cast<const ExGroup*>(r);
+            out += " " + residue.name + std::to_string(residue.number);
+            for (const ExObject* a : residue.Children())
+                if (a->GetKind() == kExAtom) out += " " + static_cast<const ExAtom*>(a)->name;
+            out += ";";
+        }
+    }
+    return out;
 }
 
 TEST(MacroMolImportTest, DocumentShape) {
@@ -157,6 +178,34 @@ TEST(VrxToMacroMolTest, AtomsBeforeBondsAndFullPrecision) {
     ASSERT_EQ(bonds.size(), 1u);
     EXPECT_EQ(static_cast<ExBond*>(bonds[0])->second->name, " SG ");
     EXPECT_EQ(static_cast<ExBond*>(bonds[0])->Order(), 1);
+}
+
+// The model keeps atoms without bonds to their chain (hydrogens without template bonds) in pieces named after
+// the chain's fragment or segment ("A.1", "2.1"), with copies of their residues; it names the segments of a
+// chain with breaks by their sizes. The tree has the pieces' atoms back in their residues, in their numbers'
+// order, and the segments in the order of their atoms; a chain labelled with more than one character is no
+// piece.
+TEST(VrxToMacroMolTest, ChainPiecesRejoinTheirResiduesAndSegmentsKeepTheFileOrder) {
+    VrxDocument document(1);
+    auto* model = new VrxModel(2);
+    document.AddChild(model);
+    auto* main = Group<VrxGroup>(*model, 3, "Main", "");
+    main->isCollapsed = true;
+    Member(*Group<VrxGroup>(*Group<VrxFragment>(*main, 4, "Chain", "A.1"), 5, "MET", "1 "), 6, "H", " H1 ", 3);
+    Member(*Group<VrxGroup>(*Group<VrxFragment>(*main, 7, "Chain", "A.1.1"), 8, "GLN", "2 "), 9, "H", " H  ", 5);
+    auto* chainA = Group<VrxFragment>(*main, 10, "Chain", "A");
+    auto* met = Group<VrxGroup>(*chainA, 11, "MET", "1 ");
+    Member(*met, 12, "N", " N  ", 1);
+    Member(*met, 13, "C", " CA ", 2);
+    Member(*Group<VrxGroup>(*chainA, 14, "GLN", "2 "), 15, "N", " N  ", 4);
+    auto* chainB = Group<VrxGroup>(*main, 16, "Chain", "B");
+    Member(*Group<VrxGroup>(*Group<VrxFragment>(*chainB, 17, "Fragment", "1"), 18, "ALA", "10 "), 19, "N", " N  ", 20);
+    Member(*Group<VrxGroup>(*Group<VrxFragment>(*chainB, 20, "Fragment", "2"), 21, "GLY", "5 "), 22, "N", " N  ", 10);
+    Member(*Group<VrxGroup>(*Group<VrxFragment>(*main, 23, "Chain", "AB"), 24, "SER", "7 "), 25, "N", " N  ", 30);
+    Member(*Group<VrxGroup>(*Group<VrxFragment>(*main, 26, "Fragment", "2.1"), 27, "GLY", "5 "), 28, "H", " H  ", 11);
+    VrxToMacroMol converter(&document);
+    ASSERT_TRUE(converter.GetResult());
+    EXPECT_EQ(ChainsOutline(*converter.GetResult()), "A: MET1  N    CA   H1 ; GLN2  N    H  ; |  : SER7  N  ; | B: GLY5  N    H  ; ALA10  N  ;");
 }
 
 } // namespace

@@ -457,6 +457,59 @@ TEST_F(CoreFiltersHost, APDBFileSavesEveryModelsLigandsAndWatersBack) {
     }
 }
 
+// An NMR entry whose hydrogens have no template bonds (H1-H3 of the N-terminus, the amide hydrogens of a
+// side chain, methyl hydrogens) saves as PDB, and as Maestro opened again and saved as PDB, with every atom
+// in its model, chain and residue, each residue whole and in file order, as gemmi reads the source: the model
+// keeps those hydrogens in pieces split off their chain, or off a segment of it between breaks, with copies
+// of their residues. The fixture is the first five residues of two models of entry 1D3Z of the Protein Data
+// Bank (wwPDB, CC0 1.0), cut from freesasa's test data; the whole entry too when that is installed.
+TEST_F(CoreFiltersHost, AnNMREntrysUnbondedHydrogensSaveInTheirChainsAndResidues) {
+    const std::string cut = ReadFileBytes(kData + "1d3z_cut.pdb");
+    const std::size_t first = cut.find('\n') + 1;
+    const std::string oneModel = cut.substr(first, cut.find("ENDMDL") - first) + "END\n";
+    // The first model without residue 3: a chain of two segments.
+    std::string broken;
+    for (std::size_t at = 0, end; at < oneModel.size(); at = end + 1) {
+        end = oneModel.find('\n', at);
+        if (oneModel.compare(at, 4, "ATOM") != 0 || oneModel.compare(at + 22, 4, "   3") != 0)
+            broken += oneModel.substr(at, end - at + 1);
+    }
+    const std::string script = "print(len(s))\n"
+                               "for m in s:\n"
+                               "    for c in m:\n"
+                               "        for r in c:\n"
+                               "            for a in r: print(m.name, c.name, r.seqid.num, r.seqid.icode, r.name, a.name, a.pos)\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {{"cut.pdb", cut},
+                 {"one_model.pdb", oneModel},
+                 {"broken.pdb", broken},
+                 {"1d3z.pdb", ReadFileBytes("/usr/share/freesasa/test-data/1d3z.pdb")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text.empty()) {
+            std::cout << "freesasa's test data (" << c.name << ") is not installed\n";
+            continue;
+        }
+        const std::string original = dir_ + "/" + c.name, pdb = dir_ + "/saved_" + c.name, mae = pdb + ".mae",
+                          again = pdb + ".again.pdb";
+        std::ofstream(original) << c.text;
+        const std::string before = GemmiReading(script, original);
+        if (before.empty() || !std::isdigit(static_cast<unsigned char>(before[0])))
+            GTEST_SKIP() << "gemmi (python3-gemmi) cannot read the fixture: " << before.substr(0, 200);
+        ASSERT_NE(before.find(" A 1   MET H1 "), std::string::npos) << before.substr(0, 2000);
+        ASSERT_EQ(RunPath(PageFor(c.name, c.text),
+                          {"--save", pdb, "chemical/x-pdb", "--save", mae, "chemical/x-schrodinger-maestro"}),
+                  0)
+            << err.str();
+        EXPECT_EQ(GemmiReading(script, pdb), before) << ReadFileBytes(pdb).substr(0, 6000);
+        ASSERT_EQ(RunPath(PageFor(c.name + std::string(".mae"), ReadFileBytes(mae)), {"--save", again, "chemical/x-pdb"}), 0)
+            << err.str();
+        EXPECT_EQ(GemmiReading(script, again), before) << ReadFileBytes(again).substr(0, 6000);
+    }
+}
+
 // A PDB file saved as mmCIF by the host's --save reads in gemmi as the PDB file does: a residue numbered -1,
 // an inserted residue, waters in chains A and B, a water in two locations; two models, each with its waters
 // in chains A and B (which the model keeps outside its sub-model); the NMR entry 1D3Z, ten models whose
@@ -491,15 +544,14 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
         const char* name;
         std::string text;
         std::vector<std::string> shown; // lines the reading must hold
-        bool pdbAgain = true;           // the reopened file saved as PDB reads the same too
     } cases[] = {{"numbers.pdb", fixture, {"1 A -1 - GLY A\n", "1 A 0 A GLY A\n", "1 A 102 - HOH H\n  O A O 12.000 10.000 10.000\n  O B O 12.500", "1 B 201 - HOH H\n"}},
                  {"models.pdb", models, {"1 A -1 - GLY A\n", "2 A -1 - GLY A\n", "2 A 101 - HOH H\n  O - O 11.000 10.000", "2 B 201 - HOH H\n"}},
                  {"1d3z.pdb", ReadFileBytes("/usr/share/freesasa/test-data/1d3z.pdb"),
                   {"10\n1 A 1 - MET A\n", "1 A 1 - MET A\n  C - C", "  H1 - H 52.721 -91.019 8.328\n", "10 A 76 - GLY A\n"}},
-                 // Read from mmCIF, the protein's chain is in pieces at its breaks, and the PDB writer puts the
-                 // pieces' residues in the order of the pieces' labels, not of their numbers.
+                 // Read from mmCIF, the protein's chain is in pieces at its breaks, which the model names by their
+                 // sizes: saved as PDB, the pieces' residues come in the file's order.
                  {"5dpv.pdb", ReadFileBytes(std::string(VERANTH_TEST_DATA) + "/../../samples/5dpv.pdb"),
-                  {"1 A 179 - ARG A\n  C A C", "  NH2 B N -8.201 -14.439 19.602\n", "1 A 401 - 5DN H\n", "1 A 537 - HOH H\n"}, false}};
+                  {"1 A 179 - ARG A\n  C A C", "  NH2 B N -8.201 -14.439 19.602\n", "1 A 401 - 5DN H\n", "1 A 537 - HOH H\n"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.text.empty()) {
@@ -522,7 +574,7 @@ TEST_F(CoreFiltersHost, APDBFileSavesAsMmCifWithItsNumbersChainsAndLocations) {
                   0)
             << err.str();
         EXPECT_EQ(GemmiReading(script, cif), before) << ReadFileBytes(cif).substr(0, 6000);
-        if (c.pdbAgain) EXPECT_EQ(GemmiReading(script, pdb), before) << ReadFileBytes(pdb).substr(0, 6000);
+        EXPECT_EQ(GemmiReading(script, pdb), before) << ReadFileBytes(pdb).substr(0, 6000);
     }
 }
 
