@@ -91,9 +91,14 @@ void RingBlockOpter::Run() {
     BuildZMatrix();
     const std::vector<ZMatrixEntry> unturned = KeepZMatrix();
     FixTwoAngleSigns();
+    if (sidesTurned) {
+        vrtZMatrix zmatrix(this);
+        zmatrix.RealignRingDihedrals();
+    }
     const std::vector<ZMatrixEntry> built = KeepZMatrix();
     Close(built);
     SearchSides(built, unturned);
+    SearchChairs(built);
 }
 
 void RingBlockOpter::Close(const std::vector<ZMatrixEntry>& built) {

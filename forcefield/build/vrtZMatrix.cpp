@@ -345,6 +345,27 @@ int vrtZMatrix::RefineZMatrix() {
     return 0;
 }
 
+void vrtZMatrix::RealignRingDihedrals(std::size_t from) {
+    auto& list = block->atoms;
+    block->SetAllPlaced(0);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        vrtAtom* x = list[i];
+        vrtAtom* d = DistanceAtomOf(x);
+        vrtAtom* a = AngleAtomOf(x);
+        vrtAtom* t = DihedralAtomOf(x);
+        const double size = std::fabs(x->dihedral);
+        int s = 0;
+        vrtAtom* c = nullptr;
+        if (i >= from && d && a && t && x->dihedralKind == 0 && !IsUnset(x->dihedral) && size >= 1.0 && size < 179.0 &&
+            ClosesRing({t, a, d, x}, 8, &s, &c) && s > 4 && c && c->placed) {
+            const double g = CurrentDihedral(d, a, t, c);
+            if (std::fabs(g) > 1.0 && std::fabs(g) < 179.0) x->dihedral = g < 0.0 ? size : -size;
+        }
+        if (i > 0) PlaceAtom(x);
+        x->placed = 1;
+    }
+}
+
 void vrtZMatrix::SetZMatrixValues(vrtAtom* x) {
     vrtAtom* d = DistanceAtomOf(x);
     if (!d) {
@@ -907,8 +928,11 @@ void vrtZMatrix::ChooseDihedralValue(vrtAtom* x, bool refining) {
                 if (o == a || o == x || o == d) continue;
                 if (ClosesRing({x, d, a, t, o}, 8)) ++closing;
             }
+            // Otherwise it keeps a puckered value it had; a flat one (the drawing's 0 or 180) would build the
+            // ring as a boat, so the ring's own torsion replaces it.
+            const double had = std::fabs(x->dihedral);
             if (closing >= 2) value = 0.0;
-            else value = IsUnset(x->dihedral) ? RingTorsion(s) : std::fabs(x->dihedral);
+            else value = IsUnset(x->dihedral) || had < 1.0 || had >= 179.0 ? RingTorsion(s) : had;
         } else {
             value = RingTorsion(s);
         }
