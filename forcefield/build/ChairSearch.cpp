@@ -26,8 +26,10 @@ constexpr double kChairTorsion = 56.0;
 // Closures the search runs at most for one block, and rounds of turning one more dihedral.
 constexpr int kMostChairRuns = 48;
 constexpr int kMostChairRounds = 3;
-// The work the search may do, in atoms placed from internal coordinates.
+// The work the search may do, in atoms placed from internal coordinates: at most this many, and at most
+// kChairSearchShare times what the block's closures took before it.
 constexpr std::size_t kChairSearchPlacements = 600000;
+constexpr std::size_t kChairSearchShare = 12;
 
 double TorsionOf(const std::vector<vrtAtom*>& ring, std::size_t i) {
     const std::size_t n = ring.size();
@@ -99,7 +101,7 @@ void RingBlockOpter::SearchChairs(const std::vector<ZMatrixEntry>& built) {
     if (before.open || placements > kChairSearchPlacements / 2) return;
     const std::vector<bool> sides = JunctionSides();
     const double limit = converter ? converter->GetOptions().timeLimitSeconds : 0.0;
-    const std::size_t budget = placements + kChairSearchPlacements;
+    const std::size_t budget = placements + std::min(kChairSearchPlacements, kChairSearchShare * placements);
     const auto late = [&] {
         return placements > budget || (limit > 0.0 && converter->ElapsedSeconds() > 0.5 * limit);
     };
@@ -109,6 +111,12 @@ void RingBlockOpter::SearchChairs(const std::vector<ZMatrixEntry>& built) {
     std::vector<ZMatrixEntry> closed = kept;
     std::vector<ZMatrixEntry> fresh = kept;
     for (std::size_t i = 0; i < fresh.size() && i < built.size(); ++i) fresh[i].dihedral = built[i].dihedral;
+    // Closed, no more crowded, more chairs and no stereo centre mirrored.
+    const auto better = [&] {
+        const BlockQuality quality = Judge();
+        return !quality.open && quality.crowded <= before.crowded && CountChairs(rings) > chairs &&
+               JunctionSides() == sides;
+    };
     std::vector<char> turned(atoms.size(), 0);
     int runs = 0;
     for (int round = 0; round < kMostChairRounds && chairs < rings.size(); ++round) {
@@ -144,13 +152,11 @@ void RingBlockOpter::SearchChairs(const std::vector<ZMatrixEntry>& built) {
                 PlaceAllAtoms();
             }
             const std::vector<ZMatrixEntry> trial = KeepZMatrix();
+            // The plain closure from the pulled one must keep more chairs.
             PullTowardsChairs(rings, i == atoms.size() + 1);
             Close(KeepZMatrix());
-            const BlockQuality quality = Judge();
-            const std::size_t now = CountChairs(rings);
-            if (quality.open || quality.crowded > before.crowded || now <= chairs || JunctionSides() != sides)
-                continue;
-            chairs = now;
+            if (!better()) continue;
+            chairs = CountChairs(rings);
             kept = KeepZMatrix();
             chosen = i;
             chosenFresh = trial;
