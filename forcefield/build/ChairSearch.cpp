@@ -1,10 +1,10 @@
 // Six-membered rings of tetrahedral atoms are built as chairs. The z-matrix gives each ring dihedral its
 // side one atom at a time, and in a fused system the sides that stereo centres impose later, or a fused
-// five-ring's small torsions, can leave a ring whose dihedrals no longer alternate: the closure then ends in
-// a boat or a twisted boat, which it cannot leave (the chair lies beyond a flat half-chair). The search
-// closes such a block again while it pulls the ring's torsions towards a chair's, first as it stands, then
-// with the side of one of the ring's dihedrals turned (the dihedrals after it alternating again), and keeps a
-// closure that the plain closure then holds with more chairs.
+// five-ring's small torsions, can leave a ring whose dihedrals do not alternate: the closure then ends in a
+// boat or a twisted boat, which it cannot leave (the chair lies beyond a flat half-chair). The search closes
+// such a block again while it pulls the ring's torsions towards a chair's, first as it stands, then with the
+// side of one of the ring's dihedrals turned (the dihedrals after it alternating again), and keeps a closure
+// that the plain closure then holds with more chairs and no stereo centre turned over.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -54,26 +54,6 @@ bool InRing(const std::vector<vrtAtom*>& ring, const vrtAtom* atom) {
 
 } // namespace
 
-// The side on which the third block neighbour of each stereo centre with three or more lies of the plane
-// through the centre and its first two: a turned dihedral or a pulled torsion must not mirror a ring junction
-// whose configuration is given.
-std::vector<bool> RingBlockOpter::JunctionSides() const {
-    std::vector<bool> sides;
-    for (const vrtAtom* atom : atoms) {
-        if (atom->bonds.size() < 3) continue;
-        const vrtAtom* source = converter ? FindSourceAtom(atom) : nullptr;
-        if (!source || !converter->IsStereoCentre(source)) continue;
-        const Point3D c = atom->GetXYZ();
-        const Point3D u = atom->bonds[0]->Other(atom)->GetXYZ() - c;
-        const Point3D v = atom->bonds[1]->Other(atom)->GetXYZ() - c;
-        const Point3D w = atom->bonds[2]->Other(atom)->GetXYZ() - c;
-        Point3D normal;
-        u.Cross(v, normal);
-        sides.push_back(normal.Dot(w) > 0.0);
-    }
-    return sides;
-}
-
 std::vector<std::vector<vrtAtom*>> RingBlockOpter::SaturatedSixRings() const {
     std::vector<std::vector<vrtAtom*>> out;
     for (std::vector<vrtAtom*>& ring : ChordlessRings(6)) {
@@ -88,6 +68,29 @@ std::vector<std::vector<vrtAtom*>> RingBlockOpter::SaturatedSixRings() const {
     return out;
 }
 
+std::size_t RingBlockOpter::StereoJunctionsMet() const {
+    if (!converter) return 0;
+    std::size_t met = 0;
+    for (const vrtAtom* atom : atoms) {
+        if (atom->bonds.size() < 3) continue;
+        vrtAtom* centre = FindSourceAtom(atom);
+        if (!centre || !converter->IsStereoCentre(centre)) continue;
+        const vrtAtom* n[3];
+        for (int k = 0; k < 3; ++k) n[k] = atom->bonds[static_cast<std::size_t>(k)]->Other(atom);
+        const vrtAtom* x[3];
+        for (int k = 0; k < 3; ++k) x[k] = FindSourceAtom(n[k]);
+        if (!x[0] || !x[1] || !x[2]) continue;
+        // The side the descriptor asks of the first neighbour, as a two-angle placement from the other two
+        // takes it, and the side it is on.
+        const bool wanted = converter->CheckCentreStereo(centre, x[0], x[1], x[2]);
+        const Point3D c = atom->GetXYZ();
+        Point3D normal;
+        (n[0]->GetXYZ() - c).Cross(n[1]->GetXYZ() - c, normal);
+        if ((normal.Dot(n[2]->GetXYZ() - c) >= 0.0) == wanted) ++met;
+    }
+    return met;
+}
+
 std::size_t RingBlockOpter::CountChairs(const std::vector<std::vector<vrtAtom*>>& rings) {
     return static_cast<std::size_t>(std::count_if(rings.begin(), rings.end(), IsChair));
 }
@@ -99,7 +102,7 @@ void RingBlockOpter::SearchChairs(const std::vector<ZMatrixEntry>& built) {
     const BlockQuality before = Judge();
     // An open block is the side search's to mend; one whose closures took much of the work is not searched.
     if (before.open || placements > kChairSearchPlacements / 2) return;
-    const std::vector<bool> sides = JunctionSides();
+    const std::size_t met = StereoJunctionsMet();
     const double limit = converter ? converter->GetOptions().timeLimitSeconds : 0.0;
     const std::size_t budget = placements + std::min(kChairSearchPlacements, kChairSearchShare * placements);
     const auto late = [&] {
@@ -115,7 +118,7 @@ void RingBlockOpter::SearchChairs(const std::vector<ZMatrixEntry>& built) {
     const auto better = [&] {
         const BlockQuality quality = Judge();
         return !quality.open && quality.crowded <= before.crowded && CountChairs(rings) > chairs &&
-               JunctionSides() == sides;
+               StereoJunctionsMet() >= met;
     };
     std::vector<char> turned(atoms.size(), 0);
     int runs = 0;

@@ -91,10 +91,6 @@ void RingBlockOpter::Run() {
     BuildZMatrix();
     const std::vector<ZMatrixEntry> unturned = KeepZMatrix();
     FixTwoAngleSigns();
-    if (sidesTurned) {
-        vrtZMatrix zmatrix(this);
-        zmatrix.RealignRingDihedrals();
-    }
     const std::vector<ZMatrixEntry> built = KeepZMatrix();
     Close(built);
     SearchSides(built, unturned);

@@ -100,9 +100,9 @@ public:
     void SearchSides(const std::vector<ZMatrixEntry>& built, const std::vector<ZMatrixEntry>& unturned);
     // The block's chordless six-membered rings of tetrahedral atoms joined by single bonds.
     std::vector<std::vector<vrtAtom*>> SaturatedSixRings() const;
-    // For each stereo centre with three or more block neighbours, on which side of the plane through it and
-    // its first two neighbours the third lies.
-    std::vector<bool> JunctionSides() const;
+    // How many stereo centres with three or more block neighbours have them arranged as their descriptors
+    // ask, as the atoms now stand.
+    std::size_t StereoJunctionsMet() const;
     // How many of the rings are chairs as the atoms now stand.
     static std::size_t CountChairs(const std::vector<std::vector<vrtAtom*>>& rings);
     // When a closed block has such a ring that is no chair, closes it again pulled towards chairs: as it

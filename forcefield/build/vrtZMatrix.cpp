@@ -928,11 +928,8 @@ void vrtZMatrix::ChooseDihedralValue(vrtAtom* x, bool refining) {
                 if (o == a || o == x || o == d) continue;
                 if (ClosesRing({x, d, a, t, o}, 8)) ++closing;
             }
-            // Otherwise it keeps a puckered value it had; a flat one (the drawing's 0 or 180) would build the
-            // ring as a boat, so the ring's own torsion replaces it.
-            const double had = std::fabs(x->dihedral);
             if (closing >= 2) value = 0.0;
-            else value = IsUnset(x->dihedral) || had < 1.0 || had >= 179.0 ? RingTorsion(s) : had;
+            else value = IsUnset(x->dihedral) ? RingTorsion(s) : std::fabs(x->dihedral);
         } else {
             value = RingTorsion(s);
         }
