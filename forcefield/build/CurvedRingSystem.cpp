@@ -20,41 +20,6 @@ using Ring = std::vector<vrtAtom*>;
 
 bool Bonded(const RingBlockOpter& block, const vrtAtom* a, const vrtAtom* b) { return block.FindBond(a, b) != nullptr; }
 
-// Every chordless ring of at most kLargestFace atoms, each once, from its first listed atom on.
-std::vector<Ring> SmallRings(const RingBlockOpter& block) {
-    std::map<const vrtAtom*, std::size_t> place;
-    for (std::size_t i = 0; i < block.atoms.size(); ++i) place.emplace(block.atoms[i], i);
-    std::vector<Ring> rings;
-    Ring path;
-    // Paths from `start` through atoms listed after it; a ring is kept once, in the direction whose second
-    // atom is listed before its last.
-    const auto extend = [&](auto& self, vrtAtom* start) -> void {
-        vrtAtom* tip = path.back();
-        for (vrtBond* bond : tip->bonds) {
-            vrtAtom* next = bond->Other(tip);
-            if (next == start && path.size() >= 3) {
-                if (place.at(path[1]) > place.at(path.back())) continue;
-                bool chordless = true;
-                for (std::size_t i = 0; i < path.size() && chordless; ++i)
-                    for (std::size_t j = i + 2; j < path.size() && chordless; ++j)
-                        if (!(i == 0 && j + 1 == path.size()) && Bonded(block, path[i], path[j])) chordless = false;
-                if (chordless) rings.push_back(path);
-                continue;
-            }
-            if (place.at(next) <= place.at(start) || path.size() >= kLargestFace) continue;
-            if (std::find(path.begin(), path.end(), next) != path.end()) continue;
-            path.push_back(next);
-            self(self, start);
-            path.pop_back();
-        }
-    };
-    for (vrtAtom* start : block.atoms) {
-        path.assign(1, start);
-        extend(extend, start);
-    }
-    return rings;
-}
-
 // Turns the rings so that two rings sharing a bond run along it in opposite directions; false when they
 // cannot (a bond in more than two rings, or a surface that cannot be oriented).
 bool OrientRings(std::vector<Ring>& rings) {
@@ -110,6 +75,41 @@ bool OrientRings(std::vector<Ring>& rings) {
 
 } // namespace
 
+std::vector<std::vector<vrtAtom*>> RingBlockOpter::ChordlessRings(std::size_t largest) const {
+    const RingBlockOpter& block = *this;
+    std::map<const vrtAtom*, std::size_t> place;
+    for (std::size_t i = 0; i < block.atoms.size(); ++i) place.emplace(block.atoms[i], i);
+    std::vector<std::vector<vrtAtom*>> rings;
+    std::vector<vrtAtom*> path;
+    // Paths from `start` through atoms listed after it; a ring is kept once, in the direction whose second
+    // atom is listed before its last.
+    const auto extend = [&](auto& self, vrtAtom* start) -> void {
+        vrtAtom* tip = path.back();
+        for (vrtBond* bond : tip->bonds) {
+            vrtAtom* next = bond->Other(tip);
+            if (next == start && path.size() >= 3) {
+                if (place.at(path[1]) > place.at(path.back())) continue;
+                bool chordless = true;
+                for (std::size_t i = 0; i < path.size() && chordless; ++i)
+                    for (std::size_t j = i + 2; j < path.size() && chordless; ++j)
+                        if (!(i == 0 && j + 1 == path.size()) && Bonded(block, path[i], path[j])) chordless = false;
+                if (chordless) rings.push_back(path);
+                continue;
+            }
+            if (place.at(next) <= place.at(start) || path.size() >= largest) continue;
+            if (std::find(path.begin(), path.end(), next) != path.end()) continue;
+            path.push_back(next);
+            self(self, start);
+            path.pop_back();
+        }
+    };
+    for (vrtAtom* start : block.atoms) {
+        path.assign(1, start);
+        extend(extend, start);
+    }
+    return rings;
+}
+
 bool RingBlockOpter::IsFlatAtomSystem() const {
     if (atoms.size() < 6) return false;
     for (const vrtAtom* atom : atoms)
@@ -118,7 +118,7 @@ bool RingBlockOpter::IsFlatAtomSystem() const {
 }
 
 bool RingBlockOpter::OrientCurvedSides() {
-    std::vector<Ring> rings = SmallRings(*this);
+    std::vector<Ring> rings = ChordlessRings(kLargestFace);
     if (rings.empty() || !OrientRings(rings)) return false;
     for (vrtAtom* x : atoms) {
         if (x->dihedralKind != 1 && x->dihedralKind != -1) continue;

@@ -394,12 +394,25 @@ double vrtMinRingClosure::Objective() const {
         if (short_ > 0.0) objective += 50.0 * short_ * short_ / static_cast<double>(clashPairs.size());
     }
     if (angleTerms > 0) objective += angles / 50.0 / static_cast<double>(angleTerms);
+    double torsions = 0.0;
+    for (const PulledTorsion& term : pulledTorsions) {
+        const double off = TorsionOff(term);
+        torsions += off * off;
+    }
+    if (!pulledTorsions.empty()) objective += torsions / 50.0 / static_cast<double>(pulledTorsions.size());
     return objective;
+}
+
+double vrtMinRingClosure::TorsionOff(const PulledTorsion& term) {
+    const double t = DihedralAngle(term.atoms[0]->GetXYZ(), term.atoms[1]->GetXYZ(), term.atoms[2]->GetXYZ(),
+                                   term.atoms[3]->GetXYZ()) *
+                     kDegrees;
+    return std::remainder(t - term.target, 360.0);
 }
 
 int vrtMinRingClosure::Evaluate(const double* given, double* gradient, int n, double& objective) {
     objective = EvaluateObjective(given);
-    if (!bentAngles.empty() || !clashPairs.empty()) {
+    if (!bentAngles.empty() || !clashPairs.empty() || !pulledTorsions.empty()) {
         // Bent angles move atoms in ways the rigid turns below do not describe, and the pushed pairs' share
         // has no rigid-turn form there: the gradient goes back through the placement. A large block makes
         // this the closure's longest step: the time limit is checked at every gradient.
@@ -538,6 +551,19 @@ void vrtMinRingClosure::PlacementGradient(int n, double* gradient) {
         byPosition[static_cast<std::size_t>(ip)] += Scaled(terms.first, rate);
         byPosition[static_cast<std::size_t>(iv)] += Scaled(terms.vertex, rate);
         byPosition[static_cast<std::size_t>(iq)] += Scaled(terms.third, rate);
+    }
+
+    for (const PulledTorsion& term : pulledTorsions) {
+        int at[4];
+        for (int k = 0; k < 4; ++k) at[k] = place(term.atoms[k]);
+        if (at[0] < 0 || at[1] < 0 || at[2] < 0 || at[3] < 0) continue;
+        DihedralGradient turn;
+        if (!DihedralGradientOf(where[static_cast<std::size_t>(at[0])], where[static_cast<std::size_t>(at[1])],
+                                where[static_cast<std::size_t>(at[2])], where[static_cast<std::size_t>(at[3])], turn))
+            continue;
+        const double rate = 2.0 * TorsionOff(term) * kDegrees / 50.0 / static_cast<double>(pulledTorsions.size());
+        const Point3D* by[4] = {&turn.p1, &turn.p2, &turn.p3, &turn.p4};
+        for (int k = 0; k < 4; ++k) byPosition[static_cast<std::size_t>(at[k])] += Scaled(*by[k], rate);
     }
 
     // Back through the placement, last atom first: each atom hands its share on to its references and

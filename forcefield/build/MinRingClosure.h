@@ -115,6 +115,15 @@ public:
     // itself): each is pushed to kClashDistance apart as part of the objective.
     std::vector<std::pair<vrtAtom*, vrtAtom*>> clashPairs;
     static constexpr double kClashDistance = 3.0;
+    // Ring torsions pulled towards a target (degrees) as part of the objective, weighed as the closure
+    // angles are: the torsions of a six-membered ring turned towards a chair's.
+    struct PulledTorsion {
+        vrtAtom* atoms[4];
+        double target;
+    };
+    std::vector<PulledTorsion> pulledTorsions;
+    // How far the torsion is from its target, in degrees within -180 to 180.
+    static double TorsionOff(const PulledTorsion& term);
 
 private:
     // The derivative of the objective by value k from the objective at k -+ step (the values kept).

@@ -108,6 +108,7 @@ void RingBlockOpter::Run() {
     const std::vector<ZMatrixEntry> built = KeepZMatrix();
     Close(built);
     SearchSides(built, unturned);
+    SearchChairs(built);
     TakeDrawingWhenBetter(drawn);
 }
 

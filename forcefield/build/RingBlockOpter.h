@@ -58,6 +58,8 @@ public:
     void FixTwoAngleSigns();
     // Whether FixTwoAngleSigns turned a side the z-matrix gave (the dihedrals then may start folded).
     bool sidesTurned = false;
+    // Every chordless ring of at most `largest` atoms, each once, from its first listed atom on.
+    std::vector<std::vector<vrtAtom*>> ChordlessRings(std::size_t largest) const;
     // Whether every atom of the block is a ring atom of planar geometry (an aromatic system, a fullerene).
     bool IsFlatAtomSystem() const;
     // Gives the two-angle placements at atoms of three ring bonds the sides that one orientation of the
@@ -100,6 +102,21 @@ public:
     // positions by atom, all in one plane) relaxed in its plane to the tables' lengths and ideal angles,
     // if that closes the block better with nothing lying on anything.
     void TakeDrawingWhenBetter(const std::vector<std::pair<vrtAtom*, Point3D>>& drawn);
+    // The block's chordless six-membered rings of tetrahedral atoms joined by single bonds.
+    std::vector<std::vector<vrtAtom*>> SaturatedSixRings() const;
+    // How many stereo centres with three or more block neighbours have them arranged as their descriptors
+    // ask, as the atoms now stand.
+    std::size_t StereoJunctionsMet() const;
+    // How many of the rings are chairs as the atoms now stand.
+    static std::size_t CountChairs(const std::vector<std::vector<vrtAtom*>>& rings);
+    // When a closed block has such a ring that is no chair, closes it again pulled towards chairs: as it
+    // stands, then with the side of one of the ring's dihedrals turned at a time, from its closed dihedrals
+    // and from the `built` ones. Keeps a closure that stays closed, crowds no more, mirrors no stereo centre
+    // and has more chairs.
+    void SearchChairs(const std::vector<ZMatrixEntry>& built);
+    // One closure whose objective also pulls every ring of `rings` that is no chair towards the chair its
+    // torsions' signs are nearer, or with `other` towards the other chair, and holds the chairs.
+    void PullTowardsChairs(const std::vector<std::vector<vrtAtom*>>& rings, bool other);
 
     Vrt2DStructureConverter* converter = nullptr;
     std::map<vrtAtom*, vrtAtom*> sourceToCopy;

@@ -345,6 +345,27 @@ int vrtZMatrix::RefineZMatrix() {
     return 0;
 }
 
+void vrtZMatrix::RealignRingDihedrals(std::size_t from) {
+    auto& list = block->atoms;
+    block->SetAllPlaced(0);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        vrtAtom* x = list[i];
+        vrtAtom* d = DistanceAtomOf(x);
+        vrtAtom* a = AngleAtomOf(x);
+        vrtAtom* t = DihedralAtomOf(x);
+        const double size = std::fabs(x->dihedral);
+        int s = 0;
+        vrtAtom* c = nullptr;
+        if (i >= from && d && a && t && x->dihedralKind == 0 && !IsUnset(x->dihedral) && size >= 1.0 && size < 179.0 &&
+            ClosesRing({t, a, d, x}, 8, &s, &c) && s > 4 && c && c->placed) {
+            const double g = CurrentDihedral(d, a, t, c);
+            if (std::fabs(g) > 1.0 && std::fabs(g) < 179.0) x->dihedral = g < 0.0 ? size : -size;
+        }
+        if (i > 0) PlaceAtom(x);
+        x->placed = 1;
+    }
+}
+
 void vrtZMatrix::SetZMatrixValues(vrtAtom* x) {
     vrtAtom* d = DistanceAtomOf(x);
     if (!d) {

@@ -29,6 +29,10 @@ public:
     int BuildZMatrix();
     // Recomputes every value from the tables and places the atoms again; 0.
     int RefineZMatrix();
+    // Places the atoms again in order, giving each ring dihedral from list place `from` on the side
+    // opposite to the ring torsion beyond it as the atoms then stand: once one dihedral was turned, those
+    // after it alternate round their rings again.
+    void RealignRingDihedrals(std::size_t from);
     // Ideal length: the bond-stretching record's length, else the covalent radii's sum (shortened for double
     // and triple bonds).
     double BondLengthFromTables(vrtAtom* a, vrtAtom* b);

@@ -31,6 +31,9 @@ constexpr double kRightAngle = 1.5707963267948966;
 constexpr double kTrigonalAngle = 2.0943951023931953;
 constexpr double kTetrahedralAngle = 1.911135530933791; // 109.5 degrees
 constexpr double kFreeTetrahedralAngle = 2.1855012893472994;
+// At a tetrahedral atom of a three-membered ring the two free bonds lie in the plane bisecting the ring angle,
+// 116 degrees apart (cyclopropane's H-C-H): each 122 degrees from the bisector.
+constexpr double kThreeRingFreeAngle = 2.1293016874330819;
 constexpr double kSixtyDegrees = 1.0471975511965976;
 constexpr double kTolerance = 0.0001;
 
@@ -279,6 +282,29 @@ bool Vrt2DStructureConverter::PlaceTrigonal(vrtAtom* atom, vrtAtom* centre, Poin
 
 namespace {
 
+// The fourth bond of a tetrahedral centre in a three-membered ring with two of its three placed neighbours:
+// the mirror image of the third neighbour's bond across the ring's plane, so that the two substituents share
+// the plane bisecting the ring angle (opposite the three, the last one would stand 90 degrees from the
+// other substituent). False when no single pair of the neighbours closes such a ring.
+bool MirrorAcrossThreeRing(const Point3D& c, const std::vector<Point3D>& p, const std::vector<vrtAtom*>& neighbours,
+                           Point3D& q) {
+    int pairs = 0;
+    std::size_t third = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+        if (neighbours[(k + 1) % 3]->FindBondTo(neighbours[(k + 2) % 3])) {
+            ++pairs;
+            third = k;
+        }
+    if (pairs != 1) return false;
+    const Point3D normal = Cross(p[(third + 1) % 3] - c, p[(third + 2) % 3] - c);
+    const double length = normal.Length();
+    if (!(length > 0.0)) return false;
+    const Point3D n = Scaled(normal, 1.0 / length);
+    const Point3D s = UnitFrom(c, p[third]) - c;
+    q = c + s - Scaled(n, 2.0 * s.Dot(n));
+    return true;
+}
+
 // The parity (1 or 2) the centre's ligands would have with the atom at the given position.
 int ParityOfPlacement(mkMolecule* molecule, const std::vector<vrtAtom*>& atoms, const vrtAtom* centre,
                       const vrtAtom* atom, const Point3D& atomPosition) {
@@ -376,9 +402,10 @@ bool Vrt2DStructureConverter::PlaceTetrahedral(vrtAtom* atom, vrtAtom* centre, P
         const Point3D u1 = UnitFrom(c, p[0]), u2 = UnitFrom(c, p[1]);
         const Point3D m = Scaled(u1 + u2, 0.5);
         const Point3D d = u2 - u1;
+        const double free = neighbours[0]->FindBondTo(neighbours[1]) ? kThreeRingFreeAngle : kFreeTetrahedralAngle;
         Point3D q1, q2;
-        RotateAboutAxis(c, m, d, kFreeTetrahedralAngle, q1);
-        RotateAboutAxis(c, m, d, -kFreeTetrahedralAngle, q2);
+        RotateAboutAxis(c, m, d, free, q1);
+        RotateAboutAxis(c, m, d, -free, q2);
         if (honourStereo && IsStereoCentre(centre)) {
             // The mirror image whose handedness gives the centre's descriptor.
             const int descriptor = molecule->GetStereo()->GetAtomDescriptor(centre->index);
@@ -390,8 +417,10 @@ bool Vrt2DStructureConverter::PlaceTetrahedral(vrtAtom* atom, vrtAtom* centre, P
             if (!SamePoint(g, u1) && q1.SquaredDistanceTo(g) < q2.SquaredDistanceTo(g)) q = q2;
         }
     } else if (p.size() == 3) {
-        const Point3D k = Scaled(UnitFrom(c, p[0]) + UnitFrom(c, p[1]) + UnitFrom(c, p[2]), 1.0 / 3.0);
-        q = c - (k - c);
+        if (!MirrorAcrossThreeRing(c, p, neighbours, q)) {
+            const Point3D k = Scaled(UnitFrom(c, p[0]) + UnitFrom(c, p[1]) + UnitFrom(c, p[2]), 1.0 / 3.0);
+            q = c - (k - c);
+        }
     }
     MoveToDistance(c, IdealBondLength(atom, centre), q);
     position = q;

@@ -436,6 +436,44 @@ TEST_F(ConverterPlacementTest, ConvertedChainsPassTheirOwnCheck) {
     }
 }
 
+// A carbon of a three-membered ring has its two other bonds in the plane that bisects the ring angle there,
+// as in cyclopropane (H-C-H about 115 degrees, H-C-C about 118): put opposite the other three, the last
+// substituent stood 90 degrees from the first and 135 from the ring bonds.
+TEST_F(ConverterPlacementTest, ThreeRingSubstituentsShareTheBisectingPlane) {
+    for (const char* smiles : {"C1CC1", "NC1CC1", "CC1(C)CC1", "CC1OC1", "N[C@@H]1C[C@H]1C"}) {
+        SCOPED_TRACE(smiles);
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(molecule);
+        Vrt2DStructureConverter converter;
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+        int centres = 0;
+        for (const vrtAtom* c : converter.atoms) {
+            if (c->symbol != "C" || c->bonds.size() != 4) continue;
+            std::vector<const vrtAtom*> ring, others;
+            for (const vrtBond* bond : c->bonds) {
+                const vrtAtom* o = bond->Other(c);
+                bool inRing = false;
+                for (const vrtBond* b : c->bonds)
+                    if (b != bond && o->FindBondTo(b->Other(c))) inRing = true;
+                (inRing ? ring : others).push_back(o);
+            }
+            if (ring.size() != 2) continue;
+            ++centres;
+            const Point3D at = c->GetXYZ();
+            const double between = AngleAt(others[0]->GetXYZ(), at, others[1]->GetXYZ());
+            EXPECT_GT(between, 112.0) << "atom " << c->index + 1;
+            EXPECT_LT(between, 120.0) << "atom " << c->index + 1;
+            for (const vrtAtom* s : others)
+                for (const vrtAtom* r : ring) {
+                    const double toRing = AngleAt(s->GetXYZ(), at, r->GetXYZ());
+                    EXPECT_GT(toRing, 113.0) << "atom " << c->index + 1;
+                    EXPECT_LT(toRing, 122.0) << "atom " << c->index + 1;
+                }
+        }
+        EXPECT_GE(centres, 2);
+    }
+}
+
 // The model's import completes hydrogens after a checked conversion has done so for its report; a second
 // turning pass there moved branches after the report was written, so a checked conversion ended with
 // other coordinates than an unchecked one and its report described neither. The import's order, checked

@@ -163,6 +163,26 @@ TEST_F(RingBlockConverterTest, OptimiserBuildsChairsAndFlatRingsWithoutTemplates
     }
 }
 
+// Fused saturated systems whose junction sides the stereo centres turn, or whose five-ring's small torsions
+// leave the six-ring beside it twisted: without templates every six-ring of sp3 carbons is a chair
+// (trans-hydrindane, trans-decalin).
+TEST_F(RingBlockConverterTest, OptimiserBuildsFusedSixRingsAsChairs) {
+    const struct {
+        const char* smiles;
+        std::vector<std::vector<int>> rings; // core atoms of each six-ring of sp3 carbons, in ring order
+    } cases[] = {
+        {"C1CC[C@@H]2CCC[C@H]2C1", {{0, 8, 7, 3, 2, 1}}},
+        {"C1CC[C@@H]2CCCC[C@H]2C1", {{0, 9, 8, 3, 2, 1}, {4, 5, 6, 7, 8, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        auto molecule = Smiles(c.smiles);
+        Vrt2DStructureConverter converter(nullptr, Unlimited());
+        ASSERT_GE(OptimiseBlockOf(converter, molecule.get(), c.rings.front().front()), 0) << converter.GetFailure();
+        for (const std::vector<int>& ring : c.rings) ring_shapes::ExpectShape(Positions(converter, ring), 'c', c.smiles);
+    }
+}
+
 // A five-ring flat all round has angles adding up to 540 degrees exactly; at 111 degrees for each planar
 // atom it could not close, and at 108 a sulphur's long bonds left it open; two fused five-rings took the
 // envelope's angle at their junction as a ring angle of its own (120, not 360 less the two ring angles). Without templates the optimiser
@@ -411,8 +431,14 @@ TEST_F(RingBlockConverterTest, BendingGradientIsTheObjectivesSlope) {
         closure.Solve();
         closure.CollectBentAngles();
         ASSERT_FALSE(closure.bentAngles.empty());
-        // The pushed-apart pairs' share goes back through the placement too.
+        // The pushed-apart pairs' share goes back through the placement too, and so does that of ring
+        // torsions pulled towards a chair's.
         if (!cage) closure.clashPairs = opter.OverlappingPairs(vrtMinRingClosure::kClashDistance);
+        for (const std::vector<vrtAtom*>& ring : opter.SaturatedSixRings())
+            for (std::size_t i = 0; i < 6; ++i)
+                closure.pulledTorsions.push_back(
+                    {{ring[i], ring[(i + 1) % 6], ring[(i + 2) % 6], ring[(i + 3) % 6]}, i % 2 ? -56.0 : 56.0});
+        if (std::string(smiles) == "C1CC2CCC1C2") EXPECT_FALSE(closure.pulledTorsions.empty());
         const std::size_t dihedrals = closure.variables.size();
         const int n = static_cast<int>(dihedrals + closure.bentAngles.size());
         // Away from the minimum, so that the slopes are not all zero.
