@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chemcore/cip/cipDescriptorAnalysis.h"
+#include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "forcefield/params/AtomTypeEntry.h"
@@ -40,6 +41,15 @@ bool IsSmallRingAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c) {
     return false;
 }
 
+// The smallest angle accepted at a centre that no angle record judges. Carbon, nitrogen and oxygen
+// centres open their bonds to 100 degrees or more in any ring above four atoms; elements from the third
+// row on close them far more: thiophene's and thiazole's C-S-C is 89-92 degrees, a sulphide's 99, a
+// phosphine's 94-98, and the ligands of octahedral and bipyramidal centres (PF6-, SbCl5, a metal
+// chelate) stand 80-90 degrees apart. Such centres are judged against 80 degrees.
+double SmallestUnjudgedAngle(const vrtAtom* b) {
+    return b->coreAtom && b->coreAtom->m_type > 10 ? 80.0 : 100.0;
+}
+
 // Whether the angle at the centre B between A and C, in degrees, lies outside what the check accepts.
 bool IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double theta) {
     const int ringSize = b->ringSize;
@@ -54,7 +64,24 @@ bool IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double t
         if (record && !IsNoBuildingAngle(record->XR2))
             return std::fabs(theta - record->XR2) > (ringSize == 5 ? 25.0 : 15.0);
     }
-    return theta < 100.0;
+    return theta < SmallestUnjudgedAngle(b);
+}
+
+// Whether the core bond between A and B lies in a ring of the converter of at most seven atoms. Such a
+// ring holds its double bond cis whatever the coordinates; the stereo analysis labels the bond "(Z)" only
+// while both ends have two neighbours, so a drawing with implicit hydrogens gives the label and the
+// converted structure, its hydrogens explicit, gives none.
+bool InSmallRing(const std::vector<Vrt2DStructureConverter::ConverterRing>& rings, const vrtAtom* a, const vrtAtom* b) {
+    for (const auto& ring : rings) {
+        const std::size_t n = ring.atoms.size();
+        if (n > 7) continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            const vrtAtom* p = ring.atoms[i];
+            const vrtAtom* q = ring.atoms[(i + 1) % n];
+            if ((p == a && q == b) || (p == b && q == a)) return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -204,6 +231,7 @@ void Vrt2DStructureConverter::CheckConversion() {
             const std::string& before = bondStereoLabels[i];
             vrtAtom *a = nullptr, *b = nullptr;
             if (before.empty() || !endsOf(static_cast<int>(i), a, b)) continue;
+            if (InSmallRing(rings, a, b)) continue;
             if (before != analysis.GetBondDescriptorText(static_cast<int>(i)))
                 AddError(root, "bondStereoError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
         }
