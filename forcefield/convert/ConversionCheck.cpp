@@ -41,13 +41,15 @@ bool IsSmallRingAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c) {
     return false;
 }
 
-// The smallest angle accepted at a centre that no angle record judges. Carbon, nitrogen and oxygen
-// centres open their bonds to 100 degrees or more in any ring above four atoms; elements from the third
-// row on close them far more: thiophene's and thiazole's C-S-C is 89-92 degrees, a sulphide's 99, a
-// phosphine's 94-98, and the ligands of octahedral and bipyramidal centres (PF6-, SbCl5, a metal
-// chelate) stand 80-90 degrees apart. Such centres are judged against 80 degrees.
+// The smallest angle accepted at a centre that no angle record judges: 100 degrees in general. Elements
+// from the third row on close their bonds far more: thiophene's and thiazole's C-S-C is 89-92 degrees, a
+// sulphide's 99, a phosphine's 94-98, and the ligands of octahedral and bipyramidal centres (PF6-, SbCl5,
+// a metal chelate) stand 80-90 degrees apart; such centres are judged against 80 degrees. A centre whose
+// smallest ring has five atoms is judged as a record of 109.5 degrees would judge it, 25 degrees below:
+// the bridges of bicyclic systems close to 93-101 degrees (norbornane, norbornene) whatever the types.
 double SmallestUnjudgedAngle(const vrtAtom* b) {
-    return b->coreAtom && b->coreAtom->m_type > 10 ? 80.0 : 100.0;
+    if (b->coreAtom && b->coreAtom->m_type > 10) return 80.0;
+    return b->ringSize == 5 ? 109.5 - 25.0 : 100.0;
 }
 
 // Whether the angle at the centre B between A and C, in degrees, lies outside what the check accepts.

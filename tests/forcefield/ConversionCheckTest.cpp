@@ -197,26 +197,30 @@ TEST_F(ConversionCheckTest, AngleRules) {
     }
 }
 
-// A centre of the third row or beyond that no record judges closes its angles below 100 degrees (a
-// thiophene's C-S-C is 92): it is judged against 80. A carbon centre keeps the bound of 100.
-TEST_F(ConversionCheckTest, HeavyCentresWithoutRecordsAreJudgedAgainstEighty) {
+// A centre that no record judges: nothing below 100 degrees passes, but a centre of the third row or beyond
+// closes its angles further (a thiophene's C-S-C is 92) and is judged against 80, and a centre in a ring of
+// five (a norbornane bridge, 94) against 84.5, as a record of 109.5 would judge it.
+TEST_F(ConversionCheckTest, CentresWithoutRecordsHaveTheirOwnLowerBounds) {
     const struct {
         int element;
         const char* type;
+        int ringSize;
         double angle;
         bool wrong;
     } cases[] = {
-        {16, "S Thiophene", 92.0, false}, {16, "S Thiophene", 78.0, true}, {15, "P Phosphine", 94.0, false},
-        {6, "C Alkene", 92.0, true},      {6, "C Alkene", 104.0, false},
+        {16, "S Thiophene", 5, 92.0, false}, {16, "S Thiophene", 5, 78.0, true}, {15, "P Phosphine", 0, 94.0, false},
+        {6, "C Alkene", 6, 92.0, true},      {6, "C Alkene", 6, 104.0, false},   {6, "C Alkene", 0, 98.0, true},
+        {6, "C Alkene", 5, 94.0, false},     {6, "C Alkene", 5, 84.0, true},
     };
     for (const auto& c : cases) {
         Chain chain("C Alkene", 3, {1, 1}, 1.7, c.angle, 0.0);
         chain.molecule.GetAtom(1)->m_type = c.element;
         chain.converter.atoms[1]->symbol = hv::gPeriodicTable->GetSymbol(c.element);
         chain.converter.atoms[1]->atomType = gBuildingAtomTypeTable->FindByName(c.type);
-        chain.converter.atoms[1]->ringSize = 5;
+        chain.converter.atoms[1]->ringSize = c.ringSize;
         const std::vector<std::string> found = ReportLines(chain.converter, "bondAngleError");
-        EXPECT_EQ(found.size(), c.wrong ? 1u : 0u) << c.type << " at " << c.angle << "\n" << chain.converter.message;
+        EXPECT_EQ(found.size(), c.wrong ? 1u : 0u)
+            << c.type << " in ring " << c.ringSize << " at " << c.angle << "\n" << chain.converter.message;
     }
 }
 
