@@ -256,6 +256,9 @@ TEST_F(ConverterTest, ChargedAtomsOfDrawingsAreTyped) {
         {"CN=[N+]=[N-]", 3, "N Azide End"}, {"C[P+](C)(C)[O-]", 1, "P Phosphonium"},
         {"[Na+].[Cl-]", 0, "Na Ion"},      {"[Na+].[Cl-]", 1, "Cl Chloride"},
         {"[K+].[Br-]", 0, "K Ion"},        {"[Li+].[I-]", 1, "I Iodide"},
+        // The azide's end only beside the azide's centre: the nitrile nitrogen's bond length to an allene
+        // carbon (1.14 A) would be taken for a ketenimine anion's C=N.
+        {"CC=C=[N-]", 3, "untyped"},
     };
     for (const auto& c : cases) EXPECT_EQ(TypeNameOf(c.smiles, c.atom), c.type) << c.smiles << " atom " << c.atom;
 }

@@ -365,7 +365,7 @@ BUILDING_TYPES = [
     ("N Imine", 37, 0, 0, "H Amine", "Bent", 1, 0, 0, "", ""),
     ("N Nitrile", 10, 0, 0, "", "1 Ligand", 0, 1, 0, "", ""),
     ("N Azide Center", 45, 1, 0, "", "Linear", 2, 0, 0, "", ""),
-    ("N Azide End", 10, -1, 0, "", "1 Ligand", 1, 0, 0, "", ""),
+    ("N Azide End", 10, -1, 0, "", "1 Ligand", 1, 0, 0, "Double", "N Azide Center"),
     ("N Azole", 37, 0, 5, "", "Bent", 0, 0, 2, "", ""),
     ("N Pyridine", 37, 0, 0, "", "Bent", 0, 0, 2, "", ""),
     ("N Pyrrole", 40, 0, 0, "H Pyrrole", "Trigonal planar", 0, 0, 2, "Single", "H Pyrrole"),
