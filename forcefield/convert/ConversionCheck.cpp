@@ -4,7 +4,9 @@
 // `message`. It corrects nothing.
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,21 +71,22 @@ bool IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double t
     return theta < SmallestUnjudgedAngle(b);
 }
 
-// Whether the core bond between A and B lies in a ring of the converter of at most seven atoms. Such a
-// ring holds its double bond cis whatever the coordinates; the stereo analysis labels the bond "(Z)" only
+// The bonds, as pairs of atom indices (lower first), of the converter's rings of at most seven atoms. Such
+// a ring holds its double bond cis whatever the coordinates; the stereo analysis labels the bond "(Z)" only
 // while both ends have two neighbours, so a drawing with implicit hydrogens gives the label and the
 // converted structure, its hydrogens explicit, gives none.
-bool InSmallRing(const std::vector<Vrt2DStructureConverter::ConverterRing>& rings, const vrtAtom* a, const vrtAtom* b) {
+std::set<std::pair<int, int>> SmallRingBonds(const std::vector<Vrt2DStructureConverter::ConverterRing>& rings) {
+    std::set<std::pair<int, int>> out;
     for (const auto& ring : rings) {
         const std::size_t n = ring.atoms.size();
         if (n > 7) continue;
         for (std::size_t i = 0; i < n; ++i) {
             const vrtAtom* p = ring.atoms[i];
             const vrtAtom* q = ring.atoms[(i + 1) % n];
-            if ((p == a && q == b) || (p == b && q == a)) return true;
+            if (p && q) out.emplace(std::min(p->index, q->index), std::max(p->index, q->index));
         }
     }
-    return false;
+    return out;
 }
 
 } // namespace
@@ -229,11 +232,12 @@ void Vrt2DStructureConverter::CheckConversion() {
             if (!before.empty() && before != analysis.GetAtomDescriptorText(static_cast<int>(i)))
                 AddError(root, "atomStereoError", {{"atomNumber", atoms[i]->serialNumber}});
         }
+        const std::set<std::pair<int, int>> smallRingBonds = SmallRingBonds(rings);
         for (std::size_t i = 0; i < bondStereoLabels.size() && static_cast<int>(i) < coreBonds; ++i) {
             const std::string& before = bondStereoLabels[i];
             vrtAtom *a = nullptr, *b = nullptr;
             if (before.empty() || !endsOf(static_cast<int>(i), a, b)) continue;
-            if (InSmallRing(rings, a, b)) continue;
+            if (smallRingBonds.count({std::min(a->index, b->index), std::max(a->index, b->index)})) continue;
             if (before != analysis.GetBondDescriptorText(static_cast<int>(i)))
                 AddError(root, "bondStereoError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
         }
