@@ -4,12 +4,15 @@
 // `message`. It corrects nothing.
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "chemcore/cip/cipDescriptorAnalysis.h"
+#include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "forcefield/params/AtomTypeEntry.h"
@@ -40,6 +43,17 @@ bool IsSmallRingAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c) {
     return false;
 }
 
+// The smallest angle accepted at a centre that no angle record judges: 100 degrees in general. Elements
+// from the third row on close their bonds far more: thiophene's and thiazole's C-S-C is 89-92 degrees, a
+// sulphide's 99, a phosphine's 94-98, and the ligands of octahedral and bipyramidal centres (PF6-, SbCl5,
+// a metal chelate) stand 80-90 degrees apart; such centres are judged against 80 degrees. A centre whose
+// smallest ring has five atoms is judged as a record of 109.5 degrees would judge it, 25 degrees below:
+// the bridges of bicyclic systems close to 93-101 degrees (norbornane, norbornene) whatever the types.
+double SmallestUnjudgedAngle(const vrtAtom* b) {
+    if (b->coreAtom && b->coreAtom->m_type > 10) return 80.0;
+    return b->ringSize == 5 ? 109.5 - 25.0 : 100.0;
+}
+
 // Whether the angle at the centre B between A and C, in degrees, lies outside what the check accepts.
 bool IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double theta) {
     const int ringSize = b->ringSize;
@@ -54,7 +68,25 @@ bool IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double t
         if (record && !IsNoBuildingAngle(record->XR2))
             return std::fabs(theta - record->XR2) > (ringSize == 5 ? 25.0 : 15.0);
     }
-    return theta < 100.0;
+    return theta < SmallestUnjudgedAngle(b);
+}
+
+// The bonds, as pairs of atom indices (lower first), of the converter's rings of at most seven atoms. Such
+// a ring holds its double bond cis whatever the coordinates; the stereo analysis labels the bond "(Z)" only
+// while both ends have two neighbours, so a drawing with implicit hydrogens gives the label and the
+// converted structure, its hydrogens explicit, gives none.
+std::set<std::pair<int, int>> SmallRingBonds(const std::vector<Vrt2DStructureConverter::ConverterRing>& rings) {
+    std::set<std::pair<int, int>> out;
+    for (const auto& ring : rings) {
+        const std::size_t n = ring.atoms.size();
+        if (n > 7) continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            const vrtAtom* p = ring.atoms[i];
+            const vrtAtom* q = ring.atoms[(i + 1) % n];
+            if (p && q) out.emplace(std::min(p->index, q->index), std::max(p->index, q->index));
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -200,10 +232,12 @@ void Vrt2DStructureConverter::CheckConversion() {
             if (!before.empty() && before != analysis.GetAtomDescriptorText(static_cast<int>(i)))
                 AddError(root, "atomStereoError", {{"atomNumber", atoms[i]->serialNumber}});
         }
+        const std::set<std::pair<int, int>> smallRingBonds = SmallRingBonds(rings);
         for (std::size_t i = 0; i < bondStereoLabels.size() && static_cast<int>(i) < coreBonds; ++i) {
             const std::string& before = bondStereoLabels[i];
             vrtAtom *a = nullptr, *b = nullptr;
             if (before.empty() || !endsOf(static_cast<int>(i), a, b)) continue;
+            if (smallRingBonds.count({std::min(a->index, b->index), std::max(a->index, b->index)})) continue;
             if (before != analysis.GetBondDescriptorText(static_cast<int>(i)))
                 AddError(root, "bondStereoError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
         }

@@ -303,7 +303,9 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     });
     for (std::size_t c = 0; c < n; ++c) {
         const std::vector<vrtBond*>& around = atoms[c]->bonds;
-        if (around.size() == 3 && atoms[c]->geometryClass == kGeometryClassTrigonal) {
+        // A pyramidal centre (an amine's nitrogen) shares the trigonal class but not the plane.
+        const bool pyramidal = atoms[c]->atomType && atoms[c]->atomType->Geometry == kGeometryTrigonalPyramidal;
+        if (around.size() == 3 && atoms[c]->geometryClass == kGeometryClassTrigonal && !pyramidal) {
             const auto x = static_cast<std::size_t>(around[0]->Other(atoms[c])->index);
             const auto y = static_cast<std::size_t>(around[1]->Other(atoms[c])->index);
             const auto z = static_cast<std::size_t>(around[2]->Other(atoms[c])->index);

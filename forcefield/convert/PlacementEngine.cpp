@@ -243,10 +243,30 @@ bool Vrt2DStructureConverter::PlaceLinear(vrtAtom* atom, vrtAtom* centre, Point3
     return true;
 }
 
+namespace {
+
+// Whether the centre's type is one of the three-ligand class whose bonds stand as a tetrahedron's do: a
+// bent centre without multiple bonds (the oxygen of an alcohol or ether, a sulphide's sulphur) or a
+// pyramidal one (an amine's nitrogen). Its ideal angle is 109.5 degrees, not the 120 of a planar centre.
+bool HasTetrahedralAngles(const vrtAtom* centre) {
+    const AtomTypeEntry* type = centre->atomType;
+    if (!type || (type->Geometry != kGeometryBent && type->Geometry != kGeometryTrigonalPyramidal)) return false;
+    return centre->GetIdealBondAngle() < 119.0;
+}
+
+} // namespace
+
 bool Vrt2DStructureConverter::PlaceTrigonal(vrtAtom* atom, vrtAtom* centre, Point3D& position, bool honourStereo) {
     const Point3D c = centre->GetXYZ();
     std::vector<vrtAtom*> neighbours;
     const std::vector<Point3D> p = PlacedNeighbourPositions(centre, &neighbours);
+    // The hydrogen of a hydroxyl, thiol or amine goes at the tetrahedral angle, and a pyramidal centre with
+    // two bonds placed takes it out of their plane, where a tetrahedral centre would: at 120 degrees, in the
+    // plane, it made every C-O-H 12 degrees too wide and every secondary amine planar. Heavy neighbours keep
+    // the wider angle, which leaves room for the branches the chain grows there.
+    const bool tetrahedralAngles = atom->IsHydrogen() && HasTetrahedralAngles(centre);
+    if (tetrahedralAngles && p.size() == 2) return PlaceTetrahedral(atom, centre, position, honourStereo);
+    const double turn = tetrahedralAngles ? kTetrahedralAngle : kTrigonalAngle;
     Point3D q = atom->GetXYZ();
     if (p.size() == 1) {
         vrtAtom* n1 = neighbours[0];
@@ -259,8 +279,8 @@ bool Vrt2DStructureConverter::PlaceTrigonal(vrtAtom* atom, vrtAtom* centre, Poin
             const Point3D t = y->GetXYZ();
             const Point3D axis = Cross(c - p[0], t - p[0]);
             Point3D q1, q2;
-            RotateAboutAxis(c, p[0], axis, kTrigonalAngle, q1);
-            RotateAboutAxis(c, p[0], axis, -kTrigonalAngle, q2);
+            RotateAboutAxis(c, p[0], axis, turn, q1);
+            RotateAboutAxis(c, p[0], axis, -turn, q2);
             const double d1 = q1.SquaredDistanceTo(t), d2 = q2.SquaredDistanceTo(t);
             if (honourStereo && HasBondStereo(centre, n1) && IsCisAcrossBond(atom, centre, n1, y))
                 q = (d1 > d2 || d1 == d2) ? q2 : q1;
@@ -269,7 +289,7 @@ bool Vrt2DStructureConverter::PlaceTrigonal(vrtAtom* atom, vrtAtom* centre, Poin
         } else {
             const Point3D u = c - p[0];
             const Point3D axis = Cross(u, u + Point3D(1.0, 1.0, 0.0));
-            RotateAboutAxis(c, p[0], axis, kTrigonalAngle, q);
+            RotateAboutAxis(c, p[0], axis, turn, q);
         }
     } else if (p.size() == 2) {
         const Point3D m = Scaled(UnitFrom(c, p[0]) + UnitFrom(c, p[1]), 0.5);

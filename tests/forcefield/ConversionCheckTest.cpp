@@ -197,6 +197,33 @@ TEST_F(ConversionCheckTest, AngleRules) {
     }
 }
 
+// A centre that no record judges: nothing below 100 degrees passes, but a centre of the third row or beyond
+// closes its angles further (a thiophene's C-S-C is 92) and is judged against 80, and a centre in a ring of
+// five (a norbornane bridge, 94) against 84.5, as a record of 109.5 would judge it.
+TEST_F(ConversionCheckTest, CentresWithoutRecordsHaveTheirOwnLowerBounds) {
+    const struct {
+        int element;
+        const char* type;
+        int ringSize;
+        double angle;
+        bool wrong;
+    } cases[] = {
+        {16, "S Thiophene", 5, 92.0, false}, {16, "S Thiophene", 5, 78.0, true}, {15, "P Phosphine", 0, 94.0, false},
+        {6, "C Alkene", 6, 92.0, true},      {6, "C Alkene", 6, 104.0, false},   {6, "C Alkene", 0, 98.0, true},
+        {6, "C Alkene", 5, 94.0, false},     {6, "C Alkene", 5, 84.0, true},
+    };
+    for (const auto& c : cases) {
+        Chain chain("C Alkene", 3, {1, 1}, 1.7, c.angle, 0.0);
+        chain.molecule.GetAtom(1)->m_type = c.element;
+        chain.converter.atoms[1]->symbol = hv::gPeriodicTable->GetSymbol(c.element);
+        chain.converter.atoms[1]->atomType = gBuildingAtomTypeTable->FindByName(c.type);
+        chain.converter.atoms[1]->ringSize = c.ringSize;
+        const std::vector<std::string> found = ReportLines(chain.converter, "bondAngleError");
+        EXPECT_EQ(found.size(), c.wrong ? 1u : 0u)
+            << c.type << " in ring " << c.ringSize << " at " << c.angle << "\n" << chain.converter.message;
+    }
+}
+
 // A three- or four-ring of alkane carbons with a methyl on its first atom at `substituent` degrees to both
 // ring bonds there; the ring's angle at the first atom is `apex`, its sides one alkane bond long (a
 // rhombus for four atoms).
@@ -291,6 +318,33 @@ TEST_F(ConversionCheckTest, RecordedStereoThatChangedIsReported) {
     butane.converter.atoms[0]->atomType = nullptr;
     EXPECT_EQ(butane.Findings(), (std::vector<std::string>{"missingAtomType atomNumber=1", "atomStereoError atomNumber=2",
                                                             "bondStereoError atom1Number=3 atom2Number=4"}));
+}
+
+// A ring of at most seven atoms holds its double bond cis: a descriptor recorded for a ring bond, which
+// the drawing's implicit hydrogens allow and the explicit ones of the result do not, is not compared; one
+// recorded for the bond out of the ring still is.
+TEST_F(ConversionCheckTest, RecordedStereoOfSmallRingBondsIsNotCompared) {
+    const std::string outOfRing = "bondStereoError atom1Number=1 atom2Number=5";
+    const struct {
+        int size;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {4, {outOfRing}},
+        {7, {outOfRing}},
+        {8, {"bondStereoError atom1Number=1 atom2Number=2", "bondStereoError atom1Number=4 atom2Number=1", outOfRing}},
+    };
+    for (const auto& c : cases) {
+        SmallRing ring(4, AlkaneLength(), 90.0, 118.0);
+        // The ring's record; atoms beyond the fourth, between the second and third, stand for the rest of a
+        // larger ring through the bonds 1-2 and 4-1.
+        Vrt2DStructureConverter::ConverterRing record;
+        for (int i = 0; i < 4; ++i) record.atoms.push_back(ring.converter.atoms[static_cast<std::size_t>(i)]);
+        record.atoms.insert(record.atoms.begin() + 2, static_cast<std::size_t>(c.size - 4), nullptr);
+        ring.converter.rings.push_back(record);
+        ring.converter.bondStereoLabels = {"(Z)", "", "", "(Z)", "(E)"};
+        EXPECT_EQ(ring.converter.rings[0].atoms.size(), static_cast<std::size_t>(c.size));
+        EXPECT_EQ(ReportLines(ring.converter, "bondStereoError"), c.expected) << c.size << "-ring";
+    }
 }
 
 } // namespace

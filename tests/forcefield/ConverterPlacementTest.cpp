@@ -364,6 +364,46 @@ TEST_F(ConverterPlacementTest, HydrogenCompletionCountsAsRDKitAddHs) {
     }
 }
 
+// The hydrogen of a hydroxyl, thiol or amine stands at the tetrahedral angle to the centre's other bonds,
+// and a pyramidal nitrogen with two placed bonds takes it out of their plane; a planar centre (an amide's
+// nitrogen) keeps 120 degrees and its plane. Placed at 120 degrees in the plane, every C-O-H was 12 degrees
+// wide of a force field's and every secondary amine flat.
+TEST_F(ConverterPlacementTest, HydrogensOfBentAndPyramidalCentresStandTetrahedrally) {
+    const struct {
+        const char* smiles;
+        int centre;
+        double angle;  // every angle at the centre that a hydrogen makes, within 4 degrees
+        bool pyramid;  // the centre's bonds out of one plane
+    } cases[] = {
+        {"CCO", 2, 109.5, false}, {"CCS", 2, 109.5, false}, {"C1CCNCC1", 3, 109.5, true},
+        {"CNC", 1, 109.5, true},  {"CC(=O)NC", 3, 120.0, false},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(molecule) << c.smiles;
+        Vrt2DStructureConverter converter;
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << c.smiles;
+        const vrtAtom* centre = converter.atoms[static_cast<std::size_t>(c.centre)];
+        std::vector<vrtAtom*> around;
+        centre->GetNeighbours(around, nullptr);
+        ASSERT_EQ(around.size(), c.pyramid || c.angle == 120.0 ? 3u : 2u) << c.smiles;
+        double sum = 0.0;
+        for (std::size_t i = 0; i < around.size(); ++i)
+            for (std::size_t k = 0; k < i; ++k) {
+                const double angle = AngleAt(around[i]->GetXYZ(), centre->GetXYZ(), around[k]->GetXYZ());
+                sum += angle;
+                if (around[i]->IsHydrogen() || around[k]->IsHydrogen())
+                    EXPECT_NEAR(angle, c.angle, 4.0) << c.smiles << ": " << around[i]->symbol << "-" << around[k]->symbol;
+            }
+        if (around.size() == 3) {
+            if (c.pyramid)
+                EXPECT_LT(sum, 340.0) << c.smiles;
+            else
+                EXPECT_NEAR(sum, 360.0, 0.5) << c.smiles;
+        }
+    }
+}
+
 } // namespace
 
 namespace {

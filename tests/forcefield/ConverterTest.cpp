@@ -211,6 +211,17 @@ TEST_F(ConverterTest, SetupTranslatesCoreOrdersAndGivesLonePairsTheirType) {
     EXPECT_EQ(converter.atoms[3]->atomType, lonePairs.front());
 }
 
+// The name of the type that the converter's set-up gives atom n of the SMILES (of the element given, when one
+// is), or what went wrong.
+std::string TypeNameOf(const char* smiles, int n, const char* symbol = nullptr) {
+    auto molecule = converter_samples::Smiles(smiles);
+    Vrt2DStructureConverter converter;
+    if (!converter.Setup(molecule.get(), false)) return "set-up failed: " + converter.GetFailure();
+    const vrtAtom* atom = converter.atoms[static_cast<std::size_t>(n)];
+    if (symbol && atom->symbol != symbol) return "atom is " + atom->symbol;
+    return atom->atomType ? atom->atomType->Name : "untyped";
+}
+
 // The rules type a ring nitrogen without its hydrogen as the pyridine nitrogen, whose bent geometry put
 // the third neighbour of an N-substituted or ring-fusion nitrogen out of the ring's plane: with three
 // neighbours in a delocalised ring it is the pyrrole nitrogen. A two-connected nitrogen stays as typed.
@@ -227,16 +238,29 @@ TEST_F(ConverterTest, ThreeConnectedAromaticNitrogensArePlanar) {
         {"c1ccncc1", 3, "N Pyridine"},
         {"c1cc[nH]c1", 3, "N Pyrrole"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.smiles);
-        auto molecule = converter_samples::Smiles(c.smiles);
-        Vrt2DStructureConverter converter;
-        ASSERT_TRUE(converter.Setup(molecule.get(), false)) << converter.GetFailure();
-        const vrtAtom* atom = converter.atoms[static_cast<std::size_t>(c.nitrogen)];
-        ASSERT_EQ(atom->symbol, "N");
-        ASSERT_NE(atom->atomType, nullptr);
-        EXPECT_EQ(atom->atomType->Name, c.type);
-    }
+    for (const auto& c : cases) EXPECT_EQ(TypeNameOf(c.smiles, c.nitrogen, "N"), c.type) << c.smiles;
+}
+
+// Charged atoms as drawings give them are typed: the singly bonded oxide oxygen of an alkoxide, phenolate,
+// sulfonate or perchlorate, the thiolate sulphur, the ends and the linear centre of an azide, the
+// phosphonium, halide ions and alkali cations. Without their rows they were left untyped and reported.
+TEST_F(ConverterTest, ChargedAtomsOfDrawingsAreTyped) {
+    const struct {
+        const char* smiles;
+        int atom;
+        const char* type;
+    } cases[] = {
+        {"CC[O-]", 2, "O Oxide"},          {"[O-]c1ccccc1", 0, "O Oxide"},
+        {"CS(=O)(=O)[O-]", 4, "O Oxide"},  {"[O-][Cl+3]([O-])([O-])[O-]", 1, "Cl Perchlorate"},
+        {"CC[S-]", 2, "S Thiolate"},       {"CN=[N+]=[N-]", 2, "N Azide Center"},
+        {"CN=[N+]=[N-]", 3, "N Azide End"}, {"C[P+](C)(C)[O-]", 1, "P Phosphonium"},
+        {"[Na+].[Cl-]", 0, "Na Ion"},      {"[Na+].[Cl-]", 1, "Cl Chloride"},
+        {"[K+].[Br-]", 0, "K Ion"},        {"[Li+].[I-]", 1, "I Iodide"},
+        // The azide's end only beside the azide's centre: the nitrile nitrogen's bond length to an allene
+        // carbon (1.14 A) would be taken for a ketenimine anion's C=N.
+        {"CC=C=[N-]", 3, "untyped"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TypeNameOf(c.smiles, c.atom), c.type) << c.smiles << " atom " << c.atom;
 }
 
 // ---- Geometry services ----

@@ -349,6 +349,7 @@ BUILDING_TYPES = [
     ("O Phosphoryl", 7, 0, 0, "", "1 Ligand", 1, 0, 0, "Double", "P Phosphate"),
     ("O Carbonyl", 7, 0, 0, "", "1 Ligand", 1, 0, 0, "", ""),
     ("O Carboxylate", 47, -0.5, 0, "", "1 Ligand", 0, 0, 1, "", ""),
+    ("O Oxide", 47, -1, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     ("O Furan", 41, 0, 0, "", "Bent", 0, 0, 2, "", ""),
     # Nitrogen
     ("N Ammonium", 39, 1, 0, "H Ammonium", "Tetrahedral", 0, 0, 0, "", ""),
@@ -363,12 +364,19 @@ BUILDING_TYPES = [
     ("N Amine", 8, 0, 0, "H Amine", "Trigonal pyramidal", 0, 0, 0, "", ""),
     ("N Imine", 37, 0, 0, "H Amine", "Bent", 1, 0, 0, "", ""),
     ("N Nitrile", 10, 0, 0, "", "1 Ligand", 0, 1, 0, "", ""),
+    ("N Azide Center", 45, 1, 0, "", "Linear", 2, 0, 0, "", ""),
+    ("N Azide End", 10, -1, 0, "", "1 Ligand", 1, 0, 0, "Double", "N Azide Center"),
     ("N Azole", 37, 0, 5, "", "Bent", 0, 0, 2, "", ""),
     ("N Pyridine", 37, 0, 0, "", "Bent", 0, 0, 2, "", ""),
     ("N Pyrrole", 40, 0, 0, "H Pyrrole", "Trigonal planar", 0, 0, 2, "Single", "H Pyrrole"),
     ("N Nitro", 46, 1, 0, "", "Trigonal planar", 0, 0, 2, "Delocalized", "O Carboxylate"),
     ("N Nitro Kekule", 46, 1, 0, "", "Trigonal planar", 1, 0, 0, "Double", "O Carbonyl"),
     # Halogens
+    ("F Fluoride", 11, -1, 0, "", "0 Ligand", 0, 0, 0, "", ""),
+    ("Cl Chloride", 12, -1, 0, "", "0 Ligand", 0, 0, 0, "", ""),
+    ("Br Bromide", 13, -1, 0, "", "0 Ligand", 0, 0, 0, "", ""),
+    ("I Iodide", 14, -1, 0, "", "0 Ligand", 0, 0, 0, "", ""),
+    ("Cl Perchlorate", 12, 3, 0, "", "Tetrahedral", 0, 0, 0, "", ""),
     ("F", 11, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     ("Cl", 12, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     ("Br", 13, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
@@ -380,12 +388,18 @@ BUILDING_TYPES = [
     ("S Sulfoxide", 17, 0, 0, "", "Trigonal pyramidal", 1, 0, 0, "Double", "O Sulfoxide"),
     ("S Sulfone", 18, 0, 0, "", "Tetrahedral", 2, 0, 0, "Double", "O Sulfone"),
     ("S Thiophene", 42, 0, 0, "", "Bent", 0, 0, 2, "", ""),
+    ("S Thiolate", 15, -1, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     # Other elements of the set
     ("Si", 19, 0, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
+    ("P Phosphonium", 25, 1, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
     ("P Phosphine", 25, 0, 0, "H", "Trigonal pyramidal", 0, 0, 0, "", ""),
     ("P Phosphate", 25, 0, 0, "H", "Tetrahedral", 1, 0, 0, "Double", "O Phosphoryl"),
     ("B Tetrahedral", 27, -1, 0, "H", "Tetrahedral", 0, 0, 0, "", ""),
     ("B Trigonal", 26, 0, 0, "H", "Trigonal planar", 0, 0, 0, "", ""),
+    # Alkali metal cations of salts: no ligands and no type of the set
+    ("Li Ion", 0, 1, 0, "", "0 Ligand", 0, 0, 0, "", ""),
+    ("Na Ion", 0, 1, 0, "", "0 Ligand", 0, 0, 0, "", ""),
+    ("K Ion", 0, 1, 0, "", "0 Ligand", 0, 0, 0, "", ""),
     # Symbols that are no elements
     ("Lp", 20, 0, 0, "", "1 Ligand", 0, 0, 0, "", ""),
     ("Du", 0, 0, 0, "", "0 Ligand", 0, 0, 0, "", ""),
@@ -399,7 +413,7 @@ def building_atom_types_table():
             symbol = MM2_TYPES[number][0]
             vdw = real(MM2_VDW[number][0])
         else:
-            symbol, vdw = "Du", "0"
+            symbol, vdw = name.split()[0], "0"
         rows.append([name, symbol, vdw, number, charge_text(charge), max_ring, rect, geometry, double, triple,
                      deloc, order, bound])
     return Table("Veranth Building Atom Types.xml", ATOM_TYPE_COLUMNS, rows)
