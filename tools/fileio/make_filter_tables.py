@@ -51,8 +51,10 @@ def row(name, symbol, number=0, charge=0, geometry="Tetrahedral", double=0, trip
 def numbered_rows(renumber=None):
     """One row per MM2 type number of the building atom types, named by the number: of the building types
     that share a number, the first that needs no partner and no ring size (else the first), so that the row
-    fits every atom of that number. Partner and rectification types are named by their numbers, and left
-    out when the number has no row. `renumber` maps building type names to another numbering."""
+    fits every atom of that number. Types whose charge is not the one the MM2 set gives the number (the
+    halide ions, phosphonium, oxide that share the numbers of covalent halogens, phosphines, carboxylates)
+    are taken only when the number has no other. Partner and rectification types are named by their numbers,
+    and left out when the number has no row. `renumber` maps building type names to another numbering."""
     renumber = renumber or {}
     number_of = {entry[0]: renumber.get(entry[0], entry[1]) for entry in ff.BUILDING_TYPES}
     chosen = {}
@@ -61,8 +63,10 @@ def numbered_rows(renumber=None):
         if not number:
             continue
         plain = not entry[10] and not entry[3]
-        if number not in chosen or (plain and not chosen[number][1]):
-            chosen[number] = (entry, plain)
+        usual = entry[1] not in ff.MM2_TYPES or entry[2] == ff.MM2_TYPES[entry[1]][3]
+        if (number not in chosen or (usual and not chosen[number][2])
+                or (plain and not chosen[number][1] and usual == chosen[number][2])):
+            chosen[number] = (entry, plain, usual)
     rows = []
     for number in sorted(chosen):
         name, _, charge, max_ring, rect, geometry, double, triple, deloc, order, bound = chosen[number][0]
