@@ -1,5 +1,6 @@
 #include "model/geometry/VrtGrid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -163,11 +164,21 @@ const VrtGrid::NeighbourList& VrtGrid::Neighbours(const Point3D& point) {
     std::int32_t i = 0, j = 0, k = 0;
     CellOf(point, i, j, k);
     if (IsSentinel(i) || IsSentinel(j) || IsSentinel(k)) return m_neighbours;
-    for (std::int64_t a = std::int64_t{i} - 1; a <= std::int64_t{i} + 1; ++a) {
-        for (std::int64_t b = std::int64_t{j} - 1; b <= std::int64_t{j} + 1; ++b) {
-            for (std::int64_t c = std::int64_t{k} - 1; c <= std::int64_t{k} + 1; ++c) {
-                const std::int32_t index = IndexOfCell(a, b, c);
-                if (index < 0) continue;
+    // The 3x3x3 block clipped to the grid once, rather than each cell checked: the cells and their order are
+    // those of IndexOfCell over the whole block.
+    const std::int64_t cells = static_cast<std::int64_t>(m_cells.size());
+    const std::int64_t aLow = std::max<std::int64_t>(std::int64_t{i} - 1, 0);
+    const std::int64_t aHigh = std::min<std::int64_t>(std::int64_t{i} + 1, std::int64_t{m_nx} - 1);
+    const std::int64_t bLow = std::max<std::int64_t>(std::int64_t{j} - 1, 0);
+    const std::int64_t bHigh = std::min<std::int64_t>(std::int64_t{j} + 1, std::int64_t{m_ny} - 1);
+    const std::int64_t cLow = std::max<std::int64_t>(std::int64_t{k} - 1, 0);
+    const std::int64_t cHigh = std::min<std::int64_t>(std::int64_t{k} + 1, std::int64_t{m_nz} - 1);
+    for (std::int64_t a = aLow; a <= aHigh; ++a) {
+        for (std::int64_t b = bLow; b <= bHigh; ++b) {
+            const std::int64_t row = (a * m_ny + b) * m_nz;
+            for (std::int64_t c = cLow; c <= cHigh; ++c) {
+                const std::int64_t index = row + c;
+                if (index >= cells) continue;
                 if (const VrtGridNode* head = m_cells[static_cast<std::size_t>(index)]) m_neighbours.push_back(head);
             }
         }

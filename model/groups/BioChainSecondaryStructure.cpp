@@ -70,8 +70,8 @@ std::vector<Atom*> AtomsOf(const ModelGroup& group) {
         const ModelGroup* g = pending.back();
         pending.pop_back();
         for (ModelObject* child : g->GetChildSet()) {
-            if (auto* atom = dynamic_cast<Atom*>(child)) atoms.push_back(atom);
-            else if (const auto* inner = dynamic_cast<const ModelGroup*>(child)) pending.push_back(inner);
+            if (Atom* atom = AsAtom(child)) atoms.push_back(atom);
+            else if (const ModelGroup* inner = AsGroup(child)) pending.push_back(inner);
         }
     }
     return atoms;

@@ -319,15 +319,21 @@ void ModelGroupHierarchy::PlaceBackboneGroup() {
 
 void ModelGroupHierarchy::PruneEmptyGroups(ModelGroup* group) {
     if (!group) return;
+    // Each frame keeps only its child groups, in the order of the group's children: the walk skips the
+    // atoms and bonds, which are most of the children.
+    auto frameOf = [](ModelGroup* of) {
+        WalkFrame frame{of, {}};
+        for (ModelObject* child : of->GetChildren())
+            if (AsGroup(child)) frame.children.push_back(child);
+        return frame;
+    };
     std::vector<WalkFrame> stack;
-    stack.push_back(WalkFrame{group, group->GetChildren()});
+    stack.push_back(frameOf(group));
     while (!stack.empty()) {
         WalkFrame& frame = stack.back();
         if (frame.next < frame.children.size()) {
-            ModelObject* child = frame.children[frame.next++];
-            auto* childGroup = AsGroup(child);
-            if (childGroup && frame.group->HasChild(childGroup))
-                stack.push_back(WalkFrame{childGroup, childGroup->GetChildren()});
+            auto* childGroup = static_cast<ModelGroup*>(frame.children[frame.next++]);
+            if (frame.group->HasChild(childGroup)) stack.push_back(frameOf(childGroup));
             continue;
         }
         ModelGroup* done = frame.group;
