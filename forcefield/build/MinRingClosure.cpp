@@ -262,7 +262,9 @@ void vrtMinRingClosure::CollectVariables() {
         if (!t || !s || !r || q->dihedralKind != 0) continue;
         const vrtBond* qs = opter_->FindBond(q, s);
         const vrtBond* sr = opter_->FindBond(s, r);
+        // A dihedral across a run of linear atoms turns about the whole run: its last bond is the one to T.
         const vrtBond* rt = opter_->FindBond(r, t);
+        if (!rt && sr) rt = opter_->FindBond(LinearRunEnd(s, r, nullptr), t);
         if (!qs || !sr || !rt || !ring(q) || !ring(s) || !ring(r) || !ring(t)) continue;
         if (order(sr) != 1 || (order(rt) != 1 && order(qs) != 1)) continue;
         const double value = std::isnan(q->dihedral) ? 0.0 : q->dihedral;

@@ -25,6 +25,9 @@
 
 namespace {
 
+// An ideal angle from this on (degrees) makes its vertex a linear atom.
+constexpr double kLinearAngle = 179.0;
+
 bool IsUnset(double value) {
     return value == kZMatrixUnset;
 }
@@ -214,6 +217,7 @@ int vrtZMatrix::BuildZMatrix() {
         block->SwapAtoms(list[i], chosen);
         vrtAtom* x = list[i];
         AssignReferenceAtoms(x, anchor);
+        ReachAcrossLinearRun(x);
         UpdateLinkStates(x);
         MeasureFromInput(x);
         x->placed = 1;
@@ -390,6 +394,40 @@ void vrtZMatrix::SetZMatrixValues(vrtAtom* x) {
         x->dihedralKind = 3;
     } else {
         ChooseDihedralValue(x, true);
+    }
+}
+
+vrtAtom* vrtZMatrix::LinearRunEnd(vrtAtom* from, vrtAtom* first, vrtAtom** last) {
+    vrtAtom* previous = from;
+    vrtAtom* current = first;
+    // Bounded by the block: a run never closes on itself, but a walk must not loop on a malformed block.
+    for (std::size_t steps = 0; steps < block->atoms.size(); ++steps) {
+        if (current->bonds.size() != 2 || !current->placed) break;
+        vrtAtom* next = current->bonds[0]->Other(current);
+        if (next == previous) next = current->bonds[1]->Other(current);
+        if (next == previous || !next->placed || BondAngle(previous, current, next, false) < kLinearAngle) break;
+        previous = current;
+        current = next;
+    }
+    if (last) *last = previous;
+    return current;
+}
+
+void vrtZMatrix::ReachAcrossLinearRun(vrtAtom* x) {
+    vrtAtom* d = DistanceAtomOf(x);
+    vrtAtom* a = AngleAtomOf(x);
+    vrtAtom* t = DihedralAtomOf(x);
+    if (!d || !a || !t || x->dihedralKind != 0 || !block->FindBond(a, t)) return;
+    // Only a run that starts at A: D, A and T on one line.
+    if (a->bonds.size() != 2 || BondAngle(d, a, t, false) < kLinearAngle) return;
+    vrtAtom* before = nullptr;
+    vrtAtom* end = LinearRunEnd(d, a, &before);
+    if (end == a) return;
+    for (vrtBond* bond : end->bonds) {
+        vrtAtom* o = bond->Other(end);
+        if (o == before || o == x || o == d || !o->placed) continue;
+        x->dihedralAtom = o;
+        return;
     }
 }
 

@@ -53,6 +53,14 @@ public:
     void SetZMatrixValues(vrtAtom* x);
     void SetBondLength(vrtAtom* x, bool measure);
     vrtAtom* SubstituteAngleAtom(vrtAtom* x, vrtAtom* d, vrtAtom* r);
+    // A run of linear atoms (C-C#C-C, C=C=C) from `from` on through `first`: the atom at its far end, the
+    // first one not linear (or `first` itself when it is not), with the run's last atom before it in `last`.
+    // Only placed atoms are walked.
+    vrtAtom* LinearRunEnd(vrtAtom* from, vrtAtom* first, vrtAtom** last);
+    // A dihedral X-D-A-T whose D, A and T lie on one line (A linear) has no plane to turn in: T becomes a
+    // neighbour of the far end of the linear run, off its line, so the dihedral is the torsion across the
+    // whole run.
+    void ReachAcrossLinearRun(vrtAtom* x);
     double PolyhedralAngle(vrtAtom* x, vrtAtom* d, vrtAtom* a);
     void AdjustRingAngles();
     double CapRingAngle(vrtAtom* x, vrtAtom* d, vrtAtom* r, double value);

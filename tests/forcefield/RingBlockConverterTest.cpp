@@ -377,6 +377,15 @@ TEST_F(RingBlockConverterTest, FlatMacrocyclesCloseFromTheirDrawing) {
     ExpectClosedWithoutOverlap("flat_macrocycles_2d.sdf", 2);
 }
 
+// Enediyne rings: a run of linear atoms (C-C#C-C) puts the atoms before and after it on one line, so a
+// dihedral about it measured against the run's own atoms has no plane and the closure nothing to turn.
+// Measured against a neighbour of the run's far end, it turns the ring across the run: a ten-membered
+// enediyne ring and a cage that carries one close. Converted whole, no two atoms that are neither bonded
+// nor share a neighbour come within 0.5 A, and every bond keeps its ideal length.
+TEST_F(RingBlockConverterTest, RingsWithLinearRunsClose) {
+    ExpectClosedWithoutOverlap("enediyne_rings_2d.sdf", 2);
+}
+
 // Fullerenes: every bond delocalised and every atom at one point, nothing to turn about and no plane to lie
 // in. C20 and C60 close as cages: every bond near its ideal length, every atom at one distance from the
 // centre.
