@@ -54,7 +54,9 @@ public:
     void ClearIndex();
 
     // The lookup for block `block` of the converter: true when template coordinates were written into the
-    // block's core atoms; any miss leaves them untouched.
+    // block's core atoms; any miss leaves them untouched. A template whose code matches is still refused when
+    // one of its bonds lies more than 0.08 A from the converter's ideal length for that bond: the code sees
+    // the ring bonds alone, and a ring atom's other bonds (an exocyclic C=O on a lactam) change them.
     bool ApplyTemplate(Vrt2DStructureConverter* converter, int block);
     // The lookup over a ring system of a core molecule: builds the working molecule and its code and, when
     // a template matches, leaves the template's coordinates in the working molecule. `atomMap` receives each

@@ -1,4 +1,5 @@
 // The ring-template lookup over a block of the 2D-to-3D converter.
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -7,6 +8,40 @@
 #include "forcefield/build/RingTemplate.h"
 #include "forcefield/convert/ConverterAtom.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
+
+namespace {
+
+// How far a template bond may lie from the ideal length of the bond it stands for. A template is the shape
+// of one ring system with its bonds as written there; the same ring bonds can carry other lengths once the
+// ring atoms bear other bonds (an exocyclic C=O makes a ring C-N an amide bond of 1.36 A where the saturated
+// ring's template has 1.47 A), and such a template does not fit. Strain moves the templates' own bonds by a
+// few hundredths from their ideal lengths.
+constexpr double kTemplateBondTolerance = 0.08;
+
+// True when every bond inside the block, at the template positions `working` holds for its atoms (through
+// `atomMap`, core atom to working atom), keeps its ideal length; false when an atom has no template position.
+bool TemplateFitsBonds(Vrt2DStructureConverter& converter, int block, const std::vector<vrtAtom*>& atoms,
+                       const mkMolecule& working, const std::map<int, int>& atomMap) {
+    const auto position = [&](const vrtAtom* atom) -> const Point3D* {
+        const auto it = atomMap.find(atom->index);
+        const mkAtom* at = it == atomMap.end() ? nullptr : working.GetAtom(it->second);
+        return at ? &at->GetXYZ() : nullptr;
+    };
+    for (const vrtAtom* atom : atoms) {
+        const Point3D* p = position(atom);
+        if (!p) return false;
+        for (const vrtBond* bond : atom->bonds) {
+            const vrtAtom* other = bond->Other(atom);
+            if (!other || other->block != block) continue;
+            const Point3D* q = position(other);
+            if (!q || std::fabs(p->DistanceTo(*q) - converter.BondLength(bond)) > kTemplateBondTolerance)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 bool vrtRingTemplate::ApplyTemplate(Vrt2DStructureConverter* converter, int block) {
     if (!converter || !converter->molecule || block < 0 || block >= static_cast<int>(converter->blocks.size()))
@@ -33,10 +68,8 @@ bool vrtRingTemplate::ApplyTemplate(Vrt2DStructureConverter* converter, int bloc
     }
     std::map<int, int> atomMap;
     if (!FindTemplate(*converter->molecule, ringSystem, atomMap)) return false;
-    for (vrtAtom* atom : record.atoms) {
-        const auto it = atomMap.find(atom->index);
-        if (it == atomMap.end()) continue;
-        atom->SetXYZ(GetWorkingMolecule()->GetAtom(it->second)->GetXYZ());
-    }
+    mkMolecule* working = GetWorkingMolecule();
+    if (!TemplateFitsBonds(*converter, block, record.atoms, *working, atomMap)) return false;
+    for (vrtAtom* atom : record.atoms) atom->SetXYZ(working->GetAtom(atomMap.find(atom->index)->second)->GetXYZ());
     return true;
 }
