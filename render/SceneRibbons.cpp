@@ -162,9 +162,12 @@ void ModelDyn3DObjView::DrawChain(BioChain& chain, std::int32_t mode, const std:
         Point3D W1 = Scaled(Scaled(Wp, 27) + Scaled(W, 5), 1.0 / 32);
         Point3D W2 = Scaled(Wp + W, 0.5);
         Point3D W3 = Scaled(Scaled(Wp, 5) + Scaled(W, 27), 1.0 / 32);
+        // A strand of one residue is drawn and coloured as coil; its own flags are left as read, so a save
+        // still writes the strand.
+        std::uint32_t drawnFlags = R->structureFlags;
         if (mode != 5 && HasAny(R->structureFlags, 4) && (!R->next || !HasAny(R->next->structureFlags, 4))) {
             if (!previous || !HasAny(previous->structureFlags, 4)) {
-                R->structureFlags = 8;
+                drawnFlags = 8;
                 Wp = Scaled(Wp, 0.25);
                 W1 = Scaled(W1, 0.25);
                 W2 = Scaled(W2, 0.25);
@@ -207,8 +210,8 @@ void ModelDyn3DObjView::DrawChain(BioChain& chain, std::int32_t mode, const std:
             if (code == 1 || code == 3 || code == 5 || code == 6) {
                 const std::uint32_t v = nucleic ? settings.nucleoColor
                                       : mode == 5 ? settings.ribbonColor
-                                      : HasAny(R->structureFlags, 1 | 2) ? settings.helixColor
-                                      : HasAny(R->structureFlags, 4) ? settings.sheetsColor
+                                      : HasAny(drawnFlags, 1 | 2) ? settings.helixColor
+                                      : HasAny(drawnFlags, 4) ? settings.sheetsColor
                                                                      : settings.turnColor;
                 Bytes(v, c);
             } else if (code == 2 && group) {

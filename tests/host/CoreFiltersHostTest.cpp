@@ -676,17 +676,6 @@ std::map<std::string, std::vector<std::string>> SecondaryStructureByModel(const 
         const std::string flag = attribute(at, end, "ssFlag");
         if (!flag.empty()) out[model].push_back(name + " " + label.substr(0, label.find(' ')) + " " + flag);
     }
-    // A strand of one residue is drawn as a coil, and the drawing marks the residue so: the model on show
-    // saves it without its code, a hidden one with it. Such residues are left out.
-    for (auto& [label, residues] : out) {
-        std::set<int> strands;
-        for (const std::string& r : residues)
-            if (r.back() == 'S') strands.insert(std::atoi(r.c_str() + r.find(' ') + 1));
-        std::erase_if(residues, [&](const std::string& r) {
-            const int number = std::atoi(r.c_str() + r.find(' ') + 1);
-            return r.back() == 'S' && !strands.count(number - 1) && !strands.count(number + 1);
-        });
-    }
     return out;
 }
 

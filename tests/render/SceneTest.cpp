@@ -305,19 +305,29 @@ TEST_F(SceneTest, RibbonAndCartoonWidths) {
     }
 }
 
-TEST_F(SceneTest, SheetStrandEndsInAnArrowAndASingleResidueStrandBecomesCoil) {
+TEST_F(SceneTest, SheetStrandEndsInAnArrowAndASingleResidueStrandIsDrawnAsCoil) {
     Scene scene;
     HandChain hand;
     for (std::uint32_t flags : {8u, 4u, 4u, 4u, 8u, 4u, 8u}) hand.Add(false, flags, 3.8 * hand.chain.GetCount());
     auto* v = scene.view->GetDyn3DObjView();
     v->context = &ctx;
     v->DrawChain(hand.chain, 6, nullptr);
-    EXPECT_EQ(hand.chain.GetResidue(5)->structureFlags, 8u); // the strand of one residue
+    // The strand of one residue is drawn as coil, a band of half-width 0.25 over its segment (sixteen quads
+    // per residue), and keeps its strand flag so that a save still writes it.
+    const std::vector<QuadRecord> first = ctx.quads;
+    ASSERT_EQ(first.size(), 7u * 16);
+    for (std::size_t q = 5 * 16 + 4; q < 6 * 16; ++q) EXPECT_NEAR(TopHalfWidth(first[q]), 0.25, 1e-6) << q;
+    EXPECT_EQ(hand.chain.GetResidue(5)->structureFlags, 4u);
     EXPECT_EQ(hand.chain.GetResidue(3)->structureFlags, 4u);
     // The last strand residue opens an arrow head of half-width 1.7, the widest part of the band.
     double widest = 0;
-    for (const QuadRecord& q : ctx.quads) widest = std::max(widest, TopHalfWidth(q));
+    for (const QuadRecord& q : first) widest = std::max(widest, TopHalfWidth(q));
     EXPECT_NEAR(widest, 1.7, 1e-6);
+    // Drawing changes nothing in the chain, so a second drawing is the same.
+    ctx.quads.clear();
+    v->DrawChain(hand.chain, 6, nullptr);
+    ASSERT_EQ(ctx.quads.size(), first.size());
+    for (std::size_t q = 0; q < first.size(); ++q) EXPECT_NEAR(TopHalfWidth(ctx.quads[q]), TopHalfWidth(first[q]), 1e-9) << q;
 }
 
 TEST_F(SceneTest, MeasurementLabelsUseEightBitSignsAndTheFontListBases) {
