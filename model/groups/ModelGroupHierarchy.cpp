@@ -955,7 +955,7 @@ void ModelGroupHierarchy::GroupFragmentsByMolecule(const ModelFileRecord& record
         } else if (!fragments.empty()) {
             auto* group = new ModelGroup(this, m_main, names[b], label, nullptr);
             m_main->AddChild(group);
-            // A model's copy of each chain group its fragments were read in, by chain and by where it stands.
+            // The molecule's copy of each chain group its fragments were read in, by chain and by where it stands.
             std::map<std::pair<const ModelGroup*, ModelGroup*>, ModelGroup*> chainCopies;
             for (std::size_t k = 0; k < fragments.size(); ++k) {
                 ModelFragment* fragment = fragments[k];
@@ -963,7 +963,7 @@ void ModelGroupHierarchy::GroupFragmentsByMolecule(const ModelFileRecord& record
                 fragment->SetLabel(std::to_string(k + 1));
                 ModelGroup* target = fragment->IsSolvent() ? GetSolventGroup(group) : group;
                 ModelGroup* chain = fragment->GetParent();
-                if (record.moleculesAreModels && chain && chain->GetName() == "Chain") {
+                if (chain && chain->GetName() == "Chain") {
                     ModelGroup*& copy = chainCopies[{chain, target}];
                     if (!copy) {
                         copy = new ModelGroup(this, target, "Chain", chain->GetLabel(), nullptr);
@@ -983,7 +983,7 @@ void ModelGroupHierarchy::GroupFragmentsByMolecule(const ModelFileRecord& record
         }
     }
 
-    // The chain groups the models were taken out of, then solvent groups left empty.
+    // The chain groups the molecules were taken out of, then solvent groups left empty.
     for (ModelGroup* chain : emptiedChains)
         if (chain->GetChildSet().empty()) DiscardGroup(chain);
     const ModelGroup::ChildList children(m_main->GetChildren());

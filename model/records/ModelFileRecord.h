@@ -119,7 +119,8 @@ struct ModelFileRecord {
     // The 0-based molecule index of each atom read, in reading order.
     std::vector<std::int32_t> atomMolecules;
     // Set when the molecules are the models of one structure (an mmCIF file of several models): each model
-    // then gets a group of its own that keeps the chains its atoms were read in.
+    // then gets a group of its own even when it is one fragment. A molecule's group keeps, either way, the
+    // chains its atoms were read in.
     std::uint8_t moleculesAreModels = 0;
 };
 

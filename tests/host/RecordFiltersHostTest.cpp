@@ -3,7 +3,9 @@
 // opens again as the same numbers of atoms and bonds.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +99,45 @@ TEST_F(RecordFiltersHost, ACubeFileSaysWhatItNeeds) {
     } else {
         EXPECT_NE(err.str().find("water.cub"), std::string::npos) << err.str();
     }
+}
+
+// A Mol2 file of two molecules, each a glycine in chain A and one in chain B: saved as PDB and as Mol2, every
+// atom keeps its chain, as it does when the file holds one molecule.
+TEST_F(RecordFiltersHost, AMol2FileOfSeveralMoleculesKeepsItsChains) {
+    std::string text;
+    for (int m = 0; m < 2; ++m) {
+        text += "@<TRIPOS>MOLECULE\npair" + std::to_string(m + 1) + "\n8 6 2\nPROTEIN\nNO_CHARGES\n\n@<TRIPOS>ATOM\n";
+        const char* names[] = {"N", "CA", "C", "O"};
+        const char* types[] = {"N.am", "C.3", "C.2", "O.2"};
+        const double x[] = {0.0, 1.45, 2.0, 1.3}, y[] = {0.0, 0.0, 1.4, 2.4};
+        for (int a = 0; a < 8; ++a) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%7d %-4s %10.4f %10.4f %10.4f %-5s %4d GLY%d\n", a + 1, names[a % 4],
+                          x[a % 4] + 20.0 * m, y[a % 4], a < 4 ? 0.0 : 8.0, types[a % 4], a / 4 + 1, a / 4 + 1);
+            text += line;
+        }
+        text += "@<TRIPOS>BOND\n 1 1 2 1\n 2 2 3 1\n 3 3 4 2\n 4 5 6 1\n 5 6 7 1\n 6 7 8 2\n";
+        text += "@<TRIPOS>SUBSTRUCTURE\n 1 GLY1 1 RESIDUE 1 A\n 2 GLY2 5 RESIDUE 1 B\n";
+    }
+    const std::string pdb = "GetData \"chemical/x-pdb\"", mol2 = "GetData \"chemical/x-sybylmol2\"";
+    ASSERT_EQ(RunPath(PageFor("pairs.mol2", text), {pdb, mol2}), 0) << err.str();
+    // Heavy atoms by chain (the open fills the valences with hydrogens, which join their atoms' residues).
+    std::map<char, int> chains;
+    std::istringstream lines(Answer(pdb));
+    for (std::string line; std::getline(lines, line);)
+        if ((line.rfind("ATOM  ", 0) == 0 || line.rfind("HETATM", 0) == 0) && line.size() > 77 && line[77] != 'H')
+            ++chains[line[21]];
+    EXPECT_EQ(chains, (std::map<char, int>{{'A', 8}, {'B', 8}})) << Answer(pdb);
+    // The Mol2 save lists each molecule's two substructures with their chains.
+    const std::string saved = Answer(mol2);
+    std::size_t inA = 0, inB = 0;
+    for (std::size_t at = saved.find("RESIDUE"); at != std::string::npos; at = saved.find("RESIDUE", at + 1)) {
+        const std::string rest = saved.substr(at, saved.find('\n', at) - at);
+        inA += rest.back() == 'A';
+        inB += rest.back() == 'B';
+    }
+    EXPECT_EQ(inA, 2u) << saved;
+    EXPECT_EQ(inB, 2u) << saved;
 }
 
 } // namespace
