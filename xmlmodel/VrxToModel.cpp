@@ -51,15 +51,15 @@ std::uint32_t ColorRef(const VrxColor& c) { return MakeColorRef(c.c[0], c.c[1], 
 
 class VrxToModelConverter final : public VrxObjectVisitor {
 public:
-    VrxToModelConverter(VrxModel& element, VrxView* view, ViewableModel& model, VrxConversionReport* report)
-        : element_(element), view_(view), model_(model), hierarchy_(model.GetGroupHierarchy()), report_(report) {}
+    VrxToModelConverter(VrxModel& element, ViewableModel& model, VrxConversionReport* report)
+        : element_(element), model_(model), hierarchy_(model.GetGroupHierarchy()), report_(report) {}
 
     void Convert(double version) {
         version_ = version;
         emptyModel_ = model_.GetNumAtoms() == 0;
         for (const Atom* atom : model_.GetAtoms()) serialOffset_ = std::max(serialOffset_, atom->GetSerialNumber());
+        CollectAtomIdsAndView();
         StoreView();
-        CollectAtomIds();
         // Atoms are made in ascending ID order, which is the writer's atom-list order.
         for (std::uint32_t id : atomIds_) GetAtomForID(id);
         element_.Accept(*this);
@@ -545,15 +545,28 @@ private:
         model_.SetViewDataRecord(std::move(stored));
     }
 
-    // The IDs of the model element's "atom" elements; only these name atoms.
-    void CollectAtomIds() {
-        std::vector<const PLXObject*> pending{&element_};
+    // The IDs of the model element's "atom" elements (only these name atoms) and its first view element in
+    // document order, in one walk of the model element: it visits every element of a large model.
+    void CollectAtomIdsAndView() {
+        view_ = nullptr;
+        // Depth first, each element before its children and the children in their order. Childless elements
+        // other than views (the atoms and bonds) are taken on the spot: only the view's place in the order
+        // counts, and the IDs are sorted below.
+        std::vector<PLXObject*> pending{&element_};
         while (!pending.empty()) {
-            const PLXObject* element = pending.back();
+            PLXObject* element = pending.back();
             pending.pop_back();
             if (element->tag == VrxTag::atom) atomIds_.push_back(element->GetID());
-            for (const auto& [tag, child] : element->children)
-                if (child) pending.push_back(child);
+            if (!view_ && element->tag == VrxTag::view) view_ = dynamic_cast<VrxView*>(element);
+            const std::size_t firstChild = pending.size();
+            for (const auto& [tag, child] : element->children) {
+                if (!child) continue;
+                if (!child->children.empty() || child->tag == VrxTag::view)
+                    pending.push_back(child);
+                else if (child->tag == VrxTag::atom)
+                    atomIds_.push_back(child->GetID());
+            }
+            std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstChild), pending.end());
         }
         std::sort(atomIds_.begin(), atomIds_.end());
         atomIds_.erase(std::unique(atomIds_.begin(), atomIds_.end()), atomIds_.end());
@@ -657,7 +670,7 @@ private:
     }
 
     VrxModel& element_;
-    VrxView* view_;
+    VrxView* view_ = nullptr; // the model element's first view element
     ViewableModel& model_;
     ModelGroupHierarchy* hierarchy_;
     VrxConversionReport* report_;
@@ -692,7 +705,7 @@ int ConvertVrxToModel(VrxObject& document, ViewableModel& model, VrxConversionRe
     for (const auto& [tag, child] : document.children) {
         auto* element = tag == VrxTag::model ? dynamic_cast<VrxModel*>(child) : nullptr;
         if (!element) continue;
-        VrxToModelConverter converter(*element, FindFirstVrxView(element), model, report);
+        VrxToModelConverter converter(*element, model, report);
         converter.Convert(version);
         converted = 1;
         break;

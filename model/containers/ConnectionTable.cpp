@@ -497,18 +497,30 @@ void ConnectionTable::RebuildFreeSerialNumbers() {
         used.push_back(serial);
         upper = std::max<std::int64_t>(upper, static_cast<std::int64_t>(serial) + 1);
     }
-    std::sort(used.begin(), used.end());
     m_freeSerials.clear();
     m_freeSerialCount = 0;
     std::int64_t next = 1;  // the lowest number not yet known to be used
     auto addRange = [this](std::int64_t first, std::int64_t last) {
         if (first > last) return;
-        m_freeSerials.emplace(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
+        m_freeSerials.emplace_hint(m_freeSerials.end(), static_cast<std::int32_t>(first), static_cast<std::int32_t>(last));
         m_freeSerialCount += last - first + 1;
     };
-    for (std::int32_t serial : used) {
-        addRange(next, static_cast<std::int64_t>(serial) - 1);
-        next = std::max<std::int64_t>(next, static_cast<std::int64_t>(serial) + 1);
+    if (upper <= 4 * static_cast<std::int64_t>(used.size()) + 64) {
+        // Numbers in a narrow range (the usual case; the models of one file repeat theirs): marked in a table
+        // of the range instead of sorted.
+        std::vector<std::uint8_t> taken(static_cast<std::size_t>(upper), 0);
+        for (std::int32_t serial : used) taken[static_cast<std::size_t>(serial)] = 1;
+        for (std::int64_t serial = 1; serial < upper; ++serial) {
+            if (!taken[static_cast<std::size_t>(serial)]) continue;
+            addRange(next, serial - 1);
+            next = serial + 1;
+        }
+    } else {
+        std::sort(used.begin(), used.end());
+        for (std::int32_t serial : used) {
+            addRange(next, static_cast<std::int64_t>(serial) - 1);
+            next = std::max<std::int64_t>(next, static_cast<std::int64_t>(serial) + 1);
+        }
     }
     addRange(next, upper - 1);
     m_serialUpperBound = static_cast<std::int32_t>(std::min<std::int64_t>(upper, INT32_MAX));

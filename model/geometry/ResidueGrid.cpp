@@ -6,8 +6,8 @@
 void ResidueGrid::ComputeBounds() { m_maxRadius = SetBoundsFromAtoms(m_model, *this); }
 
 void ResidueGrid::SetCellSizeWithHydrogenMargin(double edge) {
-    SetCellSize(edge);
-    if (m_cells.empty()) return;
+    // The cells are sized once, with the extra layer.
+    if (!FitCellCounts(edge)) return;
     const Point3D layer(m_cellEdge, m_cellEdge, m_cellEdge);
     m_max += layer;
     m_extent += layer;

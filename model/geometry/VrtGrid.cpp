@@ -66,6 +66,13 @@ void VrtGrid::CopyGeometry(const VrtGrid& other) {
 }
 
 void VrtGrid::SetCellSize(double edge) {
+    if (FitCellCounts(edge))
+        m_cells.assign(static_cast<std::size_t>(m_nx) * static_cast<std::size_t>(m_ny) *
+                           static_cast<std::size_t>(m_nz),
+                       nullptr);
+}
+
+bool VrtGrid::FitCellCounts(double edge) {
     if (!m_boundsValid) ComputeBounds();
     m_cellEdge = edge;
     m_nx = m_ny = m_nz = 0;
@@ -75,7 +82,7 @@ void VrtGrid::SetCellSize(double edge) {
                               m_extent.x >= 0.0 && m_extent.y >= 0.0 && m_extent.z >= 0.0;
     if (!(edge > 0.0) || !std::isfinite(edge) || !extentUsable) {
         m_cells.clear();
-        return;
+        return false;
     }
     // Counts are computed in doubles so that a tiny edge cannot overflow them; the edge doubles until
     // the product fits. A finite extent always gets there.
@@ -95,11 +102,10 @@ void VrtGrid::SetCellSize(double edge) {
         if (!std::isfinite(edge)) { // unreachable for a finite extent; a guard against looping forever
             m_cellEdge = 0.0;
             m_cells.clear();
-            return;
+            return false;
         }
     }
-    m_cells.assign(static_cast<std::size_t>(m_nx) * static_cast<std::size_t>(m_ny) * static_cast<std::size_t>(m_nz),
-                   nullptr);
+    return true;
 }
 
 void VrtGrid::Clear() {

@@ -71,6 +71,10 @@ public:
     std::size_t GetCellCount() const { return m_cells.size(); }
 
 protected:
+    // SetCellSize without sizing the cells: the bounds, the edge and the counts; false (and no cells) for a
+    // grid that gets none.
+    bool FitCellCounts(double edge);
+
     Point3D m_min;
     Point3D m_max;
     Point3D m_extent;

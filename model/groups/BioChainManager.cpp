@@ -107,7 +107,9 @@ void BioChainManager::ClearChains() {
 
 void BioChainManager::OnStructureChanged() {
     if (m_building) return; // perception's own group edits
-    ClearChains();
+    // Called for every atom and bond a read makes: with nothing held there is nothing to clear.
+    if (!m_chains.empty() || !m_connectedAtoms.empty() || !m_chainsByGroup.empty() || !m_biopolymerGroups.empty())
+        ClearChains();
     m_stale = true;
 }
 

@@ -685,8 +685,9 @@ void ModelGroupHierarchy::UpdateFragments() {
             ++*lastCount;
         }
         const std::string& symbol = atoms[i]->GetSymbol();
-        if (symbol != "O" && symbol != "H") component.hasOtherElement = true;
-        if (symbol == "O") component.hasOxygen = true;
+        const bool oxygen = symbol.size() == 1 && symbol[0] == 'O';
+        if (!oxygen && !(symbol.size() == 1 && symbol[0] == 'H')) component.hasOtherElement = true;
+        if (oxygen) component.hasOxygen = true;
     }
 
     MatchComponentsToFragments(shared, oldFragments, components);

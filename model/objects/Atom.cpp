@@ -14,14 +14,6 @@
 
 VERANTH_DEFINE_POOLED_ALLOCATOR(Atom)
 
-bool IsLonePairSymbol(const std::string& symbol) {
-    return symbol == "Lp";
-}
-
-bool IsDummySymbol(const std::string& symbol) {
-    return symbol == "Du";
-}
-
 VrtBond* AtomInterfaceBase::GetBondAt(std::size_t i) const {
     return GetBond(i);
 }

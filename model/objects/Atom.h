@@ -18,8 +18,13 @@ class ISubstructure;
 struct AtomTypeEntry;
 
 // True when the whole text is "Lp" (lone pair) / "Du" (dummy).
-bool IsLonePairSymbol(const std::string& symbol);
-bool IsDummySymbol(const std::string& symbol);
+// Inline: asked of both atoms of every bond made and of every atom of many walks.
+inline bool IsLonePairSymbol(const std::string& symbol) {
+    return symbol.size() == 2 && symbol[0] == 'L' && symbol[1] == 'p';
+}
+inline bool IsDummySymbol(const std::string& symbol) {
+    return symbol.size() == 2 && symbol[0] == 'D' && symbol[1] == 'u';
+}
 
 // Supplies the bond-list slots of the VrtAtom interface, so that Atom itself offers GetBond with the
 // model's Bond type (Atom::GetBond hides these on an Atom).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,6 +68,33 @@ TEST(ConnectionTableTest, RebuildingThePoolFillsTheGapsUpToTheLargestSerial) {
     EXPECT_EQ(model.NextSerialNumber(), 3);
     model.ReleaseSerialNumber(1);
     EXPECT_EQ(model.NextSerialNumber(), 1);
+}
+
+// The pool holds every number from 1 below the bound that no atom carries, whatever the numbers' spread:
+// repeated (as the models of one file repeat theirs), unsorted, with gaps, zero and negative ones skipped.
+TEST(ConnectionTableTest, ThePoolIsEveryUnusedNumberBelowTheBound) {
+    const std::vector<std::vector<int>> cases = {
+        {3, 1, 2, 3, 1, 2, 3, 1, 2},
+        {9, 4, 0, -5, 4, 12, 1, 30},
+        {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7},
+        {-1, -2, 0},
+        {1, 500, 2, 499},
+    };
+    for (const std::vector<int>& serials : cases) {
+        TestTable model;
+        for (int serial : serials) model.Add("C", serial);
+        model.RebuildFreeSerialNumbers();
+        int upper = static_cast<int>(serials.size()) + 1;
+        for (int serial : serials) upper = std::max(upper, serial + 1);
+        EXPECT_EQ(model.GetSerialUpperBound(), upper);
+        std::int64_t free = 0;
+        for (int n = -2; n <= upper + 2; ++n) {
+            const bool expected = n >= 1 && n < upper && std::find(serials.begin(), serials.end(), n) == serials.end();
+            EXPECT_EQ(model.IsSerialNumberFree(n), expected) << n << " of case " << serials.size();
+            free += expected;
+        }
+        EXPECT_EQ(model.CountFreeSerialNumbers(), free);
+    }
 }
 
 TEST(ConnectionTableTest, RemovingTheOnlyAtomEmptiesTheModel) {

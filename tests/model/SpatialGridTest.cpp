@@ -8,6 +8,7 @@
 
 #include "ModelSetTestModel.h"
 #include "model/geometry/AtomGrid.h"
+#include "model/geometry/ResidueGrid.h"
 
 namespace {
 
@@ -116,6 +117,23 @@ TEST(SpatialGridTest, CellGeometryTable) {
         EXPECT_LE(static_cast<std::int64_t>(grid.GetCellCount()), VrtGrid::kMaxCells);
         EXPECT_EQ(static_cast<std::int64_t>(grid.GetCellCount()),
                   std::int64_t{grid.GetCountX()} * grid.GetCountY() * grid.GetCountZ());
+        // The residue grid: the same cells and one more layer past the upper corner on each axis; none
+        // where the plain grid has none.
+        ResidueGrid residues(&model, true);
+        residues.SetCellSizeWithHydrogenMargin(c.edge);
+        if (grid.GetCellCount() == 0) {
+            EXPECT_EQ(residues.GetCellCount(), 0u);
+        } else {
+            EXPECT_EQ(residues.GetCellEdge(), grid.GetCellEdge());
+            EXPECT_EQ(residues.GetCountX(), grid.GetCountX() + 1);
+            EXPECT_EQ(residues.GetCountY(), grid.GetCountY() + 1);
+            EXPECT_EQ(residues.GetCountZ(), grid.GetCountZ() + 1);
+            EXPECT_EQ(static_cast<std::int64_t>(residues.GetCellCount()),
+                      std::int64_t{residues.GetCountX()} * residues.GetCountY() * residues.GetCountZ());
+            EXPECT_EQ(residues.GetMin().y, grid.GetMin().y);
+            EXPECT_EQ(residues.GetMax().x, grid.GetMax().x + grid.GetCellEdge());
+            EXPECT_EQ(residues.GetExtent().z, grid.GetExtent().z + grid.GetCellEdge());
+        }
         grid.AddAllAtoms();
         if (c.n > 0) {
             EXPECT_EQ(grid.GetCountX(), c.n);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <cstdint>
@@ -335,6 +336,56 @@ TEST_F(ModelConversion, TheViewElementBecomesTheStoredView) {
 
     ASSERT_EQ(Load(Doc("<model id=\"1\"><fragment id=\"3\"><atom id=\"4\" symbol=\"N\"/></fragment></model>"), model), 1);
     EXPECT_EQ(model.GetViewDataRecord(), nullptr);
+}
+
+// The stored view comes from the model's first view element in document order (each element before its
+// children, children in their order), wherever it lies.
+TEST_F(ModelConversion, TheFirstViewInDocumentOrderIsStored) {
+    using vrxtest::Add;
+    auto view = [](PLXObject& parent, double scale) {
+        Add(parent, std::make_unique<VrxView>(static_cast<std::uint32_t>(scale)))->viewScaleFactor = scale;
+    };
+    auto atom = [](PLXObject& parent, std::uint32_t id) { Add(parent, std::make_unique<VrxAtom>(id))->symbol = "C"; };
+    const std::vector<std::function<void(VrxModel&)>> layouts = {
+        [&](VrxModel& m) { // deep in the first fragment, before one straight under the second
+            auto* first = Add(m, std::make_unique<VrxFragment>(100));
+            atom(*first, 101);
+            auto* group = Add(*first, std::make_unique<VrxGroup>(102));
+            view(*group, 11);
+            auto* second = Add(m, std::make_unique<VrxFragment>(103));
+            atom(*second, 104);
+            view(*second, 12);
+        },
+        [&](VrxModel& m) { // straight under the model, before one inside its fragment
+            auto* fragment = Add(m, std::make_unique<VrxFragment>(100));
+            atom(*fragment, 101);
+            atom(*fragment, 102);
+            view(*fragment, 22);
+            view(m, 21);
+        },
+        [&](VrxModel& m) { // the only one, among the atoms of a group
+            auto* fragment = Add(m, std::make_unique<VrxFragment>(100));
+            auto* group = Add(*fragment, std::make_unique<VrxGroup>(101));
+            atom(*group, 102);
+            view(*group, 31);
+            atom(*group, 103);
+        },
+    };
+    const double expected[] = {11, 21, 31};
+    for (std::size_t k = 0; k < layouts.size(); ++k) {
+        VrxDocument document;
+        auto* element = Add(document, std::make_unique<VrxModel>(1));
+        layouts[k](*element);
+        const VrxView* first = FindFirstVrxView(element);
+        ASSERT_NE(first, nullptr) << k;
+        ViewableModel model;
+        ASSERT_EQ(ConvertVrxToModel(document, model), 1) << k;
+        const auto* stored = dynamic_cast<const StoredView*>(model.GetViewDataRecord());
+        ASSERT_NE(stored, nullptr) << k;
+        EXPECT_EQ(first->viewScaleFactor, expected[k]) << k;
+        EXPECT_EQ(stored->scale, expected[k]) << k;
+        EXPECT_EQ(model.GetNumAtoms(), 2) << k;
+    }
 }
 
 // Spectra join the model's table in document order, a second one of a name is not taken, the active one
