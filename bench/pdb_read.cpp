@@ -1,5 +1,5 @@
 // Reading a large PDB entry: the chains of entry 6C83 of rdkit-data (4,937 atoms) written eight times as
-// models (about 40,000 atoms) into the temporary folder, read
+// models (about 40,000 atoms) into a file of this run in the temporary folder, read
 //   to the macromolecule tree   our PDB reader with residue bonding, against gemmi's read_structure (timed
 //                               inside Python, without its start-up);
 //   to the document             the file read to the tree and the tree turned into the XML model document
@@ -25,6 +25,7 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "BenchSupport.h"
 #include "chemcore/mkCoreInstall.h"
@@ -45,7 +46,7 @@ constexpr int kModels = 8;
 
 std::string LargeEntry(int models) {
     const char* source = "/usr/share/RDKit/Contrib/CalcLigRMSD/data/6c83.pdb";
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("veranth_bench_6c83x" + std::to_string(models) + ".pdb");
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / ("veranth_bench_6c83x" + std::to_string(models) + "." + std::to_string(getpid()) + ".pdb");
     std::ifstream in(source);
     if (!in) return {};
     std::string header, atoms, line;
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
                               "st = gemmi.read_structure('" + path + "')\n"
                               "t = time.perf_counter() - t; c = time.process_time() - c\n"
                               "print(sum(1 for m in st for c in m for r in c for a in r), t, c)\n";
-    const std::filesystem::path empty = std::filesystem::temp_directory_path() / "veranth_bench_empty.pdb";
+    const std::filesystem::path empty = std::filesystem::temp_directory_path() / ("veranth_bench_empty." + std::to_string(getpid()) + ".pdb");
     std::ofstream(empty) << "END\n";
     auto obabel = [](const std::string& file) { return "obabel -ipdb '" + file + "' -onul >/dev/null 2>&1"; };
     Best tree, model, document, peer, babel;
@@ -169,6 +170,8 @@ int main(int argc, char** argv) {
         ours();
         std::printf("ours (processor): tree %.3f s, document %.3f s, model %.3f s; atoms: tree %zu, model %zu\n",
                     tree.processor, document.processor, model.processor, treeAtoms, modelAtoms);
+        std::filesystem::remove(empty);
+        std::filesystem::remove(path);
         return 0;
     }
     for (int round = 0; round < kRounds; ++round) {
@@ -181,6 +184,7 @@ int main(int argc, char** argv) {
         }
     }
     std::filesystem::remove(empty);
+    std::filesystem::remove(path);
     const std::string name = "PDB " + std::to_string(models) + " x 6C83";
     Report((name + ", read to the tree").c_str(), tree, peer, "gemmi");
     Report((name + ", read to the document").c_str(), document, peer, "gemmi");
