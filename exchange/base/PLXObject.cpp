@@ -41,12 +41,139 @@ void PLXAttributes::Write(PLXDataSink& sink) const {
 // ---- PLXObjectsByTag ----
 
 PLXObjectsByTag::~PLXObjectsByTag() {
-    for (auto& entry : *this) delete entry.second;
+    for (const Run& run : runs_)
+        for (const value_type& entry : run.entries) delete entry.second;
+}
+
+PLXObjectsByTag::const_iterator& PLXObjectsByTag::const_iterator::operator++() {
+    do {
+        if (++index_ == run_->entries.size()) {
+            ++run_;
+            index_ = run_ == end_ ? 0 : run_->firstLive;
+            return *this;
+        }
+    } while (!run_->entries[index_].second);
+    return *this;
+}
+
+PLXObjectsByTag::const_iterator& PLXObjectsByTag::const_iterator::operator--() {
+    do {
+        if (run_ == end_ || index_ == 0) {
+            --run_;
+            index_ = run_->entries.size();
+        }
+        --index_;
+    } while (!run_->entries[index_].second);
+    return *this;
+}
+
+std::vector<PLXObjectsByTag::Run>::const_iterator PLXObjectsByTag::LowerBound(std::uint16_t tag) const {
+    return std::lower_bound(runs_.begin(), runs_.end(), tag, [](const Run& run, std::uint16_t t) { return run.tag < t; });
+}
+
+std::pair<PLXObjectsByTag::const_iterator, PLXObjectsByTag::const_iterator>
+PLXObjectsByTag::equal_range(std::uint16_t tag) const {
+    auto it = LowerBound(tag);
+    const Run* run = runs_.data() + (it - runs_.begin());
+    if (it == runs_.end() || it->tag != tag) return {RunStart(run), RunStart(run)};
+    return {RunStart(run), RunStart(run + 1)};
+}
+
+void PLXObjectsByTag::Add(std::uint16_t tag, PLXObject* child) {
+    // Children mostly come in tag order: the last run is tried first.
+    Run* run;
+    if (!runs_.empty() && runs_.back().tag == tag) {
+        run = &runs_.back();
+    } else {
+        auto it = runs_.begin() + (LowerBound(tag) - runs_.cbegin());
+        if (it == runs_.end() || it->tag != tag) {
+            it = runs_.insert(it, Run{});
+            it->tag = tag;
+        }
+        run = &*it;
+    }
+    run->entries.emplace_back(tag, child);
+    ++size_;
+}
+
+bool PLXObjectsByTag::Remove(std::uint16_t tag, const PLXObject* child) {
+    auto it = runs_.begin() + (LowerBound(tag) - runs_.cbegin());
+    if (it == runs_.end() || it->tag != tag) return false;
+    Run& run = *it;
+    std::size_t i = run.firstLive;
+    while (i < run.entries.size() && run.entries[i].second != child) ++i;
+    if (i == run.entries.size()) return false;
+    run.entries[i].second = nullptr;
+    ++run.holes;
+    --size_;
+    if (run.holes == run.entries.size()) {
+        runs_.erase(it);
+        return true;
+    }
+    while (!run.entries[run.firstLive].second) ++run.firstLive;
+    if (2 * run.holes > run.entries.size()) {
+        std::erase_if(run.entries, [](const value_type& entry) { return !entry.second; });
+        run.holes = 0;
+        run.firstLive = 0;
+    }
+    return true;
 }
 
 void PLXObjectsByTag::Write(PLXDataSink& sink) const {
     for (const auto& entry : *this)
         if (entry.second->IsWritable()) entry.second->Write(sink);
+}
+
+// ---- PLXObjectsByID ----
+
+PLXObjectsByID::Entry* PLXObjectsByID::ListEntry(std::int32_t id) {
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), id, [](const Entry& e, std::int32_t i) { return e.first < i; });
+    return it != sorted_.end() && it->first == id ? &*it : nullptr;
+}
+
+PLXObject* PLXObjectsByID::Find(std::int32_t id) const {
+    if (const Entry* entry = ListEntry(id)) return entry->second;
+    if (others_.empty()) return nullptr;
+    auto it = others_.find(id);
+    return it == others_.end() ? nullptr : it->second;
+}
+
+void PLXObjectsByID::Insert(std::int32_t id, PLXObject* child) {
+    // An ID above the list's last is in neither part: the tree only takes IDs below it.
+    if (sorted_.empty() || id > sorted_.back().first) {
+        sorted_.emplace_back(id, child);
+    } else if (Entry* entry = ListEntry(id)) {
+        if (entry->second) return;
+        entry->second = child;
+    } else if (!others_.emplace(id, child).second) {
+        return;
+    }
+    ++live_;
+}
+
+void PLXObjectsByID::Erase(std::int32_t id, const PLXObject* child) {
+    if (Entry* entry = ListEntry(id)) {
+        if (entry->second != child) return;
+        entry->second = nullptr;
+        --live_;
+        return;
+    }
+    auto it = others_.find(id);
+    if (it == others_.end() || it->second != child) return;
+    others_.erase(it);
+    --live_;
+}
+
+PLXObjectsByID::Cursor::Cursor(const PLXObjectsByID& index) : index_(&index), other_(index.others_.begin()) {}
+
+PLXObject* PLXObjectsByID::Cursor::Next() {
+    const auto& sorted = index_->sorted_;
+    while (next_ < sorted.size() && !sorted[next_].second) ++next_;
+    const bool listed = next_ < sorted.size();
+    const bool other = other_ != index_->others_.end();
+    if (!listed && !other) return nullptr;
+    if (listed && (!other || sorted[next_].first < other_->first)) return sorted[next_++].second;
+    return (other_++)->second;
 }
 
 // ---- PLXObject ----
@@ -58,10 +185,7 @@ PLXObject::PLXObject(const PLXObject& other)
     for (const auto& entry : other.children) AddChild(entry.second->Clone());
 }
 
-PLXObject::~PLXObject() {
-    childrenByID.clear();
-    // `children` deletes every child.
-}
+PLXObject::~PLXObject() = default;  // `children` deletes every child
 
 void PLXObject::ReadAttribute(PLXDataSource& source, std::uint16_t attribTag, std::uint32_t length) {
     PLXAttribute attribute;
@@ -104,27 +228,15 @@ std::unique_ptr<PLXRect> PLXObject::BoundingBox() const {
 
 void PLXObject::AddChild(PLXObject* child) {
     if (!child) return;
-    if (child->id != 0) childrenByID.emplace(static_cast<std::int32_t>(child->id), child);
-    children.emplace(child->GetTag(), child);  // after the children of the same tag
+    if (child->id != 0) childrenByID.Insert(static_cast<std::int32_t>(child->id), child);
+    children.Add(child->GetTag(), child);
     child->parent = this;
 }
 
 void PLXObject::RemoveChild(PLXObject* child, bool deleteIt) {
     if (!child) return;
-    auto range = children.equal_range(child->GetTag());
-    bool found = false;
-    for (auto it = range.first; it != range.second; ++it) {
-        if (it->second == child) {
-            children.erase(it);
-            found = true;
-            break;
-        }
-    }
-    if (!found) return;
-    if (child->id != 0) {
-        auto it = childrenByID.find(static_cast<std::int32_t>(child->id));
-        if (it != childrenByID.end() && it->second == child) childrenByID.erase(it);
-    }
+    if (!children.Remove(child->GetTag(), child)) return;
+    if (child->id != 0) childrenByID.Erase(static_cast<std::int32_t>(child->id), child);
     if (deleteIt) {
         delete child;
     } else {
@@ -139,26 +251,23 @@ void PLXObject::TransferChild(PLXObject* child, PLXObject* newParent) {
 }
 
 PLXObject* PLXObject::FindChildByID(std::uint32_t wanted) const {
-    auto it = childrenByID.find(static_cast<std::int32_t>(wanted));
-    return it == childrenByID.end() ? nullptr : it->second;
+    return childrenByID.Find(static_cast<std::int32_t>(wanted));
 }
 
 PLXObject* PLXObject::FindDescendantByID(std::uint32_t wanted) const {
     // Depth first along the ID index, each object's direct children before anything below them; an
     // explicit stack keeps deep trees off the call stack.
     if (PLXObject* hit = FindChildByID(wanted)) return hit;
-    std::vector<std::pair<const PLXObject*, PLXObjectsByID::const_iterator>> stack;
-    stack.emplace_back(this, childrenByID.begin());
+    std::vector<PLXObjectsByID::Cursor> stack;
+    stack.emplace_back(childrenByID);
     while (!stack.empty()) {
-        auto& [object, it] = stack.back();
-        if (it == object->childrenByID.end()) {
+        const PLXObject* child = stack.back().Next();
+        if (!child) {
             stack.pop_back();
             continue;
         }
-        const PLXObject* child = it->second;
-        ++it;
         if (PLXObject* hit = child->FindChildByID(wanted)) return hit;
-        stack.emplace_back(child, child->childrenByID.begin());
+        stack.emplace_back(child->childrenByID);
     }
     return nullptr;
 }

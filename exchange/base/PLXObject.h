@@ -18,8 +18,10 @@
 // PLXXMLAttributes::XMLWrite) with the XML writer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -98,20 +100,130 @@ public:
     std::vector<PLXXMLAttribute> list;
 };
 
-// Children by tag, ascending; equal tags in the order added. Owns its children.
-class PLXObjectsByTag : public std::multimap<std::uint16_t, PLXObject*> {
+// Children by tag, ascending; equal tags in the order added. Owns its children. The children of one tag
+// lie in one flat run, so adding one is a push onto its tag's run, whatever order the tags come in. A
+// removed child leaves a hole that iteration skips; a run is packed once half of it is holes, so removing
+// children one by one, from either end, stays linear.
+class PLXObjectsByTag {
 public:
+    using value_type = std::pair<std::uint16_t, PLXObject*>;
+
+private:
+    struct Run {
+        std::uint16_t tag = 0;
+        std::size_t firstLive = 0;  // the first entry that is not a hole
+        std::size_t holes = 0;
+        std::vector<value_type> entries;  // a hole has a null object
+    };
+
+public:
+    // Bidirectional, over the children in order; adding or removing a child invalidates it.
+    class const_iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = PLXObjectsByTag::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = const value_type&;
+
+        const_iterator() = default;
+        reference operator*() const { return run_->entries[index_]; }
+        pointer operator->() const { return &run_->entries[index_]; }
+        const_iterator& operator++();
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        const_iterator& operator--();
+        const_iterator operator--(int) {
+            const_iterator before = *this;
+            --*this;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return run_ == other.run_ && index_ == other.index_; }
+
+    private:
+        friend class PLXObjectsByTag;
+        const_iterator(const Run* run, const Run* end, std::size_t index) : run_(run), end_(end), index_(index) {}
+
+        const Run* run_ = nullptr;
+        const Run* end_ = nullptr;
+        std::size_t index_ = 0;
+    };
+    using iterator = const_iterator;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
     PLXObjectsByTag() = default;
     PLXObjectsByTag(const PLXObjectsByTag&) = delete;
     PLXObjectsByTag& operator=(const PLXObjectsByTag&) = delete;
-    virtual ~PLXObjectsByTag();  // deletes every child
+    ~PLXObjectsByTag();  // deletes every child
+
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    const_iterator begin() const { return RunStart(runs_.data()); }
+    const_iterator end() const { return RunStart(runs_.data() + runs_.size()); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    std::pair<const_iterator, const_iterator> equal_range(std::uint16_t tag) const;
+
+    // Appends the child after the children of its tag.
+    void Add(std::uint16_t tag, PLXObject* child);
+    // Takes the first occurrence of the child out of its tag's run (not deleting it); false when absent.
+    bool Remove(std::uint16_t tag, const PLXObject* child);
 
     void Write(PLXDataSink& sink) const;
     void XMLWrite(std::ostream& out) const;
+
+private:
+    const_iterator RunStart(const Run* run) const {
+        const Run* end = runs_.data() + runs_.size();
+        return const_iterator(run, end, run == end ? 0 : run->firstLive);
+    }
+    // The first run whose tag is not below `tag`.
+    std::vector<Run>::const_iterator LowerBound(std::uint16_t tag) const;
+
+    std::vector<Run> runs_;  // by tag, ascending; none is all holes
+    std::size_t size_ = 0;
 };
 
 // Children by non-zero ID, ordered by the ID as a signed 32-bit number; the first child of an ID wins.
-using PLXObjectsByID = std::map<std::int32_t, PLXObject*>;
+// IDs that come in ascending order, as a document's usually do, go onto a flat sorted list; others into a
+// tree beside it. A removed child's ID stays on the list as a hole, taken again by the next child of that
+// ID.
+class PLXObjectsByID {
+public:
+    bool empty() const { return live_ == 0; }
+    std::size_t size() const { return live_; }
+    PLXObject* Find(std::int32_t id) const;
+    // Lists the child under the ID unless the ID has a child.
+    void Insert(std::int32_t id, PLXObject* child);
+    // Unlists the ID when it lists this child.
+    void Erase(std::int32_t id, const PLXObject* child);
+
+    // The listed children in ascending ID order.
+    class Cursor {
+    public:
+        explicit Cursor(const PLXObjectsByID& index);
+        // The next child, or null at the end.
+        PLXObject* Next();
+
+    private:
+        const PLXObjectsByID* index_;
+        std::size_t next_ = 0;
+        std::map<std::int32_t, PLXObject*>::const_iterator other_;
+    };
+
+private:
+    using Entry = std::pair<std::int32_t, PLXObject*>;
+    // The list entry of the ID, or null.
+    Entry* ListEntry(std::int32_t id);
+    const Entry* ListEntry(std::int32_t id) const { return const_cast<PLXObjectsByID*>(this)->ListEntry(id); }
+
+    std::vector<Entry> sorted_;  // ascending IDs; a hole has a null object
+    std::map<std::int32_t, PLXObject*> others_;
+    std::size_t live_ = 0;
+};
 
 class PLXObject {
 public:

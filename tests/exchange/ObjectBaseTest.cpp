@@ -2,6 +2,7 @@
 // kept attributes, the factory and the error message.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <typeinfo>
@@ -100,6 +101,99 @@ TEST(ObjectBaseTest, FindDescendantByIDPrefersChildrenAndFollowsOnlyTheIDIndex) 
     PLXObject* first = Add(doc, 0x8004, 20);
     Add(doc, 0x8004, 20);
     EXPECT_EQ(doc.FindChildByID(20), first);
+}
+
+// Children added with tags out of order and removed in runs from the front, the back and the middle: the
+// children, forwards, backwards and by tag, stay as a multimap of tag to child would hold them.
+TEST(ObjectBaseTest, ChildOrderSurvivesInterleavedTagsAndRemovals) {
+    PLXDocument doc;
+    std::multimap<std::uint16_t, PLXObject*> expected;
+    const std::uint16_t tags[] = {0x8004, 0x8001, 0x8003, 0x8004, 0x8004, 0x8003};
+    std::vector<PLXObject*> added;
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        const std::uint16_t tag = tags[i % 6];
+        added.push_back(Add(doc, tag, i + 1));
+        expected.emplace(tag, added.back());
+    }
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        std::vector<PLXObject*> want, forwards, backwards, wantBackwards;
+        for (const auto& [tag, child] : expected) want.push_back(child);
+        for (const auto& [tag, child] : doc.children) forwards.push_back(child);
+        for (auto it = doc.children.rbegin(); it != doc.children.rend(); ++it) backwards.push_back(it->second);
+        wantBackwards.assign(want.rbegin(), want.rend());
+        EXPECT_EQ(forwards, want);
+        EXPECT_EQ(backwards, wantBackwards);
+        EXPECT_EQ(doc.children.size(), expected.size());
+        for (std::uint16_t tag : {std::uint16_t(0x8001), std::uint16_t(0x8002), std::uint16_t(0x8003), std::uint16_t(0x8004)}) {
+            std::vector<PLXObject*> got, of;
+            for (auto [b, e] = doc.GetChildrenByTag(tag); b != e; ++b) got.push_back(b->second);
+            for (auto [b, e] = expected.equal_range(tag); b != e; ++b) of.push_back(b->second);
+            EXPECT_EQ(got, of) << "tag " << tag;
+        }
+    };
+    check("added");
+    std::vector<std::uint16_t> tagOf(added.size());
+    for (std::size_t i = 0; i < added.size(); ++i) tagOf[i] = added[i]->GetTag();
+    auto remove = [&](std::size_t i) {
+        if (!added[i]) return;
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            if (it->second == added[i]) {
+                expected.erase(it);
+                break;
+            }
+        doc.RemoveChild(added[i], true);
+        added[i] = nullptr;
+    };
+    for (std::size_t i = 0; i < 120; ++i) remove(i);  // from the front
+    check("front removed");
+    for (std::size_t i = 299; i >= 250; --i) remove(i);  // from the back
+    check("back removed");
+    for (std::size_t i = 121; i < 250; i += 3) remove(i);  // holes in the middle
+    check("middle removed");
+    for (std::size_t i = 0; i < added.size(); ++i)  // every 0x8001 child: its tag's run goes
+        if (tagOf[i] == 0x8001) remove(i);
+    check("a tag emptied");
+    for (std::uint32_t i = 0; i < 12; ++i) {
+        const std::uint16_t tag = tags[(i + 1) % 6];
+        expected.emplace(tag, Add(doc, tag, 1000 + i));
+    }
+    check("added again");
+}
+
+// The ID index keeps the first child of an ID, whatever order the IDs come in; a removed child's ID is
+// taken by the next child added under it; the descendant search goes through the children by ascending ID.
+TEST(ObjectBaseTest, IDIndexKeepsFirstChildInAnyIDOrder) {
+    PLXDocument doc;
+    PLXObject* c30 = Add(doc, 0x8001, 30);
+    PLXObject* c10 = Add(doc, 0x8001, 10);  // below the last ID
+    PLXObject* c20 = Add(doc, 0x8001, 20);
+    PLXObject* c40 = Add(doc, 0x8001, 40);
+    Add(doc, 0x8001, 10);  // a second 10 and a second 40 are not listed
+    Add(doc, 0x8001, 40);
+    EXPECT_EQ(doc.FindChildByID(10), c10);
+    EXPECT_EQ(doc.FindChildByID(20), c20);
+    EXPECT_EQ(doc.FindChildByID(30), c30);
+    EXPECT_EQ(doc.FindChildByID(40), c40);
+    EXPECT_EQ(doc.FindChildByID(25), nullptr);
+
+    // The same grandchild ID under each child: the child of the lowest ID is searched first.
+    PLXObject* under20 = Add(*c20, 0x8003, 99);
+    Add(*c30, 0x8003, 99);
+    EXPECT_EQ(doc.FindDescendantByID(99), under20);
+    PLXObject* under10 = Add(*c10, 0x8003, 99);
+    EXPECT_EQ(doc.FindDescendantByID(99), under10);
+
+    // Removing the listed child unlists its ID (its unlisted twin stays unlisted); the next one takes it.
+    for (PLXObject* gone : {c10, c40}) {
+        const std::uint32_t id = gone->GetID();
+        doc.RemoveChild(gone, true);
+        EXPECT_EQ(doc.FindChildByID(id), nullptr);
+        PLXObject* next = Add(doc, 0x8001, id);
+        EXPECT_EQ(doc.FindChildByID(id), next);
+    }
+    EXPECT_EQ(doc.FindDescendantByID(99), under20);
+    EXPECT_EQ(doc.childrenByID.size(), 4u);
 }
 
 TEST(ObjectBaseTest, TagIteratorVisitsLastContainerFirst) {
