@@ -133,9 +133,9 @@ PLXObjectsByID::Entry* PLXObjectsByID::ListEntry(std::int32_t id) {
 
 PLXObject* PLXObjectsByID::Find(std::int32_t id) const {
     if (const Entry* entry = ListEntry(id)) return entry->second;
-    if (others_.empty()) return nullptr;
-    auto it = others_.find(id);
-    return it == others_.end() ? nullptr : it->second;
+    if (!others_) return nullptr;
+    auto it = others_->find(id);
+    return it == others_->end() ? nullptr : it->second;
 }
 
 void PLXObjectsByID::Insert(std::int32_t id, PLXObject* child) {
@@ -145,8 +145,9 @@ void PLXObjectsByID::Insert(std::int32_t id, PLXObject* child) {
     } else if (Entry* entry = ListEntry(id)) {
         if (entry->second) return;
         entry->second = child;
-    } else if (!others_.emplace(id, child).second) {
-        return;
+    } else {
+        if (!others_) others_ = std::make_unique<std::map<std::int32_t, PLXObject*>>();
+        if (!others_->emplace(id, child).second) return;
     }
     ++live_;
 }
@@ -158,19 +159,25 @@ void PLXObjectsByID::Erase(std::int32_t id, const PLXObject* child) {
         --live_;
         return;
     }
-    auto it = others_.find(id);
-    if (it == others_.end() || it->second != child) return;
-    others_.erase(it);
+    if (!others_) return;
+    auto it = others_->find(id);
+    if (it == others_->end() || it->second != child) return;
+    others_->erase(it);
     --live_;
 }
 
-PLXObjectsByID::Cursor::Cursor(const PLXObjectsByID& index) : index_(&index), other_(index.others_.begin()) {}
+PLXObjectsByID::Cursor::Cursor(const PLXObjectsByID& index) : index_(&index) {
+    if (index.others_) {
+        other_ = index.others_->begin();
+        othersEnd_ = index.others_->end();
+    }
+}
 
 PLXObject* PLXObjectsByID::Cursor::Next() {
     const auto& sorted = index_->sorted_;
     while (next_ < sorted.size() && !sorted[next_].second) ++next_;
     const bool listed = next_ < sorted.size();
-    const bool other = other_ != index_->others_.end();
+    const bool other = other_ != othersEnd_;
     if (!listed && !other) return nullptr;
     if (listed && (!other || sorted[next_].first < other_->first)) return sorted[next_++].second;
     return (other_++)->second;

@@ -211,7 +211,7 @@ public:
     private:
         const PLXObjectsByID* index_;
         std::size_t next_ = 0;
-        std::map<std::int32_t, PLXObject*>::const_iterator other_;
+        std::map<std::int32_t, PLXObject*>::const_iterator other_, othersEnd_;
     };
 
 private:
@@ -221,7 +221,7 @@ private:
     const Entry* ListEntry(std::int32_t id) const { return const_cast<PLXObjectsByID*>(this)->ListEntry(id); }
 
     std::vector<Entry> sorted_;  // ascending IDs; a hole has a null object
-    std::map<std::int32_t, PLXObject*> others_;
+    std::unique_ptr<std::map<std::int32_t, PLXObject*>> others_;  // made on first use
     std::size_t live_ = 0;
 };
 
