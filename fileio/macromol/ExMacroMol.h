@@ -60,6 +60,8 @@ public:
 
     std::unique_ptr<MyMkAtom> core;
     bool owner = true;
+    // The ID of the atom's element in the XML model document made from the tree; 0 until it is written.
+    std::uint32_t documentId = 0;
     std::string name; // as the file gives it, blanks kept (PDB columns 13-16)
 };
 

@@ -40,39 +40,6 @@ int CountKnownResidueGroupsUpTo(const ExGroup& group, int enough) {
 
 void ReportStatus(const std::u16string&) {}
 
-void MacroMolImport::AtomIdTable::Reserve(std::size_t atoms) {
-    std::size_t size = 16;
-    while (size < 2 * atoms) size *= 2;
-    if (size <= slots.size()) return;
-    std::vector<std::pair<const ExAtom*, std::uint32_t>> old(size, {nullptr, 0});
-    old.swap(slots);
-    used = 0;
-    for (const auto& entry : old)
-        if (entry.first) Add(entry.first, entry.second);
-}
-
-std::size_t MacroMolImport::AtomIdTable::SlotOf(const ExAtom* atom) const {
-    // Fibonacci hashing of the address; linear probing from there.
-    const std::uint64_t key = reinterpret_cast<std::uintptr_t>(atom) * 0x9E3779B97F4A7C15ull;
-    std::size_t slot = static_cast<std::size_t>(key >> 32) & (slots.size() - 1);
-    while (slots[slot].first && slots[slot].first != atom) slot = (slot + 1) & (slots.size() - 1);
-    return slot;
-}
-
-void MacroMolImport::AtomIdTable::Add(const ExAtom* atom, std::uint32_t id) {
-    if (2 * (used + 1) > slots.size()) Reserve(used + 1);
-    const std::size_t slot = SlotOf(atom);
-    if (slots[slot].first) return;
-    slots[slot] = {atom, id};
-    ++used;
-}
-
-std::uint32_t MacroMolImport::AtomIdTable::Find(const ExAtom* atom) const {
-    if (slots.empty()) return 0;
-    const std::size_t slot = SlotOf(atom);
-    return slots[slot].first ? slots[slot].second : 0;
-}
-
 int CountKnownResidueGroups(const ExGroup& group) { return CountKnownResidueGroupsUpTo(group, INT_MAX); }
 
 // Two known residues settle it: the count stops there instead of looking up every residue of the tree.
@@ -116,7 +83,6 @@ void MacroMolImport::CheckSecondaryStructure(const char16_t* status) {
 }
 
 void MacroMolImport::BuildDocument(ExMacroMol& m, bool onlyFirstModel) {
-    atomIds.Reserve(CountSubtreeAtoms(m));
     document = std::make_unique<VrxDocument>(NextId());
     auto* model = new VrxModel(NextId());
     document->AddChild(model);
@@ -181,7 +147,7 @@ void MacroMolImport::AddMacroMol(PLXObject& parent, ExMacroMol& m) {
         std::vector<const ExAtom*> atoms;
         column->GetAtoms(atoms);
         for (const ExAtom* atom : atoms) {
-            const std::uint32_t id = atomIds.Find(atom);
+            const std::uint32_t id = atom ? atom->documentId : 0;
             // An atom that was not written (none is, from the readers) has no element to refer to.
             if (!id || !column->HasValue(atom)) continue;
             auto* item = new VrxAtomPropertyItem(NextId());
@@ -278,9 +244,9 @@ void MacroMolImport::AddGroup(PLXObject& parent, const ExGroup& g, const VrxGrou
 
 void MacroMolImport::AddAtoms(PLXObject& parent, const ExGroup& g, PLXObject* backbone) {
     hv::gPeriodicTable->EnsureLoaded();
-    for (const ExObject* child : g.Children()) {
+    for (ExObject* child : g.Children()) {
         if (child->GetKind() != kExAtom) continue;
-        const auto& a = *static_cast<const ExAtom*>(child);
+        auto& a = *static_cast<ExAtom*>(child);
         auto* element = new VrxAtom(NextId());
         const std::string_view name = a.name;
         const bool onBackbone = backbone && (name == " C  " || name == " N  " || name == " CA ");
@@ -295,7 +261,7 @@ void MacroMolImport::AddAtoms(PLXObject& parent, const ExGroup& g, PLXObject* ba
         element->cartCoords = a.XYZ();
         if (!IsBlank(a.name)) element->pdbSymbol = a.name;
         element->userNum = static_cast<std::uint32_t>(a.number);
-        atomIds.Add(&a, element->GetID());
+        if (!a.documentId) a.documentId = element->GetID();
     }
 }
 
@@ -303,7 +269,7 @@ void MacroMolImport::AddBonds(PLXObject& parent, const ExGroup& g) {
     for (const ExObject* child : g.Children()) {
         if (child->GetKind() != kExBond) continue;
         const auto& b = *static_cast<const ExBond*>(child);
-        const std::uint32_t first = atomIds.Find(b.first), second = atomIds.Find(b.second);
+        const std::uint32_t first = b.first ? b.first->documentId : 0, second = b.second ? b.second->documentId : 0;
         // A bond to an atom that was not written (an atom outside every residue) is left out.
         if (!first || !second) continue;
         auto* element = new VrxBond(NextId());

@@ -49,32 +49,14 @@ private:
     void AddChain(PLXObject& parent, const ExChain& chain, const VrxGroup& backbone);
     void AddGroup(PLXObject& parent, const ExGroup& group, const VrxGroup* backbone);
     void AddAtoms(PLXObject& parent, const ExGroup& group, PLXObject* backbone);
-    // The group's bonds whose atoms were both written (every atom's id is in `atomIds`).
+    // The group's bonds whose atoms were both written (both have a document ID).
     void AddBonds(PLXObject& parent, const ExGroup& group);
     void AddDataItems(PLXObject& parent, const NameValueCollection& values);
     void CheckSecondaryStructure(const char16_t* status);
     std::uint32_t NextId() { return ++idCounter; }
 
-    // The element IDs of the atoms written so far, by atom, in one flat table (open addressing over a
-    // power of two of slots, grown at half full) instead of a node per atom.
-    class AtomIdTable {
-    public:
-        void Reserve(std::size_t atoms);
-        // Records the ID unless the atom has one.
-        void Add(const ExAtom* atom, std::uint32_t id);
-        // The atom's ID; 0 when it was not written.
-        std::uint32_t Find(const ExAtom* atom) const;
-
-    private:
-        std::size_t SlotOf(const ExAtom* atom) const;
-
-        std::vector<std::pair<const ExAtom*, std::uint32_t>> slots;
-        std::size_t used = 0;
-    };
-
     std::uint32_t idCounter = 0;
     std::unique_ptr<VrxDocument> document;
-    AtomIdTable atomIds;
     bool knownResidue = false;
     bool secondaryStructure = false;
     bool macromolecule = false;
