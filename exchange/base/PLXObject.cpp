@@ -85,10 +85,14 @@ void PLXObjectsByTag::Add(std::uint16_t tag, PLXObject* child) {
     if (!runs_.empty() && runs_.back().tag == tag) {
         run = &runs_.back();
     } else {
-        auto it = runs_.begin() + (LowerBound(tag) - runs_.cbegin());
+        const std::ptrdiff_t at = LowerBound(tag) - runs_.cbegin();
+        auto it = runs_.begin() + at;
         if (it == runs_.end() || it->tag != tag) {
-            it = runs_.insert(it, Run{});
+            // A few tags and a few children of each are the usual: room for them is taken at once.
+            if (runs_.empty()) runs_.reserve(4);
+            it = runs_.insert(runs_.begin() + at, Run{});
             it->tag = tag;
+            it->entries.reserve(8);
         }
         run = &*it;
     }
@@ -141,6 +145,7 @@ PLXObject* PLXObjectsByID::Find(std::int32_t id) const {
 void PLXObjectsByID::Insert(std::int32_t id, PLXObject* child) {
     // An ID above the list's last is in neither part: the tree only takes IDs below it.
     if (sorted_.empty() || id > sorted_.back().first) {
+        if (sorted_.empty()) sorted_.reserve(8);
         sorted_.emplace_back(id, child);
     } else if (Entry* entry = ListEntry(id)) {
         if (entry->second) return;
