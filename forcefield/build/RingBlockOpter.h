@@ -117,6 +117,12 @@ public:
     // One closure whose objective also pulls every ring of `rings` that is no chair towards the chair its
     // torsions' signs are nearer, or with `other` towards the other chair, and holds the chairs.
     void PullTowardsChairs(const std::vector<std::vector<vrtAtom*>>& rings, bool other);
+    // The block's chordless rings of up to eight atoms of planar geometry joined by delocalised bonds.
+    std::vector<std::vector<vrtAtom*>> AromaticRings() const;
+    // When a closed block has an aromatic ring bent out of its plane, closes it again with those rings'
+    // torsions pulled towards zero, from its closed values and from the `built` ones; keeps the closure
+    // that stays closed, crowds no more, keeps its chairs and stereo centres and bends the rings least.
+    void FlattenAromaticRings(const std::vector<ZMatrixEntry>& built);
 
     Vrt2DStructureConverter* converter = nullptr;
     std::map<vrtAtom*, vrtAtom*> sourceToCopy;

@@ -27,6 +27,9 @@ namespace {
 
 // An ideal angle from this on (degrees) makes its vertex a linear atom.
 constexpr double kLinearAngle = 179.0;
+// The most (degrees) by which the ring angles at a flat atom inside three rings may miss 360 and still be
+// spread so that they add up to it.
+constexpr double kLargestPlanarShortfall = 20.0;
 
 bool IsUnset(double value) {
     return value == kZMatrixUnset;
@@ -758,6 +761,39 @@ void vrtZMatrix::PlanarAngleSum(vrtAtom* q) {
     for (int i = 0; i < 3; ++i) {
         sum += *values[i];
         if (!fixed[i]) ++free;
+    }
+    // An atom inside three rings (the middle atom of a naphthalene peri-fused with a five-ring through a
+    // sulphur) has every angle a ring's, and they still add up to 360 degrees when it lies flat: all three
+    // share a small difference. A large one is left (a cage). So is one whose smallest ring is of flat atoms
+    // alone, which keeps its flat polygon's angles (the indole of an ergoline), or holds another atom inside
+    // three rings: the rings close round into a curved surface (a bowl, a fullerene).
+    const auto insideThreeRings = [this](vrtAtom* atom) {
+        if (atom->bonds.size() != 3) return false;
+        for (int i = 0; i < 3; ++i)
+            if (!ClosesRing({atom->bonds[i]->Other(atom), atom, atom->bonds[(i + 1) % 3]->Other(atom)}, 8))
+                return false;
+        return true;
+    };
+    const auto spreads = [&] {
+        int smallest = 0;
+        for (int i = 1; i < 3; ++i)
+            if (sizes[i] < sizes[smallest]) smallest = i;
+        int size = 0;
+        vrtAtom* closing = nullptr;
+        vrtAtom* u = p[smallest];
+        vrtAtom* v = p[(smallest + 1) % 3];
+        if (!ClosesRing({u, q, v}, 6, &size, &closing)) return false;
+        const std::vector<vrtAtom*> ring = RingInOrder(u, q, v, closing, size);
+        bool allFlat = true;
+        for (vrtAtom* atom : ring) {
+            if (atom != q && insideThreeRings(atom)) return false;
+            allFlat = allFlat && LiesFlatInItsRing(atom);
+        }
+        return !ring.empty() && !allFlat;
+    };
+    if (free == 0 && std::fabs(sum - 360.0) <= kLargestPlanarShortfall && spreads()) {
+        for (bool& f : fixed) f = false;
+        free = 3;
     }
     if (free == 0) return;
     const double correction = (sum - 360.0) / free;
