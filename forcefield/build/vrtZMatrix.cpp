@@ -763,10 +763,12 @@ void vrtZMatrix::PlanarAngleSum(vrtAtom* q) {
         if (!fixed[i]) ++free;
     }
     // An atom inside three rings (the middle atom of a naphthalene peri-fused with a five-ring through a
-    // sulphur) has every angle a ring's, and they still add up to 360 degrees when it lies flat: all three
-    // share a small difference. A large one is left (a cage). So is one whose smallest ring is of flat atoms
-    // alone, which keeps its flat polygon's angles (the indole of an ergoline), or holds another atom inside
-    // three rings: the rings close round into a curved surface (a bowl, a fullerene).
+    // sulphur) has every angle a ring's, and they still add up to 360 degrees when it lies flat. When one
+    // ring is smaller than the other two and not of flat atoms alone, the rings that are not of flat atoms
+    // alone take up a small difference, while the flat rings keep their flat polygons' angles. A large
+    // difference is left (a cage), and so is an atom whose smallest ring is flat (the indole inside an
+    // ergoline keeps its pentagon) or holds another atom inside three rings: the rings close round into a
+    // curved surface (a bowl, a fullerene).
     const auto insideThreeRings = [this](vrtAtom* atom) {
         if (atom->bonds.size() != 3) return false;
         for (int i = 0; i < 3; ++i)
@@ -774,26 +776,29 @@ void vrtZMatrix::PlanarAngleSum(vrtAtom* q) {
                 return false;
         return true;
     };
-    const auto spreads = [&] {
-        int smallest = 0;
-        for (int i = 1; i < 3; ++i)
-            if (sizes[i] < sizes[smallest]) smallest = i;
-        int size = 0;
-        vrtAtom* closing = nullptr;
-        vrtAtom* u = p[smallest];
-        vrtAtom* v = p[(smallest + 1) % 3];
-        if (!ClosesRing({u, q, v}, 6, &size, &closing)) return false;
-        const std::vector<vrtAtom*> ring = RingInOrder(u, q, v, closing, size);
-        bool allFlat = true;
-        for (vrtAtom* atom : ring) {
-            if (atom != q && insideThreeRings(atom)) return false;
-            allFlat = allFlat && LiesFlatInItsRing(atom);
+    int smallest = 0;
+    for (int i = 1; i < 3; ++i)
+        if (sizes[i] < sizes[smallest]) smallest = i;
+    const bool alone = sizes[smallest] < sizes[(smallest + 1) % 3] && sizes[smallest] < sizes[(smallest + 2) % 3];
+    if (free == 0 && alone && std::fabs(sum - 360.0) <= kLargestPlanarShortfall) {
+        bool curved = false, flatRing[3] = {true, true, true};
+        for (int i = 0; i < 3; ++i) {
+            int size = 0;
+            vrtAtom* closing = nullptr;
+            const std::vector<vrtAtom*> ring = ClosesRing({p[i], q, p[(i + 1) % 3]}, 6, &size, &closing)
+                                                   ? RingInOrder(p[i], q, p[(i + 1) % 3], closing, size)
+                                                   : std::vector<vrtAtom*>{};
+            if (ring.empty()) curved = true; // a ring of more than six atoms: left as it is
+            for (vrtAtom* atom : ring) {
+                if (i == smallest && atom != q && insideThreeRings(atom)) curved = true;
+                flatRing[i] = flatRing[i] && LiesFlatInItsRing(atom);
+            }
         }
-        return !ring.empty() && !allFlat;
-    };
-    if (free == 0 && std::fabs(sum - 360.0) <= kLargestPlanarShortfall && spreads()) {
-        for (bool& f : fixed) f = false;
-        free = 3;
+        for (int i = 0; i < 3 && !curved && !flatRing[smallest]; ++i)
+            if (!flatRing[i]) {
+                fixed[i] = false;
+                ++free;
+            }
     }
     if (free == 0) return;
     const double correction = (sum - 360.0) / free;
