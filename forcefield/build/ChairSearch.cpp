@@ -30,6 +30,8 @@ constexpr int kMostChairRounds = 3;
 // kChairSearchShare times what the block's closures took before it.
 constexpr std::size_t kChairSearchPlacements = 600000;
 constexpr std::size_t kChairSearchShare = 12;
+// The largest share by which a bond of a block the search takes on may be off its ideal length.
+constexpr double kNearlyClosed = 0.1;
 
 double TorsionOf(const std::vector<vrtAtom*>& ring, std::size_t i) {
     const std::size_t n = ring.size();
@@ -100,8 +102,10 @@ void RingBlockOpter::SearchChairs(const std::vector<ZMatrixEntry>& built) {
     std::size_t chairs = CountChairs(rings);
     if (chairs == rings.size()) return;
     const BlockQuality before = Judge();
-    // An open block is the side search's to mend; one whose closures took much of the work is not searched.
-    if (before.open || placements > kChairSearchPlacements / 2) return;
+    // A block whose closures took much of the work is not searched, nor one left far open. One the closure
+    // and the side search left a little open is (a pentacyclic triterpene whose twisted ring holds a bond
+    // 6 % long), and a closure that leaves it no further open will do.
+    if (placements > kChairSearchPlacements || (before.open && before.worst > kNearlyClosed)) return;
     const std::size_t met = StereoJunctionsMet();
     const double limit = converter ? converter->GetOptions().timeLimitSeconds : 0.0;
     const std::size_t budget = placements + std::min(kChairSearchPlacements, kChairSearchShare * placements);
@@ -114,10 +118,11 @@ void RingBlockOpter::SearchChairs(const std::vector<ZMatrixEntry>& built) {
     std::vector<ZMatrixEntry> closed = kept;
     std::vector<ZMatrixEntry> fresh = kept;
     for (std::size_t i = 0; i < fresh.size() && i < built.size(); ++i) fresh[i].dihedral = built[i].dihedral;
-    // Closed, no more crowded, more chairs and no stereo centre mirrored.
+    // Closed (or no further open than before), no more crowded, more chairs and no stereo centre mirrored.
     const auto better = [&] {
         const BlockQuality quality = Judge();
-        return !quality.open && quality.crowded <= before.crowded && CountChairs(rings) > chairs &&
+        const bool closes = !quality.open || (before.open && quality.worst <= before.worst);
+        return closes && quality.crowded <= before.crowded && CountChairs(rings) > chairs &&
                StereoJunctionsMet() >= met;
     };
     std::vector<char> turned(atoms.size(), 0);

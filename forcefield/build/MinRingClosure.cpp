@@ -399,7 +399,7 @@ double vrtMinRingClosure::Objective() const {
     double torsions = 0.0;
     for (const PulledTorsion& term : pulledTorsions) {
         const double off = TorsionOff(term);
-        torsions += off * off;
+        torsions += term.weight * off * off;
     }
     if (!pulledTorsions.empty()) objective += torsions / 50.0 / static_cast<double>(pulledTorsions.size());
     return objective;
@@ -563,7 +563,8 @@ void vrtMinRingClosure::PlacementGradient(int n, double* gradient) {
         if (!DihedralGradientOf(where[static_cast<std::size_t>(at[0])], where[static_cast<std::size_t>(at[1])],
                                 where[static_cast<std::size_t>(at[2])], where[static_cast<std::size_t>(at[3])], turn))
             continue;
-        const double rate = 2.0 * TorsionOff(term) * kDegrees / 50.0 / static_cast<double>(pulledTorsions.size());
+        const double rate =
+            2.0 * term.weight * TorsionOff(term) * kDegrees / 50.0 / static_cast<double>(pulledTorsions.size());
         const Point3D* by[4] = {&turn.p1, &turn.p2, &turn.p3, &turn.p4};
         for (int k = 0; k < 4; ++k) byPosition[static_cast<std::size_t>(at[k])] += Scaled(*by[k], rate);
     }

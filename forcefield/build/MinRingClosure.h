@@ -120,6 +120,7 @@ public:
     struct PulledTorsion {
         vrtAtom* atoms[4];
         double target;
+        double weight = 1.0; // a share of an angle term's weight
     };
     std::vector<PulledTorsion> pulledTorsions;
     // How far the torsion is from its target, in degrees within -180 to 180.

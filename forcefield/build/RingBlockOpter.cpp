@@ -109,6 +109,7 @@ void RingBlockOpter::Run() {
     Close(built);
     SearchSides(built, unturned);
     SearchChairs(built);
+    FlattenAromaticRings(built);
     TakeDrawingWhenBetter(drawn);
 }
 

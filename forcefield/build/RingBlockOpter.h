@@ -109,14 +109,20 @@ public:
     std::size_t StereoJunctionsMet() const;
     // How many of the rings are chairs as the atoms now stand.
     static std::size_t CountChairs(const std::vector<std::vector<vrtAtom*>>& rings);
-    // When a closed block has such a ring that is no chair, closes it again pulled towards chairs: as it
-    // stands, then with the side of one of the ring's dihedrals turned at a time, from its closed dihedrals
-    // and from the `built` ones. Keeps a closure that stays closed, crowds no more, mirrors no stereo centre
-    // and has more chairs.
+    // When a block closed or nearly so has such a ring that is no chair, closes it again pulled towards
+    // chairs: as it stands, then with the side of one of the ring's dihedrals turned at a time, from its
+    // closed dihedrals and from the `built` ones. Keeps a closure that stays closed (or no further open),
+    // crowds no more, mirrors no stereo centre and has more chairs.
     void SearchChairs(const std::vector<ZMatrixEntry>& built);
     // One closure whose objective also pulls every ring of `rings` that is no chair towards the chair its
     // torsions' signs are nearer, or with `other` towards the other chair, and holds the chairs.
     void PullTowardsChairs(const std::vector<std::vector<vrtAtom*>>& rings, bool other);
+    // The block's chordless rings of up to eight atoms of planar geometry joined by delocalised bonds.
+    std::vector<std::vector<vrtAtom*>> AromaticRings() const;
+    // When a closed block has an aromatic ring bent out of its plane, closes it again with those rings'
+    // torsions pulled towards zero, from its closed values and from the `built` ones; keeps the closure
+    // that stays closed, crowds no more, keeps its chairs and stereo centres and bends the rings least.
+    void FlattenAromaticRings(const std::vector<ZMatrixEntry>& built);
 
     Vrt2DStructureConverter* converter = nullptr;
     std::map<vrtAtom*, vrtAtom*> sourceToCopy;

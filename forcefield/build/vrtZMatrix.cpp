@@ -27,6 +27,9 @@ namespace {
 
 // An ideal angle from this on (degrees) makes its vertex a linear atom.
 constexpr double kLinearAngle = 179.0;
+// The most (degrees) by which the ring angles at a flat atom inside three rings may miss 360 and still be
+// spread so that they add up to it.
+constexpr double kLargestPlanarShortfall = 20.0;
 
 bool IsUnset(double value) {
     return value == kZMatrixUnset;
@@ -758,6 +761,44 @@ void vrtZMatrix::PlanarAngleSum(vrtAtom* q) {
     for (int i = 0; i < 3; ++i) {
         sum += *values[i];
         if (!fixed[i]) ++free;
+    }
+    // An atom inside three rings (the middle atom of a naphthalene peri-fused with a five-ring through a
+    // sulphur) has every angle a ring's, and they still add up to 360 degrees when it lies flat. When one
+    // ring is smaller than the other two and not of flat atoms alone, the rings that are not of flat atoms
+    // alone take up a small difference, while the flat rings keep their flat polygons' angles. A large
+    // difference is left (a cage), and so is an atom whose smallest ring is flat (the indole inside an
+    // ergoline keeps its pentagon) or holds another atom inside three rings: the rings close round into a
+    // curved surface (a bowl, a fullerene).
+    const auto insideThreeRings = [this](vrtAtom* atom) {
+        if (atom->bonds.size() != 3) return false;
+        for (int i = 0; i < 3; ++i)
+            if (!ClosesRing({atom->bonds[i]->Other(atom), atom, atom->bonds[(i + 1) % 3]->Other(atom)}, 8))
+                return false;
+        return true;
+    };
+    int smallest = 0;
+    for (int i = 1; i < 3; ++i)
+        if (sizes[i] < sizes[smallest]) smallest = i;
+    const bool alone = sizes[smallest] < sizes[(smallest + 1) % 3] && sizes[smallest] < sizes[(smallest + 2) % 3];
+    if (free == 0 && alone && std::fabs(sum - 360.0) <= kLargestPlanarShortfall) {
+        bool curved = false, flatRing[3] = {true, true, true};
+        for (int i = 0; i < 3; ++i) {
+            int size = 0;
+            vrtAtom* closing = nullptr;
+            const std::vector<vrtAtom*> ring = ClosesRing({p[i], q, p[(i + 1) % 3]}, 6, &size, &closing)
+                                                   ? RingInOrder(p[i], q, p[(i + 1) % 3], closing, size)
+                                                   : std::vector<vrtAtom*>{};
+            if (ring.empty()) curved = true; // a ring of more than six atoms: left as it is
+            for (vrtAtom* atom : ring) {
+                if (i == smallest && atom != q && insideThreeRings(atom)) curved = true;
+                flatRing[i] = flatRing[i] && LiesFlatInItsRing(atom);
+            }
+        }
+        for (int i = 0; i < 3 && !curved && !flatRing[smallest]; ++i)
+            if (!flatRing[i]) {
+                fixed[i] = false;
+                ++free;
+            }
     }
     if (free == 0) return;
     const double correction = (sum - 360.0) / free;

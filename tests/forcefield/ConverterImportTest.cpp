@@ -294,7 +294,8 @@ TEST_F(ConverterImportTest, AromaticInputKeepsItsHydrogensOnTheMarkedNitrogens) 
 // octahydronaphthalene (a double bond beside the fusion) and the tetrahydrofuran of a fused furo-quinoline.
 // Imported with conversion under the control's own parameter set (its substructures and ring templates):
 // no two atoms that are neither bonded nor share a neighbour within 2 A, every
-// bond between 1.2 and 1.9 A, and the octahydronaphthalene's saturated ring a chair.
+// bond between 1.2 and 1.9 A, and the octahydronaphthalene's saturated ring a chair, as is a triterpene's
+// E ring, which a twisted boat left its pentacycle a little open.
 TEST_F(ConverterImportTest, RingsFusedAtStereoCentresDoNotFold) {
     InstallFormatCoreHooks(); // the readers' stereo, as the product's start-up installs it
     CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
@@ -307,6 +308,10 @@ TEST_F(ConverterImportTest, RingsFusedAtStereoCentresDoNotFold) {
     } cases[] = {
         {"C1CC[C@@H]2C=CCC[C@H]2C1", {0, 1, 2, 3, 8, 9}},
         {"Clc1ccc2c(c1)[C@H]1OCC[C@@H]1[C@@H](c1ccco1)N2", {}},
+        // Methyl oleanolate: the closure and the side search leave the pentacycle a bond 6 % long, with the
+        // E ring a twisted boat; the chair search, once kept from such a block, closes it as a chair.
+        {"C1[C@H]2[C@](C)([C@@]3(C)C(=C1)[C@@H]1CC(C)(C)CC[C@]1(C(OC)=O)CC3)CC[C@@H]1[C@]2(C)CC[C@H](O)C1(C)C",
+         {9, 10, 13, 14, 15, 8}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);

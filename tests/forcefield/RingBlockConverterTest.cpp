@@ -89,6 +89,19 @@ void ExpectClosedWithoutOverlap(const std::string& fixture, int expected) {
     EXPECT_EQ(converted, expected);
 }
 
+// Converts the molecule whole: each of the given rings (core atoms in ring order) is flat and every bond,
+// hydrogens' included, keeps its ideal length within `tolerance` (A).
+void ExpectFlatConvertedWhole(const char* smiles, const std::vector<std::vector<int>>& rings, double tolerance) {
+    auto molecule = Smiles(smiles);
+    Vrt2DStructureConverter whole(nullptr, Unlimited());
+    ASSERT_TRUE(whole.Setup(molecule.get(), false) && whole.Convert(true, false)) << whole.GetFailure();
+    for (const std::vector<int>& ring : rings) ring_shapes::ExpectShape(Positions(whole, ring), 'f', smiles);
+    for (const vrtBond* bond : whole.bonds)
+        EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
+                    whole.IdealBondLength(bond->atom1, bond->atom2), tolerance)
+            << "converted, bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
+}
+
 struct Sample {
     const char* smiles;
     std::vector<int> ring; // core atoms of one six ring, in ring order
@@ -312,14 +325,29 @@ TEST_F(RingBlockConverterTest, FlatRingSystemsCloseFlatWithoutTemplates) {
                 << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
         }
         // The whole conversion, hydrogens typed with their atoms (an NH of a pyrazole), closes them too.
-        auto again = Smiles(c.smiles);
-        Vrt2DStructureConverter whole(nullptr, Unlimited());
-        ASSERT_TRUE(whole.Setup(again.get(), false) && whole.Convert(true, false)) << whole.GetFailure();
-        for (const std::vector<int>& ring : c.rings) ring_shapes::ExpectShape(Positions(whole, ring), 'f', c.smiles);
-        for (const vrtBond* bond : whole.bonds)
-            EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
-                        whole.IdealBondLength(bond->atom1, bond->atom2), 0.05)
-                << "converted, bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
+        ExpectFlatConvertedWhole(c.smiles, c.rings, 0.05);
+    }
+}
+
+// Aromatic rings fused to rings that fold or pucker stay flat: a benzene atom placed by two angles from a
+// neighbour the closure moves (a dithiin's sulphur, a lactam's carbon whose angle it bent) followed that
+// neighbour out of the plane, and the middle atom of a naphthalene peri-fused with a sultam took ring
+// angles adding up to 348 degrees, which bent the second benzene ring by 25 to 80 degrees. Converted whole,
+// every aromatic ring is flat and every bond stays closed (the dithiin's C-S bonds meet its 109.5-degree
+// sulphur angles 0.09 A short).
+TEST_F(RingBlockConverterTest, AromaticRingsStayFlatBesideFoldedRings) {
+    const struct {
+        const char* smiles;
+        std::vector<std::vector<int>> rings; // each aromatic ring, in ring order
+    } cases[] = {
+        {"S1C2=CC=CC=C2SC3=C1C=CC=C3", {{1, 2, 3, 4, 5, 6}, {8, 9, 10, 11, 12, 13}}},    // thianthrene
+        {"O=S1(=O)Nc2cccc3cccc1c23", {{4, 5, 6, 7, 8, 13}, {8, 9, 10, 11, 12, 13}}},     // naphthosultam
+        {"O=C1Nc2cccc3cccc1c23", {{3, 4, 5, 6, 7, 12}, {7, 8, 9, 10, 11, 12}}},          // benz[cd]indolone
+        {"O=C1N2CCC[C@H]2c2ccccc12", {{7, 8, 9, 10, 11, 12}}},                            // fused isoindolinone
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        ExpectFlatConvertedWhole(c.smiles, c.rings, 0.1);
     }
 }
 
