@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "chemcore/cip/cipDescriptorAnalysis.h"
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
@@ -338,6 +340,46 @@ TEST_F(ConverterImportTest, RingsFusedAtStereoCentresDoNotFold) {
         std::vector<Point3D> ring;
         for (int i : c.chair) ring.push_back(core->GetAtom(i)->XYZ());
         if (!ring.empty()) ring_shapes::ExpectShape(ring, 'c', c.smiles);
+    }
+    SetStructureConversionOptions(ConvertOptions{});
+}
+
+// Every CIP label of the input is the label the 3D result gets from its coordinates alone. A sulfoxide's
+// sulphur, a sulfinamide's, a phosphine's phosphorus and a sulfonium's sulphur were built planar and lost
+// their labels; the CH bridgeheads of a 1,3-disubstituted adamantane, whose bare ring system maps onto
+// its template by a mirroring symmetry as readily as by a turn, came out both inverted.
+TEST_F(ConverterImportTest, StereoCentresKeepTheirLabelsThroughConversion) {
+    InstallFormatCoreHooks();
+    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+    ConvertOptions unlimited;
+    unlimited.timeLimitSeconds = 0.0;
+    SetStructureConversionOptions(unlimited);
+    const auto labels = [](mkMolecule& molecule) {
+        cipDescriptorAnalysis analysis(&molecule);
+        std::map<int, std::string> out;
+        for (int i = 0; i < molecule.GetNA(); ++i) {
+            const std::string text = analysis.GetAtomDescriptorText(i);
+            if (!text.empty()) out.emplace(i, text);
+        }
+        return out;
+    };
+    for (const char* smiles : {"C[S@](=O)CC", "C[S@@](=O)CC", "CC(C)(C)N[S@@](=O)C#N", "C[P@](CC)c1ccccc1",
+                               "C[S@+](CC)c1ccccc1", "OC12C[C@@H]3C[C@@H](CC(Cl)(C3)C1)C2",
+                               "OC12C[C@H]3C[C@H](CC(Cl)(C3)C1)C2"}) {
+        SCOPED_TRACE(smiles);
+        auto molecule = Smiles(smiles);
+        const std::map<int, std::string> before = labels(*molecule);
+        ASSERT_FALSE(before.empty());
+        ViewableModel model;
+        model.GetBuildingOptionsRecord().autoRectify = false;
+        ASSERT_TRUE(model.ImportMkMolecule(molecule.get(), 1, 0, false)) << model.GetImportFailure();
+        std::unique_ptr<mkMolecule> core(model.MakeCoreMolecule(nullptr, true, false));
+        ASSERT_NE(core, nullptr);
+        const std::map<int, std::string> after = labels(*core);
+        for (const auto& [atom, label] : before) {
+            const auto it = after.find(atom);
+            EXPECT_EQ(it == after.end() ? std::string("none") : it->second, label) << "atom " << atom + 1;
+        }
     }
     SetStructureConversionOptions(ConvertOptions{});
 }
