@@ -68,7 +68,8 @@ std::vector<std::vector<vrtAtom*>> RingBlockOpter::SaturatedSixRings() const {
     return out;
 }
 
-std::size_t RingBlockOpter::StereoJunctionsMet() const {
+std::size_t RingBlockOpter::StereoJunctionsMet(std::size_t* junctions) const {
+    if (junctions) *junctions = 0;
     if (!converter) return 0;
     std::size_t met = 0;
     for (const vrtAtom* atom : atoms) {
@@ -80,6 +81,7 @@ std::size_t RingBlockOpter::StereoJunctionsMet() const {
         const vrtAtom* x[3];
         for (int k = 0; k < 3; ++k) x[k] = FindSourceAtom(n[k]);
         if (!x[0] || !x[1] || !x[2]) continue;
+        if (junctions) ++*junctions;
         const Point3D p[3] = {n[0]->GetXYZ(), n[1]->GetXYZ(), n[2]->GetXYZ()};
         if (converter->JunctionMeetsStereo(centre, x, atom->GetXYZ(), p)) ++met;
     }

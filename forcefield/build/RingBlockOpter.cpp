@@ -108,6 +108,7 @@ void RingBlockOpter::Run() {
     const std::vector<ZMatrixEntry> built = KeepZMatrix();
     Close(built);
     SearchSides(built, unturned);
+    SearchJunctions(built);
     SearchChairs(built);
     TakeDrawingWhenBetter(drawn);
 }
@@ -344,6 +345,42 @@ void RingBlockOpter::SearchSides(const std::vector<ZMatrixEntry>& built, const s
             turned[chosen] = 1;
             start = chosenStart;
         }
+    }
+    RestoreZMatrix(kept);
+}
+
+void RingBlockOpter::SearchJunctions(const std::vector<ZMatrixEntry>& built) {
+    std::size_t junctions = 0;
+    std::size_t met = StereoJunctionsMet(&junctions);
+    if (met == junctions || IsFlatAtomSystem() || placements > kSideSearchPlacements / 4) return;
+    // A fused stereo centre that places none of its ring neighbours by two angles (its last ring bond is
+    // a closure bond) takes its configuration from the dihedrals about its bonds, which the z-matrix gives
+    // without regard to it, and the closure keeps the mirror image it started from.
+    const double limit = converter ? converter->GetOptions().timeLimitSeconds : 0.0;
+    const std::size_t budget = placements + kSideSearchPlacements / 4;
+    const auto late = [&] {
+        return placements > budget || (limit > 0.0 && converter->ElapsedSeconds() > 0.5 * limit);
+    };
+    BlockQuality best = Judge();
+    std::vector<ZMatrixEntry> kept = KeepZMatrix();
+    int runs = 0;
+    for (std::size_t i = 0; i < atoms.size() && met < junctions; ++i) {
+        vrtAtom* x = atoms[i];
+        if (x->dihedralKind != 0 || !x->dihedralAtom || std::isnan(built[i].dihedral)) continue;
+        const vrtAtom* own = FindSourceAtom(x);
+        const vrtAtom* from = FindSourceAtom(static_cast<const vrtAtom*>(x->distanceAtom));
+        if (!(own && converter->IsStereoCentre(own)) && !(from && converter->IsStereoCentre(from))) continue;
+        if (runs >= kMostSideRuns || late()) break;
+        ++runs;
+        RestoreZMatrix(built);
+        x->dihedral += 180.0;
+        Close(KeepZMatrix());
+        const BlockQuality quality = Judge();
+        const std::size_t now = StereoJunctionsMet();
+        if (now <= met || best.Beats(quality)) continue;
+        met = now;
+        best = quality;
+        kept = KeepZMatrix();
     }
     RestoreZMatrix(kept);
 }
