@@ -108,7 +108,7 @@ void RingBlockOpter::Run() {
     const std::vector<ZMatrixEntry> built = KeepZMatrix();
     Close(built);
     SearchSides(built, unturned);
-    SearchJunctions(built);
+    SearchJunctions(built, unturned);
     SearchChairs(built);
     TakeDrawingWhenBetter(drawn);
 }
@@ -349,7 +349,7 @@ void RingBlockOpter::SearchSides(const std::vector<ZMatrixEntry>& built, const s
     RestoreZMatrix(kept);
 }
 
-void RingBlockOpter::SearchJunctions(const std::vector<ZMatrixEntry>& built) {
+void RingBlockOpter::SearchJunctions(const std::vector<ZMatrixEntry>& built, const std::vector<ZMatrixEntry>& unturned) {
     std::size_t junctions = 0;
     std::size_t met = StereoJunctionsMet(&junctions);
     if (met == junctions || IsFlatAtomSystem() || placements > kSideSearchPlacements / 4) return;
@@ -381,6 +381,25 @@ void RingBlockOpter::SearchJunctions(const std::vector<ZMatrixEntry>& built) {
         met = now;
         best = quality;
         kept = KeepZMatrix();
+    }
+    // A cage whose descriptors turned sides the z-matrix gave can close with a bridgehead inside out. The
+    // z-matrix's own sides close it in one handedness, and its mirror image (every dihedral and side
+    // negated) may be the one the descriptors ask: taken when it meets more of them and stays as closed.
+    if (met < junctions && !late()) {
+        RestoreZMatrix(unturned);
+        Close(KeepZMatrix());
+        if (2 * StereoJunctionsMet() < junctions)
+            for (vrtAtom* atom : atoms) {
+                const Point3D p = atom->GetXYZ();
+                atom->SetXYZ(p.x, p.y, -p.z);
+                if (atom->dihedralKind == 1 || atom->dihedralKind == -1)
+                    atom->dihedralKind = -atom->dihedralKind;
+                else if (!std::isnan(atom->dihedral))
+                    atom->dihedral = -atom->dihedral;
+            }
+        const BlockQuality quality = Judge();
+        if (StereoJunctionsMet() > met && (best.open || !quality.open) && quality.crowded <= best.crowded)
+            kept = KeepZMatrix();
     }
     RestoreZMatrix(kept);
 }

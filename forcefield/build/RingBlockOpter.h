@@ -109,8 +109,8 @@ public:
     std::size_t StereoJunctionsMet(std::size_t* junctions = nullptr) const;
     // When some of them stand mirrored, turns the dihedral of one atom placed at or from a stereo centre
     // at a time by half a turn and closes again from `built`, keeping a closure that meets more of them
-    // and closes no worse.
-    void SearchJunctions(const std::vector<ZMatrixEntry>& built);
+    // and closes no worse; then tries the mirror image of the closure from the `unturned` sides.
+    void SearchJunctions(const std::vector<ZMatrixEntry>& built, const std::vector<ZMatrixEntry>& unturned);
     // How many of the rings are chairs as the atoms now stand.
     static std::size_t CountChairs(const std::vector<std::vector<vrtAtom*>>& rings);
     // When a closed block has such a ring that is no chair, closes it again pulled towards chairs: as it

@@ -403,11 +403,49 @@ constexpr const char* kFusedChromanes = R"(
 M  END
 )";
 
+// A 2-spiro-oxiranyl adamantane, drawn: the sides its two CH bridgeheads' descriptors impose on the
+// z-matrix closed the cage with a bridgehead inside out.
+constexpr const char* kSpiroAdamantane = R"(
+
+
+ 13 16  0  0  0  0  0  0  0  0999 V2000
+   -0.5077   -2.2084    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.3474   -0.7170    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.0243   -0.1101    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.1845    1.3814    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.0269    2.2658    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -1.3987    1.6589    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.6288    0.3772    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    2.2358   -0.9946    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    2.3960    0.4969    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    0.8640   -1.6015    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -1.5589    0.1675    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -2.4434   -1.0440    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -3.0503    0.3278    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  1  0
+  2  3  1  0
+  4  3  1  1
+  4  5  1  0
+  5  6  1  0
+  6  7  1  0
+  8  7  1  6
+  8  9  1  0
+  8 10  1  0
+  6 11  1  0
+ 11 12  1  0
+ 12 13  1  0
+ 10  2  1  0
+ 13 11  1  0
+ 11  2  1  0
+  9  4  1  0
+M  END
+)";
+
 // Every CIP label of the input is the label the 3D result gets from its coordinates alone. A sulfoxide's
 // sulphur, a sulfinamide's, a phosphine's phosphorus and a sulfonium's sulphur were built planar and lost
 // their labels; the CH bridgeheads of a 1,3-disubstituted adamantane, whose bare ring system maps onto
 // its template by a mirroring symmetry as readily as by a turn, came out both inverted; a fused chromane
-// centre closed through its last ring bond came out inverted.
+// centre closed through its last ring bond came out inverted, and a drawn cage with a bridgehead inside out.
 TEST_F(ConverterImportTest, StereoCentresKeepTheirLabelsThroughConversion) {
     InstallFormatCoreHooks();
     CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
@@ -425,9 +463,9 @@ TEST_F(ConverterImportTest, StereoCentresKeepTheirLabelsThroughConversion) {
     };
     for (const char* input : {"C[S@](=O)CC", "C[S@@](=O)CC", "CC(C)(C)N[S@@](=O)C#N", "C[P@](CC)c1ccccc1",
                               "C[S@+](CC)c1ccccc1", "OC12C[C@@H]3C[C@@H](CC(Cl)(C3)C1)C2",
-                              "OC12C[C@H]3C[C@H](CC(Cl)(C3)C1)C2", kFusedChromanes}) {
-        const bool drawn = input == kFusedChromanes;
-        SCOPED_TRACE(drawn ? "fused chromanes" : input);
+                              "OC12C[C@H]3C[C@H](CC(Cl)(C3)C1)C2", kFusedChromanes, kSpiroAdamantane}) {
+        const bool drawn = input == kFusedChromanes || input == kSpiroAdamantane;
+        SCOPED_TRACE(input == kFusedChromanes ? "fused chromanes" : input == kSpiroAdamantane ? "spiro adamantane" : input);
         std::unique_ptr<mkMolecule> molecule;
         if (drawn) {
             std::istringstream text(std::string(input) + "$$$$\n");
