@@ -70,7 +70,8 @@ std::vector<std::vector<vrtAtom*>> RingBlockOpter::SaturatedSixRings() const {
     return out;
 }
 
-std::size_t RingBlockOpter::StereoJunctionsMet() const {
+std::size_t RingBlockOpter::StereoJunctionsMet(std::size_t* junctions) const {
+    if (junctions) *junctions = 0;
     if (!converter) return 0;
     std::size_t met = 0;
     for (const vrtAtom* atom : atoms) {
@@ -82,13 +83,9 @@ std::size_t RingBlockOpter::StereoJunctionsMet() const {
         const vrtAtom* x[3];
         for (int k = 0; k < 3; ++k) x[k] = FindSourceAtom(n[k]);
         if (!x[0] || !x[1] || !x[2]) continue;
-        // The side the descriptor asks of the first neighbour, as a two-angle placement from the other two
-        // takes it, and the side it is on.
-        const bool wanted = converter->CheckCentreStereo(centre, x[0], x[1], x[2]);
-        const Point3D c = atom->GetXYZ();
-        Point3D normal;
-        (n[0]->GetXYZ() - c).Cross(n[1]->GetXYZ() - c, normal);
-        if ((normal.Dot(n[2]->GetXYZ() - c) >= 0.0) == wanted) ++met;
+        if (junctions) ++*junctions;
+        const Point3D p[3] = {n[0]->GetXYZ(), n[1]->GetXYZ(), n[2]->GetXYZ()};
+        if (converter->JunctionMeetsStereo(centre, x, atom->GetXYZ(), p)) ++met;
     }
     return met;
 }

@@ -108,6 +108,7 @@ void RingBlockOpter::Run() {
     const std::vector<ZMatrixEntry> built = KeepZMatrix();
     Close(built);
     SearchSides(built, unturned);
+    SearchJunctions(built, unturned);
     SearchChairs(built);
     FlattenAromaticRings(built);
     TakeDrawingWhenBetter(drawn);
@@ -345,6 +346,61 @@ void RingBlockOpter::SearchSides(const std::vector<ZMatrixEntry>& built, const s
             turned[chosen] = 1;
             start = chosenStart;
         }
+    }
+    RestoreZMatrix(kept);
+}
+
+void RingBlockOpter::SearchJunctions(const std::vector<ZMatrixEntry>& built, const std::vector<ZMatrixEntry>& unturned) {
+    std::size_t junctions = 0;
+    std::size_t met = StereoJunctionsMet(&junctions);
+    if (met == junctions || IsFlatAtomSystem() || placements > kSideSearchPlacements / 4) return;
+    // A fused stereo centre that places none of its ring neighbours by two angles (its last ring bond is
+    // a closure bond) takes its configuration from the dihedrals about its bonds, which the z-matrix gives
+    // without regard to it, and the closure keeps the mirror image it started from.
+    const double limit = converter ? converter->GetOptions().timeLimitSeconds : 0.0;
+    const std::size_t budget = placements + kSideSearchPlacements / 4;
+    const auto late = [&] {
+        return placements > budget || (limit > 0.0 && converter->ElapsedSeconds() > 0.5 * limit);
+    };
+    BlockQuality best = Judge();
+    std::vector<ZMatrixEntry> kept = KeepZMatrix();
+    int runs = 0;
+    for (std::size_t i = 0; i < atoms.size() && met < junctions; ++i) {
+        vrtAtom* x = atoms[i];
+        if (x->dihedralKind != 0 || !x->dihedralAtom || std::isnan(built[i].dihedral)) continue;
+        const vrtAtom* own = FindSourceAtom(x);
+        const vrtAtom* from = FindSourceAtom(static_cast<const vrtAtom*>(x->distanceAtom));
+        if (!(own && converter->IsStereoCentre(own)) && !(from && converter->IsStereoCentre(from))) continue;
+        if (runs >= kMostSideRuns || late()) break;
+        ++runs;
+        RestoreZMatrix(built);
+        x->dihedral += 180.0;
+        Close(KeepZMatrix());
+        const BlockQuality quality = Judge();
+        const std::size_t now = StereoJunctionsMet();
+        if (now <= met || best.Beats(quality)) continue;
+        met = now;
+        best = quality;
+        kept = KeepZMatrix();
+    }
+    // A cage whose descriptors turned sides the z-matrix gave can close with a bridgehead inside out. The
+    // z-matrix's own sides close it in one handedness, and its mirror image (every dihedral and side
+    // negated) may be the one the descriptors ask: taken when it meets more of them and stays as closed.
+    if (met < junctions && !late()) {
+        RestoreZMatrix(unturned);
+        Close(KeepZMatrix());
+        if (2 * StereoJunctionsMet() < junctions)
+            for (vrtAtom* atom : atoms) {
+                const Point3D p = atom->GetXYZ();
+                atom->SetXYZ(p.x, p.y, -p.z);
+                if (atom->dihedralKind == 1 || atom->dihedralKind == -1)
+                    atom->dihedralKind = -atom->dihedralKind;
+                else if (!std::isnan(atom->dihedral))
+                    atom->dihedral = -atom->dihedral;
+            }
+        const BlockQuality quality = Judge();
+        if (StereoJunctionsMet() > met && (best.open || !quality.open) && quality.crowded <= best.crowded)
+            kept = KeepZMatrix();
     }
     RestoreZMatrix(kept);
 }

@@ -105,8 +105,12 @@ public:
     // The block's chordless six-membered rings of tetrahedral atoms joined by single bonds.
     std::vector<std::vector<vrtAtom*>> SaturatedSixRings() const;
     // How many stereo centres with three or more block neighbours have them arranged as their descriptors
-    // ask, as the atoms now stand.
-    std::size_t StereoJunctionsMet() const;
+    // ask, as the atoms now stand; `junctions`, when given, gets how many such centres there are.
+    std::size_t StereoJunctionsMet(std::size_t* junctions = nullptr) const;
+    // When some of them stand mirrored, turns the dihedral of one atom placed at or from a stereo centre
+    // at a time by half a turn and closes again from `built`, keeping a closure that meets more of them
+    // and closes no worse; then tries the mirror image of the closure from the `unturned` sides.
+    void SearchJunctions(const std::vector<ZMatrixEntry>& built, const std::vector<ZMatrixEntry>& unturned);
     // How many of the rings are chairs as the atoms now stand.
     static std::size_t CountChairs(const std::vector<std::vector<vrtAtom*>>& rings);
     // When a block closed or nearly so has such a ring that is no chair, closes it again pulled towards

@@ -71,5 +71,30 @@ bool vrtRingTemplate::ApplyTemplate(Vrt2DStructureConverter* converter, int bloc
     mkMolecule* working = GetWorkingMolecule();
     if (!TemplateFitsBonds(*converter, block, record.atoms, *working, atomMap)) return false;
     for (vrtAtom* atom : record.atoms) atom->SetXYZ(working->GetAtom(atomMap.find(atom->index)->second)->GetXYZ());
+    // A ring system with symmetries (an adamantane whose stereo centres owe their descriptors to substituents
+    // the template does not know) maps onto its template by any of them, a mirroring one as likely as not:
+    // the mirror image, the same shape, is taken when it meets more of the stereo centres at ring junctions.
+    std::size_t junctions = 0, met = 0;
+    for (vrtAtom* atom : record.atoms) {
+        if (!converter->IsStereoCentre(atom)) continue;
+        const vrtAtom* x[3] = {nullptr, nullptr, nullptr};
+        Point3D p[3];
+        int k = 0;
+        for (const vrtBond* bond : atom->bonds) {
+            const vrtAtom* other = bond->Other(atom);
+            if (k < 3 && other && other->block == block) {
+                x[k] = other;
+                p[k++] = other->GetXYZ();
+            }
+        }
+        if (k < 3) continue;
+        ++junctions;
+        if (converter->JunctionMeetsStereo(atom, x, atom->GetXYZ(), p)) ++met;
+    }
+    if (2 * met < junctions)
+        for (vrtAtom* atom : record.atoms) {
+            const Point3D q = atom->GetXYZ();
+            atom->SetXYZ(q.x, q.y, -q.z);
+        }
     return true;
 }

@@ -266,6 +266,11 @@ bool Vrt2DStructureConverter::PlaceTrigonal(vrtAtom* atom, vrtAtom* centre, Poin
     // the wider angle, which leaves room for the branches the chain grows there.
     const bool tetrahedralAngles = atom->IsHydrogen() && HasTetrahedralAngles(centre);
     if (tetrahedralAngles && p.size() == 2) return PlaceTetrahedral(atom, centre, position, honourStereo);
+    // A pyramidal stereo centre (a sulfoxide's sulphur, a phosphine's phosphorus) stands as a tetrahedron
+    // with its lone pair, its third ligand on the side the descriptor gives: planar it has no handedness.
+    if (honourStereo && !p.empty() && centre->atomType &&
+        centre->atomType->Geometry == kGeometryTrigonalPyramidal && IsStereoCentre(centre))
+        return PlaceTetrahedral(atom, centre, position, honourStereo);
     const double turn = tetrahedralAngles ? kTetrahedralAngle : kTrigonalAngle;
     Point3D q = atom->GetXYZ();
     if (p.size() == 1) {
@@ -574,6 +579,16 @@ bool Vrt2DStructureConverter::CheckCentreStereo(const vrtAtom* centre, const vrt
     std::unique_ptr<mkStereo_sp3> wanted(MakeCentreStereoModel(centre, x1, x2, x3, nullptr, descriptor));
     const bool same = fromMolecule.IsSameConfiguration(*wanted);
     return descriptor == 2 ? same : !same;
+}
+
+bool Vrt2DStructureConverter::JunctionMeetsStereo(const vrtAtom* centre, const vrtAtom* const x[3], const Point3D& c,
+                                                  const Point3D p[3]) {
+    // The side the descriptor asks of the first neighbour, as a two-angle placement from the other two takes
+    // it, and the side it is on.
+    const bool wanted = CheckCentreStereo(centre, x[0], x[1], x[2]);
+    Point3D normal;
+    (p[0] - c).Cross(p[1] - c, normal);
+    return (normal.Dot(p[2] - c) >= 0.0) == wanted;
 }
 
 // ---- blocks ----

@@ -208,6 +208,9 @@ public:
     mkStereo_sp3* MakeCentreStereoModel(const vrtAtom* centre, const vrtAtom* x1, const vrtAtom* x2,
                                         const vrtAtom* x3, const vrtAtom* x4, int descriptor);
     bool CheckCentreStereo(const vrtAtom* centre, const vrtAtom* x1, const vrtAtom* x2, const vrtAtom* x3);
+    // Whether three neighbours x of a stereo centre, standing at p around its position c, are arranged as
+    // its descriptor asks.
+    bool JunctionMeetsStereo(const vrtAtom* centre, const vrtAtom* const x[3], const Point3D& c, const Point3D p[3]);
     bool ApplyRingTemplates();
     void RunRingBlockOptimiser(int blockIndex);
     void AttachBlock(int blockIndex, vrtAtom* atom, vrtAtom* partner);

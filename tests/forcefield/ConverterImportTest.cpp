@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "chemcore/cip/cipDescriptorAnalysis.h"
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
@@ -24,6 +27,9 @@
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "formats/FormatCoreHooks.h"
 #include "formats/linear/SMILESToMolecule.h"
+#include "formats/mdl/MDLConnTab.h"
+#include "formats/mdl/MDLMoleculeConversion.h"
+#include "formats/mdl/SDFile.h"
 #include "model/containers/ModelView.h"
 #include "model/containers/ProcessSwitches.h"
 #include "model/containers/ViewableModel.h"
@@ -343,6 +349,150 @@ TEST_F(ConverterImportTest, RingsFusedAtStereoCentresDoNotFold) {
         std::vector<Point3D> ring;
         for (int i : c.chair) ring.push_back(core->GetAtom(i)->XYZ());
         if (!ring.empty()) ring_shapes::ExpectShape(ring, 'c', c.smiles);
+    }
+    SetStructureConversionOptions(ConvertOptions{});
+}
+
+// Two chromanes fused at stereo centres, drawn (the drawing's wedges give both centres): the last ring bond
+// of one centre is closed by the closure, which kept the mirror image its dihedrals started from.
+constexpr const char* kFusedChromanes = R"(
+
+
+ 21 25  0  0  0  0  0  0  0  0999 V2000
+   -5.5322    1.2368    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -4.0964    1.6710    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -3.2397    0.4397    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -4.1461   -0.7555    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -3.5641   -2.1380    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -2.0759   -2.3253    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -1.1695   -1.1301    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -1.7515    0.2524    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.8451    1.4476    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0
+    0.6431    1.2604    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.2250   -0.1222    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    2.7133   -0.3095    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    3.2952   -1.6920    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    4.7835   -1.8793    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    5.6898   -0.6840    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    5.1079    0.6985    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    3.6196    0.8858    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    3.0377    2.2683    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0
+    1.5494    2.4556    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    0.3187   -1.3174    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -5.5629   -0.2629    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  1  0
+  2  3  1  0
+  3  4  2  0
+  4  5  1  0
+  5  6  2  0
+  6  7  1  0
+  7  8  2  0
+  8  9  1  0
+  9 10  1  0
+ 10 11  1  0
+ 11 12  1  0
+ 12 13  2  0
+ 13 14  1  0
+ 14 15  2  0
+ 15 16  1  0
+ 16 17  2  0
+ 17 18  1  0
+ 18 19  1  0
+ 11 20  1  6
+  4 21  1  0
+ 21  1  1  0
+  8  3  1  0
+ 10 19  1  6
+ 20  7  1  0
+ 17 12  1  0
+M  END
+)";
+
+// A 2-spiro-oxiranyl adamantane, drawn: the sides its two CH bridgeheads' descriptors impose on the
+// z-matrix closed the cage with a bridgehead inside out.
+constexpr const char* kSpiroAdamantane = R"(
+
+
+ 13 16  0  0  0  0  0  0  0  0999 V2000
+   -0.5077   -2.2084    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.3474   -0.7170    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.0243   -0.1101    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.1845    1.3814    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.0269    2.2658    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -1.3987    1.6589    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.6288    0.3772    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    2.2358   -0.9946    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    2.3960    0.4969    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    0.8640   -1.6015    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -1.5589    0.1675    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -2.4434   -1.0440    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+   -3.0503    0.3278    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  1  0
+  2  3  1  0
+  4  3  1  1
+  4  5  1  0
+  5  6  1  0
+  6  7  1  0
+  8  7  1  6
+  8  9  1  0
+  8 10  1  0
+  6 11  1  0
+ 11 12  1  0
+ 12 13  1  0
+ 10  2  1  0
+ 13 11  1  0
+ 11  2  1  0
+  9  4  1  0
+M  END
+)";
+
+// Every CIP label of the input is the label the 3D result gets from its coordinates alone. A sulfoxide's
+// sulphur, a sulfinamide's, a phosphine's phosphorus and a sulfonium's sulphur were built planar and lost
+// their labels; the CH bridgeheads of a 1,3-disubstituted adamantane, whose bare ring system maps onto
+// its template by a mirroring symmetry as readily as by a turn, came out both inverted; a fused chromane
+// centre closed through its last ring bond came out inverted, and a drawn cage with a bridgehead inside out.
+TEST_F(ConverterImportTest, StereoCentresKeepTheirLabelsThroughConversion) {
+    InstallFormatCoreHooks();
+    CqvParamters::Initialize(VERANTH_DATA_FOLDER, true, CreateVrtParameters);
+    ConvertOptions unlimited;
+    unlimited.timeLimitSeconds = 0.0;
+    SetStructureConversionOptions(unlimited);
+    const auto labels = [](mkMolecule& molecule) {
+        cipDescriptorAnalysis analysis(&molecule);
+        std::map<int, std::string> out;
+        for (int i = 0; i < molecule.GetNA(); ++i) {
+            const std::string text = analysis.GetAtomDescriptorText(i);
+            if (!text.empty()) out.emplace(i, text);
+        }
+        return out;
+    };
+    for (const char* input : {"C[S@](=O)CC", "C[S@@](=O)CC", "CC(C)(C)N[S@@](=O)C#N", "C[P@](CC)c1ccccc1",
+                              "C[S@+](CC)c1ccccc1", "OC12C[C@@H]3C[C@@H](CC(Cl)(C3)C1)C2",
+                              "OC12C[C@H]3C[C@H](CC(Cl)(C3)C1)C2", kFusedChromanes, kSpiroAdamantane}) {
+        const bool drawn = input == kFusedChromanes || input == kSpiroAdamantane;
+        SCOPED_TRACE(input == kFusedChromanes ? "fused chromanes" : input == kSpiroAdamantane ? "spiro adamantane" : input);
+        std::unique_ptr<mkMolecule> molecule;
+        if (drawn) {
+            std::istringstream text(std::string(input) + "$$$$\n");
+            SDFileScanner scanner(text, false);
+            ASSERT_EQ(scanner.Next(), SDFileScanner::kMolfile);
+            molecule.reset(MolFileToMolecule(scanner.GetMolFile(), kmkErrDest_Throw));
+        } else {
+            molecule = Smiles(input);
+        }
+        ASSERT_NE(molecule, nullptr);
+        const std::map<int, std::string> before = labels(*molecule);
+        ASSERT_FALSE(before.empty());
+        ViewableModel model;
+        model.GetBuildingOptionsRecord().autoRectify = false;
+        ASSERT_TRUE(model.ImportMkMolecule(molecule.get(), 1, 0, false)) << model.GetImportFailure();
+        std::unique_ptr<mkMolecule> core(model.MakeCoreMolecule(nullptr, true, false));
+        ASSERT_NE(core, nullptr);
+        const std::map<int, std::string> after = labels(*core);
+        for (const auto& [atom, label] : before) {
+            const auto it = after.find(atom);
+            EXPECT_EQ(it == after.end() ? std::string("none") : it->second, label) << "atom " << atom + 1;
+        }
     }
     SetStructureConversionOptions(ConvertOptions{});
 }
