@@ -70,22 +70,38 @@ std::vector<std::vector<vrtAtom*>> RingBlockOpter::SaturatedSixRings() const {
     return out;
 }
 
-std::size_t RingBlockOpter::StereoJunctionsMet(std::size_t* junctions) const {
-    if (junctions) *junctions = 0;
-    if (!converter) return 0;
-    std::size_t met = 0;
+std::vector<RingBlockOpter::StereoJunction> RingBlockOpter::StereoJunctions() const {
+    std::vector<StereoJunction> out;
+    if (!converter) return out;
     for (const vrtAtom* atom : atoms) {
         if (atom->bonds.size() < 3) continue;
         vrtAtom* centre = FindSourceAtom(atom);
         if (!centre || !converter->IsStereoCentre(centre)) continue;
-        const vrtAtom* n[3];
-        for (int k = 0; k < 3; ++k) n[k] = atom->bonds[static_cast<std::size_t>(k)]->Other(atom);
+        StereoJunction junction{atom, {}, false};
         const vrtAtom* x[3];
-        for (int k = 0; k < 3; ++k) x[k] = FindSourceAtom(n[k]);
+        for (int k = 0; k < 3; ++k) {
+            junction.neighbours[k] = atom->bonds[static_cast<std::size_t>(k)]->Other(atom);
+            x[k] = FindSourceAtom(junction.neighbours[k]);
+        }
         if (!x[0] || !x[1] || !x[2]) continue;
-        if (junctions) ++*junctions;
-        const Point3D p[3] = {n[0]->GetXYZ(), n[1]->GetXYZ(), n[2]->GetXYZ()};
-        if (converter->JunctionMeetsStereo(centre, x, atom->GetXYZ(), p)) ++met;
+        // The side the descriptor asks of the first neighbour, as a two-angle placement from the other two
+        // takes it.
+        junction.wanted = converter->CheckCentreStereo(centre, x[0], x[1], x[2]);
+        out.push_back(junction);
+    }
+    return out;
+}
+
+std::size_t RingBlockOpter::StereoJunctionsMet(std::size_t* junctions) const {
+    const std::vector<StereoJunction> list = StereoJunctions();
+    if (junctions) *junctions = list.size();
+    std::size_t met = 0;
+    for (const StereoJunction& junction : list) {
+        const Point3D c = junction.atom->GetXYZ();
+        const vrtAtom* const* n = junction.neighbours;
+        Point3D normal;
+        (n[0]->GetXYZ() - c).Cross(n[1]->GetXYZ() - c, normal);
+        if ((normal.Dot(n[2]->GetXYZ() - c) >= 0.0) == junction.wanted) ++met;
     }
     return met;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "forcefield/build/MinRingClosure.h"
@@ -34,6 +35,13 @@ constexpr double kWorstGain = 1e-3;
 constexpr double kImpossibleOpen = 0.5;
 // A block whose closure leaves a bond off by more than this share is far open (0.3 A for a C-C bond).
 constexpr double kFarOpen = 0.2;
+// A block whose closure leaves a bond off by more than this share has it reported by the quality check.
+constexpr double kReportedOpen = 0.1;
+// Atoms of a block closer than this (A), neither bonded nor sharing a neighbour, lie across each other at
+// a bond's distance: the substituents they get then lie on atoms.
+constexpr double kLyingAcross = 1.6;
+// Rounds of the relaxation in space, each pushing apart the pairs the one before brought together.
+constexpr int kMostSpaceRounds = 3;
 // The largest share by which a bond of a drawing taken for a block may be off the tables' length (about
 // 0.2 A for a C-C bond, within what a force field relaxes).
 constexpr double kLargestDrawnShare = 0.15;
@@ -41,6 +49,150 @@ constexpr double kLargestDrawnShare = 0.15;
 // bond's.
 constexpr int kDrawnRelaxSteps = 2000;
 constexpr double kDrawnAngleWeight = 0.3;
+
+// A spring between two of a block's atoms (by list place): a bond at its tables' length, an angle at its
+// ideal value as the distance of its two ends, or, pushing only, a pair held at least `length` apart.
+struct Spring {
+    std::size_t i, k;
+    double length, weight;
+    bool bond = false;
+    bool pushing = false;
+};
+
+// The springs across the bond b-c that keep each neighbour a of b and d of c cis or trans as they stand.
+void AddTorsionSprings(vrtZMatrix& tables, std::map<const vrtAtom*, std::size_t>& place, vrtAtom* b,
+                       vrtAtom* c, std::vector<Spring>& springs) {
+    constexpr double kRadians = 3.14159265358979323846 / 180.0;
+    const double bc = tables.BondLengthFromTables(b, c);
+    for (const vrtBond* ab : b->bonds) {
+        vrtAtom* a = ab->Other(b);
+        if (a == c) continue;
+        for (const vrtBond* cd : c->bonds) {
+            vrtAtom* d = cd->Other(c);
+            if (d == b || d == a) continue;
+            const double la = tables.BondLengthFromTables(a, b), ld = tables.BondLengthFromTables(c, d);
+            const double ta = tables.BondAngle(a, b, c, false), td = tables.BondAngle(b, c, d, false);
+            if (la == kZMatrixUnset || ld == kZMatrixUnset || ta == kZMatrixUnset || td == kZMatrixUnset)
+                continue;
+            // b at the origin, c along x, a and d in the xy plane: d on a's side when cis.
+            const double torsion = DihedralAngle(a->GetXYZ(), b->GetXYZ(), c->GetXYZ(), d->GetXYZ());
+            const double side = std::fabs(torsion) < 0.5 * 3.14159265358979323846 ? 1.0 : -1.0;
+            const Point3D pa(la * std::cos(ta * kRadians), la * std::sin(ta * kRadians), 0.0);
+            const Point3D pd(bc - ld * std::cos(td * kRadians), side * ld * std::sin(td * kRadians), 0.0);
+            springs.push_back({place[a], place[d], pa.DistanceTo(pd), kDrawnAngleWeight});
+        }
+    }
+}
+
+// The springs of every bond and every angle of the block; false when a bond has no length in the tables.
+// With `torsions`, also one across every bond that does not turn (a double or delocalised bond) between
+// the neighbours of its ends, at the distance the ideal lengths and angles give them cis or trans, as
+// they now stand.
+bool CollectSprings(RingBlockOpter& block, std::vector<Spring>& springs, bool torsions = false) {
+    const std::vector<vrtAtom*>& atoms = block.atoms;
+    std::map<const vrtAtom*, std::size_t> place;
+    for (std::size_t i = 0; i < atoms.size(); ++i) place.emplace(atoms[i], i);
+    vrtZMatrix tables(&block);
+    for (std::size_t v = 0; v < atoms.size(); ++v) {
+        vrtAtom* centre = atoms[v];
+        for (std::size_t j = 0; j < centre->bonds.size(); ++j) {
+            vrtAtom* first = centre->bonds[j]->Other(centre);
+            const double l1 = tables.BondLengthFromTables(centre, first);
+            if (l1 == kZMatrixUnset || !(l1 > 0.0)) return false;
+            const std::size_t f = place[first];
+            if (f > v) springs.push_back({v, f, l1, 1.0, true});
+            for (std::size_t k = 0; k < j; ++k) {
+                vrtAtom* second = centre->bonds[k]->Other(centre);
+                const double l2 = tables.BondLengthFromTables(centre, second);
+                double angle = tables.BondAngle(first, centre, second, false);
+                if (l2 == kZMatrixUnset || !(l2 > 0.0) || angle == kZMatrixUnset) continue;
+                // In a small ring no angle is wider than the regular polygon's.
+                int size = 0;
+                if (block.FindRingPath({first, centre, second}, 6, &size) && size >= 3)
+                    angle = std::min(angle, 180.0 * (size - 2) / size);
+                const double cosine = std::cos(angle * 3.14159265358979323846 / 180.0);
+                springs.push_back({f, place[second], std::sqrt(l1 * l1 + l2 * l2 - 2.0 * l1 * l2 * cosine),
+                                   kDrawnAngleWeight});
+            }
+            if (torsions && f > v && !centre->bonds[j]->IsTrueSingle())
+                AddTorsionSprings(tables, place, centre, first, springs);
+        }
+    }
+    return true;
+}
+
+// A centre held to one hand: the triple product (first - centre) . ((second - centre) x (third - centre))
+// kept at least kLeastHandedness on the side of `sign`.
+struct Handedness {
+    std::size_t centre, first, second, third;
+    double sign;
+};
+constexpr double kLeastHandedness = 1.0; // A^3, about a third of a tetrahedral carbon's
+
+// Relaxes the positions against the springs (and the hands) by steepest descent with an adaptive step.
+void RelaxSprings(Vrt2DStructureConverter* converter, const std::vector<Spring>& springs,
+                  std::vector<Point3D>& p, const std::vector<Handedness>& hands = {}) {
+    std::vector<Point3D> gradient(p.size()), trial(p.size());
+    const auto energy = [&](const std::vector<Point3D>& at, std::vector<Point3D>* g) {
+        double e = 0.0;
+        if (g) std::fill(g->begin(), g->end(), Point3D());
+        for (const Spring& spring : springs) {
+            Point3D along = at[spring.i] - at[spring.k];
+            const double d = along.Length();
+            const double stretch = d - spring.length;
+            if (spring.pushing && stretch >= 0.0) continue;
+            e += spring.weight * stretch * stretch;
+            if (!g || !(d > 1e-9)) continue;
+            along *= 2.0 * spring.weight * stretch / d;
+            (*g)[spring.i] += along;
+            (*g)[spring.k] = (*g)[spring.k] - along;
+        }
+        for (const Handedness& hand : hands) {
+            const Point3D a = at[hand.first] - at[hand.centre], b = at[hand.second] - at[hand.centre],
+                          c = at[hand.third] - at[hand.centre];
+            Point3D bc, ca, ab;
+            b.Cross(c, bc);
+            c.Cross(a, ca);
+            a.Cross(b, ab);
+            const double short_ = kLeastHandedness - hand.sign * a.Dot(bc);
+            if (!(short_ > 0.0)) continue;
+            e += short_ * short_;
+            if (!g) continue;
+            const double rate = -2.0 * short_ * hand.sign;
+            Point3D all = bc + ca + ab;
+            bc *= rate;
+            ca *= rate;
+            ab *= rate;
+            all *= rate;
+            (*g)[hand.first] += bc;
+            (*g)[hand.second] += ca;
+            (*g)[hand.third] += ab;
+            (*g)[hand.centre] = (*g)[hand.centre] - all;
+        }
+        return e;
+    };
+    double e = energy(p, &gradient), step = 0.01;
+    for (int iteration = 0; iteration < kDrawnRelaxSteps && e > 1e-10; ++iteration) {
+        if (converter && iteration % 100 == 0) converter->Checkpoint("ring closure");
+        double fastest = 0.0;
+        for (const Point3D& g : gradient) fastest = std::max(fastest, g.Length());
+        if (!(fastest > 1e-8)) break;
+        const double scaleStep = std::min(step, 0.05 / fastest); // no atom moves more than 0.05 A a step
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            trial[i] = gradient[i];
+            trial[i] *= -scaleStep;
+            trial[i] += p[i];
+        }
+        const double next = energy(trial, nullptr);
+        if (next < e) {
+            p.swap(trial);
+            e = energy(p, &gradient);
+            step *= 1.2;
+        } else {
+            step *= 0.5;
+        }
+    }
+}
 } // namespace
 
 RingBlockOpter::RingBlockOpter(Vrt2DStructureConverter* owner, int block) : converter(owner), blockIndex(block) {
@@ -112,6 +264,49 @@ void RingBlockOpter::Run() {
     SearchChairs(built);
     FlattenAromaticRings(built);
     TakeDrawingWhenBetter(drawn);
+    RelaxOpenBlock();
+}
+
+void RingBlockOpter::RelaxOpenBlock() {
+    const BlockQuality closed = Judge();
+    if (closed.worst <= kReportedOpen && OverlappingPairs(kLyingAcross).empty()) return;
+    // No closure of internal coordinates brought the block together (a cage whose bridges no turn of the
+    // dihedrals and no bend within bounds joins) or kept two of its atoms from lying across each other (a
+    // cyclophane whose rings, held flat, bring their inner atoms within a bond's length): its atoms relax
+    // in space from where they stand towards the tables' lengths, the ideal angles and the sides of its
+    // double bonds, while the crowding pairs are pushed apart. Taken when that closes it better, lays
+    // nothing on anything and mirrors no stereo centre.
+    std::vector<Spring> springs;
+    if (!CollectSprings(*this, springs, true)) return;
+    std::vector<Point3D> p;
+    std::map<const vrtAtom*, std::size_t> place;
+    for (const vrtAtom* atom : atoms) {
+        place.emplace(atom, p.size());
+        p.push_back(atom->GetXYZ());
+    }
+    // The stereo centres held to the hands their descriptors ask.
+    std::vector<Handedness> hands;
+    for (const StereoJunction& junction : StereoJunctions())
+        hands.push_back({place[junction.atom], place[junction.neighbours[0]], place[junction.neighbours[1]],
+                         place[junction.neighbours[2]], junction.wanted ? 1.0 : -1.0});
+    const std::size_t met = StereoJunctionsMet();
+    const std::vector<ZMatrixEntry> kept = KeepZMatrix();
+    // The pairs that crowd each other are pushed apart, those as the block stands and, in the rounds
+    // after, those the relaxation brought together.
+    std::set<std::pair<std::size_t, std::size_t>> pushed;
+    for (int round = 0; round < kMostSpaceRounds; ++round) {
+        std::size_t added = 0;
+        for (const auto& [a, b] : OverlappingPairs(kCrowded))
+            if (pushed.insert({place[a], place[b]}).second) {
+                springs.push_back({place[a], place[b], vrtMinRingClosure::kClashDistance, 1.0, false, true});
+                ++added;
+            }
+        if (round > 0 && added == 0) break;
+        RelaxSprings(converter, springs, p, hands);
+        for (std::size_t i = 0; i < atoms.size(); ++i) atoms[i]->SetXYZ(p[i]);
+    }
+    if (!Judge().Beats(closed) || !OverlappingPairs(kOverlap).empty() || StereoJunctionsMet() < met)
+        RestoreZMatrix(kept);
 }
 
 void RingBlockOpter::TakeDrawingWhenBetter(const std::vector<std::pair<vrtAtom*, Point3D>>& drawn) {
@@ -133,84 +328,21 @@ void RingBlockOpter::TakeDrawingWhenBetter(const std::vector<std::pair<vrtAtom*,
     for (std::size_t i = 0; i < atoms.size(); ++i) place.emplace(atoms[i], i);
     std::vector<Point3D> p(atoms.size());
     for (const auto& [atom, where] : drawn) p[place[atom]] = where;
-    vrtZMatrix tables(this);
-    // Springs: every bond at its length, every angle at its ideal value as the distance of its two ends.
-    struct Spring {
-        std::size_t i, k;
-        double length, weight;
-    };
     std::vector<Spring> springs;
+    if (!CollectSprings(*this, springs)) return;
     double drawnSum = 0.0, idealSum = 0.0;
-    for (std::size_t v = 0; v < atoms.size(); ++v) {
-        vrtAtom* centre = atoms[v];
-        for (std::size_t j = 0; j < centre->bonds.size(); ++j) {
-            vrtAtom* first = centre->bonds[j]->Other(centre);
-            const double l1 = tables.BondLengthFromTables(centre, first);
-            if (l1 == kZMatrixUnset || !(l1 > 0.0)) return;
-            const std::size_t f = place[first];
-            if (f > v) {
-                const double length = p[v].DistanceTo(p[f]);
-                if (!(length > 1e-6)) return; // atoms drawn on each other: no layout
-                springs.push_back({v, f, l1, 1.0});
-                drawnSum += length;
-                idealSum += l1;
-            }
-            for (std::size_t k = 0; k < j; ++k) {
-                vrtAtom* second = centre->bonds[k]->Other(centre);
-                const double l2 = tables.BondLengthFromTables(centre, second);
-                double angle = tables.BondAngle(first, centre, second, false);
-                if (l2 == kZMatrixUnset || !(l2 > 0.0) || angle == kZMatrixUnset) continue;
-                // In a small ring no angle is wider than the regular polygon's.
-                int size = 0;
-                if (FindRingPath({first, centre, second}, 6, &size) && size >= 3)
-                    angle = std::min(angle, 180.0 * (size - 2) / size);
-                const double cosine = std::cos(angle * 3.14159265358979323846 / 180.0);
-                springs.push_back({f, place[second], std::sqrt(l1 * l1 + l2 * l2 - 2.0 * l1 * l2 * cosine),
-                                   kDrawnAngleWeight});
-            }
-        }
+    for (const Spring& spring : springs) {
+        if (!spring.bond) continue;
+        const double length = p[spring.i].DistanceTo(p[spring.k]);
+        if (!(length > 1e-6)) return; // atoms drawn on each other: no layout
+        drawnSum += length;
+        idealSum += spring.length;
     }
     if (!(drawnSum > 0.0)) return;
     // The drawing at the tables' bond lengths on average, then relaxed.
     const double scale = idealSum / drawnSum;
     for (Point3D& point : p) point = Point3D(point.x * scale, point.y * scale, point.z);
-    std::vector<Point3D> gradient(p.size()), trial(p.size());
-    const auto energy = [&](const std::vector<Point3D>& at, std::vector<Point3D>* g) {
-        double e = 0.0;
-        if (g) std::fill(g->begin(), g->end(), Point3D());
-        for (const Spring& spring : springs) {
-            Point3D along = at[spring.i] - at[spring.k];
-            const double d = along.Length();
-            const double stretch = d - spring.length;
-            e += spring.weight * stretch * stretch;
-            if (!g || !(d > 1e-9)) continue;
-            along *= 2.0 * spring.weight * stretch / d;
-            (*g)[spring.i] += along;
-            (*g)[spring.k] = (*g)[spring.k] - along;
-        }
-        return e;
-    };
-    double e = energy(p, &gradient), step = 0.01;
-    for (int iteration = 0; iteration < kDrawnRelaxSteps && e > 1e-10; ++iteration) {
-        if (converter && iteration % 100 == 0) converter->Checkpoint("ring closure");
-        double fastest = 0.0;
-        for (const Point3D& g : gradient) fastest = std::max(fastest, g.Length());
-        if (!(fastest > 1e-8)) break;
-        const double scaleStep = std::min(step, 0.05 / fastest); // no atom moves more than 0.05 A a step
-        for (std::size_t i = 0; i < p.size(); ++i) {
-            trial[i] = gradient[i];
-            trial[i] *= -scaleStep;
-            trial[i] += p[i];
-        }
-        const double next = energy(trial, nullptr);
-        if (next < e) {
-            p.swap(trial);
-            e = energy(p, &gradient);
-            step *= 1.2;
-        } else {
-            step *= 0.5;
-        }
-    }
+    RelaxSprings(converter, springs, p);
     const std::vector<ZMatrixEntry> kept = KeepZMatrix();
     for (std::size_t i = 0; i < atoms.size(); ++i) atoms[i]->SetXYZ(p[i]);
     const BlockQuality flat = Judge();

@@ -102,6 +102,11 @@ public:
     // positions by atom, all in one plane) relaxed in its plane to the tables' lengths and ideal angles,
     // if that closes the block better with nothing lying on anything.
     void TakeDrawingWhenBetter(const std::vector<std::pair<vrtAtom*, Point3D>>& drawn);
+    // When the block stays open past what the quality check allows, or lays two atoms within a bond's
+    // length of each other, relaxes its atoms in space towards the tables' lengths and ideal angles, pushing
+    // the crowding pairs apart; kept when that closes it better with nothing lying on anything and no
+    // stereo centre mirrored.
+    void RelaxOpenBlock();
     // The block's chordless six-membered rings of tetrahedral atoms joined by single bonds.
     std::vector<std::vector<vrtAtom*>> SaturatedSixRings() const;
     // How many stereo centres with three or more block neighbours have them arranged as their descriptors
@@ -111,6 +116,14 @@ public:
     // at a time by half a turn and closes again from `built`, keeping a closure that meets more of them
     // and closes no worse; then tries the mirror image of the closure from the `unturned` sides.
     void SearchJunctions(const std::vector<ZMatrixEntry>& built, const std::vector<ZMatrixEntry>& unturned);
+    // Those stereo centres: the atom, its first three block neighbours, and whether the descriptor puts the
+    // third on the side of (first - atom) x (second - atom).
+    struct StereoJunction {
+        const vrtAtom* atom;
+        const vrtAtom* neighbours[3];
+        bool wanted;
+    };
+    std::vector<StereoJunction> StereoJunctions() const;
     // How many of the rings are chairs as the atoms now stand.
     static std::size_t CountChairs(const std::vector<std::vector<vrtAtom*>>& rings);
     // When a block closed or nearly so has such a ring that is no chair, closes it again pulled towards

@@ -72,8 +72,8 @@ double ClosestUnrelatedPair(const Vrt2DStructureConverter& converter) {
 }
 
 // Converts every molecule of the SD fixture whole: no two atoms (hydrogens included) that are neither bonded
-// nor share a neighbour come within 0.5 A, and every bond keeps its ideal length within 0.1 A.
-void ExpectClosedWithoutOverlap(const std::string& fixture, int expected) {
+// nor share a neighbour come within 0.5 A, and every bond keeps its ideal length within `bondTolerance` A.
+void ExpectClosedWithoutOverlap(const std::string& fixture, int expected, double bondTolerance = 0.1) {
     int converted = 0;
     for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/" + fixture)) {
         SCOPED_TRACE(molecule->m_name);
@@ -82,7 +82,7 @@ void ExpectClosedWithoutOverlap(const std::string& fixture, int expected) {
         EXPECT_GT(ClosestUnrelatedPair(converter), 0.5);
         for (const vrtBond* bond : converter.bonds)
             EXPECT_NEAR(bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ()),
-                        converter.IdealBondLength(bond->atom1, bond->atom2), 0.1)
+                        converter.IdealBondLength(bond->atom1, bond->atom2), bondTolerance)
                 << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
         ++converted;
     }
@@ -395,6 +395,16 @@ TEST_F(RingBlockConverterTest, CagesCloseWhenTheirSidesAreTurned) {
 // nor share a neighbour come within 0.5 A, and every bond keeps its ideal length.
 TEST_F(RingBlockConverterTest, LargeRingsGiveWayToTheirSubstituents) {
     ExpectClosedWithoutOverlap("crowded_rings_2d.sdf", 2);
+}
+
+// Blocks that no closure of internal coordinates mends: a metacyclophane whose inner methyls need its
+// aromatic rings to bend (held flat, its rings lie across each other and each methyl on the other ring) and
+// a tetrabromo cage that stays open after closure (a bond 3.1 A long). Relaxed in space, both close:
+// converted whole, no two atoms that are neither bonded nor share a neighbour come within 0.5 A, and every
+// bond keeps its ideal length within 0.15 A (the cage is strained: a force field stretches some of its
+// bonds to 1.67 A).
+TEST_F(RingBlockConverterTest, StrainedBlocksRelaxInSpace) {
+    ExpectClosedWithoutOverlap("strained_blocks_2d.sdf", 2, 0.15);
 }
 
 // A porphyrin or a chlorin built from ideal angles runs its path over itself, pyrrole on pyrrole, and no
