@@ -109,7 +109,19 @@ void RingBlockOpter::Run() {
     Close(built);
     SearchSides(built, unturned);
     SearchChairs(built);
+    FreeConjugatedChains();
     TakeDrawingWhenBetter(drawn);
+}
+
+void RingBlockOpter::FreeConjugatedChains() {
+    if (IsFlatAtomSystem() || OverlappingPairs(kOverlap).empty()) return;
+    const BlockQuality was = Judge();
+    if (!was.open) return; // a closed block was unfolded by its closure
+    // Open with atoms on atoms (a large ring whose conjugated chain, drawn s-cis, runs round onto itself and
+    // leaves no room to close): closed again with those chains free to turn, and kept when it is better.
+    const std::vector<ZMatrixEntry> kept = KeepZMatrix();
+    CloseTurningConjugated();
+    if (!Judge().Beats(was)) RestoreZMatrix(kept);
 }
 
 void RingBlockOpter::TakeDrawingWhenBetter(const std::vector<std::pair<vrtAtom*, Point3D>>& drawn) {
@@ -363,6 +375,30 @@ void RingBlockOpter::UnfoldClosedBlock() {
     bool openAgain = false;
     BondLengthStrain(&openAgain);
     if (openAgain || OverlappingPairs(kCrowded).size() >= overlapping.size()) RestoreZMatrix(closed);
+    // Where atoms still lie on each other, the dihedrals about the single bonds of conjugated chains may
+    // turn as well (a polyene drawn all s-cis, its path of ideal angles running round onto itself).
+    if (OverlappingPairs(kOverlap).empty()) return;
+    const std::vector<ZMatrixEntry> unfolded = KeepZMatrix();
+    const std::size_t crowded = OverlappingPairs(kCrowded).size();
+    CloseTurningConjugated();
+    BondLengthStrain(&openAgain);
+    if (openAgain || OverlappingPairs(kCrowded).size() >= crowded) RestoreZMatrix(unfolded);
+}
+
+void RingBlockOpter::CloseTurningConjugated() {
+    {
+        vrtMinRingClosure closure(this);
+        closure.clashPairs = OverlappingPairs(1.25 * kCrowded);
+        closure.turnConjugated = true;
+        closure.Run();
+    }
+    // The pushes may leave the rings open: closed once more from there, without them.
+    bool open = false;
+    BondLengthStrain(&open);
+    if (!open) return;
+    vrtMinRingClosure closure(this);
+    closure.turnConjugated = true;
+    closure.Run();
 }
 
 std::vector<std::pair<vrtAtom*, vrtAtom*>> RingBlockOpter::OverlappingPairs(double within) const {
