@@ -132,6 +132,8 @@ constexpr double kBondWeight = 100.0;
 constexpr double kAngleWeight = 40.0;
 constexpr double kPlaneWeight = 300.0;
 constexpr double kPushWeight = 20.0;
+// The springs' weights, times these, in the further relaxations of one that could not be kept.
+constexpr double kStifferSprings[] = {5.0, 20.0};
 // A relaxation that changes a bond by more than this, or an angle by more than kLargestAngleChange, is
 // dropped: the placed lengths and angles are the ideal ones.
 constexpr double kLongestBondChange = 0.08;
@@ -323,6 +325,7 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     const Shape shape = ShapeOf(atoms, bonds, p, nullptr);
     const std::vector<Point3D> start = p;
     std::vector<Point3D> force(n), trial(n);
+    double stiffness = 1.0; // the springs' weights are multiplied by it
     const auto energy = [&](const std::vector<Point3D>& at, std::vector<Point3D>* gradient) {
         double e = 0.0;
         if (gradient) std::fill(gradient->begin(), gradient->end(), Point3D(0.0, 0.0, 0.0));
@@ -337,7 +340,7 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
             (*gradient)[i] += g;
             (*gradient)[k] += Scaled(g, -1.0);
         };
-        for (const Spring& s : springs) pull(s.i, s.k, s.length, s.weight, false);
+        for (const Spring& s : springs) pull(s.i, s.k, s.length, stiffness * s.weight, false);
         for (const Push& push : pushes) pull(push.i, push.k, push.bound, kPushWeight, true);
         for (const Plane& plane : planes) {
             Point3D normal = Cross(at[plane.n2] - at[plane.n1], at[plane.n3] - at[plane.n1]);
@@ -345,10 +348,10 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
             if (l <= 1e-9) continue;
             normal = Scaled(normal, 1.0 / l);
             const double h = (at[plane.centre] - at[plane.n1]).Dot(normal);
-            e += kPlaneWeight * h * h;
+            e += stiffness * kPlaneWeight * h * h;
             if (!gradient) continue;
             // The centre is pulled into the plane and its neighbours towards it.
-            const Point3D g = Scaled(normal, 2.0 * kPlaneWeight * h);
+            const Point3D g = Scaled(normal, 2.0 * stiffness * kPlaneWeight * h);
             (*gradient)[plane.centre] += g;
             for (std::size_t m : {plane.n1, plane.n2, plane.n3}) (*gradient)[m] += Scaled(g, -1.0 / 3.0);
         }
@@ -457,37 +460,51 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
             }
         }
     };
-    double e = energy(p, &force);
-    double step = 0.002;
-    for (int iteration = 0; iteration < kRelaxSteps && e > 1e-8; ++iteration) {
-        Checkpoint("relaxing crowded atoms");
-        const double rate = planMoves(p, force);
-        if (rate < 1e-4) break;
-        // No atom moves more than 0.05 A a step.
-        applyMoves(p, force, std::min(step, 0.05 / rate), trial);
-        const double next = energy(trial, nullptr);
-        if (next < e) {
-            p.swap(trial);
-            e = energy(p, &force);
-            step *= 1.2;
-        } else {
-            step *= 0.5;
+    const auto descend = [&] {
+        double e = energy(p, &force);
+        double step = 0.002;
+        for (int iteration = 0; iteration < kRelaxSteps && e > 1e-8; ++iteration) {
+            Checkpoint("relaxing crowded atoms");
+            const double rate = planMoves(p, force);
+            if (rate < 1e-4) break;
+            // No atom moves more than 0.05 A a step.
+            applyMoves(p, force, std::min(step, 0.05 / rate), trial);
+            const double next = energy(trial, nullptr);
+            if (next < e) {
+                p.swap(trial);
+                e = energy(p, &force);
+                step *= 1.2;
+            } else {
+                step *= 0.5;
+            }
         }
+    };
+    // Kept only when fewer pairs crowd, no bond stretched, no angle bent too far and no centre or double bond
+    // changed its shape.
+    const auto acceptable = [&] {
+        if (CheckedContacts(atoms, p) >= before) return false;
+        for (const vrtBond* bond : bonds) {
+            if (!bond->atom1 || !bond->atom2) continue;
+            const auto a = static_cast<std::size_t>(bond->atom1->index), b = static_cast<std::size_t>(bond->atom2->index);
+            if (std::fabs(p[a].DistanceTo(p[b]) - start[a].DistanceTo(start[b])) > kLongestBondChange) return false;
+        }
+        bool bent = false;
+        ForEachAngle(atoms, [&](std::size_t c, std::size_t x, std::size_t y) {
+            const double was = AngleBetweenVectors(start[x] - start[c], start[y] - start[c]);
+            bent = bent || std::fabs(AngleBetweenVectors(p[x] - p[c], p[y] - p[c]) - was) > largestAngleChange;
+        });
+        return !bent && SameShape(shape, ShapeOf(atoms, bonds, p, &shape));
+    };
+    descend();
+    // The pushes may part crowded pairs at the cost of a bond or an angle: from where they left the atoms,
+    // stiffer springs take back what was stretched or bent while the pushes hold what room they can. Pushes
+    // that parted nothing are not tried again.
+    for (const double stiffer : kStifferSprings) {
+        if (CheckedContacts(atoms, p) >= before || acceptable()) break;
+        stiffness = stiffer;
+        descend();
     }
-    // Kept only when fewer pairs crowd, no bond stretched and no centre or double bond changed its shape.
-    if (CheckedContacts(atoms, p) >= before) return false;
-    for (const vrtBond* bond : bonds) {
-        if (!bond->atom1 || !bond->atom2) continue;
-        const auto a = static_cast<std::size_t>(bond->atom1->index), b = static_cast<std::size_t>(bond->atom2->index);
-        if (std::fabs(p[a].DistanceTo(p[b]) - start[a].DistanceTo(start[b])) > kLongestBondChange) return false;
-    }
-    bool bent = false;
-    ForEachAngle(atoms, [&](std::size_t c, std::size_t x, std::size_t y) {
-        const double was = AngleBetweenVectors(start[x] - start[c], start[y] - start[c]);
-        bent = bent || std::fabs(AngleBetweenVectors(p[x] - p[c], p[y] - p[c]) - was) > largestAngleChange;
-    });
-    if (bent) return false;
-    if (!SameShape(shape, ShapeOf(atoms, bonds, p, &shape))) return false;
+    if (!acceptable()) return false;
     for (std::size_t i = 0; i < n; ++i) atoms[i]->SetXYZ(p[i]);
     return true;
 }
