@@ -114,14 +114,17 @@ void RingBlockOpter::Run() {
 }
 
 void RingBlockOpter::FreeConjugatedChains() {
-    if (IsFlatAtomSystem() || OverlappingPairs(kOverlap).empty()) return;
+    if (IsFlatAtomSystem() || HalfTimeSpent() || OverlappingPairs(kOverlap).empty()) return;
     const BlockQuality was = Judge();
-    if (!was.open) return; // a closed block was unfolded by its closure
+    // A closed block was unfolded by its closure; one far open has more wrong than its chains.
+    if (!was.open || was.worst > kFarOpen) return;
     // Open with atoms on atoms (a large ring whose conjugated chain, drawn s-cis, runs round onto itself and
-    // leaves no room to close): closed again with those chains free to turn, and kept when it is better.
+    // leaves no room to close): closed again with those chains free to turn, and kept when it closes, or
+    // leaves fewer atoms crowded with no bond further open.
     const std::vector<ZMatrixEntry> kept = KeepZMatrix();
     CloseTurningConjugated();
-    if (!Judge().Beats(was)) RestoreZMatrix(kept);
+    const BlockQuality now = Judge();
+    if (now.open && (now.worst > was.worst || now.crowded >= was.crowded)) RestoreZMatrix(kept);
 }
 
 void RingBlockOpter::TakeDrawingWhenBetter(const std::vector<std::pair<vrtAtom*, Point3D>>& drawn) {
@@ -377,12 +380,17 @@ void RingBlockOpter::UnfoldClosedBlock() {
     if (openAgain || OverlappingPairs(kCrowded).size() >= overlapping.size()) RestoreZMatrix(closed);
     // Where atoms still lie on each other, the dihedrals about the single bonds of conjugated chains may
     // turn as well (a polyene drawn all s-cis, its path of ideal angles running round onto itself).
-    if (OverlappingPairs(kOverlap).empty()) return;
+    if (HalfTimeSpent() || OverlappingPairs(kOverlap).empty()) return;
     const std::vector<ZMatrixEntry> unfolded = KeepZMatrix();
     const std::size_t crowded = OverlappingPairs(kCrowded).size();
     CloseTurningConjugated();
     BondLengthStrain(&openAgain);
     if (openAgain || OverlappingPairs(kCrowded).size() >= crowded) RestoreZMatrix(unfolded);
+}
+
+bool RingBlockOpter::HalfTimeSpent() const {
+    const double limit = converter ? converter->GetOptions().timeLimitSeconds : 0.0;
+    return limit > 0.0 && converter->ElapsedSeconds() > 0.5 * limit;
 }
 
 void RingBlockOpter::CloseTurningConjugated() {

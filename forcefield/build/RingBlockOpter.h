@@ -80,6 +80,8 @@ public:
     // Closes an open block whose atoms lie on each other again with its conjugated chains free to turn,
     // when that is better.
     void FreeConjugatedChains();
+    // Whether half the conversion's time limit is spent: the repairs that may be left out stop there.
+    bool HalfTimeSpent() const;
     // The copies' z-matrix values that the closure changes, and their positions.
     struct ZMatrixEntry {
         std::int32_t kind;
