@@ -175,11 +175,13 @@ Point3D Cross(const Point3D& a, const Point3D& b) {
     return out;
 }
 
-int HandednessOf(const std::vector<Point3D>& p, const vrtAtom* centre, double& volume) {
+// The handedness at the centre of its first two neighbours and the one at `third`: 2, or 3 for the fourth
+// neighbour, whose passing through the plane of the other three the first triple would not show.
+int HandednessOf(const std::vector<Point3D>& p, const vrtAtom* centre, std::size_t third, double& volume) {
     const Point3D c = p[static_cast<std::size_t>(centre->index)];
     Point3D u[3];
-    for (int n = 0; n < 3; ++n) {
-        u[n] = p[static_cast<std::size_t>(centre->bonds[static_cast<std::size_t>(n)]->Other(centre)->index)] - c;
+    for (std::size_t n = 0; n < 3; ++n) {
+        u[n] = p[static_cast<std::size_t>(centre->bonds[n == 2 ? third : n]->Other(centre)->index)] - c;
         const double l = u[n].Length();
         if (l > 0.0) u[n] = Scaled(u[n], 1.0 / l);
     }
@@ -206,17 +208,22 @@ std::size_t OtherNeighbour(const vrtAtom* atom, const vrtAtom* excluded) {
 }
 
 // The shape of the structure at `p`: with `like`, measured at the centres and bonds `like` lists; without,
-// at every centre of three or more neighbours clearly out of one plane and every double or delocalised
-// bond with a substituent at each end.
+// at every centre of three or more neighbours clearly out of one plane, every one `stereoCentres` marks
+// however flat it stands (a relaxation must not push it through to the other hand), and every double or
+// delocalised bond with a substituent at each end.
 Shape ShapeOf(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& bonds, const std::vector<Point3D>& p,
-              const Shape* like) {
+              const Shape* like, const std::vector<char>* stereoCentres = nullptr) {
     Shape listed;
     if (!like) {
+        // An entry's first member is twice the atom's index, plus one for the triple with its fourth
+        // neighbour.
         for (std::size_t i = 0; i < atoms.size(); ++i) {
-            if (atoms[i]->bonds.size() < 3) continue;
-            double volume = 0.0;
-            HandednessOf(p, atoms[i], volume);
-            if (std::fabs(volume) > 0.2) listed.handedness.emplace_back(i, 0);
+            for (std::size_t third = 2; third < std::min<std::size_t>(atoms[i]->bonds.size(), 4); ++third) {
+                double volume = 0.0;
+                HandednessOf(p, atoms[i], third, volume);
+                const bool pinned = stereoCentres && (*stereoCentres)[i] && volume != 0.0;
+                if (std::fabs(volume) > 0.2 || pinned) listed.handedness.emplace_back(2 * i + (third - 2), 0);
+            }
         }
         for (std::size_t j = 0; j < bonds.size(); ++j) {
             const vrtBond* bond = bonds[j];
@@ -229,7 +236,7 @@ Shape ShapeOf(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& b
     Shape shape;
     for (const auto& entry : like->handedness) {
         double volume = 0.0;
-        shape.handedness.emplace_back(entry.first, HandednessOf(p, atoms[entry.first], volume));
+        shape.handedness.emplace_back(entry.first, HandednessOf(p, atoms[entry.first / 2], 2 + entry.first % 2, volume));
     }
     for (const auto& entry : like->sides) {
         const vrtBond* bond = bonds[entry.first];
@@ -322,7 +329,10 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
         if (p[i].DistanceTo(p[k]) < bound + 0.5 && BondsApart(atoms[i], atoms[k]) >= 3) pushes.push_back({i, k, bound});
     });
 
-    const Shape shape = ShapeOf(atoms, bonds, p, nullptr);
+    std::vector<char> stereoCentres(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        stereoCentres[i] = atoms[i]->bonds.size() >= 3 && IsStereoCentre(atoms[i]) ? 1 : 0;
+    const Shape shape = ShapeOf(atoms, bonds, p, nullptr, &stereoCentres);
     const std::vector<Point3D> start = p;
     std::vector<Point3D> force(n), trial(n);
     double stiffness = 1.0; // the springs' weights are multiplied by it
