@@ -266,7 +266,8 @@ void vrtMinRingClosure::CollectVariables() {
         const vrtBond* rt = opter_->FindBond(r, t);
         if (!rt && sr) rt = opter_->FindBond(LinearRunEnd(s, r, nullptr), t);
         if (!qs || !sr || !rt || !ring(q) || !ring(s) || !ring(r) || !ring(t)) continue;
-        if (order(sr) != 1 || (order(rt) != 1 && order(qs) != 1)) continue;
+        const bool conjugated = turnConjugated && order(rt) == 2 && order(qs) == 2;
+        if (order(sr) != 1 || (order(rt) != 1 && order(qs) != 1 && !conjugated)) continue;
         const double value = std::isnan(q->dihedral) ? 0.0 : q->dihedral;
         values[variables.size()] = value;
         bestValues.push_back(value);

@@ -111,6 +111,9 @@ public:
     std::vector<BentAngle> bentAngles;
     // Dihedrals about delocalised bonds may turn (a system of flat atoms that cannot lie in a plane).
     bool turnDelocalized = false;
+    // Dihedrals about a single bond between two double bonds may turn (a polyene drawn all s-cis in a large
+    // ring, whose path of ideal angles runs round onto itself).
+    bool turnConjugated = false;
     // Pairs of atoms that lie on each other as built (the far rings of a fused strip that winds round on
     // itself): each is pushed to kClashDistance apart as part of the objective.
     std::vector<std::pair<vrtAtom*, vrtAtom*>> clashPairs;

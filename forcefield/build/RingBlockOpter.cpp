@@ -262,6 +262,7 @@ void RingBlockOpter::Run() {
     SearchSides(built, unturned);
     SearchJunctions(built, unturned);
     SearchChairs(built);
+    FreeConjugatedChains();
     FlattenAromaticRings(built);
     TakeDrawingWhenBetter(drawn);
     RelaxOpenBlock();
@@ -307,6 +308,20 @@ void RingBlockOpter::RelaxOpenBlock() {
     }
     if (!Judge().Beats(closed) || !OverlappingPairs(kOverlap).empty() || StereoJunctionsMet() < met)
         RestoreZMatrix(kept);
+}
+
+void RingBlockOpter::FreeConjugatedChains() {
+    if (IsFlatAtomSystem() || HalfTimeSpent() || OverlappingPairs(kOverlap).empty()) return;
+    const BlockQuality was = Judge();
+    // A closed block was unfolded by its closure; one far open has more wrong than its chains.
+    if (!was.open || was.worst > kFarOpen) return;
+    // Open with atoms on atoms (a large ring whose conjugated chain, drawn s-cis, runs round onto itself and
+    // leaves no room to close): closed again with those chains free to turn, and kept when it closes, or
+    // leaves fewer atoms crowded with no bond further open.
+    const std::vector<ZMatrixEntry> kept = KeepZMatrix();
+    CloseTurningConjugated();
+    const BlockQuality now = Judge();
+    if (now.open && (now.worst > was.worst || now.crowded >= was.crowded)) RestoreZMatrix(kept);
 }
 
 void RingBlockOpter::TakeDrawingWhenBetter(const std::vector<std::pair<vrtAtom*, Point3D>>& drawn) {
@@ -552,6 +567,35 @@ void RingBlockOpter::UnfoldClosedBlock() {
     bool openAgain = false;
     BondLengthStrain(&openAgain);
     if (openAgain || OverlappingPairs(kCrowded).size() >= overlapping.size()) RestoreZMatrix(closed);
+    // Where atoms still lie on each other, the dihedrals about the single bonds of conjugated chains may
+    // turn as well (a polyene drawn all s-cis, its path of ideal angles running round onto itself).
+    if (HalfTimeSpent() || OverlappingPairs(kOverlap).empty()) return;
+    const std::vector<ZMatrixEntry> unfolded = KeepZMatrix();
+    const std::size_t crowded = OverlappingPairs(kCrowded).size();
+    CloseTurningConjugated();
+    BondLengthStrain(&openAgain);
+    if (openAgain || OverlappingPairs(kCrowded).size() >= crowded) RestoreZMatrix(unfolded);
+}
+
+bool RingBlockOpter::HalfTimeSpent() const {
+    const double limit = converter ? converter->GetOptions().timeLimitSeconds : 0.0;
+    return limit > 0.0 && converter->ElapsedSeconds() > 0.5 * limit;
+}
+
+void RingBlockOpter::CloseTurningConjugated() {
+    {
+        vrtMinRingClosure closure(this);
+        closure.clashPairs = OverlappingPairs(1.25 * kCrowded);
+        closure.turnConjugated = true;
+        closure.Run();
+    }
+    // The pushes may leave the rings open: closed once more from there, without them.
+    bool open = false;
+    BondLengthStrain(&open);
+    if (!open) return;
+    vrtMinRingClosure closure(this);
+    closure.turnConjugated = true;
+    closure.Run();
 }
 
 std::vector<std::pair<vrtAtom*, vrtAtom*>> RingBlockOpter::OverlappingPairs(double within) const {

@@ -74,6 +74,14 @@ public:
     // Closes a closed block again, pushing apart the atoms that lie on each other, when that keeps it
     // closed and leaves fewer of them.
     void UnfoldClosedBlock();
+    // The closure run while it pushes the atoms that lie on each other apart, with the dihedrals about the
+    // single bonds between double bonds free, then again without the pushes when that left the rings open.
+    void CloseTurningConjugated();
+    // Closes an open block whose atoms lie on each other again with its conjugated chains free to turn,
+    // when that is better.
+    void FreeConjugatedChains();
+    // Whether half the conversion's time limit is spent: the repairs that may be left out stop there.
+    bool HalfTimeSpent() const;
     // The copies' z-matrix values that the closure changes, and their positions.
     struct ZMatrixEntry {
         std::int32_t kind;

@@ -132,6 +132,8 @@ constexpr double kBondWeight = 100.0;
 constexpr double kAngleWeight = 40.0;
 constexpr double kPlaneWeight = 300.0;
 constexpr double kPushWeight = 20.0;
+// The springs' weights, times these, in the further relaxations of one that could not be kept.
+constexpr double kStifferSprings[] = {5.0, 20.0};
 // A relaxation that changes a bond by more than this, or an angle by more than kLargestAngleChange, is
 // dropped: the placed lengths and angles are the ideal ones.
 constexpr double kLongestBondChange = 0.08;
@@ -173,11 +175,13 @@ Point3D Cross(const Point3D& a, const Point3D& b) {
     return out;
 }
 
-int HandednessOf(const std::vector<Point3D>& p, const vrtAtom* centre, double& volume) {
+// The handedness at the centre of its first two neighbours and the one at `third`: 2, or 3 for the fourth
+// neighbour, whose passing through the plane of the other three the first triple would not show.
+int HandednessOf(const std::vector<Point3D>& p, const vrtAtom* centre, std::size_t third, double& volume) {
     const Point3D c = p[static_cast<std::size_t>(centre->index)];
     Point3D u[3];
-    for (int n = 0; n < 3; ++n) {
-        u[n] = p[static_cast<std::size_t>(centre->bonds[static_cast<std::size_t>(n)]->Other(centre)->index)] - c;
+    for (std::size_t n = 0; n < 3; ++n) {
+        u[n] = p[static_cast<std::size_t>(centre->bonds[n == 2 ? third : n]->Other(centre)->index)] - c;
         const double l = u[n].Length();
         if (l > 0.0) u[n] = Scaled(u[n], 1.0 / l);
     }
@@ -204,17 +208,22 @@ std::size_t OtherNeighbour(const vrtAtom* atom, const vrtAtom* excluded) {
 }
 
 // The shape of the structure at `p`: with `like`, measured at the centres and bonds `like` lists; without,
-// at every centre of three or more neighbours clearly out of one plane and every double or delocalised
-// bond with a substituent at each end.
+// at every centre of three or more neighbours clearly out of one plane, every one `stereoCentres` marks
+// however flat it stands (a relaxation must not push it through to the other hand), and every double or
+// delocalised bond with a substituent at each end.
 Shape ShapeOf(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& bonds, const std::vector<Point3D>& p,
-              const Shape* like) {
+              const Shape* like, const std::vector<char>* stereoCentres = nullptr) {
     Shape listed;
     if (!like) {
+        // An entry's first member is twice the atom's index, plus one for the triple with its fourth
+        // neighbour.
         for (std::size_t i = 0; i < atoms.size(); ++i) {
-            if (atoms[i]->bonds.size() < 3) continue;
-            double volume = 0.0;
-            HandednessOf(p, atoms[i], volume);
-            if (std::fabs(volume) > 0.2) listed.handedness.emplace_back(i, 0);
+            for (std::size_t third = 2; third < std::min<std::size_t>(atoms[i]->bonds.size(), 4); ++third) {
+                double volume = 0.0;
+                HandednessOf(p, atoms[i], third, volume);
+                const bool pinned = stereoCentres && (*stereoCentres)[i] && volume != 0.0;
+                if (std::fabs(volume) > 0.2 || pinned) listed.handedness.emplace_back(2 * i + (third - 2), 0);
+            }
         }
         for (std::size_t j = 0; j < bonds.size(); ++j) {
             const vrtBond* bond = bonds[j];
@@ -227,7 +236,7 @@ Shape ShapeOf(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& b
     Shape shape;
     for (const auto& entry : like->handedness) {
         double volume = 0.0;
-        shape.handedness.emplace_back(entry.first, HandednessOf(p, atoms[entry.first], volume));
+        shape.handedness.emplace_back(entry.first, HandednessOf(p, atoms[entry.first / 2], 2 + entry.first % 2, volume));
     }
     for (const auto& entry : like->sides) {
         const vrtBond* bond = bonds[entry.first];
@@ -320,9 +329,13 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
         if (p[i].DistanceTo(p[k]) < bound + 0.5 && BondsApart(atoms[i], atoms[k]) >= 3) pushes.push_back({i, k, bound});
     });
 
-    const Shape shape = ShapeOf(atoms, bonds, p, nullptr);
+    std::vector<char> stereoCentres(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        stereoCentres[i] = atoms[i]->bonds.size() >= 3 && IsStereoCentre(atoms[i]) ? 1 : 0;
+    const Shape shape = ShapeOf(atoms, bonds, p, nullptr, &stereoCentres);
     const std::vector<Point3D> start = p;
     std::vector<Point3D> force(n), trial(n);
+    double stiffness = 1.0; // the springs' weights are multiplied by it
     const auto energy = [&](const std::vector<Point3D>& at, std::vector<Point3D>* gradient) {
         double e = 0.0;
         if (gradient) std::fill(gradient->begin(), gradient->end(), Point3D(0.0, 0.0, 0.0));
@@ -337,7 +350,7 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
             (*gradient)[i] += g;
             (*gradient)[k] += Scaled(g, -1.0);
         };
-        for (const Spring& s : springs) pull(s.i, s.k, s.length, s.weight, false);
+        for (const Spring& s : springs) pull(s.i, s.k, s.length, stiffness * s.weight, false);
         for (const Push& push : pushes) pull(push.i, push.k, push.bound, kPushWeight, true);
         for (const Plane& plane : planes) {
             Point3D normal = Cross(at[plane.n2] - at[plane.n1], at[plane.n3] - at[plane.n1]);
@@ -345,10 +358,10 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
             if (l <= 1e-9) continue;
             normal = Scaled(normal, 1.0 / l);
             const double h = (at[plane.centre] - at[plane.n1]).Dot(normal);
-            e += kPlaneWeight * h * h;
+            e += stiffness * kPlaneWeight * h * h;
             if (!gradient) continue;
             // The centre is pulled into the plane and its neighbours towards it.
-            const Point3D g = Scaled(normal, 2.0 * kPlaneWeight * h);
+            const Point3D g = Scaled(normal, 2.0 * stiffness * kPlaneWeight * h);
             (*gradient)[plane.centre] += g;
             for (std::size_t m : {plane.n1, plane.n2, plane.n3}) (*gradient)[m] += Scaled(g, -1.0 / 3.0);
         }
@@ -457,37 +470,51 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
             }
         }
     };
-    double e = energy(p, &force);
-    double step = 0.002;
-    for (int iteration = 0; iteration < kRelaxSteps && e > 1e-8; ++iteration) {
-        Checkpoint("relaxing crowded atoms");
-        const double rate = planMoves(p, force);
-        if (rate < 1e-4) break;
-        // No atom moves more than 0.05 A a step.
-        applyMoves(p, force, std::min(step, 0.05 / rate), trial);
-        const double next = energy(trial, nullptr);
-        if (next < e) {
-            p.swap(trial);
-            e = energy(p, &force);
-            step *= 1.2;
-        } else {
-            step *= 0.5;
+    const auto descend = [&] {
+        double e = energy(p, &force);
+        double step = 0.002;
+        for (int iteration = 0; iteration < kRelaxSteps && e > 1e-8; ++iteration) {
+            Checkpoint("relaxing crowded atoms");
+            const double rate = planMoves(p, force);
+            if (rate < 1e-4) break;
+            // No atom moves more than 0.05 A a step.
+            applyMoves(p, force, std::min(step, 0.05 / rate), trial);
+            const double next = energy(trial, nullptr);
+            if (next < e) {
+                p.swap(trial);
+                e = energy(p, &force);
+                step *= 1.2;
+            } else {
+                step *= 0.5;
+            }
         }
+    };
+    // Kept only when fewer pairs crowd, no bond stretched, no angle bent too far and no centre or double bond
+    // changed its shape.
+    const auto acceptable = [&] {
+        if (CheckedContacts(atoms, p) >= before) return false;
+        for (const vrtBond* bond : bonds) {
+            if (!bond->atom1 || !bond->atom2) continue;
+            const auto a = static_cast<std::size_t>(bond->atom1->index), b = static_cast<std::size_t>(bond->atom2->index);
+            if (std::fabs(p[a].DistanceTo(p[b]) - start[a].DistanceTo(start[b])) > kLongestBondChange) return false;
+        }
+        bool bent = false;
+        ForEachAngle(atoms, [&](std::size_t c, std::size_t x, std::size_t y) {
+            const double was = AngleBetweenVectors(start[x] - start[c], start[y] - start[c]);
+            bent = bent || std::fabs(AngleBetweenVectors(p[x] - p[c], p[y] - p[c]) - was) > largestAngleChange;
+        });
+        return !bent && SameShape(shape, ShapeOf(atoms, bonds, p, &shape));
+    };
+    descend();
+    // The pushes may part crowded pairs at the cost of a bond or an angle: from where they left the atoms,
+    // stiffer springs take back what was stretched or bent while the pushes hold what room they can. Pushes
+    // that parted nothing are not tried again.
+    for (const double stiffer : kStifferSprings) {
+        if (CheckedContacts(atoms, p) >= before || acceptable()) break;
+        stiffness = stiffer;
+        descend();
     }
-    // Kept only when fewer pairs crowd, no bond stretched and no centre or double bond changed its shape.
-    if (CheckedContacts(atoms, p) >= before) return false;
-    for (const vrtBond* bond : bonds) {
-        if (!bond->atom1 || !bond->atom2) continue;
-        const auto a = static_cast<std::size_t>(bond->atom1->index), b = static_cast<std::size_t>(bond->atom2->index);
-        if (std::fabs(p[a].DistanceTo(p[b]) - start[a].DistanceTo(start[b])) > kLongestBondChange) return false;
-    }
-    bool bent = false;
-    ForEachAngle(atoms, [&](std::size_t c, std::size_t x, std::size_t y) {
-        const double was = AngleBetweenVectors(start[x] - start[c], start[y] - start[c]);
-        bent = bent || std::fabs(AngleBetweenVectors(p[x] - p[c], p[y] - p[c]) - was) > largestAngleChange;
-    });
-    if (bent) return false;
-    if (!SameShape(shape, ShapeOf(atoms, bonds, p, &shape))) return false;
+    if (!acceptable()) return false;
     for (std::size_t i = 0; i < n; ++i) atoms[i]->SetXYZ(p[i]);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkVal.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ViewableModel.h"
 #include "model/groups/ModelGroup.h"
@@ -65,6 +66,27 @@ int LabelHydrogenCount(const Atom& atom, int charge, const std::set<const Atom*>
     return -1;
 }
 
+// The model holds every hydrogen of an atom whose count the core molecule is given; where the core's rules
+// would add more (a sulphur radical of three bonds would get one), the atom's valence is pinned at what the
+// model holds, so that neither the core nor a reader of what is written from it invents a hydrogen.
+void PinModelValences(mkMolecule& molecule) {
+    std::vector<std::pair<int, int>> pins; // atom, valence
+    try {
+        mkVal* valence = molecule.GetVal();
+        if (!valence) return;
+        for (int k = 0; k < molecule.GetNA(); ++k) {
+            const int held = molecule.GetAtom(k)->m_labelHCount;
+            if (held >= 0 && (valence->m_hCounts[static_cast<std::size_t>(k)] >> 4) > held)
+                pins.emplace_back(k, valence->m_bondOrderSum[static_cast<std::size_t>(k)] + held);
+        }
+    } catch (const std::exception&) {
+        return; // a connection table the core cannot read: left as it is
+    }
+    if (pins.empty()) return;
+    for (const auto& [k, total] : pins) molecule.GetAtom(k)->m_valenceOverride = total + 1;
+    molecule.InvalidatePerception();
+}
+
 } // namespace
 
 mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std::vector<Atom*>& atoms,
@@ -109,6 +131,7 @@ mkMolecule* BuildGroupCoreMolecule(ViewableModel& model, ModelGroup& group, std:
         if (one == numbers.end() || two == numbers.end()) continue;
         molecule->AppendBond(mkNewBond(one->second, two->second, CoreOrderOf(*bond)));
     }
+    PinModelValences(*molecule);
     return molecule.release();
 }
 

@@ -635,4 +635,21 @@ TEST_F(ConverterPlacementTest, CrowdedStructuresPassTheirOwnCheck) {
     EXPECT_EQ(converted, 11);
 }
 
+// A spiro epoxide adamantane whose closure leaves a stereo centre (atom 9) nearly flat: the crowding
+// relaxation may part its crowded hydrogens only where it leaves that centre on its side, so the report
+// finds its descriptor kept.
+TEST_F(ConverterPlacementTest, CrowdingReliefLeavesFlattenedStereoCentresOnTheirSide) {
+    const auto molecules = samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/flattened_centres_2d.sdf");
+    ASSERT_EQ(molecules.size(), 1u);
+    ProcessSwitches saved = GetProcessSwitches();
+    GetProcessSwitches().checkConversionQuality = true;
+    ConvertOptions options;
+    options.timeLimitSeconds = 0.0;
+    Vrt2DStructureConverter converter(nullptr, options);
+    const bool ok = converter.Setup(molecules[0].get(), false) && converter.Convert(true, false);
+    GetProcessSwitches() = saved;
+    ASSERT_TRUE(ok) << converter.GetFailure();
+    EXPECT_EQ(converter.message.find("<atomStereoError atomNumber=\"9\""), std::string::npos) << converter.message;
+}
+
 } // namespace

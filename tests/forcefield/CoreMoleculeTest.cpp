@@ -3,6 +3,7 @@
 // molecules written as molfiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
+#include "chemcore/objects/mkVal.h"
 #include "forcefield/perception/ModelCoreMolecule.h"
 #include "forcefield/perception/ModelListTable.h"
 #include "forcefield/perception/VrtMKMolConverter.h"
@@ -158,6 +160,39 @@ TEST_F(CoreMoleculeTest, WritersMoleculeFollowsSerialNumbersAndCountsHydrogensOn
     std::unique_ptr<mkMolecule> m(methane.MakeCoreMolecule(nullptr, false, false));
     ASSERT_EQ(m->GetNA(), 1);
     EXPECT_EQ(m->GetAtom(0)->m_labelHCount, 4);
+}
+
+// A heteroatom whose model hydrogens fall short of its usual valence (a sulphur radical of three bonds)
+// keeps that count in the core molecule, and in what a molfile says of it, instead of getting a hydrogen
+// the model does not hold; a sulphide of two bonds is left to the usual rules.
+TEST_F(CoreMoleculeTest, HeteroatomShortOfItsValenceGetsNoHydrogenTheModelLacks) {
+    ViewableModel model;
+    Atom* radical = AddAtom(model, "S", 0, 0, 0);
+    Atom* sulphide = AddAtom(model, "S", 6, 0, 0);
+    const auto methyl = [&](Atom* to, double x, double y) {
+        Atom* c = AddAtom(model, "C", x, y, 0);
+        AddBond(model, to, c);
+        for (int h = 0; h < 3; ++h) AddBond(model, c, AddAtom(model, "H", x + 0.5 * h, y + 0.5, 0.7));
+    };
+    methyl(radical, 1.5, 0);
+    methyl(radical, -1, 1);
+    methyl(radical, -1, -1);
+    methyl(sulphide, 7.5, 0);
+    methyl(sulphide, 5, 1);
+    samples::FinishModel(model);
+    for (const bool hydrogens : {true, false}) {
+        std::vector<Atom*> atoms;
+        std::unique_ptr<mkMolecule> core(model.MakeCoreMolecule(&atoms, hydrogens, false));
+        const auto at = [&](const Atom* atom) {
+            return static_cast<int>(std::find(atoms.begin(), atoms.end(), atom) - atoms.begin());
+        };
+        mkVal* valence = core->GetVal();
+        ASSERT_NE(valence, nullptr);
+        EXPECT_EQ(valence->GetImplicitHCount(at(radical)), 0) << hydrogens;
+        EXPECT_EQ(core->GetAtom(at(radical))->m_valenceOverride, 4) << "valence 3, written so in a molfile";
+        EXPECT_EQ(valence->GetImplicitHCount(at(sulphide)), 0) << hydrogens;
+        EXPECT_EQ(core->GetAtom(at(sulphide))->m_valenceOverride, 0) << hydrogens;
+    }
 }
 
 TEST_F(CoreMoleculeTest, GroupMoleculeCarriesDeuteriumSelectionChargesAndBondsToDummies) {

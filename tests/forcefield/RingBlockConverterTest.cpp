@@ -407,6 +407,15 @@ TEST_F(RingBlockConverterTest, StrainedBlocksRelaxInSpace) {
     ExpectClosedWithoutOverlap("strained_blocks_2d.sdf", 2, 0.15);
 }
 
+// Large rings whose atoms lay on atoms: a macrolactam's conjugated dienone, drawn s-cis, runs round onto
+// itself unless the dihedrals about its single bonds turn as the ring closes, and a bridged trisaccharide
+// ring's hydrogens meet across the ring, where pushing them apart stretches a bond unless stiffer springs
+// take it back. Converted whole, no two atoms that are neither bonded nor share a neighbour come within
+// 0.5 A, and every bond keeps its ideal length.
+TEST_F(RingBlockConverterTest, FoldedLargeRingsComeApart) {
+    ExpectClosedWithoutOverlap("folded_chains_2d.sdf", 2);
+}
+
 // A porphyrin or a chlorin built from ideal angles runs its path over itself, pyrrole on pyrrole, and no
 // closure parts them; the drawing, relaxed in its plane to the tables' lengths and angles, closes it flat.
 // Converted whole, no two atoms that are neither bonded nor share a neighbour come within 0.5 A, and every

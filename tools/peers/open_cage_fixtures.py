@@ -10,10 +10,16 @@ It writes two more fixtures from the stereo set. tests/data/molecules/crowded_ri
 a large ring that closed without seeing their substituents and hydrogens, which then lay on ring atoms across
 the ring (two cyclic peptides, one closed by a disulfide).
 tests/data/molecules/flat_macrocycles_2d.sdf: a chlorin and a tetraaryl porphyrin, whose paths of ideal
-angles ran over themselves.
+angles ran over themselves. tests/data/molecules/folded_chains_2d.sdf: large rings from the stereo set whose
+atoms lay on atoms: a macrolactam whose conjugated dienone, drawn s-cis, ran round onto itself, and a
+methylene-bridged trisaccharide ring whose hydrogens met across the ring where the crowding relaxation
+parted them only by stretching a bond. tests/data/molecules/flattened_centres_2d.sdf: a spiro epoxide
+adamantane whose closure leaves a stereo centre nearly flat, which the crowding relaxation must not push
+through to the other hand.
 
 Run from the source tree: tools/peers/open_cage_fixtures.py [--out tests/data/molecules/open_cages_2d.sdf]
 [--crowded-out tests/data/molecules/crowded_rings_2d.sdf] [--flat-out tests/data/molecules/flat_macrocycles_2d.sdf]
+[--folded-out tests/data/molecules/folded_chains_2d.sdf] [--flattened-out tests/data/molecules/flattened_centres_2d.sdf]
 """
 import argparse
 import pathlib
@@ -45,6 +51,16 @@ FLAT_MACROCYCLES = [
      "[C@H](CO)[C@@H](O)[C@H](O)[C@H]5O)cc4)c4ccc([nH]4)c(-c4ccc(C)cc4)c4nc2C=C4)C=C3)cc1"),
 ]
 
+FOLDED_CHAINS = [
+    ("thiazole dienone macrolactam", "C/C1=C\\C(O)C(=O)/C=C/C=Cc2csc(n2)C(C)NC(=O)CC2(CC1)S(=O)SC(=O)C2(C)O"),
+    ("methylene-bridged trisaccharide ring", "CO[C@H]1O[C@H](CO)[C@H]2OCOC[C@@H]3O[C@@H](O[C@@H]4[C@@H](O[C@@H]2[C@@H]1O)"
+     "O[C@H](CO)[C@@H](O)[C@@H]4O)[C@H](NC(C)=O)[C@@H](O)[C@@H]3O"),
+]
+
+FLATTENED_CENTRES = [
+    ("benzothiazolyl spiro epoxide adamantane", "c1ccc2sc(C34C[C@@H]5CC(C[C@@H](C5)C3)C43CO3)nc2c1"),
+]
+
 
 def write(path, molecules):
     with open(path, "w") as out:
@@ -62,10 +78,15 @@ def main():
     parser.add_argument("--out", default=str(here / "tests" / "data" / "molecules" / "open_cages_2d.sdf"))
     parser.add_argument("--crowded-out", default=str(here / "tests" / "data" / "molecules" / "crowded_rings_2d.sdf"))
     parser.add_argument("--flat-out", default=str(here / "tests" / "data" / "molecules" / "flat_macrocycles_2d.sdf"))
+    parser.add_argument("--folded-out", default=str(here / "tests" / "data" / "molecules" / "folded_chains_2d.sdf"))
+    parser.add_argument("--flattened-out",
+                        default=str(here / "tests" / "data" / "molecules" / "flattened_centres_2d.sdf"))
     args = parser.parse_args()
     write(args.out, MOLECULES)
     write(args.crowded_out, CROWDED_RINGS)
     write(args.flat_out, FLAT_MACROCYCLES)
+    write(args.folded_out, FOLDED_CHAINS)
+    write(args.flattened_out, FLATTENED_CENTRES)
 
 
 if __name__ == "__main__":
