@@ -442,10 +442,13 @@ vrtAtom* vrtZMatrix::SubstituteAngleAtom(vrtAtom* x, vrtAtom* d, vrtAtom* r) {
 }
 
 double vrtZMatrix::BondLengthFromTables(vrtAtom* a, vrtAtom* b) {
+    double table = 0.0;
     if (gBondStretchTable) {
         const BondStretchRecord* record = gBondStretchTable->FindParameters(TypeNumberOf(a), TypeNumberOf(b));
-        if (record && record->Length != 0.0) return record->Length;
+        if (record) table = record->Length;
     }
+    const vrtBond* bond = block->FindBond(a, b);
+    if (const double length = bond ? bond->ConjugatedSingleLength(table) : table; length != 0.0) return length;
     auto radius = [](const vrtAtom* atom) { return gElementTable ? gElementTable->GetCovRad(atom->symbol) : 1.0; };
     double length = radius(a) + radius(b);
     const int order = CoreOrderBetween(block, a, b);

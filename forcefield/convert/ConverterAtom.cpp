@@ -126,6 +126,19 @@ vrtBond::vrtBond(vrtAtom* first, vrtAtom* second, mkBond* core, std::int32_t pos
 
 int vrtBond::CoreOrder() const { return coreBond ? coreBond->m_order : 0; }
 
+double vrtBond::ConjugatedSingleLength(double tableLength) const {
+    constexpr double kConjugatedSingle = 1.47;
+    const auto trigonalCarbon = [](const vrtAtom* atom) {
+        return atom && atom->symbol == "C" && atom->HasPlanarGeometry();
+    };
+    if (!IsTrueSingle() || !trigonalCarbon(atom1) || !trigonalCarbon(atom2)) return tableLength;
+    // Two aromatic carbons of one block: a written single bond of the ring's Kekule form, not a bond
+    // between two rings.
+    const auto aromatic = [](const vrtAtom* atom) { return atom->atomType->Delocalized > 0; };
+    if (aromatic(atom1) && aromatic(atom2) && atom1->block == atom2->block) return tableLength;
+    return tableLength > kConjugatedSingle ? tableLength : kConjugatedSingle;
+}
+
 bool vrtBond::JoinsRealAtoms() const { return atom1 && atom2 && atom1->IsRealAtom() && atom2->IsRealAtom(); }
 
 bool vrtBond::HasNoDummyEnd() const { return !(atom1 && atom1->IsDummy()) && !(atom2 && atom2->IsDummy()); }

@@ -201,11 +201,13 @@ double Vrt2DStructureConverter::BondLength(const vrtBond* bond) {
     const vrtAtom* b = bond->atom2;
     const int t1 = a->atomType ? a->atomType->TypeNumber : 0;
     const int t2 = b->atomType ? b->atomType->TypeNumber : 0;
+    double table = 0.0;
     if (gBondStretchTable) {
         const BondStretchRecord* record = gBondStretchTable->FindParameters(t1, t2);
-        if (record && !IsNoBondLength(record->Length)) return record->Length;
+        if (record && !IsNoBondLength(record->Length)) table = record->Length;
     }
-    return CovalentBondLength(bond);
+    const double length = bond->ConjugatedSingleLength(table);
+    return length != 0.0 ? length : CovalentBondLength(bond);
 }
 
 double Vrt2DStructureConverter::IdealBondLength(const vrtAtom* atom, const vrtAtom* neighbour) {

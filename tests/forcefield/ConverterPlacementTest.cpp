@@ -241,6 +241,55 @@ TEST_F(ConverterPlacementTest, AromaticAndPolarBondsTakeTableLengths) {
     }
 }
 
+// A single bond between two trigonal carbons is conjugated (1.46-1.48 A relaxed), whatever the type pair's
+// table row says: 2-2 holds the C=C length, an alkene-carbonyl pair has no row at all (the covalent 1.54).
+// Two aromatic carbons of one block are a Kekule ring's written single bond and keep the aromatic length;
+// of two blocks, they are a biaryl bond.
+TEST_F(ConverterPlacementTest, SingleBondsBetweenTrigonalCarbonsAreConjugated) {
+    const struct {
+        const char* type1;
+        const char* type2;
+        int order;
+        bool sameBlock;
+        double relaxed;
+    } cases[] = {
+        {"C Alkene", "C Alkene", 1, true, 1.46},     {"C Alkene", "C Carbonyl", 1, true, 1.476},
+        {"C Benzene", "C Benzene", 1, false, 1.48},  {"C Alkene", "C Benzene", 1, false, 1.47},
+        {"C Benzene", "C Benzene", 1, true, 1.395},  {"C Carbonyl", "C Benzene", 1, false, 1.488},
+        {"C Alkene", "C Alkene", 2, true, 1.337},    {"C Alkene", "C Alkane", 1, true, 1.50},
+    };
+    for (const auto& c : cases) {
+        HandBuilt pair({{c.type1, 6, 0, 0}, {c.type2, 6, 1.4, 0}}, {{0, 1, c.order}});
+        pair.Atom(0)->block = 0;
+        pair.Atom(1)->block = c.sameBlock ? 0 : 1;
+        EXPECT_NEAR(pair.converter.IdealBondLength(pair.Atom(0), pair.Atom(1)), c.relaxed, 0.02)
+            << c.type1 << " - " << c.type2 << " of order " << c.order << (c.sameBlock ? "" : " across blocks");
+    }
+    // Converted whole, chains and rings alike: every C-C single bond between trigonal carbons is built at
+    // that length, double bonds at theirs.
+    for (const char* smiles : {"C=CC=CC=O", "c1ccccc1-c1ccccc1", "C1=CC=CCC1", "O=C1C=CC(=O)C=C1"}) {
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(molecule) << smiles;
+        Vrt2DStructureConverter converter;
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false))
+            << smiles << ": " << converter.GetFailure();
+        int conjugated = 0;
+        for (const vrtBond* bond : converter.bonds) {
+            const vrtAtom* a = bond->atom1;
+            const vrtAtom* b = bond->atom2;
+            if (a->symbol != "C" || b->symbol != "C" || !a->HasPlanarGeometry() || !b->HasPlanarGeometry()) continue;
+            const double d = a->GetXYZ().DistanceTo(b->GetXYZ());
+            if (bond->IsTrueSingle()) {
+                ++conjugated;
+                EXPECT_NEAR(d, 1.47, 0.03) << smiles << " bond " << a->index + 1 << "-" << b->index + 1;
+            } else if (bond->CoreOrder() == 2 && !bond->delocalized) {
+                EXPECT_LT(d, 1.37) << smiles << " bond " << a->index + 1 << "-" << b->index + 1;
+            }
+        }
+        EXPECT_GT(conjugated, 0) << smiles;
+    }
+}
+
 // The rules' special cases: a fourth tetrahedral neighbour opposite the other three, an octahedral centre
 // with two opposite neighbours (the fall-back axis) at 90 degrees, a class-0 centre that places nothing.
 TEST_F(ConverterPlacementTest, RuleFallBacks) {
