@@ -1179,10 +1179,14 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
     const std::size_t count = atoms.size();
     // Every count is read before the first hydrogen is added: each addition drops the molecule's caches,
     // and the counts of the atoms not yet completed do not change by it.
+    // An atom whose input gave it no hydrogens (a bracket atom of a SMILES without an H, a molfile's H0)
+    // gets none, though the core fills its valence: [S](=O)=O stays a sulphonyl radical, not a sulphinic
+    // acid.
     std::vector<int> implicit(count, 0);
     if (mkVal* valence = ValenceCache(molecule))
         for (std::size_t i = 0; i < count; ++i)
-            implicit[i] = valence->m_hCounts[static_cast<std::size_t>(atoms[i]->index)] >> 4;
+            if (!atoms[i]->coreAtom || atoms[i]->coreAtom->m_labelHCount != 0)
+                implicit[i] = valence->m_hCounts[static_cast<std::size_t>(atoms[i]->index)] >> 4;
     for (std::size_t i = 0; i < count; ++i) AddCountedHydrogens(*this, atoms[i], implicit[i]);
     // Branches turn once per placement, or again when hydrogens came since: a checked conversion completes
     // its hydrogens before its report and the model's import asks again, and a second turning pass there

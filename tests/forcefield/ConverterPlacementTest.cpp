@@ -389,6 +389,8 @@ TEST_F(ConverterPlacementTest, HydrogenCompletionCountsAsRDKitAddHs) {
         {"C[N+](C)(C)C", 5, 17}, {"CC(=O)[O-]", 4, 7},   {"NC(=O)N", 4, 8},     {"OS(=O)(=O)O", 5, 7},
         {"C1CC1N", 4, 11},      {"[NH4+]", 1, 5},        {"CP(C)C", 4, 13},     {"Clc1ccncc1", 7, 11},
         {"c1cc[nH]c1", 5, 10},
+        // A bracket atom without an H is given none: the sulphonyl radical keeps its five bonds.
+        {"CC[S](=O)=O", 5, 10},
     };
     for (const auto& c : cases) {
         std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
