@@ -527,42 +527,66 @@ TEST_F(ConverterPlacementTest, ConvertedChainsPassTheirOwnCheck) {
     }
 }
 
+// Converts the structure and checks every carbon with two neighbours in a three- or four-membered ring
+// (`ringSize`) and two others: the two others stand `between` degrees apart and `toRing` degrees from each
+// ring bond. At a four-ring only carbons whose other neighbours lie outside the ring system count.
+struct Span {
+    double low, high;
+};
+void ExpectSubstituentsInBisectingPlane(const char* smiles, int ringSize, Span between, Span toRing, int centres) {
+    SCOPED_TRACE(smiles);
+    std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+    ASSERT_TRUE(molecule);
+    Vrt2DStructureConverter converter;
+    ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+    const auto closeRing = [ringSize](const vrtAtom* c, const vrtAtom* o, const vrtAtom* p) {
+        if (ringSize == 3) return o->FindBondTo(p) != nullptr;
+        for (const vrtBond* across : o->bonds)
+            if (across->Other(o) != c && across->Other(o)->FindBondTo(p)) return true;
+        return false;
+    };
+    int found = 0;
+    for (const vrtAtom* c : converter.atoms) {
+        if (c->symbol != "C" || c->bonds.size() != 4) continue;
+        std::vector<const vrtAtom*> ring, others;
+        for (const vrtBond* bond : c->bonds) {
+            const vrtAtom* o = bond->Other(c);
+            bool inRing = false;
+            for (const vrtBond* b : c->bonds)
+                if (b != bond && closeRing(c, o, b->Other(c))) inRing = true;
+            (inRing ? ring : others).push_back(o);
+        }
+        if (ring.size() != 2) continue;
+        if (ringSize == 4 && (others[0]->block == c->block || others[1]->block == c->block)) continue;
+        ++found;
+        const Point3D at = c->GetXYZ();
+        const double apart = AngleAt(others[0]->GetXYZ(), at, others[1]->GetXYZ());
+        EXPECT_GT(apart, between.low) << "atom " << c->index + 1;
+        EXPECT_LT(apart, between.high) << "atom " << c->index + 1;
+        for (const vrtAtom* s : others)
+            for (const vrtAtom* r : ring) {
+                const double angle = AngleAt(s->GetXYZ(), at, r->GetXYZ());
+                EXPECT_GT(angle, toRing.low) << "atom " << c->index + 1;
+                EXPECT_LT(angle, toRing.high) << "atom " << c->index + 1;
+            }
+    }
+    EXPECT_GE(found, centres);
+}
+
 // A carbon of a three-membered ring has its two other bonds in the plane that bisects the ring angle there,
 // as in cyclopropane (H-C-H about 115 degrees, H-C-C about 118): put opposite the other three, the last
 // substituent stood 90 degrees from the first and 135 from the ring bonds.
 TEST_F(ConverterPlacementTest, ThreeRingSubstituentsShareTheBisectingPlane) {
-    for (const char* smiles : {"C1CC1", "NC1CC1", "CC1(C)CC1", "CC1OC1", "N[C@@H]1C[C@H]1C"}) {
-        SCOPED_TRACE(smiles);
-        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
-        ASSERT_TRUE(molecule);
-        Vrt2DStructureConverter converter;
-        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
-        int centres = 0;
-        for (const vrtAtom* c : converter.atoms) {
-            if (c->symbol != "C" || c->bonds.size() != 4) continue;
-            std::vector<const vrtAtom*> ring, others;
-            for (const vrtBond* bond : c->bonds) {
-                const vrtAtom* o = bond->Other(c);
-                bool inRing = false;
-                for (const vrtBond* b : c->bonds)
-                    if (b != bond && o->FindBondTo(b->Other(c))) inRing = true;
-                (inRing ? ring : others).push_back(o);
-            }
-            if (ring.size() != 2) continue;
-            ++centres;
-            const Point3D at = c->GetXYZ();
-            const double between = AngleAt(others[0]->GetXYZ(), at, others[1]->GetXYZ());
-            EXPECT_GT(between, 112.0) << "atom " << c->index + 1;
-            EXPECT_LT(between, 120.0) << "atom " << c->index + 1;
-            for (const vrtAtom* s : others)
-                for (const vrtAtom* r : ring) {
-                    const double toRing = AngleAt(s->GetXYZ(), at, r->GetXYZ());
-                    EXPECT_GT(toRing, 113.0) << "atom " << c->index + 1;
-                    EXPECT_LT(toRing, 122.0) << "atom " << c->index + 1;
-                }
-        }
-        EXPECT_GE(centres, 2);
-    }
+    for (const char* smiles : {"C1CC1", "NC1CC1", "CC1(C)CC1", "CC1OC1", "N[C@@H]1C[C@H]1C"})
+        ExpectSubstituentsInBisectingPlane(smiles, 3, {112.0, 120.0}, {113.0, 122.0}, 2);
+}
+
+// So too at a carbon of a four-membered ring whose two other neighbours stand outside the ring system (a
+// cyclobutane's, a beta-lactam's): placed opposite the other three, the last one stood 96-98 degrees from
+// the other substituent and 122-124 from the ring bonds, where the force field keeps 109-112 and 112-116.
+TEST_F(ConverterPlacementTest, FourRingSubstituentsShareTheBisectingPlane) {
+    for (const char* smiles : {"NC1CCC1", "CC1(C)CCC1", "C[C@@H]1CC(=O)N1", "N[C@@H]1C(=O)N2CCS[C@H]12"})
+        ExpectSubstituentsInBisectingPlane(smiles, 4, {104.0, 116.0}, {108.0, 120.0}, 1);
 }
 
 // The model's import completes hydrogens after a checked conversion has done so for its report; a second
