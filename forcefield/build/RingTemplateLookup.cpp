@@ -48,9 +48,10 @@ bool TemplateFitsBonds(Vrt2DStructureConverter& converter, int block, const std:
 // relaxes it to (116.5); the ring-block optimiser builds such a ring from the atoms' types instead.
 constexpr double kTrigonalTemplateTolerance = 6.0;
 
-// True unless a trigonal atom of a ring of six or more atoms, with two neighbours in the block, has a
-// template angle more than the tolerance below 120 degrees. Smaller rings close their angles far below it
-// whatever the types.
+// True unless a trigonal atom of a ring of six or more atoms, with two tetrahedral neighbours in the block,
+// has a template angle more than the tolerance below 120 degrees. Smaller rings close their angles far
+// below it whatever the types; a trigonal atom beside another is part of an unsaturated ring, whose
+// templates are of that ring.
 bool TemplateFitsTrigonalAngles(int block, const std::vector<vrtAtom*>& atoms, const mkMolecule& working,
                                 const std::map<int, int>& atomMap) {
     const auto position = [&](const vrtAtom* atom) -> const Point3D* {
@@ -66,7 +67,7 @@ bool TemplateFitsTrigonalAngles(int block, const std::vector<vrtAtom*>& atoms, c
             const vrtAtom* other = bond->Other(atom);
             if (other && other->block == block) inside.push_back(other);
         }
-        if (inside.size() != 2) continue;
+        if (inside.size() != 2 || inside[0]->HasPlanarGeometry() || inside[1]->HasPlanarGeometry()) continue;
         const Point3D *p = position(atom), *q = position(inside[0]), *r = position(inside[1]);
         if (!p || !q || !r) return false;
         const double angle = AngleBetweenVectors(*q - *p, *r - *p) * 57.29577951308232;
