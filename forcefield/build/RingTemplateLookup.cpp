@@ -48,10 +48,11 @@ bool TemplateFitsBonds(Vrt2DStructureConverter& converter, int block, const std:
 // relaxes it to (116.5); the ring-block optimiser builds such a ring from the atoms' types instead.
 constexpr double kTrigonalTemplateTolerance = 6.0;
 
-// True unless a trigonal atom of a ring of six or more atoms, with two tetrahedral neighbours in the block,
-// has a template angle more than the tolerance below 120 degrees. Smaller rings close their angles far
-// below it whatever the types; a trigonal atom beside another is part of an unsaturated ring, whose
-// templates are of that ring.
+// True unless a trigonal carbon of a ring of six or more atoms, with two tetrahedral neighbours in the
+// block, has a template angle more than the tolerance below 120 degrees. Smaller rings close their angles
+// far below it whatever the types; a trigonal atom beside another is part of an unsaturated ring, whose
+// templates are of that ring; a ring nitrogen bearing an aryl or acyl group keeps the saturated ring's
+// angle (111-114 degrees relaxed).
 bool TemplateFitsTrigonalAngles(int block, const std::vector<vrtAtom*>& atoms, const mkMolecule& working,
                                 const std::map<int, int>& atomMap) {
     const auto position = [&](const vrtAtom* atom) -> const Point3D* {
@@ -61,7 +62,7 @@ bool TemplateFitsTrigonalAngles(int block, const std::vector<vrtAtom*>& atoms, c
     };
     std::vector<const vrtAtom*> inside;
     for (const vrtAtom* atom : atoms) {
-        if (atom->ringSize < 6 || !atom->HasPlanarGeometry()) continue;
+        if (atom->ringSize < 6 || atom->symbol != "C" || !atom->HasPlanarGeometry()) continue;
         inside.clear();
         for (const vrtBond* bond : atom->bonds) {
             const vrtAtom* other = bond->Other(atom);

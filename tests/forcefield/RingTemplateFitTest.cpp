@@ -34,6 +34,7 @@ const FitCase kFitCases[] = {
     {"O=C1CCCCC1", 1, -1, -1, false},    // cyclohexanone: cyclohexane's code, 111.6 degrees at the C=O
     {"O=C1CCCC1", 1, -1, -1, true},      // cyclopentanone: a five-ring closes its angles whatever the types
     {"O=C1C=CCCC1", 1, -1, -1, true},    // cyclohexenone: an unsaturated ring's template is its own
+    {"c1ccccc1N1CCCCC1", 6, -1, -1, true}, // N-phenylpiperidine: the planar nitrogen keeps piperidine's
 };
 
 TEST_F(RingTemplateFitTest, TemplatesAreTakenOnlyWhereTheirBondsFit) {
