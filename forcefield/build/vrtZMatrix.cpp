@@ -442,13 +442,10 @@ vrtAtom* vrtZMatrix::SubstituteAngleAtom(vrtAtom* x, vrtAtom* d, vrtAtom* r) {
 }
 
 double vrtZMatrix::BondLengthFromTables(vrtAtom* a, vrtAtom* b) {
-    double table = 0.0;
     if (gBondStretchTable) {
         const BondStretchRecord* record = gBondStretchTable->FindParameters(TypeNumberOf(a), TypeNumberOf(b));
-        if (record) table = record->Length;
+        if (record && record->Length != 0.0) return record->Length;
     }
-    const vrtBond* bond = block->FindBond(a, b);
-    if (const double length = bond ? bond->ConjugatedSingleLength(table) : table; length != 0.0) return length;
     auto radius = [](const vrtAtom* atom) { return gElementTable ? gElementTable->GetCovRad(atom->symbol) : 1.0; };
     double length = radius(a) + radius(b);
     const int order = CoreOrderBetween(block, a, b);
@@ -474,6 +471,7 @@ namespace {
 // C-C(=O)-C is none of the table's, C-C=O is (122.5), and the ring angle is 115 rather than the trigonal
 // 120 (the force field relaxes cyclohexanone's to 116.5). `fallback` otherwise. The block's atoms are copies
 // holding the bonds inside the block only: E is found among the bonds of the converter's atom of D's index.
+// Taken in six-rings only: a macrocycle closes well at 120 and its crowding depends on it.
 template <typename TableAngle>
 double PlanarRemainder(const Vrt2DStructureConverter* converter, vrtAtom* x, vrtAtom* d, vrtAtom* a,
                        double fallback, const TableAngle& tableAngle) {
@@ -511,7 +509,7 @@ double vrtZMatrix::BondAngle(vrtAtom* x, vrtAtom* d, vrtAtom* a, bool measure) {
             return record->XR2;
         };
         double value = tableAngle(x, d, a, threeRing ? 60.0 : d->GetIdealBondAngle());
-        if (!threeRing && d->HasPlanarGeometry() && tableAngle(x, d, a, kZMatrixUnset) == kZMatrixUnset)
+        if (d->ringSize == 6 && d->HasPlanarGeometry() && tableAngle(x, d, a, kZMatrixUnset) == kZMatrixUnset)
             value = PlanarRemainder(block->converter, x, d, a, value, tableAngle);
         if (value == 180.0) {
             vrtAtom* c = nullptr;

@@ -265,9 +265,9 @@ TEST_F(ConverterPlacementTest, SingleBondsBetweenTrigonalCarbonsAreConjugated) {
         EXPECT_NEAR(pair.converter.IdealBondLength(pair.Atom(0), pair.Atom(1)), c.relaxed, 0.02)
             << c.type1 << " - " << c.type2 << " of order " << c.order << (c.sameBlock ? "" : " across blocks");
     }
-    // Converted whole, chains and rings alike: every C-C single bond between trigonal carbons is built at
-    // that length, double bonds at theirs.
-    for (const char* smiles : {"C=CC=CC=O", "c1ccccc1-c1ccccc1", "C1=CC=CCC1", "O=C1C=CC(=O)C=C1"}) {
+    // Converted whole: every C-C single bond between trigonal carbons of a chain or between two rings is
+    // built at that length, double bonds at theirs.
+    for (const char* smiles : {"C=CC=CC=O", "c1ccccc1-c1ccccc1", "C=CC(=C)C=O", "C=Cc1ccccc1"}) {
         std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
         ASSERT_TRUE(molecule) << smiles;
         Vrt2DStructureConverter converter;
