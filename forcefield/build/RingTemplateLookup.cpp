@@ -8,6 +8,7 @@
 #include "forcefield/build/RingTemplate.h"
 #include "forcefield/convert/ConverterAtom.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
+#include "hvutil/Point3D.h"
 
 namespace {
 
@@ -41,6 +42,41 @@ bool TemplateFitsBonds(Vrt2DStructureConverter& converter, int block, const std:
     return true;
 }
 
+// How far below the trigonal angle a template may close the ring angle at a trigonal atom of a ring of six
+// or more atoms. The key of a template is the ring system's own atoms and bonds: cyclohexanone finds the
+// template of cyclohexane, whose 111.6 degrees at the carbonyl carbon are 5 below what the force field
+// relaxes it to (116.5); the ring-block optimiser builds such a ring from the atoms' types instead.
+constexpr double kTrigonalTemplateTolerance = 6.0;
+
+// True unless a trigonal carbon of a ring of six or more atoms, with two tetrahedral neighbours in the
+// block, has a template angle more than the tolerance below 120 degrees. Smaller rings close their angles
+// far below it whatever the types; a trigonal atom beside another is part of an unsaturated ring, whose
+// templates are of that ring; a ring nitrogen bearing an aryl or acyl group keeps the saturated ring's
+// angle (111-114 degrees relaxed).
+bool TemplateFitsTrigonalAngles(int block, const std::vector<vrtAtom*>& atoms, const mkMolecule& working,
+                                const std::map<int, int>& atomMap) {
+    const auto position = [&](const vrtAtom* atom) -> const Point3D* {
+        const auto it = atomMap.find(atom->index);
+        const mkAtom* at = it == atomMap.end() ? nullptr : working.GetAtom(it->second);
+        return at ? &at->GetXYZ() : nullptr;
+    };
+    std::vector<const vrtAtom*> inside;
+    for (const vrtAtom* atom : atoms) {
+        if (atom->ringSize < 6 || atom->symbol != "C" || !atom->HasPlanarGeometry()) continue;
+        inside.clear();
+        for (const vrtBond* bond : atom->bonds) {
+            const vrtAtom* other = bond->Other(atom);
+            if (other && other->block == block) inside.push_back(other);
+        }
+        if (inside.size() != 2 || inside[0]->HasPlanarGeometry() || inside[1]->HasPlanarGeometry()) continue;
+        const Point3D *p = position(atom), *q = position(inside[0]), *r = position(inside[1]);
+        if (!p || !q || !r) return false;
+        const double angle = AngleBetweenVectors(*q - *p, *r - *p) * 57.29577951308232;
+        if (angle < 120.0 - kTrigonalTemplateTolerance) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool vrtRingTemplate::ApplyTemplate(Vrt2DStructureConverter* converter, int block) {
@@ -69,7 +105,9 @@ bool vrtRingTemplate::ApplyTemplate(Vrt2DStructureConverter* converter, int bloc
     std::map<int, int> atomMap;
     if (!FindTemplate(*converter->molecule, ringSystem, atomMap)) return false;
     mkMolecule* working = GetWorkingMolecule();
-    if (!TemplateFitsBonds(*converter, block, record.atoms, *working, atomMap)) return false;
+    if (!TemplateFitsBonds(*converter, block, record.atoms, *working, atomMap) ||
+        !TemplateFitsTrigonalAngles(block, record.atoms, *working, atomMap))
+        return false;
     for (vrtAtom* atom : record.atoms) atom->SetXYZ(working->GetAtom(atomMap.find(atom->index)->second)->GetXYZ());
     // A ring system with symmetries (an adamantane whose stereo centres owe their descriptors to substituents
     // the template does not know) maps onto its template by any of them, a mirroring one as likely as not:

@@ -467,6 +467,37 @@ void vrtZMatrix::SetBondLength(vrtAtom* x, bool measure) {
     if (x->distance == kZMatrixUnset && measure) x->distance = x->GetXYZ().DistanceTo(d->GetXYZ());
 }
 
+namespace {
+
+// The angle X-D-A at a planar centre D of three neighbours when the table gives the two angles to its third
+// neighbour E and none for X-D-A: the three angles of a planar centre add up to 360 degrees. A ring ketone's
+// C-C(=O)-C is none of the table's, C-C=O is (122.5), and the ring angle is 115 rather than the trigonal
+// 120 (the force field relaxes cyclohexanone's to 116.5). `fallback` otherwise. The block's atoms are copies
+// holding the bonds inside the block only: E is found among the bonds of the converter's atom of D's index.
+// Taken in six-rings only: a macrocycle closes well at 120 and its crowding depends on it.
+template <typename TableAngle>
+double PlanarRemainder(const Vrt2DStructureConverter* converter, vrtAtom* x, vrtAtom* d, vrtAtom* a,
+                       double fallback, const TableAngle& tableAngle) {
+    if (!converter || d->index < 0 || static_cast<std::size_t>(d->index) >= converter->atoms.size()) return fallback;
+    const vrtAtom* source = converter->atoms[static_cast<std::size_t>(d->index)];
+    vrtAtom* third = nullptr;
+    int real = 0;
+    for (vrtBond* bond : source->bonds) {
+        if (!bond->JoinsRealAtoms()) continue;
+        ++real;
+        vrtAtom* other = bond->Other(source);
+        if (other->index != x->index && other->index != a->index) third = other;
+    }
+    if (real != 3 || !third) return fallback;
+    const double first = tableAngle(x, d, third, kZMatrixUnset);
+    const double second = tableAngle(a, d, third, kZMatrixUnset);
+    if (first == kZMatrixUnset || second == kZMatrixUnset) return fallback;
+    const double rest = 360.0 - first - second;
+    return rest > 90.0 && rest < 150.0 ? rest : fallback;
+}
+
+} // namespace
+
 double vrtZMatrix::BondAngle(vrtAtom* x, vrtAtom* d, vrtAtom* a, bool measure) {
     const bool bonded = block->FindBond(x, d) && block->FindBond(d, a);
     const bool threeRing = block->FindBond(x, a) != nullptr;
@@ -481,6 +512,8 @@ double vrtZMatrix::BondAngle(vrtAtom* x, vrtAtom* d, vrtAtom* a, bool measure) {
             return record->XR2;
         };
         double value = tableAngle(x, d, a, threeRing ? 60.0 : d->GetIdealBondAngle());
+        if (d->ringSize == 6 && d->HasPlanarGeometry() && tableAngle(x, d, a, kZMatrixUnset) == kZMatrixUnset)
+            value = PlanarRemainder(block->converter, x, d, a, value, tableAngle);
         if (value == 180.0) {
             vrtAtom* c = nullptr;
             if (ClosesRing({x, d, a}, 6, nullptr, &c) && c && c->atomType &&

@@ -126,6 +126,21 @@ vrtBond::vrtBond(vrtAtom* first, vrtAtom* second, mkBond* core, std::int32_t pos
 
 int vrtBond::CoreOrder() const { return coreBond ? coreBond->m_order : 0; }
 
+double vrtBond::ConjugatedSingleLength(double tableLength) const {
+    constexpr double kConjugatedSingle = 1.47;
+    const auto trigonalCarbon = [](const vrtAtom* atom) {
+        return atom && atom->symbol == "C" && atom->HasPlanarGeometry();
+    };
+    if (!IsTrueSingle() || !trigonalCarbon(atom1) || !trigonalCarbon(atom2)) return tableLength;
+    // Two aromatic carbons of one block: a written single bond of the ring's Kekule form, not a bond
+    // between two rings. A bond inside a ring system keeps the table's length, the one the ring-block
+    // optimiser closes the rings with (strained fused systems fold onto themselves at other lengths).
+    const auto aromatic = [](const vrtAtom* atom) { return atom->atomType->Delocalized > 0; };
+    if (aromatic(atom1) && aromatic(atom2) && atom1->block == atom2->block) return tableLength;
+    if (atom1->block == atom2->block && atom1->ringState > 0 && atom2->ringState > 0) return tableLength;
+    return tableLength > kConjugatedSingle ? tableLength : kConjugatedSingle;
+}
+
 bool vrtBond::JoinsRealAtoms() const { return atom1 && atom2 && atom1->IsRealAtom() && atom2->IsRealAtom(); }
 
 bool vrtBond::HasNoDummyEnd() const { return !(atom1 && atom1->IsDummy()) && !(atom2 && atom2->IsDummy()); }

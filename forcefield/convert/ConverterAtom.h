@@ -177,6 +177,12 @@ public:
     // A single bond that the perception does not take as delocalised: a written single bond of an aromatic
     // ring is half a double bond, and the ring does not turn about it.
     bool IsTrueSingle() const { return CoreOrder() == 1 && !delocalized; }
+    // The length of this bond when it is a true single bond between two trigonal carbons and `tableLength`
+    // (the length the type pair gives, 0 for none) is shorter or unknown: the pair's table row holds the
+    // double or aromatic bond between such types, and the single bond of a conjugated system (a diene's
+    // middle bond, an enone's C-C, the bond between two aryl rings) is 1.46-1.48 A. Else `tableLength`;
+    // so too for two aromatic carbons of one block, a written single bond of a Kekule ring.
+    double ConjugatedSingleLength(double tableLength) const;
     bool JoinsRealAtoms() const;
     bool HasNoDummyEnd() const;
 

@@ -201,11 +201,13 @@ double Vrt2DStructureConverter::BondLength(const vrtBond* bond) {
     const vrtAtom* b = bond->atom2;
     const int t1 = a->atomType ? a->atomType->TypeNumber : 0;
     const int t2 = b->atomType ? b->atomType->TypeNumber : 0;
+    double table = 0.0;
     if (gBondStretchTable) {
         const BondStretchRecord* record = gBondStretchTable->FindParameters(t1, t2);
-        if (record && !IsNoBondLength(record->Length)) return record->Length;
+        if (record && !IsNoBondLength(record->Length)) table = record->Length;
     }
-    return CovalentBondLength(bond);
+    const double length = bond->ConjugatedSingleLength(table);
+    return length != 0.0 ? length : CovalentBondLength(bond);
 }
 
 double Vrt2DStructureConverter::IdealBondLength(const vrtAtom* atom, const vrtAtom* neighbour) {
@@ -307,20 +309,34 @@ bool Vrt2DStructureConverter::PlaceTrigonal(vrtAtom* atom, vrtAtom* centre, Poin
 
 namespace {
 
-// The fourth bond of a tetrahedral centre in a three-membered ring with two of its three placed neighbours:
-// the mirror image of the third neighbour's bond across the ring's plane, so that the two substituents share
-// the plane bisecting the ring angle (opposite the three, the last one would stand 90 degrees from the
-// other substituent). False when no single pair of the neighbours closes such a ring.
-bool MirrorAcrossThreeRing(const Point3D& c, const std::vector<Point3D>& p, const std::vector<vrtAtom*>& neighbours,
-                           Point3D& q) {
-    int pairs = 0;
+// The size of the ring the centre's neighbours A and B close with it: 3 when A is bonded to B, 4 when they
+// share a neighbour other than the centre, else 0.
+int SmallRingClosed(const vrtAtom* centre, const vrtAtom* a, const vrtAtom* b) {
+    if (a->FindBondTo(b)) return 3;
+    for (const vrtBond* bond : a->bonds) {
+        const vrtAtom* across = bond->Other(a);
+        if (across != centre && across != b && across->FindBondTo(b)) return 4;
+    }
+    return 0;
+}
+
+// The fourth bond of a tetrahedral centre in a three- or four-membered ring with two of its three placed
+// neighbours: the mirror image of the third neighbour's bond across the ring's plane, so that the two
+// substituents share the plane bisecting the ring angle (opposite the three, the last one would stand 90
+// degrees from the other substituent at a three-ring, 95 at a four-ring's, and 125 from its ring bonds).
+// False when no single pair of the neighbours closes such a ring, and at a four-ring whose third neighbour
+// belongs to the centre's ring system: a fused ring holds that bond where no mirror image of it fits.
+bool MirrorAcrossSmallRing(const Point3D& c, const vrtAtom* centre, const std::vector<Point3D>& p,
+                           const std::vector<vrtAtom*>& neighbours, Point3D& q) {
+    int pairs = 0, size = 0;
     std::size_t third = 0;
     for (std::size_t k = 0; k < 3; ++k)
-        if (neighbours[(k + 1) % 3]->FindBondTo(neighbours[(k + 2) % 3])) {
+        if (const int closed = SmallRingClosed(centre, neighbours[(k + 1) % 3], neighbours[(k + 2) % 3])) {
             ++pairs;
+            size = closed;
             third = k;
         }
-    if (pairs != 1) return false;
+    if (pairs != 1 || (size == 4 && neighbours[third]->block == centre->block)) return false;
     const Point3D normal = Cross(p[(third + 1) % 3] - c, p[(third + 2) % 3] - c);
     const double length = normal.Length();
     if (!(length > 0.0)) return false;
@@ -442,7 +458,7 @@ bool Vrt2DStructureConverter::PlaceTetrahedral(vrtAtom* atom, vrtAtom* centre, P
             if (!SamePoint(g, u1) && q1.SquaredDistanceTo(g) < q2.SquaredDistanceTo(g)) q = q2;
         }
     } else if (p.size() == 3) {
-        if (!MirrorAcrossThreeRing(c, p, neighbours, q)) {
+        if (!MirrorAcrossSmallRing(c, centre, p, neighbours, q)) {
             const Point3D k = Scaled(UnitFrom(c, p[0]) + UnitFrom(c, p[1]) + UnitFrom(c, p[2]), 1.0 / 3.0);
             q = c - (k - c);
         }
@@ -1192,10 +1208,14 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
     const std::size_t count = atoms.size();
     // Every count is read before the first hydrogen is added: each addition drops the molecule's caches,
     // and the counts of the atoms not yet completed do not change by it.
+    // An atom whose input gave it no hydrogens (a bracket atom of a SMILES without an H, a molfile's H0)
+    // gets none, though the core fills its valence: [S](=O)=O stays a sulphonyl radical, not a sulphinic
+    // acid.
     std::vector<int> implicit(count, 0);
     if (mkVal* valence = ValenceCache(molecule))
         for (std::size_t i = 0; i < count; ++i)
-            implicit[i] = valence->m_hCounts[static_cast<std::size_t>(atoms[i]->index)] >> 4;
+            if (!atoms[i]->coreAtom || atoms[i]->coreAtom->m_labelHCount != 0)
+                implicit[i] = valence->m_hCounts[static_cast<std::size_t>(atoms[i]->index)] >> 4;
     for (std::size_t i = 0; i < count; ++i) AddCountedHydrogens(*this, atoms[i], implicit[i]);
     // Branches turn once per placement, or again when hydrogens came since: a checked conversion completes
     // its hydrogens before its report and the model's import asks again, and a second turning pass there

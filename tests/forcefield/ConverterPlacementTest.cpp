@@ -241,6 +241,55 @@ TEST_F(ConverterPlacementTest, AromaticAndPolarBondsTakeTableLengths) {
     }
 }
 
+// A single bond between two trigonal carbons is conjugated (1.46-1.48 A relaxed), whatever the type pair's
+// table row says: 2-2 holds the C=C length, an alkene-carbonyl pair has no row at all (the covalent 1.54).
+// Two aromatic carbons of one block are a Kekule ring's written single bond and keep the aromatic length;
+// of two blocks, they are a biaryl bond.
+TEST_F(ConverterPlacementTest, SingleBondsBetweenTrigonalCarbonsAreConjugated) {
+    const struct {
+        const char* type1;
+        const char* type2;
+        int order;
+        bool sameBlock;
+        double relaxed;
+    } cases[] = {
+        {"C Alkene", "C Alkene", 1, true, 1.46},     {"C Alkene", "C Carbonyl", 1, true, 1.476},
+        {"C Benzene", "C Benzene", 1, false, 1.48},  {"C Alkene", "C Benzene", 1, false, 1.47},
+        {"C Benzene", "C Benzene", 1, true, 1.395},  {"C Carbonyl", "C Benzene", 1, false, 1.488},
+        {"C Alkene", "C Alkene", 2, true, 1.337},    {"C Alkene", "C Alkane", 1, true, 1.50},
+    };
+    for (const auto& c : cases) {
+        HandBuilt pair({{c.type1, 6, 0, 0}, {c.type2, 6, 1.4, 0}}, {{0, 1, c.order}});
+        pair.Atom(0)->block = 0;
+        pair.Atom(1)->block = c.sameBlock ? 0 : 1;
+        EXPECT_NEAR(pair.converter.IdealBondLength(pair.Atom(0), pair.Atom(1)), c.relaxed, 0.02)
+            << c.type1 << " - " << c.type2 << " of order " << c.order << (c.sameBlock ? "" : " across blocks");
+    }
+    // Converted whole: every C-C single bond between trigonal carbons of a chain or between two rings is
+    // built at that length, double bonds at theirs.
+    for (const char* smiles : {"C=CC=CC=O", "c1ccccc1-c1ccccc1", "C=CC(=C)C=O", "C=Cc1ccccc1"}) {
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(molecule) << smiles;
+        Vrt2DStructureConverter converter;
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false))
+            << smiles << ": " << converter.GetFailure();
+        int conjugated = 0;
+        for (const vrtBond* bond : converter.bonds) {
+            const vrtAtom* a = bond->atom1;
+            const vrtAtom* b = bond->atom2;
+            if (a->symbol != "C" || b->symbol != "C" || !a->HasPlanarGeometry() || !b->HasPlanarGeometry()) continue;
+            const double d = a->GetXYZ().DistanceTo(b->GetXYZ());
+            if (bond->IsTrueSingle()) {
+                ++conjugated;
+                EXPECT_NEAR(d, 1.47, 0.03) << smiles << " bond " << a->index + 1 << "-" << b->index + 1;
+            } else if (bond->CoreOrder() == 2 && !bond->delocalized) {
+                EXPECT_LT(d, 1.37) << smiles << " bond " << a->index + 1 << "-" << b->index + 1;
+            }
+        }
+        EXPECT_GT(conjugated, 0) << smiles;
+    }
+}
+
 // The rules' special cases: a fourth tetrahedral neighbour opposite the other three, an octahedral centre
 // with two opposite neighbours (the fall-back axis) at 90 degrees, a class-0 centre that places nothing.
 TEST_F(ConverterPlacementTest, RuleFallBacks) {
@@ -340,6 +389,8 @@ TEST_F(ConverterPlacementTest, HydrogenCompletionCountsAsRDKitAddHs) {
         {"C[N+](C)(C)C", 5, 17}, {"CC(=O)[O-]", 4, 7},   {"NC(=O)N", 4, 8},     {"OS(=O)(=O)O", 5, 7},
         {"C1CC1N", 4, 11},      {"[NH4+]", 1, 5},        {"CP(C)C", 4, 13},     {"Clc1ccncc1", 7, 11},
         {"c1cc[nH]c1", 5, 10},
+        // A bracket atom without an H is given none: the sulphonyl radical keeps its five bonds.
+        {"CC[S](=O)=O", 5, 10},
     };
     for (const auto& c : cases) {
         std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
@@ -476,42 +527,66 @@ TEST_F(ConverterPlacementTest, ConvertedChainsPassTheirOwnCheck) {
     }
 }
 
+// Converts the structure and checks every carbon with two neighbours in a three- or four-membered ring
+// (`ringSize`) and two others: the two others stand `between` degrees apart and `toRing` degrees from each
+// ring bond. At a four-ring only carbons whose other neighbours lie outside the ring system count.
+struct Span {
+    double low, high;
+};
+void ExpectSubstituentsInBisectingPlane(const char* smiles, int ringSize, Span between, Span toRing, int centres) {
+    SCOPED_TRACE(smiles);
+    std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+    ASSERT_TRUE(molecule);
+    Vrt2DStructureConverter converter;
+    ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+    const auto closeRing = [ringSize](const vrtAtom* c, const vrtAtom* o, const vrtAtom* p) {
+        if (ringSize == 3) return o->FindBondTo(p) != nullptr;
+        for (const vrtBond* across : o->bonds)
+            if (across->Other(o) != c && across->Other(o)->FindBondTo(p)) return true;
+        return false;
+    };
+    int found = 0;
+    for (const vrtAtom* c : converter.atoms) {
+        if (c->symbol != "C" || c->bonds.size() != 4) continue;
+        std::vector<const vrtAtom*> ring, others;
+        for (const vrtBond* bond : c->bonds) {
+            const vrtAtom* o = bond->Other(c);
+            bool inRing = false;
+            for (const vrtBond* b : c->bonds)
+                if (b != bond && closeRing(c, o, b->Other(c))) inRing = true;
+            (inRing ? ring : others).push_back(o);
+        }
+        if (ring.size() != 2) continue;
+        if (ringSize == 4 && (others[0]->block == c->block || others[1]->block == c->block)) continue;
+        ++found;
+        const Point3D at = c->GetXYZ();
+        const double apart = AngleAt(others[0]->GetXYZ(), at, others[1]->GetXYZ());
+        EXPECT_GT(apart, between.low) << "atom " << c->index + 1;
+        EXPECT_LT(apart, between.high) << "atom " << c->index + 1;
+        for (const vrtAtom* s : others)
+            for (const vrtAtom* r : ring) {
+                const double angle = AngleAt(s->GetXYZ(), at, r->GetXYZ());
+                EXPECT_GT(angle, toRing.low) << "atom " << c->index + 1;
+                EXPECT_LT(angle, toRing.high) << "atom " << c->index + 1;
+            }
+    }
+    EXPECT_GE(found, centres);
+}
+
 // A carbon of a three-membered ring has its two other bonds in the plane that bisects the ring angle there,
 // as in cyclopropane (H-C-H about 115 degrees, H-C-C about 118): put opposite the other three, the last
 // substituent stood 90 degrees from the first and 135 from the ring bonds.
 TEST_F(ConverterPlacementTest, ThreeRingSubstituentsShareTheBisectingPlane) {
-    for (const char* smiles : {"C1CC1", "NC1CC1", "CC1(C)CC1", "CC1OC1", "N[C@@H]1C[C@H]1C"}) {
-        SCOPED_TRACE(smiles);
-        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
-        ASSERT_TRUE(molecule);
-        Vrt2DStructureConverter converter;
-        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
-        int centres = 0;
-        for (const vrtAtom* c : converter.atoms) {
-            if (c->symbol != "C" || c->bonds.size() != 4) continue;
-            std::vector<const vrtAtom*> ring, others;
-            for (const vrtBond* bond : c->bonds) {
-                const vrtAtom* o = bond->Other(c);
-                bool inRing = false;
-                for (const vrtBond* b : c->bonds)
-                    if (b != bond && o->FindBondTo(b->Other(c))) inRing = true;
-                (inRing ? ring : others).push_back(o);
-            }
-            if (ring.size() != 2) continue;
-            ++centres;
-            const Point3D at = c->GetXYZ();
-            const double between = AngleAt(others[0]->GetXYZ(), at, others[1]->GetXYZ());
-            EXPECT_GT(between, 112.0) << "atom " << c->index + 1;
-            EXPECT_LT(between, 120.0) << "atom " << c->index + 1;
-            for (const vrtAtom* s : others)
-                for (const vrtAtom* r : ring) {
-                    const double toRing = AngleAt(s->GetXYZ(), at, r->GetXYZ());
-                    EXPECT_GT(toRing, 113.0) << "atom " << c->index + 1;
-                    EXPECT_LT(toRing, 122.0) << "atom " << c->index + 1;
-                }
-        }
-        EXPECT_GE(centres, 2);
-    }
+    for (const char* smiles : {"C1CC1", "NC1CC1", "CC1(C)CC1", "CC1OC1", "N[C@@H]1C[C@H]1C"})
+        ExpectSubstituentsInBisectingPlane(smiles, 3, {112.0, 120.0}, {113.0, 122.0}, 2);
+}
+
+// So too at a carbon of a four-membered ring whose two other neighbours stand outside the ring system (a
+// cyclobutane's, a beta-lactam's): placed opposite the other three, the last one stood 96-98 degrees from
+// the other substituent and 122-124 from the ring bonds, where the force field keeps 109-112 and 112-116.
+TEST_F(ConverterPlacementTest, FourRingSubstituentsShareTheBisectingPlane) {
+    for (const char* smiles : {"NC1CCC1", "CC1(C)CCC1", "C[C@@H]1CC(=O)N1", "N[C@@H]1C(=O)N2CCS[C@H]12"})
+        ExpectSubstituentsInBisectingPlane(smiles, 4, {104.0, 116.0}, {108.0, 120.0}, 1);
 }
 
 // The model's import completes hydrogens after a checked conversion has done so for its report; a second
