@@ -97,11 +97,9 @@ std::size_t RingBlockOpter::StereoJunctionsMet(std::size_t* junctions) const {
     if (junctions) *junctions = list.size();
     std::size_t met = 0;
     for (const StereoJunction& junction : list) {
-        const Point3D c = junction.atom->GetXYZ();
         const vrtAtom* const* n = junction.neighbours;
-        Point3D normal;
-        (n[0]->GetXYZ() - c).Cross(n[1]->GetXYZ() - c, normal);
-        if ((normal.Dot(n[2]->GetXYZ() - c) >= 0.0) == junction.wanted) ++met;
+        const Point3D p[3] = {n[0]->GetXYZ(), n[1]->GetXYZ(), n[2]->GetXYZ()};
+        if (Vrt2DStructureConverter::StandsOnWantedSide(junction.wanted, junction.atom->GetXYZ(), p)) ++met;
     }
     return met;
 }

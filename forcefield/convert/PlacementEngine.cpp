@@ -601,7 +601,10 @@ bool Vrt2DStructureConverter::JunctionMeetsStereo(const vrtAtom* centre, const v
                                                   const Point3D p[3]) {
     // The side the descriptor asks of the first neighbour, as a two-angle placement from the other two takes
     // it, and the side it is on.
-    const bool wanted = CheckCentreStereo(centre, x[0], x[1], x[2]);
+    return StandsOnWantedSide(CheckCentreStereo(centre, x[0], x[1], x[2]), c, p);
+}
+
+bool Vrt2DStructureConverter::StandsOnWantedSide(bool wanted, const Point3D& c, const Point3D p[3]) {
     Point3D normal;
     (p[0] - c).Cross(p[1] - c, normal);
     return (normal.Dot(p[2] - c) >= 0.0) == wanted;

@@ -211,6 +211,9 @@ public:
     // Whether three neighbours x of a stereo centre, standing at p around its position c, are arranged as
     // its descriptor asks.
     bool JunctionMeetsStereo(const vrtAtom* centre, const vrtAtom* const x[3], const Point3D& c, const Point3D p[3]);
+    // Whether the third of three neighbours at p around c stands on the side of (p0 - c) x (p1 - c) exactly
+    // when `wanted` (the side CheckCentreStereo gives for them).
+    static bool StandsOnWantedSide(bool wanted, const Point3D& c, const Point3D p[3]);
     bool ApplyRingTemplates();
     void RunRingBlockOptimiser(int blockIndex);
     void AttachBlock(int blockIndex, vrtAtom* atom, vrtAtom* partner);
