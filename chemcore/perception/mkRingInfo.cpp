@@ -227,8 +227,9 @@ void mkRingInfo::FindRings(int mode, hvTimeout* timeout) {
                     mkCoreLog().Printf("%s", text.c_str());
                     m_perceptionFailed = stopped = true;
                 }
-                // A search stopped by its time limit has not found every ring of the system.
-                if (!stopped && search.GetRingsCounted() < c) {
+                // A search stopped by its time limit has not found every ring of the system, even when its
+                // basis was complete: the round it stopped in may have had more rings of the same size.
+                if (!stopped && (search.GetRingsCounted() < c || search.TimedOut())) {
                     mkCoreLog().Printf("Ring perception error: the ring search ran out of time");
                     m_perceptionFailed = true;
                 }

@@ -62,6 +62,9 @@ public:
     const std::vector<mkSet>& GetRings() const { return m_rings; }
     const mkSet& GetExtraRings() const { return m_extraRings; }
     int GetRingsCounted() const { return m_ringsCounted; }
+    // Whether the last run stopped at its time limit, possibly in the middle of a round of meetings: its
+    // rings may then lack equal-size alternatives even when the basis is complete.
+    bool TimedOut() const { return m_expired; }
     bool ExchangeSeen() const { return m_exchangeSeen; }
 
     // The steps, public so that each can be driven on its own.

@@ -101,6 +101,24 @@ TEST_F(mkRingSearchTest, ExpiredTimeLimitFailsTheSystemButNotTheMolecule) {
     }
 }
 
+// A limit that runs out in the round that completes the basis leaves that round's other rings of the same
+// size unfound: every triangle of K30 is there, or the result is marked failed (before, a search stopped
+// there with its basis counted passed as whole, short of ten triangles). On a clock that moves a
+// millisecond at every reading the full search takes about 6,500 readings; these limits end in its last
+// round.
+TEST_F(mkRingSearchTest, SearchStoppedInItsLastRoundFailsThePerception) {
+    TickingCpuSource ticking(1);
+    compat::clock::ScopedSource scope(ticking);
+    mkMolecule complete;
+    densegraphs::Build(densegraphs::Complete(30), complete);
+    for (const std::uint32_t ms : {5700u, 5800u, 5900u}) {
+        mkRingInfo rings(complete.GetAdj());
+        hvTimeout limit(ms, false, hvTimer::kProcessTime);
+        rings.FindRings(3, &limit);
+        if (!rings.PerceptionFailed()) EXPECT_EQ(rings.GetRingCount(), 30 * 29 * 28 / 6) << "limit " << ms;
+    }
+}
+
 // A failed result keeps its rings with one block per fragment and answers the queries that read blocks and
 // rings, building no envelope rings.
 void ExpectUsableFailedResult(mkRingInfo& rings, int fragments, const std::stringbuf& log) {
