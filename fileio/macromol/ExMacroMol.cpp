@@ -251,10 +251,12 @@ void ExGroup::MapHeavyAtomsByShortName(ExAtomKeys& out, std::vector<ExAtom*>& hy
             auto* atom = static_cast<ExAtom*>(child);
             if (atom->Element() == 1)
                 hydrogens.push_back(atom);
-            else
-                out.emplace_back(atom->name.size() > 1 ? std::string_view(atom->name).substr(1, 3) : std::string_view(), atom);
+            else {
+                const std::string_view key = atom->name.size() > 1 ? std::string_view(atom->name).substr(1, 3) : std::string_view();
+                out.push_back({ExAtomKeyCode(key), key, atom});
+            }
         }
-    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    const auto byKey = [](const ExAtomKey& a, const ExAtomKey& b) { return a.code < b.code; };
     if (out.size() <= 32) {
         // A residue's few atoms: an insertion sort, stable as the general one and without its buffer.
         for (std::size_t i = 1; i < out.size(); ++i)
@@ -262,7 +264,7 @@ void ExGroup::MapHeavyAtomsByShortName(ExAtomKeys& out, std::vector<ExAtom*>& hy
     } else {
         std::stable_sort(out.begin(), out.end(), byKey);
     }
-    out.erase(std::unique(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+    out.erase(std::unique(out.begin(), out.end(), [](const ExAtomKey& a, const ExAtomKey& b) { return a.code == b.code; }),
               out.end());
 }
 

@@ -94,8 +94,24 @@ VERANTH_DECLARE_CLASS_POOL(ExBond)
 VERANTH_DECLARE_CLASS_POOL(ExBond::MyMkBond)
 
 // Atoms by the three characters after the first of their names (shorter names give shorter keys), sorted by
-// key in byte order, one atom per key: the first of the atoms that share it. The keys point into the names.
-using ExAtomKeys = std::vector<std::pair<std::string_view, ExAtom*>>;
+// key in byte order, one atom per key: the first of the atoms that share it. The keys point into the names;
+// each carries its code, which orders as the key does, so that a search compares numbers.
+struct ExAtomKey {
+    std::uint32_t code;
+    std::string_view key;
+    ExAtom* atom;
+};
+using ExAtomKeys = std::vector<ExAtomKey>;
+
+// The code of a key of at most three characters: its bytes from the highest down, zero-padded, then its
+// length in the lowest byte. Codes order as the keys do in byte order (a shorter key before a longer one
+// that it begins).
+constexpr std::uint32_t ExAtomKeyCode(std::string_view key) {
+    std::uint32_t code = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        code = (code << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return (code << 8) | static_cast<std::uint32_t>(key.size() < 3 ? key.size() : 3);
+}
 
 // The number of atoms in the group's subtree.
 std::size_t CountSubtreeAtoms(const ExGroup& group);
