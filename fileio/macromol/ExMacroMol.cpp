@@ -22,6 +22,8 @@ constexpr double kRadius[109] = {
 
 bool IsBondable(std::int32_t z) { return z >= 1 && z <= 108; }
 
+constexpr std::size_t kFirstChildRoom = 32;
+
 } // namespace
 
 VERANTH_DEFINE_POOLED_ALLOCATOR(ExAtom)
@@ -139,6 +141,8 @@ ExGroup::~ExGroup() {
 bool ExGroup::AddChild(ExObject* child) {
     if (!child) return false;
     child->parent = this;
+    // A residue's atoms and bonds fit in the first room taken, instead of growing from one child.
+    if (children.capacity() == 0) children.reserve(kFirstChildRoom);
     children.push_back(child);
     return true;
 }
