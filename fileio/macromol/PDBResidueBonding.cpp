@@ -74,9 +74,15 @@ bool PDBReader::BondResidueByTemplate(ExGroup& residue, ExGroup& model) {
     text = nucleotide ? kNucleotideBackbone : kAminoAcidBackbone;
     if (row->topology[0]) (text += ',') += row->topology;
 
+    // Written straight into the log: a residue of a large entry can lack many atoms.
     auto missing = [&](std::string_view key) {
-        AddMessage("Cannot find atom name: '" + std::string(key) + "' in group(id=" + hv::IntToString(residue.number) +
-                   ", name=" + residue.name + ")");
+        messageLog.append("Cannot find atom name: '")
+            .append(key)
+            .append("' in group(id=")
+            .append(hv::IntToString(residue.number))
+            .append(", name=")
+            .append(residue.name)
+            .append(")\n");
     };
     char keyBuffer[3];
     std::string_view key = Key(text, 0, keyBuffer);
