@@ -383,7 +383,6 @@ bool PDBReader::ReadAtom(std::string_view line, bool hetero) {
                                                                  std::string(residueName)))
                     .first;
     atom->core->m_type = known->second;
-    atom->core->m_label = atomName;
     atom->core->m_xyz.Set(x, y, z);
     group->AddChild(atom);
     state->RegisterAtom(atom);
