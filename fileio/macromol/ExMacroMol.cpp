@@ -27,9 +27,7 @@ constexpr std::size_t kFirstChildRoom = 32;
 } // namespace
 
 VERANTH_DEFINE_POOLED_ALLOCATOR(ExAtom)
-VERANTH_DEFINE_POOLED_ALLOCATOR(ExAtom::MyMkAtom)
 VERANTH_DEFINE_POOLED_ALLOCATOR(ExBond)
-VERANTH_DEFINE_POOLED_ALLOCATOR(ExBond::MyMkBond)
 
 double ProximityRadius(std::int32_t element) { return IsBondable(element) ? kRadius[element] : 0.0; }
 
@@ -126,7 +124,7 @@ bool ParseGroupId(const std::string& text, std::int32_t& number, char& insertion
 }
 
 int GetMaxValence(const ExAtom* atom) {
-    if (!atom || !atom->core || !hv::gPeriodicTable) return 0;
+    if (!atom || !hv::gPeriodicTable) return 0;
     hv::gPeriodicTable->EnsureLoaded();
     const std::int32_t z = atom->Element();
     if (z <= 0 || !hv::gPeriodicTable->HasElementData(z)) return 0;
