@@ -22,12 +22,12 @@ constexpr double kRadius[109] = {
 
 bool IsBondable(std::int32_t z) { return z >= 1 && z <= 108; }
 
+constexpr std::size_t kFirstChildRoom = 32;
+
 } // namespace
 
 VERANTH_DEFINE_POOLED_ALLOCATOR(ExAtom)
-VERANTH_DEFINE_POOLED_ALLOCATOR(ExAtom::MyMkAtom)
 VERANTH_DEFINE_POOLED_ALLOCATOR(ExBond)
-VERANTH_DEFINE_POOLED_ALLOCATOR(ExBond::MyMkBond)
 
 double ProximityRadius(std::int32_t element) { return IsBondable(element) ? kRadius[element] : 0.0; }
 
@@ -124,7 +124,7 @@ bool ParseGroupId(const std::string& text, std::int32_t& number, char& insertion
 }
 
 int GetMaxValence(const ExAtom* atom) {
-    if (!atom || !atom->core || !hv::gPeriodicTable) return 0;
+    if (!atom || !hv::gPeriodicTable) return 0;
     hv::gPeriodicTable->EnsureLoaded();
     const std::int32_t z = atom->Element();
     if (z <= 0 || !hv::gPeriodicTable->HasElementData(z)) return 0;
@@ -139,6 +139,8 @@ ExGroup::~ExGroup() {
 bool ExGroup::AddChild(ExObject* child) {
     if (!child) return false;
     child->parent = this;
+    // A residue's atoms and bonds fit in the first room taken, instead of growing from one child.
+    if (children.capacity() == 0) children.reserve(kFirstChildRoom);
     children.push_back(child);
     return true;
 }
@@ -251,10 +253,12 @@ void ExGroup::MapHeavyAtomsByShortName(ExAtomKeys& out, std::vector<ExAtom*>& hy
             auto* atom = static_cast<ExAtom*>(child);
             if (atom->Element() == 1)
                 hydrogens.push_back(atom);
-            else
-                out.emplace_back(atom->name.size() > 1 ? std::string_view(atom->name).substr(1, 3) : std::string_view(), atom);
+            else {
+                const std::string_view key = atom->name.size() > 1 ? std::string_view(atom->name).substr(1, 3) : std::string_view();
+                out.push_back({ExAtomKeyCode(key), key, atom});
+            }
         }
-    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    const auto byKey = [](const ExAtomKey& a, const ExAtomKey& b) { return a.code < b.code; };
     if (out.size() <= 32) {
         // A residue's few atoms: an insertion sort, stable as the general one and without its buffer.
         for (std::size_t i = 1; i < out.size(); ++i)
@@ -262,7 +266,7 @@ void ExGroup::MapHeavyAtomsByShortName(ExAtomKeys& out, std::vector<ExAtom*>& hy
     } else {
         std::stable_sort(out.begin(), out.end(), byKey);
     }
-    out.erase(std::unique(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+    out.erase(std::unique(out.begin(), out.end(), [](const ExAtomKey& a, const ExAtomKey& b) { return a.code == b.code; }),
               out.end());
 }
 

@@ -37,29 +37,20 @@ public:
     ExGroup* parent = nullptr;
 };
 
-// Atoms and bonds, and their core objects, come from per-class pools: a large entry makes and drops them by
-// the hundred thousand.
+// Atoms and bonds come from per-class pools: a large entry makes and drops them by the hundred thousand.
+// Each holds its core object in itself, so that it is one allocation.
 class ExAtom : public ExObject {
     VERANTH_POOLED_ALLOCATOR()
 
 public:
-    class MyMkAtom : public mkAtom {
-        VERANTH_POOLED_ALLOCATOR()
-    };
-
-    ExAtom() : core(new MyMkAtom) {}
-    ~ExAtom() override {
-        if (!owner) (void)core.release();
-    }
     int GetKind() const override { return kExAtom; }
 
     std::string GetName() const { return name; }
     double DistanceTo(const ExAtom& other) const;
-    std::int32_t Element() const { return core ? core->m_type : 0; }
-    const Point3D& XYZ() const { return core->m_xyz; }
+    std::int32_t Element() const { return core.m_type; }
+    const Point3D& XYZ() const { return core.m_xyz; }
 
-    std::unique_ptr<MyMkAtom> core;
-    bool owner = true;
+    mkAtom core; // element, coordinates and charge
     // The ID of the atom's element in the XML model document made from the tree; 0 until it is written.
     std::uint32_t documentId = 0;
     std::string name; // as the file gives it, blanks kept (PDB columns 13-16)
@@ -69,38 +60,42 @@ class ExBond : public ExObject {
     VERANTH_POOLED_ALLOCATOR()
 
 public:
-    class MyMkBond : public mkBond {
-        VERANTH_POOLED_ALLOCATOR()
-    };
-
-    ExBond(ExAtom* a, ExAtom* b, std::int32_t order = 1) : first(a), second(b), core(new MyMkBond) {
-        core->m_order = order;
-    }
-    ~ExBond() override {
-        if (!owner) (void)core.release();
-    }
+    ExBond(ExAtom* a, ExAtom* b, std::int32_t order = 1) : first(a), second(b) { core.m_order = order; }
     int GetKind() const override { return kExBond; }
-    std::int32_t Order() const { return core->m_order; }
+    std::int32_t Order() const { return core.m_order; }
 
     ExAtom* first;
     ExAtom* second;
-    std::unique_ptr<MyMkBond> core;
-    bool owner = true;
+    mkBond core; // the bond order
 };
 
 VERANTH_DECLARE_CLASS_POOL(ExAtom)
-VERANTH_DECLARE_CLASS_POOL(ExAtom::MyMkAtom)
 VERANTH_DECLARE_CLASS_POOL(ExBond)
-VERANTH_DECLARE_CLASS_POOL(ExBond::MyMkBond)
 
 // Atoms by the three characters after the first of their names (shorter names give shorter keys), sorted by
-// key in byte order, one atom per key: the first of the atoms that share it. The keys point into the names.
-using ExAtomKeys = std::vector<std::pair<std::string_view, ExAtom*>>;
+// key in byte order, one atom per key: the first of the atoms that share it. The keys point into the names;
+// each carries its code, which orders as the key does, so that a search compares numbers.
+struct ExAtomKey {
+    std::uint32_t code;
+    std::string_view key;
+    ExAtom* atom;
+};
+using ExAtomKeys = std::vector<ExAtomKey>;
+
+// The code of a key of at most three characters: its bytes from the highest down, zero-padded, then its
+// length in the lowest byte. Codes order as the keys do in byte order (a shorter key before a longer one
+// that it begins).
+constexpr std::uint32_t ExAtomKeyCode(std::string_view key) {
+    std::uint32_t code = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        code = (code << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return (code << 8) | static_cast<std::uint32_t>(key.size() < 3 ? key.size() : 3);
+}
 
 // The number of atoms in the group's subtree.
 std::size_t CountSubtreeAtoms(const ExGroup& group);
 
-// The largest valence of the atom's element (last of its valence list); 0 without atom, core atom or list.
+// The largest valence of the atom's element (last of its valence list); 0 without atom or list.
 int GetMaxValence(const ExAtom* atom);
 
 class ExGroup : public ExObject {

@@ -256,8 +256,8 @@ void MacroMolImport::AddAtoms(PLXObject& parent, const ExGroup& g, PLXObject* ba
             element->symbol = hv::gPeriodicTable->GetSymbol(static_cast<std::uint32_t>(z));
         else
             element->symbol = "Du";
-        element->charge = a.core->m_charge;
-        element->formalCharge = a.core->m_charge;
+        element->charge = a.core.m_charge;
+        element->formalCharge = a.core.m_charge;
         element->cartCoords = a.XYZ();
         if (!IsBlank(a.name)) element->pdbSymbol = a.name;
         element->userNum = static_cast<std::uint32_t>(a.number);

@@ -383,9 +383,9 @@ bool MaestroReader::ReadAtoms(ExMacroMol& table) {
         atom->number = index;
         const std::string& atomName = field(kAtomName);
         if (atomName.find_first_not_of(" \t") != std::string::npos) atom->name = atomName;
-        atom->core->m_type = hv::ParseIntStr(field(kElement));
-        atom->core->m_charge = hv::ParseIntStr(field(kCharge));
-        atom->core->m_xyz = Point3D(Coordinate(field(kX)), Coordinate(field(kY)), Coordinate(field(kZ)));
+        atom->core.m_type = hv::ParseIntStr(field(kElement));
+        atom->core.m_charge = hv::ParseIntStr(field(kCharge));
+        atom->core.m_xyz = Point3D(Coordinate(field(kX)), Coordinate(field(kY)), Coordinate(field(kZ)));
         atomsByIndex.emplace(atom->number, atom);
         if (!extras.empty()) {
             std::vector<std::string> texts;

@@ -171,7 +171,7 @@ void MaestroWriter::WriteAtoms(ExMacroMol& table) {
         const ExAtom& atom = *row.atom;
         std::string text = "     " + LeftJustified(hv::IntToString(static_cast<int>(i + 1)), 8) + " ";
         text += RightJustified(hv::IntToString(atom.Element()), 3) + " ";
-        text += RightJustified(hv::IntToString(atom.core->m_charge), 3) + " ";
+        text += RightJustified(hv::IntToString(atom.core.m_charge), 3) + " ";
         for (double v : {atom.XYZ().x, atom.XYZ().y, atom.XYZ().z})
             text += RightJustified(hv::DoubleToString(v, "%.5f"), 12) + " ";
         text += Quoted(std::string(1, row.chain)) + "  ";

@@ -311,13 +311,13 @@ void PDBReader::ResolveUnknownElements(ExGroup& group) {
     for (ExAtom* atom : atoms) {
         const int z = ElementNumberFromSymbol(atom->name.substr(0, 2));
         if (z) {
-            atom->core->m_type = z;
+            atom->core.m_type = z;
             continue;
         }
         // The first two characters name no element: every atom of the group falls back to its second one.
         for (ExAtom* each : atoms) {
             const int single = ElementNumberFromSymbol(each->name.substr(1, 1));
-            each->core->m_type = single;
+            each->core.m_type = single;
             if (single == 0)
                 AddMessage("Unknown atom: atom id=" + hv::IntToString(each->number) + " atom name=" + each->name);
             else if (single > 16)
@@ -382,9 +382,8 @@ bool PDBReader::ReadAtom(std::string_view line, bool hetero) {
                     .emplace(std::string(keyText), DeduceElement(std::string(atomName), std::string(elementField), hetero,
                                                                  std::string(residueName)))
                     .first;
-    atom->core->m_type = known->second;
-    atom->core->m_label = atomName;
-    atom->core->m_xyz.Set(x, y, z);
+    atom->core.m_type = known->second;
+    atom->core.m_xyz.Set(x, y, z);
     group->AddChild(atom);
     state->RegisterAtom(atom);
     return true;

@@ -111,7 +111,7 @@ public:
     // The atom of exactly that key; null when none.
     static ExAtom* FindExact(const ExAtomKeys& keys, std::string_view key);
 
-    void AddMessage(const std::string& line) { messageLog += line + "\n"; }
+    void AddMessage(std::string_view line) { messageLog.append(line).push_back('\n'); }
 
 private:
     friend class PDBReadState;

@@ -23,11 +23,10 @@ std::string_view Key(std::string_view text, std::size_t at, char (&buffer)[3]) {
 } // namespace
 
 ExAtom* PDBReader::FindTemplateAtom(const ExAtomKeys& keys, std::string_view key) {
-    const auto it = std::lower_bound(keys.begin(), keys.end(), key, [](const auto& e, std::string_view k) { return e.first < k; });
-    if (it != keys.end() && it->first == key) return it->second;
+    if (ExAtom* exact = FindExact(keys, key)) return exact;
     if (key.size() == 3 && key[2] == ' ' && key[1] != ' ')
-        for (const auto& entry : keys)
-            if (entry.first.substr(0, 2) == key.substr(0, 2)) return entry.second;
+        for (const ExAtomKey& entry : keys)
+            if (entry.key.substr(0, 2) == key.substr(0, 2)) return entry.atom;
     return nullptr;
 }
 
@@ -41,24 +40,26 @@ ExAtom* PDBReader::FindHydrogenParent(const ExAtomKeys& keys, const ExAtom& hydr
         if (suffix[1] == 'T') suffix[1] = '*';
         ExAtom* best = nullptr;
         double bestDistance = 0;
-        for (const auto& entry : keys) {
-            if (!matches(entry.first)) continue;
-            const double d = entry.second->DistanceTo(hydrogen);
-            if (!best || d < bestDistance) best = entry.second, bestDistance = d;
+        for (const ExAtomKey& entry : keys) {
+            if (!matches(entry.key)) continue;
+            const double d = entry.atom->DistanceTo(hydrogen);
+            if (!best || d < bestDistance) best = entry.atom, bestDistance = d;
         }
         return best;
     }
-    for (const auto& entry : keys)
-        if (matches(entry.first)) return entry.second;
+    for (const ExAtomKey& entry : keys)
+        if (matches(entry.key)) return entry.atom;
     if (suffix[1] >= '0' && suffix[1] <= '9')
-        for (const auto& entry : keys)
-            if (entry.first.size() >= 3 && entry.first[1] == suffix[0] && entry.first[2] == ' ') return entry.second;
+        for (const ExAtomKey& entry : keys)
+            if (entry.key.size() >= 3 && entry.key[1] == suffix[0] && entry.key[2] == ' ') return entry.atom;
     return nullptr;
 }
 
 ExAtom* PDBReader::FindExact(const ExAtomKeys& keys, std::string_view key) {
-    const auto it = std::lower_bound(keys.begin(), keys.end(), key, [](const auto& e, std::string_view k) { return e.first < k; });
-    return it != keys.end() && it->first == key ? it->second : nullptr;
+    if (key.size() > 3) return nullptr;
+    const std::uint32_t code = ExAtomKeyCode(key);
+    const auto it = std::lower_bound(keys.begin(), keys.end(), code, [](const ExAtomKey& e, std::uint32_t c) { return e.code < c; });
+    return it != keys.end() && it->code == code ? it->atom : nullptr;
 }
 
 bool PDBReader::BondResidueByTemplate(ExGroup& residue, ExGroup& model) {
@@ -73,9 +74,15 @@ bool PDBReader::BondResidueByTemplate(ExGroup& residue, ExGroup& model) {
     text = nucleotide ? kNucleotideBackbone : kAminoAcidBackbone;
     if (row->topology[0]) (text += ',') += row->topology;
 
+    // Written straight into the log: a residue of a large entry can lack many atoms.
     auto missing = [&](std::string_view key) {
-        AddMessage("Cannot find atom name: '" + std::string(key) + "' in group(id=" + hv::IntToString(residue.number) +
-                   ", name=" + residue.name + ")");
+        messageLog.append("Cannot find atom name: '")
+            .append(key)
+            .append("' in group(id=")
+            .append(hv::IntToString(residue.number))
+            .append(", name=")
+            .append(residue.name)
+            .append(")\n");
     };
     char keyBuffer[3];
     std::string_view key = Key(text, 0, keyBuffer);

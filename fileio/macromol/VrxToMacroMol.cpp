@@ -406,11 +406,11 @@ void VrxToMacroMol::VisitAtom(VrxAtom& element) {
     const std::int32_t z = hv::gPeriodicTable->GetAtomicNumber(element.symbol);
     if (z < 1) return;
     auto* atom = new ExAtom();
-    atom->core->m_type = z;
-    atom->core->m_xyz = element.cartCoords;
-    atom->core->m_charge = element.formalCharge;
+    atom->core.m_type = z;
+    atom->core.m_xyz = element.cartCoords;
+    atom->core.m_charge = element.formalCharge;
     atom->name = element.pdbSymbol.empty() ? element.symbol : element.pdbSymbol;
-    atom->core->m_label = atom->name;
+    atom->core.m_label = atom->name;
     atom->number = static_cast<std::int32_t>(element.userNum);
     currentGroup->AddChild(atom);
     atomsById.emplace(element.GetID(), atom);

@@ -181,7 +181,7 @@ void ExpectAsPeersRead(const ExMacroMol& tree, const std::string& peerTable) {
             EXPECT_NEAR(a.XYZ().y, std::stod(f[xyz + 1]), 1e-4);
             EXPECT_NEAR(a.XYZ().z, std::stod(f[xyz + 2]), 1e-4);
             if (f[0] != "rdkit") continue;
-            EXPECT_EQ(a.core->m_charge, std::stoi(f[5]));
+            EXPECT_EQ(a.core.m_charge, std::stoi(f[5]));
             ASSERT_TRUE(a.parent && a.parent->parent);
             EXPECT_EQ(std::string(1, static_cast<const ExChain*>(a.parent->parent)->Identifier()), f[9]);
             EXPECT_EQ(a.parent->number, std::stoi(f[10]));
@@ -515,19 +515,19 @@ TEST(MaestroWriter, RowsBlocksAndTypedValues) {
     auto* residue = chain->Add(std::make_unique<ExGroup>("ALA", 1, ' '));
     auto* n = residue->Add(std::make_unique<ExAtom>());
     n->name = " N  ";
-    n->core->m_type = 7;
-    n->core->m_xyz = Point3D(1.234, -0.5, 10);
+    n->core.m_type = 7;
+    n->core.m_xyz = Point3D(1.234, -0.5, 10);
     auto* c = residue->Add(std::make_unique<ExAtom>());
     c->name = "CLONG";
-    c->core->m_type = 6;
+    c->core.m_type = 6;
     auto* g = chain->Add(std::make_unique<ExGroup>("G", 2, 'B'));
     auto* o = g->Add(std::make_unique<ExAtom>());
-    o->core->m_type = 8;
+    o->core.m_type = 8;
     residue->AddChild(new ExBond(n, c, 1));
     chain->AddChild(new ExBond(c, o, 2));
     chain->AddChild(new ExBond(c, o, 2));
     ExAtom stranger; // an atom with no row in the table
-    stranger.core->m_type = 6;
+    stranger.core.m_type = 6;
     table->AddChild(new ExBond(o, &stranger, 1));
     auto* charge = table->properties.AddProperty(kNameValueDouble, "charge", "s");
     charge->SetValueText(n, "0.1");
@@ -560,7 +560,7 @@ TEST(MaestroWriter, RowsBlocksAndTypedValues) {
 
     // A tree without models is one table; a table without header values or bonds.
     ExMacroMol bare;
-    bare.Add(std::make_unique<ExAtom>())->core->m_type = 6;
+    bare.Add(std::make_unique<ExAtom>())->core.m_type = 6;
     std::ostringstream plain;
     MaestroWriter(plain).Write(bare);
     EXPECT_NE(plain.str().find("f_m_ct {\n  :::\n  m_atom[1] {"), std::string::npos) << plain.str();
@@ -640,8 +640,8 @@ TEST(MaestroWriter, EveryTypedColumnAndValueRoundTrips) {
     ExMacroMol tree;
     auto* residue = tree.Add(std::make_unique<ExChain>('A'))->Add(std::make_unique<ExGroup>("ALA", 1, ' '));
     auto* atom = residue->Add(std::make_unique<ExAtom>());
-    atom->core->m_type = 6;
-    residue->Add(std::make_unique<ExAtom>())->core->m_type = 8; // an atom without values
+    atom->core.m_type = 6;
+    residue->Add(std::make_unique<ExAtom>())->core.m_type = 8; // an atom without values
     for (const Typed& v : values) {
         const std::string name = "v" + std::to_string(v.type);
         tree.values.SetFromText(name, v.type, v.text, true);

@@ -320,8 +320,8 @@ TEST(PDBReaderTest, ProximityBonding) {
     auto atom = [](int serial, int element, double x, double y = 0, double z = 0) {
         auto* a = new ExAtom();
         a->number = serial;
-        a->core->m_type = element;
-        a->core->m_xyz.Set(x, y, z);
+        a->core.m_type = element;
+        a->core.m_xyz.Set(x, y, z);
         return a;
     };
     auto bonds = [](const ExGroup& g) {
@@ -541,13 +541,13 @@ TEST(PDBWriterTest, RecordLayout) {
         g->ssCode = i < 2 ? 'H' : (i < 4 ? 'S' : ' ');
         auto* a = g->Add(std::make_unique<ExAtom>());
         a->name = i == 0 ? "CA" : (i == 1 ? "1HB" : " CA ");
-        a->core->m_type = 6;
-        a->core->m_xyz.Set(i == 0 ? -999.999 : 1.0, i == 0 ? 9999.999 : 2.0, 3.0);
+        a->core.m_type = 6;
+        a->core.m_xyz.Set(i == 0 ? -999.999 : 1.0, i == 0 ? 9999.999 : 2.0, 3.0);
     }
     ExGroup* water = tree.Add(std::make_unique<ExGroup>("HOH", -1, ' '));
     auto* o = water->Add(std::make_unique<ExAtom>());
     o->name = " O  ";
-    o->core->m_type = 8;
+    o->core.m_type = 8;
     std::ostringstream out;
     ASSERT_TRUE(PDBWriter(out).Write(tree));
     std::vector<std::string> lines;
@@ -581,8 +581,8 @@ TEST(PDBWriterTest, CoordinatesOutsideTheColumnsAreRefused) {
         ExGroup* g = tree.Add(std::make_unique<ExGroup>("LIG", 7, ' '));
         auto* a = g->Add(std::make_unique<ExAtom>());
         a->name = " C1 ";
-        a->core->m_type = 6;
-        a->core->m_xyz.Set(c.x, c.y, c.z);
+        a->core.m_type = 6;
+        a->core.m_xyz.Set(c.x, c.y, c.z);
         std::ostringstream out;
         PDBWriter writer(out);
         EXPECT_EQ(writer.Write(tree), c.fits) << c.x << " " << c.y << " " << c.z;
@@ -616,7 +616,7 @@ TEST(PDBWriterTest, NumbersPastTheirColumnsGoOnInBase36) {
 
     ExMacroMol tree;
     ExGroup* g = tree.Add(std::make_unique<ExGroup>("LIG", 2436112, ' '));
-    g->Add(std::make_unique<ExAtom>())->core->m_type = 6;
+    g->Add(std::make_unique<ExAtom>())->core.m_type = 6;
     std::ostringstream out;
     PDBWriter writer(out);
     EXPECT_FALSE(writer.Write(tree));
@@ -633,8 +633,8 @@ TEST(PDBWriterTest, ALargeStructureKeepsItsNumbers) {
     auto atom = [](ExGroup* g, const char* name, int z, int i) {
         auto* a = g->Add(std::make_unique<ExAtom>());
         a->name = name;
-        a->core->m_type = z;
-        a->core->m_xyz.Set(i % 100 * 4.0, i / 100 % 100 * 4.0, i / 10000 * 4.0);
+        a->core.m_type = z;
+        a->core.m_xyz.Set(i % 100 * 4.0, i / 100 % 100 * 4.0, i / 10000 * 4.0);
         return a;
     };
     int place = 0;
@@ -651,7 +651,7 @@ TEST(PDBWriterTest, ALargeStructureKeepsItsNumbers) {
     ExGroup* ligand = tree.Add(std::make_unique<ExGroup>("LIG", 50000, ' '));
     ExAtom* c1 = atom(ligand, " C1 ", 6, place);
     ExAtom* c2 = atom(ligand, " C2 ", 6, place);
-    c2->core->m_xyz.x += 1.5;
+    c2->core.m_xyz.x += 1.5;
     ligand->AddChild(new ExBond(c1, c2, 1));
     std::ostringstream out;
     PDBWriter writer(out);
