@@ -93,6 +93,10 @@ public:
                                  bool descend, bool stop);
     // Appends the members, looking through pass-through child groups.
     virtual void CollectMembers(std::vector<ModelObject*>& out);
+    // Calls `visit` with each member in CollectMembers' order, without a list. `visit` must not change the
+    // tree.
+    template <class Visit>
+    void ForEachMember(Visit&& visit) const;
     // Through the hierarchy (with undo).
     virtual void AddChild(ModelObject* object);
     virtual void RemoveChild(ModelObject* object);
@@ -168,4 +172,32 @@ inline ModelGroup* AsGroup(ModelObject* object) {
 inline const ModelGroup* AsGroup(const ModelObject* object) {
     return object && object->GetTreeKind() >= ModelObject::kGroupObject ? static_cast<const ModelGroup*>(object)
                                                                          : nullptr;
+}
+
+template <class Visit>
+void ModelGroup::ForEachMember(Visit&& visit) const {
+    // Depth first into pass-through groups; the stack takes memory only when there is one.
+    struct Frame {
+        const ModelGroup* group;
+        ChildSet::const_iterator next;
+    };
+    std::vector<Frame> stack;
+    Frame frame{this, m_childSet.begin()};
+    for (;;) {
+        if (frame.next == frame.group->m_childSet.end()) {
+            if (stack.empty()) return;
+            frame = stack.back();
+            stack.pop_back();
+            continue;
+        }
+        ModelObject* child = *frame.next;
+        ++frame.next;
+        const ModelGroup* childGroup = AsGroup(child);
+        if (childGroup && childGroup->GetPassThrough()) {
+            stack.push_back(frame);
+            frame = Frame{childGroup, childGroup->m_childSet.begin()};
+        } else {
+            visit(child);
+        }
+    }
 }

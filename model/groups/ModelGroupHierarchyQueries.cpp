@@ -145,15 +145,13 @@ namespace {
 // Post-order: the residue groups below and at `group`, looking through pass-through groups.
 void CollectResidueGroups(ModelGroup* group, const ModelGroup* root, std::vector<ModelGroup*>& out, int depth) {
     if (depth >= ModelGroupHierarchy::kMaxDepth) return;
-    std::vector<ModelObject*> members;
-    group->CollectMembers(members);
     bool holdsAtom = false;
-    for (ModelObject* member : members) {
+    group->ForEachMember([&](ModelObject* member) {
         if (auto* memberGroup = AsGroup(member))
             CollectResidueGroups(memberGroup, root, out, depth + 1);
         else if (AsAtom(member))
             holdsAtom = true;
-    }
+    });
     if (holdsAtom && group->GetFragment() && !group->GetName().empty() && group != root &&
         group->GetName() != kChainName && !AsFragment(group))
         out.push_back(group);
