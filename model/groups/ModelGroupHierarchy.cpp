@@ -318,21 +318,21 @@ void ModelGroupHierarchy::PlaceBackboneGroup() {
 
 void ModelGroupHierarchy::PruneEmptyGroups(ModelGroup* group) {
     if (!group) return;
-    // Each frame keeps only its child groups, in the order of the group's children: the walk skips the
-    // atoms and bonds, which are most of the children.
-    auto frameOf = [](ModelGroup* of) {
-        WalkFrame frame{of, {}};
-        for (ModelObject* child : of->GetChildren())
-            if (AsGroup(child)) frame.children.push_back(child);
-        return frame;
+    // Post-order over the child sets themselves: a group taken out when it is found empty is one that the
+    // walk has passed, and erasing it leaves the place of its parent's walk standing.
+    struct Frame {
+        ModelGroup* group;
+        ModelGroup::ChildSet::const_iterator next;
     };
-    std::vector<WalkFrame> stack;
-    stack.push_back(frameOf(group));
+    std::vector<Frame> stack;
+    stack.push_back(Frame{group, group->GetChildSet().begin()});
     while (!stack.empty()) {
-        WalkFrame& frame = stack.back();
-        if (frame.next < frame.children.size()) {
-            auto* childGroup = static_cast<ModelGroup*>(frame.children[frame.next++]);
-            if (frame.group->HasChild(childGroup)) stack.push_back(frameOf(childGroup));
+        Frame& frame = stack.back();
+        if (frame.next != frame.group->GetChildSet().end()) {
+            ModelObject* child = *frame.next;
+            ++frame.next;
+            if (auto* childGroup = AsGroup(child))
+                stack.push_back(Frame{childGroup, childGroup->GetChildSet().begin()}); // `frame` not used again
             continue;
         }
         ModelGroup* done = frame.group;
