@@ -86,6 +86,18 @@ public:
     virtual const ChildSet& GetChildSet() const { return m_childSet; }
     // The cached child list, built from the child set (address order) when empty.
     virtual const ChildList& GetChildren() const;
+    // The first child in GetChildren' order that passes `test`, or null, without building the list.
+    template <class Test>
+    ModelObject* FindChild(Test&& test) const {
+        if (!m_childList.empty()) {
+            for (ModelObject* child : m_childList)
+                if (test(child)) return child;
+            return nullptr;
+        }
+        for (ModelObject* child : m_childSet)
+            if (test(child)) return child;
+        return nullptr;
+    }
     // Appends to `out` (never cleared): this group when it passes (and stops there unless `descend`),
     // then the matching objects below it in address order. With `stop`, the outermost call returns after
     // the first child that left the output non-empty.

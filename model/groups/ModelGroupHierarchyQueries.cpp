@@ -245,9 +245,8 @@ const std::vector<ModelObject*>& ModelGroupHierarchy::GetBackboneAtoms(ModelGrou
 
 std::int32_t FirstAtomSerialNumber(const ModelGroup* group) {
     if (!group) return 0;
-    for (ModelObject* child : group->GetChildren())
-        if (auto* atom = AsAtom(child)) return atom->GetSerialNumber();
-    return 0;
+    const auto* atom = static_cast<const Atom*>(group->FindChild([](const ModelObject* child) { return AsAtom(child); }));
+    return atom ? atom->GetSerialNumber() : 0;
 }
 
 std::int32_t CompareResidueGroups(const ModelGroup* a, const ModelGroup* b) {
