@@ -568,8 +568,20 @@ private:
             }
             std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstChild), pending.end());
         }
-        std::sort(atomIds_.begin(), atomIds_.end());
-        atomIds_.erase(std::unique(atomIds_.begin(), atomIds_.end()), atomIds_.end());
+        // IDs that lie close together (a written document numbers its elements in turn) are put in order by
+        // marking them in a table as wide as their range, others by sorting.
+        const auto [lowest, highest] = std::minmax_element(atomIds_.begin(), atomIds_.end());
+        if (!atomIds_.empty() && *highest - *lowest < 4 * atomIds_.size() + 64) {
+            const std::uint32_t low = *lowest;
+            std::vector<std::uint8_t> present(*highest - low + 1, 0);
+            for (std::uint32_t id : atomIds_) present[id - low] = 1;
+            atomIds_.clear();
+            for (std::size_t k = 0; k < present.size(); ++k)
+                if (present[k]) atomIds_.push_back(low + static_cast<std::uint32_t>(k));
+        } else {
+            std::sort(atomIds_.begin(), atomIds_.end());
+            atomIds_.erase(std::unique(atomIds_.begin(), atomIds_.end()), atomIds_.end());
+        }
         made_.assign(atomIds_.size(), nullptr);
         filled_.assign(atomIds_.size(), false);
         // IDs that lie close together (a written document numbers its elements in turn) also get a table

@@ -233,12 +233,11 @@ void BioChainManager::DropSingleResidueChains() {
 
 bool BioChainManager::AddResidueGroup(ModelGroup* group) {
     if (!group) return false;
-    std::vector<ModelObject*> members;
-    group->CollectMembers(members);
     std::vector<Atom*> atoms;
-    atoms.reserve(members.size());
-    for (ModelObject* member : members)
+    atoms.reserve(group->GetChildSet().size());
+    group->ForEachMember([&atoms](ModelObject* member) {
         if (auto* atom = AsAtom(member)) atoms.push_back(atom);
+    });
 
     std::string name = group->GetName();
     StringToUpper(name);

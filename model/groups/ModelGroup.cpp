@@ -197,28 +197,8 @@ void ModelGroup::CollectMatching(std::vector<ModelObject*>& out, const FilterTem
 }
 
 void ModelGroup::CollectMembers(std::vector<ModelObject*>& out) {
-    struct Frame {
-        const ModelGroup* group;
-        ChildSet::const_iterator next;
-    };
-    std::vector<Frame> stack;
-    stack.reserve(4);
-    stack.push_back(Frame{this, m_childSet.begin()});
     out.reserve(out.size() + m_childSet.size());
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (frame.next == frame.group->GetChildSet().end()) {
-            stack.pop_back();
-            continue;
-        }
-        ModelObject* child = *frame.next;
-        ++frame.next;
-        auto* childGroup = AsGroup(child);
-        if (childGroup && childGroup->GetPassThrough())
-            stack.push_back(Frame{childGroup, childGroup->GetChildSet().begin()});
-        else
-            out.push_back(child);
-    }
+    ForEachMember([&out](ModelObject* member) { out.push_back(member); });
 }
 
 void ModelGroup::AddChild(ModelObject* object) {

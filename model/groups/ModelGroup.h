@@ -86,6 +86,18 @@ public:
     virtual const ChildSet& GetChildSet() const { return m_childSet; }
     // The cached child list, built from the child set (address order) when empty.
     virtual const ChildList& GetChildren() const;
+    // The first child in GetChildren' order that passes `test`, or null, without building the list.
+    template <class Test>
+    ModelObject* FindChild(Test&& test) const {
+        if (!m_childList.empty()) {
+            for (ModelObject* child : m_childList)
+                if (test(child)) return child;
+            return nullptr;
+        }
+        for (ModelObject* child : m_childSet)
+            if (test(child)) return child;
+        return nullptr;
+    }
     // Appends to `out` (never cleared): this group when it passes (and stops there unless `descend`),
     // then the matching objects below it in address order. With `stop`, the outermost call returns after
     // the first child that left the output non-empty.
@@ -93,6 +105,10 @@ public:
                                  bool descend, bool stop);
     // Appends the members, looking through pass-through child groups.
     virtual void CollectMembers(std::vector<ModelObject*>& out);
+    // Calls `visit` with each member in CollectMembers' order, without a list. `visit` must not change the
+    // tree.
+    template <class Visit>
+    void ForEachMember(Visit&& visit) const;
     // Through the hierarchy (with undo).
     virtual void AddChild(ModelObject* object);
     virtual void RemoveChild(ModelObject* object);
@@ -168,4 +184,32 @@ inline ModelGroup* AsGroup(ModelObject* object) {
 inline const ModelGroup* AsGroup(const ModelObject* object) {
     return object && object->GetTreeKind() >= ModelObject::kGroupObject ? static_cast<const ModelGroup*>(object)
                                                                          : nullptr;
+}
+
+template <class Visit>
+void ModelGroup::ForEachMember(Visit&& visit) const {
+    // Depth first into pass-through groups; the stack takes memory only when there is one.
+    struct Frame {
+        const ModelGroup* group;
+        ChildSet::const_iterator next;
+    };
+    std::vector<Frame> stack;
+    Frame frame{this, m_childSet.begin()};
+    for (;;) {
+        if (frame.next == frame.group->m_childSet.end()) {
+            if (stack.empty()) return;
+            frame = stack.back();
+            stack.pop_back();
+            continue;
+        }
+        ModelObject* child = *frame.next;
+        ++frame.next;
+        const ModelGroup* childGroup = AsGroup(child);
+        if (childGroup && childGroup->GetPassThrough()) {
+            stack.push_back(frame);
+            frame = Frame{childGroup, childGroup->m_childSet.begin()};
+        } else {
+            visit(child);
+        }
+    }
 }

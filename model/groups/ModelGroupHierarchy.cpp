@@ -5,7 +5,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_map>
 
 #include "model/containers/ViewableModel.h"
 #include "model/groups/ModelFragment.h"
@@ -319,21 +318,21 @@ void ModelGroupHierarchy::PlaceBackboneGroup() {
 
 void ModelGroupHierarchy::PruneEmptyGroups(ModelGroup* group) {
     if (!group) return;
-    // Each frame keeps only its child groups, in the order of the group's children: the walk skips the
-    // atoms and bonds, which are most of the children.
-    auto frameOf = [](ModelGroup* of) {
-        WalkFrame frame{of, {}};
-        for (ModelObject* child : of->GetChildren())
-            if (AsGroup(child)) frame.children.push_back(child);
-        return frame;
+    // Post-order over the child sets themselves: a group taken out when it is found empty is one that the
+    // walk has passed, and erasing it leaves the place of its parent's walk standing.
+    struct Frame {
+        ModelGroup* group;
+        ModelGroup::ChildSet::const_iterator next;
     };
-    std::vector<WalkFrame> stack;
-    stack.push_back(frameOf(group));
+    std::vector<Frame> stack;
+    stack.push_back(Frame{group, group->GetChildSet().begin()});
     while (!stack.empty()) {
-        WalkFrame& frame = stack.back();
-        if (frame.next < frame.children.size()) {
-            auto* childGroup = static_cast<ModelGroup*>(frame.children[frame.next++]);
-            if (frame.group->HasChild(childGroup)) stack.push_back(frameOf(childGroup));
+        Frame& frame = stack.back();
+        if (frame.next != frame.group->GetChildSet().end()) {
+            ModelObject* child = *frame.next;
+            ++frame.next;
+            if (auto* childGroup = AsGroup(child))
+                stack.push_back(Frame{childGroup, childGroup->GetChildSet().begin()}); // `frame` not used again
             continue;
         }
         ModelGroup* done = frame.group;
@@ -356,29 +355,35 @@ void ModelGroupHierarchy::MergeDuplicateGroups(ModelGroup* group) {
     struct Frame {
         ModelGroup* group;
         ModelGroup::ChildList children;
-        // For each child group, the positions of the child groups of its name and label, in order (one
-        // list per name and label), and its place in that list: its twins are the positions after it.
-        std::vector<std::vector<std::size_t>> twins;
-        std::vector<std::pair<std::size_t, std::size_t>> twinsOf;
+        // The positions of the child groups ordered by name and label, in child order within one name and
+        // label; for each child group its place there, and for each place the end of its name and label's
+        // run: its twins are the places after it in the run.
+        std::vector<std::size_t> byKey;
+        std::vector<std::size_t> placeOf;
+        std::vector<std::size_t> runEnd;
         std::set<ModelGroup*> merged;
         std::size_t next = 0;
     };
     auto frameOf = [](ModelGroup* of) {
-        Frame frame{of, of->GetChildren(), {}, {}, {}};
-        frame.twinsOf.assign(frame.children.size(), {0, 0});
-        std::unordered_map<std::string, std::size_t> listOf;
-        std::string key;
-        for (std::size_t i = 0; i < frame.children.size(); ++i) {
-            const ModelGroup* child = AsGroup(frame.children[i]);
-            if (!child) continue;
-            key = child->GetName();
-            key += '\0';
-            key += child->GetLabel();
-            const auto [found, made] = listOf.emplace(key, frame.twins.size());
-            if (made) frame.twins.emplace_back();
-            std::vector<std::size_t>& list = frame.twins[found->second];
-            frame.twinsOf[i] = {found->second, list.size()};
-            list.push_back(i);
+        Frame frame{of, of->GetChildren(), {}, {}, {}, {}};
+        for (std::size_t i = 0; i < frame.children.size(); ++i)
+            if (AsGroup(frame.children[i])) frame.byKey.push_back(i);
+        const auto keyLess = [&frame](std::size_t a, std::size_t b) {
+            const ModelGroup* x = AsGroup(frame.children[a]);
+            const ModelGroup* y = AsGroup(frame.children[b]);
+            if (const int order = x->GetName().compare(y->GetName())) return order < 0;
+            return x->GetLabel() < y->GetLabel();
+        };
+        std::stable_sort(frame.byKey.begin(), frame.byKey.end(), keyLess);
+        frame.placeOf.assign(frame.children.size(), 0);
+        frame.runEnd.assign(frame.byKey.size(), 0);
+        for (std::size_t start = 0, end = 0; start < frame.byKey.size(); start = end) {
+            end = start + 1;
+            while (end < frame.byKey.size() && !keyLess(frame.byKey[start], frame.byKey[end])) ++end;
+            for (std::size_t k = start; k < end; ++k) {
+                frame.placeOf[frame.byKey[k]] = k;
+                frame.runEnd[k] = end;
+            }
         }
         return frame;
     };
@@ -393,9 +398,9 @@ void ModelGroupHierarchy::MergeDuplicateGroups(ModelGroup* group) {
             auto* keep = AsGroup(frame.children[at]);
             if (!keep || frame.merged.count(keep)) continue;
             bool tookOver = false;
-            const auto [list, place] = frame.twinsOf[at];
-            for (std::size_t k = place + 1; k < frame.twins[list].size(); ++k) {
-                auto* other = AsGroup(frame.children[frame.twins[list][k]]);
+            const std::size_t place = frame.placeOf[at];
+            for (std::size_t k = place + 1; k < frame.runEnd[place]; ++k) {
+                auto* other = AsGroup(frame.children[frame.byKey[k]]);
                 if (other == keep || frame.merged.count(other)) continue;
                 const ModelGroup::ChildList members(other->GetChildren());
                 for (ModelObject* member : members) MoveObject(member, keep);

@@ -145,15 +145,13 @@ namespace {
 // Post-order: the residue groups below and at `group`, looking through pass-through groups.
 void CollectResidueGroups(ModelGroup* group, const ModelGroup* root, std::vector<ModelGroup*>& out, int depth) {
     if (depth >= ModelGroupHierarchy::kMaxDepth) return;
-    std::vector<ModelObject*> members;
-    group->CollectMembers(members);
     bool holdsAtom = false;
-    for (ModelObject* member : members) {
+    group->ForEachMember([&](ModelObject* member) {
         if (auto* memberGroup = AsGroup(member))
             CollectResidueGroups(memberGroup, root, out, depth + 1);
         else if (AsAtom(member))
             holdsAtom = true;
-    }
+    });
     if (holdsAtom && group->GetFragment() && !group->GetName().empty() && group != root &&
         group->GetName() != kChainName && !AsFragment(group))
         out.push_back(group);
@@ -247,9 +245,8 @@ const std::vector<ModelObject*>& ModelGroupHierarchy::GetBackboneAtoms(ModelGrou
 
 std::int32_t FirstAtomSerialNumber(const ModelGroup* group) {
     if (!group) return 0;
-    for (ModelObject* child : group->GetChildren())
-        if (auto* atom = AsAtom(child)) return atom->GetSerialNumber();
-    return 0;
+    const auto* atom = static_cast<const Atom*>(group->FindChild([](const ModelObject* child) { return AsAtom(child); }));
+    return atom ? atom->GetSerialNumber() : 0;
 }
 
 std::int32_t CompareResidueGroups(const ModelGroup* a, const ModelGroup* b) {
