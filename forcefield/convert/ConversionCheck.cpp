@@ -54,21 +54,42 @@ double SmallestUnjudgedAngle(const vrtAtom* b) {
     return b->ringSize == 5 ? 109.5 - 25.0 : 100.0;
 }
 
-// Whether the angle at the centre B between A and C, in degrees, lies outside what the check accepts.
-bool IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double theta) {
+} // namespace
+
+void Vrt2DStructureConverter::AcceptedAngleRange(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double& low,
+                                                 double& high) {
     const int ringSize = b->ringSize;
     // The angles of a three- or four-ring are strained far from any record's ideal angle and are judged
     // against the ring's own; every other angle at such a centre is judged as at any ring centre.
-    if (IsSmallRingAngle(a, b, c)) return std::fabs(theta - (ringSize == 3 ? 60.0 : 90.0)) > 20.0;
+    if (IsSmallRingAngle(a, b, c)) {
+        const double ideal = ringSize == 3 ? 60.0 : 90.0;
+        low = ideal - 20.0;
+        high = ideal + 20.0;
+        return;
+    }
     if (a->atomType && b->atomType && c->atomType && gAngleBendTable && (ringSize == -1 || ringSize >= 3)) {
         const AngleBendRecord* record = gAngleBendTable->FindParameters(a->atomType->TypeNumber,
                                                                         b->atomType->TypeNumber,
                                                                         c->atomType->TypeNumber);
         // An ideal angle of 0 or -181 is none given: the lower bound below judges the angle.
-        if (record && !IsNoBuildingAngle(record->XR2))
-            return std::fabs(theta - record->XR2) > (ringSize == 5 ? 25.0 : 15.0);
+        if (record && !IsNoBuildingAngle(record->XR2)) {
+            const double tolerance = ringSize == 5 ? 25.0 : 15.0;
+            low = record->XR2 - tolerance;
+            high = record->XR2 + tolerance;
+            return;
+        }
     }
-    return theta < SmallestUnjudgedAngle(b);
+    low = SmallestUnjudgedAngle(b);
+    high = 180.0;
+}
+
+namespace {
+
+// Whether the angle at the centre B between A and C, in degrees, lies outside what the check accepts.
+bool IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double theta) {
+    double low = 0.0, high = 0.0;
+    Vrt2DStructureConverter::AcceptedAngleRange(a, b, c, low, high);
+    return theta < low || theta > high;
 }
 
 // The bonds, as pairs of atom indices (lower first), of the converter's rings of at most seven atoms. Such

@@ -1,6 +1,8 @@
 // Close contacts of a placed structure and the short relaxation that eases those the turning of branches
 // leaves: the atoms move under springs that hold every bond length, bond angle, double-bond plane and the
-// shape of every ring system without a large ring as placed, and a push between crowded atoms.
+// shape of every ring system without a large ring as placed, and a push between crowded atoms. Walls keep
+// every bond and angle within the change the relaxation may keep and within what the quality report
+// accepts, so that crowded atoms part by many small bends rather than a few that would be dropped.
 #include "forcefield/convert/Crowding.h"
 
 #include <algorithm>
@@ -131,7 +133,17 @@ constexpr int kRelaxSteps = 1500;
 constexpr double kBondWeight = 100.0;
 constexpr double kAngleWeight = 40.0;
 constexpr double kPlaneWeight = 300.0;
-constexpr double kPushWeight = 20.0;
+constexpr double kPushWeight = 60.0;
+// The walls of bonds and angles, and the share of the largest change kept at which they stand at most.
+constexpr double kWallWeight = 3000.0;
+constexpr double kAngleWallWeight = 3000.0; // per radian squared
+constexpr double kWallFraction = 0.7;
+// How far inside the angles the report accepts an angle's wall stands.
+constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+constexpr double kAcceptedMargin = 2.0 / kDegreesPerRadian;
+// The share of its ideal length by which the relaxation may take a bond off it (the report allows 10
+// percent): bonds hold their lengths far more stiffly than angles in a force field.
+constexpr double kLengthShare = 0.03;
 // The springs' weights, times these, in the further relaxations of one that could not be kept.
 constexpr double kStifferSprings[] = {5.0, 20.0};
 // A relaxation that changes a bond by more than this, or an angle by more than kLargestAngleChange, is
@@ -145,14 +157,27 @@ constexpr double kLargestPartingAngleChange = 20.0 * 3.14159265358979323846 / 18
 // Ring systems with a ring of this many atoms or more relax like chains.
 constexpr std::size_t kFlexibleRing = 9;
 
+// A spring holds the distance of two atoms at `length`; below `shortest` and beyond `longest` a wall far
+// stiffer than the spring stops it, so that the relaxation stays within what it may keep.
 struct Spring {
     std::size_t i, k;
     double length, weight;
+    double shortest = 0.0, longest = 1e9;
 };
 
-// A trigonal centre and its three neighbours, to be kept in one plane.
+// An angle at `centre` between x and y that bends freely from `low` to `high` (radians) and meets a wall
+// beyond.
+struct Angle {
+    std::size_t centre, x, y;
+    double low, high;
+};
+
+// An atom held at its height over the plane of three others: a trigonal centre in the plane of its three
+// neighbours, or a substituent of a double bond's end over the plane of the bond and the other end's
+// substituent, which holds the bond's torsion and lets angles bend within the plane.
 struct Plane {
     std::size_t centre, n1, n2, n3;
+    double height = 0.0;
 };
 
 struct Push {
@@ -194,6 +219,14 @@ int SideOf(const std::vector<Point3D>& p, std::size_t x, std::size_t a, std::siz
     const Point3D axis = p[b] - p[a];
     const Point3D n1 = Cross(axis, p[x] - p[a]), n2 = Cross(axis, p[y] - p[b]);
     return n1.Dot(n2) >= 0.0 ? 1 : -1;
+}
+
+// The height of `atom` over the plane through n1, n2 and n3, signed by the plane's normal
+// (n2 - n1) x (n3 - n1); 0 when the three lie on one line.
+double HeightOver(const std::vector<Point3D>& p, std::size_t atom, std::size_t n1, std::size_t n2, std::size_t n3) {
+    const Point3D normal = Cross(p[n2] - p[n1], p[n3] - p[n1]);
+    const double l = normal.Length();
+    return l > 1e-9 ? (p[atom] - p[n1]).Dot(normal) / l : 0.0;
 }
 
 bool IsPlanarBond(const vrtBond* bond) {
@@ -290,25 +323,44 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     ForNearPairs(p, kOnEachOther, [&](std::size_t, std::size_t) { onEachOther = true; });
     const double largestAngleChange = onEachOther ? kLargestPartingAngleChange : kLargestAngleChange;
     // Every atom may give way; a ring system keeps the shape its closure gave it, moving as one rigid body
-    // that tilts on the angles of its links. Springs over every bond, every angle (its two ends) and
-    // every pair of substituents across a double bond, at their placed lengths; planes of trigonal centres.
+    // that tilts on the angles of its links. Springs over every bond and every angle (its two ends), at
+    // their placed lengths; planes of trigonal centres, and every substituent of a double bond held at its
+    // height over the plane of the bond and a substituent of the other end (a spring between the two
+    // substituents would also hold the angles within the plane, which crowded atoms must bend).
     std::vector<Spring> springs;
     std::vector<Plane> planes;
     for (const vrtBond* bond : bonds) {
         if (!bond->atom1 || !bond->atom2) continue;
         const auto a = static_cast<std::size_t>(bond->atom1->index), b = static_cast<std::size_t>(bond->atom2->index);
-        springs.push_back({a, b, p[a].DistanceTo(p[b]), kBondWeight});
+        // A bond's walls: within kWallFraction of the largest change kept, and no farther from its ideal
+        // length than kLengthShare of it, or than placed.
+        const double length = p[a].DistanceTo(p[b]), ideal = IdealBondLength(bond->atom1, bond->atom2);
+        const double slack = kWallFraction * kLongestBondChange;
+        const double shortest = std::max(length - slack, std::min(length, (1.0 - kLengthShare) * ideal));
+        const double longest = std::min(length + slack, std::max(length, (1.0 + kLengthShare) * ideal));
+        springs.push_back({a, b, length, kBondWeight, shortest, longest});
         if (!IsPlanarBond(bond)) continue;
         for (const vrtBond* fromA : bond->atom1->bonds)
             for (const vrtBond* fromB : bond->atom2->bonds) {
                 if (fromA == bond || fromB == bond) continue;
                 const auto x = static_cast<std::size_t>(fromA->Other(bond->atom1)->index);
                 const auto y = static_cast<std::size_t>(fromB->Other(bond->atom2)->index);
-                if (x != y) springs.push_back({x, y, p[x].DistanceTo(p[y]), kPlaneWeight});
+                if (x != y) planes.push_back({y, x, a, b, HeightOver(p, y, x, a, b)});
             }
     }
-    ForEachAngle(atoms, [&](std::size_t, std::size_t x, std::size_t y) {
+    std::vector<Angle> angles;
+    ForEachAngle(atoms, [&](std::size_t c, std::size_t x, std::size_t y) {
         springs.push_back({x, y, p[x].DistanceTo(p[y]), kAngleWeight});
+        // An angle's walls, likewise: within kWallFraction of the largest change kept, and no farther out
+        // of the angles the report accepts (less a margin) than placed.
+        const double theta = AngleBetweenVectors(p[x] - p[c], p[y] - p[c]);
+        const double slack = kWallFraction * largestAngleChange;
+        double low = 0.0, high = 0.0;
+        AcceptedAngleRange(atoms[x], atoms[c], atoms[y], low, high);
+        low = low / crowding::kDegreesPerRadian + kAcceptedMargin;
+        high = high / crowding::kDegreesPerRadian - kAcceptedMargin;
+        angles.push_back({c, x, y, std::max(theta - slack, std::min(theta, low)),
+                          std::min(theta + slack, std::max(theta, high))});
     });
     for (std::size_t c = 0; c < n; ++c) {
         const std::vector<vrtBond*>& around = atoms[c]->bonds;
@@ -318,7 +370,7 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
             const auto x = static_cast<std::size_t>(around[0]->Other(atoms[c])->index);
             const auto y = static_cast<std::size_t>(around[1]->Other(atoms[c])->index);
             const auto z = static_cast<std::size_t>(around[2]->Other(atoms[c])->index);
-            planes.push_back({c, x, y, z});
+            planes.push_back({c, x, y, z, 0.0});
         }
     }
     // Pushes between atoms three or more bonds apart that could come within their target.
@@ -339,25 +391,49 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     const auto energy = [&](const std::vector<Point3D>& at, std::vector<Point3D>* gradient) {
         double e = 0.0;
         if (gradient) std::fill(gradient->begin(), gradient->end(), Point3D(0.0, 0.0, 0.0));
-        const auto pull = [&](std::size_t i, std::size_t k, double d0, double weight, bool pushOnly) {
+        const auto pull = [&](std::size_t i, std::size_t k, double d0, double weight, bool pushOnly,
+                              double shortest = 0.0, double longest = 1e9) {
             Point3D v = at[i] - at[k];
             const double d = v.Length();
             const double stretch = d - d0;
             if (pushOnly && stretch >= 0.0) return;
             e += weight * stretch * stretch;
+            double slope = 2.0 * weight * stretch;
+            const double beyond = d > longest ? d - longest : std::min(0.0, d - shortest);
+            e += kWallWeight * beyond * beyond;
+            slope += 2.0 * kWallWeight * beyond;
             if (!gradient || d <= 1e-9) return;
-            const Point3D g = Scaled(v, 2.0 * weight * stretch / d);
+            const Point3D g = Scaled(v, slope / d);
             (*gradient)[i] += g;
             (*gradient)[k] += Scaled(g, -1.0);
         };
-        for (const Spring& s : springs) pull(s.i, s.k, s.length, stiffness * s.weight, false);
+        for (const Spring& s : springs) pull(s.i, s.k, s.length, stiffness * s.weight, false, s.shortest, s.longest);
         for (const Push& push : pushes) pull(push.i, push.k, push.bound, kPushWeight, true);
+        for (const Angle& angle : angles) {
+            const Point3D u = at[angle.x] - at[angle.centre], v = at[angle.y] - at[angle.centre];
+            const double lu = u.Length(), lv = v.Length();
+            if (lu <= 1e-9 || lv <= 1e-9) continue;
+            const double cosine = std::clamp(u.Dot(v) / (lu * lv), -1.0, 1.0);
+            const double theta = std::acos(cosine);
+            const double beyond = theta > angle.high ? theta - angle.high : std::min(0.0, theta - angle.low);
+            if (beyond == 0.0) continue;
+            e += kAngleWallWeight * beyond * beyond;
+            if (!gradient) continue;
+            // d theta / d x = -(v / (|u||v|) - cos u / |u|^2) / sin, and likewise for y.
+            const double sine = std::sqrt(std::max(1e-12, 1.0 - cosine * cosine));
+            const double slope = 2.0 * kAngleWallWeight * beyond;
+            const Point3D gx = Scaled(Scaled(v, 1.0 / (lu * lv)) - Scaled(u, cosine / (lu * lu)), -slope / sine);
+            const Point3D gy = Scaled(Scaled(u, 1.0 / (lu * lv)) - Scaled(v, cosine / (lv * lv)), -slope / sine);
+            (*gradient)[angle.x] += gx;
+            (*gradient)[angle.y] += gy;
+            (*gradient)[angle.centre] += Scaled(gx + gy, -1.0);
+        }
         for (const Plane& plane : planes) {
             Point3D normal = Cross(at[plane.n2] - at[plane.n1], at[plane.n3] - at[plane.n1]);
             const double l = normal.Length();
             if (l <= 1e-9) continue;
             normal = Scaled(normal, 1.0 / l);
-            const double h = (at[plane.centre] - at[plane.n1]).Dot(normal);
+            const double h = (at[plane.centre] - at[plane.n1]).Dot(normal) - plane.height;
             e += stiffness * kPlaneWeight * h * h;
             if (!gradient) continue;
             // The centre is pulled into the plane and its neighbours towards it.

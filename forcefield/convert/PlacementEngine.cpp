@@ -1104,7 +1104,9 @@ struct BondSides {
 // into a propeller one by one), so the bonds are visited again, at most kTurningPasses times, while some
 // turn moves; the time limit is checked at every bond tried.
 constexpr int kTurningPasses = 6;
-constexpr int kCrowdingRounds = 2;
+// Turning and relaxing alternate while a relaxation is kept: each parts what it can within its limits and
+// can free a turn or a further bend.
+constexpr int kCrowdingRounds = 3;
 
 void TurnBranchesApart(Vrt2DStructureConverter& converter) {
     std::vector<vrtAtom*>& atoms = converter.atoms;
@@ -1225,7 +1227,7 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
     // would move what the report describes (and give a checked conversion other coordinates).
     const bool added = atoms.size() > count;
     if (placedHere_ && (added || !branchesTurned_)) {
-        // A relaxation can free a turn that was blocked before: one more round when it moved atoms.
+        // A relaxation can free a turn that was blocked before: another round while one moves atoms.
         for (int round = 0; round < kCrowdingRounds; ++round) {
             TurnBranchesApart(*this);
             if (!RelaxCrowdedAtoms()) break;

@@ -227,14 +227,17 @@ public:
     // Eases close contacts that turning branches about their bonds left: the atoms relax for a bounded
     // number of steps under springs that hold their bonds, angles, double-bond planes and the shapes of the
     // ring systems (but for those with a large ring, which give way by their torsions), pushed apart where
-    // they crowd. The result is kept only when fewer pairs crowd, no bond changed by more than 0.08 A, no
-    // angle by more than 10 degrees (20 when atoms lay on each other) and every stereo centre and double
-    // bond kept its configuration; answers whether it was kept.
+    // they crowd; walls stop bonds and angles short of the limits below and of what the report accepts.
+    // The result is kept only when fewer pairs crowd, no bond changed by more than 0.08 A, no angle by more
+    // than 10 degrees (20 when atoms lay on each other) and every stereo centre and double bond kept its
+    // configuration; answers whether it was kept.
     bool RelaxCrowdedAtoms();
 
     // ---- Conversion checks (owned by the report's sources) ----
     // Writes the "conversionResults" report into message.
     void CheckConversion();
+    // The bond angles at b between a and c, in degrees, that the report accepts: from `low` to `high`.
+    static void AcceptedAngleRange(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double& low, double& high);
 
     mkMolecule* molecule = nullptr;
     std::vector<vrtAtom*> atoms;

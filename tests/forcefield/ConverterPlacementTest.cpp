@@ -689,8 +689,10 @@ TEST_F(ConverterPlacementTest, CompletedBranchesAreTurnedApart) {
 // (tools/peers/crowded_fixtures.py): aryl rings, propyl arms and ring substituents on one centre, hydrogens
 // included, come within the report's contact bound unless turned apart and relaxed; a P=S with three or four
 // other neighbours got angles of 25 degrees from a geometry with room for three; a double bond that joins a
-// ring system to a chain stood twisted. Each report is clean: no contact, no angle or length off, every
-// double bond flat and every stereo descriptor kept.
+// ring system to a chain stood twisted; contacts that part only by bending several angles a little (a
+// substituent beside a fused aromatic ring's hydrogen, a spiro dithiirane) stayed, the relaxation's result
+// dropped for one angle bent too far or its in-plane bends held by the double bonds. Each report is clean:
+// no contact, no angle or length off, every double bond flat and every stereo descriptor kept.
 TEST_F(ConverterPlacementTest, CrowdedStructuresPassTheirOwnCheck) {
     int converted = 0;
     for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/crowded_2d.sdf")) {
@@ -707,7 +709,7 @@ TEST_F(ConverterPlacementTest, CrowdedStructuresPassTheirOwnCheck) {
         EXPECT_EQ(converter.message.find("missingAtomType"), std::string::npos) << converter.message;
         ++converted;
     }
-    EXPECT_EQ(converted, 11);
+    EXPECT_EQ(converted, 15);
 }
 
 // A spiro epoxide adamantane whose closure leaves a stereo centre (atom 9) nearly flat: the crowding

@@ -4,8 +4,10 @@ depictions with wedges (the drawings tools/peers/check_3d.py hands the converter
 conversions pass their own report. The list is by hand, from the NCI and stereo sets: three aryl rings or a
 trityl ketone on one carbon, three propyl arms and a benzyl on one nitrogen, crowded stereo centres (a
 tetracycline, fused diamines with a cyclohexylamine), thiophosphoric amides and chlorides (a P=S with three or
-four neighbours), and double bonds that join a ring system to a chain (an enamine, an oxime beside a
-conjugated diene).
+four neighbours), double bonds that join a ring system to a chain (an enamine, an oxime beside a
+conjugated diene), and contacts that part only by small bends of several angles at once (a thioether beside
+a fused aromatic ring's hydrogen, a spiro dithiirane, an alkylidene beside a ring's carbonyl, an
+aminomethyl arm on a crowded piperidine).
 
 Run from the source tree: tools/peers/crowded_fixtures.py [--out tests/data/molecules/crowded_2d.sdf]
 """
@@ -30,6 +32,10 @@ MOLECULES = [
     ("phenylthiophosphonic dihydrazide", "NNP(=S)(NN)C1=CC=CC=C1"),
     ("heptylthiophosphoramidic dichloride", "CCCCCCCNP(Cl)(Cl)=S"),
     ("pyranone enamine", "CC1=CC(=O)/C(=C/Nc2cccc(Cl)c2)C(=O)O1"),
+    ("triazoloquinazolinone thioether", "CCCn1c(=O)c2ccccc2n2c(SCC(=O)/C(C#N)=C(\\C)N)nnc12"),
+    ("spiro dithiirane", "C12(CCCC1)C1(SS1)[C@@]1(C)C(C)(C)[C@@H]2CC1"),
+    ("hydroxyalkylidene naphthalenone", "CC(C)(O)/C=C1\\C(=O)C=Cc2ccccc21"),
+    ("indolizidine aminopyrimidine", "CC1(C)C[C@H](CNc2nc(Cl)ncc2C#N)C[C@@H]2CCCN21"),
 ]
 
 
