@@ -258,14 +258,20 @@ void RingBlockOpter::Run() {
     const std::vector<ZMatrixEntry> unturned = KeepZMatrix();
     FixTwoAngleSigns();
     const std::vector<ZMatrixEntry> built = KeepZMatrix();
-    Close(built);
-    SearchSides(built, unturned);
-    SearchJunctions(built, unturned);
-    SearchChairs(built);
+    const std::size_t placedWhenBuilt = placements;
+    CloseAndSearch(built, unturned);
+    FuseUnspecifiedJunctionsTrans(built, unturned, placedWhenBuilt);
     FreeConjugatedChains();
     FlattenAromaticRings(built);
     TakeDrawingWhenBetter(drawn);
     RelaxOpenBlock();
+}
+
+void RingBlockOpter::CloseAndSearch(const std::vector<ZMatrixEntry>& built, const std::vector<ZMatrixEntry>& unturned) {
+    Close(built);
+    SearchSides(built, unturned);
+    SearchJunctions(built, unturned);
+    SearchChairs(built);
 }
 
 void RingBlockOpter::RelaxOpenBlock() {

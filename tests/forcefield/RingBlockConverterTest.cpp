@@ -397,6 +397,15 @@ TEST_F(RingBlockConverterTest, LargeRingsGiveWayToTheirSubstituents) {
     ExpectClosedWithoutOverlap("crowded_rings_2d.sdf", 2);
 }
 
+// Triterpenes whose drawings give no descriptor at some six-ring junctions: the z-matrix gave such a
+// junction's side as the drawing or the alternation of sides fell, and two of them fused cis about one ring
+// fold the system back onto itself (a methyl of the first ring on a hydrogen of the third, a ring's methylene
+// on another's hydrogen); fused trans, they lie apart. Converted whole, no two atoms that are neither bonded
+// nor share a neighbour come within 0.5 A, and every bond keeps its ideal length.
+TEST_F(RingBlockConverterTest, UndescribedJunctionsFuseSixRingsTrans) {
+    ExpectClosedWithoutOverlap("undescribed_junctions_2d.sdf", 2);
+}
+
 // Blocks that no closure of internal coordinates mends: a metacyclophane whose inner methyls need its
 // aromatic rings to bend (held flat, its rings lie across each other and each methyl on the other ring) and
 // a tetrabromo cage that stays open after closure (a bond 3.1 A long). Relaxed in space, both close:
