@@ -195,7 +195,7 @@ std::vector<vrtAtom*> RingBlockOpter::CisJunctionSides() const {
         // Trans: the fourth bonds of D and J anti across their shared bond.
         if (std::fabs(DihedralAngle(freeD, d->GetXYZ(), j->GetXYZ(), freeJ)) > 0.5 * 3.14159265358979323846)
             continue;
-        fused.push_back(d);
+            fused.push_back(d);
         out.push_back(x);
     }
     return out;
@@ -207,7 +207,20 @@ void RingBlockOpter::FuseUnspecifiedJunctionsTrans(const std::vector<ZMatrixEntr
     const std::size_t cis = CisJunctionSides().size();
     if (cis == 0 || HalfTimeSpent()) return;
     const BlockQuality before = Judge();
-    const std::vector<std::vector<vrtAtom*>> rings = SaturatedSixRings();
+    // The chairs counted are those of every six-ring of single bonds between atoms that do not lie flat:
+    // a piperidine beside a cyclohexane must stay a chair as well.
+    std::vector<std::vector<vrtAtom*>> rings = ChordlessRings(6);
+    rings.erase(std::remove_if(rings.begin(), rings.end(),
+                               [this](const std::vector<vrtAtom*>& ring) {
+                                   if (ring.size() != 6) return true;
+                                   for (std::size_t i = 0; i < 6; ++i) {
+                                       const vrtBond* bond = FindBond(ring[i], ring[(i + 1) % 6]);
+                                       if (ring[i]->HasPlanarGeometry() || !bond || !bond->IsTrueSingle())
+                                           return true;
+                                   }
+                                   return false;
+                               }),
+                rings.end());
     const std::size_t chairs = CountChairs(rings), met = StereoJunctionsMet();
     const std::vector<ZMatrixEntry> kept = KeepZMatrix();
     // From the z-matrix as built, in list order, each such side turned over as the atoms then stand, the

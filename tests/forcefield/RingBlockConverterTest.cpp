@@ -178,7 +178,8 @@ TEST_F(RingBlockConverterTest, OptimiserBuildsChairsAndFlatRingsWithoutTemplates
 
 // Fused saturated systems whose junction sides the stereo centres turn, or whose five-ring's small torsions
 // leave the six-ring beside it twisted: without templates every six-ring of sp3 carbons is a chair
-// (trans-hydrindane, trans-decalin).
+// (trans-hydrindane, trans-decalin). A junction without descriptors turned trans keeps a piperidine beside
+// it a chair as well (a decahydroquinoline).
 TEST_F(RingBlockConverterTest, OptimiserBuildsFusedSixRingsAsChairs) {
     const struct {
         const char* smiles;
@@ -186,6 +187,7 @@ TEST_F(RingBlockConverterTest, OptimiserBuildsFusedSixRingsAsChairs) {
     } cases[] = {
         {"C1CC[C@@H]2CCC[C@H]2C1", {{0, 8, 7, 3, 2, 1}}},
         {"C1CC[C@@H]2CCCC[C@H]2C1", {{0, 9, 8, 3, 2, 1}, {4, 5, 6, 7, 8, 3}}},
+        {"C1CCC2NCCCC2C1", {{0, 1, 2, 3, 8, 9}, {3, 4, 5, 6, 7, 8}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
