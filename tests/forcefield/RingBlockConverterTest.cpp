@@ -399,6 +399,15 @@ TEST_F(RingBlockConverterTest, LargeRingsGiveWayToTheirSubstituents) {
     ExpectClosedWithoutOverlap("crowded_rings_2d.sdf", 2);
 }
 
+// An adamantane with a dioxetane spiro-fused at a methylene: its first closure leaves it open with every
+// six-ring a chair, and a turned side that left a bond less far open twisted the cage (one chair of four, a
+// bridgehead flat, a hydrogen laid on its neighbour). An open block keeps its chairs through the side
+// search and then relaxes in space: converted whole, nothing lies on anything and every bond keeps its
+// ideal length.
+TEST_F(RingBlockConverterTest, SideSearchKeepsTheChairsOfAnOpenCage) {
+    ExpectClosedWithoutOverlap("spiro_cage_2d.sdf", 1);
+}
+
 // Triterpenes whose drawings give no descriptor at some six-ring junctions: the z-matrix gave such a
 // junction's side as the drawing or the alternation of sides fell, and two of them fused cis about one ring
 // fold the system back onto itself (a methyl of the first ring on a hydrogen of the third, a ring's methylene
