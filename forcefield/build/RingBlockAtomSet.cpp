@@ -1,6 +1,7 @@
 // The operations on the ring-block optimiser's copied atom set that the atom ordering, the z-matrix builder
 // and the ring closure share.
 #include <algorithm>
+#include <cmath>
 #include <deque>
 
 #include "forcefield/build/RingBlockOpter.h"
@@ -122,4 +123,126 @@ void RingBlockOpter::FixTwoAngleSigns() {
         if (kind != q->dihedralKind) sidesTurned = true;
         q->dihedralKind = kind;
     }
+}
+
+namespace {
+// The unit direction from a tetrahedral atom away from its three placed neighbours: where its fourth bond
+// points.
+bool FreeDirection(const vrtAtom* atom, Point3D& out) {
+    if (atom->bonds.size() != 3) return false;
+    Point3D sum;
+    for (const vrtBond* bond : atom->bonds) {
+        Point3D u = bond->Other(atom)->GetXYZ() - atom->GetXYZ();
+        const double l = u.Length();
+        if (!(l > 1e-6)) return false;
+        u *= 1.0 / l;
+        sum += u;
+    }
+    const double l = sum.Length();
+    if (!(l > 1e-6)) return false;
+    sum *= 1.0 / l;
+    out = atom->GetXYZ() - sum;
+    return true;
+}
+} // namespace
+
+std::vector<vrtAtom*> RingBlockOpter::CisJunctionSides() const {
+    std::vector<vrtAtom*> out;
+    if (!converter) return out;
+    // The converter's rings that hold the bond between the two source atoms, and the smallest of them.
+    const auto ringsOfBond = [this](const vrtAtom* a, const vrtAtom* b, std::size_t& smallest) {
+        int count = 0;
+        smallest = 0;
+        for (const Vrt2DStructureConverter::ConverterRing& ring : converter->rings) {
+            const std::size_t n = ring.atoms.size();
+            for (std::size_t k = 0; k < n; ++k)
+                if ((ring.atoms[k] == a && ring.atoms[(k + 1) % n] == b) ||
+                    (ring.atoms[k] == b && ring.atoms[(k + 1) % n] == a)) {
+                    ++count;
+                    smallest = smallest == 0 ? n : std::min(smallest, n);
+                }
+        }
+        return count;
+    };
+    const auto ringsOfAtom = [this](const vrtAtom* a) {
+        int count = 0;
+        for (const Vrt2DStructureConverter::ConverterRing& ring : converter->rings)
+            count += std::find(ring.atoms.begin(), ring.atoms.end(), a) != ring.atoms.end() ? 1 : 0;
+        return count;
+    };
+    std::vector<const vrtAtom*> fused; // the junctions met, once each
+    for (vrtAtom* x : atoms) {
+        auto* d = static_cast<vrtAtom*>(x->distanceAtom);
+        if (!d || (x->dihedralKind != 1 && x->dihedralKind != -1) || d->bonds.size() != 3 ||
+            d->geometryClass != kGeometryClassTetrahedral)
+            continue;
+        vrtAtom* centre = FindSourceAtom(d);
+        if (!centre || converter->IsStereoCentre(centre) || ringsOfAtom(centre) != 2) continue;
+        // The bond D-J that the two rings share.
+        vrtAtom* j = nullptr;
+        for (const vrtBond* bond : d->bonds) {
+            vrtAtom* other = bond->Other(d);
+            vrtAtom* source = FindSourceAtom(other);
+            std::size_t smallest = 0;
+            if (source && bond->IsTrueSingle() && ringsOfBond(centre, source, smallest) == 2 && smallest >= 6 &&
+                ringsOfAtom(source) == 2 && other->geometryClass == kGeometryClassTetrahedral)
+                j = other;
+        }
+        Point3D freeD, freeJ;
+        if (!j || std::find(fused.begin(), fused.end(), j) != fused.end() || !FreeDirection(d, freeD) ||
+            !FreeDirection(j, freeJ))
+            continue;
+        // Trans: the fourth bonds of D and J anti across their shared bond.
+        if (std::fabs(DihedralAngle(freeD, d->GetXYZ(), j->GetXYZ(), freeJ)) > 0.5 * 3.14159265358979323846)
+            continue;
+            fused.push_back(d);
+        out.push_back(x);
+    }
+    return out;
+}
+
+void RingBlockOpter::FuseUnspecifiedJunctionsTrans(const std::vector<ZMatrixEntry>& built,
+                                                   const std::vector<ZMatrixEntry>& unturned,
+                                                   std::size_t placedWhenBuilt) {
+    const std::size_t cis = CisJunctionSides().size();
+    if (cis == 0 || HalfTimeSpent()) return;
+    const BlockQuality before = Judge();
+    // The chairs counted are those of every six-ring of single bonds between atoms that do not lie flat:
+    // a piperidine beside a cyclohexane must stay a chair as well.
+    std::vector<std::vector<vrtAtom*>> rings = ChordlessRings(6);
+    rings.erase(std::remove_if(rings.begin(), rings.end(),
+                               [this](const std::vector<vrtAtom*>& ring) {
+                                   if (ring.size() != 6) return true;
+                                   for (std::size_t i = 0; i < 6; ++i) {
+                                       const vrtBond* bond = FindBond(ring[i], ring[(i + 1) % 6]);
+                                       if (ring[i]->HasPlanarGeometry() || !bond || !bond->IsTrueSingle())
+                                           return true;
+                                   }
+                                   return false;
+                               }),
+                rings.end());
+    const std::size_t chairs = CountChairs(rings), met = StereoJunctionsMet();
+    const std::vector<ZMatrixEntry> kept = KeepZMatrix();
+    // From the z-matrix as built, in list order, each such side turned over as the atoms then stand, the
+    // dihedrals after it alternating round their rings again; then closed and searched.
+    RestoreZMatrix(built);
+    for (std::size_t i = 1; i < atoms.size(); ++i) {
+        const std::vector<vrtAtom*> sides = CisJunctionSides();
+        if (std::find(sides.begin(), sides.end(), atoms[i]) == sides.end()) continue;
+        atoms[i]->dihedralKind = -atoms[i]->dihedralKind;
+        vrtZMatrix zmatrix(this);
+        zmatrix.RealignRingDihedrals(i + 1);
+    }
+    const std::vector<ZMatrixEntry> turned = KeepZMatrix();
+    const std::size_t spent = placements;
+    placements = placedWhenBuilt;
+    CloseAndSearch(turned, unturned);
+    placements += spent - placedWhenBuilt;
+    // Kept when fewer junctions stand cis and the block closes, crowds, meets its stereo centres and keeps
+    // its chairs no worse.
+    const BlockQuality now = Judge();
+    const bool closes = !now.open || (before.open && now.worst <= before.worst);
+    if (CisJunctionSides().size() >= cis || !closes || now.crowded > before.crowded ||
+        CountChairs(rings) < chairs || StereoJunctionsMet() < met)
+        RestoreZMatrix(kept);
 }

@@ -258,14 +258,20 @@ void RingBlockOpter::Run() {
     const std::vector<ZMatrixEntry> unturned = KeepZMatrix();
     FixTwoAngleSigns();
     const std::vector<ZMatrixEntry> built = KeepZMatrix();
-    Close(built);
-    SearchSides(built, unturned);
-    SearchJunctions(built, unturned);
-    SearchChairs(built);
+    const std::size_t placedWhenBuilt = placements;
+    CloseAndSearch(built, unturned);
+    FuseUnspecifiedJunctionsTrans(built, unturned, placedWhenBuilt);
     FreeConjugatedChains();
     FlattenAromaticRings(built);
     TakeDrawingWhenBetter(drawn);
     RelaxOpenBlock();
+}
+
+void RingBlockOpter::CloseAndSearch(const std::vector<ZMatrixEntry>& built, const std::vector<ZMatrixEntry>& unturned) {
+    Close(built);
+    SearchSides(built, unturned);
+    SearchJunctions(built, unturned);
+    SearchChairs(built);
 }
 
 void RingBlockOpter::RelaxOpenBlock() {
@@ -465,6 +471,10 @@ void RingBlockOpter::SearchSides(const std::vector<ZMatrixEntry>& built, const s
     };
     std::vector<ZMatrixEntry> kept = KeepZMatrix();
     std::vector<ZMatrixEntry> start = built;
+    // A turn that leaves the block open is no better for a smaller worst bond when it costs chairs: the
+    // cage it twists then relaxes worse in space than the open chairs do.
+    const std::vector<std::vector<vrtAtom*>> rings = SaturatedSixRings();
+    std::size_t chairs = CountChairs(rings);
     int runs = 0;
     for (const std::vector<std::size_t>* tier : {&free, &stereo}) {
         if (tier == &stereo && !(best.open && best.worst > kImpossibleOpen)) break;
@@ -483,6 +493,9 @@ void RingBlockOpter::SearchSides(const std::vector<ZMatrixEntry>& built, const s
                 Close(trial);
                 const BlockQuality quality = Judge();
                 if (!quality.Beats(best) || (tier == &stereo && quality.open)) continue;
+                const std::size_t nowChairs = CountChairs(rings);
+                if (quality.open && nowChairs < chairs) continue;
+                chairs = nowChairs;
                 best = quality;
                 kept = KeepZMatrix();
                 chosen = i;

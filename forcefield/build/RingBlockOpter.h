@@ -142,6 +142,20 @@ public:
     // One closure whose objective also pulls every ring of `rings` that is no chair towards the chair its
     // torsions' signs are nearer, or with `other` towards the other chair, and holds the chairs.
     void PullTowardsChairs(const std::vector<std::vector<vrtAtom*>>& rings, bool other);
+    // The atoms whose two-angle side at a ring junction without a descriptor fuses two rings of six or more
+    // atoms cis, as the atoms now stand: at a single bond between two tetrahedral atoms, each in those two
+    // rings alone, one side for each such junction.
+    std::vector<vrtAtom*> CisJunctionSides() const;
+    // The closure from `built` and the searches of sides, stereo junctions and chairs after it.
+    void CloseAndSearch(const std::vector<ZMatrixEntry>& built, const std::vector<ZMatrixEntry>& unturned);
+    // When a closed block has such junctions, turns those sides over in the `built` z-matrix and closes
+    // and searches it again as from the start (the work done since `placedWhenBuilt` not counted against
+    // the searches); kept when fewer junctions stand cis and it closes, crowds, keeps its chairs and meets
+    // its stereo centres no worse. The z-matrix gives such a side as the drawing or the alternation of sides
+    // falls, and rings fused cis on both sides of one ring fold the system back onto itself (a triterpene
+    // drawn without stereo at two junctions lays its first ring's methyl on its third ring's hydrogens).
+    void FuseUnspecifiedJunctionsTrans(const std::vector<ZMatrixEntry>& built,
+                                       const std::vector<ZMatrixEntry>& unturned, std::size_t placedWhenBuilt);
     // The block's chordless rings of up to eight atoms of planar geometry joined by delocalised bonds.
     std::vector<std::vector<vrtAtom*>> AromaticRings() const;
     // When a closed block has an aromatic ring bent out of its plane, closes it again with those rings'

@@ -178,7 +178,8 @@ TEST_F(RingBlockConverterTest, OptimiserBuildsChairsAndFlatRingsWithoutTemplates
 
 // Fused saturated systems whose junction sides the stereo centres turn, or whose five-ring's small torsions
 // leave the six-ring beside it twisted: without templates every six-ring of sp3 carbons is a chair
-// (trans-hydrindane, trans-decalin).
+// (trans-hydrindane, trans-decalin). A junction without descriptors turned trans keeps a piperidine beside
+// it a chair as well (a decahydroquinoline).
 TEST_F(RingBlockConverterTest, OptimiserBuildsFusedSixRingsAsChairs) {
     const struct {
         const char* smiles;
@@ -186,6 +187,7 @@ TEST_F(RingBlockConverterTest, OptimiserBuildsFusedSixRingsAsChairs) {
     } cases[] = {
         {"C1CC[C@@H]2CCC[C@H]2C1", {{0, 8, 7, 3, 2, 1}}},
         {"C1CC[C@@H]2CCCC[C@H]2C1", {{0, 9, 8, 3, 2, 1}, {4, 5, 6, 7, 8, 3}}},
+        {"C1CCC2NCCCC2C1", {{0, 1, 2, 3, 8, 9}, {3, 4, 5, 6, 7, 8}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
@@ -395,6 +397,24 @@ TEST_F(RingBlockConverterTest, CagesCloseWhenTheirSidesAreTurned) {
 // nor share a neighbour come within 0.5 A, and every bond keeps its ideal length.
 TEST_F(RingBlockConverterTest, LargeRingsGiveWayToTheirSubstituents) {
     ExpectClosedWithoutOverlap("crowded_rings_2d.sdf", 2);
+}
+
+// An adamantane with a dioxetane spiro-fused at a methylene: its first closure leaves it open with every
+// six-ring a chair, and a turned side that left a bond less far open twisted the cage (one chair of four, a
+// bridgehead flat, a hydrogen laid on its neighbour). An open block keeps its chairs through the side
+// search and then relaxes in space: converted whole, nothing lies on anything and every bond keeps its
+// ideal length.
+TEST_F(RingBlockConverterTest, SideSearchKeepsTheChairsOfAnOpenCage) {
+    ExpectClosedWithoutOverlap("spiro_cage_2d.sdf", 1);
+}
+
+// Triterpenes whose drawings give no descriptor at some six-ring junctions: the z-matrix gave such a
+// junction's side as the drawing or the alternation of sides fell, and two of them fused cis about one ring
+// fold the system back onto itself (a methyl of the first ring on a hydrogen of the third, a ring's methylene
+// on another's hydrogen); fused trans, they lie apart. Converted whole, no two atoms that are neither bonded
+// nor share a neighbour come within 0.5 A, and every bond keeps its ideal length.
+TEST_F(RingBlockConverterTest, UndescribedJunctionsFuseSixRingsTrans) {
+    ExpectClosedWithoutOverlap("undescribed_junctions_2d.sdf", 2);
 }
 
 // Blocks that no closure of internal coordinates mends: a metacyclophane whose inner methyls need its

@@ -2,11 +2,12 @@
 """Judges the control's 2D-to-3D conversion (bin/convert3d: the formats' readers, the model's import with
 conversion and hydrogens, the model's core molecule, the molfile writer) against RDKit.
 
-  check_3d.py --convert3d PATH [--data FOLDER] [--limit N] [--time-limit S] SET [SET...]
+  check_3d.py --convert3d PATH [--data FOLDER] [--limit N] [--ids LIST] [--time-limit S] SET [SET...]
 
 SETs: nci-smiles (rdkit-data's NCI first SMILES, no coordinates), nci-2d (the same as RDKit 2D molfiles),
 pubchem (pubchem.200.sdf, 2D as shipped), cdk2-2d (cdk2.sdf as RDKit 2D depictions with wedges), stereo-2d
-(tests/data/molecules/stereo_smiles.smi as RDKit 2D molfiles with wedges); --limit takes the first N of each.
+(tests/data/molecules/stereo_smiles.smi as RDKit 2D molfiles with wedges); --limit takes the first N of each,
+--ids only the structures of the given numbers (as the notes print them: 681,1039-1040).
 
 For every set it prints:
   failures: no result, a non-finite coordinate, two atoms under 0.5 A, a bond 0.3 A off its MMFF-relaxed
@@ -59,6 +60,15 @@ def depiction(mol):
     AllChem.Compute2DCoords(mol)
     Chem.WedgeMolBonds(mol, mol.GetConformer())
     return Chem.MolToMolBlock(mol)
+
+
+def id_list(text):
+    """'681,1039-1040' to {681, 1039, 1040}."""
+    out = set()
+    for word in text.split(","):
+        first, _, last = word.partition("-")
+        out.update(range(int(first), int(last or first) + 1))
+    return out
 
 
 def inputs(name, limit):
@@ -129,14 +139,18 @@ def torsions_of_ring(mol, ring):
 
 def judge(name, args):
     kind, records, rdkit_inputs = inputs(name, args.limit)
+    numbers = list(range(1, len(records) + 1))
+    if args.ids:
+        numbers = sorted(n for n in id_list(args.ids) if n <= len(records))
+        records, rdkit_inputs = [records[n - 1] for n in numbers], [rdkit_inputs[n - 1] for n in numbers]
     results = run_convert3d(args, kind, records)
     figures = dict(structures=len(records), failures=0, timeouts=0, hcounts=0, clean=0, reports=0,
                    chairs=0, six=0, planar=0, aromatic=0, bent=0, cip_ours=0, cip_ours_bad=0, cip_rdkit=0,
                    cip_rdkit_bad=0)
     bond_sq, bond_n, angle_sq, angle_n = 0.0, 0, 0.0, 0
     notes = []
-    for k, (reference, result) in enumerate(zip(rdkit_inputs, results)):
-        tag = "%s %d" % (name, k + 1)
+    for number, reference, result in zip(numbers, rdkit_inputs, results):
+        tag = "%s %d" % (name, number)
         status = result.GetProp("convert3d") if result is not None and result.HasProp("convert3d") else "no record"
         if status != "ok":
             figures["failures"] += 1
@@ -270,6 +284,7 @@ def main():
     parser.add_argument("--convert3d", required=True)
     parser.add_argument("--data")
     parser.add_argument("--limit", type=int, default=0)
+    parser.add_argument("--ids", help="only these structures, by number: 681,1039-1040")
     parser.add_argument("--time-limit", type=float, default=0.0)
     parser.add_argument("--notes", type=int, default=20, help="notes printed per set")
     parser.add_argument("sets", nargs="+")
