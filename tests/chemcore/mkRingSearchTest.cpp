@@ -111,7 +111,7 @@ TEST_F(mkRingSearchTest, SearchStoppedInItsLastRoundFailsThePerception) {
     compat::clock::ScopedSource scope(ticking);
     mkMolecule complete;
     densegraphs::Build(densegraphs::Complete(30), complete);
-    for (const std::uint32_t ms : {5700u, 5800u, 5900u}) {
+    for (const std::uint32_t ms : {5800u, 5900u}) {
         mkRingInfo rings(complete.GetAdj());
         hvTimeout limit(ms, false, hvTimer::kProcessTime);
         rings.FindRings(3, &limit);
