@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chemcore/objects/mkAtom.h"
@@ -17,6 +18,7 @@
 #include "forcefield/convert/ConverterAtom.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 #include "forcefield/params/SubstructureTable.h"
+#include "hvutil/Superposition.h"
 #include "tests/forcefield/ConverterSamples.h"
 #include "tests/support/KekuleSamples.h"
 #include "tests/forcefield/RingShapes.h"
@@ -348,6 +350,39 @@ TEST_F(RingBlockConverterTest, AromaticRingsStayFlatBesideFoldedRings) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
         ExpectFlatConvertedWhole(c.smiles, c.rings, 0.1);
+    }
+}
+
+// A double bond of a ring system that the z-matrix leaves as a closure bond has its two ends placed from
+// different paths: the angles at its ends keep each end flat, but the closure twisted the bond itself by
+// 36 degrees to close a dihydropyridine fused to a cyclohexenone. Converted whole, the ends of each
+// listed double bond and all their neighbours lie in one plane, as the quality check asks (0.01 A RMS).
+TEST_F(RingBlockConverterTest, RingDoubleBondsCloseUntwisted) {
+    const struct {
+        const char* smiles;
+        std::vector<std::pair<int, int>> doubleBonds; // core atoms
+    } cases[] = {
+        {"CC1=C(C#N)CC2=C(CCCC2=O)N1", {{1, 2}, {6, 7}}},
+        {"CC1=C(C(=O)OC)C(c2ccncc2)C2=C(CCCC2=O)N1", {{1, 2}, {14, 15}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        auto molecule = Smiles(c.smiles);
+        Vrt2DStructureConverter whole(nullptr, Unlimited());
+        ASSERT_TRUE(whole.Setup(molecule.get(), false) && whole.Convert(true, false)) << whole.GetFailure();
+        for (const auto& [a, b] : c.doubleBonds) {
+            const vrtAtom* ends[] = {whole.atoms[static_cast<std::size_t>(a)], whole.atoms[static_cast<std::size_t>(b)]};
+            ASSERT_TRUE(ends[0]->FindBondTo(ends[1])) << a << "-" << b;
+            std::vector<Point3D> points;
+            for (const vrtAtom* end : ends) {
+                points.push_back(end->GetXYZ());
+                for (const vrtBond* bond : end->bonds)
+                    if (bond->Other(end) != ends[0] && bond->Other(end) != ends[1])
+                        points.push_back(bond->Other(end)->GetXYZ());
+            }
+            Point3D centroid, normal;
+            EXPECT_LE(hv::FitPlane(points, centroid, normal), 0.01) << "double bond " << a << "-" << b;
+        }
     }
 }
 
