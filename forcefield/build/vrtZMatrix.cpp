@@ -159,6 +159,18 @@ int vrtZMatrix::Orientation(vrtAtom* a, vrtAtom* b, vrtAtom* c, vrtAtom* d) {
     return normal.Dot(pd - pb) > 0.0 ? 1 : -1;
 }
 
+namespace {
+// Whether every bond of the atom and of its neighbours is delocalised.
+bool AmongDelocalisedBonds(const vrtAtom* atom) {
+    for (const vrtBond* bond : atom->bonds) {
+        if (!bond->delocalized) return false;
+        for (const vrtBond* onward : bond->Other(atom)->bonds)
+            if (!onward->delocalized) return false;
+    }
+    return true;
+}
+} // namespace
+
 void vrtZMatrix::PlaceAtom(vrtAtom* x) {
     vrtAtom* d = DistanceAtomOf(x);
     if (!d) {
@@ -180,7 +192,17 @@ void vrtZMatrix::PlaceAtom(vrtAtom* x) {
     };
     Point3D placed;
     if (a && t) {
-        PlaceByInternalCoordinates(placed, pd, x->distance, a->GetXYZ(), x->angle, t->GetXYZ(), x->dihedral,
+        // Two angles at a trigonal planar centre put the atom in the plane only while they and the angle
+        // between the references add up to a full turn; a closure that bends the references' angle would
+        // lift it out, bending the ring of a benzene carbon at a junction with a saturated ring. The second
+        // angle is then what the plane leaves. A centre with only delocalised bonds within two bonds keeps
+        // its angles: a system of flat atoms that cannot lie in a plane (a fullerene, a bowl, a helix) is
+        // closed out of it.
+        double third = x->dihedral;
+        if (x->dihedralKind != 0 && d->HasPlanarGeometry() && d->geometryClass == kGeometryClassTrigonal &&
+            !AmongDelocalisedBonds(d))
+            third = 360.0 - x->angle - AngleBetweenVectors(a->GetXYZ() - pd, t->GetXYZ() - pd) * kDegreesPerRadian;
+        PlaceByInternalCoordinates(placed, pd, x->distance, a->GetXYZ(), x->angle, t->GetXYZ(), third,
                                    static_cast<std::int8_t>(x->dihedralKind & 0xFF));
         x->SetXYZ(placed);
     } else if (a) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -350,6 +351,23 @@ TEST_F(RingBlockConverterTest, AromaticRingsStayFlatBesideFoldedRings) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
         ExpectFlatConvertedWhole(c.smiles, c.rings, 0.1);
+    }
+}
+
+// Benzene rings fused to saturated rings and closed at one of their own bonds, as drawn in 2D: the closure
+// bent the angle of a saturated ring's atom at a junction, and the benzene carbon placed by two angles
+// there kept the sum of the unbent ones and left the plane, bending the ring by 20 to 43 degrees (a
+// tetrahydroquinoline fused to a tetrahydrofuran, estradiol's A ring).
+TEST_F(RingBlockConverterTest, AromaticRingsStayFlatWhereJunctionAnglesBend) {
+    const std::vector<std::vector<int>> benzenes[] = {{{1, 2, 3, 4, 5, 6}}, {{5, 6, 7, 8, 10, 11}}};
+    const auto molecules = samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/fused_aromatic_2d.sdf");
+    ASSERT_EQ(molecules.size(), std::size(benzenes));
+    for (std::size_t m = 0; m < molecules.size(); ++m) {
+        SCOPED_TRACE(molecules[m]->m_name);
+        Vrt2DStructureConverter whole(nullptr, Unlimited());
+        ASSERT_TRUE(whole.Setup(molecules[m].get(), false) && whole.Convert(true, false)) << whole.GetFailure();
+        for (const std::vector<int>& ring : benzenes[m])
+            ring_shapes::ExpectShape(Positions(whole, ring), 'f', molecules[m]->m_name);
     }
 }
 
