@@ -252,6 +252,8 @@ int vrtMinRingClosure::Solve() {
 }
 
 void vrtMinRingClosure::HoldClosureTorsions() {
+    // A closure that turns the delocalised bonds bends a system of flat atoms that cannot lie flat.
+    if (turnDelocalized) return;
     CollectClosureTorsions();
     if (closureTorsions.empty()) return;
     const auto largestTwist = [this] {
@@ -350,10 +352,18 @@ void vrtMinRingClosure::AddClosureAngles(vrtAtom* vertex, vrtAtom* toward) {
 void vrtMinRingClosure::CollectClosureTorsions() {
     closureTorsions.clear();
     std::vector<vrtAtom*> sideA, sideB;
-    for (vrtBond* bond : closureBonds) {
+    std::set<const vrtAtom*> closureEnds;
+    for (const vrtBond* bond : closureBonds) {
+        closureEnds.insert(bond->atom1);
+        closureEnds.insert(bond->atom2);
+    }
+    std::vector<vrtBond*> all;
+    opter_->CollectBonds(all);
+    for (vrtBond* bond : all) {
         vrtAtom* a = bond->atom1;
         vrtAtom* b = bond->atom2;
         if (bond->IsTrueSingle() || !a->HasPlanarGeometry() || !b->HasPlanarGeometry()) continue;
+        if (!closureEnds.count(a) && !closureEnds.count(b)) continue;
         a->GetNeighbours(sideA, b);
         b->GetNeighbours(sideB, a);
         // The first pair that a small ring through the bond joins is cis; every other neighbour of an end

@@ -354,27 +354,51 @@ TEST_F(RingBlockConverterTest, AromaticRingsStayFlatBesideFoldedRings) {
     }
 }
 
-// Benzene rings fused to saturated rings and closed at one of their own bonds, as drawn in 2D: the closure
+// The ends of the double bond a-b (core atoms) and all their neighbours lie in one plane, as the quality
+// check asks (0.01 A RMS).
+void ExpectFlatDoubleBond(const Vrt2DStructureConverter& converter, int a, int b) {
+    const vrtAtom* ends[] = {converter.atoms[static_cast<std::size_t>(a)], converter.atoms[static_cast<std::size_t>(b)]};
+    ASSERT_TRUE(ends[0]->FindBondTo(ends[1])) << a << "-" << b;
+    std::vector<Point3D> points;
+    for (const vrtAtom* end : ends) {
+        points.push_back(end->GetXYZ());
+        for (const vrtBond* bond : end->bonds)
+            if (bond->Other(end) != ends[0] && bond->Other(end) != ends[1]) points.push_back(bond->Other(end)->GetXYZ());
+    }
+    Point3D centroid, normal;
+    EXPECT_LE(hv::FitPlane(points, centroid, normal), 0.01) << "double bond " << a << "-" << b;
+}
+
+// Rings fused to saturated rings, as drawn in 2D. Benzenes closed at one of their own bonds: the closure
 // bent the angle of a saturated ring's atom at a junction, and the benzene carbon placed by two angles
 // there kept the sum of the unbent ones and left the plane, bending the ring by 20 to 43 degrees (a
-// tetrahydroquinoline fused to a tetrahydrofuran, estradiol's A ring).
-TEST_F(RingBlockConverterTest, AromaticRingsStayFlatWhereJunctionAnglesBend) {
-    const std::vector<std::vector<int>> benzenes[] = {{{1, 2, 3, 4, 5, 6}}, {{5, 6, 7, 8, 10, 11}}};
+// tetrahydroquinoline fused to a tetrahydrofuran, estradiol's A ring). A cyclopentene whose double bond
+// ends where its ring closes: the closure twisted the double bond by 13 degrees.
+TEST_F(RingBlockConverterTest, FusedRingsStayFlatWhereJunctionAnglesBend) {
+    const struct {
+        std::vector<std::vector<int>> benzenes; // core atoms in ring order
+        std::vector<std::pair<int, int>> doubleBonds;
+    } expected[] = {
+        {{{1, 2, 3, 4, 5, 6}}, {}},
+        {{{5, 6, 7, 8, 10, 11}}, {}},
+        {{{2, 3, 4, 5, 6, 7}}, {{9, 10}}},
+    };
     const auto molecules = samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/fused_aromatic_2d.sdf");
-    ASSERT_EQ(molecules.size(), std::size(benzenes));
+    ASSERT_EQ(molecules.size(), std::size(expected));
     for (std::size_t m = 0; m < molecules.size(); ++m) {
         SCOPED_TRACE(molecules[m]->m_name);
         Vrt2DStructureConverter whole(nullptr, Unlimited());
         ASSERT_TRUE(whole.Setup(molecules[m].get(), false) && whole.Convert(true, false)) << whole.GetFailure();
-        for (const std::vector<int>& ring : benzenes[m])
+        for (const std::vector<int>& ring : expected[m].benzenes)
             ring_shapes::ExpectShape(Positions(whole, ring), 'f', molecules[m]->m_name);
+        for (const auto& [a, b] : expected[m].doubleBonds) ExpectFlatDoubleBond(whole, a, b);
     }
 }
 
 // A double bond of a ring system that the z-matrix leaves as a closure bond has its two ends placed from
 // different paths: the angles at its ends keep each end flat, but the closure twisted the bond itself by
-// 36 degrees to close a dihydropyridine fused to a cyclohexenone. Converted whole, the ends of each
-// listed double bond and all their neighbours lie in one plane, as the quality check asks (0.01 A RMS).
+// 36 degrees to close a dihydropyridine fused to a cyclohexenone. Converted whole, each listed double
+// bond is flat.
 TEST_F(RingBlockConverterTest, RingDoubleBondsCloseUntwisted) {
     const struct {
         const char* smiles;
@@ -388,19 +412,7 @@ TEST_F(RingBlockConverterTest, RingDoubleBondsCloseUntwisted) {
         auto molecule = Smiles(c.smiles);
         Vrt2DStructureConverter whole(nullptr, Unlimited());
         ASSERT_TRUE(whole.Setup(molecule.get(), false) && whole.Convert(true, false)) << whole.GetFailure();
-        for (const auto& [a, b] : c.doubleBonds) {
-            const vrtAtom* ends[] = {whole.atoms[static_cast<std::size_t>(a)], whole.atoms[static_cast<std::size_t>(b)]};
-            ASSERT_TRUE(ends[0]->FindBondTo(ends[1])) << a << "-" << b;
-            std::vector<Point3D> points;
-            for (const vrtAtom* end : ends) {
-                points.push_back(end->GetXYZ());
-                for (const vrtBond* bond : end->bonds)
-                    if (bond->Other(end) != ends[0] && bond->Other(end) != ends[1])
-                        points.push_back(bond->Other(end)->GetXYZ());
-            }
-            Point3D centroid, normal;
-            EXPECT_LE(hv::FitPlane(points, centroid, normal), 0.01) << "double bond " << a << "-" << b;
-        }
+        for (const auto& [a, b] : c.doubleBonds) ExpectFlatDoubleBond(whole, a, b);
     }
 }
 

@@ -17,7 +17,8 @@ parted them only by stretching a bond. tests/data/molecules/flattened_centres_2d
 adamantane whose closure leaves a stereo centre nearly flat, which the crowding relaxation must not push
 through to the other hand. tests/data/molecules/fused_aromatic_2d.sdf: benzene rings fused to saturated rings,
 closed at a benzene bond while the closure bent an angle at a junction (a tetrahydroquinoline fused to a
-tetrahydrofuran from the stereo set, and estradiol).
+tetrahydrofuran from the stereo set, and estradiol), and a cyclopentene fused to a tetrahydroquinoline from
+the stereo set, whose double bond stands beside a closure bond.
 
 Run from the source tree: tools/peers/open_cage_fixtures.py [--out tests/data/molecules/open_cages_2d.sdf]
 [--crowded-out tests/data/molecules/crowded_rings_2d.sdf] [--flat-out tests/data/molecules/flat_macrocycles_2d.sdf]
@@ -67,6 +68,7 @@ FLATTENED_CENTRES = [
 FUSED_AROMATIC = [
     ("furyl tetrahydrofuroquinoline", "Clc1ccc2c(c1)[C@H]1OCC[C@@H]1[C@@H](c1ccco1)N2"),
     ("estradiol", "C[C@]12CC[C@@H]3c4ccc(O)cc4CC[C@H]3[C@@H]1CC[C@@H]2O"),
+    ("cyclopentaquinoline amide", "O=C(c1ccc2c(c1)[C@@H]1C=CC[C@H]1[C@@H](c1ccc(Cl)cc1Cl)N2)N1CCCCC1"),
 ]
 
 
