@@ -160,14 +160,12 @@ int vrtZMatrix::Orientation(vrtAtom* a, vrtAtom* b, vrtAtom* c, vrtAtom* d) {
 }
 
 namespace {
-// Whether every bond of the atom and of its neighbours is delocalised.
-bool AmongDelocalisedBonds(const vrtAtom* atom) {
-    for (const vrtBond* bond : atom->bonds) {
-        if (!bond->delocalized) return false;
-        for (const vrtBond* onward : bond->Other(atom)->bonds)
-            if (!onward->delocalized) return false;
-    }
-    return true;
+// Whether a neighbour of the atom in its block is of tetrahedral geometry.
+bool BesideTetrahedralAtom(const vrtAtom* atom) {
+    return std::any_of(atom->bonds.begin(), atom->bonds.end(), [atom](const vrtBond* bond) {
+        const vrtAtom* other = bond->Other(atom);
+        return other->atomType && other->atomType->Geometry == kGeometryTetrahedral;
+    });
 }
 } // namespace
 
@@ -193,14 +191,14 @@ void vrtZMatrix::PlaceAtom(vrtAtom* x) {
     Point3D placed;
     if (a && t) {
         // Two angles at a trigonal planar centre put the atom in the plane only while they and the angle
-        // between the references add up to a full turn; a closure that bends the references' angle would
-        // lift it out, bending the ring of a benzene carbon at a junction with a saturated ring. The second
-        // angle is then what the plane leaves. A centre with only delocalised bonds within two bonds keeps
-        // its angles: a system of flat atoms that cannot lie in a plane (a fullerene, a bowl, a helix) is
-        // closed out of it.
+        // between the references add up to a full turn; beside a tetrahedral ring atom, a closure that
+        // bends that atom's angle would lift it out, bending a benzene ring closed at one of its own bonds.
+        // The second angle there is what the plane leaves. Other centres keep their angles: a system of
+        // flat atoms that cannot lie in a plane (a fullerene, a bowl) or a flat macrocycle is closed as
+        // its angles give.
         double third = x->dihedral;
         if (x->dihedralKind != 0 && d->HasPlanarGeometry() && d->geometryClass == kGeometryClassTrigonal &&
-            !AmongDelocalisedBonds(d))
+            BesideTetrahedralAtom(d))
             third = 360.0 - x->angle - AngleBetweenVectors(a->GetXYZ() - pd, t->GetXYZ() - pd) * kDegreesPerRadian;
         PlaceByInternalCoordinates(placed, pd, x->distance, a->GetXYZ(), x->angle, t->GetXYZ(), third,
                                    static_cast<std::int8_t>(x->dihedralKind & 0xFF));

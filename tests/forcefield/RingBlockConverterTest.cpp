@@ -489,6 +489,15 @@ TEST_F(RingBlockConverterTest, FlatMacrocyclesCloseFromTheirDrawing) {
     ExpectClosedWithoutOverlap("flat_macrocycles_2d.sdf", 2);
 }
 
+// Protoporphyrin from its line notation, the pyrroles' N-H written as amines: atoms placed by two angles at
+// the pyrroles' carbons beside them keep the angles the z-matrix gave, which lay no atom on another.
+TEST_F(RingBlockConverterTest, PorphyrinFromLineNotationClosesWithoutOverlap) {
+    auto molecule = Smiles("CC1=C2NC(=C1CCC(O)=O)C=C3N=C(C=C4NC(=CC5=NC(=C2)C(=C5C)C=C)C(=C4C)C=C)C(=C3CCC(O)=O)C");
+    Vrt2DStructureConverter whole(nullptr, Unlimited());
+    ASSERT_TRUE(whole.Setup(molecule.get(), false) && whole.Convert(true, false)) << whole.GetFailure();
+    EXPECT_GT(ClosestUnrelatedPair(whole), 0.5);
+}
+
 // Enediyne rings: a run of linear atoms (C-C#C-C) puts the atoms before and after it on one line, so a
 // dihedral about it measured against the run's own atoms has no plane and the closure nothing to turn.
 // Measured against a neighbour of the run's far end, it turns the ring across the run: a ten-membered
