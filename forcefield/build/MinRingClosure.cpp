@@ -37,6 +37,10 @@ constexpr int kMostBendingIterations = 200;
 // The largest bend a closure may keep, degrees.
 constexpr double kLargestBend = 20.0;
 constexpr double kDifferenceStep = 0.0001;
+// A closure bond's torsion further than this (degrees) from cis or trans is held; the weights of the hold,
+// beside an angle term's, tried in turn.
+constexpr double kHeldTwist = 5.0;
+constexpr double kHeldTorsionWeights[] = {1.0, 0.1};
 
 vrtAtom* AsAtom(VrtAtom* atom) { return static_cast<vrtAtom*>(atom); }
 
@@ -153,6 +157,7 @@ int vrtMinRingClosure::Solve() {
     CollectVariables();
     CollectClosureBonds();
     CollectClosureAngles();
+    closureTorsions.clear();
     BuildDependencies();
     if (closureBonds.empty()) return 0;
     const int n = static_cast<int>(variables.size());
@@ -242,7 +247,47 @@ int vrtMinRingClosure::Solve() {
     // (corannulene's rim 11 % long): it bends whenever a bond stays open.
     if ((overall >= kGoodClosure || turnDelocalized) && ClosureBondsOpen(chosen->results))
         overall = BendToClose(overall, chosen->results);
+    HoldClosureTorsions();
     return 0;
+}
+
+void vrtMinRingClosure::HoldClosureTorsions() {
+    // A closure that turns the delocalised bonds bends a system of flat atoms that cannot lie flat.
+    if (turnDelocalized) return;
+    CollectClosureTorsions();
+    if (closureTorsions.empty()) return;
+    const auto largestTwist = [this] {
+        double largest = 0.0;
+        for (const PulledTorsion& term : closureTorsions) largest = std::max(largest, std::fabs(TorsionOff(term)));
+        return largest;
+    };
+    const std::size_t n = variables.size();
+    std::vector<double> closed(n);
+    for (std::size_t k = 0; k < n; ++k) closed[k] = variables[k]->dihedral;
+    const double open = std::max(kOpenBond, WorstClosureShare(closed));
+    double least = largestTwist();
+    std::vector<double> kept = closed;
+    // From the closed values, held hard first, then more lightly: a ring that closes only twisted at its
+    // closure bond closes a little less flat under a lighter hold. Taken when it stays closed (or no
+    // further open) and twists less.
+    for (const double weight : kHeldTorsionWeights) {
+        if (!(least > kHeldTwist)) break;
+        if (opter_->converter) opter_->converter->Checkpoint("ring closure");
+        for (PulledTorsion& term : closureTorsions) term.weight = weight;
+        std::copy(closed.begin(), closed.end(), values.begin());
+        bestObjective = EvaluateObjective(values.data());
+        int iterations = 0;
+        const unsigned char stop = 0;
+        Minimize(static_cast<int>(n), values.data(), kMinimumError, kMinimumRmsGradient, kMostIterations, iterations,
+                 18, 64.0, &stop, nullptr);
+        const std::vector<double> held(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n));
+        const double twist = largestTwist();
+        if (WorstClosureShare(held) > open || !(twist < least)) continue;
+        least = twist;
+        kept = held;
+    }
+    closureTorsions.clear();
+    for (std::size_t k = 0; k < n; ++k) variables[k]->dihedral = kept[k];
 }
 
 void vrtMinRingClosure::CollectVariables() {
@@ -301,6 +346,40 @@ void vrtMinRingClosure::AddClosureAngles(vrtAtom* vertex, vrtAtom* toward) {
         if (!s || s == toward || s->ringState <= 0) continue;
         const double target = TargetAngle(toward, vertex, s);
         if (target != kZMatrixUnset) closureAngles.push_back({toward, vertex, s, target});
+    }
+}
+
+void vrtMinRingClosure::CollectClosureTorsions() {
+    closureTorsions.clear();
+    std::vector<vrtAtom*> sideA, sideB;
+    std::set<const vrtAtom*> closureEnds;
+    for (const vrtBond* bond : closureBonds) {
+        closureEnds.insert(bond->atom1);
+        closureEnds.insert(bond->atom2);
+    }
+    std::vector<vrtBond*> all;
+    opter_->CollectBonds(all);
+    for (vrtBond* bond : all) {
+        vrtAtom* a = bond->atom1;
+        vrtAtom* b = bond->atom2;
+        if (bond->IsTrueSingle() || !a->HasPlanarGeometry() || !b->HasPlanarGeometry()) continue;
+        if (!closureEnds.count(a) && !closureEnds.count(b)) continue;
+        a->GetNeighbours(sideA, b);
+        b->GetNeighbours(sideB, a);
+        // The first pair that a small ring through the bond joins is cis; every other neighbour of an end
+        // stands across from that end's member of the pair.
+        const vrtAtom* cisA = nullptr;
+        const vrtAtom* cisB = nullptr;
+        for (vrtAtom* x : sideA)
+            for (vrtAtom* y : sideB)
+                if (!cisA && x != y && opter_->FindRingPath({x, a, b, y}, 7)) {
+                    cisA = x;
+                    cisB = y;
+                }
+        if (!cisA) continue;
+        for (vrtAtom* x : sideA)
+            for (vrtAtom* y : sideB)
+                if (x != y) closureTorsions.push_back({{x, a, b, y}, (x == cisA) == (y == cisB) ? 0.0 : 180.0});
     }
 }
 
@@ -397,12 +476,14 @@ double vrtMinRingClosure::Objective() const {
         if (short_ > 0.0) objective += 50.0 * short_ * short_ / static_cast<double>(clashPairs.size());
     }
     if (angleTerms > 0) objective += angles / 50.0 / static_cast<double>(angleTerms);
-    double torsions = 0.0;
-    for (const PulledTorsion& term : pulledTorsions) {
-        const double off = TorsionOff(term);
-        torsions += term.weight * off * off;
+    for (const std::vector<PulledTorsion>* terms : {&pulledTorsions, &closureTorsions}) {
+        double torsions = 0.0;
+        for (const PulledTorsion& term : *terms) {
+            const double off = TorsionOff(term);
+            torsions += term.weight * off * off;
+        }
+        if (!terms->empty()) objective += torsions / 50.0 / static_cast<double>(terms->size());
     }
-    if (!pulledTorsions.empty()) objective += torsions / 50.0 / static_cast<double>(pulledTorsions.size());
     return objective;
 }
 
@@ -487,7 +568,19 @@ int vrtMinRingClosure::Evaluate(const double* given, double* gradient, int n, do
             closureAngles.empty() ? anglePart : anglePart / (static_cast<double>(closureAngles.size()) * 25.0);
         const double distanceComponent =
             closureBonds.empty() ? 0.0 : distancePart * 100.0 / static_cast<double>(closureBonds.size()) / kDegrees;
-        gradient[k] = (angleComponent + distanceComponent) * kGradientScale;
+        // A held torsion changes by its derivatives by the four positions along their velocities.
+        double torsionPart = 0.0;
+        for (const PulledTorsion& term : closureTorsions) {
+            DihedralGradient turn;
+            if (!DihedralGradientOf(at(term.atoms[0]), at(term.atoms[1]), at(term.atoms[2]), at(term.atoms[3]), turn))
+                continue;
+            const double rate = turn.p1.Dot(velocity(term.atoms[0])) + turn.p2.Dot(velocity(term.atoms[1])) +
+                                turn.p3.Dot(velocity(term.atoms[2])) + turn.p4.Dot(velocity(term.atoms[3]));
+            torsionPart += 2.0 * term.weight * TorsionOff(term) * rate;
+        }
+        const double torsionComponent =
+            closureTorsions.empty() ? 0.0 : torsionPart / 50.0 / static_cast<double>(closureTorsions.size());
+        gradient[k] = (angleComponent + distanceComponent + torsionComponent) * kGradientScale;
     }
 
     // Components that cannot be computed so come from central differences.
@@ -556,19 +649,21 @@ void vrtMinRingClosure::PlacementGradient(int n, double* gradient) {
         byPosition[static_cast<std::size_t>(iq)] += Scaled(terms.third, rate);
     }
 
-    for (const PulledTorsion& term : pulledTorsions) {
-        int at[4];
-        for (int k = 0; k < 4; ++k) at[k] = place(term.atoms[k]);
-        if (at[0] < 0 || at[1] < 0 || at[2] < 0 || at[3] < 0) continue;
-        DihedralGradient turn;
-        if (!DihedralGradientOf(where[static_cast<std::size_t>(at[0])], where[static_cast<std::size_t>(at[1])],
-                                where[static_cast<std::size_t>(at[2])], where[static_cast<std::size_t>(at[3])], turn))
-            continue;
-        const double rate =
-            2.0 * term.weight * TorsionOff(term) * kDegrees / 50.0 / static_cast<double>(pulledTorsions.size());
-        const Point3D* by[4] = {&turn.p1, &turn.p2, &turn.p3, &turn.p4};
-        for (int k = 0; k < 4; ++k) byPosition[static_cast<std::size_t>(at[k])] += Scaled(*by[k], rate);
-    }
+    for (const std::vector<PulledTorsion>* terms : {&pulledTorsions, &closureTorsions})
+        for (const PulledTorsion& term : *terms) {
+            int at[4];
+            for (int k = 0; k < 4; ++k) at[k] = place(term.atoms[k]);
+            if (at[0] < 0 || at[1] < 0 || at[2] < 0 || at[3] < 0) continue;
+            DihedralGradient turn;
+            if (!DihedralGradientOf(where[static_cast<std::size_t>(at[0])], where[static_cast<std::size_t>(at[1])],
+                                    where[static_cast<std::size_t>(at[2])], where[static_cast<std::size_t>(at[3])],
+                                    turn))
+                continue;
+            const double rate =
+                2.0 * term.weight * TorsionOff(term) * kDegrees / 50.0 / static_cast<double>(terms->size());
+            const Point3D* by[4] = {&turn.p1, &turn.p2, &turn.p3, &turn.p4};
+            for (int k = 0; k < 4; ++k) byPosition[static_cast<std::size_t>(at[k])] += Scaled(*by[k], rate);
+        }
 
     // Back through the placement, last atom first: each atom hands its share on to its references and
     // to its own angle and third value (per degree).
@@ -734,12 +829,17 @@ int vrtMinRingClosure::EndEvaluation(int n, double objective, bool moved) {
 }
 
 bool vrtMinRingClosure::ClosureBondsOpen(const std::vector<double>& dihedrals) {
+    return WorstClosureShare(dihedrals) > kOpenBond;
+}
+
+double vrtMinRingClosure::WorstClosureShare(const std::vector<double>& dihedrals) {
     EvaluateObjective(dihedrals.data());
+    double worst = 0.0;
     for (std::size_t b = 0; b < closureBonds.size(); ++b) {
         const double d = closureBonds[b]->atom1->GetXYZ().DistanceTo(closureBonds[b]->atom2->GetXYZ());
-        if (std::fabs(d - closureLengths[b]) > kOpenBond * closureLengths[b]) return true;
+        worst = std::max(worst, std::fabs(d - closureLengths[b]) / closureLengths[b]);
     }
-    return false;
+    return worst;
 }
 
 void vrtMinRingClosure::CollectBentAngles() {

@@ -62,6 +62,13 @@ public:
     void CollectClosureBonds();
     void CollectClosureAngles();
     void AddClosureAngles(vrtAtom* vertex, vrtAtom* toward);
+    // The torsions across every double or delocalised bond between two planar ends that is a closure
+    // bond or shares an end with one, and that a ring of at most seven atoms holds cis: its own ring's
+    // neighbours at 0 degrees, the other neighbours' pairs at 0 or 180.
+    void CollectClosureTorsions();
+    // When such a bond stands twisted, minimises the dihedrals again from the closed values with its
+    // torsions held, and keeps that when the rings stay closed and twist less.
+    void HoldClosureTorsions();
     double TargetAngle(vrtAtom* p, vrtAtom* v, vrtAtom* s);
     void BuildDependencies();
     void MarkFixedSide(vrtAtom* x);
@@ -94,6 +101,8 @@ public:
     // Whether, at the given values of the dihedral variables, a closure bond is more than 5 % off its
     // ideal length.
     bool ClosureBondsOpen(const std::vector<double>& dihedrals);
+    // The largest share by which a closure bond is off its ideal length at those values.
+    double WorstClosureShare(const std::vector<double>& dihedrals);
     // Collects the bends: one at every ring atom of the block placed from two ring neighbours of a ring
     // atom D; at a non-planar D the angle and the second angle bend apart.
     void CollectBentAngles();
@@ -126,6 +135,11 @@ public:
         double weight = 1.0; // a share of an angle term's weight
     };
     std::vector<PulledTorsion> pulledTorsions;
+    // The torsions about the double and delocalised bonds at the closure bonds, held as pulled ones are:
+    // the z-matrix places the two ends of a closure bond from different paths, so that the angles at the
+    // ends keep each end flat but nothing keeps the closure bond, or a double bond beside it whose far
+    // neighbour is the closure bond's other end, from twisting.
+    std::vector<PulledTorsion> closureTorsions;
     // How far the torsion is from its target, in degrees within -180 to 180.
     static double TorsionOff(const PulledTorsion& term);
 

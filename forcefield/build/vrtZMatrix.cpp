@@ -159,6 +159,16 @@ int vrtZMatrix::Orientation(vrtAtom* a, vrtAtom* b, vrtAtom* c, vrtAtom* d) {
     return normal.Dot(pd - pb) > 0.0 ? 1 : -1;
 }
 
+namespace {
+// Whether a neighbour of the atom in its block is of tetrahedral geometry.
+bool BesideTetrahedralAtom(const vrtAtom* atom) {
+    return std::any_of(atom->bonds.begin(), atom->bonds.end(), [atom](const vrtBond* bond) {
+        const vrtAtom* other = bond->Other(atom);
+        return other->atomType && other->atomType->Geometry == kGeometryTetrahedral;
+    });
+}
+} // namespace
+
 void vrtZMatrix::PlaceAtom(vrtAtom* x) {
     vrtAtom* d = DistanceAtomOf(x);
     if (!d) {
@@ -180,7 +190,17 @@ void vrtZMatrix::PlaceAtom(vrtAtom* x) {
     };
     Point3D placed;
     if (a && t) {
-        PlaceByInternalCoordinates(placed, pd, x->distance, a->GetXYZ(), x->angle, t->GetXYZ(), x->dihedral,
+        // Two angles at a trigonal planar centre put the atom in the plane only while they and the angle
+        // between the references add up to a full turn; beside a tetrahedral ring atom, a closure that
+        // bends that atom's angle would lift it out, bending a benzene ring closed at one of its own bonds.
+        // The second angle there is what the plane leaves. Other centres keep their angles: a system of
+        // flat atoms that cannot lie in a plane (a fullerene, a bowl) or a flat macrocycle is closed as
+        // its angles give.
+        double third = x->dihedral;
+        if (x->dihedralKind != 0 && d->HasPlanarGeometry() && d->geometryClass == kGeometryClassTrigonal &&
+            BesideTetrahedralAtom(d))
+            third = 360.0 - x->angle - AngleBetweenVectors(a->GetXYZ() - pd, t->GetXYZ() - pd) * kDegreesPerRadian;
+        PlaceByInternalCoordinates(placed, pd, x->distance, a->GetXYZ(), x->angle, t->GetXYZ(), third,
                                    static_cast<std::int8_t>(x->dihedralKind & 0xFF));
         x->SetXYZ(placed);
     } else if (a) {

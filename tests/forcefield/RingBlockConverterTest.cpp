@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chemcore/objects/mkAtom.h"
@@ -17,6 +19,7 @@
 #include "forcefield/convert/ConverterAtom.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 #include "forcefield/params/SubstructureTable.h"
+#include "hvutil/Superposition.h"
 #include "tests/forcefield/ConverterSamples.h"
 #include "tests/support/KekuleSamples.h"
 #include "tests/forcefield/RingShapes.h"
@@ -353,6 +356,68 @@ TEST_F(RingBlockConverterTest, AromaticRingsStayFlatBesideFoldedRings) {
     }
 }
 
+// The ends of the double bond a-b (core atoms) and all their neighbours lie in one plane, as the quality
+// check asks (0.01 A RMS).
+void ExpectFlatDoubleBond(const Vrt2DStructureConverter& converter, int a, int b) {
+    const vrtAtom* ends[] = {converter.atoms[static_cast<std::size_t>(a)], converter.atoms[static_cast<std::size_t>(b)]};
+    ASSERT_TRUE(ends[0]->FindBondTo(ends[1])) << a << "-" << b;
+    std::vector<Point3D> points;
+    for (const vrtAtom* end : ends) {
+        points.push_back(end->GetXYZ());
+        for (const vrtBond* bond : end->bonds)
+            if (bond->Other(end) != ends[0] && bond->Other(end) != ends[1]) points.push_back(bond->Other(end)->GetXYZ());
+    }
+    Point3D centroid, normal;
+    EXPECT_LE(hv::FitPlane(points, centroid, normal), 0.01) << "double bond " << a << "-" << b;
+}
+
+// Rings fused to saturated rings, as drawn in 2D. Benzenes closed at one of their own bonds: the closure
+// bent the angle of a saturated ring's atom at a junction, and the benzene carbon placed by two angles
+// there kept the sum of the unbent ones and left the plane, bending the ring by 20 to 43 degrees (a
+// tetrahydroquinoline fused to a tetrahydrofuran, estradiol's A ring). A cyclopentene whose double bond
+// ends where its ring closes: the closure twisted the double bond by 13 degrees.
+TEST_F(RingBlockConverterTest, FusedRingsStayFlatWhereJunctionAnglesBend) {
+    const struct {
+        std::vector<std::vector<int>> benzenes; // core atoms in ring order
+        std::vector<std::pair<int, int>> doubleBonds;
+    } expected[] = {
+        {{{1, 2, 3, 4, 5, 6}}, {}},
+        {{{5, 6, 7, 8, 10, 11}}, {}},
+        {{{2, 3, 4, 5, 6, 7}}, {{9, 10}}},
+    };
+    const auto molecules = samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/fused_aromatic_2d.sdf");
+    ASSERT_EQ(molecules.size(), std::size(expected));
+    for (std::size_t m = 0; m < molecules.size(); ++m) {
+        SCOPED_TRACE(molecules[m]->m_name);
+        Vrt2DStructureConverter whole(nullptr, Unlimited());
+        ASSERT_TRUE(whole.Setup(molecules[m].get(), false) && whole.Convert(true, false)) << whole.GetFailure();
+        for (const std::vector<int>& ring : expected[m].benzenes)
+            ring_shapes::ExpectShape(Positions(whole, ring), 'f', molecules[m]->m_name);
+        for (const auto& [a, b] : expected[m].doubleBonds) ExpectFlatDoubleBond(whole, a, b);
+    }
+}
+
+// A double bond of a ring system that the z-matrix leaves as a closure bond has its two ends placed from
+// different paths: the angles at its ends keep each end flat, but the closure twisted the bond itself by
+// 36 degrees to close a dihydropyridine fused to a cyclohexenone. Converted whole, each listed double
+// bond is flat.
+TEST_F(RingBlockConverterTest, RingDoubleBondsCloseUntwisted) {
+    const struct {
+        const char* smiles;
+        std::vector<std::pair<int, int>> doubleBonds; // core atoms
+    } cases[] = {
+        {"CC1=C(C#N)CC2=C(CCCC2=O)N1", {{1, 2}, {6, 7}}},
+        {"CC1=C(C(=O)OC)C(c2ccncc2)C2=C(CCCC2=O)N1", {{1, 2}, {14, 15}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        auto molecule = Smiles(c.smiles);
+        Vrt2DStructureConverter whole(nullptr, Unlimited());
+        ASSERT_TRUE(whole.Setup(molecule.get(), false) && whole.Convert(true, false)) << whole.GetFailure();
+        for (const auto& [a, b] : c.doubleBonds) ExpectFlatDoubleBond(whole, a, b);
+    }
+}
+
 // Flat-atom systems that cannot lie in a plane: fused strips that wind round onto themselves close as
 // helices (hexa- and heptahelicene built flat lay their far rings on their first), and a bowl's rim closes
 // (corannulene's rim bonds were left 11 % long). Converted whole, no two atoms (hydrogens included) that
@@ -442,6 +507,15 @@ TEST_F(RingBlockConverterTest, FoldedLargeRingsComeApart) {
 // bond keeps its ideal length.
 TEST_F(RingBlockConverterTest, FlatMacrocyclesCloseFromTheirDrawing) {
     ExpectClosedWithoutOverlap("flat_macrocycles_2d.sdf", 2);
+}
+
+// Protoporphyrin from its line notation, the pyrroles' N-H written as amines: atoms placed by two angles at
+// the pyrroles' carbons beside them keep the angles the z-matrix gave, which lay no atom on another.
+TEST_F(RingBlockConverterTest, PorphyrinFromLineNotationClosesWithoutOverlap) {
+    auto molecule = Smiles("CC1=C2NC(=C1CCC(O)=O)C=C3N=C(C=C4NC(=CC5=NC(=C2)C(=C5C)C=C)C(=C4C)C=C)C(=C3CCC(O)=O)C");
+    Vrt2DStructureConverter whole(nullptr, Unlimited());
+    ASSERT_TRUE(whole.Setup(molecule.get(), false) && whole.Convert(true, false)) << whole.GetFailure();
+    EXPECT_GT(ClosestUnrelatedPair(whole), 0.5);
 }
 
 // Enediyne rings: a run of linear atoms (C-C#C-C) puts the atoms before and after it on one line, so a

@@ -15,11 +15,15 @@ atoms lay on atoms: a macrolactam whose conjugated dienone, drawn s-cis, ran rou
 methylene-bridged trisaccharide ring whose hydrogens met across the ring where the crowding relaxation
 parted them only by stretching a bond. tests/data/molecules/flattened_centres_2d.sdf: a spiro epoxide
 adamantane whose closure leaves a stereo centre nearly flat, which the crowding relaxation must not push
-through to the other hand.
+through to the other hand. tests/data/molecules/fused_aromatic_2d.sdf: benzene rings fused to saturated rings,
+closed at a benzene bond while the closure bent an angle at a junction (a tetrahydroquinoline fused to a
+tetrahydrofuran from the stereo set, and estradiol), and a cyclopentene fused to a tetrahydroquinoline from
+the stereo set, whose double bond stands beside a closure bond.
 
 Run from the source tree: tools/peers/open_cage_fixtures.py [--out tests/data/molecules/open_cages_2d.sdf]
 [--crowded-out tests/data/molecules/crowded_rings_2d.sdf] [--flat-out tests/data/molecules/flat_macrocycles_2d.sdf]
 [--folded-out tests/data/molecules/folded_chains_2d.sdf] [--flattened-out tests/data/molecules/flattened_centres_2d.sdf]
+[--fused-out tests/data/molecules/fused_aromatic_2d.sdf]
 """
 import argparse
 import pathlib
@@ -61,6 +65,12 @@ FLATTENED_CENTRES = [
     ("benzothiazolyl spiro epoxide adamantane", "c1ccc2sc(C34C[C@@H]5CC(C[C@@H](C5)C3)C43CO3)nc2c1"),
 ]
 
+FUSED_AROMATIC = [
+    ("furyl tetrahydrofuroquinoline", "Clc1ccc2c(c1)[C@H]1OCC[C@@H]1[C@@H](c1ccco1)N2"),
+    ("estradiol", "C[C@]12CC[C@@H]3c4ccc(O)cc4CC[C@H]3[C@@H]1CC[C@@H]2O"),
+    ("cyclopentaquinoline amide", "O=C(c1ccc2c(c1)[C@@H]1C=CC[C@H]1[C@@H](c1ccc(Cl)cc1Cl)N2)N1CCCCC1"),
+]
+
 
 def write(path, molecules):
     with open(path, "w") as out:
@@ -81,12 +91,14 @@ def main():
     parser.add_argument("--folded-out", default=str(here / "tests" / "data" / "molecules" / "folded_chains_2d.sdf"))
     parser.add_argument("--flattened-out",
                         default=str(here / "tests" / "data" / "molecules" / "flattened_centres_2d.sdf"))
+    parser.add_argument("--fused-out", default=str(here / "tests" / "data" / "molecules" / "fused_aromatic_2d.sdf"))
     args = parser.parse_args()
     write(args.out, MOLECULES)
     write(args.crowded_out, CROWDED_RINGS)
     write(args.flat_out, FLAT_MACROCYCLES)
     write(args.folded_out, FOLDED_CHAINS)
     write(args.flattened_out, FLATTENED_CENTRES)
+    write(args.fused_out, FUSED_AROMATIC)
 
 
 if __name__ == "__main__":
