@@ -281,8 +281,10 @@ void vrtMinRingClosure::HoldClosureTorsions() {
         Minimize(static_cast<int>(n), values.data(), kMinimumError, kMinimumRmsGradient, kMostIterations, iterations,
                  18, 64.0, &stop, nullptr);
         const std::vector<double> held(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n));
+        // The closure's share places the atoms at the held values, where the twist is then measured.
+        const double share = WorstClosureShare(held);
         const double twist = largestTwist();
-        if (WorstClosureShare(held) > open || !(twist < least)) continue;
+        if (share > open || !(twist < least)) continue;
         least = twist;
         kept = held;
     }
