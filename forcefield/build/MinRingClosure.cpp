@@ -9,6 +9,7 @@
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "chemcore/perception/mkRingInfo.h"
+#include "forcefield/build/AngleGradient.h"
 #include "forcefield/build/RingBlockOpter.h"
 #include "forcefield/convert/ConverterAtom.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
@@ -72,31 +73,10 @@ double AngleRate(const Point3D& a, const Point3D& vertex, const Point3D& c, cons
     return -dCos / sine;
 }
 
-struct AngleGradient {
-    double angle = 0.0;
-    Point3D first, vertex, third;
-};
-
 struct DihedralGradient {
     double angle = 0.0;
     Point3D p1, p2, p3, p4;
 };
-
-// The angle p-v-q (radians) and its derivatives by the three points; false when straight or a leg has no
-// length.
-bool AngleGradientOf(const Point3D& p, const Point3D& v, const Point3D& q, AngleGradient& out) {
-    Point3D u1 = p - v, u2 = q - v;
-    const double l1 = u1.Normalize(), l2 = u2.Normalize();
-    if (!(l1 > 1e-10) || !(l2 > 1e-10)) return false;
-    const double cosine = std::clamp(u1.Dot(u2), -1.0, 1.0);
-    const double sine = std::sqrt(1.0 - cosine * cosine);
-    if (sine < 1e-8) return false;
-    out.angle = std::acos(cosine);
-    out.first = Scaled(Scaled(u1, cosine) - u2, 1.0 / (l1 * sine));
-    out.third = Scaled(Scaled(u2, cosine) - u1, 1.0 / (l2 * sine));
-    out.vertex = Point3D() - (out.first + out.third);
-    return true;
-}
 
 // The dihedral p1-p2-p3-p4 as DihedralAngle gives it (radians) and its derivatives by the four points;
 // false when three of them lie on a line.

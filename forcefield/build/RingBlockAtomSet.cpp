@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
+#include <unordered_map>
+#include <utility>
 
 #include "forcefield/build/RingBlockOpter.h"
 #include "forcefield/build/vrtZMatrix.h"
@@ -149,26 +152,29 @@ bool FreeDirection(const vrtAtom* atom, Point3D& out) {
 std::vector<vrtAtom*> RingBlockOpter::CisJunctionSides() const {
     std::vector<vrtAtom*> out;
     if (!converter) return out;
-    // The converter's rings that hold the bond between the two source atoms, and the smallest of them.
-    const auto ringsOfBond = [this](const vrtAtom* a, const vrtAtom* b, std::size_t& smallest) {
-        int count = 0;
-        smallest = 0;
-        for (const Vrt2DStructureConverter::ConverterRing& ring : converter->rings) {
-            const std::size_t n = ring.atoms.size();
-            for (std::size_t k = 0; k < n; ++k)
-                if ((ring.atoms[k] == a && ring.atoms[(k + 1) % n] == b) ||
-                    (ring.atoms[k] == b && ring.atoms[(k + 1) % n] == a)) {
-                    ++count;
-                    smallest = smallest == 0 ? n : std::min(smallest, n);
-                }
+    // The converter's rings at each atom, and those that hold each bond with the size of the smallest,
+    // counted once rather than for every atom asked about.
+    std::unordered_map<const vrtAtom*, int> atomRings;
+    std::map<std::pair<const vrtAtom*, const vrtAtom*>, std::pair<int, std::size_t>> bondRings;
+    for (const Vrt2DStructureConverter::ConverterRing& ring : converter->rings) {
+        const std::size_t n = ring.atoms.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            ++atomRings[ring.atoms[k]];
+            const vrtAtom* a = ring.atoms[k];
+            const vrtAtom* b = ring.atoms[(k + 1) % n];
+            std::pair<int, std::size_t>& entry = bondRings[std::minmax(a, b)];
+            ++entry.first;
+            entry.second = entry.second == 0 ? n : std::min(entry.second, n);
         }
-        return count;
+    }
+    const auto ringsOfBond = [&bondRings](const vrtAtom* a, const vrtAtom* b, std::size_t& smallest) {
+        const auto found = bondRings.find(std::minmax(a, b));
+        smallest = found == bondRings.end() ? 0 : found->second.second;
+        return found == bondRings.end() ? 0 : found->second.first;
     };
-    const auto ringsOfAtom = [this](const vrtAtom* a) {
-        int count = 0;
-        for (const Vrt2DStructureConverter::ConverterRing& ring : converter->rings)
-            count += std::find(ring.atoms.begin(), ring.atoms.end(), a) != ring.atoms.end() ? 1 : 0;
-        return count;
+    const auto ringsOfAtom = [&atomRings](const vrtAtom* a) {
+        const auto found = atomRings.find(a);
+        return found == atomRings.end() ? 0 : found->second;
     };
     std::vector<const vrtAtom*> fused; // the junctions met, once each
     for (vrtAtom* x : atoms) {
@@ -195,7 +201,7 @@ std::vector<vrtAtom*> RingBlockOpter::CisJunctionSides() const {
         // Trans: the fourth bonds of D and J anti across their shared bond.
         if (std::fabs(DihedralAngle(freeD, d->GetXYZ(), j->GetXYZ(), freeJ)) > 0.5 * 3.14159265358979323846)
             continue;
-            fused.push_back(d);
+        fused.push_back(d);
         out.push_back(x);
     }
     return out;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "chemcore/objects/mkBond.h"
+#include "forcefield/build/AngleGradient.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 #include "forcefield/params/AtomTypeEntry.h"
 
@@ -410,23 +411,17 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
         for (const Spring& s : springs) pull(s.i, s.k, s.length, stiffness * s.weight, false, s.shortest, s.longest);
         for (const Push& push : pushes) pull(push.i, push.k, push.bound, kPushWeight, true);
         for (const Angle& angle : angles) {
-            const Point3D u = at[angle.x] - at[angle.centre], v = at[angle.y] - at[angle.centre];
-            const double lu = u.Length(), lv = v.Length();
-            if (lu <= 1e-9 || lv <= 1e-9) continue;
-            const double cosine = std::clamp(u.Dot(v) / (lu * lv), -1.0, 1.0);
-            const double theta = std::acos(cosine);
-            const double beyond = theta > angle.high ? theta - angle.high : std::min(0.0, theta - angle.low);
+            AngleGradient turn;
+            if (!AngleGradientOf(at[angle.x], at[angle.centre], at[angle.y], turn)) continue;
+            const double beyond =
+                turn.angle > angle.high ? turn.angle - angle.high : std::min(0.0, turn.angle - angle.low);
             if (beyond == 0.0) continue;
             e += kAngleWallWeight * beyond * beyond;
             if (!gradient) continue;
-            // d theta / d x = -(v / (|u||v|) - cos u / |u|^2) / sin, and likewise for y.
-            const double sine = std::sqrt(std::max(1e-12, 1.0 - cosine * cosine));
             const double slope = 2.0 * kAngleWallWeight * beyond;
-            const Point3D gx = Scaled(Scaled(v, 1.0 / (lu * lv)) - Scaled(u, cosine / (lu * lu)), -slope / sine);
-            const Point3D gy = Scaled(Scaled(u, 1.0 / (lu * lv)) - Scaled(v, cosine / (lv * lv)), -slope / sine);
-            (*gradient)[angle.x] += gx;
-            (*gradient)[angle.y] += gy;
-            (*gradient)[angle.centre] += Scaled(gx + gy, -1.0);
+            (*gradient)[angle.x] += Scaled(turn.first, slope);
+            (*gradient)[angle.y] += Scaled(turn.third, slope);
+            (*gradient)[angle.centre] += Scaled(turn.vertex, slope);
         }
         for (const Plane& plane : planes) {
             Point3D normal = Cross(at[plane.n2] - at[plane.n1], at[plane.n3] - at[plane.n1]);
