@@ -7,6 +7,7 @@
 // that the plain closure then holds with more chairs and no stereo centre turned over.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "forcefield/build/MinRingClosure.h"
@@ -108,6 +109,33 @@ std::size_t RingBlockOpter::CountChairs(const std::vector<std::vector<vrtAtom*>>
     return static_cast<std::size_t>(std::count_if(rings.begin(), rings.end(), IsChair));
 }
 
+double RingBlockOpter::WorstAngleOff() const {
+    vrtZMatrix tables(const_cast<RingBlockOpter*>(this));
+    double worst = 0.0;
+    for (vrtAtom* centre : atoms)
+        for (std::size_t j = 1; j < centre->bonds.size(); ++j)
+            for (std::size_t k = 0; k < j; ++k) {
+                vrtAtom* first = centre->bonds[j]->Other(centre);
+                vrtAtom* second = centre->bonds[k]->Other(centre);
+                double ideal = tables.BondAngle(first, centre, second, false);
+                if (ideal == kZMatrixUnset) continue;
+                int size = 0;
+                if (FindRingPath({first, centre, second}, 6, &size) && size >= 3)
+                    ideal = std::min(ideal, 180.0 * (size - 2) / size);
+                const double angle = AngleBetweenVectors(first->GetXYZ() - centre->GetXYZ(),
+                                                         second->GetXYZ() - centre->GetXYZ()) *
+                                     kDegreesPerRadian;
+                worst = std::max(worst, std::fabs(angle - ideal));
+            }
+    return worst;
+}
+
+std::vector<std::vector<vrtAtom*>> RingBlockOpter::Chairs(const std::vector<std::vector<vrtAtom*>>& rings) {
+    std::vector<std::vector<vrtAtom*>> out;
+    std::copy_if(rings.begin(), rings.end(), std::back_inserter(out), IsChair);
+    return out;
+}
+
 void RingBlockOpter::SearchChairs(const std::vector<ZMatrixEntry>& built) {
     const std::vector<std::vector<vrtAtom*>> rings = SaturatedSixRings();
     std::size_t chairs = CountChairs(rings);
@@ -118,6 +146,7 @@ void RingBlockOpter::SearchChairs(const std::vector<ZMatrixEntry>& built) {
     // 6 % long), and a closure that leaves it no further open will do.
     if (placements > kChairSearchPlacements || (before.open && before.worst > kNearlyClosed)) return;
     const std::size_t met = StereoJunctionsMet();
+    const double anglesBefore = WorstAngleOff();
     const double limit = converter ? converter->GetOptions().timeLimitSeconds : 0.0;
     const std::size_t budget = placements + std::min(kChairSearchPlacements, kChairSearchShare * placements);
     const auto late = [&] {
@@ -171,9 +200,20 @@ void RingBlockOpter::SearchChairs(const std::vector<ZMatrixEntry>& built) {
                 PlaceAllAtoms();
             }
             const std::vector<ZMatrixEntry> trial = KeepZMatrix();
-            // The plain closure from the pulled one must keep more chairs.
+            // The plain closure from the pulled one must keep more chairs. Its fresh search may fall back
+            // into the twisted ring when the block's ideal angles fit that better (a bridged bicycle):
+            // then the plain closure settles from the pulled chair alone, which keeps it where the chair
+            // is a closure of its own, if that bends no angle further than the block's closure did.
             PullTowardsChairs(rings, i == atoms.size() + 1);
-            Close(KeepZMatrix());
+            const std::vector<ZMatrixEntry> pulledState = KeepZMatrix();
+            Close(pulledState);
+            if (!better()) {
+                RestoreZMatrix(pulledState);
+                vrtMinRingClosure closure(this);
+                closure.currentStartOnly = true;
+                closure.Run();
+                if (WorstAngleOff() > anglesBefore) continue;
+            }
             if (!better()) continue;
             chairs = CountChairs(rings);
             kept = KeepZMatrix();
@@ -205,4 +245,12 @@ void RingBlockOpter::PullTowardsChairs(const std::vector<std::vector<vrtAtom*>>&
     vrtMinRingClosure closure(this);
     closure.pulledTorsions = std::move(pulled);
     closure.Run();
+}
+
+void RingBlockOpter::HoldRingTorsions(vrtMinRingClosure& closure, const std::vector<std::vector<vrtAtom*>>& rings) {
+    for (const std::vector<vrtAtom*>& ring : rings)
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            closure.pulledTorsions.push_back({{ring[i], ring[(i + 1) % ring.size()], ring[(i + 2) % ring.size()],
+                                               ring[(i + 3) % ring.size()]},
+                                              TorsionOf(ring, i)});
 }

@@ -149,7 +149,7 @@ int vrtMinRingClosure::Solve() {
 
     ClosureStartSet set;
     AddCurrentStart(set);
-    AddStaggeredStarts(set);
+    if (!currentStartOnly) AddStaggeredStarts(set);
     set.Rank();
 
     const int runs = std::min(static_cast<int>(set.ranked.size()), kMostRuns);
@@ -180,7 +180,7 @@ int vrtMinRingClosure::Solve() {
     // start above moves off the plane. When none closed the ring, start again from puckered values: the
     // flat dihedrals turned by 30 degrees, all one way, all the other, and alternating both ways.
     std::vector<ClosureStart> puckered;
-    if (overall >= kGoodClosure) {
+    if (overall >= kGoodClosure && !currentStartOnly) {
         for (int pattern = 0; pattern < 4; ++pattern) {
             ClosureStart candidate;
             candidate.values = set.reference.values;
@@ -204,7 +204,7 @@ int vrtMinRingClosure::Solve() {
     // the built dihedrals starts once more; its closure is taken when it has nothing folded and either the
     // other had, or it closes better.
     ClosureStart mirrored;
-    if (!turnDelocalized && opter_->sidesTurned) {
+    if (!turnDelocalized && !currentStartOnly && opter_->sidesTurned) {
         EvaluateObjective(chosen->results.data());
         const bool folded = !opter_->OverlappingPairs(kFolded).empty();
         if (folded || ClosureBondsOpen(chosen->results)) {

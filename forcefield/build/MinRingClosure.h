@@ -140,6 +140,9 @@ public:
     // ends keep each end flat but nothing keeps the closure bond, or a double bond beside it whose far
     // neighbour is the closure bond's other end, from twisting.
     std::vector<PulledTorsion> closureTorsions;
+    // Only the current values start the minimisation (no staggered, puckered or mirrored starts): the
+    // closure settles the block where it stands rather than searching for the best closure anew.
+    bool currentStartOnly = false;
     // How far the torsion is from its target, in degrees within -180 to 180.
     static double TorsionOff(const PulledTorsion& term);
 

@@ -325,9 +325,28 @@ void RingBlockOpter::FreeConjugatedChains() {
     // leaves no room to close): closed again with those chains free to turn, and kept when it closes, or
     // leaves fewer atoms crowded with no bond further open.
     const std::vector<ZMatrixEntry> kept = KeepZMatrix();
+    const auto better = [&was](const BlockQuality& now) {
+        return !now.open || (now.worst <= was.worst && now.crowded < was.crowded);
+    };
+    const std::vector<std::vector<vrtAtom*>> rings = SaturatedSixRings();
+    const std::vector<std::vector<vrtAtom*>> chairs = Chairs(rings);
     CloseTurningConjugated();
-    const BlockQuality now = Judge();
-    if (now.open && (now.worst > was.worst || now.crowded >= was.crowded)) RestoreZMatrix(kept);
+    const BlockQuality free = Judge();
+    if (!better(free)) {
+        RestoreZMatrix(kept);
+        return;
+    }
+    // The chains' turns reach into the rings beside them and may flip a chair there (a decalin fused to a
+    // spirotetronate macrocycle): the block is then closed again from where it stood with those chairs
+    // held, and that is kept when it is as good by the same measure, no worse than the free closure, and
+    // keeps more chairs.
+    const std::size_t freeChairs = CountChairs(rings);
+    if (freeChairs == chairs.size() || HalfTimeSpent()) return;
+    const std::vector<ZMatrixEntry> freed = KeepZMatrix();
+    RestoreZMatrix(kept);
+    CloseTurningConjugated(chairs);
+    const BlockQuality held = Judge();
+    if (!better(held) || free.Beats(held) || CountChairs(rings) <= freeChairs) RestoreZMatrix(freed);
 }
 
 void RingBlockOpter::TakeDrawingWhenBetter(const std::vector<std::pair<vrtAtom*, Point3D>>& drawn) {
@@ -595,11 +614,12 @@ bool RingBlockOpter::HalfTimeSpent() const {
     return limit > 0.0 && converter->ElapsedSeconds() > 0.5 * limit;
 }
 
-void RingBlockOpter::CloseTurningConjugated() {
+void RingBlockOpter::CloseTurningConjugated(const std::vector<std::vector<vrtAtom*>>& held) {
     {
         vrtMinRingClosure closure(this);
         closure.clashPairs = OverlappingPairs(1.25 * kCrowded);
         closure.turnConjugated = true;
+        HoldRingTorsions(closure, held);
         closure.Run();
     }
     // The pushes may leave the rings open: closed once more from there, without them.
@@ -608,6 +628,7 @@ void RingBlockOpter::CloseTurningConjugated() {
     if (!open) return;
     vrtMinRingClosure closure(this);
     closure.turnConjugated = true;
+    HoldRingTorsions(closure, held);
     closure.Run();
 }
 

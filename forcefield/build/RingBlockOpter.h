@@ -17,6 +17,7 @@
 class Vrt2DStructureConverter;
 class vrtAtom;
 class vrtBond;
+class vrtMinRingClosure;
 
 class RingBlockOpter {
 public:
@@ -76,7 +77,8 @@ public:
     void UnfoldClosedBlock();
     // The closure run while it pushes the atoms that lie on each other apart, with the dihedrals about the
     // single bonds between double bonds free, then again without the pushes when that left the rings open.
-    void CloseTurningConjugated();
+    // With `held`, those rings' torsions are held where they stand.
+    void CloseTurningConjugated(const std::vector<std::vector<vrtAtom*>>& held = {});
     // Closes an open block whose atoms lie on each other again with its conjugated chains free to turn,
     // when that is better.
     void FreeConjugatedChains();
@@ -134,14 +136,22 @@ public:
     std::vector<StereoJunction> StereoJunctions() const;
     // How many of the rings are chairs as the atoms now stand.
     static std::size_t CountChairs(const std::vector<std::vector<vrtAtom*>>& rings);
+    // The largest amount, in degrees, by which an angle between two bonds of a block atom is off the
+    // tables' ideal (in a ring of up to six atoms, at most the regular polygon's angle).
+    double WorstAngleOff() const;
+    // Those of the rings that are chairs as the atoms now stand.
+    static std::vector<std::vector<vrtAtom*>> Chairs(const std::vector<std::vector<vrtAtom*>>& rings);
     // When a block closed or nearly so has such a ring that is no chair, closes it again pulled towards
     // chairs: as it stands, then with the side of one of the ring's dihedrals turned at a time, from its
     // closed dihedrals and from the `built` ones. Keeps a closure that stays closed (or no further open),
-    // crowds no more, mirrors no stereo centre and has more chairs.
+    // crowds no more, mirrors no stereo centre and has more chairs: the plain closure's from the pulled
+    // one, or else the pulled one settled where it stands when that bends no angle further than before.
     void SearchChairs(const std::vector<ZMatrixEntry>& built);
     // One closure whose objective also pulls every ring of `rings` that is no chair towards the chair its
     // torsions' signs are nearer, or with `other` towards the other chair, and holds the chairs.
     void PullTowardsChairs(const std::vector<std::vector<vrtAtom*>>& rings, bool other);
+    // Has the closure hold the torsions of each of `rings` where they stand.
+    static void HoldRingTorsions(vrtMinRingClosure& closure, const std::vector<std::vector<vrtAtom*>>& rings);
     // The atoms whose two-angle side at a ring junction without a descriptor fuses two rings of six or more
     // atoms cis, as the atoms now stand: at a single bond between two tetrahedral atoms, each in those two
     // rings alone, one side for each such junction.

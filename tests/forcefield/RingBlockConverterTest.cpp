@@ -182,7 +182,9 @@ TEST_F(RingBlockConverterTest, OptimiserBuildsChairsAndFlatRingsWithoutTemplates
 // Fused saturated systems whose junction sides the stereo centres turn, or whose five-ring's small torsions
 // leave the six-ring beside it twisted: without templates every six-ring of sp3 carbons is a chair
 // (trans-hydrindane, trans-decalin). A junction without descriptors turned trans keeps a piperidine beside
-// it a chair as well (a decahydroquinoline).
+// it a chair as well (a decahydroquinoline). A bridged ring that the chair search pulls into a chair, but
+// whose plain closure searched afresh from its staggered starts went back to the twisted boat its ideal
+// angles fit better, stays a chair (a bicyclo[4.3.1]decane fused to a furanone).
 TEST_F(RingBlockConverterTest, OptimiserBuildsFusedSixRingsAsChairs) {
     const struct {
         const char* smiles;
@@ -191,6 +193,7 @@ TEST_F(RingBlockConverterTest, OptimiserBuildsFusedSixRingsAsChairs) {
         {"C1CC[C@@H]2CCC[C@H]2C1", {{0, 8, 7, 3, 2, 1}}},
         {"C1CC[C@@H]2CCCC[C@H]2C1", {{0, 9, 8, 3, 2, 1}, {4, 5, 6, 7, 8, 3}}},
         {"C1CCC2NCCCC2C1", {{0, 1, 2, 3, 8, 9}, {3, 4, 5, 6, 7, 8}}},
+        {"O=C1OC(=O)C2=C1C[C@@H](O)[C@H]1CCC[C@@H]2[C@H]1O", {{10, 11, 12, 13, 14, 15}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.smiles);
@@ -499,6 +502,19 @@ TEST_F(RingBlockConverterTest, StrainedBlocksRelaxInSpace) {
 // 0.5 A, and every bond keeps its ideal length.
 TEST_F(RingBlockConverterTest, FoldedLargeRingsComeApart) {
     ExpectClosedWithoutOverlap("folded_chains_2d.sdf", 2);
+}
+
+// A macrocycle whose conjugated dienes lay on each other as first closed is closed again with its chains
+// free to turn, and those turns twisted the saturated ring of the decalin beside it into a boat (a
+// spirotetronate glycoside). Converted whole, nothing lies on anything and that ring stays a chair.
+TEST_F(RingBlockConverterTest, FreedChainsKeepTheChairsBesideThem) {
+    const auto molecules =
+        samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/chains_beside_chairs_2d.sdf");
+    ASSERT_EQ(molecules.size(), 1u);
+    Vrt2DStructureConverter whole(nullptr, Unlimited());
+    ASSERT_TRUE(whole.Setup(molecules[0].get(), false) && whole.Convert(true, false)) << whole.GetFailure();
+    EXPECT_GT(ClosestUnrelatedPair(whole), 0.5);
+    ring_shapes::ExpectShape(Positions(whole, {50, 52, 53, 55, 19, 20}), 'c', molecules[0]->m_name);
 }
 
 // A porphyrin or a chlorin built from ideal angles runs its path over itself, pyrrole on pyrrole, and no
