@@ -147,6 +147,10 @@ constexpr double kAcceptedMargin = 2.0 / kDegreesPerRadian;
 constexpr double kLengthShare = 0.03;
 // The springs' weights, times these, in the further relaxations of one that could not be kept.
 constexpr double kStifferSprings[] = {5.0, 20.0};
+// The walls' weights, times this, in the last relaxation of one that still could not be kept: the pushes
+// of many crowded pairs on one atom or ring system can press an angle or bond through the walls, past the
+// change kept.
+constexpr double kHoldingWalls = 10.0;
 // A relaxation that changes a bond by more than this, or an angle by more than kLargestAngleChange, is
 // dropped: the placed lengths and angles are the ideal ones.
 constexpr double kLongestBondChange = 0.08;
@@ -389,6 +393,7 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     const std::vector<Point3D> start = p;
     std::vector<Point3D> force(n), trial(n);
     double stiffness = 1.0; // the springs' weights are multiplied by it
+    double walls = 1.0;     // and the walls' by this
     const auto energy = [&](const std::vector<Point3D>& at, std::vector<Point3D>* gradient) {
         double e = 0.0;
         if (gradient) std::fill(gradient->begin(), gradient->end(), Point3D(0.0, 0.0, 0.0));
@@ -401,8 +406,8 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
             e += weight * stretch * stretch;
             double slope = 2.0 * weight * stretch;
             const double beyond = d > longest ? d - longest : std::min(0.0, d - shortest);
-            e += kWallWeight * beyond * beyond;
-            slope += 2.0 * kWallWeight * beyond;
+            e += walls * kWallWeight * beyond * beyond;
+            slope += 2.0 * walls * kWallWeight * beyond;
             if (!gradient || d <= 1e-9) return;
             const Point3D g = Scaled(v, slope / d);
             (*gradient)[i] += g;
@@ -416,9 +421,9 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
             const double beyond =
                 turn.angle > angle.high ? turn.angle - angle.high : std::min(0.0, turn.angle - angle.low);
             if (beyond == 0.0) continue;
-            e += kAngleWallWeight * beyond * beyond;
+            e += walls * kAngleWallWeight * beyond * beyond;
             if (!gradient) continue;
-            const double slope = 2.0 * kAngleWallWeight * beyond;
+            const double slope = 2.0 * walls * kAngleWallWeight * beyond;
             (*gradient)[angle.x] += Scaled(turn.first, slope);
             (*gradient)[angle.y] += Scaled(turn.third, slope);
             (*gradient)[angle.centre] += Scaled(turn.vertex, slope);
@@ -583,6 +588,13 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     for (const double stiffer : kStifferSprings) {
         if (CheckedContacts(atoms, p) >= before || acceptable()) break;
         stiffness = stiffer;
+        descend();
+    }
+    // Pushes that parted pairs but cannot be kept start again from the placed atoms within walls that hold.
+    if (CheckedContacts(atoms, p) < before && !acceptable()) {
+        p = start;
+        stiffness = 1.0;
+        walls = kHoldingWalls;
         descend();
     }
     if (!acceptable()) return false;

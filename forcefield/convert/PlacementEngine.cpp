@@ -870,17 +870,25 @@ struct TurnedPair {
     double cosPhase = 1.0;
     double sinPhase = 0.0;
     double bound = 0.0;
+    double was = 0.0; // the distance before the turn
     std::size_t side = 0;
     std::size_t other = 0;
 };
 
-// How far the pairs across the bond overlap with the side turned by t: the sum of the squared shortfalls.
+// Atoms closer than this (A) lie on each other: a turn brings no pair that close, nor closer if it already
+// is, however much overlap it eases elsewhere. The sum of shortfalls rates one such pair like a few crowded
+// ones, yet nothing after the turning parts atoms that far inside each other.
+constexpr double kOnEachOther = 1.0;
+
+// How far the pairs across the bond overlap with the side turned by t: the sum of the squared shortfalls;
+// infinite when the turn lays a pair on each other.
 double Overlap(const std::vector<TurnedPair>& pairs, double t) {
     const double cosTurn = std::cos(t), sinTurn = std::sin(t);
     double sum = 0.0;
     for (const TurnedPair& pair : pairs) {
         const double d =
             std::sqrt(std::max(0.0, pair.a - pair.b * (pair.cosPhase * cosTurn - pair.sinPhase * sinTurn)));
+        if (d < kOnEachOther && d < pair.was - 1e-9) return std::numeric_limits<double>::infinity();
         if (d < pair.bound) sum += (pair.bound - d) * (pair.bound - d);
     }
     return sum;
@@ -1002,8 +1010,10 @@ double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<char>& sid
             // The closest the pair can come in any turn.
             if (dz * dz + dr * dr >= bound * bound) continue;
             const double phase = angleOf(i) - angleOf(k);
-            pairs.push_back({at[i].r * at[i].r + at[k].r * at[k].r + dz * dz, 2.0 * at[i].r * at[k].r,
-                             std::cos(phase), std::sin(phase), bound, i, k});
+            const double a = at[i].r * at[i].r + at[k].r * at[k].r + dz * dz, b = 2.0 * at[i].r * at[k].r;
+            const double cosPhase = std::cos(phase);
+            pairs.push_back(
+                {a, b, cosPhase, std::sin(phase), bound, std::sqrt(std::max(0.0, a - b * cosPhase)), i, k});
         }
     }
     const double now = Overlap(pairs, 0.0);

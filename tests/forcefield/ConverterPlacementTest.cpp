@@ -664,6 +664,17 @@ TEST_F(ConverterPlacementTest, StructuresWithoutCoordinatesFaceTheViewer) {
     }
 }
 
+// The pairs of atoms of the converted structure that are not bonded and lie within 1 A.
+int PairsWithinOneAngstrom(const Vrt2DStructureConverter& converter) {
+    int close = 0;
+    for (std::size_t i = 1; i < converter.atoms.size(); ++i)
+        for (std::size_t k = 0; k < i; ++k)
+            if (!converter.atoms[i]->FindBondTo(converter.atoms[k]) &&
+                converter.atoms[i]->GetXYZ().DistanceTo(converter.atoms[k]->GetXYZ()) < 1.0)
+                ++close;
+    return close;
+}
+
 // Branches placed each from its own neighbours can meet, hydrogens above all (a methylene between two
 // rings, three propyl arms on one nitrogen): the completed structure turns them apart about bonds in no
 // ring, so that no two atoms that are not bonded end up within 1 A.
@@ -675,14 +686,29 @@ TEST_F(ConverterPlacementTest, CompletedBranchesAreTurnedApart) {
         ASSERT_TRUE(molecule) << smiles;
         Vrt2DStructureConverter converter;
         ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << smiles;
-        int close = 0;
-        for (std::size_t i = 1; i < converter.atoms.size(); ++i)
-            for (std::size_t k = 0; k < i; ++k)
-                if (!converter.atoms[i]->FindBondTo(converter.atoms[k]) &&
-                    converter.atoms[i]->GetXYZ().DistanceTo(converter.atoms[k]->GetXYZ()) < 1.0)
-                    ++close;
-        EXPECT_EQ(close, 0) << smiles;
+        EXPECT_EQ(PairsWithinOneAngstrom(converter), 0) << smiles;
     }
+}
+
+// Macrocycles folded over themselves, crowded at hundreds of pairs once their hydrogens come
+// (tools/peers/crowded_fixtures.py): the actinomycin's best turn by the sum of shortfalls laid an
+// amide carbon on a prolyl nitrogen to ease many lighter contacts, and the macrolide's hydrogens, placed on
+// each other, stayed so because the relaxation's walls gave way under the pushes and its result was dropped.
+// No two atoms that are not bonded end up within 1 A.
+TEST_F(ConverterPlacementTest, FoldedMacrocyclesLayNoAtomsOnEachOther) {
+    int converted = 0;
+    for (const auto& molecule :
+         samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/folded_macrocycles_2d.sdf")) {
+        SCOPED_TRACE(molecule->m_name);
+        ConvertOptions options;
+        options.timeLimitSeconds = 0.0; // shapes are checked, not speed (the sanitizers are slow)
+        Vrt2DStructureConverter converter(nullptr, options);
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false))
+            << converter.GetFailure();
+        EXPECT_EQ(PairsWithinOneAngstrom(converter), 0);
+        ++converted;
+    }
+    EXPECT_EQ(converted, 2);
 }
 
 // Structures that the rules alone leave crowded, converted from their 2D drawings with checking on

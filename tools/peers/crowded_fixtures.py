@@ -9,7 +9,15 @@ conjugated diene), and contacts that part only by small bends of several angles 
 a fused aromatic ring's hydrogen, a spiro dithiirane, an alkylidene beside a ring's carbonyl, an
 aminomethyl arm on a crowded piperidine).
 
+It also writes tests/data/molecules/folded_macrocycles_2d.sdf: large macrocycles from the stereo set whose
+conversion laid two atoms on each other, for the test that no two atoms come within 1 A: a hydroxyproline
+actinomycin, whose two lactone rings fold over the phenoxazinone, where the turning of branches traded many
+crowded pairs for an amide carbon lying on a prolyl nitrogen; and a silyl-protected polyene macrolide with
+three acetonides, whose crowded hydrogens the crowding relaxation could not part while its walls gave way
+under the pushes.
+
 Run from the source tree: tools/peers/crowded_fixtures.py [--out tests/data/molecules/crowded_2d.sdf]
+  [--folded-out tests/data/molecules/folded_macrocycles_2d.sdf]
 """
 import argparse
 import pathlib
@@ -38,19 +46,35 @@ MOLECULES = [
     ("indolizidine aminopyrimidine", "CC1(C)C[C@H](CNc2nc(Cl)ncc2C#N)C[C@@H]2CCCN21"),
 ]
 
+FOLDED_MACROCYCLES = [
+    ("hydroxyproline actinomycin",
+     "[C@@H]12CCCN1C(=O)[C@@H](C(C)C)NC(=O)[C@@H](NC(c1c(N)c(=O)c(C)c3oc4c(c(C(N[C@H]5[C@@H](C)OC(=O)"
+     "[C@H](C(C)C)N(C)C(=O)CN(C)C(=O)[C@H]6N(C(=O)[C@@H](C(C)C)NC5=O)C[C@H](O)C6)=O)ccc4C)nc1-3)=O)"
+     "[C@@H](C)OC(=O)[C@H](C(C)C)N(C)C(=O)CN(C)C2=O"),
+    ("polyene macrolide acetonide",
+     "CCCCC[C@@H](O[Si](C)(C)C(C)(C)C)[C@H]1C(=O)O[C@H](C)[C@@H](O[Si](C)(C)C(C)(C)C)/C=C/C=C\\C=C\\C=C/"
+     "C=C(/C)C(=O)C[C@H]2C[C@@H](C[C@H]3C[C@@H](C[C@H]4C[C@@H]1OC(C)(C)O4)OC(C)(C)O3)OC(C)(C)O2"),
+]
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    root = pathlib.Path(__file__).resolve().parents[2]
-    parser.add_argument("--out", default=str(root / "tests" / "data" / "molecules" / "crowded_2d.sdf"))
-    args = parser.parse_args()
-    with open(args.out, "w") as out:
-        for name, smiles in MOLECULES:
+
+def write(path, molecules):
+    with open(path, "w") as out:
+        for name, smiles in molecules:
             mol = Chem.MolFromSmiles(smiles)
             AllChem.Compute2DCoords(mol)
             Chem.WedgeMolBonds(mol, mol.GetConformer())
             mol.SetProp("_Name", name)
             out.write(Chem.MolToMolBlock(mol) + "$$$$\n")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    root = pathlib.Path(__file__).resolve().parents[2]
+    parser.add_argument("--out", default=str(root / "tests" / "data" / "molecules" / "crowded_2d.sdf"))
+    parser.add_argument("--folded-out", default=str(root / "tests" / "data" / "molecules" / "folded_macrocycles_2d.sdf"))
+    args = parser.parse_args()
+    write(args.out, MOLECULES)
+    write(args.folded_out, FOLDED_MACROCYCLES)
 
 
 if __name__ == "__main__":
