@@ -328,7 +328,8 @@ public:
         Atom* a1 = GetAtomForID(element.bondAtom1, "bond", element.GetID());
         Atom* a2 = GetAtomForID(element.bondAtom2, "bond", element.GetID());
         if (!a1 || !a2 || a1 == a2 || FindBondBetween(a1, a2)) return;
-        Bond* bond = model_.CreateBond(a1, a2);
+        // Filed once, when the bonds are filed after the groups are settled, not here and again there.
+        Bond* bond = model_.CreateBond(a1, a2, false);
         if (!bond) return;
         ApplyVrxDisplayAttributes(element, *bond);
         bond->SetBondType(element.bondOrderType);
