@@ -29,7 +29,8 @@ struct ChildStorageAllocator {
     template <class U>
     ChildStorageAllocator(const ChildStorageAllocator<U>&) {}
     T* allocate(std::size_t n) {
-        if (!kClassPoolsUseHeap && n * sizeof(T) <= kChildStorageBytes) return static_cast<T*>(TakeChildStorage());
+        if (!kClassPoolsUseHeap && n * sizeof(T) <= kChildStorageBytes)
+            return static_cast<T*>(TakeChildStorage());
         return static_cast<T*>(::operator new(n * sizeof(T)));
     }
     void deallocate(T* p, std::size_t n) noexcept {
@@ -75,7 +76,8 @@ public:
 
     private:
         friend class ModelChildSet;
-        const_iterator(const Run* run, const Run* end) : m_run(run), m_end(end), m_at(run == end ? nullptr : run->data()) {}
+        const_iterator(const Run* run, const Run* end)
+            : m_run(run), m_end(end), m_at(run == end ? nullptr : run->data()) {}
 
         const Run* m_run = nullptr;
         const Run* m_end = nullptr;
@@ -162,7 +164,9 @@ public:
 
 private:
     // Address order, total over all objects.
-    static bool Less(const ModelObject* a, const ModelObject* b) { return std::less<const ModelObject*>()(a, b); }
+    static bool Less(const ModelObject* a, const ModelObject* b) {
+        return std::less<const ModelObject*>()(a, b);
+    }
 
     // Room taken for a group's first members: a residue's atoms and bonds, in one pool slot.
     static constexpr std::size_t kFirstRoom = kChildStorageBytes / sizeof(ModelObject*);
