@@ -328,7 +328,8 @@ public:
         Atom* a1 = GetAtomForID(element.bondAtom1, "bond", element.GetID());
         Atom* a2 = GetAtomForID(element.bondAtom2, "bond", element.GetID());
         if (!a1 || !a2 || a1 == a2 || FindBondBetween(a1, a2)) return;
-        Bond* bond = model_.CreateBond(a1, a2);
+        // Filed once, when the bonds are filed after the groups are settled, not here and again there.
+        Bond* bond = model_.CreateBond(a1, a2, false);
         if (!bond) return;
         ApplyVrxDisplayAttributes(element, *bond);
         bond->SetBondType(element.bondOrderType);
@@ -491,13 +492,14 @@ private:
         ModelGroup* saved = current_;
         current_ = group;
         // Atoms, bonds and groups, nearly every element of a large model, without the cast through the
-        // element classes.
-        const std::type_info& type = typeid(*child);
-        if (type == typeid(VrxAtom))
+        // element classes. The tag picks the one class to compare the element's with: a comparison of two
+        // types that differ costs a comparison of their names.
+        const std::uint16_t tag = child->tag;
+        if (tag == VrxTag::atom && typeid(*child) == typeid(VrxAtom))
             VisitAtom(static_cast<VrxAtom&>(*child));
-        else if (type == typeid(VrxBond))
+        else if (tag == VrxTag::bond && typeid(*child) == typeid(VrxBond))
             VisitBond(static_cast<VrxBond&>(*child));
-        else if (type == typeid(VrxGroup))
+        else if (tag == VrxTag::group && typeid(*child) == typeid(VrxGroup))
             VisitGroup(static_cast<VrxGroup&>(*child));
         else if (auto* element = dynamic_cast<VrxObject*>(child))
             element->Accept(*this);

@@ -175,9 +175,9 @@ Atom* ModelObjectSet::CreateAtom() {
     return atom;
 }
 
-Bond* ModelObjectSet::CreateBond(Atom* atom1, Atom* atom2) {
+Bond* ModelObjectSet::CreateBond(Atom* atom1, Atom* atom2, bool file) {
     if (atom1 == atom2 || !atom1 || !atom2) return nullptr;
-    Bond* bond = new Bond(atom1, atom2);
+    Bond* bond = file ? new Bond(atom1, atom2) : new Bond(atom1, atom2, Bond::Unfiled{});
     if (atom1->IsRealAtom() && atom2->IsRealAtom()) {
         bond->SetStoredOrder(1);
         bond->SetBondType(kBondSingle);

@@ -77,7 +77,9 @@ public:
     // A new atom from the atom pool, added through AddAtom.
     Atom* CreateAtom();
     // A new bond between two different atoms, added through AddBond; null when both are the same atom.
-    Bond* CreateBond(Atom* atom1, Atom* atom2);
+    // Unless `file` is false the bond is filed into its group at once; either way both atoms are marked
+    // for their bonds to be filed again.
+    Bond* CreateBond(Atom* atom1, Atom* atom2, bool file = true);
 
     const std::vector<Atom*>& GetAtoms() const { return m_atoms; }
     const std::vector<Bond*>& GetBonds() const { return m_bonds; }

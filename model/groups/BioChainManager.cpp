@@ -1,6 +1,8 @@
 #include "model/groups/BioChainManager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <set>
@@ -36,11 +38,29 @@ bool IsBondedToNitrogen(const Atom* atom) {
     return false;
 }
 
-// The first atom of each name, in one pass over the atoms (null where none has the name).
+// The first atom of each name, in one pass over the atoms (null where none has the name). Names of four
+// characters, a file's atom name columns, are compared as four bytes.
 void FindByNames(const std::vector<Atom*>& atoms, std::initializer_list<std::pair<std::string_view, Atom**>> wanted) {
-    for (Atom* atom : atoms)
-        for (const auto& [name, found] : wanted)
-            if (!*found && atom->nameText == name) *found = atom;
+    constexpr std::size_t kWidth = 4;
+    std::uint32_t keys[4] = {};
+    std::size_t count = 0;
+    for (const auto& [name, found] : wanted) {
+        if (name.size() != kWidth || count == std::size(keys)) {
+            // Not four bytes: each name compared as text.
+            for (Atom* atom : atoms)
+                for (const auto& [text, at] : wanted)
+                    if (!*at && atom->nameText == text) *at = atom;
+            return;
+        }
+        std::memcpy(&keys[count++], name.data(), kWidth);
+    }
+    for (Atom* atom : atoms) {
+        if (atom->nameText.size() != kWidth) continue;
+        std::uint32_t key;
+        std::memcpy(&key, atom->nameText.data(), kWidth);
+        for (std::size_t k = 0; k < count; ++k)
+            if (Atom** found = wanted.begin()[k].second; !*found && key == keys[k]) *found = atom;
+    }
 }
 
 std::uint8_t ColorByte(float component) {

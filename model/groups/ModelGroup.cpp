@@ -12,16 +12,16 @@ VERANTH_DEFINE_POOLED_ALLOCATOR(ModelGroup)
 VERANTH_DEFINE_POOLED_ALLOCATOR(ModelFragment)
 
 namespace {
-FixedSizePool<kChildNodeBytes>& ChildNodePool() {
-    static FixedSizePool<kChildNodeBytes> pool(1024);
+FixedSizePool<kChildStorageBytes>& ChildStoragePool() {
+    static FixedSizePool<kChildStorageBytes> pool(1024);
     return pool;
 }
 } // namespace
 
-void* TakeChildNode() { return ChildNodePool().Allocate(); }
+void* TakeChildStorage() { return ChildStoragePool().Allocate(); }
 
-void GiveBackChildNode(void* node) {
-    if (node) ChildNodePool().Release(node);
+void GiveBackChildStorage(void* block) {
+    if (block) ChildStoragePool().Release(block);
 }
 
 const ModelGroup* FindFileModelGroup(const ModelGroup* group) {
@@ -215,7 +215,7 @@ void ModelGroup::MoveChild(ModelObject* object, ModelGroup* newParent) {
 
 void ModelGroup::InsertChild(ModelObject* object) {
     if (!object) return;
-    const bool inserted = m_childSet.insert(object).second;
+    const bool inserted = m_childSet.Insert(object);
     if (inserted && !m_childList.empty()) m_childList.push_back(object);
     object->SetParent(this);
     if (inserted && m_hierarchy) m_hierarchy->NoteChildInserted(this, object);
@@ -223,7 +223,7 @@ void ModelGroup::InsertChild(ModelObject* object) {
 
 void ModelGroup::EraseChild(ModelObject* object) {
     if (!object) return;
-    const bool erased = m_childSet.erase(object) != 0;
+    const bool erased = m_childSet.Erase(object);
     m_childList.clear();
     object->SetParent(nullptr);
     if (erased && m_hierarchy) m_hierarchy->NoteChildErased(this, object);
@@ -231,10 +231,7 @@ void ModelGroup::EraseChild(ModelObject* object) {
 
 void ModelGroup::EraseChildrenThatLeft() {
     m_childList.clear();
-    ChildSet staying;
-    for (ModelObject* child : m_childSet)
-        if (child->GetParent() == this) staying.insert(staying.end(), child);
-    m_childSet.swap(staying);
+    m_childSet.EraseIf([this](const ModelObject* child) { return child->GetParent() != this; });
 }
 
 void ModelGroup::Dismantle() {

@@ -8,11 +8,11 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "model/display/ModelDisplayProperties.h"
+#include "model/groups/ModelChildSet.h"
 #include "model/objects/FixedSizePool.h"
 #include "model/objects/ModelObject.h"
 #include "model/objects/NameValueCollection.h"
@@ -20,35 +20,9 @@
 class BioChain;
 class ModelGroupHierarchy;
 
-// Slots for the tree nodes of the groups' child sets, which hold a node for every atom and bond of a model:
-// nodes of up to kChildNodeBytes come from one pool (slots freed are handed out again), others from the heap.
-inline constexpr std::size_t kChildNodeBytes = 40; // a node of a set of pointers
-void* TakeChildNode();
-void GiveBackChildNode(void* node);
-
-template <class T>
-struct ChildNodeAllocator {
-    using value_type = T;
-    ChildNodeAllocator() = default;
-    template <class U>
-    ChildNodeAllocator(const ChildNodeAllocator<U>&) {}
-    T* allocate(std::size_t n) {
-        if (!kClassPoolsUseHeap && n == 1 && sizeof(T) <= kChildNodeBytes) return static_cast<T*>(TakeChildNode());
-        return static_cast<T*>(::operator new(n * sizeof(T)));
-    }
-    void deallocate(T* p, std::size_t n) noexcept {
-        if (!kClassPoolsUseHeap && n == 1 && sizeof(T) <= kChildNodeBytes)
-            GiveBackChildNode(p);
-        else
-            ::operator delete(p);
-    }
-    template <class U>
-    bool operator==(const ChildNodeAllocator<U>&) const { return true; }
-};
-
 class ModelGroup : public ModelObject {
 public:
-    using ChildSet = std::set<ModelObject*, std::less<ModelObject*>, ChildNodeAllocator<ModelObject*>>; // by address
+    using ChildSet = ModelChildSet; // by address
     using ChildList = std::vector<ModelObject*>;
     using ChainStash = std::vector<BioChain*>;
 
@@ -139,7 +113,7 @@ public:
     bool GetStashFlag() const { return m_stashFlag; }
     void SetStashFlag(bool flag) { m_stashFlag = flag; }
     bool HasChild(const ModelObject* object) const {
-        return m_childSet.count(const_cast<ModelObject*>(object)) != 0;
+        return m_childSet.Contains(object);
     }
 
     VERANTH_POOLED_ALLOCATOR()

@@ -318,27 +318,35 @@ void ModelGroupHierarchy::PlaceBackboneGroup() {
 
 void ModelGroupHierarchy::PruneEmptyGroups(ModelGroup* group) {
     if (!group) return;
-    // Post-order over the child sets themselves: a group taken out when it is found empty is one that the
-    // walk has passed, and erasing it leaves the place of its parent's walk standing.
+    // Post-order over the child sets: a group is empty once every child it has is a group found empty
+    // before it. The walk only reads the sets; the empty groups are taken out after it, in the order found.
     struct Frame {
         ModelGroup* group;
         ModelGroup::ChildSet::const_iterator next;
+        bool kept; // a child that stays
     };
     std::vector<Frame> stack;
-    stack.push_back(Frame{group, group->GetChildSet().begin()});
+    std::vector<ModelGroup*> empty;
+    stack.push_back(Frame{group, group->GetChildSet().begin(), false});
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next != frame.group->GetChildSet().end()) {
             ModelObject* child = *frame.next;
             ++frame.next;
             if (auto* childGroup = AsGroup(child))
-                stack.push_back(Frame{childGroup, childGroup->GetChildSet().begin()}); // `frame` not used again
+                stack.push_back(Frame{childGroup, childGroup->GetChildSet().begin(), false}); // `frame` not used again
+            else
+                frame.kept = true;
             continue;
         }
-        ModelGroup* done = frame.group;
+        const Frame done = frame;
         stack.pop_back();
-        if (done->GetChildSet().empty()) DiscardGroup(done);
+        if (!done.kept)
+            empty.push_back(done.group);
+        else if (!stack.empty())
+            stack.back().kept = true;
     }
+    for (ModelGroup* done : empty) DiscardGroup(done);
 }
 
 void ModelGroupHierarchy::PruneMainGroup() {

@@ -29,6 +29,8 @@ Bond::Bond(Atom* atom1, Atom* atom2) : m_atom1(atom1), m_atom2(atom2), m_display
     AssignParent();
 }
 
+Bond::Bond(Atom* atom1, Atom* atom2, Unfiled) : m_atom1(atom1), m_atom2(atom2), m_displayProperties(this) {}
+
 Bond::Bond(const Bond& other)
     : VrtBond(), ModelObject(), m_atom1(nullptr), m_atom2(nullptr), m_displayProperties(nullptr) {
     *this = other;

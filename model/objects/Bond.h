@@ -24,6 +24,10 @@ class Bond : public VrtBond, public ModelObject {
 public:
     // Fields at their initial values, then AssignParent.
     Bond(Atom* atom1, Atom* atom2);
+    // Fields at their initial values, in no group: for a build that files every bond afterwards
+    // (RefileBondParents on its atoms).
+    struct Unfiled {};
+    Bond(Atom* atom1, Atom* atom2, Unfiled);
     // Display record without owner, then assignment.
     Bond(const Bond& other);
     // Copies atoms, type code, stored order, display record, parent pointer, the two counters, ring flag,
