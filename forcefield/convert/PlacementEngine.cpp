@@ -1232,6 +1232,7 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
             TurnBranchesApart(*this);
             if (!RelaxCrowdedAtoms()) break;
         }
+        FlattenBondPlanes();
         branchesTurned_ = true;
     }
     return static_cast<int>(atoms.size() - count);

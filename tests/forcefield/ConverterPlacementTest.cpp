@@ -104,6 +104,27 @@ public:
     Vrt2DStructureConverter converter;
 };
 
+// Converts every molecule of the test data file with the quality check on and expects each report clean:
+// no contact, no angle or length off, every double bond flat and every stereo descriptor kept.
+void ExpectCleanReports(const char* file, int count) {
+    int converted = 0;
+    for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/" + file)) {
+        SCOPED_TRACE(molecule->m_name);
+        ProcessSwitches saved = GetProcessSwitches();
+        GetProcessSwitches().checkConversionQuality = true;
+        ConvertOptions options;
+        options.timeLimitSeconds = 0.0; // shapes are checked, not speed (the sanitizers are slow)
+        Vrt2DStructureConverter converter(nullptr, options);
+        const bool ok = converter.Setup(molecule.get(), false) && converter.Convert(true, false);
+        GetProcessSwitches() = saved;
+        ASSERT_TRUE(ok) << converter.GetFailure();
+        EXPECT_EQ(converter.message.find("Error"), std::string::npos) << converter.message;
+        EXPECT_EQ(converter.message.find("missingAtomType"), std::string::npos) << converter.message;
+        ++converted;
+    }
+    EXPECT_EQ(converted, count);
+}
+
 class ConverterPlacementTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -694,22 +715,15 @@ TEST_F(ConverterPlacementTest, CompletedBranchesAreTurnedApart) {
 // dropped for one angle bent too far or its in-plane bends held by the double bonds. Each report is clean:
 // no contact, no angle or length off, every double bond flat and every stereo descriptor kept.
 TEST_F(ConverterPlacementTest, CrowdedStructuresPassTheirOwnCheck) {
-    int converted = 0;
-    for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/crowded_2d.sdf")) {
-        SCOPED_TRACE(molecule->m_name);
-        ProcessSwitches saved = GetProcessSwitches();
-        GetProcessSwitches().checkConversionQuality = true;
-        ConvertOptions options;
-        options.timeLimitSeconds = 0.0; // shapes are checked, not speed (the sanitizers are slow)
-        Vrt2DStructureConverter converter(nullptr, options);
-        const bool ok = converter.Setup(molecule.get(), false) && converter.Convert(true, false);
-        GetProcessSwitches() = saved;
-        ASSERT_TRUE(ok) << converter.GetFailure();
-        EXPECT_EQ(converter.message.find("Error"), std::string::npos) << converter.message;
-        EXPECT_EQ(converter.message.find("missingAtomType"), std::string::npos) << converter.message;
-        ++converted;
-    }
-    EXPECT_EQ(converted, 15);
+    ExpectCleanReports("crowded_2d.sdf", 15);
+}
+
+// Structures whose conversion left a double or delocalised bond with its ends and substituents out of one
+// plane (tools/peers/crowded_fixtures.py): the C=N of partly saturated rings, the C=C of a ring fused to an aromatic ring, of a chlorinated
+// bicyclic dienone and of a macrocycle, an aromatic ring under a bridge, a chain's isothiocyanate. Each
+// report is clean: every such bond flat, and nothing else the report judges given up for it.
+TEST_F(ConverterPlacementTest, BentDoubleBondsEndFlat) {
+    ExpectCleanReports("bent_planes_2d.sdf", 8);
 }
 
 // A spiro epoxide adamantane whose closure leaves a stereo centre (atom 9) nearly flat: the crowding

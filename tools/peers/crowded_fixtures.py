@@ -9,14 +9,23 @@ conjugated diene), and contacts that part only by small bends of several angles 
 a fused aromatic ring's hydrogen, a spiro dithiirane, an alkylidene beside a ring's carbonyl, an
 aminomethyl arm on a crowded piperidine).
 
+It also writes tests/data/molecules/bent_planes_2d.sdf: molecules whose conversion left a double or
+delocalised bond with its ends and substituents out of one plane, drawn alike, for the test that their
+conversions pass their own report. That list too is by hand, from the stereo set, one or two of each kind of
+bond found bent: the C=N of a partly saturated ring (a dihydropyrimidine, a pyrazoline, an oxazoline), the C=C
+of a ring fused to an aromatic ring, of a chlorinated bicyclic dienone and of a macrocycle, an aromatic ring
+under a bridge, and a chain's isothiocyanate. MMFF94 started from those conversions brings every one of these
+bonds within the report's plane residual.
+
 Run from the source tree: tools/peers/crowded_fixtures.py [--out tests/data/molecules/crowded_2d.sdf]
+[--bent-out tests/data/molecules/bent_planes_2d.sdf]
 """
 import argparse
 import pathlib
 
-from rdkit import Chem, RDLogger
-from rdkit.Chem import AllChem
-from rdkit.Chem.Draw import rdMolDraw2D  # noqa: F401  (wedging support is loaded with the drawing module)
+from rdkit import RDLogger
+
+from open_cage_fixtures import write  # the same drawings, with wedges
 
 RDLogger.DisableLog("rdApp.*")
 
@@ -38,19 +47,26 @@ MOLECULES = [
     ("indolizidine aminopyrimidine", "CC1(C)C[C@H](CNc2nc(Cl)ncc2C#N)C[C@@H]2CCCN21"),
 ]
 
+BENT_PLANES = [
+    ("dihydropyrimidine imine", "[C@H]1(NC)NC[C@@H]2/C(=N/[C@@H]3CCC[C@H](Br)C3)N(C)C=N[C@H]2C1"),
+    ("macrocyclic disulphide lactam", "c12c(ccc(Br)c1)CNC(=O)[C@H]1CSSCC/C=C/[C@H](CC(=O)N[C@H](C(C)C)C(=O)N1)OC(=O)C2"),
+    ("bridged dibenzazocine", "COc1cc2c3c(c1OC)-c1cc4c(cc1C[C@@H]3N(S(C)(=O)=O)CC2)OCO4"),
+    ("spiro pyrazoline", "O=C1c2ccccc2OCC12[C@H](c1ccccc1)C(c1ccc([N+](=O)[O-])o1)=NN2c1ccccc1"),
+    ("dihydronaphthalene acid", "O=C(O)C1=Cc2cc(O)c(O)cc2[C@@H](c2cc(C(=O)O)oc(=O)c2)[C@@H]1C(=O)O"),
+    ("hexachlorobicyclic dienone", "O=C1C(Cl)=C(Cl)[C@@]2(Cl)C(Cl)=C(Cl)[C@@]12Cl"),
+    ("aminocyclitol oxazoline", "OCC(CO)NC1=N[C@@H]2[C@H](O1)[C@@H](O)[C@H](O)[C@]2(O)CO"),
+    ("isothiocyanate C-glycoside", "O[C@@H]1[C@@H](O)[C@H](C)O[C@@H](c2ccc(CN=C=S)cc2)[C@@H]1O"),
+]
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     root = pathlib.Path(__file__).resolve().parents[2]
     parser.add_argument("--out", default=str(root / "tests" / "data" / "molecules" / "crowded_2d.sdf"))
+    parser.add_argument("--bent-out", default=str(root / "tests" / "data" / "molecules" / "bent_planes_2d.sdf"))
     args = parser.parse_args()
-    with open(args.out, "w") as out:
-        for name, smiles in MOLECULES:
-            mol = Chem.MolFromSmiles(smiles)
-            AllChem.Compute2DCoords(mol)
-            Chem.WedgeMolBonds(mol, mol.GetConformer())
-            mol.SetProp("_Name", name)
-            out.write(Chem.MolToMolBlock(mol) + "$$$$\n")
+    write(args.out, MOLECULES)
+    write(args.bent_out, BENT_PLANES)
 
 
 if __name__ == "__main__":
