@@ -1,8 +1,9 @@
 // The last step of a placement: the double and delocalised bonds whose ends and substituents stand out of
 // one plane (a ring bent by its closure, a substituent placed off its centre's plane) are flattened by a
-// short minimisation that pulls every such set of atoms onto its least-squares plane while springs hold
-// every bond length and bond angle as placed and keep atoms from coming closer than they are. The result is
-// kept only when fewer bonds stand out of their planes and nothing else the report judges got worse.
+// short minimisation that pulls every such set of atoms, and every aromatic ring or ring of planar centres,
+// onto its least-squares plane while springs hold every bond length and bond angle as placed and keep atoms
+// from coming closer than they are. The result is kept only when fewer bonds stand out of their planes and
+// nothing else the report judges got worse.
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -181,6 +182,14 @@ bool Vrt2DStructureConverter::FlattenBondPlanes() {
     for (const PlanarBondSet& set : sets) {
         objective.planes.emplace_back();
         for (const vrtAtom* atom : set.atoms) objective.planes.back().push_back(index(atom));
+    }
+    // An aromatic ring or a ring of planar centres (a fused cycloheptatriene) is pulled flat as a whole:
+    // the planes of its double bonds alone let it twist about its single bonds.
+    for (const ConverterRing& ring : rings) {
+        const auto planar = [](const vrtAtom* atom) { return atom->HasPlanarGeometry(); };
+        if (!ring.aromatic && !std::all_of(ring.atoms.begin(), ring.atoms.end(), planar)) continue;
+        objective.planes.emplace_back();
+        for (const vrtAtom* atom : ring.atoms) objective.planes.back().push_back(index(atom));
     }
     for (const vrtBond* bond : bonds)
         if (bond->atom1 && bond->atom2)

@@ -235,11 +235,12 @@ public:
     bool RelaxCrowdedAtoms();
     // Whether every converter atom's index is its place in `atoms`, as the relaxations' arrays assume.
     bool AtomsInIndexOrder() const;
-    // Pulls the ends and substituents of every double or delocalised bond that stands out of one plane
-    // onto it by a short minimisation under springs that hold bond lengths, bond angles and the distances
-    // of atoms three or more bonds apart. Kept only when fewer such bonds stand out of their planes, no
-    // bond changed by more than 0.05 A, no bond or angle left the range the report accepts, no more pairs
-    // crowd and every stereo centre and double bond kept its configuration; answers whether it was kept.
+    // When a double or delocalised bond stands out of one plane: pulls the ends and substituents of every
+    // such bond onto their plane, and every aromatic ring or ring of planar centres flat, by a short
+    // minimisation under springs that hold bond lengths, bond angles and the distances of atoms three or
+    // more bonds apart. Kept only when fewer such bonds stand out of their planes, no bond changed by more
+    // than 0.05 A, no bond or angle left the range the report accepts, no more pairs crowd and every stereo
+    // centre and double bond kept its configuration; answers whether it was kept.
     bool FlattenBondPlanes();
 
     // ---- Conversion checks (owned by the report's sources) ----

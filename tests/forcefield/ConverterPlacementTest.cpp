@@ -726,6 +726,33 @@ TEST_F(ConverterPlacementTest, BentDoubleBondsEndFlat) {
     ExpectCleanReports("bent_planes_2d.sdf", 8);
 }
 
+// Rings of planar centres (aromatic rings, the fused seven- and five-rings of a cycloheptafuranone) end flat
+// when their bent double bonds are flattened: no torsion of such a ring beyond 5 degrees, though the planes of
+// their double bonds alone leave them free to twist about their single bonds.
+TEST_F(ConverterPlacementTest, RingsOfPlanarCentresEndFlat) {
+    int converted = 0;
+    for (const char* file : {"bent_planes_2d.sdf", "twisted_rings_2d.sdf"}) {
+        for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/" + file)) {
+            SCOPED_TRACE(molecule->m_name);
+            Vrt2DStructureConverter converter;
+            ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+            const auto planar = [](const vrtAtom* atom) { return atom->HasPlanarGeometry(); };
+            for (const auto& ring : converter.rings) {
+                if (!ring.aromatic && !std::all_of(ring.atoms.begin(), ring.atoms.end(), planar)) continue;
+                const std::size_t n = ring.atoms.size();
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double t = DihedralAngle(ring.atoms[i]->GetXYZ(), ring.atoms[(i + 1) % n]->GetXYZ(),
+                                                   ring.atoms[(i + 2) % n]->GetXYZ(), ring.atoms[(i + 3) % n]->GetXYZ());
+                    EXPECT_LE(std::fabs(t) * kDegreesPerRadian, 5.0)
+                        << "ring of " << n << " atoms, torsion from atom " << ring.atoms[i]->serialNumber;
+                }
+            }
+            ++converted;
+        }
+    }
+    EXPECT_EQ(converted, 9);
+}
+
 // A spiro epoxide adamantane whose closure leaves a stereo centre (atom 9) nearly flat: the crowding
 // relaxation may part its crowded hydrogens only where it leaves that centre on its side, so the report
 // finds its descriptor kept.

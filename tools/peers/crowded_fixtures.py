@@ -15,10 +15,12 @@ conversions pass their own report. That list too is by hand, from the stereo set
 bond found bent: the C=N of a partly saturated ring (a dihydropyrimidine, a pyrazoline, an oxazoline), the C=C
 of a ring fused to an aromatic ring, of a chlorinated bicyclic dienone and of a macrocycle, an aromatic ring
 under a bridge, and a chain's isothiocyanate. MMFF94 started from those conversions brings every one of these
-bonds within the report's plane residual.
+bonds within the report's plane residual. And tests/data/molecules/twisted_rings_2d.sdf: a cycloheptafuranone
+whose fused rings of planar centres, once its bent double bonds were flattened, stood twisted about their
+single bonds, for the test that such rings end flat.
 
 Run from the source tree: tools/peers/crowded_fixtures.py [--out tests/data/molecules/crowded_2d.sdf]
-[--bent-out tests/data/molecules/bent_planes_2d.sdf]
+[--bent-out tests/data/molecules/bent_planes_2d.sdf] [--twisted-out tests/data/molecules/twisted_rings_2d.sdf]
 """
 import argparse
 import pathlib
@@ -58,15 +60,21 @@ BENT_PLANES = [
     ("isothiocyanate C-glycoside", "O[C@@H]1[C@@H](O)[C@H](C)O[C@@H](c2ccc(CN=C=S)cc2)[C@@H]1O"),
 ]
 
+TWISTED_RINGS = [
+    ("cycloheptafuranone salt", "F[P-](F)(F)(F)(F)F.O=C1[O+]=C2C=CC=CC=C2/C1=C(/c1ccc(Cl)cc1)c1c2cccccc-2oc1=O"),
+]
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     root = pathlib.Path(__file__).resolve().parents[2]
     parser.add_argument("--out", default=str(root / "tests" / "data" / "molecules" / "crowded_2d.sdf"))
     parser.add_argument("--bent-out", default=str(root / "tests" / "data" / "molecules" / "bent_planes_2d.sdf"))
+    parser.add_argument("--twisted-out", default=str(root / "tests" / "data" / "molecules" / "twisted_rings_2d.sdf"))
     args = parser.parse_args()
     write(args.out, MOLECULES)
     write(args.bent_out, BENT_PLANES)
+    write(args.twisted_out, TWISTED_RINGS)
 
 
 if __name__ == "__main__":
