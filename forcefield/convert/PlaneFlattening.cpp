@@ -12,6 +12,7 @@
 
 #include "forcefield/build/AngleGradient.h"
 #include "forcefield/build/Minimize.h"
+#include "forcefield/build/RingBlockOpter.h"
 #include "forcefield/convert/Crowding.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 #include "hvutil/Superposition.h"
@@ -235,6 +236,17 @@ bool Vrt2DStructureConverter::FlattenBondPlanes() {
     const std::set<std::pair<int, int>> smallRingBonds = SmallRingBonds();
     const std::vector<int> configuration = Configuration(atoms, stereoCentres, sets, smallRingBonds, nullptr);
     const int contactsBefore = contacts();
+    // The six-rings of tetrahedral atoms joined by single bonds, whose chairs the flattening may not bend.
+    std::vector<std::vector<vrtAtom*>> saturated;
+    for (const ConverterRing& ring : rings) {
+        bool six = ring.atoms.size() == 6;
+        for (std::size_t i = 0; i < ring.atoms.size() && six; ++i) {
+            const vrtBond* bond = ring.atoms[i]->FindBondTo(ring.atoms[(i + 1) % 6]);
+            six = ring.atoms[i]->geometryClass == kGeometryClassTetrahedral && bond && bond->IsTrueSingle();
+        }
+        if (six) saturated.push_back(ring.atoms);
+    }
+    const std::size_t chairs = RingBlockOpter::CountChairs(saturated);
     std::vector<Point3D> start(n);
     std::vector<double> values(3 * n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -251,8 +263,8 @@ bool Vrt2DStructureConverter::FlattenBondPlanes() {
 
     // Kept only when fewer bonds stand out of their planes, no bond changed its length by more than
     // kLongestBondChange or left the report's range, no angle left the angles the report accepts, no more
-    // pairs crowd and every centre and double bond kept its configuration.
-    bool kept = bentPlanes() < bentBefore && contacts() <= contactsBefore &&
+    // pairs crowd, no chair was lost and every centre and double bond kept its configuration.
+    bool kept = bentPlanes() < bentBefore && contacts() <= contactsBefore && RingBlockOpter::CountChairs(saturated) >= chairs &&
                 Configuration(atoms, stereoCentres, sets, smallRingBonds, &configuration) == configuration;
     for (const HeldDistance& bond : objective.bonds) {
         if (!kept) break;

@@ -239,8 +239,9 @@ public:
     // such bond onto their plane, and every aromatic ring or ring of planar centres flat, by a short
     // minimisation under springs that hold bond lengths, bond angles and the distances of atoms three or
     // more bonds apart. Kept only when fewer such bonds stand out of their planes, no bond changed by more
-    // than 0.05 A, no bond or angle left the range the report accepts, no more pairs crowd and every stereo
-    // centre and double bond kept its configuration; answers whether it was kept.
+    // than 0.05 A, no bond or angle left the range the report accepts, no more pairs crowd, no six-ring of
+    // tetrahedral atoms lost its chair and every stereo centre and double bond kept its configuration;
+    // answers whether it was kept.
     bool FlattenBondPlanes();
 
     // ---- Conversion checks (owned by the report's sources) ----

@@ -6,6 +6,7 @@
 
 #include <regex>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "formats/FormatCoreHooks.h"
 #include "formats/linear/SMILESToMolecule.h"
+#include "forcefield/build/RingBlockOpter.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 #include "forcefield/params/AtomTypeEntry.h"
 #include "forcefield/params/ForceFieldTables.h"
@@ -751,6 +753,23 @@ TEST_F(ConverterPlacementTest, RingsOfPlanarCentresEndFlat) {
         }
     }
     EXPECT_EQ(converted, 9);
+}
+
+// An imidazolium cyclophane of two estradiols, whose aromatic rings its bridges bend: pulling them flat
+// bent the estradiols' six-rings out of their chairs, and the flattening keeps none of that. Both
+// six-rings of tetrahedral carbons stand as chairs.
+TEST_F(ConverterPlacementTest, PlaneFlatteningKeepsChairs) {
+    const auto molecules = samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/bent_cyclophane_2d.sdf");
+    ASSERT_EQ(molecules.size(), 1u);
+    Vrt2DStructureConverter converter;
+    ASSERT_TRUE(converter.Setup(molecules[0].get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+    std::vector<std::vector<vrtAtom*>> saturated;
+    for (const auto& ring : converter.rings) {
+        const auto carbon = [](const vrtAtom* atom) { return atom->symbol == "C" && atom->bonds.size() == 4; };
+        if (ring.atoms.size() == 6 && std::all_of(ring.atoms.begin(), ring.atoms.end(), carbon)) saturated.push_back(ring.atoms);
+    }
+    EXPECT_EQ(saturated.size(), 2u);
+    EXPECT_EQ(RingBlockOpter::CountChairs(saturated), saturated.size());
 }
 
 // A spiro epoxide adamantane whose closure leaves a stereo centre (atom 9) nearly flat: the crowding

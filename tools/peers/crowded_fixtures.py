@@ -17,10 +17,13 @@ of a ring fused to an aromatic ring, of a chlorinated bicyclic dienone and of a 
 under a bridge, and a chain's isothiocyanate. MMFF94 started from those conversions brings every one of these
 bonds within the report's plane residual. And tests/data/molecules/twisted_rings_2d.sdf: a cycloheptafuranone
 whose fused rings of planar centres, once its bent double bonds were flattened, stood twisted about their
-single bonds, for the test that such rings end flat.
+single bonds, for the test that such rings end flat. And tests/data/molecules/bent_cyclophane_2d.sdf: an
+imidazolium cyclophane of two estradiols whose bent aromatic rings, pulled flat, bent the estradiols' chairs,
+for the test that the flattening keeps every chair.
 
 Run from the source tree: tools/peers/crowded_fixtures.py [--out tests/data/molecules/crowded_2d.sdf]
 [--bent-out tests/data/molecules/bent_planes_2d.sdf] [--twisted-out tests/data/molecules/twisted_rings_2d.sdf]
+[--cyclophane-out tests/data/molecules/bent_cyclophane_2d.sdf]
 """
 import argparse
 import pathlib
@@ -64,6 +67,12 @@ TWISTED_RINGS = [
     ("cycloheptafuranone salt", "F[P-](F)(F)(F)(F)F.O=C1[O+]=C2C=CC=CC=C2/C1=C(/c1ccc(Cl)cc1)c1c2cccccc-2oc1=O"),
 ]
 
+BENT_CYCLOPHANE = [
+    ("bis-estradiol imidazolium cyclophane",
+     "C#C[C@]1(O)CC[C@H]2[C@@H]3CCc4c(cc5c(O)c4C[n+]4ccn(c4)Cc4cccc(n4)Cn4cc[n+](c4)Cc4c(O)c(cc6c4CC[C@@H]"
+     "4[C@@H]6CC[C@@]6(C)[C@H]4CC[C@@]6(O)C#C)C[n+]4ccn(c4)Cc4cccc(n4)Cn4cc[n+](c4)C5)[C@H]3CC[C@@]21C"),
+]
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -71,10 +80,13 @@ def main():
     parser.add_argument("--out", default=str(root / "tests" / "data" / "molecules" / "crowded_2d.sdf"))
     parser.add_argument("--bent-out", default=str(root / "tests" / "data" / "molecules" / "bent_planes_2d.sdf"))
     parser.add_argument("--twisted-out", default=str(root / "tests" / "data" / "molecules" / "twisted_rings_2d.sdf"))
+    parser.add_argument("--cyclophane-out",
+                        default=str(root / "tests" / "data" / "molecules" / "bent_cyclophane_2d.sdf"))
     args = parser.parse_args()
     write(args.out, MOLECULES)
     write(args.bent_out, BENT_PLANES)
     write(args.twisted_out, TWISTED_RINGS)
+    write(args.cyclophane_out, BENT_CYCLOPHANE)
 
 
 if __name__ == "__main__":
