@@ -92,11 +92,13 @@ bool IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double t
     return theta < low || theta > high;
 }
 
+} // namespace
+
 // The bonds, as pairs of atom indices (lower first), of the converter's rings of at most seven atoms. Such
 // a ring holds its double bond cis whatever the coordinates; the stereo analysis labels the bond "(Z)" only
 // while both ends have two neighbours, so a drawing with implicit hydrogens gives the label and the
 // converted structure, its hydrogens explicit, gives none.
-std::set<std::pair<int, int>> SmallRingBonds(const std::vector<Vrt2DStructureConverter::ConverterRing>& rings) {
+std::set<std::pair<int, int>> Vrt2DStructureConverter::SmallRingBonds() const {
     std::set<std::pair<int, int>> out;
     for (const auto& ring : rings) {
         const std::size_t n = ring.atoms.size();
@@ -110,7 +112,50 @@ std::set<std::pair<int, int>> SmallRingBonds(const std::vector<Vrt2DStructureCon
     return out;
 }
 
-} // namespace
+bool Vrt2DStructureConverter::CoreBondEnds(int j, vrtAtom*& a, vrtAtom*& b) const {
+    const mkBond* bond = molecule->GetBond(j);
+    if (!bond || bond->m_iatm1 < 0 || bond->m_iatm2 < 0 || static_cast<std::size_t>(bond->m_iatm1) >= atoms.size() ||
+        static_cast<std::size_t>(bond->m_iatm2) >= atoms.size())
+        return false;
+    a = atoms[static_cast<std::size_t>(bond->m_iatm1)];
+    b = atoms[static_cast<std::size_t>(bond->m_iatm2)];
+    return true;
+}
+
+std::vector<Vrt2DStructureConverter::PlanarBondSet> Vrt2DStructureConverter::PlanarBondSets() const {
+    std::vector<PlanarBondSet> sets;
+    std::vector<vrtAtom*> sideA, sideB;
+    for (int j = 0; j < molecule->GetNB(); ++j) {
+        vrtAtom *a = nullptr, *b = nullptr;
+        if (!CoreBondEnds(j, a, b)) continue;
+        const int code = molecule->GetBond(j)->m_order;
+        if (code != 2 && code != 6) continue;
+        a->GetNeighbours(sideA, b);
+        b->GetNeighbours(sideB, a);
+        // The S=O of a sulphone or sulphoxide and the P=O of a phosphate are no pi bonds between planar
+        // centres: an end whose type is tetrahedral or pyramidal with two or more other neighbours has
+        // its neighbours out of any one plane by its geometry.
+        const auto pyramidal = [](const vrtAtom* end, const std::vector<vrtAtom*>& others) {
+            return end->atomType && !end->HasPlanarGeometry() && others.size() >= 2 &&
+                   (end->atomType->Geometry == kGeometryTetrahedral ||
+                    end->atomType->Geometry == kGeometryTrigonalPyramidal);
+        };
+        if (pyramidal(a, sideA) || pyramidal(b, sideB)) continue;
+        PlanarBondSet set{a, b, {a, b}};
+        set.atoms.insert(set.atoms.end(), sideA.begin(), sideA.end());
+        set.atoms.insert(set.atoms.end(), sideB.begin(), sideB.end());
+        sets.push_back(std::move(set));
+    }
+    return sets;
+}
+
+double Vrt2DStructureConverter::PlaneResidual(const PlanarBondSet& set) {
+    std::vector<Point3D> points;
+    points.reserve(set.atoms.size());
+    for (const vrtAtom* atom : set.atoms) points.push_back(atom->GetXYZ());
+    Point3D centroid, normal;
+    return hv::FitPlane(points, centroid, normal);
+}
 
 void Vrt2DStructureConverter::CheckConversion() {
     CXmlDoc document;
@@ -122,22 +167,11 @@ void Vrt2DStructureConverter::CheckConversion() {
         if (!atom->atomType) AddError(root, "missingAtomType", {{"atomNumber", atom->serialNumber}});
 
     const int coreBonds = molecule->GetNB();
-    const auto endsOf = [&](int j, vrtAtom*& a, vrtAtom*& b) {
-        const mkBond* bond = molecule->GetBond(j);
-        if (!bond || bond->m_iatm1 < 0 || bond->m_iatm2 < 0 ||
-            static_cast<std::size_t>(bond->m_iatm1) >= atoms.size() ||
-            static_cast<std::size_t>(bond->m_iatm2) >= atoms.size())
-            return false;
-        a = atoms[static_cast<std::size_t>(bond->m_iatm1)];
-        b = atoms[static_cast<std::size_t>(bond->m_iatm2)];
-        return true;
-    };
-
     // Bond lengths: more than 10 percent off the ideal length (an unknown ideal length of 0 counts as off
     // unless the bond has no length either).
     for (int j = 0; j < coreBonds; ++j) {
         vrtAtom *a = nullptr, *b = nullptr;
-        if (!endsOf(j, a, b)) continue;
+        if (!CoreBondEnds(j, a, b)) continue;
         const double d = a->GetXYZ().DistanceTo(b->GetXYZ());
         const double e = IdealBondLength(a, b);
         const bool wrong = e == 0.0 ? d != 0.0 : 100.0 * std::fabs(e - d) / e > 10.0;
@@ -164,33 +198,9 @@ void Vrt2DStructureConverter::CheckConversion() {
     }
 
     // Planarity about double and delocalised bonds.
-    std::vector<vrtAtom*> sideA, sideB;
-    std::vector<Point3D> points;
-    for (int j = 0; j < coreBonds; ++j) {
-        vrtAtom *a = nullptr, *b = nullptr;
-        if (!endsOf(j, a, b)) continue;
-        const int code = molecule->GetBond(j)->m_order;
-        if (code != 2 && code != 6) continue;
-        a->GetNeighbours(sideA, b);
-        b->GetNeighbours(sideB, a);
-        // The S=O of a sulphone or sulphoxide and the P=O of a phosphate are no pi bonds between planar
-        // centres: an end whose type is tetrahedral or pyramidal with two or more other neighbours has
-        // its neighbours out of any one plane by its geometry.
-        const auto pyramidal = [](const vrtAtom* end, const std::vector<vrtAtom*>& others) {
-            return end->atomType && !end->HasPlanarGeometry() && others.size() >= 2 &&
-                   (end->atomType->Geometry == kGeometryTetrahedral ||
-                    end->atomType->Geometry == kGeometryTrigonalPyramidal);
-        };
-        if (pyramidal(a, sideA) || pyramidal(b, sideB)) continue;
-        points.clear();
-        points.push_back(a->GetXYZ());
-        points.push_back(b->GetXYZ());
-        for (vrtAtom* n : sideA) points.push_back(n->GetXYZ());
-        for (vrtAtom* n : sideB) points.push_back(n->GetXYZ());
-        Point3D centroid, normal;
-        if (hv::FitPlane(points, centroid, normal) > 0.01)
-            AddError(root, "sp2BondPlaneError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
-    }
+    for (const PlanarBondSet& set : PlanarBondSets())
+        if (PlaneResidual(set) > kLargestPlaneResidual)
+            AddError(root, "sp2BondPlaneError", {{"atom1Number", set.a->serialNumber}, {"atom2Number", set.b->serialNumber}});
 
     // Close contacts between atoms at least three bonds apart, closer than kContactFraction times their
     // radius sum. Atoms bonded to a common atom sit at the distance their bond angle gives and are not
@@ -253,11 +263,11 @@ void Vrt2DStructureConverter::CheckConversion() {
             if (!before.empty() && before != analysis.GetAtomDescriptorText(static_cast<int>(i)))
                 AddError(root, "atomStereoError", {{"atomNumber", atoms[i]->serialNumber}});
         }
-        const std::set<std::pair<int, int>> smallRingBonds = SmallRingBonds(rings);
+        const std::set<std::pair<int, int>> smallRingBonds = SmallRingBonds();
         for (std::size_t i = 0; i < bondStereoLabels.size() && static_cast<int>(i) < coreBonds; ++i) {
             const std::string& before = bondStereoLabels[i];
             vrtAtom *a = nullptr, *b = nullptr;
-            if (before.empty() || !endsOf(static_cast<int>(i), a, b)) continue;
+            if (before.empty() || !CoreBondEnds(static_cast<int>(i), a, b)) continue;
             if (smallRingBonds.count({std::min(a->index, b->index), std::max(a->index, b->index)})) continue;
             if (before != analysis.GetBondDescriptorText(static_cast<int>(i)))
                 AddError(root, "bondStereoError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});

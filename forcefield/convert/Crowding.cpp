@@ -319,8 +319,7 @@ int CheckedContacts(const std::vector<vrtAtom*>& atoms, const std::vector<Point3
 bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     using namespace crowding;
     const std::size_t n = atoms.size();
-    for (std::size_t i = 0; i < n; ++i)
-        if (atoms[i]->index != static_cast<std::int32_t>(i)) return false; // the lists are not paired one to one
+    if (!AtomsInIndexOrder()) return false; // the lists are not paired one to one
     std::vector<Point3D> p = PositionsOf(atoms);
     const int before = CheckedContacts(atoms, p);
     if (before == 0) return false;

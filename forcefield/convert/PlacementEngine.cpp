@@ -1242,6 +1242,7 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
             TurnBranchesApart(*this);
             if (!RelaxCrowdedAtoms()) break;
         }
+        FlattenBondPlanes();
         branchesTurned_ = true;
     }
     return static_cast<int>(atoms.size() - count);

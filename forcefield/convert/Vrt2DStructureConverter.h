@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -232,12 +233,40 @@ public:
     // than 10 degrees (20 when atoms lay on each other) and every stereo centre and double bond kept its
     // configuration; answers whether it was kept.
     bool RelaxCrowdedAtoms();
+    // Whether every converter atom's index is its place in `atoms`, as the relaxations' arrays assume.
+    bool AtomsInIndexOrder() const;
+    // When a double or delocalised bond stands out of one plane: pulls the ends and substituents of every
+    // such bond onto their plane, and every aromatic ring or ring of planar centres flat, by a short
+    // minimisation under springs that hold bond lengths, bond angles and the distances of atoms three or
+    // more bonds apart. Kept only when fewer such bonds stand out of their planes, no bond changed by more
+    // than 0.05 A, no bond or angle left the range the report accepts, no more pairs crowd, no six-ring of
+    // tetrahedral atoms lost its chair and every stereo centre and double bond kept its configuration;
+    // answers whether it was kept.
+    bool FlattenBondPlanes();
 
     // ---- Conversion checks (owned by the report's sources) ----
     // Writes the "conversionResults" report into message.
     void CheckConversion();
     // The bond angles at b between a and c, in degrees, that the report accepts: from `low` to `high`.
     static void AcceptedAngleRange(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double& low, double& high);
+    // The bonds, as pairs of atom indices (lower first), of the rings of at most seven atoms, which hold
+    // their double bonds cis whatever the coordinates.
+    std::set<std::pair<int, int>> SmallRingBonds() const;
+    // The ends of the core molecule's bond j as converter atoms; false when it has none.
+    bool CoreBondEnds(int j, vrtAtom*& a, vrtAtom*& b) const;
+    // A double or delocalised bond whose ends and their other neighbours the report wants in one plane.
+    struct PlanarBondSet {
+        vrtAtom* a;
+        vrtAtom* b;
+        std::vector<vrtAtom*> atoms; // a, b, then the other neighbours of a and of b
+    };
+    // The core's double and delocalised bonds the report measures: all but those with a tetrahedral or
+    // pyramidal end (a sulphone's S=O, a phosphate's P=O).
+    std::vector<PlanarBondSet> PlanarBondSets() const;
+    // The residual of the least-squares plane through the set's atoms (the sum of their squared heights
+    // over it, A^2), and the largest the report accepts.
+    static double PlaneResidual(const PlanarBondSet& set);
+    static constexpr double kLargestPlaneResidual = 0.01;
 
     mkMolecule* molecule = nullptr;
     std::vector<vrtAtom*> atoms;

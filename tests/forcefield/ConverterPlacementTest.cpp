@@ -6,6 +6,7 @@
 
 #include <regex>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "formats/FormatCoreHooks.h"
 #include "formats/linear/SMILESToMolecule.h"
+#include "forcefield/build/RingBlockOpter.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 #include "forcefield/params/AtomTypeEntry.h"
 #include "forcefield/params/ForceFieldTables.h"
@@ -103,6 +105,27 @@ public:
     mkMolecule molecule;
     Vrt2DStructureConverter converter;
 };
+
+// Converts every molecule of the test data file with the quality check on and expects each report clean:
+// no contact, no angle or length off, every double bond flat and every stereo descriptor kept.
+void ExpectCleanReports(const char* file, int count) {
+    int converted = 0;
+    for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/" + file)) {
+        SCOPED_TRACE(molecule->m_name);
+        ProcessSwitches saved = GetProcessSwitches();
+        GetProcessSwitches().checkConversionQuality = true;
+        ConvertOptions options;
+        options.timeLimitSeconds = 0.0; // shapes are checked, not speed (the sanitizers are slow)
+        Vrt2DStructureConverter converter(nullptr, options);
+        const bool ok = converter.Setup(molecule.get(), false) && converter.Convert(true, false);
+        GetProcessSwitches() = saved;
+        ASSERT_TRUE(ok) << converter.GetFailure();
+        EXPECT_EQ(converter.message.find("Error"), std::string::npos) << converter.message;
+        EXPECT_EQ(converter.message.find("missingAtomType"), std::string::npos) << converter.message;
+        ++converted;
+    }
+    EXPECT_EQ(converted, count);
+}
 
 class ConverterPlacementTest : public ::testing::Test {
 protected:
@@ -720,22 +743,59 @@ TEST_F(ConverterPlacementTest, FoldedMacrocyclesLayNoAtomsOnEachOther) {
 // dropped for one angle bent too far or its in-plane bends held by the double bonds. Each report is clean:
 // no contact, no angle or length off, every double bond flat and every stereo descriptor kept.
 TEST_F(ConverterPlacementTest, CrowdedStructuresPassTheirOwnCheck) {
+    ExpectCleanReports("crowded_2d.sdf", 15);
+}
+
+// Structures whose conversion left a double or delocalised bond with its ends and substituents out of one
+// plane (tools/peers/crowded_fixtures.py): the C=N of partly saturated rings, the C=C of a ring fused to an aromatic ring, of a chlorinated
+// bicyclic dienone and of a macrocycle, an aromatic ring under a bridge, a chain's isothiocyanate. Each
+// report is clean: every such bond flat, and nothing else the report judges given up for it.
+TEST_F(ConverterPlacementTest, BentDoubleBondsEndFlat) {
+    ExpectCleanReports("bent_planes_2d.sdf", 8);
+}
+
+// Rings of planar centres (aromatic rings, the fused seven- and five-rings of a cycloheptafuranone) end flat
+// when their bent double bonds are flattened: no torsion of such a ring beyond 5 degrees, though the planes of
+// their double bonds alone leave them free to twist about their single bonds.
+TEST_F(ConverterPlacementTest, RingsOfPlanarCentresEndFlat) {
     int converted = 0;
-    for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/crowded_2d.sdf")) {
-        SCOPED_TRACE(molecule->m_name);
-        ProcessSwitches saved = GetProcessSwitches();
-        GetProcessSwitches().checkConversionQuality = true;
-        ConvertOptions options;
-        options.timeLimitSeconds = 0.0; // shapes are checked, not speed (the sanitizers are slow)
-        Vrt2DStructureConverter converter(nullptr, options);
-        const bool ok = converter.Setup(molecule.get(), false) && converter.Convert(true, false);
-        GetProcessSwitches() = saved;
-        ASSERT_TRUE(ok) << converter.GetFailure();
-        EXPECT_EQ(converter.message.find("Error"), std::string::npos) << converter.message;
-        EXPECT_EQ(converter.message.find("missingAtomType"), std::string::npos) << converter.message;
-        ++converted;
+    for (const char* file : {"bent_planes_2d.sdf", "twisted_rings_2d.sdf"}) {
+        for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/" + file)) {
+            SCOPED_TRACE(molecule->m_name);
+            Vrt2DStructureConverter converter;
+            ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+            const auto planar = [](const vrtAtom* atom) { return atom->HasPlanarGeometry(); };
+            for (const auto& ring : converter.rings) {
+                if (!ring.aromatic && !std::all_of(ring.atoms.begin(), ring.atoms.end(), planar)) continue;
+                const std::size_t n = ring.atoms.size();
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double t = DihedralAngle(ring.atoms[i]->GetXYZ(), ring.atoms[(i + 1) % n]->GetXYZ(),
+                                                   ring.atoms[(i + 2) % n]->GetXYZ(), ring.atoms[(i + 3) % n]->GetXYZ());
+                    EXPECT_LE(std::fabs(t) * kDegreesPerRadian, 5.0)
+                        << "ring of " << n << " atoms, torsion from atom " << ring.atoms[i]->serialNumber;
+                }
+            }
+            ++converted;
+        }
     }
-    EXPECT_EQ(converted, 15);
+    EXPECT_EQ(converted, 9);
+}
+
+// An imidazolium cyclophane of two estradiols, whose aromatic rings its bridges bend: pulling them flat
+// bent the estradiols' six-rings out of their chairs, and the flattening keeps none of that. Both
+// six-rings of tetrahedral carbons stand as chairs.
+TEST_F(ConverterPlacementTest, PlaneFlatteningKeepsChairs) {
+    const auto molecules = samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/bent_cyclophane_2d.sdf");
+    ASSERT_EQ(molecules.size(), 1u);
+    Vrt2DStructureConverter converter;
+    ASSERT_TRUE(converter.Setup(molecules[0].get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+    std::vector<std::vector<vrtAtom*>> saturated;
+    for (const auto& ring : converter.rings) {
+        const auto carbon = [](const vrtAtom* atom) { return atom->symbol == "C" && atom->bonds.size() == 4; };
+        if (ring.atoms.size() == 6 && std::all_of(ring.atoms.begin(), ring.atoms.end(), carbon)) saturated.push_back(ring.atoms);
+    }
+    EXPECT_EQ(saturated.size(), 2u);
+    EXPECT_EQ(RingBlockOpter::CountChairs(saturated), saturated.size());
 }
 
 // A spiro epoxide adamantane whose closure leaves a stereo centre (atom 9) nearly flat: the crowding

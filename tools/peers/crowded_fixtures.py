@@ -16,15 +16,29 @@ crowded pairs for an amide carbon lying on a prolyl nitrogen; and a silyl-protec
 three acetonides, whose crowded hydrogens the crowding relaxation could not part while its walls gave way
 under the pushes.
 
+And it writes tests/data/molecules/bent_planes_2d.sdf: molecules whose conversion left a double or
+delocalised bond with its ends and substituents out of one plane, drawn alike, for the test that their
+conversions pass their own report. That list too is by hand, from the stereo set, one or two of each kind of
+bond found bent: the C=N of a partly saturated ring (a dihydropyrimidine, a pyrazoline, an oxazoline), the C=C
+of a ring fused to an aromatic ring, of a chlorinated bicyclic dienone and of a macrocycle, an aromatic ring
+under a bridge, and a chain's isothiocyanate. MMFF94 started from those conversions brings every one of these
+bonds within the report's plane residual. And tests/data/molecules/twisted_rings_2d.sdf: a cycloheptafuranone
+whose fused rings of planar centres, once its bent double bonds were flattened, stood twisted about their
+single bonds, for the test that such rings end flat. And tests/data/molecules/bent_cyclophane_2d.sdf: an
+imidazolium cyclophane of two estradiols whose bent aromatic rings, pulled flat, bent the estradiols' chairs,
+for the test that the flattening keeps every chair.
+
 Run from the source tree: tools/peers/crowded_fixtures.py [--out tests/data/molecules/crowded_2d.sdf]
-  [--folded-out tests/data/molecules/folded_macrocycles_2d.sdf]
+[--bent-out tests/data/molecules/bent_planes_2d.sdf] [--twisted-out tests/data/molecules/twisted_rings_2d.sdf]
+[--cyclophane-out tests/data/molecules/bent_cyclophane_2d.sdf]
+[--folded-out tests/data/molecules/folded_macrocycles_2d.sdf]
 """
 import argparse
 import pathlib
 
-from rdkit import Chem, RDLogger
-from rdkit.Chem import AllChem
-from rdkit.Chem.Draw import rdMolDraw2D  # noqa: F401  (wedging support is loaded with the drawing module)
+from rdkit import RDLogger
+
+from open_cage_fixtures import write  # the same drawings, with wedges
 
 RDLogger.DisableLog("rdApp.*")
 
@@ -56,24 +70,42 @@ FOLDED_MACROCYCLES = [
      "C=C(/C)C(=O)C[C@H]2C[C@@H](C[C@H]3C[C@@H](C[C@H]4C[C@@H]1OC(C)(C)O4)OC(C)(C)O3)OC(C)(C)O2"),
 ]
 
+BENT_PLANES = [
+    ("dihydropyrimidine imine", "[C@H]1(NC)NC[C@@H]2/C(=N/[C@@H]3CCC[C@H](Br)C3)N(C)C=N[C@H]2C1"),
+    ("macrocyclic disulphide lactam", "c12c(ccc(Br)c1)CNC(=O)[C@H]1CSSCC/C=C/[C@H](CC(=O)N[C@H](C(C)C)C(=O)N1)OC(=O)C2"),
+    ("bridged dibenzazocine", "COc1cc2c3c(c1OC)-c1cc4c(cc1C[C@@H]3N(S(C)(=O)=O)CC2)OCO4"),
+    ("spiro pyrazoline", "O=C1c2ccccc2OCC12[C@H](c1ccccc1)C(c1ccc([N+](=O)[O-])o1)=NN2c1ccccc1"),
+    ("dihydronaphthalene acid", "O=C(O)C1=Cc2cc(O)c(O)cc2[C@@H](c2cc(C(=O)O)oc(=O)c2)[C@@H]1C(=O)O"),
+    ("hexachlorobicyclic dienone", "O=C1C(Cl)=C(Cl)[C@@]2(Cl)C(Cl)=C(Cl)[C@@]12Cl"),
+    ("aminocyclitol oxazoline", "OCC(CO)NC1=N[C@@H]2[C@H](O1)[C@@H](O)[C@H](O)[C@]2(O)CO"),
+    ("isothiocyanate C-glycoside", "O[C@@H]1[C@@H](O)[C@H](C)O[C@@H](c2ccc(CN=C=S)cc2)[C@@H]1O"),
+]
 
-def write(path, molecules):
-    with open(path, "w") as out:
-        for name, smiles in molecules:
-            mol = Chem.MolFromSmiles(smiles)
-            AllChem.Compute2DCoords(mol)
-            Chem.WedgeMolBonds(mol, mol.GetConformer())
-            mol.SetProp("_Name", name)
-            out.write(Chem.MolToMolBlock(mol) + "$$$$\n")
+TWISTED_RINGS = [
+    ("cycloheptafuranone salt", "F[P-](F)(F)(F)(F)F.O=C1[O+]=C2C=CC=CC=C2/C1=C(/c1ccc(Cl)cc1)c1c2cccccc-2oc1=O"),
+]
+
+BENT_CYCLOPHANE = [
+    ("bis-estradiol imidazolium cyclophane",
+     "C#C[C@]1(O)CC[C@H]2[C@@H]3CCc4c(cc5c(O)c4C[n+]4ccn(c4)Cc4cccc(n4)Cn4cc[n+](c4)Cc4c(O)c(cc6c4CC[C@@H]"
+     "4[C@@H]6CC[C@@]6(C)[C@H]4CC[C@@]6(O)C#C)C[n+]4ccn(c4)Cc4cccc(n4)Cn4cc[n+](c4)C5)[C@H]3CC[C@@]21C"),
+]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     root = pathlib.Path(__file__).resolve().parents[2]
     parser.add_argument("--out", default=str(root / "tests" / "data" / "molecules" / "crowded_2d.sdf"))
+    parser.add_argument("--bent-out", default=str(root / "tests" / "data" / "molecules" / "bent_planes_2d.sdf"))
+    parser.add_argument("--twisted-out", default=str(root / "tests" / "data" / "molecules" / "twisted_rings_2d.sdf"))
+    parser.add_argument("--cyclophane-out",
+                        default=str(root / "tests" / "data" / "molecules" / "bent_cyclophane_2d.sdf"))
     parser.add_argument("--folded-out", default=str(root / "tests" / "data" / "molecules" / "folded_macrocycles_2d.sdf"))
     args = parser.parse_args()
     write(args.out, MOLECULES)
+    write(args.bent_out, BENT_PLANES)
+    write(args.twisted_out, TWISTED_RINGS)
+    write(args.cyclophane_out, BENT_CYCLOPHANE)
     write(args.folded_out, FOLDED_MACROCYCLES)
 
 

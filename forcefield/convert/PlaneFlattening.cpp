@@ -1,0 +1,288 @@
+// The last step of a placement: the double and delocalised bonds whose ends and substituents stand out of
+// one plane (a ring bent by its closure, a substituent placed off its centre's plane) are flattened by a
+// short minimisation that pulls every such set of atoms, and every aromatic ring or ring of planar centres,
+// onto its least-squares plane while springs hold every bond length and bond angle as placed and keep atoms
+// from coming closer than they are. The result is kept only when fewer bonds stand out of their planes and
+// nothing else the report judges got worse.
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "forcefield/build/AngleGradient.h"
+#include "forcefield/build/Minimize.h"
+#include "forcefield/build/RingBlockOpter.h"
+#include "forcefield/convert/Crowding.h"
+#include "forcefield/convert/Vrt2DStructureConverter.h"
+#include "hvutil/Superposition.h"
+
+namespace flattening {
+
+constexpr double kBondWeight = 500.0;   // per A^2
+constexpr double kAngleWeight = 20.0;   // per radian^2
+constexpr double kWallWeight = 3000.0;  // per radian^2 beyond the angles the report accepts
+constexpr double kPlaneWeight = 300.0;  // per A^2 of residual
+constexpr double kPushWeight = 100.0;   // per A^2 closer than held
+constexpr double kDegreesPerRadian = 57.29577951308232;
+// How far inside the angles the report accepts an angle's wall stands.
+constexpr double kAcceptedMargin = 2.0 / kDegreesPerRadian;
+// Pairs three or more bonds apart are held no closer than they stand or than this share of their radius sum.
+constexpr double kHeldFraction = 0.72;
+// The quality check's share of the radius sum, by which the result is judged.
+constexpr double kCheckFraction = 0.65;
+// The largest change of a bond's length the result may keep: placed lengths are the ideal ones.
+constexpr double kLongestBondChange = 0.05;
+constexpr int kMostIterations = 400;
+
+struct HeldAngle {
+    std::size_t centre, x, y;
+    double theta, low, high;
+};
+
+struct HeldDistance {
+    std::size_t i, k;
+    double length;
+};
+
+Point3D Scaled(const Point3D& p, double s) { return Point3D(p.x * s, p.y * s, p.z * s); }
+
+// The signs that fix a structure's configuration: the handedness of every stereo centre and of every
+// centre of four neighbours that stands clearly out of one plane, and the side across each double bond of
+// its ends' first substituents but for those of small rings, which the ring holds cis. A centre of three
+// that is no stereo centre has no handedness to keep: a bent ring's atom passes through its plane as the
+// ring flattens.
+std::vector<int> Configuration(const std::vector<vrtAtom*>& atoms, const std::vector<char>& stereoCentres,
+                               const std::vector<Vrt2DStructureConverter::PlanarBondSet>& sets,
+                               const std::set<std::pair<int, int>>& smallRingBonds, const std::vector<int>* like) {
+    std::vector<int> signs;
+    std::size_t next = 0;
+    const auto record = [&](double value, bool wanted) {
+        if (like) {
+            signs.push_back((*like)[next++] == 0 ? 0 : (value > 0.0 ? 1 : -1));
+            return;
+        }
+        signs.push_back(wanted ? (value > 0.0 ? 1 : -1) : 0);
+    };
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const std::vector<vrtBond*>& around = atoms[i]->bonds;
+        if (around.size() < 3) continue;
+        const Point3D c = atoms[i]->GetXYZ();
+        Point3D u[4];
+        const std::size_t m = std::min<std::size_t>(around.size(), 4);
+        for (std::size_t k = 0; k < m; ++k) {
+            u[k] = around[k]->Other(atoms[i])->GetXYZ() - c;
+            const double l = u[k].Length();
+            if (l > 0.0) u[k] = Scaled(u[k], 1.0 / l);
+        }
+        for (std::size_t third = 2; third < m; ++third) {
+            Point3D normal;
+            u[0].Cross(u[1], normal);
+            const double volume = normal.Dot(u[third]);
+            record(volume, stereoCentres[i] ? volume != 0.0 : m == 4 && std::fabs(volume) > 0.2);
+        }
+    }
+    for (const auto& set : sets) {
+        if (set.atoms.size() < 4 ||
+            smallRingBonds.count({std::min(set.a->index, set.b->index), std::max(set.a->index, set.b->index)}))
+            continue;
+        const std::vector<vrtBond*>& fromA = set.a->bonds;
+        const std::vector<vrtBond*>& fromB = set.b->bonds;
+        if (fromA.size() < 2 || fromB.size() < 2) continue;
+        const vrtAtom* x = fromA[0]->Other(set.a) == set.b ? fromA[1]->Other(set.a) : fromA[0]->Other(set.a);
+        const vrtAtom* y = fromB[0]->Other(set.b) == set.a ? fromB[1]->Other(set.b) : fromB[0]->Other(set.b);
+        const Point3D axis = set.b->GetXYZ() - set.a->GetXYZ();
+        Point3D n1, n2;
+        axis.Cross(x->GetXYZ() - set.a->GetXYZ(), n1);
+        axis.Cross(y->GetXYZ() - set.b->GetXYZ(), n2);
+        record(n1.Dot(n2), true);
+    }
+    return signs;
+}
+
+// The objective: planes, bond lengths, bond angles and held distances over the atoms' coordinates.
+class PlaneObjective : public vrtMinimize {
+public:
+    Vrt2DStructureConverter* converter = nullptr; // whose time limit is checked at every evaluation
+    std::vector<std::vector<std::size_t>> planes;
+    std::vector<HeldDistance> bonds, floors;
+    std::vector<HeldAngle> angles;
+
+    int Evaluate(const double* v, double* g, int n, double& objective) override {
+        converter->Checkpoint("flattening double-bond planes");
+        std::fill(g, g + n, 0.0);
+        const auto at = [v](std::size_t i) { return Point3D(v[3 * i], v[3 * i + 1], v[3 * i + 2]); };
+        const auto add = [g](std::size_t i, const Point3D& d) {
+            g[3 * i] += d.x;
+            g[3 * i + 1] += d.y;
+            g[3 * i + 2] += d.z;
+        };
+        double e = 0.0;
+        std::vector<Point3D> points;
+        for (const auto& plane : planes) {
+            points.clear();
+            for (std::size_t i : plane) points.push_back(at(i));
+            Point3D centroid, normal;
+            e += kPlaneWeight * hv::FitPlane(points, centroid, normal);
+            // The residual's derivative by a point is twice its height over the plane along the normal.
+            for (std::size_t k = 0; k < plane.size(); ++k)
+                add(plane[k], Scaled(normal, 2.0 * kPlaneWeight * (points[k] - centroid).Dot(normal)));
+        }
+        const auto spring = [&](const HeldDistance& held, double weight, bool pushOnly) {
+            const Point3D d = at(held.i) - at(held.k);
+            const double length = d.Length();
+            const double stretch = length - held.length;
+            if ((pushOnly && stretch >= 0.0) || length < 1e-9) return;
+            e += weight * stretch * stretch;
+            const Point3D slope = Scaled(d, 2.0 * weight * stretch / length);
+            add(held.i, slope);
+            add(held.k, Scaled(slope, -1.0));
+        };
+        for (const HeldDistance& bond : bonds) spring(bond, kBondWeight, false);
+        for (const HeldDistance& floor : floors) spring(floor, kPushWeight, true);
+        for (const HeldAngle& angle : angles) {
+            AngleGradient turn;
+            if (!AngleGradientOf(at(angle.x), at(angle.centre), at(angle.y), turn)) continue;
+            const double bend = turn.angle - angle.theta;
+            const double beyond = turn.angle > angle.high ? turn.angle - angle.high : std::min(0.0, turn.angle - angle.low);
+            e += kAngleWeight * bend * bend + kWallWeight * beyond * beyond;
+            const double slope = 2.0 * kAngleWeight * bend + 2.0 * kWallWeight * beyond;
+            add(angle.x, Scaled(turn.first, slope));
+            add(angle.y, Scaled(turn.third, slope));
+            add(angle.centre, Scaled(turn.vertex, slope));
+        }
+        objective = e;
+        return 0;
+    }
+};
+
+} // namespace flattening
+
+bool Vrt2DStructureConverter::AtomsInIndexOrder() const {
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        if (atoms[i]->index != static_cast<std::int32_t>(i)) return false;
+    return true;
+}
+
+bool Vrt2DStructureConverter::FlattenBondPlanes() {
+    using namespace flattening;
+    const std::size_t n = atoms.size();
+    if (!AtomsInIndexOrder()) return false; // the lists are not paired one to one
+    const std::vector<PlanarBondSet> sets = PlanarBondSets();
+    const auto bentPlanes = [&sets] {
+        int count = 0;
+        for (const PlanarBondSet& set : sets) count += PlaneResidual(set) > kLargestPlaneResidual;
+        return count;
+    };
+    const int bentBefore = bentPlanes();
+    if (bentBefore == 0) return false;
+    const auto index = [](const vrtAtom* atom) { return static_cast<std::size_t>(atom->index); };
+
+    PlaneObjective objective;
+    objective.converter = this;
+    for (const PlanarBondSet& set : sets) {
+        objective.planes.emplace_back();
+        for (const vrtAtom* atom : set.atoms) objective.planes.back().push_back(index(atom));
+    }
+    // An aromatic ring or a ring of planar centres (a fused cycloheptatriene) is pulled flat as a whole:
+    // the planes of its double bonds alone let it twist about its single bonds.
+    for (const ConverterRing& ring : rings) {
+        const auto planar = [](const vrtAtom* atom) { return atom->HasPlanarGeometry(); };
+        if (!ring.aromatic && !std::all_of(ring.atoms.begin(), ring.atoms.end(), planar)) continue;
+        objective.planes.emplace_back();
+        for (const vrtAtom* atom : ring.atoms) objective.planes.back().push_back(index(atom));
+    }
+    for (const vrtBond* bond : bonds)
+        if (bond->atom1 && bond->atom2)
+            objective.bonds.push_back({index(bond->atom1), index(bond->atom2),
+                                       bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ())});
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::vector<vrtBond*>& around = atoms[c]->bonds;
+        const Point3D centre = atoms[c]->GetXYZ();
+        for (std::size_t j = 1; j < around.size(); ++j)
+            for (std::size_t k = 0; k < j; ++k) {
+                const vrtAtom* x = around[j]->Other(atoms[c]);
+                const vrtAtom* y = around[k]->Other(atoms[c]);
+                const double theta = AngleBetweenVectors(x->GetXYZ() - centre, y->GetXYZ() - centre);
+                double low = 0.0, high = 0.0;
+                AcceptedAngleRange(x, atoms[c], y, low, high);
+                low = std::min(theta, low / kDegreesPerRadian + kAcceptedMargin);
+                high = std::max(theta, high / kDegreesPerRadian - kAcceptedMargin);
+                objective.angles.push_back({c, index(x), index(y), theta, low, high});
+            }
+    }
+    const auto contacts = [&] {
+        int count = 0;
+        for (std::size_t i = 1; i < n; ++i)
+            for (std::size_t k = 0; k < i; ++k)
+                if (atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ()) < crowding::Bound(atoms[i], atoms[k], kCheckFraction) &&
+                    crowding::BondsApart(atoms[i], atoms[k]) >= 3)
+                    ++count;
+        return count;
+    };
+    const double reach = crowding::LargestTurningBound(atoms) + 1.0;
+    for (std::size_t i = 1; i < n; ++i) {
+        Checkpoint("flattening double-bond planes");
+        for (std::size_t k = 0; k < i; ++k) {
+            const double d = atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ());
+            if (d > reach || crowding::BondsApart(atoms[i], atoms[k]) < 3) continue;
+            const double held = std::min(d, crowding::Bound(atoms[i], atoms[k], kHeldFraction));
+            objective.floors.push_back({i, k, held});
+        }
+    }
+
+    std::vector<char> stereoCentres(n, 0);
+    for (std::size_t i = 0; i < n; ++i) stereoCentres[i] = atoms[i]->bonds.size() >= 3 && IsStereoCentre(atoms[i]);
+    const std::set<std::pair<int, int>> smallRingBonds = SmallRingBonds();
+    const std::vector<int> configuration = Configuration(atoms, stereoCentres, sets, smallRingBonds, nullptr);
+    const int contactsBefore = contacts();
+    // The six-rings of tetrahedral atoms joined by single bonds, whose chairs the flattening may not bend.
+    std::vector<std::vector<vrtAtom*>> saturated;
+    for (const ConverterRing& ring : rings) {
+        bool six = ring.atoms.size() == 6;
+        for (std::size_t i = 0; i < ring.atoms.size() && six; ++i) {
+            const vrtBond* bond = ring.atoms[i]->FindBondTo(ring.atoms[(i + 1) % 6]);
+            six = ring.atoms[i]->geometryClass == kGeometryClassTetrahedral && bond && bond->IsTrueSingle();
+        }
+        if (six) saturated.push_back(ring.atoms);
+    }
+    const std::size_t chairs = RingBlockOpter::CountChairs(saturated);
+    std::vector<Point3D> start(n);
+    std::vector<double> values(3 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        start[i] = atoms[i]->GetXYZ();
+        values[3 * i] = start[i].x;
+        values[3 * i + 1] = start[i].y;
+        values[3 * i + 2] = start[i].z;
+    }
+    int iterations = 0;
+    const unsigned char stop = 0;
+    objective.Minimize(static_cast<int>(3 * n), values.data(), -1.0, 1e-4, kMostIterations, iterations, 0, 0.0, &stop,
+                       nullptr);
+    for (std::size_t i = 0; i < n; ++i) atoms[i]->SetXYZ(Point3D(values[3 * i], values[3 * i + 1], values[3 * i + 2]));
+
+    // Kept only when fewer bonds stand out of their planes, no bond changed its length by more than
+    // kLongestBondChange or left the report's range, no angle left the angles the report accepts, no more
+    // pairs crowd, no chair was lost and every centre and double bond kept its configuration.
+    bool kept = bentPlanes() < bentBefore && contacts() <= contactsBefore && RingBlockOpter::CountChairs(saturated) >= chairs &&
+                Configuration(atoms, stereoCentres, sets, smallRingBonds, &configuration) == configuration;
+    for (const HeldDistance& bond : objective.bonds) {
+        if (!kept) break;
+        const double length = atoms[bond.i]->GetXYZ().DistanceTo(atoms[bond.k]->GetXYZ());
+        const double ideal = IdealBondLength(atoms[bond.i], atoms[bond.k]);
+        const auto inRange = [ideal](double d) { return ideal == 0.0 || std::fabs(ideal - d) <= 0.1 * ideal; };
+        kept = std::fabs(length - bond.length) <= kLongestBondChange && (inRange(length) || !inRange(bond.length));
+    }
+    for (const HeldAngle& angle : objective.angles) {
+        if (!kept) break;
+        const Point3D c = atoms[angle.centre]->GetXYZ();
+        const double theta = AngleBetweenVectors(atoms[angle.x]->GetXYZ() - c, atoms[angle.y]->GetXYZ() - c);
+        double low = 0.0, high = 0.0;
+        AcceptedAngleRange(atoms[angle.x], atoms[angle.centre], atoms[angle.y], low, high);
+        const auto inRange = [&](double t) { return t * kDegreesPerRadian >= low && t * kDegreesPerRadian <= high; };
+        kept = inRange(theta) || !inRange(angle.theta);
+    }
+    if (!kept)
+        for (std::size_t i = 0; i < n; ++i) atoms[i]->SetXYZ(start[i]);
+    return kept;
+}
