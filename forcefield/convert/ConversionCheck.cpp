@@ -204,9 +204,6 @@ void Vrt2DStructureConverter::CheckConversion() {
     // for in the bond list for every pair; the time limit is checked once per row.
     constexpr double kContactFraction = 0.65;
     constexpr double kDonorAcceptorScale = 0.8;
-    const auto radiusOf = [this](const vrtAtom* atom) {
-        return atom->atomType ? atom->atomType->VDW : AtomRadius(atom);
-    };
     const auto isAcceptor = [](const vrtAtom* atom) { return atom->symbol == "N" || atom->symbol == "O"; };
     const auto isDonorHydrogen = [&isAcceptor](const vrtAtom* atom) {
         if (atom->symbol != "H") return false;
@@ -214,10 +211,9 @@ void Vrt2DStructureConverter::CheckConversion() {
             if (isAcceptor(bond->Other(atom))) return true;
         return false;
     };
-    std::vector<double> radii(atoms.size());
+    const std::vector<double> radii = ContactRadii();
     std::vector<char> donor(atoms.size()), acceptor(atoms.size());
     for (std::size_t i = 0; i < atoms.size(); ++i) {
-        radii[i] = radiusOf(atoms[i]);
         donor[i] = isDonorHydrogen(atoms[i]);
         acceptor[i] = isAcceptor(atoms[i]);
     }

@@ -19,7 +19,6 @@ namespace crowding {
 
 namespace {
 
-constexpr double kContact = 2.0; // the bound at 0.75 of an atom without a type
 constexpr double kFarFraction = 0.75;
 constexpr double kOneFourFraction = 0.68;
 constexpr double kDonorAcceptorScale = 0.8;
@@ -60,10 +59,9 @@ void ForNearPairs(const std::vector<Point3D>& points, double reach, Visit visit)
     }
 }
 
-double LargestRadius(const std::vector<vrtAtom*>& atoms) {
+double LargestRadius(const std::vector<double>& radii) {
     double largest = 0.0;
-    for (const vrtAtom* atom : atoms)
-        if (atom->atomType) largest = std::max(largest, atom->atomType->VDW);
+    for (const double radius : radii) largest = std::max(largest, radius);
     return largest;
 }
 
@@ -93,30 +91,28 @@ int BondsApart(const vrtAtom* a, const vrtAtom* b) {
     return apart;
 }
 
-double Bound(const vrtAtom* a, const vrtAtom* b, double fraction) {
+double Bound(const vrtAtom* a, const vrtAtom* b, double radiusSum, double fraction) {
     const bool hydrogenBond = (IsDonorHydrogen(a) && IsAcceptorAtom(b)) || (IsDonorHydrogen(b) && IsAcceptorAtom(a));
-    const double scale = hydrogenBond ? kDonorAcceptorScale : 1.0;
-    if (!a->atomType || !b->atomType || a->atomType->VDW <= 0.0 || b->atomType->VDW <= 0.0)
-        return kContact * scale * fraction / kFarFraction;
-    return scale * fraction * (a->atomType->VDW + b->atomType->VDW);
+    return (hydrogenBond ? kDonorAcceptorScale : 1.0) * fraction * radiusSum;
 }
 
-double TurningBound(const vrtAtom* a, const vrtAtom* b, int apart) {
-    return Bound(a, b, apart <= 3 ? kOneFourFraction : kFarFraction);
+double TurningBound(const vrtAtom* a, const vrtAtom* b, double radiusSum, int apart) {
+    return Bound(a, b, radiusSum, apart <= 3 ? kOneFourFraction : kFarFraction);
 }
 
-double LargestTurningBound(const std::vector<vrtAtom*>& atoms) {
-    return std::max(kContact, 2.0 * kFarFraction * LargestRadius(atoms));
-}
+double LargestTurningBound(const std::vector<double>& radii) { return 2.0 * kFarFraction * LargestRadius(radii); }
 
-std::vector<std::pair<std::size_t, std::size_t>> Contacts(const std::vector<vrtAtom*>& atoms) {
+std::vector<std::pair<std::size_t, std::size_t>> Contacts(const std::vector<vrtAtom*>& atoms,
+                                                          const std::vector<double>& radii) {
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    const double reach = LargestTurningBound(atoms);
+    const double reach = LargestTurningBound(radii);
+    if (reach <= 0.0) return pairs;
     ForNearPairs(PositionsOf(atoms), reach, [&](std::size_t i, std::size_t k) {
         const double d = atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ());
-        if (d >= TurningBound(atoms[i], atoms[k], 4)) return;
+        const double sum = radii[i] + radii[k];
+        if (d >= TurningBound(atoms[i], atoms[k], sum, 4)) return;
         const int apart = BondsApart(atoms[i], atoms[k]);
-        if (apart >= 3 && d < TurningBound(atoms[i], atoms[k], apart)) pairs.emplace_back(i, k);
+        if (apart >= 3 && d < TurningBound(atoms[i], atoms[k], sum, apart)) pairs.emplace_back(i, k);
     });
     return pairs;
 }
@@ -298,11 +294,14 @@ bool SameShape(const Shape& a, const Shape& b) {
 }
 
 // The number of pairs three or more bonds apart closer than the quality check allows.
-int CheckedContacts(const std::vector<vrtAtom*>& atoms, const std::vector<Point3D>& p) {
+int CheckedContacts(const std::vector<vrtAtom*>& atoms, const std::vector<double>& radii,
+                    const std::vector<Point3D>& p) {
     int count = 0;
-    const double reach = std::max(kContact, 2.0 * kCheckFraction * LargestRadius(atoms));
+    const double reach = 2.0 * kCheckFraction * LargestRadius(radii);
+    if (reach <= 0.0) return 0;
     ForNearPairs(p, reach, [&](std::size_t i, std::size_t k) {
-        if (p[i].DistanceTo(p[k]) < Bound(atoms[i], atoms[k], kCheckFraction) && BondsApart(atoms[i], atoms[k]) >= 3)
+        if (p[i].DistanceTo(p[k]) < Bound(atoms[i], atoms[k], radii[i] + radii[k], kCheckFraction) &&
+            BondsApart(atoms[i], atoms[k]) >= 3)
             ++count;
     });
     return count;
@@ -318,7 +317,8 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     for (std::size_t i = 0; i < n; ++i)
         if (atoms[i]->index != static_cast<std::int32_t>(i)) return false; // the lists are not paired one to one
     std::vector<Point3D> p = PositionsOf(atoms);
-    const int before = CheckedContacts(atoms, p);
+    const std::vector<double> radii = ContactRadii();
+    const int before = CheckedContacts(atoms, radii, p);
     if (before == 0) return false;
     bool onEachOther = false;
     ForNearPairs(p, kOnEachOther, [&](std::size_t, std::size_t) { onEachOther = true; });
@@ -376,9 +376,9 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     }
     // Pushes between atoms three or more bonds apart that could come within their target.
     std::vector<Push> pushes;
-    const double reach = std::max(kContact, 2.0 * kRelaxFraction * LargestRadius(atoms)) + 0.5;
+    const double reach = 2.0 * kRelaxFraction * LargestRadius(radii) + 0.5;
     ForNearPairs(p, reach, [&](std::size_t i, std::size_t k) {
-        const double bound = Bound(atoms[i], atoms[k], kRelaxFraction);
+        const double bound = Bound(atoms[i], atoms[k], radii[i] + radii[k], kRelaxFraction);
         if (p[i].DistanceTo(p[k]) < bound + 0.5 && BondsApart(atoms[i], atoms[k]) >= 3) pushes.push_back({i, k, bound});
     });
 
@@ -563,7 +563,7 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     // Kept only when fewer pairs crowd, no bond stretched, no angle bent too far and no centre or double bond
     // changed its shape.
     const auto acceptable = [&] {
-        if (CheckedContacts(atoms, p) >= before) return false;
+        if (CheckedContacts(atoms, radii, p) >= before) return false;
         for (const vrtBond* bond : bonds) {
             if (!bond->atom1 || !bond->atom2) continue;
             const auto a = static_cast<std::size_t>(bond->atom1->index), b = static_cast<std::size_t>(bond->atom2->index);
@@ -581,7 +581,7 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     // stiffer springs take back what was stretched or bent while the pushes hold what room they can. Pushes
     // that parted nothing are not tried again.
     for (const double stiffer : kStifferSprings) {
-        if (CheckedContacts(atoms, p) >= before || acceptable()) break;
+        if (CheckedContacts(atoms, radii, p) >= before || acceptable()) break;
         stiffness = stiffer;
         descend();
     }

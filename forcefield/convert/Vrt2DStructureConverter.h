@@ -183,6 +183,11 @@ public:
     // Van der Waals radius of an atom for contact checks: the type table's VDW of its symbol, else 1.8 x the
     // covalent radius, else 1.5.
     double AtomRadius(const vrtAtom* atom);
+    // The radius close contacts are judged by, in the quality check and in the turning and relaxation that
+    // part crowded atoms: the atom type's VDW, or AtomRadius for an atom without a type. ContactRadii
+    // gives every atom's, in the order of `atoms`.
+    double ContactRadius(const vrtAtom* atom);
+    std::vector<double> ContactRadii();
 
     // ---- Placement engine (owned by the placement engine's sources) ----
     void AssignGeometryClasses();

@@ -712,6 +712,22 @@ TEST_F(ConverterPlacementTest, CrowdedStructuresPassTheirOwnCheck) {
     EXPECT_EQ(converted, 15);
 }
 
+// An atom without a building type (an isocyanide's carbon) is kept from its neighbours' branches by the
+// radius the report judges it by, not by a fixed bound that let the report find it crowded.
+TEST_F(ConverterPlacementTest, AtomsWithoutATypeArePartedByTheReportsRadius) {
+    const char* smiles = "[C-]#[N+][C@@H](Cc1ccc(OCc2ccccc2)cc1)C(=O)O";
+    std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+    ASSERT_TRUE(molecule);
+    ProcessSwitches saved = GetProcessSwitches();
+    GetProcessSwitches().checkConversionQuality = true;
+    Vrt2DStructureConverter converter;
+    const bool converted = converter.Setup(molecule.get(), false) && converter.Convert(true, false);
+    GetProcessSwitches() = saved;
+    ASSERT_TRUE(converted) << converter.GetFailure();
+    EXPECT_NE(converter.message.find("<missingAtomType atomNumber=\"1\""), std::string::npos) << converter.message;
+    EXPECT_EQ(converter.message.find("atomVDWError"), std::string::npos) << converter.message;
+}
+
 // A spiro epoxide adamantane whose closure leaves a stereo centre (atom 9) nearly flat: the crowding
 // relaxation may part its crowded hydrogens only where it leaves that centre on its side, so the report
 // finds its descriptor kept.
