@@ -83,14 +83,42 @@ void Vrt2DStructureConverter::AcceptedAngleRange(const vrtAtom* a, const vrtAtom
     high = 180.0;
 }
 
-namespace {
-
-// Whether the angle at the centre B between A and C, in degrees, lies outside what the check accepts.
-bool IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double theta) {
+bool Vrt2DStructureConverter::IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double theta) {
     double low = 0.0, high = 0.0;
-    Vrt2DStructureConverter::AcceptedAngleRange(a, b, c, low, high);
+    AcceptedAngleRange(a, b, c, low, high);
     return theta < low || theta > high;
 }
+
+// More than 10 percent off the ideal length; an unknown ideal length of 0 counts as off unless the bond has
+// no length either.
+bool Vrt2DStructureConverter::IsWrongBondLength(double ideal, double length) {
+    return ideal == 0.0 ? length != 0.0 : 100.0 * std::fabs(ideal - length) / ideal > 10.0;
+}
+
+bool Vrt2DStructureConverter::IsBentPiBond(const vrtAtom* a, const vrtAtom* b, const std::vector<Point3D>* at) {
+    std::vector<vrtAtom*> sideA, sideB;
+    a->GetNeighbours(sideA, b);
+    b->GetNeighbours(sideB, a);
+    // The S=O of a sulphone or sulphoxide and the P=O of a phosphate are no pi bonds between planar
+    // centres: an end whose type is tetrahedral or pyramidal with two or more other neighbours has its
+    // neighbours out of any one plane by its geometry.
+    const auto pyramidal = [](const vrtAtom* end, const std::vector<vrtAtom*>& others) {
+        return end->atomType && !end->HasPlanarGeometry() && others.size() >= 2 &&
+               (end->atomType->Geometry == kGeometryTetrahedral ||
+                end->atomType->Geometry == kGeometryTrigonalPyramidal);
+    };
+    if (pyramidal(a, sideA) || pyramidal(b, sideB)) return false;
+    const auto place = [at](const vrtAtom* atom) {
+        return at ? (*at)[static_cast<std::size_t>(atom->index)] : atom->GetXYZ();
+    };
+    std::vector<Point3D> points{place(a), place(b)};
+    for (const vrtAtom* n : sideA) points.push_back(place(n));
+    for (const vrtAtom* n : sideB) points.push_back(place(n));
+    Point3D centroid, normal;
+    return hv::FitPlane(points, centroid, normal) > 0.01;
+}
+
+namespace {
 
 // The bonds, as pairs of atom indices (lower first), of the converter's rings of at most seven atoms. Such
 // a ring holds its double bond cis whatever the coordinates; the stereo analysis labels the bond "(Z)" only
@@ -133,15 +161,11 @@ void Vrt2DStructureConverter::CheckConversion() {
         return true;
     };
 
-    // Bond lengths: more than 10 percent off the ideal length (an unknown ideal length of 0 counts as off
-    // unless the bond has no length either).
+    // Bond lengths.
     for (int j = 0; j < coreBonds; ++j) {
         vrtAtom *a = nullptr, *b = nullptr;
         if (!endsOf(j, a, b)) continue;
-        const double d = a->GetXYZ().DistanceTo(b->GetXYZ());
-        const double e = IdealBondLength(a, b);
-        const bool wrong = e == 0.0 ? d != 0.0 : 100.0 * std::fabs(e - d) / e > 10.0;
-        if (wrong) AddError(root, "bondLengthError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
+        if (IsWrongBondLength(IdealBondLength(a, b), a->GetXYZ().DistanceTo(b->GetXYZ()))) AddError(root, "bondLengthError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
     }
 
     // Bond angles at every centre.
@@ -164,31 +188,11 @@ void Vrt2DStructureConverter::CheckConversion() {
     }
 
     // Planarity about double and delocalised bonds.
-    std::vector<vrtAtom*> sideA, sideB;
-    std::vector<Point3D> points;
     for (int j = 0; j < coreBonds; ++j) {
         vrtAtom *a = nullptr, *b = nullptr;
         if (!endsOf(j, a, b)) continue;
         const int code = molecule->GetBond(j)->m_order;
-        if (code != 2 && code != 6) continue;
-        a->GetNeighbours(sideA, b);
-        b->GetNeighbours(sideB, a);
-        // The S=O of a sulphone or sulphoxide and the P=O of a phosphate are no pi bonds between planar
-        // centres: an end whose type is tetrahedral or pyramidal with two or more other neighbours has
-        // its neighbours out of any one plane by its geometry.
-        const auto pyramidal = [](const vrtAtom* end, const std::vector<vrtAtom*>& others) {
-            return end->atomType && !end->HasPlanarGeometry() && others.size() >= 2 &&
-                   (end->atomType->Geometry == kGeometryTetrahedral ||
-                    end->atomType->Geometry == kGeometryTrigonalPyramidal);
-        };
-        if (pyramidal(a, sideA) || pyramidal(b, sideB)) continue;
-        points.clear();
-        points.push_back(a->GetXYZ());
-        points.push_back(b->GetXYZ());
-        for (vrtAtom* n : sideA) points.push_back(n->GetXYZ());
-        for (vrtAtom* n : sideB) points.push_back(n->GetXYZ());
-        Point3D centroid, normal;
-        if (hv::FitPlane(points, centroid, normal) > 0.01)
+        if ((code == 2 || code == 6) && IsBentPiBond(a, b, nullptr))
             AddError(root, "sp2BondPlaneError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
     }
 

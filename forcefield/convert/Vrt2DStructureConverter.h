@@ -231,11 +231,13 @@ public:
     int AddAllHydrogens();
     // Eases close contacts that turning branches about their bonds left: the atoms relax for a bounded
     // number of steps under springs that hold their bonds, angles, double-bond planes and the shapes of the
-    // ring systems (but for those with a large ring, which give way by their torsions), pushed apart where
-    // they crowd; walls stop bonds and angles short of the limits below and of what the report accepts.
+    // ring systems (but for those with a large ring, which give way by their torsions, and those that crowd
+    // their own atoms), pushed apart where they crowd, by stronger pushes again where pairs are left;
+    // walls stop bonds and angles short of the limits below and of what the report accepts.
     // The result is kept only when fewer pairs crowd, no bond changed by more than 0.08 A, no angle by more
     // than 10 degrees (20 when atoms lay on each other) and every stereo centre and double bond kept its
-    // configuration; answers whether it was kept.
+    // configuration, and (but where atoms lay on each other) no bond length, angle or double-bond plane the
+    // report accepted became one it rejects and every six-ring chair stayed one; answers whether it was kept.
     bool RelaxCrowdedAtoms();
 
     // ---- Conversion checks (owned by the report's sources) ----
@@ -243,6 +245,14 @@ public:
     void CheckConversion();
     // The bond angles at b between a and c, in degrees, that the report accepts: from `low` to `high`.
     static void AcceptedAngleRange(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double& low, double& high);
+    // Whether the report rejects a bond `length` long whose ideal length is `ideal`, or the angle at b
+    // between a and c of `theta` degrees.
+    static bool IsWrongBondLength(double ideal, double length);
+    static bool IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double theta);
+    // Whether the report finds the double or delocalised bond a-b out of plane: its ends and their other
+    // neighbours, at `at` (by atom index) or where the atoms stand, more than 0.01 off the plane that fits
+    // them best; never for an end whose tetrahedral or pyramidal type spreads its neighbours.
+    static bool IsBentPiBond(const vrtAtom* a, const vrtAtom* b, const std::vector<Point3D>* at);
 
     mkMolecule* molecule = nullptr;
     std::vector<vrtAtom*> atoms;

@@ -691,8 +691,11 @@ TEST_F(ConverterPlacementTest, CompletedBranchesAreTurnedApart) {
 // other neighbours got angles of 25 degrees from a geometry with room for three; a double bond that joins a
 // ring system to a chain stood twisted; contacts that part only by bending several angles a little (a
 // substituent beside a fused aromatic ring's hydrogen, a spiro dithiirane) stayed, the relaxation's result
-// dropped for one angle bent too far or its in-plane bends held by the double bonds. Each report is clean:
-// no contact, no angle or length off, every double bond flat and every stereo descriptor kept.
+// dropped for one angle bent too far or its in-plane bends held by the double bonds; pairs of spiro ketals
+// and a chlorine beside a carbonyl stopped short of the bound where the springs balanced the push; and a
+// ring system whose closure crowds its own atoms (a benzylidene acetal's dioxane, a cyclic phosphonate, a
+// bridged seven-ring sulphite) kept them crowded as one rigid body. Each report is clean: no contact, no
+// angle or length off, every double bond flat and every stereo descriptor kept.
 TEST_F(ConverterPlacementTest, CrowdedStructuresPassTheirOwnCheck) {
     int converted = 0;
     for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/crowded_2d.sdf")) {
@@ -709,7 +712,7 @@ TEST_F(ConverterPlacementTest, CrowdedStructuresPassTheirOwnCheck) {
         EXPECT_EQ(converter.message.find("missingAtomType"), std::string::npos) << converter.message;
         ++converted;
     }
-    EXPECT_EQ(converted, 15);
+    EXPECT_EQ(converted, 20);
 }
 
 // An atom without a building type (an isocyanide's carbon) is kept from its neighbours' branches by the
