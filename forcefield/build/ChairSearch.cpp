@@ -42,13 +42,10 @@ double TorsionOf(const std::vector<vrtAtom*>& ring, std::size_t i) {
 }
 
 bool IsChair(const std::vector<vrtAtom*>& ring) {
-    double before = TorsionOf(ring, ring.size() - 1);
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        const double t = TorsionOf(ring, i);
-        if (!(std::fabs(t) >= kChairLeast && std::fabs(t) <= kChairMost) || t * before >= 0.0) return false;
-        before = t;
-    }
-    return true;
+    std::vector<Point3D> points;
+    points.reserve(ring.size());
+    for (const vrtAtom* atom : ring) points.push_back(atom->GetXYZ());
+    return RingBlockOpter::IsChairShape(points);
 }
 
 bool InRing(const std::vector<vrtAtom*>& ring, const vrtAtom* atom) {
@@ -56,6 +53,21 @@ bool InRing(const std::vector<vrtAtom*>& ring, const vrtAtom* atom) {
 }
 
 } // namespace
+
+bool RingBlockOpter::IsChairShape(const std::vector<Point3D>& ring) {
+    const std::size_t n = ring.size();
+    const auto torsion = [&ring, n](std::size_t i) {
+        return DihedralAngle(ring[i % n], ring[(i + 1) % n], ring[(i + 2) % n], ring[(i + 3) % n]) * kDegreesPerRadian;
+    };
+    if (n == 0) return false;
+    double before = torsion(n - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = torsion(i);
+        if (!(std::fabs(t) >= kChairLeast && std::fabs(t) <= kChairMost) || t * before >= 0.0) return false;
+        before = t;
+    }
+    return true;
+}
 
 std::vector<std::vector<vrtAtom*>> RingBlockOpter::SaturatedSixRings() const {
     std::vector<std::vector<vrtAtom*>> out;

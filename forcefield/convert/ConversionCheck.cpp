@@ -83,16 +83,17 @@ void Vrt2DStructureConverter::AcceptedAngleRange(const vrtAtom* a, const vrtAtom
     high = 180.0;
 }
 
-namespace {
-
-// Whether the angle at the centre B between A and C, in degrees, lies outside what the check accepts.
-bool IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double theta) {
+bool Vrt2DStructureConverter::IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double theta) {
     double low = 0.0, high = 0.0;
-    Vrt2DStructureConverter::AcceptedAngleRange(a, b, c, low, high);
+    AcceptedAngleRange(a, b, c, low, high);
     return theta < low || theta > high;
 }
 
-} // namespace
+// More than 10 percent off the ideal length; an unknown ideal length of 0 counts as off unless the bond has
+// no length either.
+bool Vrt2DStructureConverter::IsWrongBondLength(double ideal, double length) {
+    return ideal == 0.0 ? length != 0.0 : 100.0 * std::fabs(ideal - length) / ideal > 10.0;
+}
 
 // The bonds, as pairs of atom indices (lower first), of the converter's rings of at most seven atoms. Such
 // a ring holds its double bond cis whatever the coordinates; the stereo analysis labels the bond "(Z)" only
@@ -122,29 +123,33 @@ bool Vrt2DStructureConverter::CoreBondEnds(int j, vrtAtom*& a, vrtAtom*& b) cons
     return true;
 }
 
+bool Vrt2DStructureConverter::PlanarBondSetOf(vrtAtom* a, vrtAtom* b, PlanarBondSet& set) {
+    std::vector<vrtAtom*> sideA, sideB;
+    a->GetNeighbours(sideA, b);
+    b->GetNeighbours(sideB, a);
+    // The S=O of a sulphone or sulphoxide and the P=O of a phosphate are no pi bonds between planar
+    // centres: an end whose type is tetrahedral or pyramidal with two or more other neighbours has
+    // its neighbours out of any one plane by its geometry.
+    const auto pyramidal = [](const vrtAtom* end, const std::vector<vrtAtom*>& others) {
+        return end->atomType && !end->HasPlanarGeometry() && others.size() >= 2 &&
+               (end->atomType->Geometry == kGeometryTetrahedral ||
+                end->atomType->Geometry == kGeometryTrigonalPyramidal);
+    };
+    if (pyramidal(a, sideA) || pyramidal(b, sideB)) return false;
+    set = PlanarBondSet{a, b, {a, b}};
+    set.atoms.insert(set.atoms.end(), sideA.begin(), sideA.end());
+    set.atoms.insert(set.atoms.end(), sideB.begin(), sideB.end());
+    return true;
+}
+
 std::vector<Vrt2DStructureConverter::PlanarBondSet> Vrt2DStructureConverter::PlanarBondSets() const {
     std::vector<PlanarBondSet> sets;
-    std::vector<vrtAtom*> sideA, sideB;
+    PlanarBondSet set;
     for (int j = 0; j < molecule->GetNB(); ++j) {
         vrtAtom *a = nullptr, *b = nullptr;
         if (!CoreBondEnds(j, a, b)) continue;
         const int code = molecule->GetBond(j)->m_order;
-        if (code != 2 && code != 6) continue;
-        a->GetNeighbours(sideA, b);
-        b->GetNeighbours(sideB, a);
-        // The S=O of a sulphone or sulphoxide and the P=O of a phosphate are no pi bonds between planar
-        // centres: an end whose type is tetrahedral or pyramidal with two or more other neighbours has
-        // its neighbours out of any one plane by its geometry.
-        const auto pyramidal = [](const vrtAtom* end, const std::vector<vrtAtom*>& others) {
-            return end->atomType && !end->HasPlanarGeometry() && others.size() >= 2 &&
-                   (end->atomType->Geometry == kGeometryTetrahedral ||
-                    end->atomType->Geometry == kGeometryTrigonalPyramidal);
-        };
-        if (pyramidal(a, sideA) || pyramidal(b, sideB)) continue;
-        PlanarBondSet set{a, b, {a, b}};
-        set.atoms.insert(set.atoms.end(), sideA.begin(), sideA.end());
-        set.atoms.insert(set.atoms.end(), sideB.begin(), sideB.end());
-        sets.push_back(std::move(set));
+        if ((code == 2 || code == 6) && PlanarBondSetOf(a, b, set)) sets.push_back(set);
     }
     return sets;
 }
@@ -167,15 +172,12 @@ void Vrt2DStructureConverter::CheckConversion() {
         if (!atom->atomType) AddError(root, "missingAtomType", {{"atomNumber", atom->serialNumber}});
 
     const int coreBonds = molecule->GetNB();
-    // Bond lengths: more than 10 percent off the ideal length (an unknown ideal length of 0 counts as off
-    // unless the bond has no length either).
+    // Bond lengths.
     for (int j = 0; j < coreBonds; ++j) {
         vrtAtom *a = nullptr, *b = nullptr;
         if (!CoreBondEnds(j, a, b)) continue;
-        const double d = a->GetXYZ().DistanceTo(b->GetXYZ());
-        const double e = IdealBondLength(a, b);
-        const bool wrong = e == 0.0 ? d != 0.0 : 100.0 * std::fabs(e - d) / e > 10.0;
-        if (wrong) AddError(root, "bondLengthError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
+        if (IsWrongBondLength(IdealBondLength(a, b), a->GetXYZ().DistanceTo(b->GetXYZ())))
+            AddError(root, "bondLengthError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
     }
 
     // Bond angles at every centre.
@@ -214,9 +216,6 @@ void Vrt2DStructureConverter::CheckConversion() {
     // for in the bond list for every pair; the time limit is checked once per row.
     constexpr double kContactFraction = 0.65;
     constexpr double kDonorAcceptorScale = 0.8;
-    const auto radiusOf = [this](const vrtAtom* atom) {
-        return atom->atomType ? atom->atomType->VDW : AtomRadius(atom);
-    };
     const auto isAcceptor = [](const vrtAtom* atom) { return atom->symbol == "N" || atom->symbol == "O"; };
     const auto isDonorHydrogen = [&isAcceptor](const vrtAtom* atom) {
         if (atom->symbol != "H") return false;
@@ -224,10 +223,9 @@ void Vrt2DStructureConverter::CheckConversion() {
             if (isAcceptor(bond->Other(atom))) return true;
         return false;
     };
-    std::vector<double> radii(atoms.size());
+    const std::vector<double> radii = ContactRadii();
     std::vector<char> donor(atoms.size()), acceptor(atoms.size());
     for (std::size_t i = 0; i < atoms.size(); ++i) {
-        radii[i] = radiusOf(atoms[i]);
         donor[i] = isDonorHydrogen(atoms[i]);
         acceptor[i] = isAcceptor(atoms[i]);
     }

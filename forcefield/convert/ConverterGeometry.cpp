@@ -245,6 +245,17 @@ double Vrt2DStructureConverter::AtomRadius(const vrtAtom* atom) {
     return 1.5;
 }
 
+double Vrt2DStructureConverter::ContactRadius(const vrtAtom* atom) {
+    return atom->atomType ? atom->atomType->VDW : AtomRadius(atom);
+}
+
+std::vector<double> Vrt2DStructureConverter::ContactRadii() {
+    std::vector<double> radii;
+    radii.reserve(atoms.size());
+    for (const vrtAtom* atom : atoms) radii.push_back(ContactRadius(atom));
+    return radii;
+}
+
 bool ConverterRect::IsEmpty() const { return NearZero(minY) && NearZero(minX) && NearZero(maxY) && NearZero(maxX); }
 
 bool ConverterRect::Include(const ConverterRect& other) {

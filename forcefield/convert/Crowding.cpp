@@ -12,6 +12,7 @@
 
 #include "chemcore/objects/mkBond.h"
 #include "forcefield/build/AngleGradient.h"
+#include "forcefield/build/RingBlockOpter.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 #include "forcefield/params/AtomTypeEntry.h"
 
@@ -19,7 +20,6 @@ namespace crowding {
 
 namespace {
 
-constexpr double kContact = 2.0; // the bound at 0.75 of an atom without a type
 constexpr double kFarFraction = 0.75;
 constexpr double kOneFourFraction = 0.68;
 constexpr double kDonorAcceptorScale = 0.8;
@@ -60,10 +60,9 @@ void ForNearPairs(const std::vector<Point3D>& points, double reach, Visit visit)
     }
 }
 
-double LargestRadius(const std::vector<vrtAtom*>& atoms) {
+double LargestRadius(const std::vector<double>& radii) {
     double largest = 0.0;
-    for (const vrtAtom* atom : atoms)
-        if (atom->atomType) largest = std::max(largest, atom->atomType->VDW);
+    for (const double radius : radii) largest = std::max(largest, radius);
     return largest;
 }
 
@@ -93,30 +92,28 @@ int BondsApart(const vrtAtom* a, const vrtAtom* b) {
     return apart;
 }
 
-double Bound(const vrtAtom* a, const vrtAtom* b, double fraction) {
+double Bound(const vrtAtom* a, const vrtAtom* b, double radiusSum, double fraction) {
     const bool hydrogenBond = (IsDonorHydrogen(a) && IsAcceptorAtom(b)) || (IsDonorHydrogen(b) && IsAcceptorAtom(a));
-    const double scale = hydrogenBond ? kDonorAcceptorScale : 1.0;
-    if (!a->atomType || !b->atomType || a->atomType->VDW <= 0.0 || b->atomType->VDW <= 0.0)
-        return kContact * scale * fraction / kFarFraction;
-    return scale * fraction * (a->atomType->VDW + b->atomType->VDW);
+    return (hydrogenBond ? kDonorAcceptorScale : 1.0) * fraction * radiusSum;
 }
 
-double TurningBound(const vrtAtom* a, const vrtAtom* b, int apart) {
-    return Bound(a, b, apart <= 3 ? kOneFourFraction : kFarFraction);
+double TurningBound(const vrtAtom* a, const vrtAtom* b, double radiusSum, int apart) {
+    return Bound(a, b, radiusSum, apart <= 3 ? kOneFourFraction : kFarFraction);
 }
 
-double LargestTurningBound(const std::vector<vrtAtom*>& atoms) {
-    return std::max(kContact, 2.0 * kFarFraction * LargestRadius(atoms));
-}
+double LargestTurningBound(const std::vector<double>& radii) { return 2.0 * kFarFraction * LargestRadius(radii); }
 
-std::vector<std::pair<std::size_t, std::size_t>> Contacts(const std::vector<vrtAtom*>& atoms) {
+std::vector<std::pair<std::size_t, std::size_t>> Contacts(const std::vector<vrtAtom*>& atoms,
+                                                          const std::vector<double>& radii) {
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
-    const double reach = LargestTurningBound(atoms);
+    const double reach = LargestTurningBound(radii);
+    if (reach <= 0.0) return pairs;
     ForNearPairs(PositionsOf(atoms), reach, [&](std::size_t i, std::size_t k) {
         const double d = atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ());
-        if (d >= TurningBound(atoms[i], atoms[k], 4)) return;
+        const double sum = radii[i] + radii[k];
+        if (d >= TurningBound(atoms[i], atoms[k], sum, 4)) return;
         const int apart = BondsApart(atoms[i], atoms[k]);
-        if (apart >= 3 && d < TurningBound(atoms[i], atoms[k], apart)) pairs.emplace_back(i, k);
+        if (apart >= 3 && d < TurningBound(atoms[i], atoms[k], sum, apart)) pairs.emplace_back(i, k);
     });
     return pairs;
 }
@@ -135,6 +132,9 @@ constexpr double kBondWeight = 100.0;
 constexpr double kAngleWeight = 40.0;
 constexpr double kPlaneWeight = 300.0;
 constexpr double kPushWeight = 60.0;
+// The weight of the pushes that try again, from a kept result, to part pairs the springs held short of the
+// bound: they outweigh the springs.
+constexpr double kStrongPushWeight = 400.0;
 // The walls of bonds and angles, and the share of the largest change kept at which they stand at most.
 constexpr double kWallWeight = 3000.0;
 constexpr double kAngleWallWeight = 3000.0; // per radian squared
@@ -301,15 +301,76 @@ bool SameShape(const Shape& a, const Shape& b) {
     return a.handedness == b.handedness && a.sides == b.sides;
 }
 
-// The number of pairs three or more bonds apart closer than the quality check allows.
-int CheckedContacts(const std::vector<vrtAtom*>& atoms, const std::vector<Point3D>& p) {
-    int count = 0;
-    const double reach = std::max(kContact, 2.0 * kCheckFraction * LargestRadius(atoms));
+// The pairs three or more bonds apart closer than the quality check allows.
+std::vector<std::pair<std::size_t, std::size_t>> CheckedContactPairs(const std::vector<vrtAtom*>& atoms,
+                                                                     const std::vector<double>& radii,
+                                                                     const std::vector<Point3D>& p) {
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    const double reach = 2.0 * kCheckFraction * LargestRadius(radii);
+    if (reach <= 0.0) return pairs;
     ForNearPairs(p, reach, [&](std::size_t i, std::size_t k) {
-        if (p[i].DistanceTo(p[k]) < Bound(atoms[i], atoms[k], kCheckFraction) && BondsApart(atoms[i], atoms[k]) >= 3)
-            ++count;
+        if (p[i].DistanceTo(p[k]) < Bound(atoms[i], atoms[k], radii[i] + radii[k], kCheckFraction) &&
+            BondsApart(atoms[i], atoms[k]) >= 3)
+            pairs.emplace_back(i, k);
     });
-    return count;
+    return pairs;
+}
+
+int CheckedContacts(const std::vector<vrtAtom*>& atoms, const std::vector<double>& radii,
+                    const std::vector<Point3D>& p) {
+    return static_cast<int>(CheckedContactPairs(atoms, radii, p).size());
+}
+
+// Drops the rigid bodies that hold both atoms of a crowded pair (a boat's bow and stern, atoms across a
+// fused system): no move of a rigid body parts its own atoms, so those atoms give way under the springs,
+// as a chain's do. `inBody` marks the atoms of the bodies kept.
+void FreeSelfCrowdedBodies(const std::vector<std::pair<std::size_t, std::size_t>>& crowded,
+                           std::vector<std::vector<std::size_t>>& bodies, std::vector<char>& inBody) {
+    const std::size_t none = bodies.size();
+    std::vector<std::size_t> bodyOf(inBody.size(), none);
+    for (std::size_t b = 0; b < bodies.size(); ++b)
+        for (std::size_t i : bodies[b]) bodyOf[i] = b;
+    std::vector<char> freed(bodies.size(), 0);
+    for (const auto& [i, k] : crowded)
+        if (bodyOf[i] != none && bodyOf[i] == bodyOf[k]) freed[bodyOf[i]] = 1;
+    std::size_t kept = 0;
+    for (std::size_t b = 0; b < bodies.size(); ++b) {
+        if (freed[b]) {
+            for (std::size_t i : bodies[b]) inBody[i] = 0;
+            continue;
+        }
+        if (kept != b) bodies[kept] = std::move(bodies[b]);
+        ++kept;
+    }
+    bodies.resize(kept);
+}
+
+std::vector<Point3D> RingAt(const std::vector<std::size_t>& ring, const std::vector<Point3D>& p) {
+    std::vector<Point3D> points;
+    points.reserve(ring.size());
+    for (std::size_t i : ring) points.push_back(p[i]);
+    return points;
+}
+
+// The six-rings, as atom indices in ring order, that are chairs with the atoms at `p`.
+std::vector<std::vector<std::size_t>> ChairRings(const std::vector<Vrt2DStructureConverter::ConverterRing>& rings,
+                                                 const std::vector<Point3D>& p) {
+    std::vector<std::vector<std::size_t>> chairs;
+    for (const auto& ring : rings) {
+        if (ring.atoms.size() != 6) continue;
+        std::vector<std::size_t> indices;
+        for (const vrtAtom* atom : ring.atoms)
+            if (atom && static_cast<std::size_t>(atom->index) < p.size())
+                indices.push_back(static_cast<std::size_t>(atom->index));
+        if (indices.size() == 6 && RingBlockOpter::IsChairShape(RingAt(indices, p))) chairs.push_back(indices);
+    }
+    return chairs;
+}
+
+bool ChairsKept(const std::vector<std::vector<std::size_t>>& chairs, const std::vector<Point3D>& p) {
+    for (const auto& ring : chairs)
+        if (!RingBlockOpter::IsChairShape(RingAt(ring, p))) return false;
+    return true;
 }
 
 } // namespace
@@ -321,7 +382,9 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     const std::size_t n = atoms.size();
     if (!AtomsInIndexOrder()) return false; // the lists are not paired one to one
     std::vector<Point3D> p = PositionsOf(atoms);
-    const int before = CheckedContacts(atoms, p);
+    const std::vector<double> radii = ContactRadii();
+    const std::vector<std::pair<std::size_t, std::size_t>> crowded = CheckedContactPairs(atoms, radii, p);
+    const int before = static_cast<int>(crowded.size());
     if (before == 0) return false;
     bool onEachOther = false;
     ForNearPairs(p, kOnEachOther, [&](std::size_t, std::size_t) { onEachOther = true; });
@@ -379,9 +442,9 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     }
     // Pushes between atoms three or more bonds apart that could come within their target.
     std::vector<Push> pushes;
-    const double reach = std::max(kContact, 2.0 * kRelaxFraction * LargestRadius(atoms)) + 0.5;
+    const double reach = 2.0 * kRelaxFraction * LargestRadius(radii) + 0.5;
     ForNearPairs(p, reach, [&](std::size_t i, std::size_t k) {
-        const double bound = Bound(atoms[i], atoms[k], kRelaxFraction);
+        const double bound = Bound(atoms[i], atoms[k], radii[i] + radii[k], kRelaxFraction);
         if (p[i].DistanceTo(p[k]) < bound + 0.5 && BondsApart(atoms[i], atoms[k]) >= 3) pushes.push_back({i, k, bound});
     });
 
@@ -393,6 +456,7 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     std::vector<Point3D> force(n), trial(n);
     double stiffness = 1.0; // the springs' weights are multiplied by it
     double walls = 1.0;     // and the walls' by this
+    double pushWeight = kPushWeight;
     const auto energy = [&](const std::vector<Point3D>& at, std::vector<Point3D>* gradient) {
         double e = 0.0;
         if (gradient) std::fill(gradient->begin(), gradient->end(), Point3D(0.0, 0.0, 0.0));
@@ -413,7 +477,7 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
             (*gradient)[k] += Scaled(g, -1.0);
         };
         for (const Spring& s : springs) pull(s.i, s.k, s.length, stiffness * s.weight, false, s.shortest, s.longest);
-        for (const Push& push : pushes) pull(push.i, push.k, push.bound, kPushWeight, true);
+        for (const Push& push : pushes) pull(push.i, push.k, push.bound, pushWeight, true);
         for (const Angle& angle : angles) {
             AngleGradient turn;
             if (!AngleGradientOf(at[angle.x], at[angle.centre], at[angle.y], turn)) continue;
@@ -498,6 +562,9 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
         bodies[body].push_back(i);
         inBody[i] = 1;
     }
+    // Atoms on each other part as before, ring systems rigid; a ring system that crowds itself gives way
+    // only where nothing that bad is left to part.
+    if (!onEachOther) FreeSelfCrowdedBodies(crowded, bodies, inBody);
     // One step down the gradient: free atoms move by it, a body by the mean of its atoms' moves and the
     // turn their moment gives, so that its shape stays exactly as it was. `rate` is the largest distance
     // an atom moves per unit of scale.
@@ -564,39 +631,70 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
             }
         }
     };
-    // Kept only when fewer pairs crowd, no bond stretched, no angle bent too far and no centre or double bond
-    // changed its shape.
+    // Kept only when fewer pairs crowd, no bond stretched, no angle bent too far, no bond length or angle the
+    // report accepted made one it rejects (a crowded pair is not traded for another fault), no centre or
+    // double bond changed its shape and every six-ring the closure made a chair is one still; atoms that lay
+    // on each other part whatever the report then finds of the bends that part them. A double bond's plane
+    // the pushes bend is left to the plane flattening that follows.
+    const std::vector<std::vector<std::size_t>> chairs = ChairRings(rings, start);
     const auto acceptable = [&] {
-        if (CheckedContacts(atoms, p) >= before) return false;
+        if (CheckedContacts(atoms, radii, p) >= before) return false;
         for (const vrtBond* bond : bonds) {
             if (!bond->atom1 || !bond->atom2) continue;
             const auto a = static_cast<std::size_t>(bond->atom1->index), b = static_cast<std::size_t>(bond->atom2->index);
-            if (std::fabs(p[a].DistanceTo(p[b]) - start[a].DistanceTo(start[b])) > kLongestBondChange) return false;
+            const double now = p[a].DistanceTo(p[b]), was = start[a].DistanceTo(start[b]);
+            if (std::fabs(now - was) > kLongestBondChange) return false;
+            if (onEachOther) continue;
+            const double ideal = IdealBondLength(bond->atom1, bond->atom2);
+            if (IsWrongBondLength(ideal, now) && !IsWrongBondLength(ideal, was)) return false;
         }
         bool bent = false;
         ForEachAngle(atoms, [&](std::size_t c, std::size_t x, std::size_t y) {
+            if (bent) return;
             const double was = AngleBetweenVectors(start[x] - start[c], start[y] - start[c]);
-            bent = bent || std::fabs(AngleBetweenVectors(p[x] - p[c], p[y] - p[c]) - was) > largestAngleChange;
+            const double now = AngleBetweenVectors(p[x] - p[c], p[y] - p[c]);
+            bent = std::fabs(now - was) > largestAngleChange ||
+                   (!onEachOther && IsWrongAngle(atoms[x], atoms[c], atoms[y], now * crowding::kDegreesPerRadian) &&
+                    !IsWrongAngle(atoms[x], atoms[c], atoms[y], was * crowding::kDegreesPerRadian));
         });
-        return !bent && SameShape(shape, ShapeOf(atoms, bonds, p, &shape));
+        return !bent && SameShape(shape, ShapeOf(atoms, bonds, p, &shape)) && (onEachOther || ChairsKept(chairs, p));
     };
-    descend();
     // The pushes may part crowded pairs at the cost of a bond or an angle: from where they left the atoms,
     // stiffer springs take back what was stretched or bent while the pushes hold what room they can. Pushes
     // that parted nothing are not tried again.
-    for (const double stiffer : kStifferSprings) {
-        if (CheckedContacts(atoms, p) >= before || acceptable()) break;
-        stiffness = stiffer;
-        descend();
-    }
-    // Pushes that parted pairs but cannot be kept start again from the placed atoms within walls that hold.
-    if (CheckedContacts(atoms, p) < before && !acceptable()) {
-        p = start;
+    const auto relax = [&] {
         stiffness = 1.0;
+        descend();
+        for (const double stiffer : kStifferSprings) {
+            if (CheckedContacts(atoms, radii, p) >= before || acceptable()) break;
+            stiffness = stiffer;
+            descend();
+        }
+        return acceptable();
+    };
+    bool relaxed = relax();
+    const bool parted = !relaxed && CheckedContacts(atoms, radii, p) < before;
+    if (!relaxed) p = start;
+    // Where the springs balance a push short of the bound, the pair stays crowded: stronger pushes try again
+    // from the result kept (or the start), which stays when theirs fails the same checks or parts no further
+    // pair.
+    if (const int left = relaxed ? CheckedContacts(atoms, radii, p) : before; left > 0) {
+        const std::vector<Point3D> kept = p;
+        pushWeight = kStrongPushWeight;
+        if (relax() && CheckedContacts(atoms, radii, p) < left)
+            relaxed = true;
+        else
+            p = kept;
+    }
+    // Pushes that parted pairs but could not be kept start again from the placed atoms within walls that hold.
+    if (!relaxed && parted) {
+        stiffness = 1.0;
+        pushWeight = kPushWeight;
         walls = kHoldingWalls;
         descend();
+        relaxed = acceptable();
     }
-    if (!acceptable()) return false;
+    if (!relaxed) return false;
     for (std::size_t i = 0; i < n; ++i) atoms[i]->SetXYZ(p[i]);
     return true;
 }

@@ -912,7 +912,7 @@ struct TurnSpace {
 // better than the present one. Each pair's distance is a function of the turn alone, so every trial turn
 // costs a square root per pair and no atom moves until the best one is known: 10 degree steps, then two
 // refinements about the best. The pairs are left in `space.pairs`.
-double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<char>& side,
+double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<double>& radii, const std::vector<char>& side,
                 const std::vector<std::size_t>& sideAtoms, const Point3D& origin, const Point3D& axis,
                 double cell, TurnSpace& space) {
     // A frame across the axis.
@@ -1005,7 +1005,8 @@ double BestTurn(const std::vector<vrtAtom*>& atoms, const std::vector<char>& sid
         std::sort(space.nearby.begin(), space.nearby.end());
         for (std::size_t k : space.nearby) {
             if (stamp[k] == near) continue;
-            const double bound = crowding::TurningBound(atoms[i], atoms[k], stamp[k] == three ? 3 : 4);
+            const double bound =
+                crowding::TurningBound(atoms[i], atoms[k], radii[i] + radii[k], stamp[k] == three ? 3 : 4);
             const double dz = at[i].z - at[k].z, dr = at[i].r - at[k].r;
             // The closest the pair can come in any turn.
             if (dz * dz + dr * dr >= bound * bound) continue;
@@ -1123,7 +1124,8 @@ void TurnBranchesApart(Vrt2DStructureConverter& converter) {
     const std::size_t n = atoms.size();
     for (std::size_t i = 0; i < n; ++i)
         if (atoms[i]->index != static_cast<std::int32_t>(i)) return; // the lists are not paired one to one
-    std::vector<std::pair<std::size_t, std::size_t>> contacts = Contacts(atoms);
+    const std::vector<double> radii = converter.ContactRadii();
+    std::vector<std::pair<std::size_t, std::size_t>> contacts = Contacts(atoms, radii);
     if (contacts.empty()) return;
     const std::vector<vrtBond*>& bonds = converter.bonds;
     // The structure's bonds do not change while branches turn: the sides of every bond in no ring are
@@ -1152,7 +1154,7 @@ void TurnBranchesApart(Vrt2DStructureConverter& converter) {
     std::vector<char> side(n);
     std::vector<std::size_t> sideAtoms;
     TurnSpace space;
-    const double cell = crowding::LargestTurningBound(atoms);
+    const double cell = crowding::LargestTurningBound(radii);
     bool moved = true;
     for (int pass = 0; pass < kTurningPasses && moved; ++pass) {
         moved = false;
@@ -1191,7 +1193,7 @@ void TurnBranchesApart(Vrt2DStructureConverter& converter) {
             Point3D axis = b->GetXYZ() - a->GetXYZ();
             if (axis.Length() <= kTolerance) continue;
             axis = Scaled(axis, 1.0 / axis.Length());
-            const double turn = BestTurn(atoms, side, sideAtoms, origin, axis, cell, space);
+            const double turn = BestTurn(atoms, radii, side, sideAtoms, origin, axis, cell, space);
             if (turn == 0.0) continue;
             for (std::size_t x : sideAtoms) {
                 Point3D turned;

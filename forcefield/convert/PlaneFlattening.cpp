@@ -211,22 +211,23 @@ bool Vrt2DStructureConverter::FlattenBondPlanes() {
                 objective.angles.push_back({c, index(x), index(y), theta, low, high});
             }
     }
+    const std::vector<double> radii = ContactRadii();
     const auto contacts = [&] {
         int count = 0;
         for (std::size_t i = 1; i < n; ++i)
             for (std::size_t k = 0; k < i; ++k)
-                if (atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ()) < crowding::Bound(atoms[i], atoms[k], kCheckFraction) &&
+                if (atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ()) < crowding::Bound(atoms[i], atoms[k], radii[i] + radii[k], kCheckFraction) &&
                     crowding::BondsApart(atoms[i], atoms[k]) >= 3)
                     ++count;
         return count;
     };
-    const double reach = crowding::LargestTurningBound(atoms) + 1.0;
+    const double reach = crowding::LargestTurningBound(radii) + 1.0;
     for (std::size_t i = 1; i < n; ++i) {
         Checkpoint("flattening double-bond planes");
         for (std::size_t k = 0; k < i; ++k) {
             const double d = atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ());
             if (d > reach || crowding::BondsApart(atoms[i], atoms[k]) < 3) continue;
-            const double held = std::min(d, crowding::Bound(atoms[i], atoms[k], kHeldFraction));
+            const double held = std::min(d, crowding::Bound(atoms[i], atoms[k], radii[i] + radii[k], kHeldFraction));
             objective.floors.push_back({i, k, held});
         }
     }

@@ -184,6 +184,11 @@ public:
     // Van der Waals radius of an atom for contact checks: the type table's VDW of its symbol, else 1.8 x the
     // covalent radius, else 1.5.
     double AtomRadius(const vrtAtom* atom);
+    // The radius close contacts are judged by, in the quality check and in the turning and relaxation that
+    // part crowded atoms: the atom type's VDW, or AtomRadius for an atom without a type. ContactRadii
+    // gives every atom's, in the order of `atoms`.
+    double ContactRadius(const vrtAtom* atom);
+    std::vector<double> ContactRadii();
 
     // ---- Placement engine (owned by the placement engine's sources) ----
     void AssignGeometryClasses();
@@ -227,11 +232,13 @@ public:
     int AddAllHydrogens();
     // Eases close contacts that turning branches about their bonds left: the atoms relax for a bounded
     // number of steps under springs that hold their bonds, angles, double-bond planes and the shapes of the
-    // ring systems (but for those with a large ring, which give way by their torsions), pushed apart where
-    // they crowd; walls stop bonds and angles short of the limits below and of what the report accepts.
+    // ring systems (but for those with a large ring, which give way by their torsions, and those that crowd
+    // their own atoms), pushed apart where they crowd, by stronger pushes again where pairs are left;
+    // walls stop bonds and angles short of the limits below and of what the report accepts.
     // The result is kept only when fewer pairs crowd, no bond changed by more than 0.08 A, no angle by more
     // than 10 degrees (20 when atoms lay on each other) and every stereo centre and double bond kept its
-    // configuration; answers whether it was kept.
+    // configuration, and (but where atoms lay on each other) no bond length or angle the report accepted
+    // became one it rejects and every six-ring chair stayed one; answers whether it was kept.
     bool RelaxCrowdedAtoms();
     // Whether every converter atom's index is its place in `atoms`, as the relaxations' arrays assume.
     bool AtomsInIndexOrder() const;
@@ -256,17 +263,23 @@ public:
     bool CoreBondEnds(int j, vrtAtom*& a, vrtAtom*& b) const;
     // A double or delocalised bond whose ends and their other neighbours the report wants in one plane.
     struct PlanarBondSet {
-        vrtAtom* a;
-        vrtAtom* b;
+        vrtAtom* a = nullptr;
+        vrtAtom* b = nullptr;
         std::vector<vrtAtom*> atoms; // a, b, then the other neighbours of a and of b
     };
-    // The core's double and delocalised bonds the report measures: all but those with a tetrahedral or
-    // pyramidal end (a sulphone's S=O, a phosphate's P=O).
+    // The set of the double or delocalised bond a-b; false for a bond with a tetrahedral or pyramidal end
+    // (a sulphone's S=O, a phosphate's P=O), which the report does not measure.
+    static bool PlanarBondSetOf(vrtAtom* a, vrtAtom* b, PlanarBondSet& set);
+    // The core's double and delocalised bonds the report measures.
     std::vector<PlanarBondSet> PlanarBondSets() const;
     // The residual of the least-squares plane through the set's atoms (the sum of their squared heights
     // over it, A^2), and the largest the report accepts.
     static double PlaneResidual(const PlanarBondSet& set);
     static constexpr double kLargestPlaneResidual = 0.01;
+    // Whether the report rejects a bond `length` long whose ideal length is `ideal`, or the angle at b
+    // between a and c of `theta` degrees.
+    static bool IsWrongBondLength(double ideal, double length);
+    static bool IsWrongAngle(const vrtAtom* a, const vrtAtom* b, const vrtAtom* c, double theta);
 
     mkMolecule* molecule = nullptr;
     std::vector<vrtAtom*> atoms;

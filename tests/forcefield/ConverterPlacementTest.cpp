@@ -740,10 +740,13 @@ TEST_F(ConverterPlacementTest, FoldedMacrocyclesLayNoAtomsOnEachOther) {
 // other neighbours got angles of 25 degrees from a geometry with room for three; a double bond that joins a
 // ring system to a chain stood twisted; contacts that part only by bending several angles a little (a
 // substituent beside a fused aromatic ring's hydrogen, a spiro dithiirane) stayed, the relaxation's result
-// dropped for one angle bent too far or its in-plane bends held by the double bonds. Each report is clean:
-// no contact, no angle or length off, every double bond flat and every stereo descriptor kept.
+// dropped for one angle bent too far or its in-plane bends held by the double bonds; pairs of spiro ketals
+// and a chlorine beside a carbonyl stopped short of the bound where the springs balanced the push; and a
+// ring system whose closure crowds its own atoms (a benzylidene acetal's dioxane, a cyclic phosphonate, a
+// bridged seven-ring sulphite) kept them crowded as one rigid body. Each report is clean: no contact, no
+// angle or length off, every double bond flat and every stereo descriptor kept.
 TEST_F(ConverterPlacementTest, CrowdedStructuresPassTheirOwnCheck) {
-    ExpectCleanReports("crowded_2d.sdf", 15);
+    ExpectCleanReports("crowded_2d.sdf", 20);
 }
 
 // Structures whose conversion left a double or delocalised bond with its ends and substituents out of one
@@ -796,6 +799,22 @@ TEST_F(ConverterPlacementTest, PlaneFlatteningKeepsChairs) {
     }
     EXPECT_EQ(saturated.size(), 2u);
     EXPECT_EQ(RingBlockOpter::CountChairs(saturated), saturated.size());
+}
+
+// An atom without a building type (an isocyanide's carbon) is kept from its neighbours' branches by the
+// radius the report judges it by, not by a fixed bound that let the report find it crowded.
+TEST_F(ConverterPlacementTest, AtomsWithoutATypeArePartedByTheReportsRadius) {
+    const char* smiles = "[C-]#[N+][C@@H](Cc1ccc(OCc2ccccc2)cc1)C(=O)O";
+    std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+    ASSERT_TRUE(molecule);
+    ProcessSwitches saved = GetProcessSwitches();
+    GetProcessSwitches().checkConversionQuality = true;
+    Vrt2DStructureConverter converter;
+    const bool converted = converter.Setup(molecule.get(), false) && converter.Convert(true, false);
+    GetProcessSwitches() = saved;
+    ASSERT_TRUE(converted) << converter.GetFailure();
+    EXPECT_NE(converter.message.find("<missingAtomType atomNumber=\"1\""), std::string::npos) << converter.message;
+    EXPECT_EQ(converter.message.find("atomVDWError"), std::string::npos) << converter.message;
 }
 
 // A spiro epoxide adamantane whose closure leaves a stereo centre (atom 9) nearly flat: the crowding

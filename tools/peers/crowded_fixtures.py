@@ -5,9 +5,11 @@ conversions pass their own report. The list is by hand, from the NCI and stereo 
 trityl ketone on one carbon, three propyl arms and a benzyl on one nitrogen, crowded stereo centres (a
 tetracycline, fused diamines with a cyclohexylamine), thiophosphoric amides and chlorides (a P=S with three or
 four neighbours), double bonds that join a ring system to a chain (an enamine, an oxime beside a
-conjugated diene), and contacts that part only by small bends of several angles at once (a thioether beside
+conjugated diene), contacts that part only by small bends of several angles at once (a thioether beside
 a fused aromatic ring's hydrogen, a spiro dithiirane, an alkylidene beside a ring's carbonyl, an
-aminomethyl arm on a crowded piperidine).
+aminomethyl arm on a crowded piperidine, spiro ketals, a chlorine beside a carbonyl across a double bond),
+and ring systems whose closure crowds their own atoms (a benzylidene acetal's dioxane, a cyclic
+phosphonate, a bridged seven-ring sulphite).
 
 It also writes tests/data/molecules/folded_macrocycles_2d.sdf: large macrocycles from the stereo set whose
 conversion laid two atoms on each other, for the test that no two atoms come within 1 A: a hydroxyproline
@@ -58,6 +60,12 @@ MOLECULES = [
     ("spiro dithiirane", "C12(CCCC1)C1(SS1)[C@@]1(C)C(C)(C)[C@@H]2CC1"),
     ("hydroxyalkylidene naphthalenone", "CC(C)(O)/C=C1\\C(=O)C=Cc2ccccc21"),
     ("indolizidine aminopyrimidine", "CC1(C)C[C@H](CNc2nc(Cl)ncc2C#N)C[C@@H]2CCCN21"),
+    ("benzylidene glucoside nitropropanoate",
+     "CO[C@H]1O[C@@H]2COC(c3ccccc3)O[C@H]2[C@H](OC(=O)C(C)[N+](=O)[O-])[C@H]1OCc1ccccc1"),
+    ("cyclic methylphosphonate cytidine", "CP1(=O)OC[C@H]2O[C@@H](n3ccc(N)nc3=O)[C@H](O)[C@@H]2O1"),
+    ("endosulfan", "ClC1(Cl)[C@]2(Cl)[C@@H]3[C@H]([C@@]1(Cl)C(Cl)=C2Cl)COS(=O)OC3"),
+    ("dispiro triketal", "C1CO[C@]2(C1)CO[C@]1(CCCO1)CO2"),
+    ("chlorodithiolylidene furandione", "C1(=O)OCC(=O)/C1=C1/C(Cl)=NSS1"),
 ]
 
 FOLDED_MACROCYCLES = [
