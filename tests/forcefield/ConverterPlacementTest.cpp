@@ -765,7 +765,9 @@ TEST_F(ConverterPlacementTest, RingsOfPlanarCentresEndFlat) {
     for (const char* file : {"bent_planes_2d.sdf", "twisted_rings_2d.sdf"}) {
         for (const auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/" + file)) {
             SCOPED_TRACE(molecule->m_name);
-            Vrt2DStructureConverter converter;
+            ConvertOptions options;
+            options.timeLimitSeconds = 0.0;
+            Vrt2DStructureConverter converter(nullptr, options);
             ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
             const auto planar = [](const vrtAtom* atom) { return atom->HasPlanarGeometry(); };
             for (const auto& ring : converter.rings) {
@@ -790,7 +792,9 @@ TEST_F(ConverterPlacementTest, RingsOfPlanarCentresEndFlat) {
 TEST_F(ConverterPlacementTest, PlaneFlatteningKeepsChairs) {
     const auto molecules = samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/bent_cyclophane_2d.sdf");
     ASSERT_EQ(molecules.size(), 1u);
-    Vrt2DStructureConverter converter;
+    ConvertOptions options;
+    options.timeLimitSeconds = 0.0; // shapes are checked, not speed (the sanitizers are slow)
+    Vrt2DStructureConverter converter(nullptr, options);
     ASSERT_TRUE(converter.Setup(molecules[0].get(), false) && converter.Convert(true, false)) << converter.GetFailure();
     std::vector<std::vector<vrtAtom*>> saturated;
     for (const auto& ring : converter.rings) {
