@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -214,8 +215,25 @@ void ModelGroupHierarchy::AfterMembershipChange(ModelObject* object) {
 
 void ModelGroupHierarchy::UpdateBondParents() {
     const std::vector<Atom*>& atoms = ModelAtoms(m_model);
-    for (std::size_t i = 0; i < atoms.size(); ++i)
-        if (atoms[i]) atoms[i]->RefileBondParents();
+    // A bond between two waiting atoms of the list is filed once, from the first of them: filing moves only
+    // the bond, so filing it again from the other atom would find it where it already is. The marks are
+    // taken off once every atom is done, so that they tell which atoms waited.
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        Atom* atom = atoms[i];
+        if (!atom || !atom->AreBondParentsPending()) continue;
+        for (int b = 0; b < atom->GetNumBonds(); ++b) {
+            Bond* bond = atom->GetBond(b);
+            if (!bond) continue;
+            const Atom* other = bond->GetOtherAtom(atom);
+            const std::int64_t j = other ? other->GetIndex() : -1;
+            if (j >= 0 && static_cast<std::size_t>(j) < i && atoms[static_cast<std::size_t>(j)] == other &&
+                other->AreBondParentsPending())
+                continue;
+            bond->AssignParent();
+        }
+    }
+    for (Atom* atom : atoms)
+        if (atom) atom->SetBondParentsPending(false);
 }
 
 // ---- fragments and fixed groups ------------------------------------------------------------------
@@ -363,9 +381,9 @@ void ModelGroupHierarchy::MergeDuplicateGroups(ModelGroup* group) {
     struct Frame {
         ModelGroup* group;
         ModelGroup::ChildList children;
-        // The positions of the child groups ordered by name and label, in child order within one name and
-        // label; for each child group its place there, and for each place the end of its name and label's
-        // run: its twins are the places after it in the run.
+        // The positions of the child groups in runs of one name and label, in child order within a run; for
+        // each child group its place there, and for each place the end of its run: its twins are the places
+        // after it in the run.
         std::vector<std::size_t> byKey;
         std::vector<std::size_t> placeOf;
         std::vector<std::size_t> runEnd;
@@ -374,20 +392,39 @@ void ModelGroupHierarchy::MergeDuplicateGroups(ModelGroup* group) {
     };
     auto frameOf = [](ModelGroup* of) {
         Frame frame{of, of->GetChildren(), {}, {}, {}, {}};
-        for (std::size_t i = 0; i < frame.children.size(); ++i)
-            if (AsGroup(frame.children[i])) frame.byKey.push_back(i);
-        const auto keyLess = [&frame](std::size_t a, std::size_t b) {
-            const ModelGroup* x = AsGroup(frame.children[a]);
-            const ModelGroup* y = AsGroup(frame.children[b]);
-            if (const int order = x->GetName().compare(y->GetName())) return order < 0;
-            return x->GetLabel() < y->GetLabel();
+        // Only which groups share a name and label matters, not how names order: the groups are ordered by a
+        // hash of the two, the text itself compared only where hashes agree, and by position within a key.
+        struct Keyed {
+            std::size_t hash;
+            const std::string* name;
+            const std::string* label;
+            std::size_t position;
         };
-        std::stable_sort(frame.byKey.begin(), frame.byKey.end(), keyLess);
+        std::vector<Keyed> keyed;
+        for (std::size_t i = 0; i < frame.children.size(); ++i) {
+            if (const ModelGroup* child = AsGroup(frame.children[i])) {
+                const std::string& name = child->GetName();
+                const std::string& label = child->GetLabel();
+                const std::size_t hash = std::hash<std::string>()(name) * 31 + std::hash<std::string>()(label);
+                keyed.push_back({hash, &name, &label, i});
+            }
+        }
+        const auto sameKey = [](const Keyed& a, const Keyed& b) {
+            return a.hash == b.hash && *a.name == *b.name && *a.label == *b.label;
+        };
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            if (a.hash != b.hash) return a.hash < b.hash;
+            if (const int order = a.name->compare(*b.name)) return order < 0;
+            if (const int order = a.label->compare(*b.label)) return order < 0;
+            return a.position < b.position;
+        });
+        frame.byKey.reserve(keyed.size());
+        for (const Keyed& k : keyed) frame.byKey.push_back(k.position);
         frame.placeOf.assign(frame.children.size(), 0);
         frame.runEnd.assign(frame.byKey.size(), 0);
         for (std::size_t start = 0, end = 0; start < frame.byKey.size(); start = end) {
             end = start + 1;
-            while (end < frame.byKey.size() && !keyLess(frame.byKey[start], frame.byKey[end])) ++end;
+            while (end < frame.byKey.size() && sameKey(keyed[start], keyed[end])) ++end;
             for (std::size_t k = start; k < end; ++k) {
                 frame.placeOf[frame.byKey[k]] = k;
                 frame.runEnd[k] = end;
