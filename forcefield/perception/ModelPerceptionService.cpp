@@ -78,7 +78,7 @@ RingSystems FindRingSystems(ModelObjectSet& set) {
             systems.tables.back().bonds = bonds;
             return systems;
         }
-        taken[i] = atoms[i] && atoms[i]->GetSymbol() != "Lp";
+        taken[i] = atoms[i] && !IsLonePairSymbol(atoms[i]->GetSymbol());
     }
     auto slotOf = [&](const Atom* atom) -> std::int64_t {
         if (!atom) return -1;
@@ -108,6 +108,7 @@ RingSystems FindRingSystems(ModelObjectSet& set) {
     }
     std::vector<std::uint8_t> kept(n, 0);
     std::vector<std::int32_t> pending;
+    pending.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         if (!taken[i]) continue;
         kept[i] = true;
@@ -192,15 +193,23 @@ RingSystems FindRingSystems(ModelObjectSet& set) {
     // Each system's place in the list of plain rings or of tables.
     std::vector<std::int32_t> place(atomCount.size(), -1);
     std::vector<std::uint8_t> plain(atomCount.size(), 0);
+    std::size_t plainCount = 0, tableCount = 0;
+    for (std::size_t s = 0; s < atomCount.size(); ++s)
+        if (bondCount[s] != 0) ++(bondCount[s] == atomCount[s] ? plainCount : tableCount);
+    systems.cycles.reserve(plainCount);
+    systems.tables.reserve(tableCount);
     for (std::size_t s = 0; s < atomCount.size(); ++s) {
         plain[s] = bondCount[s] == atomCount[s];
         if (bondCount[s] == 0) continue;
+        const auto atomsOfSystem = static_cast<std::size_t>(atomCount[s]);
         if (plain[s]) {
             place[s] = static_cast<std::int32_t>(systems.cycles.size());
-            systems.cycles.emplace_back();
+            systems.cycles.emplace_back().reserve(atomsOfSystem);
         } else {
             place[s] = static_cast<std::int32_t>(systems.tables.size());
-            systems.tables.emplace_back();
+            PieceTable& table = systems.tables.emplace_back();
+            table.atoms.reserve(atomsOfSystem);
+            table.bonds.reserve(static_cast<std::size_t>(bondCount[s]));
         }
     }
     for (std::size_t i = 0; i < n; ++i) {
