@@ -492,9 +492,30 @@ ModelGroup* ModelGroupHierarchy::MirrorGroupPath(ModelFragment* newFragment, Mod
 // ---- fragment perception -------------------------------------------------------------------------
 
 namespace {
-// Numbers the components reached from the atoms in the given order over real and lone-pair bonds (every
-// bond with `followEveryBond`). `numberOf(atom)` is the atom's component number, -1 until it is reached, or
-// null for an atom that takes no part. Returns the number of components.
+// Gives `number` to every atom reached from `start` (numbered already) that has no number yet, over real and
+// lone-pair bonds (every bond with `followEveryBond`). `numberOf(atom)` is the atom's component number, -1
+// until it is reached, or null for an atom that takes no part.
+template <class NumberOf>
+void SpreadComponent(Atom* start, std::int32_t number, bool followEveryBond, NumberOf& numberOf,
+                     std::vector<Atom*>& pending) {
+    pending.push_back(start);
+    while (!pending.empty()) {
+        Atom* atom = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < atom->GetNumBonds(); ++i) {
+            Bond* bond = atom->GetBond(i);
+            if (!bond || !(followEveryBond || bond->IsRealOrLonePairBond())) continue;
+            Atom* neighbour = bond->GetOtherAtom(atom);
+            std::int32_t* neighbourNumber = neighbour ? numberOf(neighbour) : nullptr;
+            if (!neighbourNumber || *neighbourNumber != -1) continue;
+            *neighbourNumber = number;
+            pending.push_back(neighbour);
+        }
+    }
+}
+
+// Numbers the components reached from the atoms in the given order (see SpreadComponent). Returns the number
+// of components.
 template <class NumberOf>
 std::int32_t NumberComponents(const std::vector<Atom*>& starts, bool followEveryBond, NumberOf&& numberOf) {
     std::int32_t count = 0;
@@ -502,22 +523,8 @@ std::int32_t NumberComponents(const std::vector<Atom*>& starts, bool followEvery
     for (Atom* start : starts) {
         std::int32_t* startNumber = numberOf(start);
         if (!startNumber || *startNumber != -1) continue;
-        const std::int32_t number = count++;
-        *startNumber = number;
-        pending.push_back(start);
-        while (!pending.empty()) {
-            Atom* atom = pending.back();
-            pending.pop_back();
-            for (int i = 0; i < atom->GetNumBonds(); ++i) {
-                Bond* bond = atom->GetBond(i);
-                if (!bond || !(followEveryBond || bond->IsRealOrLonePairBond())) continue;
-                Atom* neighbour = bond->GetOtherAtom(atom);
-                std::int32_t* neighbourNumber = neighbour ? numberOf(neighbour) : nullptr;
-                if (!neighbourNumber || *neighbourNumber != -1) continue;
-                *neighbourNumber = number;
-                pending.push_back(neighbour);
-            }
-        }
+        *startNumber = count;
+        SpreadComponent(start, count++, followEveryBond, numberOf, pending);
     }
     return count;
 }
@@ -536,7 +543,15 @@ std::int32_t ModelGroupHierarchy::FindConnectedComponents(std::vector<std::int32
     keyed.reserve(atoms.size());
     for (Atom* atom : atoms)
         if (atom) keyed.push_back({atom->GetSerialNumber(), atom->GetIndex(), atom});
-    std::vector<Atom*> sorted;
+    // The starts as places in the list, -1 for an atom that does not stand at its index (it takes no part):
+    // whether a start is reached already is then read from the numbers without going to the atom, the
+    // starts lying all over the list (the models of one file repeat their serial numbers).
+    const auto slotOf = [&](const Keyed& k) -> std::int32_t {
+        const bool listed = k.index >= 0 && static_cast<std::size_t>(k.index) < atoms.size() &&
+                            atoms[static_cast<std::size_t>(k.index)] == k.atom;
+        return listed ? k.index : -1;
+    };
+    std::vector<std::int32_t> sorted;
     sorted.reserve(keyed.size());
     const auto less = [](const Keyed& a, const Keyed& b) {
         return a.serial != b.serial ? a.serial < b.serial : a.index < b.index;
@@ -547,7 +562,7 @@ std::int32_t ModelGroupHierarchy::FindConnectedComponents(std::vector<std::int32
     const bool ascendingIndex = std::is_sorted(keyed.begin(), keyed.end(),
                                                [](const Keyed& a, const Keyed& b) { return a.index < b.index; });
     if (std::is_sorted(keyed.begin(), keyed.end(), less)) {
-        for (const Keyed& k : keyed) sorted.push_back(k.atom);
+        for (const Keyed& k : keyed) sorted.push_back(slotOf(k));
     } else if (ascendingIndex && !keyed.empty() && highest - lowest < 4 * static_cast<std::int64_t>(keyed.size()) + 64) {
         // Serial numbers in a narrow range (the models of one file repeat theirs): counted into place, each
         // serial's atoms keeping their ascending indices.
@@ -555,24 +570,27 @@ std::int32_t ModelGroupHierarchy::FindConnectedComponents(std::vector<std::int32
         for (const Keyed& k : keyed) ++start[static_cast<std::size_t>(k.serial - lowest) + 1];
         for (std::size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
         sorted.resize(keyed.size());
-        for (const Keyed& k : keyed) sorted[static_cast<std::size_t>(start[static_cast<std::size_t>(k.serial - lowest)]++)] = k.atom;
+        for (const Keyed& k : keyed) sorted[static_cast<std::size_t>(start[static_cast<std::size_t>(k.serial - lowest)]++)] = slotOf(k);
     } else {
         std::sort(keyed.begin(), keyed.end(), less);
-        for (const Keyed& k : keyed) sorted.push_back(k.atom);
+        for (const Keyed& k : keyed) sorted.push_back(slotOf(k));
     }
 
-    auto slotOf = [&](const Atom* atom) -> std::int64_t {
+    auto numberOf = [&](const Atom* atom) -> std::int32_t* {
         const std::int64_t index = atom->GetIndex();
         if (index < 0 || index >= static_cast<std::int64_t>(atoms.size()) ||
             atoms[static_cast<std::size_t>(index)] != atom)
-            return -1;
-        return index;
+            return nullptr;
+        return &components[static_cast<std::size_t>(index)];
     };
-
-    return NumberComponents(sorted, followEveryBond, [&](const Atom* atom) -> std::int32_t* {
-        const std::int64_t slot = slotOf(atom);
-        return slot < 0 ? nullptr : &components[static_cast<std::size_t>(slot)];
-    });
+    std::int32_t count = 0;
+    std::vector<Atom*> pending;
+    for (const std::int32_t slot : sorted) {
+        if (slot < 0 || components[static_cast<std::size_t>(slot)] != -1) continue;
+        components[static_cast<std::size_t>(slot)] = count;
+        SpreadComponent(atoms[static_cast<std::size_t>(slot)], count++, followEveryBond, numberOf, pending);
+    }
+    return count;
 }
 
 std::int32_t ModelGroupHierarchy::IndexAtomFragments(const std::vector<ModelFragment*>& fragments,
