@@ -6,7 +6,11 @@
 #include "model/containers/ModelObjectSet.h"
 #include "model/objects/Atom.h"
 
-double SetBoundsFromAtoms(const std::vector<Atom*>& atoms, VrtGrid& grid) {
+namespace {
+
+// The bounds of SetBoundsFromAtoms; the largest radius only when it is asked for (0 otherwise).
+template <bool kWithRadius>
+double BoundAtoms(const std::vector<Atom*>& atoms, VrtGrid& grid) {
     constexpr double kLargest = std::numeric_limits<double>::max();
     Point3D min(kLargest, kLargest, kLargest);
     Point3D max(-kLargest, -kLargest, -kLargest);
@@ -22,12 +26,20 @@ double SetBoundsFromAtoms(const std::vector<Atom*>& atoms, VrtGrid& grid) {
         max.x = std::max(max.x, p.x);
         max.y = std::max(max.y, p.y);
         max.z = std::max(max.z, p.z);
-        const double radius = atom->GetTypeRadius();
-        if (radius > maxRadius) maxRadius = radius;
+        if constexpr (kWithRadius) {
+            const double radius = atom->GetTypeRadius();
+            if (radius > maxRadius) maxRadius = radius;
+        }
     }
     grid.SetBounds(min, max);
     return maxRadius;
 }
+
+} // namespace
+
+double SetBoundsFromAtoms(const std::vector<Atom*>& atoms, VrtGrid& grid) { return BoundAtoms<true>(atoms, grid); }
+
+void SetBoundsOfAtoms(const std::vector<Atom*>& atoms, VrtGrid& grid) { BoundAtoms<false>(atoms, grid); }
 
 double SetBoundsFromAtoms(const ModelObjectSet* model, VrtGrid& grid) {
     static const std::vector<Atom*> kNone;

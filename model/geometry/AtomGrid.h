@@ -47,3 +47,5 @@ public:
 double SetBoundsFromAtoms(const ModelObjectSet* model, VrtGrid& grid);
 // The same over a list of atoms.
 double SetBoundsFromAtoms(const std::vector<Atom*>& atoms, VrtGrid& grid);
+// The same bounds without the radii (their look-up is most of the work).
+void SetBoundsOfAtoms(const std::vector<Atom*>& atoms, VrtGrid& grid);

@@ -179,9 +179,18 @@ const VrtGrid::NeighbourList& VrtGrid::Neighbours(const Point3D& point) {
     const std::int64_t bHigh = std::min<std::int64_t>(std::int64_t{j} + 1, std::int64_t{m_ny} - 1);
     const std::int64_t cLow = std::max<std::int64_t>(std::int64_t{k} - 1, 0);
     const std::int64_t cHigh = std::min<std::int64_t>(std::int64_t{k} + 1, std::int64_t{m_nz} - 1);
+    // With a cell for every index of the grid's counts, no index of the block lies past the cells; else each
+    // is checked.
+    const bool allCells = cells >= std::int64_t{m_nx} * m_ny * m_nz;
     for (std::int64_t a = aLow; a <= aHigh; ++a) {
         for (std::int64_t b = bLow; b <= bHigh; ++b) {
             const std::int64_t row = (a * m_ny + b) * m_nz;
+            if (allCells) {
+                VrtGridNode* const* const first = m_cells.data() + row;
+                for (std::int64_t c = cLow; c <= cHigh; ++c)
+                    if (const VrtGridNode* head = first[c]) m_neighbours.push_back(head);
+                continue;
+            }
             for (std::int64_t c = cLow; c <= cHigh; ++c) {
                 const std::int64_t index = row + c;
                 if (index >= cells) continue;

@@ -164,7 +164,7 @@ void SearchModelHydrogenBonds(BioChainManager& chains, const std::vector<AminoAc
     if (present.empty()) return;
     ResidueGrid gridH(chains.GetModel(), true);
     ResidueGrid gridO(chains.GetModel(), false);
-    if (model) SetBoundsFromAtoms(AtomsOf(*model), gridH);
+    if (model) SetBoundsOfAtoms(AtomsOf(*model), gridH);
     // The cells of the atoms' box, so that the pairs tried are those of that grid; hydrogens just past its
     // upper corner are kept in one more layer of cells.
     gridH.SetCellSizeWithHydrogenMargin(kResidueCellEdge);
