@@ -107,6 +107,28 @@ TEST(FragmentPerceptionTest, WaterLikePiecesGoToTheSolventGroup) {
     }
 }
 
+TEST(FragmentPerceptionTest, BondsFollowTheAtomsThatMoved) {
+    GroupTestModel m;
+    std::vector<Atom*> a = m.Chain({"C", "C", "C", "C"}); // 1-4
+    m.Perceive();
+    ModelFragment* fragment = a.front()->GetFragment();
+    ModelGroup* first = NewGroup(m.Tree(), fragment, "GLY", "1");
+    ModelGroup* second = NewGroup(m.Tree(), fragment, "ALA", "2");
+    for (Atom* atom : {a[0], a[1]}) fragment->MoveChild(atom, first);
+    m.Tree().UpdateBondParents();
+    ASSERT_EQ(FindBondBetween(a[0], a[1])->GetParent(), first);
+
+    // Only the later atom of the first bond moves, so its earlier atom waits for nothing; both atoms of the
+    // last bond move.
+    first->MoveChild(a[1], second);
+    for (Atom* atom : {a[2], a[3]}) fragment->MoveChild(atom, second);
+    m.Tree().UpdateBondParents();
+    EXPECT_EQ(FindBondBetween(a[0], a[1])->GetParent(), fragment);
+    EXPECT_EQ(FindBondBetween(a[1], a[2])->GetParent(), second);
+    EXPECT_EQ(FindBondBetween(a[2], a[3])->GetParent(), second);
+    for (const Atom* atom : a) EXPECT_FALSE(atom->AreBondParentsPending());
+}
+
 TEST(FragmentPerceptionTest, JoinedFragmentsKeepTheirGroupsAndSplitAgain) {
     GroupTestModel m;
     std::vector<Atom*> a = m.Chain({"C", "C", "C"}); // 1-3
