@@ -253,7 +253,8 @@ void BioChainManager::DropSingleResidueChains() {
 
 bool BioChainManager::AddResidueGroup(ModelGroup* group) {
     if (!group) return false;
-    std::vector<Atom*> atoms;
+    std::vector<Atom*>& atoms = m_residueAtoms;
+    atoms.clear();
     atoms.reserve(group->GetChildSet().size());
     group->ForEachMember([&atoms](ModelObject* member) {
         if (auto* atom = AsAtom(member)) atoms.push_back(atom);

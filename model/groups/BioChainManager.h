@@ -109,6 +109,7 @@ private:
     SimpleModel* m_model;
     ChainList m_chains; // owned
     std::unordered_map<const Atom*, const BioChain*> m_connectedAtoms;
+    std::vector<Atom*> m_residueAtoms; // AddResidueGroup's list of a residue's atoms, its room kept for the next
     bool m_chainBreak = false;
     // Set by a structural change: the chains must be perceived again even if some came back through undo.
     bool m_stale = false;

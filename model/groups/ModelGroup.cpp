@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <string_view>
 
 #include "model/groups/BioChain.h"
 #include "model/groups/ModelFragment.h"
@@ -25,8 +26,10 @@ void GiveBackChildStorage(void* block) {
 }
 
 const ModelGroup* FindFileModelGroup(const ModelGroup* group) {
-    for (; group; group = group->GetParent())
-        if (group->GetName() == "SubModel" || group->GetName().rfind("Model ", 0) == 0) return group;
+    for (; group; group = group->GetParent()) {
+        const std::string_view name = group->GetName();
+        if (name == std::string_view("SubModel") || name.starts_with(std::string_view("Model "))) return group;
+    }
     return nullptr;
 }
 

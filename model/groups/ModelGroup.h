@@ -162,25 +162,37 @@ inline const ModelGroup* AsGroup(const ModelObject* object) {
 
 template <class Visit>
 void ModelGroup::ForEachMember(Visit&& visit) const {
-    // Depth first into pass-through groups; the stack takes memory only when there is one.
+    // Depth first into pass-through groups; the first levels of the stack lie in place (a residue's backbone
+    // group is one), deeper ones take memory.
     struct Frame {
         const ModelGroup* group;
         ChildSet::const_iterator next;
     };
-    std::vector<Frame> stack;
+    constexpr std::size_t kInPlace = 4;
+    Frame inPlace[kInPlace];
+    std::vector<Frame> deeper;
+    std::size_t depth = 0;
     Frame frame{this, m_childSet.begin()};
     for (;;) {
         if (frame.next == frame.group->m_childSet.end()) {
-            if (stack.empty()) return;
-            frame = stack.back();
-            stack.pop_back();
+            if (depth == 0) return;
+            if (--depth < kInPlace) {
+                frame = inPlace[depth];
+            } else {
+                frame = deeper.back();
+                deeper.pop_back();
+            }
             continue;
         }
         ModelObject* child = *frame.next;
         ++frame.next;
         const ModelGroup* childGroup = AsGroup(child);
         if (childGroup && childGroup->GetPassThrough()) {
-            stack.push_back(frame);
+            if (depth < kInPlace)
+                inPlace[depth] = frame;
+            else
+                deeper.push_back(frame);
+            ++depth;
             frame = Frame{childGroup, childGroup->m_childSet.begin()};
         } else {
             visit(child);

@@ -223,10 +223,14 @@ const std::vector<ModelGroup*>& ModelGroupHierarchy::GetResidueGroups(ModelGroup
     std::vector<ResidueOrderKey> keys;
     keys.reserve(m_residueList.size());
     for (ModelGroup* g : m_residueList) keys.push_back(MakeResidueOrderKey(g));
-    std::stable_sort(keys.begin(), keys.end(), [](const ResidueOrderKey& a, const ResidueOrderKey& b) {
-        return CompareResidueOrderKeys(a, b) < 0;
+    // The keys stay in place and the sort moves pointers to them: the same comparisons in the same order.
+    std::vector<const ResidueOrderKey*> order;
+    order.reserve(keys.size());
+    for (const ResidueOrderKey& key : keys) order.push_back(&key);
+    std::stable_sort(order.begin(), order.end(), [](const ResidueOrderKey* a, const ResidueOrderKey* b) {
+        return CompareResidueOrderKeys(*a, *b) < 0;
     });
-    for (std::size_t i = 0; i < keys.size(); ++i) m_residueList[i] = const_cast<ModelGroup*>(keys[i].group);
+    for (std::size_t i = 0; i < order.size(); ++i) m_residueList[i] = const_cast<ModelGroup*>(order[i]->group);
     return m_residueList;
 }
 
