@@ -218,15 +218,21 @@ bool BioChainManager::BuildChainsFromResidueGroups() {
     if (!hierarchy) return false;
     const std::vector<ModelGroup*> groups = hierarchy->GetResidueGroups(nullptr);
     ModelGroup* previous = nullptr;
+    // The chain and molecule above the previous residue taken, found when it was taken.
+    const ModelGroup* previousChain = nullptr;
+    const ModelGroup* previousMolecule = nullptr;
+    const std::string chainName(kChainName);
     for (ModelGroup* group : groups) {
         if (!group) continue;
         m_chainBreak = false;
-        if (previous) {
-            if (group->FindAncestorByName(kChainName) != previous->FindAncestorByName(kChainName) ||
-                group->FindFlaggedAncestor() != previous->FindFlaggedAncestor())
-                m_chainBreak = true;
+        const ModelGroup* chain = group->FindAncestorByName(chainName);
+        const ModelGroup* molecule = group->FindFlaggedAncestor();
+        if (previous && (chain != previousChain || molecule != previousMolecule)) m_chainBreak = true;
+        if (AddResidueGroup(group)) {
+            previous = group;
+            previousChain = chain;
+            previousMolecule = molecule;
         }
-        if (AddResidueGroup(group)) previous = group;
     }
     return !groups.empty();
 }

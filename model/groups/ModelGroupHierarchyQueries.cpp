@@ -3,6 +3,7 @@
 // label. Nothing here changes the tree; the residue and backbone walks only refill the two result lists.
 #include <algorithm>
 #include <climits>
+#include <string_view>
 
 #include "model/groups/BioUnit.h"
 #include "model/groups/ModelFragment.h"
@@ -153,7 +154,7 @@ void CollectResidueGroups(ModelGroup* group, const ModelGroup* root, std::vector
             holdsAtom = true;
     });
     if (holdsAtom && group->GetFragment() && !group->GetName().empty() && group != root &&
-        group->GetName() != kChainName && !AsFragment(group))
+        std::string_view(group->GetName()) != std::string_view(kChainName) && !AsFragment(group))
         out.push_back(group);
 }
 
