@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <unordered_map>
 
 #include "chemcore/objects/mkBond.h"
@@ -248,9 +249,12 @@ std::size_t OtherNeighbour(const vrtAtom* atom, const vrtAtom* excluded) {
 // The shape of the structure at `p`: with `like`, measured at the centres and bonds `like` lists; without,
 // at every centre of three or more neighbours clearly out of one plane, every one `stereoCentres` marks
 // however flat it stands (a relaxation must not push it through to the other hand), and every double or
-// delocalised bond with a substituent at each end.
+// delocalised bond with a substituent at each end but those of the `smallRingBonds`: a small ring holds
+// its bonds' sides, a substituent trans to the ring's atoms, however far out of plane the placement left it
+// (a side measured across a bond that stands near a right angle would be turned by any move).
 Shape ShapeOf(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& bonds, const std::vector<Point3D>& p,
-              const Shape* like, const std::vector<char>* stereoCentres = nullptr) {
+              const Shape* like, const std::vector<char>* stereoCentres = nullptr,
+              const std::set<std::pair<int, int>>* smallRingBonds = nullptr) {
     Shape listed;
     if (!like) {
         // An entry's first member is twice the atom's index, plus one for the triple with its fourth
@@ -265,8 +269,11 @@ Shape ShapeOf(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& b
         }
         for (std::size_t j = 0; j < bonds.size(); ++j) {
             const vrtBond* bond = bonds[j];
-            if (bond->atom1 && bond->atom2 && IsPlanarBond(bond) && bond->atom1->bonds.size() >= 2 &&
-                bond->atom2->bonds.size() >= 2)
+            if (!bond->atom1 || !bond->atom2 || !IsPlanarBond(bond) || bond->atom1->bonds.size() < 2 ||
+                bond->atom2->bonds.size() < 2)
+                continue;
+            const int a = bond->atom1->index, b = bond->atom2->index;
+            if (!smallRingBonds || !smallRingBonds->count({std::min(a, b), std::max(a, b)}))
                 listed.sides.emplace_back(j, 0);
         }
         like = &listed;
@@ -466,7 +473,8 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     std::vector<char> stereoCentres(n, 0);
     for (std::size_t i = 0; i < n; ++i)
         stereoCentres[i] = atoms[i]->bonds.size() >= 3 && IsStereoCentre(atoms[i]) ? 1 : 0;
-    const Shape shape = ShapeOf(atoms, bonds, p, nullptr, &stereoCentres);
+    const std::set<std::pair<int, int>> smallRingBonds = SmallRingBonds();
+    const Shape shape = ShapeOf(atoms, bonds, p, nullptr, &stereoCentres, &smallRingBonds);
     const std::vector<Point3D> start = p;
     std::vector<Point3D> force(n), trial(n);
     double stiffness = 1.0; // the springs' weights are multiplied by it

@@ -746,10 +746,12 @@ TEST_F(ConverterPlacementTest, FoldedMacrocyclesLayNoAtomsOnEachOther) {
 // bridged seven-ring sulphite) kept them crowded as one rigid body; and one whose closure crowds the atoms
 // it carries (two hydrogens of a pyrazinoquinoline, a ring hydrogen and a methoxy oxygen across a bridged
 // biaryl's bay, hydrogens of a dispiro trioxolane, a thionolactone and a sulphite ring) kept them crowded,
-// as only a bend at their own atoms moved them. Each report is clean: no contact, no angle or length off,
-// every double bond flat and every stereo descriptor kept.
+// as only a bend at their own atoms moved them; a cyclophane whose aryl ether oxygens stood near a right
+// angle to their rings had every relaxation dropped for turning a ring bond's side, and its flattening,
+// pulling many planes at once, brought the parted pairs back. Each report is clean: no contact, no angle or
+// length off, every double bond flat and every stereo descriptor kept.
 TEST_F(ConverterPlacementTest, CrowdedStructuresPassTheirOwnCheck) {
-    ExpectCleanReports("crowded_2d.sdf", 25);
+    ExpectCleanReports("crowded_2d.sdf", 26);
 }
 
 // Structures whose conversion left a double or delocalised bond with its ends and substituents out of one
