@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <unordered_map>
 
 #include "chemcore/objects/mkBond.h"
@@ -248,9 +249,12 @@ std::size_t OtherNeighbour(const vrtAtom* atom, const vrtAtom* excluded) {
 // The shape of the structure at `p`: with `like`, measured at the centres and bonds `like` lists; without,
 // at every centre of three or more neighbours clearly out of one plane, every one `stereoCentres` marks
 // however flat it stands (a relaxation must not push it through to the other hand), and every double or
-// delocalised bond with a substituent at each end.
+// delocalised bond with a substituent at each end but those of the `smallRingBonds`: a small ring holds
+// its bonds' sides, a substituent trans to the ring's atoms, however far out of plane the placement left it
+// (a side measured across a bond that stands near a right angle would be turned by any move).
 Shape ShapeOf(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& bonds, const std::vector<Point3D>& p,
-              const Shape* like, const std::vector<char>* stereoCentres = nullptr) {
+              const Shape* like, const std::vector<char>* stereoCentres = nullptr,
+              const std::set<std::pair<int, int>>* smallRingBonds = nullptr) {
     Shape listed;
     if (!like) {
         // An entry's first member is twice the atom's index, plus one for the triple with its fourth
@@ -265,8 +269,11 @@ Shape ShapeOf(const std::vector<vrtAtom*>& atoms, const std::vector<vrtBond*>& b
         }
         for (std::size_t j = 0; j < bonds.size(); ++j) {
             const vrtBond* bond = bonds[j];
-            if (bond->atom1 && bond->atom2 && IsPlanarBond(bond) && bond->atom1->bonds.size() >= 2 &&
-                bond->atom2->bonds.size() >= 2)
+            if (!bond->atom1 || !bond->atom2 || !IsPlanarBond(bond) || bond->atom1->bonds.size() < 2 ||
+                bond->atom2->bonds.size() < 2)
+                continue;
+            const int a = bond->atom1->index, b = bond->atom2->index;
+            if (!smallRingBonds || !smallRingBonds->count({std::min(a, b), std::max(a, b)}))
                 listed.sides.emplace_back(j, 0);
         }
         like = &listed;
@@ -323,16 +330,31 @@ int CheckedContacts(const std::vector<vrtAtom*>& atoms, const std::vector<double
 
 // Drops the rigid bodies that hold both atoms of a crowded pair (a boat's bow and stern, atoms across a
 // fused system): no move of a rigid body parts its own atoms, so those atoms give way under the springs,
-// as a chain's do. `inBody` marks the atoms of the bodies kept.
-void FreeSelfCrowdedBodies(const std::vector<std::pair<std::size_t, std::size_t>>& crowded,
+// as a chain's do. With `hanging`, also those that both atoms hang on, bonded to it and to no other body:
+// two hydrogens of one ring system, or a ring hydrogen and a methoxy oxygen across a bay, part only by
+// bends at their own atoms, which the walls keep small, unless the system's own shape gives way. `inBody`
+// marks the atoms of the bodies kept.
+void FreeSelfCrowdedBodies(const std::vector<vrtAtom*>& atoms,
+                           const std::vector<std::pair<std::size_t, std::size_t>>& crowded, bool hanging,
                            std::vector<std::vector<std::size_t>>& bodies, std::vector<char>& inBody) {
     const std::size_t none = bodies.size();
     std::vector<std::size_t> bodyOf(inBody.size(), none);
     for (std::size_t b = 0; b < bodies.size(); ++b)
         for (std::size_t i : bodies[b]) bodyOf[i] = b;
+    const auto bodyHeldBy = [&](std::size_t i) {
+        if (bodyOf[i] != none || !hanging) return bodyOf[i];
+        std::size_t found = none;
+        for (const vrtBond* bond : atoms[i]->bonds) {
+            const auto j = static_cast<std::size_t>(bond->Other(atoms[i])->index);
+            if (j >= bodyOf.size() || bodyOf[j] == none) continue;
+            if (found != none && found != bodyOf[j]) return none;
+            found = bodyOf[j];
+        }
+        return found;
+    };
     std::vector<char> freed(bodies.size(), 0);
     for (const auto& [i, k] : crowded)
-        if (bodyOf[i] != none && bodyOf[i] == bodyOf[k]) freed[bodyOf[i]] = 1;
+        if (const std::size_t body = bodyHeldBy(i); body != none && body == bodyHeldBy(k)) freed[body] = 1;
     std::size_t kept = 0;
     for (std::size_t b = 0; b < bodies.size(); ++b) {
         if (freed[b]) {
@@ -451,7 +473,8 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     std::vector<char> stereoCentres(n, 0);
     for (std::size_t i = 0; i < n; ++i)
         stereoCentres[i] = atoms[i]->bonds.size() >= 3 && IsStereoCentre(atoms[i]) ? 1 : 0;
-    const Shape shape = ShapeOf(atoms, bonds, p, nullptr, &stereoCentres);
+    const std::set<std::pair<int, int>> smallRingBonds = SmallRingBonds();
+    const Shape shape = ShapeOf(atoms, bonds, p, nullptr, &stereoCentres, &smallRingBonds);
     const std::vector<Point3D> start = p;
     std::vector<Point3D> force(n), trial(n);
     double stiffness = 1.0; // the springs' weights are multiplied by it
@@ -564,7 +587,9 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
     }
     // Atoms on each other part as before, ring systems rigid; a ring system that crowds itself gives way
     // only where nothing that bad is left to part.
-    if (!onEachOther) FreeSelfCrowdedBodies(crowded, bodies, inBody);
+    const std::vector<std::vector<std::size_t>> placedBodies = bodies;
+    const std::vector<char> placedInBody = inBody;
+    if (!onEachOther) FreeSelfCrowdedBodies(atoms, crowded, false, bodies, inBody);
     // One step down the gradient: free atoms move by it, a body by the mean of its atoms' moves and the
     // turn their moment gives, so that its shape stays exactly as it was. `rate` is the largest distance
     // an atom moves per unit of scale.
@@ -672,27 +697,56 @@ bool Vrt2DStructureConverter::RelaxCrowdedAtoms() {
         }
         return acceptable();
     };
-    bool relaxed = relax();
-    const bool parted = !relaxed && CheckedContacts(atoms, radii, p) < before;
-    if (!relaxed) p = start;
-    // Where the springs balance a push short of the bound, the pair stays crowded: stronger pushes try again
-    // from the result kept (or the start), which stays when theirs fails the same checks or parts no further
-    // pair.
-    if (const int left = relaxed ? CheckedContacts(atoms, radii, p) : before; left > 0) {
-        const std::vector<Point3D> kept = p;
-        pushWeight = kStrongPushWeight;
-        if (relax() && CheckedContacts(atoms, radii, p) < left)
-            relaxed = true;
-        else
-            p = kept;
-    }
-    // Pushes that parted pairs but could not be kept start again from the placed atoms within walls that hold.
-    if (!relaxed && parted) {
+    // One attempt from the placed atoms with the bodies as they stand: the result kept, or the placed atoms.
+    const auto attempt = [&] {
         stiffness = 1.0;
+        walls = 1.0;
         pushWeight = kPushWeight;
-        walls = kHoldingWalls;
-        descend();
-        relaxed = acceptable();
+        p = start;
+        bool relaxed = relax();
+        const bool parted = !relaxed && CheckedContacts(atoms, radii, p) < before;
+        if (!relaxed) p = start;
+        // Where the springs balance a push short of the bound, the pair stays crowded: stronger pushes try
+        // again from the result kept (or the start), which stays when theirs fails the same checks or parts
+        // no further pair.
+        if (const int left = relaxed ? CheckedContacts(atoms, radii, p) : before; left > 0) {
+            const std::vector<Point3D> kept = p;
+            pushWeight = kStrongPushWeight;
+            if (relax() && CheckedContacts(atoms, radii, p) < left)
+                relaxed = true;
+            else
+                p = kept;
+        }
+        // Pushes that parted pairs but could not be kept start again from the placed atoms within walls that
+        // hold.
+        if (!relaxed && parted) {
+            stiffness = 1.0;
+            pushWeight = kPushWeight;
+            walls = kHoldingWalls;
+            descend();
+            relaxed = acceptable();
+        }
+        if (!relaxed) p = start;
+        return relaxed;
+    };
+    bool relaxed = attempt();
+    // Pairs left that hang on one ring system try again with that system free to give way; the result
+    // that leaves fewer pairs is kept.
+    if (!onEachOther && (!relaxed || CheckedContacts(atoms, radii, p) > 0)) {
+        const int left = relaxed ? CheckedContacts(atoms, radii, p) : before;
+        std::vector<std::vector<std::size_t>> freer = placedBodies;
+        std::vector<char> freerInBody = placedInBody;
+        FreeSelfCrowdedBodies(atoms, crowded, true, freer, freerInBody);
+        if (freer.size() < bodies.size()) {
+            const std::vector<Point3D> kept = p;
+            bodies.swap(freer);
+            inBody.swap(freerInBody);
+            bodyMoves.resize(bodies.size());
+            if (attempt() && CheckedContacts(atoms, radii, p) < left)
+                relaxed = true;
+            else
+                p = kept;
+        }
     }
     if (!relaxed) return false;
     for (std::size_t i = 0; i < n; ++i) atoms[i]->SetXYZ(p[i]);

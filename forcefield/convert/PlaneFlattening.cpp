@@ -107,6 +107,7 @@ public:
     std::vector<std::vector<std::size_t>> planes;
     std::vector<HeldDistance> bonds, floors;
     std::vector<HeldAngle> angles;
+    double floorWeight = kPushWeight;
 
     int Evaluate(const double* v, double* g, int n, double& objective) override {
         converter->Checkpoint("flattening double-bond planes");
@@ -139,7 +140,7 @@ public:
             add(held.k, Scaled(slope, -1.0));
         };
         for (const HeldDistance& bond : bonds) spring(bond, kBondWeight, false);
-        for (const HeldDistance& floor : floors) spring(floor, kPushWeight, true);
+        for (const HeldDistance& floor : floors) spring(floor, floorWeight, true);
         for (const HeldAngle& angle : angles) {
             AngleGradient turn;
             if (!AngleGradientOf(at(angle.x), at(angle.centre), at(angle.y), turn)) continue;
@@ -164,7 +165,7 @@ bool Vrt2DStructureConverter::AtomsInIndexOrder() const {
     return true;
 }
 
-bool Vrt2DStructureConverter::FlattenBondPlanes() {
+bool Vrt2DStructureConverter::FlattenBondPlanes(double firmerHolds) {
     using namespace flattening;
     const std::size_t n = atoms.size();
     if (!AtomsInIndexOrder()) return false; // the lists are not paired one to one
@@ -180,6 +181,7 @@ bool Vrt2DStructureConverter::FlattenBondPlanes() {
 
     PlaneObjective objective;
     objective.converter = this;
+    objective.floorWeight = firmerHolds * kPushWeight;
     for (const PlanarBondSet& set : sets) {
         objective.planes.emplace_back();
         for (const vrtAtom* atom : set.atoms) objective.planes.back().push_back(index(atom));
@@ -283,7 +285,11 @@ bool Vrt2DStructureConverter::FlattenBondPlanes() {
         const auto inRange = [&](double t) { return t * kDegreesPerRadian >= low && t * kDegreesPerRadian <= high; };
         kept = inRange(theta) || !inRange(angle.theta);
     }
+    const bool closer = contacts() > contactsBefore;
     if (!kept)
         for (std::size_t i = 0; i < n; ++i) atoms[i]->SetXYZ(start[i]);
+    // Many planes pulled flat at once can press atoms past the holds: a flattening that brought pairs
+    // closer than the report allows tries once more with holds four times firmer.
+    if (!kept && closer && firmerHolds == 1.0) return FlattenBondPlanes(4.0);
     return kept;
 }

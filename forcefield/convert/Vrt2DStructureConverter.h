@@ -248,8 +248,8 @@ public:
     // more bonds apart. Kept only when fewer such bonds stand out of their planes, no bond changed by more
     // than 0.05 A, no bond or angle left the range the report accepts, no more pairs crowd, no six-ring of
     // tetrahedral atoms lost its chair and every stereo centre and double bond kept its configuration;
-    // answers whether it was kept.
-    bool FlattenBondPlanes();
+    // answers whether it was kept. `firmerHolds` multiplies the weight of the held distances.
+    bool FlattenBondPlanes(double firmerHolds = 1.0);
 
     // ---- Conversion checks (owned by the report's sources) ----
     // Writes the "conversionResults" report into message.

@@ -741,12 +741,17 @@ TEST_F(ConverterPlacementTest, FoldedMacrocyclesLayNoAtomsOnEachOther) {
 // ring system to a chain stood twisted; contacts that part only by bending several angles a little (a
 // substituent beside a fused aromatic ring's hydrogen, a spiro dithiirane) stayed, the relaxation's result
 // dropped for one angle bent too far or its in-plane bends held by the double bonds; pairs of spiro ketals
-// and a chlorine beside a carbonyl stopped short of the bound where the springs balanced the push; and a
+// and a chlorine beside a carbonyl stopped short of the bound where the springs balanced the push; a
 // ring system whose closure crowds its own atoms (a benzylidene acetal's dioxane, a cyclic phosphonate, a
-// bridged seven-ring sulphite) kept them crowded as one rigid body. Each report is clean: no contact, no
-// angle or length off, every double bond flat and every stereo descriptor kept.
+// bridged seven-ring sulphite) kept them crowded as one rigid body; and one whose closure crowds the atoms
+// it carries (two hydrogens of a pyrazinoquinoline, a ring hydrogen and a methoxy oxygen across a bridged
+// biaryl's bay, hydrogens of a dispiro trioxolane, a thionolactone and a sulphite ring) kept them crowded,
+// as only a bend at their own atoms moved them; a cyclophane whose aryl ether oxygens stood near a right
+// angle to their rings had every relaxation dropped for turning a ring bond's side, and its flattening,
+// pulling many planes at once, brought the parted pairs back. Each report is clean: no contact, no angle or
+// length off, every double bond flat and every stereo descriptor kept.
 TEST_F(ConverterPlacementTest, CrowdedStructuresPassTheirOwnCheck) {
-    ExpectCleanReports("crowded_2d.sdf", 20);
+    ExpectCleanReports("crowded_2d.sdf", 26);
 }
 
 // Structures whose conversion left a double or delocalised bond with its ends and substituents out of one

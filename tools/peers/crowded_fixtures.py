@@ -8,8 +8,13 @@ four neighbours), double bonds that join a ring system to a chain (an enamine, a
 conjugated diene), contacts that part only by small bends of several angles at once (a thioether beside
 a fused aromatic ring's hydrogen, a spiro dithiirane, an alkylidene beside a ring's carbonyl, an
 aminomethyl arm on a crowded piperidine, spiro ketals, a chlorine beside a carbonyl across a double bond),
-and ring systems whose closure crowds their own atoms (a benzylidene acetal's dioxane, a cyclic
-phosphonate, a bridged seven-ring sulphite).
+ring systems whose closure crowds their own atoms (a benzylidene acetal's dioxane, a cyclic
+phosphonate, a bridged seven-ring sulphite), and ring systems whose closure crowds the atoms they carry
+(two hydrogens of a pyrazinoquinoline, a ring hydrogen and a methoxy oxygen across a bridged biaryl's bay,
+the hydrogens of a dispiro trioxolane and of a tricyclic thionolactone, the sulphite ring's hydrogen
+under a chlorinated bicycle), and a cyclophane of two dibenzobarrelenes whose aryl ether oxygens the
+macrocycle's closure left near a right angle to their rings' planes, so that the relaxation's every move
+turned their sides, and whose flattening then brought parted pairs back together.
 
 It also writes tests/data/molecules/folded_macrocycles_2d.sdf: large macrocycles from the stereo set whose
 conversion laid two atoms on each other, for the test that no two atoms come within 1 A: a hydroxyproline
@@ -66,6 +71,14 @@ MOLECULES = [
     ("endosulfan", "ClC1(Cl)[C@]2(Cl)[C@@H]3[C@H]([C@@]1(Cl)C(Cl)=C2Cl)COS(=O)OC3"),
     ("dispiro triketal", "C1CO[C@]2(C1)CO[C@]1(CCCO1)CO2"),
     ("chlorodithiolylidene furandione", "C1(=O)OCC(=O)/C1=C1/C(Cl)=NSS1"),
+    ("benzyl pyrazinoquinoline fluorosulphate", "O=S(=O)(OF)C(F)(F)c1ccc2c(c1)CC[C@@H]1CN(Cc3ccccc3)CCN21"),
+    ("bridged biaryl mesylamide", "c1c2c(cc3c1OCO3)-c1c3c(cc(OC)c1OC)CCN(S(C)(=O)=O)[C@H]3C2"),
+    ("endosulfan, sulphite first", "O=S1OC[C@@H]2[C@H](CO1)[C@]1(Cl)C(Cl)=C(Cl)[C@@]2(Cl)C1(Cl)Cl"),
+    ("dispiro trioxolane aminoquinoline", "C[C@H]1CC(C)(C)CC2(C1)OOC1(CCN(CCNc3ccnc4cc(Cl)ccc34)CC1)O2"),
+    ("tricyclic thionolactone", "CC1(C)CCC[C@@]2(C)C1CC[C@@]1(C)OC(=S)CC21"),
+    ("bis-dibenzobarrelene cyclophane acid",
+     "c1c2ccc3c1[C@H]1c4ccc(cc4[C@@H]3C(C(=O)O)=C1C(O)=O)OCc1ccc(c(C(O)=O)c1)COc1cc3c(cc1)[C@H]1C(C(O)=O)="
+     "C(C(=O)O)[C@@H]3c3ccc(cc31)OCc1ccc(cc1)CO2"),
 ]
 
 FOLDED_MACROCYCLES = [
