@@ -838,4 +838,31 @@ TEST_F(ConverterPlacementTest, CrowdingReliefLeavesFlattenedStereoCentresOnTheir
     EXPECT_EQ(converter.message.find("<atomStereoError atomNumber=\"9\""), std::string::npos) << converter.message;
 }
 
+// The charged nitrogen of an iminium, a nitrone or an azoxy group takes the table's tetrahedral ammonium
+// type, yet its double bond makes it planar: the substituents across the bond stand cis or trans as the
+// line notation gives them, each way round, not staggered about it.
+TEST_F(ConverterPlacementTest, ChargedNitrogensOfDoubleBondsKeepTheirSide) {
+    const struct {
+        const char* smiles;
+        int x, a, b, y; // x-a=b-y
+        bool cis;
+    } cases[] = {
+        {"C/C=[NH+]/c1ccccc1", 0, 1, 2, 3, false}, {"C/C=[NH+]\\c1ccccc1", 0, 1, 2, 3, true},
+        {"CC/C=[N+](/C)[O-]", 1, 2, 3, 4, false},  {"CC/C=[N+](\\C)[O-]", 1, 2, 3, 4, true},
+        {"CC/N=[N+](/C)[O-]", 1, 2, 3, 4, false},  {"CC/N=[N+](\\C)[O-]", 1, 2, 3, 4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(molecule);
+        ConvertOptions options;
+        options.timeLimitSeconds = 0.0;
+        Vrt2DStructureConverter converter(nullptr, options);
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+        const auto at = [&converter](int i) { return converter.atoms[static_cast<std::size_t>(i)]->GetXYZ(); };
+        const double t = std::fabs(DihedralAngle(at(c.x), at(c.a), at(c.b), at(c.y))) * kDegreesPerRadian;
+        EXPECT_NEAR(t, c.cis ? 0.0 : 180.0, 5.0);
+    }
+}
+
 } // namespace
