@@ -865,4 +865,30 @@ TEST_F(ConverterPlacementTest, ChargedNitrogensOfDoubleBondsKeepTheirSide) {
     }
 }
 
+// Drawn structures whose conversion left a double bond on the side opposite its descriptor
+// (tools/peers/double_bond_stereo_fixtures.py): an iminium and an azoxy group, whose charged nitrogen the
+// table types tetrahedral, and an ansa macrolactam whose ring closes beside its trisubstituted C=C, the
+// closure alone giving that bond's side. The report finds every double bond's descriptor kept.
+TEST_F(ConverterPlacementTest, DrawnDoubleBondsKeepTheirDescriptors) {
+    int converted = 0;
+    for (const auto& molecule :
+         samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/double_bond_stereo_2d.sdf")) {
+        SCOPED_TRACE(molecule->m_name);
+        ProcessSwitches saved = GetProcessSwitches();
+        GetProcessSwitches().checkConversionQuality = true;
+        ConvertOptions options;
+        options.timeLimitSeconds = 0.0;
+        Vrt2DStructureConverter converter(nullptr, options);
+        const bool ok = converter.Setup(molecule.get(), false) && converter.Convert(true, false);
+        GetProcessSwitches() = saved;
+        ASSERT_TRUE(ok) << converter.GetFailure();
+        EXPECT_GT(std::count_if(converter.bondStereoLabels.begin(), converter.bondStereoLabels.end(),
+                                [](const std::string& label) { return !label.empty(); }),
+                  0);
+        EXPECT_EQ(converter.message.find("bondStereoError"), std::string::npos) << converter.message;
+        ++converted;
+    }
+    EXPECT_EQ(converted, 3);
+}
+
 } // namespace
