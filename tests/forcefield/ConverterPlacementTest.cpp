@@ -891,4 +891,42 @@ TEST_F(ConverterPlacementTest, DrawnDoubleBondsKeepTheirDescriptors) {
     EXPECT_EQ(converted, 3);
 }
 
+// A structure read from a line notation is judged by its coordinates: the parities it was read with would
+// give the recorded descriptors back whatever the 3D structure. A centre's methyl swapped with its
+// hydrogen, or a double bond's substituent swapped with the hydrogen beside it, is reported.
+TEST_F(ConverterPlacementTest, LineNotationStereoIsJudgedByTheCoordinates) {
+    const struct {
+        const char* smiles;
+        int centre, ligand; // the ligand of the centre that changes place with the centre's hydrogen
+        const char* expected;
+    } cases[] = {
+        {"N[C@@H](C)C(=O)O", 1, 2, "<atomStereoError atomNumber=\"2\""},
+        {"C/C=C/C", 2, 3, "<bondStereoError atom1Number=\"2\" atom2Number=\"3\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(molecule);
+        ProcessSwitches saved = GetProcessSwitches();
+        GetProcessSwitches().checkConversionQuality = true;
+        ConvertOptions options;
+        options.timeLimitSeconds = 0.0;
+        Vrt2DStructureConverter converter(nullptr, options);
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+        EXPECT_EQ(converter.message.find("Stereo"), std::string::npos) << converter.message;
+        vrtAtom* centre = converter.atoms[static_cast<std::size_t>(c.centre)];
+        vrtAtom* ligand = converter.atoms[static_cast<std::size_t>(c.ligand)];
+        vrtAtom* hydrogen = nullptr;
+        for (const vrtBond* bond : centre->bonds)
+            if (bond->Other(centre)->symbol == "H") hydrogen = bond->Other(centre);
+        ASSERT_NE(hydrogen, nullptr);
+        const Point3D there = ligand->GetXYZ();
+        ligand->SetXYZ(hydrogen->GetXYZ());
+        hydrogen->SetXYZ(there);
+        converter.CheckConversion();
+        GetProcessSwitches() = saved;
+        EXPECT_NE(converter.message.find(c.expected), std::string::npos) << converter.message;
+    }
+}
+
 } // namespace
