@@ -123,6 +123,43 @@ int vrtMinRingClosure::Run() {
 }
 
 int vrtMinRingClosure::Solve() {
+    // A double bond of a large ring beside a closure bond has its side from the closure alone. A closure
+    // that leaves it on the side opposite its descriptor is searched again with the descriptor's torsions
+    // held from every start (from the closed values no hold turns it back over), and that is kept when it
+    // puts every such bond on its side and leaves the rings no further open.
+    const std::vector<RingBlockOpter::ZMatrixEntry> start = opter_->KeepZMatrix();
+    SolveHolding(false);
+    if (turnDelocalized || closureBonds.empty()) return 0;
+    CollectClosureTorsions(true);
+    if (closureTorsions.empty()) return 0;
+    const auto dihedrals = [this] {
+        std::vector<double> out;
+        for (const vrtAtom* q : variables) out.push_back(q->dihedral);
+        return out;
+    };
+    const auto opposite = [this] {
+        for (const PulledTorsion& term : closureTorsions)
+            if (std::fabs(TorsionOff(term)) > 90.0) return true;
+        return false;
+    };
+    const std::vector<RingBlockOpter::ZMatrixEntry> solved = opter_->KeepZMatrix();
+    // Measured where the closure's values place the atoms.
+    const double open = std::max(kOpenBond, WorstClosureShare(dihedrals()));
+    bool held = false;
+    if (opposite()) {
+        opter_->RestoreZMatrix(start);
+        SolveHolding(true);
+        CollectClosureTorsions(true);
+        held = WorstClosureShare(dihedrals()) <= open && !opposite();
+    }
+    closureTorsions.clear();
+    holdDescribed_ = false;
+    // Else the atoms and values stand where the first search left them.
+    if (!held) opter_->RestoreZMatrix(solved);
+    return 0;
+}
+
+void vrtMinRingClosure::SolveHolding(bool holdDescribed) {
     dependencies.clear();
     variables.clear();
     closureBonds.clear();
@@ -137,14 +174,16 @@ int vrtMinRingClosure::Solve() {
     CollectVariables();
     CollectClosureBonds();
     CollectClosureAngles();
+    holdDescribed_ = holdDescribed;
     closureTorsions.clear();
+    if (holdDescribed) CollectClosureTorsions(true);
     BuildDependencies();
-    if (closureBonds.empty()) return 0;
+    if (closureBonds.empty()) return;
     const int n = static_cast<int>(variables.size());
     if (n == 0) {
         // Nothing turns (a flat fused system whose bonds are all delocalised): only bending can close it.
         if (ClosureBondsOpen({})) BendToClose(std::numeric_limits<double>::max(), {});
-        return 0;
+        return;
     }
 
     ClosureStartSet set;
@@ -228,7 +267,6 @@ int vrtMinRingClosure::Solve() {
     if ((overall >= kGoodClosure || turnDelocalized) && ClosureBondsOpen(chosen->results))
         overall = BendToClose(overall, chosen->results);
     HoldClosureTorsions();
-    return 0;
 }
 
 void vrtMinRingClosure::HoldClosureTorsions() {
@@ -331,7 +369,7 @@ void vrtMinRingClosure::AddClosureAngles(vrtAtom* vertex, vrtAtom* toward) {
     }
 }
 
-void vrtMinRingClosure::CollectClosureTorsions() {
+void vrtMinRingClosure::CollectClosureTorsions(bool describedOnly) {
     closureTorsions.clear();
     std::vector<vrtAtom*> sideA, sideB;
     std::set<const vrtAtom*> closureEnds;
@@ -358,7 +396,17 @@ void vrtMinRingClosure::CollectClosureTorsions() {
                     cisA = x;
                     cisB = y;
                 }
-        if (!cisA) continue;
+        if (!cisA) {
+            // In no small ring the bond's descriptor gives each pair's side.
+            Vrt2DStructureConverter* converter = opter_->converter;
+            if (!(describedOnly || holdDescribed_) || !converter || !converter->HasBondStereo(a, b)) continue;
+            for (vrtAtom* x : sideA)
+                for (vrtAtom* y : sideB)
+                    if (x != y)
+                        closureTorsions.push_back({{x, a, b, y}, converter->IsCisAcrossBond(x, a, b, y) ? 0.0 : 180.0});
+            continue;
+        }
+        if (describedOnly) continue;
         for (vrtAtom* x : sideA)
             for (vrtAtom* y : sideB)
                 if (x != y) closureTorsions.push_back({{x, a, b, y}, (x == cisA) == (y == cisB) ? 0.0 : 180.0});

@@ -56,6 +56,9 @@ public:
     int Run();
     // The whole closure; the best start's result values end in the variables' dihedrals; 0.
     int Solve();
+    // One search of the closure; with `holdDescribed`, the torsions of the described double bonds beside
+    // the closure bonds (CollectClosureTorsions) are held from every start.
+    void SolveHolding(bool holdDescribed);
 
     // The steps of Solve.
     void CollectVariables();
@@ -64,8 +67,10 @@ public:
     void AddClosureAngles(vrtAtom* vertex, vrtAtom* toward);
     // The torsions across every double or delocalised bond between two planar ends that is a closure
     // bond or shares an end with one, and that a ring of at most seven atoms holds cis: its own ring's
-    // neighbours at 0 degrees, the other neighbours' pairs at 0 or 180.
-    void CollectClosureTorsions();
+    // neighbours at 0 degrees, the other neighbours' pairs at 0 or 180; or, in no such ring, that has a
+    // stereo descriptor: each pair at the side the descriptor gives, when `describedOnly` (which takes
+    // those alone) or while a search holds them.
+    void CollectClosureTorsions(bool describedOnly = false);
     // When such a bond stands twisted, minimises the dihedrals again from the closed values with its
     // torsions held, and keeps that when the rings stay closed and twist less.
     void HoldClosureTorsions();
@@ -140,6 +145,8 @@ public:
     // ends keep each end flat but nothing keeps the closure bond, or a double bond beside it whose far
     // neighbour is the closure bond's other end, from twisting.
     std::vector<PulledTorsion> closureTorsions;
+    // The search under way holds the described double bonds' torsions (SolveHolding).
+    bool holdDescribed_ = false;
     // Only the current values start the minimisation (no staggered, puckered or mirrored starts): the
     // closure settles the block where it stands rather than searching for the best closure anew.
     bool currentStartOnly = false;

@@ -252,8 +252,21 @@ void Vrt2DStructureConverter::CheckConversion() {
     }
 
     // Stereo descriptors against those recorded before conversion (the wedges are gone: the 3D
-    // coordinates decide now).
+    // coordinates decide now). A line notation's parities would decide before the coordinates and give
+    // back the recorded descriptors whatever the structure: they are set aside for the analysis.
     if (!atomStereoLabels.empty() || !bondStereoLabels.empty()) {
+        std::vector<int> atomParities(static_cast<std::size_t>(molecule->GetNA()), 0);
+        std::vector<int> bondParities(static_cast<std::size_t>(molecule->GetNB()), 0);
+        for (int i = 0; i < molecule->GetNA(); ++i)
+            if (mkAtom* atom = molecule->GetAtom(i)) {
+                atomParities[static_cast<std::size_t>(i)] = atom->GetNonGSter();
+                atom->SetNonGSter(0);
+            }
+        for (int j = 0; j < molecule->GetNB(); ++j)
+            if (mkBond* bond = molecule->GetBond(j)) {
+                bondParities[static_cast<std::size_t>(j)] = bond->GetNonGSter();
+                bond->SetNonGSter(0);
+            }
         molecule->InvalidatePerception();
         cipDescriptorAnalysis analysis(molecule);
         for (std::size_t i = 0; i < atomStereoLabels.size() && i < atoms.size(); ++i) {
@@ -270,6 +283,11 @@ void Vrt2DStructureConverter::CheckConversion() {
             if (before != analysis.GetBondDescriptorText(static_cast<int>(i)))
                 AddError(root, "bondStereoError", {{"atom1Number", a->serialNumber}, {"atom2Number", b->serialNumber}});
         }
+        for (int i = 0; i < molecule->GetNA(); ++i)
+            if (mkAtom* atom = molecule->GetAtom(i)) atom->SetNonGSter(atomParities[static_cast<std::size_t>(i)]);
+        for (int j = 0; j < molecule->GetNB(); ++j)
+            if (mkBond* bond = molecule->GetBond(j)) bond->SetNonGSter(bondParities[static_cast<std::size_t>(j)]);
+        molecule->InvalidatePerception();
     }
 
     std::ostringstream text;

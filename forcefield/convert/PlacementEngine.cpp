@@ -97,6 +97,15 @@ int ClassByBondCount(int count) {
     }
 }
 
+// Whether the atom is a carbon, nitrogen or oxygen with a double bond.
+bool IsSecondRowWithDoubleBond(const vrtAtom* atom) {
+    const int element = ElementOf(atom);
+    if (element < 6 || element > 8) return false;
+    for (const vrtBond* bond : atom->bonds)
+        if (bond->CoreOrder() == 2) return true;
+    return false;
+}
+
 // The ligands a geometry class has room for.
 int LigandsOf(int geometryClass) {
     switch (geometryClass) {
@@ -148,6 +157,11 @@ void Vrt2DStructureConverter::AssignGeometryClasses() {
         // top of the others: the ligand count decides instead.
         const int ligands = atom->GetNumBonds() + (n < implicit.size() ? implicit[n] : 0);
         if (ligands > LigandsOf(geometryClass) && ClassByBondCount(ligands) != 0) geometryClass = ClassByBondCount(ligands);
+        // A carbon, nitrogen or oxygen with a double bond is planar whatever its charge: the table types an
+        // iminium's or an azoxy group's N+ as the ammonium's tetrahedral nitrogen, which put the double
+        // bond's substituents on no side its descriptor could give.
+        if (geometryClass == kGeometryClassTetrahedral && ligands <= 3 && IsSecondRowWithDoubleBond(atom))
+            geometryClass = kGeometryClassTrigonal;
         atom->geometryClass = geometryClass;
     }
 }

@@ -843,4 +843,95 @@ TEST_F(ConverterPlacementTest, CrowdingReliefLeavesFlattenedStereoCentresOnTheir
     EXPECT_EQ(converter.message.find("<atomStereoError atomNumber=\"9\""), std::string::npos) << converter.message;
 }
 
+// The charged nitrogen of an iminium, a nitrone or an azoxy group takes the table's tetrahedral ammonium
+// type, yet its double bond makes it planar: the substituents across the bond stand cis or trans as the
+// line notation gives them, each way round, not staggered about it.
+TEST_F(ConverterPlacementTest, ChargedNitrogensOfDoubleBondsKeepTheirSide) {
+    const struct {
+        const char* smiles;
+        int x, a, b, y; // x-a=b-y
+        bool cis;
+    } cases[] = {
+        {"C/C=[NH+]/c1ccccc1", 0, 1, 2, 3, false}, {"C/C=[NH+]\\c1ccccc1", 0, 1, 2, 3, true},
+        {"CC/C=[N+](/C)[O-]", 1, 2, 3, 4, false},  {"CC/C=[N+](\\C)[O-]", 1, 2, 3, 4, true},
+        {"CC/N=[N+](/C)[O-]", 1, 2, 3, 4, false},  {"CC/N=[N+](\\C)[O-]", 1, 2, 3, 4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(molecule);
+        ConvertOptions options;
+        options.timeLimitSeconds = 0.0;
+        Vrt2DStructureConverter converter(nullptr, options);
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+        const auto at = [&converter](int i) { return converter.atoms[static_cast<std::size_t>(i)]->GetXYZ(); };
+        const double t = std::fabs(DihedralAngle(at(c.x), at(c.a), at(c.b), at(c.y))) * kDegreesPerRadian;
+        EXPECT_NEAR(t, c.cis ? 0.0 : 180.0, 5.0);
+    }
+}
+
+// Drawn structures whose conversion left a double bond on the side opposite its descriptor
+// (tools/peers/double_bond_stereo_fixtures.py): an iminium and an azoxy group, whose charged nitrogen the
+// table types tetrahedral, and an ansa macrolactam whose ring closes beside its trisubstituted C=C, the
+// closure alone giving that bond's side. The report finds every double bond's descriptor kept.
+TEST_F(ConverterPlacementTest, DrawnDoubleBondsKeepTheirDescriptors) {
+    int converted = 0;
+    for (const auto& molecule :
+         samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/double_bond_stereo_2d.sdf")) {
+        SCOPED_TRACE(molecule->m_name);
+        ProcessSwitches saved = GetProcessSwitches();
+        GetProcessSwitches().checkConversionQuality = true;
+        ConvertOptions options;
+        options.timeLimitSeconds = 0.0;
+        Vrt2DStructureConverter converter(nullptr, options);
+        const bool ok = converter.Setup(molecule.get(), false) && converter.Convert(true, false);
+        GetProcessSwitches() = saved;
+        ASSERT_TRUE(ok) << converter.GetFailure();
+        EXPECT_GT(std::count_if(converter.bondStereoLabels.begin(), converter.bondStereoLabels.end(),
+                                [](const std::string& label) { return !label.empty(); }),
+                  0);
+        EXPECT_EQ(converter.message.find("bondStereoError"), std::string::npos) << converter.message;
+        ++converted;
+    }
+    EXPECT_EQ(converted, 3);
+}
+
+// A structure read from a line notation is judged by its coordinates: the parities it was read with would
+// give the recorded descriptors back whatever the 3D structure. A centre's methyl swapped with its
+// hydrogen, or a double bond's substituent swapped with the hydrogen beside it, is reported.
+TEST_F(ConverterPlacementTest, LineNotationStereoIsJudgedByTheCoordinates) {
+    const struct {
+        const char* smiles;
+        int centre, ligand; // the ligand of the centre that changes place with the centre's hydrogen
+        const char* expected;
+    } cases[] = {
+        {"N[C@@H](C)C(=O)O", 1, 2, "<atomStereoError atomNumber=\"2\""},
+        {"C/C=C/C", 2, 3, "<bondStereoError atom1Number=\"2\" atom2Number=\"3\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smiles);
+        std::unique_ptr<mkMolecule> molecule(SMILESToMolecule(c.smiles, 0, nullptr, nullptr, kmkErrDest_Throw));
+        ASSERT_TRUE(molecule);
+        ProcessSwitches saved = GetProcessSwitches();
+        GetProcessSwitches().checkConversionQuality = true;
+        ConvertOptions options;
+        options.timeLimitSeconds = 0.0;
+        Vrt2DStructureConverter converter(nullptr, options);
+        ASSERT_TRUE(converter.Setup(molecule.get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+        EXPECT_EQ(converter.message.find("Stereo"), std::string::npos) << converter.message;
+        vrtAtom* centre = converter.atoms[static_cast<std::size_t>(c.centre)];
+        vrtAtom* ligand = converter.atoms[static_cast<std::size_t>(c.ligand)];
+        vrtAtom* hydrogen = nullptr;
+        for (const vrtBond* bond : centre->bonds)
+            if (bond->Other(centre)->symbol == "H") hydrogen = bond->Other(centre);
+        ASSERT_NE(hydrogen, nullptr);
+        const Point3D there = ligand->GetXYZ();
+        ligand->SetXYZ(hydrogen->GetXYZ());
+        hydrogen->SetXYZ(there);
+        converter.CheckConversion();
+        GetProcessSwitches() = saved;
+        EXPECT_NE(converter.message.find(c.expected), std::string::npos) << converter.message;
+    }
+}
+
 } // namespace
