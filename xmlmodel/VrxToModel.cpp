@@ -49,6 +49,52 @@ namespace {
 
 std::uint32_t ColorRef(const VrxColor& c) { return MakeColorRef(c.c[0], c.c[1], c.c[2]); }
 
+// Element IDs of groups and fragments, each with the object made for it, the first of an ID kept. An open
+// table (linear probing, at most half full) sized for the group elements counted beforehand: filing one
+// takes no allocation, and the IDs may come in any order.
+class GroupIdTable {
+public:
+    void Reserve(std::size_t count) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * count + 2) capacity *= 2;
+        if (capacity > entries_.size()) Rehash(capacity);
+    }
+    void Insert(std::uint32_t id, ModelObject* object) {
+        if (!object) return;
+        if (2 * (size_ + 1) > entries_.size()) Rehash(std::max<std::size_t>(16, 2 * entries_.size()));
+        Entry& entry = Probe(id);
+        if (entry.object) return;
+        entry = {id, object};
+        ++size_;
+    }
+    // The object made for the ID, or null.
+    ModelObject* Find(std::uint32_t id) const {
+        return entries_.empty() ? nullptr : const_cast<GroupIdTable*>(this)->Probe(id).object;
+    }
+
+private:
+    struct Entry {
+        std::uint32_t id = 0;
+        ModelObject* object = nullptr; // null: a free entry
+    };
+    // The entry of the ID, or the free entry where it would go.
+    Entry& Probe(std::uint32_t id) {
+        const std::size_t mask = entries_.size() - 1;
+        std::size_t k = ((id * std::size_t{0x9E3779B97F4A7C15}) >> 32) & mask;
+        while (entries_[k].object && entries_[k].id != id) k = (k + 1) & mask;
+        return entries_[k];
+    }
+    void Rehash(std::size_t capacity) {
+        std::vector<Entry> old(capacity);
+        old.swap(entries_);
+        for (const Entry& entry : old)
+            if (entry.object) Probe(entry.id) = entry;
+    }
+
+    std::vector<Entry> entries_; // a power of two of them, or none
+    std::size_t size_ = 0;
+};
+
 class VrxToModelConverter final : public VrxObjectVisitor {
 public:
     VrxToModelConverter(VrxModel& element, ViewableModel& model, VrxConversionReport* report)
@@ -254,7 +300,7 @@ public:
         ModelFragment* fragment = hierarchy_->CreateFragment(element.groupName, element.groupID, element.isSolvent);
         if (!fragment) return;
         if (current_ && fragment->GetParent() != current_) hierarchy_->MoveObject(fragment, current_);
-        if (!MadeAtom(element.GetID())) idMap_.emplace(element.GetID(), fragment);
+        if (!MadeAtom(element.GetID())) groupIds_.Insert(element.GetID(), fragment);
         ApplyVrxDisplayAttributes(element, *fragment);
         VisitMembers(element, fragment, true);
     }
@@ -269,15 +315,14 @@ public:
         } else {
             ModelGroup* source = nullptr;
             if (element.altPropsObj != 0)
-                if (auto it = idMap_.find(element.altPropsObj); it != idMap_.end())
-                    source = dynamic_cast<ModelGroup*>(it->second);
+                if (ModelObject* named = groupIds_.Find(element.altPropsObj)) source = dynamic_cast<ModelGroup*>(named);
             group = new ModelGroup(hierarchy_, nullptr, element.groupName, element.groupID, source);
             group->SetPassThrough(element.isCollapsed);
             hierarchy_->AddObject(group, current_ ? current_ : hierarchy_->GetMainGroup());
             if (element.isSubModel) ++subModels_;
         }
         if (!group) return;
-        if (!MadeAtom(element.GetID())) idMap_.emplace(element.GetID(), group);
+        if (!MadeAtom(element.GetID())) groupIds_.Insert(element.GetID(), group);
         ApplyVrxDisplayAttributes(element, *group);
         if (element.isSubModel && subModels_ > 1) {
             // Every sub-model after the first starts hidden.
@@ -555,6 +600,7 @@ private:
         // other than views (the atoms and bonds) are taken on the spot: only the view's place in the order
         // counts, and the IDs are sorted below.
         std::vector<PLXObject*> pending{&element_};
+        std::size_t bondElements = 0, groupElements = 0; // room for the bonds and groups read
         while (!pending.empty()) {
             PLXObject* element = pending.back();
             pending.pop_back();
@@ -563,6 +609,8 @@ private:
             const std::size_t firstChild = pending.size();
             for (const auto& [tag, child] : element->children) {
                 if (!child) continue;
+                if (tag == VrxTag::bond) ++bondElements;
+                if (tag == VrxTag::group || tag == VrxTag::fragment) ++groupElements;
                 if (!child->children.empty() || child->tag == VrxTag::view)
                     pending.push_back(child);
                 else if (child->tag == VrxTag::atom)
@@ -570,6 +618,8 @@ private:
             }
             std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstChild), pending.end());
         }
+        bonds_.reserve(bondElements);
+        groupIds_.Reserve(groupElements);
         // IDs that lie close together (a written document numbers its elements in turn) are put in order by
         // marking them in a table as wide as their range, others by sorting.
         const auto [lowest, highest] = std::minmax_element(atomIds_.begin(), atomIds_.end());
@@ -615,8 +665,8 @@ private:
     Atom* GetAtomForID(std::uint32_t id, const char* what = nullptr, std::uint32_t owner = 0) {
         const std::ptrdiff_t slot = AtomSlot(id);
         if (slot >= 0 && made_[static_cast<std::size_t>(slot)]) return made_[static_cast<std::size_t>(slot)];
-        if (idMap_.count(id)) return nullptr; // a group's ID
         if (slot < 0) {
+            if (groupIds_.Find(id)) return nullptr; // a group's ID (a group never takes an atom element's)
             if (what)
                 Drop("the " + std::string(what) + " of ID " + std::to_string(owner) + " names atom ID " +
                      std::to_string(id) + ", which no atom element has");
@@ -691,7 +741,7 @@ private:
     double version_ = 0.0;
     // Element IDs of the groups and fragments made (the first wins), and of the atoms apart, in a sorted
     // table beside the atoms made: atom IDs are looked up for every bond.
-    std::map<std::uint32_t, ModelObject*> idMap_;
+    GroupIdTable groupIds_;
     std::vector<std::uint32_t> atomIds_; // ascending, each once
     std::vector<Atom*> made_;            // the atom made for each of atomIds_, or null
     std::vector<bool> filled_;           // whether an atom element of each of atomIds_ was read

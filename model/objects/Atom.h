@@ -34,6 +34,8 @@ public:
     VrtBond* GetBond(std::size_t i) const override;
 };
 
+// The one-line accessors are final: a call through an Atom is then direct (and inlined), which the walks over
+// every atom of a large model make millions of.
 class Atom : public AtomInterfaceBase, public ModelObject {
 public:
     using BondList = VrtStaticVectorWithBackup<Bond*, 12>;
@@ -49,37 +51,37 @@ public:
 
     // VrtAtom
     void SetSymbol(const std::string& symbol) override;
-    const std::string& GetSymbol() const override { return m_symbol; }
-    int GetNumBonds() const override { return m_bonds.Size(); }
+    const std::string& GetSymbol() const final { return m_symbol; }
+    int GetNumBonds() const final { return m_bonds.Size(); }
     Bond* GetBond(int i) const { return m_bonds.At(i); }
     void SetDistanceAtom(VrtAtom* atom) override;
-    Atom* GetDistanceAtom() const override { return m_distanceAtom; }
+    Atom* GetDistanceAtom() const final { return m_distanceAtom; }
     void SetAngleAtom(VrtAtom* atom) override;
-    Atom* GetAngleAtom() const override { return m_angleAtom; }
+    Atom* GetAngleAtom() const final { return m_angleAtom; }
     void SetDihedralAtom(VrtAtom* atom) override;
-    Atom* GetDihedralAtom() const override { return m_dihedralAtom; }
+    Atom* GetDihedralAtom() const final { return m_dihedralAtom; }
     // Kept in 16 bits, read back sign-extended.
-    void SetDihedralKind(std::int32_t kind) override { m_dihedralKind = static_cast<std::int16_t>(kind); }
-    std::int32_t GetDihedralKind() const override { return m_dihedralKind; }
-    void SetZMatrixAngle(double degrees) override { m_angle = degrees; }
-    double GetZMatrixAngle() const override { return m_angle; }
-    void SetZMatrixDihedral(double degrees) override { m_dihedral = degrees; }
-    double GetZMatrixDihedral() const override { return m_dihedral; }
-    void SetIndex(std::int32_t index) override { m_index = index; }
-    std::int32_t GetIndex() const override { return m_index; }
-    void SetXYZ(double x, double y, double z) override { m_position.Set(x, y, z); }
-    void SetXYZ(const Point3D& position) override { m_position = position; }
-    const Point3D& GetXYZ() const override { return m_position; }
-    void SetRingState(std::int32_t state) override { m_ringState = state; }
-    std::int32_t GetRingState() const override { return m_ringState; }
-    void SetRingSize(std::int32_t size) override { m_ringSize = size; }
-    std::int32_t GetRingSize() const override { return m_ringSize; }
+    void SetDihedralKind(std::int32_t kind) final { m_dihedralKind = static_cast<std::int16_t>(kind); }
+    std::int32_t GetDihedralKind() const final { return m_dihedralKind; }
+    void SetZMatrixAngle(double degrees) final { m_angle = degrees; }
+    double GetZMatrixAngle() const final { return m_angle; }
+    void SetZMatrixDihedral(double degrees) final { m_dihedral = degrees; }
+    double GetZMatrixDihedral() const final { return m_dihedral; }
+    void SetIndex(std::int32_t index) final { m_index = index; }
+    std::int32_t GetIndex() const final { return m_index; }
+    void SetXYZ(double x, double y, double z) final { m_position.Set(x, y, z); }
+    void SetXYZ(const Point3D& position) final { m_position = position; }
+    const Point3D& GetXYZ() const final { return m_position; }
+    void SetRingState(std::int32_t state) final { m_ringState = state; }
+    std::int32_t GetRingState() const final { return m_ringState; }
+    void SetRingSize(std::int32_t size) final { m_ringSize = size; }
+    std::int32_t GetRingSize() const final { return m_ringSize; }
     void SetFormalCharge(std::int32_t charge) override;
-    std::int32_t GetFormalCharge() const override { return m_formalCharge; }
-    void SetPartialCharge(double charge) override { m_partialCharge = charge; }
-    double GetPartialCharge() const override { return m_partialCharge; }
-    void SetSerialNumber(std::int32_t serial) override { m_serialNumber = serial; }
-    std::int32_t GetSerialNumber() const override { return m_serialNumber; }
+    std::int32_t GetFormalCharge() const final { return m_formalCharge; }
+    void SetPartialCharge(double charge) final { m_partialCharge = charge; }
+    double GetPartialCharge() const final { return m_partialCharge; }
+    void SetSerialNumber(std::int32_t serial) final { m_serialNumber = serial; }
+    std::int32_t GetSerialNumber() const final { return m_serialNumber; }
 
     // Own slots.
     // Leaves the parent (unless this is a copy) and releases the substructure reference.
@@ -95,11 +97,11 @@ public:
 
     // ModelObject
     void SetParent(ModelGroup* parent) override;
-    ModelGroup* GetParent() const override { return m_parent; }
-    bool CanHaveChildren() const override { return false; }
-    ModelDisplayProperties& GetDisplayProperties() override { return m_displayProperties; }
+    ModelGroup* GetParent() const final { return m_parent; }
+    bool CanHaveChildren() const final { return false; }
+    ModelDisplayProperties& GetDisplayProperties() final { return m_displayProperties; }
     int Accept(ModelObjectVisitor& visitor) override;
-    ModelFragment* GetFragment() const override { return m_fragment; }
+    ModelFragment* GetFragment() const final { return m_fragment; }
 
     // Element and kind queries (exact, case-sensitive).
     bool IsHydrogen() const;

@@ -20,6 +20,7 @@ enum BondTypeCode : std::int32_t {
     kBondZeroOrder = 17,   // zero-order bond between two atoms that are not lone pairs
 };
 
+// The one-line accessors are final, so that a call through a Bond is direct (and inlined).
 class Bond : public VrtBond, public ModelObject {
 public:
     // Fields at their initial values, then AssignParent.
@@ -39,9 +40,9 @@ public:
     void SetAtom1(VrtAtom* atom) override;
     void SetAtom2(VrtAtom* atom) override;
     Atom* GetFirstAtom() const override { return GetAtom1(); }
-    Atom* GetAtom1() const override { return m_atom1; }
+    Atom* GetAtom1() const final { return m_atom1; }
     Atom* GetSecondAtom() const override { return GetAtom2(); }
-    Atom* GetAtom2() const override { return m_atom2; }
+    Atom* GetAtom2() const final { return m_atom2; }
     Atom* OtherAtom(const VrtAtom* atom) const override { return GetOtherAtom(atom); }
     Atom* GetOtherAtom(const VrtAtom* atom) const override;
     void SetOrder(int order) override;
@@ -57,16 +58,16 @@ public:
     // A copy from the bond pool joining the two given atoms.
     virtual Bond* CloneWithAtoms(Atom* atom1, Atom* atom2) const;
     virtual void SetAtoms(Atom* atom1, Atom* atom2);
-    virtual void SetBondType(std::int32_t code) { m_typeCode = code; }
-    virtual std::int32_t GetBondType() const { return m_typeCode; }
-    virtual void SetStoredOrder(std::int32_t order) { m_storedOrder = order; }
-    virtual std::int32_t GetStoredOrder() const { return m_storedOrder; }
+    virtual void SetBondType(std::int32_t code) final { m_typeCode = code; }
+    virtual std::int32_t GetBondType() const final { return m_typeCode; }
+    virtual void SetStoredOrder(std::int32_t order) final { m_storedOrder = order; }
+    virtual std::int32_t GetStoredOrder() const final { return m_storedOrder; }
 
     // ModelObject
-    void SetParent(ModelGroup* parent) override { m_parent = parent; }
-    ModelGroup* GetParent() const override { return m_parent; }
+    void SetParent(ModelGroup* parent) final { m_parent = parent; }
+    ModelGroup* GetParent() const final { return m_parent; }
     bool CanHaveChildren() const override { return false; }
-    ModelDisplayProperties& GetDisplayProperties() override { return m_displayProperties; }
+    ModelDisplayProperties& GetDisplayProperties() final { return m_displayProperties; }
     int Accept(ModelObjectVisitor& visitor) override;
 
     std::int32_t GetIndex() const { return m_index; }

@@ -224,6 +224,48 @@ TEST_F(ModelConversion, WhereTheAtomsStand) {
     }
 }
 
+// Group IDs in any order: a group's "altPropsObj" names the group of that ID (the first of two that share
+// it), and a bond to a group's ID is dropped without a report, unlike one to an ID nothing has. Every group
+// holds an atom of one bonded chain, so that the fragment stays as it is read.
+TEST_F(ModelConversion, GroupIDsNameTheirGroupsInAnyOrder) {
+    std::vector<std::pair<int, std::string>> groups; // ID, name and "altPropsObj" as attribute text
+    std::map<std::string, std::string> expected;     // group name: the name of the group its "altPropsObj" names
+    for (int id = 400; id >= 100; id -= 3) { // descending, past any first size of a table; each names the one before
+        groups.emplace_back(id, "groupName=\"G" + std::to_string(id) + "\" altPropsObj=\"" + std::to_string(id + 3) + "\"");
+        if (id < 400) expected["G" + std::to_string(id)] = "G" + std::to_string(id + 3);
+    }
+    groups.emplace_back(401, "groupName=\"First\"");
+    groups.emplace_back(401, "groupName=\"Second\"");
+    groups.emplace_back(50, "groupName=\"Late\"");
+    groups.emplace_back(3, "groupName=\"R\" altPropsObj=\"103\"");
+    groups.emplace_back(11, "groupName=\"S\" altPropsObj=\"401\"");
+    groups.emplace_back(12, "groupName=\"T\" altPropsObj=\"50\"");
+    std::string body = "<model id=\"1\"><fragment id=\"2\">";
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        const std::string atom = std::to_string(1000 + k);
+        body += "<group id=\"" + std::to_string(groups[k].first) + "\" " + groups[k].second + "><atom id=\"" + atom +
+                "\" symbol=\"C\"/>";
+        if (k > 0) body += "<bond id=\"" + std::to_string(2000 + k) + "\" bondAtom1=\"" + std::to_string(999 + k) +
+                           "\" bondAtom2=\"" + atom + "\"/>";
+        body += "</group>";
+    }
+    body += "<bond id=\"3000\" bondAtom1=\"1000\" bondAtom2=\"397\"/><bond id=\"3001\" bondAtom1=\"1000\" "
+            "bondAtom2=\"50\"/><bond id=\"3002\" bondAtom1=\"1000\" bondAtom2=\"398\"/></fragment></model>";
+    ViewableModel model;
+    VrxConversionReport report;
+    ASSERT_EQ(Load(Doc(body), model, &report), 1);
+    EXPECT_EQ(model.GetNumAtoms(), static_cast<std::int32_t>(groups.size()));
+    EXPECT_EQ(model.GetNumBonds(), static_cast<std::int32_t>(groups.size()) - 1);
+    ASSERT_EQ(report.dropped.size(), 1u);
+    EXPECT_EQ(report.dropped[0], "the bond of ID 3002 names atom ID 398, which no atom element has");
+    std::map<std::string, std::string> sources;
+    for (Atom* atom : model.GetAtoms())
+        if (const ModelGroup* source = atom->GetParent()->GetSourceGroup())
+            sources[atom->GetParent()->GetName()] = source->GetName();
+    expected.insert({{"R", "G103"}, {"S", "First"}, {"T", "Late"}});
+    EXPECT_EQ(sources, expected);
+}
+
 TEST_F(ModelConversion, AModelWithoutAViewStillWritesItsStructure) {
     ViewableModel model;
     ASSERT_EQ(model.GetAttachedView(), nullptr);
