@@ -264,7 +264,11 @@ void vrtMinRingClosure::SolveHolding(bool holdDescribed) {
     for (int k = 0; k < n; ++k) variables[static_cast<std::size_t>(k)]->dihedral = chosen->results[static_cast<std::size_t>(k)];
     // A curved flat-atom system (a bowl) may reach a low objective with a few closure bonds still open
     // (corannulene's rim 11 % long): it bends whenever a bond stays open.
-    if ((overall >= kGoodClosure || turnDelocalized) && ClosureBondsOpen(chosen->results))
+    // A closure whose bonds closed by turning alone may leave the angles at their ends far from their
+    // targets (a bridgehead pinched to 90 degrees): it bends too when such an angle is one the quality check
+    // rejects, so that the strain spreads over the ring's angles.
+    if (((overall >= kGoodClosure || turnDelocalized) && ClosureBondsOpen(chosen->results)) ||
+        ClosureAnglesRejected(chosen->results))
         overall = BendToClose(overall, chosen->results);
     HoldClosureTorsions();
 }
@@ -860,6 +864,15 @@ int vrtMinRingClosure::EndEvaluation(int n, double objective, bool moved) {
 
 bool vrtMinRingClosure::ClosureBondsOpen(const std::vector<double>& dihedrals) {
     return WorstClosureShare(dihedrals) > kOpenBond;
+}
+
+bool vrtMinRingClosure::ClosureAnglesRejected(const std::vector<double>& dihedrals) {
+    EvaluateObjective(dihedrals.data());
+    for (const ClosureAngle& term : closureAngles)
+        if (Vrt2DStructureConverter::IsWrongAngle(term.first, term.vertex, term.third,
+                                                  AngleDegrees(term.first->GetXYZ(), term.vertex->GetXYZ(), term.third->GetXYZ())))
+            return true;
+    return false;
 }
 
 double vrtMinRingClosure::WorstClosureShare(const std::vector<double>& dihedrals) {

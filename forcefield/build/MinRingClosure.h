@@ -106,6 +106,8 @@ public:
     // Whether, at the given values of the dihedral variables, a closure bond is more than 5 % off its
     // ideal length.
     bool ClosureBondsOpen(const std::vector<double>& dihedrals);
+    // Whether, at those values, an angle at a closure bond's end is one the quality check rejects.
+    bool ClosureAnglesRejected(const std::vector<double>& dihedrals);
     // The largest share by which a closure bond is off its ideal length at those values.
     double WorstClosureShare(const std::vector<double>& dihedrals);
     // Collects the bends: one at every ring atom of the block placed from two ring neighbours of a ring

@@ -1259,6 +1259,7 @@ int Vrt2DStructureConverter::AddAllHydrogens() {
             if (!RelaxCrowdedAtoms()) break;
         }
         FlattenBondPlanes();
+        EaseWrongAngles();
         branchesTurned_ = true;
     }
     return static_cast<int>(atoms.size() - count);

@@ -1,9 +1,12 @@
-// The last step of a placement: the double and delocalised bonds whose ends and substituents stand out of
+// The last steps of a placement: the double and delocalised bonds whose ends and substituents stand out of
 // one plane (a ring bent by its closure, a substituent placed off its centre's plane) are flattened by a
 // short minimisation that pulls every such set of atoms, and every aromatic ring or ring of planar centres,
 // onto its least-squares plane while springs hold every bond length and bond angle as placed and keep atoms
 // from coming closer than they are. The result is kept only when fewer bonds stand out of their planes and
-// nothing else the report judges got worse.
+// nothing else the report judges got worse. The bond angles a ring closure left outside the angles the
+// report accepts (a bridgehead pinched shut, a ring atom opened wide) are then eased back by the same
+// minimisation, walls pushing every angle into its range; kept only when fewer angles are wrong and
+// nothing else got worse.
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -24,6 +27,10 @@ constexpr double kAngleWeight = 20.0;   // per radian^2
 constexpr double kWallWeight = 3000.0;  // per radian^2 beyond the angles the report accepts
 constexpr double kPlaneWeight = 300.0;  // per A^2 of residual
 constexpr double kPushWeight = 100.0;   // per A^2 closer than held
+constexpr double kHandWeight = 300.0;   // per A^6 of triple product short of the least held
+// The share of a centre's triple product held while angles are eased: a centre pushed into its range may
+// not pass through the plane of three of its neighbours.
+constexpr double kHeldHandedness = 0.5;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 // How far inside the angles the report accepts an angle's wall stands.
 constexpr double kAcceptedMargin = 2.0 / kDegreesPerRadian;
@@ -37,7 +44,16 @@ constexpr int kMostIterations = 400;
 
 struct HeldAngle {
     std::size_t centre, x, y;
-    double theta, low, high;
+    double start, theta, low, high; // radians: the angle as placed, the angle held and its walls
+    double acceptedLow, acceptedHigh; // degrees: the angles the report accepts
+    bool Accepts(double t) const { return t * kDegreesPerRadian >= acceptedLow && t * kDegreesPerRadian <= acceptedHigh; }
+};
+
+// A centre's handedness: the triple product of the bond vectors to three of its neighbours, held on its
+// side at no less than `least`.
+struct HeldHandedness {
+    std::size_t centre, n1, n2, n3;
+    double sign, least;
 };
 
 struct HeldDistance {
@@ -54,7 +70,8 @@ Point3D Scaled(const Point3D& p, double s) { return Point3D(p.x * s, p.y * s, p.
 // ring flattens.
 std::vector<int> Configuration(const std::vector<vrtAtom*>& atoms, const std::vector<char>& stereoCentres,
                                const std::vector<Vrt2DStructureConverter::PlanarBondSet>& sets,
-                               const std::set<std::pair<int, int>>& smallRingBonds, const std::vector<int>* like) {
+                               const std::set<std::pair<int, int>>& smallRingBonds, const std::vector<int>* like,
+                               std::vector<HeldHandedness>* held = nullptr) {
     std::vector<int> signs;
     std::size_t next = 0;
     const auto record = [&](double value, bool wanted) {
@@ -79,7 +96,17 @@ std::vector<int> Configuration(const std::vector<vrtAtom*>& atoms, const std::ve
             Point3D normal;
             u[0].Cross(u[1], normal);
             const double volume = normal.Dot(u[third]);
-            record(volume, stereoCentres[i] ? volume != 0.0 : m == 4 && std::fabs(volume) > 0.2);
+            const bool wanted = stereoCentres[i] ? volume != 0.0 : m == 4 && std::fabs(volume) > 0.2;
+            if (held && wanted) {
+                const auto at = [&](std::size_t k) { return static_cast<std::size_t>(around[k]->Other(atoms[i])->index); };
+                // The product of the bonds as they stand, not of their unit vectors.
+                Point3D across;
+                (atoms[at(0)]->GetXYZ() - c).Cross(atoms[at(1)]->GetXYZ() - c, across);
+                const double product = across.Dot(atoms[at(third)]->GetXYZ() - c);
+                held->push_back({i, at(0), at(1), at(third), product > 0.0 ? 1.0 : -1.0,
+                                 kHeldHandedness * std::fabs(product)});
+            }
+            record(volume, wanted);
         }
     }
     for (const auto& set : sets) {
@@ -104,13 +131,15 @@ std::vector<int> Configuration(const std::vector<vrtAtom*>& atoms, const std::ve
 class PlaneObjective : public vrtMinimize {
 public:
     Vrt2DStructureConverter* converter = nullptr; // whose time limit is checked at every evaluation
+    const char* stage = "";                         // named when the time runs out
     std::vector<std::vector<std::size_t>> planes;
     std::vector<HeldDistance> bonds, floors;
     std::vector<HeldAngle> angles;
+    std::vector<HeldHandedness> hands;
     double floorWeight = kPushWeight;
 
     int Evaluate(const double* v, double* g, int n, double& objective) override {
-        converter->Checkpoint("flattening double-bond planes");
+        converter->Checkpoint(stage);
         std::fill(g, g + n, 0.0);
         const auto at = [v](std::size_t i) { return Point3D(v[3 * i], v[3 * i + 1], v[3 * i + 2]); };
         const auto add = [g](std::size_t i, const Point3D& d) {
@@ -152,6 +181,23 @@ public:
             add(angle.y, Scaled(turn.third, slope));
             add(angle.centre, Scaled(turn.vertex, slope));
         }
+        for (const HeldHandedness& hand : hands) {
+            const Point3D c = at(hand.centre);
+            const Point3D a = at(hand.n1) - c, b = at(hand.n2) - c, d = at(hand.n3) - c;
+            Point3D ab, bd, da;
+            a.Cross(b, ab);
+            b.Cross(d, bd);
+            d.Cross(a, da);
+            const double shortfall = hand.least - hand.sign * ab.Dot(d);
+            if (shortfall <= 0.0) continue;
+            e += kHandWeight * shortfall * shortfall;
+            // The triple product's derivative by each arm is the cross product of the other two.
+            const double slope = -2.0 * kHandWeight * shortfall * hand.sign;
+            add(hand.n1, Scaled(bd, slope));
+            add(hand.n2, Scaled(da, slope));
+            add(hand.n3, Scaled(ab, slope));
+            add(hand.centre, Scaled(bd + da + ab, -slope));
+        }
         objective = e;
         return 0;
     }
@@ -165,7 +211,11 @@ bool Vrt2DStructureConverter::AtomsInIndexOrder() const {
     return true;
 }
 
-bool Vrt2DStructureConverter::FlattenBondPlanes(double firmerHolds) {
+bool Vrt2DStructureConverter::FlattenBondPlanes(double firmerHolds) { return SettleShape(false, firmerHolds); }
+
+bool Vrt2DStructureConverter::EaseWrongAngles() { return SettleShape(true, 1.0); }
+
+bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
     using namespace flattening;
     const std::size_t n = atoms.size();
     if (!AtomsInIndexOrder()) return false; // the lists are not paired one to one
@@ -176,12 +226,47 @@ bool Vrt2DStructureConverter::FlattenBondPlanes(double firmerHolds) {
         return count;
     };
     const int bentBefore = bentPlanes();
-    if (bentBefore == 0) return false;
+    if (bentBefore == 0 && !easeAngles) return false;
     const auto index = [](const vrtAtom* atom) { return static_cast<std::size_t>(atom->index); };
 
     PlaneObjective objective;
+    // Every angle is held as placed between walls just inside the angles the report accepts. While planes
+    // are flattened an angle outside them is held where it is; while angles are eased its walls push it in.
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::vector<vrtBond*>& around = atoms[c]->bonds;
+        const Point3D centre = atoms[c]->GetXYZ();
+        for (std::size_t j = 1; j < around.size(); ++j)
+            for (std::size_t k = 0; k < j; ++k) {
+                const vrtAtom* x = around[j]->Other(atoms[c]);
+                const vrtAtom* y = around[k]->Other(atoms[c]);
+                HeldAngle angle{c, index(x), index(y), 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+                angle.start = AngleBetweenVectors(x->GetXYZ() - centre, y->GetXYZ() - centre);
+                angle.theta = angle.start;
+                AcceptedAngleRange(x, atoms[c], y, angle.acceptedLow, angle.acceptedHigh);
+                angle.low = angle.acceptedLow / kDegreesPerRadian + kAcceptedMargin;
+                angle.high = angle.acceptedHigh / kDegreesPerRadian - kAcceptedMargin;
+                if (easeAngles) {
+                    angle.theta = std::clamp(angle.theta, angle.low, angle.high);
+                } else {
+                    angle.low = std::min(angle.theta, angle.low);
+                    angle.high = std::max(angle.theta, angle.high);
+                }
+                objective.angles.push_back(angle);
+            }
+    }
+    const auto wrongAngles = [&] {
+        int count = 0;
+        for (const HeldAngle& angle : objective.angles) {
+            const Point3D c = atoms[angle.centre]->GetXYZ();
+            count += !angle.Accepts(AngleBetweenVectors(atoms[angle.x]->GetXYZ() - c, atoms[angle.y]->GetXYZ() - c));
+        }
+        return count;
+    };
+    const int wrongBefore = easeAngles ? wrongAngles() : 0;
+    if (easeAngles && wrongBefore == 0) return false;
     objective.converter = this;
     objective.floorWeight = firmerHolds * kPushWeight;
+    objective.stage = easeAngles ? "easing bond angles" : "flattening double-bond planes";
     for (const PlanarBondSet& set : sets) {
         objective.planes.emplace_back();
         for (const vrtAtom* atom : set.atoms) objective.planes.back().push_back(index(atom));
@@ -198,21 +283,6 @@ bool Vrt2DStructureConverter::FlattenBondPlanes(double firmerHolds) {
         if (bond->atom1 && bond->atom2)
             objective.bonds.push_back({index(bond->atom1), index(bond->atom2),
                                        bond->atom1->GetXYZ().DistanceTo(bond->atom2->GetXYZ())});
-    for (std::size_t c = 0; c < n; ++c) {
-        const std::vector<vrtBond*>& around = atoms[c]->bonds;
-        const Point3D centre = atoms[c]->GetXYZ();
-        for (std::size_t j = 1; j < around.size(); ++j)
-            for (std::size_t k = 0; k < j; ++k) {
-                const vrtAtom* x = around[j]->Other(atoms[c]);
-                const vrtAtom* y = around[k]->Other(atoms[c]);
-                const double theta = AngleBetweenVectors(x->GetXYZ() - centre, y->GetXYZ() - centre);
-                double low = 0.0, high = 0.0;
-                AcceptedAngleRange(x, atoms[c], y, low, high);
-                low = std::min(theta, low / kDegreesPerRadian + kAcceptedMargin);
-                high = std::max(theta, high / kDegreesPerRadian - kAcceptedMargin);
-                objective.angles.push_back({c, index(x), index(y), theta, low, high});
-            }
-    }
     const std::vector<double> radii = ContactRadii();
     const auto contacts = [&] {
         int count = 0;
@@ -225,7 +295,7 @@ bool Vrt2DStructureConverter::FlattenBondPlanes(double firmerHolds) {
     };
     const double reach = crowding::LargestTurningBound(radii) + 1.0;
     for (std::size_t i = 1; i < n; ++i) {
-        Checkpoint("flattening double-bond planes");
+        Checkpoint(objective.stage);
         for (std::size_t k = 0; k < i; ++k) {
             const double d = atoms[i]->GetXYZ().DistanceTo(atoms[k]->GetXYZ());
             if (d > reach || crowding::BondsApart(atoms[i], atoms[k]) < 3) continue;
@@ -237,7 +307,8 @@ bool Vrt2DStructureConverter::FlattenBondPlanes(double firmerHolds) {
     std::vector<char> stereoCentres(n, 0);
     for (std::size_t i = 0; i < n; ++i) stereoCentres[i] = atoms[i]->bonds.size() >= 3 && IsStereoCentre(atoms[i]);
     const std::set<std::pair<int, int>> smallRingBonds = SmallRingBonds();
-    const std::vector<int> configuration = Configuration(atoms, stereoCentres, sets, smallRingBonds, nullptr);
+    const std::vector<int> configuration =
+        Configuration(atoms, stereoCentres, sets, smallRingBonds, nullptr, easeAngles ? &objective.hands : nullptr);
     const int contactsBefore = contacts();
     // The six-rings of tetrahedral atoms joined by single bonds, whose chairs the flattening may not bend.
     std::vector<std::vector<vrtAtom*>> saturated;
@@ -264,10 +335,12 @@ bool Vrt2DStructureConverter::FlattenBondPlanes(double firmerHolds) {
                        nullptr);
     for (std::size_t i = 0; i < n; ++i) atoms[i]->SetXYZ(Point3D(values[3 * i], values[3 * i + 1], values[3 * i + 2]));
 
-    // Kept only when fewer bonds stand out of their planes, no bond changed its length by more than
-    // kLongestBondChange or left the report's range, no angle left the angles the report accepts, no more
-    // pairs crowd, no chair was lost and every centre and double bond kept its configuration.
-    bool kept = bentPlanes() < bentBefore && contacts() <= contactsBefore && RingBlockOpter::CountChairs(saturated) >= chairs &&
+    // Kept only when fewer bonds stand out of their planes (while angles are eased: no more, and fewer
+    // angles are wrong), no bond changed its length by more than kLongestBondChange or left the report's
+    // range, no angle left the angles the report accepts, no more pairs crowd, no chair was lost and every
+    // centre and double bond kept its configuration.
+    const bool better = easeAngles ? bentPlanes() <= bentBefore && wrongAngles() < wrongBefore : bentPlanes() < bentBefore;
+    bool kept = better && contacts() <= contactsBefore && RingBlockOpter::CountChairs(saturated) >= chairs &&
                 Configuration(atoms, stereoCentres, sets, smallRingBonds, &configuration) == configuration;
     for (const HeldDistance& bond : objective.bonds) {
         if (!kept) break;
@@ -280,16 +353,13 @@ bool Vrt2DStructureConverter::FlattenBondPlanes(double firmerHolds) {
         if (!kept) break;
         const Point3D c = atoms[angle.centre]->GetXYZ();
         const double theta = AngleBetweenVectors(atoms[angle.x]->GetXYZ() - c, atoms[angle.y]->GetXYZ() - c);
-        double low = 0.0, high = 0.0;
-        AcceptedAngleRange(atoms[angle.x], atoms[angle.centre], atoms[angle.y], low, high);
-        const auto inRange = [&](double t) { return t * kDegreesPerRadian >= low && t * kDegreesPerRadian <= high; };
-        kept = inRange(theta) || !inRange(angle.theta);
+        kept = angle.Accepts(theta) || !angle.Accepts(angle.start);
     }
     const bool closer = contacts() > contactsBefore;
     if (!kept)
         for (std::size_t i = 0; i < n; ++i) atoms[i]->SetXYZ(start[i]);
     // Many planes pulled flat at once can press atoms past the holds: a flattening that brought pairs
     // closer than the report allows tries once more with holds four times firmer.
-    if (!kept && closer && firmerHolds == 1.0) return FlattenBondPlanes(4.0);
+    if (!kept && closer && !easeAngles && firmerHolds == 1.0) return SettleShape(false, 4.0);
     return kept;
 }

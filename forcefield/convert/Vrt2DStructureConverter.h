@@ -250,6 +250,12 @@ public:
     // tetrahedral atoms lost its chair and every stereo centre and double bond kept its configuration;
     // answers whether it was kept. `firmerHolds` multiplies the weight of the held distances.
     bool FlattenBondPlanes(double firmerHolds = 1.0);
+    // When bond angles stand outside the angles the report accepts: the same minimisation with walls that
+    // push every angle into its range, kept only when fewer angles are wrong, no more bonds stand out of
+    // their planes and nothing else FlattenBondPlanes guards got worse; answers whether it was kept.
+    bool EaseWrongAngles();
+    // The minimisation of both: planes flattened, or wrong angles eased.
+    bool SettleShape(bool easeAngles, double firmerHolds);
 
     // ---- Conversion checks (owned by the report's sources) ----
     // Writes the "conversionResults" report into message.

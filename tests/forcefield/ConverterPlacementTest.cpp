@@ -762,6 +762,16 @@ TEST_F(ConverterPlacementTest, BentDoubleBondsEndFlat) {
     ExpectCleanReports("bent_planes_2d.sdf", 8);
 }
 
+// Structures whose ring closures left bond angles outside the angles the report accepts
+// (tools/peers/crowded_fixtures.py): ring-junction carbons of fused and bridged systems pinched to 90-96
+// degrees, ring carbons opened to 127-133, an ether oxygen at 123.5, a merocyanine's trigonal ring carbon at
+// 80, a dithiazole's sulphur at 69, and a pinched bridgehead beside an epoxide whose stereo centre passed
+// through the plane of its neighbours as the angles were eased. Each report is clean: every angle in its
+// range, and no length, plane, contact or stereo descriptor given up for it.
+TEST_F(ConverterPlacementTest, WrongAnglesAreEasedIntoTheirRange) {
+    ExpectCleanReports("wrong_angles_2d.sdf", 9);
+}
+
 // Rings of planar centres (aromatic rings, the fused seven- and five-rings of a cycloheptafuranone) end flat
 // when their bent double bonds are flattened: no torsion of such a ring beyond 5 degrees, though the planes of
 // their double bonds alone leave them free to twist about their single bonds.

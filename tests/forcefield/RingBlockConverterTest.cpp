@@ -74,6 +74,23 @@ double ClosestUnrelatedPair(const Vrt2DStructureConverter& converter) {
     return closest;
 }
 
+// Calls visit(first, centre, third, degrees) for every bond angle whose three atoms are all in the block.
+template <typename Visit>
+void ForEachBlockAngle(const Vrt2DStructureConverter& converter, int block, Visit visit) {
+    for (const vrtAtom* centre : converter.atoms) {
+        if (centre->block != block) continue;
+        std::vector<vrtAtom*> around;
+        centre->GetNeighbours(around, nullptr);
+        for (std::size_t j = 1; j < around.size(); ++j)
+            for (std::size_t k = 0; k < j; ++k) {
+                if (around[j]->block != block || around[k]->block != block) continue;
+                visit(around[j], centre, around[k],
+                      AngleBetweenVectors(around[j]->GetXYZ() - centre->GetXYZ(), around[k]->GetXYZ() - centre->GetXYZ()) *
+                          57.29577951308232);
+            }
+    }
+}
+
 // Converts every molecule of the SD fixture whole: no two atoms (hydrogens included) that are neither bonded
 // nor share a neighbour come within 0.5 A, and every bond keeps its ideal length within `bondTolerance` A.
 void ExpectClosedWithoutOverlap(const std::string& fixture, int expected, double bondTolerance = 0.1) {
@@ -283,19 +300,35 @@ TEST_F(RingBlockConverterTest, BridgedRingsCloseByBendingTheirAngles) {
                         converter.IdealBondLength(bond->atom1, bond->atom2), 0.08)
                 << "bond " << bond->atom1->index + 1 << "-" << bond->atom2->index + 1;
         }
-        for (const vrtAtom* centre : converter.atoms) {
-            if (centre->block != block) continue;
-            std::vector<vrtAtom*> around;
-            centre->GetNeighbours(around, nullptr);
-            for (std::size_t j = 1; j < around.size(); ++j)
-                for (std::size_t k = 0; k < j; ++k) {
-                    if (around[j]->block != block || around[k]->block != block) continue;
-                    const double angle = AngleBetweenVectors(around[j]->GetXYZ() - centre->GetXYZ(),
-                                                             around[k]->GetXYZ() - centre->GetXYZ()) * 57.29577951308232;
-                    EXPECT_GT(angle, 88.0) << "angle at " << centre->index + 1;
-                    EXPECT_LT(angle, 128.0) << "angle at " << centre->index + 1;
-                }
-        }
+        ForEachBlockAngle(converter, block, [](const vrtAtom*, const vrtAtom* centre, const vrtAtom*, double angle) {
+            EXPECT_GT(angle, 88.0) << "angle at " << centre->index + 1;
+            EXPECT_LT(angle, 128.0) << "angle at " << centre->index + 1;
+        });
+    }
+}
+
+// Fused and bridged blocks whose closure by turning dihedrals alone closed every bond but left an angle at a
+// closure bond's end far off its target (an epoxide-fused ring system's junction at 92 degrees, a
+// cyclopropane-fused cyclohexene's at 94, a merocyanine's thiazolidinone carbon at 80, a dithiazole's
+// sulphur at 69): the closure bends their angles too, and no angle of the block is one the quality check
+// rejects.
+TEST_F(RingBlockConverterTest, ClosuresLeaveNoRejectedAngleAtTheirEnds) {
+    const std::pair<const char*, int> cases[] = {
+        {"COc1nc(C)cc2cc3c(c(OC)c12)[C@]12O[C@@]1(CC3)CC[C@@H]2OC(=O)C1C(=O)C2(C)CCC1C2(C)C", 2},
+        {"CCCCOC1C=CC2C(C1)C2CN(CI)CC/C=C/C(=O)C1CC=CCC1", 5},
+        {"O=C1COC(=O)/C1=C1/SSN=C1Cl", 8},
+        {"CCN1/C(=C/C2=[N+](CC)C(=O)/C(=C/C=C3/Sc4ccccc4N3CC)S2)N(CC)c2cc(S(=O)(=O)C(F)(F)F)ccc21", 6},
+    };
+    for (const auto& [smiles, atom] : cases) {
+        SCOPED_TRACE(smiles);
+        auto molecule = Smiles(smiles);
+        Vrt2DStructureConverter converter(nullptr, Unlimited());
+        const int block = OptimiseBlockOf(converter, molecule.get(), atom);
+        ASSERT_GE(block, 0) << converter.GetFailure();
+        ForEachBlockAngle(converter, block, [](const vrtAtom* a, const vrtAtom* centre, const vrtAtom* c, double angle) {
+            EXPECT_FALSE(Vrt2DStructureConverter::IsWrongAngle(a, centre, c, angle))
+                << "angle " << a->index + 1 << "-" << centre->index + 1 << "-" << c->index + 1 << " of " << angle;
+        });
     }
 }
 

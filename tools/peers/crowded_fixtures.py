@@ -35,10 +35,21 @@ single bonds, for the test that such rings end flat. And tests/data/molecules/be
 imidazolium cyclophane of two estradiols whose bent aromatic rings, pulled flat, bent the estradiols' chairs,
 for the test that the flattening keeps every chair.
 
+And it writes tests/data/molecules/wrong_angles_2d.sdf: molecules of the stereo set whose conversion left bond
+angles outside the angles the report accepts, drawn alike, for the test that their conversions pass their own
+report. That list too is by hand, one or two of each kind: tetrahedral ring-junction carbons of fused and
+bridged systems closed to 90-96 degrees (a bridged tetrahydroisochromanone, an indole alkaloid), ring carbons
+opened to 127-133 degrees (a pyrrolidine N-oxide lactam, a spiro thiazolidine beta-lactam, a spiro dioxetane
+adamantane), an ether oxygen at 123.5 degrees (a staurosporine), a merocyanine's trigonal ring carbon at 80
+degrees, a dithiazole's sulphur at 69 degrees, and an epoxide-bridged ketone whose stereo centre passed
+through the plane of its neighbours as its pinched bridgehead was opened. MMFF94, started from those
+conversions or from ETKDGv3 conformers, brings every one of these angles into the report's range.
+
 Run from the source tree: tools/peers/crowded_fixtures.py [--out tests/data/molecules/crowded_2d.sdf]
 [--bent-out tests/data/molecules/bent_planes_2d.sdf] [--twisted-out tests/data/molecules/twisted_rings_2d.sdf]
 [--cyclophane-out tests/data/molecules/bent_cyclophane_2d.sdf]
 [--folded-out tests/data/molecules/folded_macrocycles_2d.sdf]
+[--angles-out tests/data/molecules/wrong_angles_2d.sdf]
 """
 import argparse
 import pathlib
@@ -112,6 +123,20 @@ BENT_CYCLOPHANE = [
      "4[C@@H]6CC[C@@]6(C)[C@H]4CC[C@@]6(O)C#C)C[n+]4ccn(c4)Cc4cccc(n4)Cn4cc[n+](c4)C5)[C@H]3CC[C@@]21C"),
 ]
 
+WRONG_ANGLES = [
+    ("bridged tetrahydroisochromanone", "c12c(c(O)ccc1O)CC1C(=O)CC[C@@]3(O)CO[C@@H]2[C@H]31"),
+    ("pyranyl indole alkaloid", "C1(C)=C(C=O)[C@H]2[C@H]([C@@H]3Cc4c5c(n(C)c4C(N3C)C2)cccc5)CO1"),
+    ("pyrrolidine N-oxide lactam", "COc1ccc(N2C(=O)[C@H]3C[C@H](C)[N@+](C)([O-])C(O)[C@H]32)cc1"),
+    ("spiro thiazolidine beta-lactam", "CC(=O)N1CSC[C@@]12C(=O)N(S(=O)(=O)c1ccccc1)[C@@H]2c1ccccc1"),
+    ("spiro dioxetane adamantane", "C1C2CC3CC(CC1C31OO[C@H]1[C@H](C)O)C2"),
+    ("methoxy staurosporine", "O([C@H]1[C@@H](N)C[C@H]2O[C@]1(C)n1c3ccccc3c3c1c1c(c4c3CNC4=O)c3c(cccc3)n12)C"),
+    ("benzothiazolylidene merocyanine",
+     "CCN1/C(=C/C2=[N+](CC)C(=O)/C(=C/C=C3/Sc4ccccc4N3CC)S2)N(CC)c2cc(S(=O)(=O)C(F)(F)F)ccc21"),
+    ("chlorodithiazolylidene furandione", "O=C1COC(=O)/C1=C1/SSN=C1Cl"),
+    ("epoxide-bridged pyridine ketone ester",
+     "O(c1nc(C)cc2c1c(OC)c1c(c2)CC[C@]23CC[C@H](OC(=O)C4C5C(C)(C)C(C)(C4=O)CC5)[C@@]21O3)C"),
+]
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -122,12 +147,14 @@ def main():
     parser.add_argument("--cyclophane-out",
                         default=str(root / "tests" / "data" / "molecules" / "bent_cyclophane_2d.sdf"))
     parser.add_argument("--folded-out", default=str(root / "tests" / "data" / "molecules" / "folded_macrocycles_2d.sdf"))
+    parser.add_argument("--angles-out", default=str(root / "tests" / "data" / "molecules" / "wrong_angles_2d.sdf"))
     args = parser.parse_args()
     write(args.out, MOLECULES)
     write(args.bent_out, BENT_PLANES)
     write(args.twisted_out, TWISTED_RINGS)
     write(args.cyclophane_out, BENT_CYCLOPHANE)
     write(args.folded_out, FOLDED_MACROCYCLES)
+    write(args.angles_out, WRONG_ANGLES)
 
 
 if __name__ == "__main__":
