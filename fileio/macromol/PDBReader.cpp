@@ -27,9 +27,14 @@ int IntField(std::string_view line, std::size_t first, std::size_t last) {
     bool negative = false;
     if (i < end && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
     long long value = 0;
-    for (; i < end && line[i] >= '0' && line[i] <= '9'; ++i) {
-        value = value * 10 + (line[i] - '0');
-        if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;
+    if (end - i <= 9) {
+        // Nine digits stay below the int range: no saturation on the way (the usual serial and number fields).
+        for (unsigned d; i < end && (d = static_cast<unsigned char>(line[i]) - unsigned{'0'}) <= 9; ++i) value = value * 10 + d;
+    } else {
+        for (; i < end && line[i] >= '0' && line[i] <= '9'; ++i) {
+            value = value * 10 + (line[i] - '0');
+            if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;
+        }
     }
     if (negative) value = -value;
     return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, value)));
@@ -73,13 +78,37 @@ bool PlainDecimal(const char* p, const char* end, double& value) {
     return true;
 }
 
+// The usual coordinate field of eight columns, blanks, an optional minus and digits before a point in the
+// fifth and three digits after it ("  -1.234"), read straight into `value`; false for any other form. The
+// digits and the power of ten are those PlainDecimal takes, so the value is the one it gives.
+bool CoordinateField(const char* p, const char* end, double& value) {
+    if (end - p != 8 || p[4] != '.') return false;
+    int i = 0;
+    while (i < 4 && p[i] == ' ') ++i;
+    const bool negative = i < 4 && p[i] == '-';
+    if (negative) ++i;
+    unsigned whole = 0;
+    for (; i < 4; ++i) {
+        const unsigned d = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+        if (d > 9) return false;
+        whole = whole * 10 + d;
+    }
+    const unsigned d5 = static_cast<unsigned char>(p[5]) - unsigned{'0'}, d6 = static_cast<unsigned char>(p[6]) - unsigned{'0'},
+                   d7 = static_cast<unsigned char>(p[7]) - unsigned{'0'};
+    if (d5 > 9 || d6 > 9 || d7 > 9) return false;
+    value = static_cast<double>(((whole * 10 + d5) * 10 + d6) * 10 + d7) / 1e3;
+    if (negative) value = -value;
+    return true;
+}
+
 // Leading blanks, then a real number with optional sign, fraction and exponent; 0 when none (or not finite).
 double RealField(std::string_view line, std::size_t first, std::size_t last) {
     const char* p = line.data() + first - 1;
     const char* end = line.data() + last;
+    double value = 0.0;
+    if (CoordinateField(p, end, value)) return value;
     while (p < end && *p == ' ') ++p;
     if (p < end && *p == '+') ++p;
-    double value = 0.0;
     if (PlainDecimal(p, end, value)) return value;
     const auto result = std::from_chars(p, end, value, std::chars_format::general);
     if (result.ec != std::errc() || !std::isfinite(value)) return 0.0;
