@@ -122,6 +122,12 @@ std::string TrimBlanks(std::string_view text) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a group's name is the text; the three characters of a residue name are compared in place.
+bool SameName(const std::string& name, std::string_view text) {
+    if (name.size() != text.size()) return false;
+    return text.size() == 3 ? std::memcmp(name.data(), text.data(), 3) == 0 : name == text;
+}
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
 const hv::hvPeriodicTable& Table() {
@@ -188,7 +194,7 @@ void PDBReadState::StartModel(int modelNumber) {
 
 ExGroup* PDBReadState::GetResidue(char chainId, int resNumber, char insertion, std::string_view name,
                                   bool hetero) {
-    if (name == "HOH" || name == "SO4") {
+    if (name.size() == 3 && (std::memcmp(name.data(), "HOH", 3) == 0 || std::memcmp(name.data(), "SO4", 3) == 0)) {
         // Solvent stays outside the chains, each molecule a group of its own that keeps its residue number
         // and insertion code (one shared group would lose them, and a save would write every water as one
         // residue).
@@ -210,7 +216,7 @@ ExGroup* PDBReadState::GetResidue(char chainId, int resNumber, char insertion, s
         residue = nullptr;
     }
     if (residue && residue->number == resNumber && residue->insertionCode == insertion) {
-        if (residue->name == name) return residue;
+        if (SameName(residue->name, name)) return residue;
         auto group = std::make_unique<ExGroup>(std::string(name), resNumber, insertion);
         group->numbered = true;
         residue = hetero ? residue->Add(std::move(group)) : chain->Add(std::move(group));
@@ -418,7 +424,7 @@ bool PDBReader::ReadAtom(std::string_view line, bool hetero) {
     return true;
 }
 
-void PDBReader::ReadConect(const std::string& line) {
+void PDBReader::ReadConect(std::string_view line) {
     const int first = NumberField(line, 7, 11);
     for (std::size_t column = 12; column <= 52; column += 5) {
         const int partner = NumberField(line, column, column + 4);
@@ -435,7 +441,7 @@ void PDBReader::ReadConect(const std::string& line) {
     }
 }
 
-void PDBReader::ReadModres(const std::string& line) {
+void PDBReader::ReadModres(std::string_view line) {
     PDBModresRecord record;
     record.name = Columns(line, 13, 15);
     record.chain = Column(line, 17);
@@ -453,7 +459,7 @@ struct SegmentEndColumns {
     std::size_t name, chain, numberFirst, numberLast, insertion;
 };
 
-void ReadSegmentEnds(const std::string& line, SegmentEndColumns start, SegmentEndColumns end, PDBSegmentRecord& r) {
+void ReadSegmentEnds(std::string_view line, SegmentEndColumns start, SegmentEndColumns end, PDBSegmentRecord& r) {
     r.startName = Columns(line, start.name, start.name + 2);
     r.startChain = Column(line, start.chain);
     r.startNumber = NumberField(line, start.numberFirst, start.numberLast);
@@ -472,7 +478,7 @@ bool PDBReader::KeepSegment(const PDBSegmentRecord& r) {
     return false;
 }
 
-void PDBReader::ReadHelix(const std::string& line) {
+void PDBReader::ReadHelix(std::string_view line) {
     PDBHelixRecord r;
     r.serial = IntField(line, 8, 10);
     r.identifier = Columns(line, 12, 14);
@@ -481,7 +487,7 @@ void PDBReader::ReadHelix(const std::string& line) {
     if (KeepSegment(r)) helices.push_back(std::move(r));
 }
 
-void PDBReader::ReadSheet(const std::string& line) {
+void PDBReader::ReadSheet(std::string_view line) {
     const std::string sheet(Columns(line, 12, 14));
     std::vector<PDBStrandRecord>& strands = sheets[sheet];
     PDBStrandRecord r;
@@ -492,7 +498,7 @@ void PDBReader::ReadSheet(const std::string& line) {
     if (KeepSegment(r)) strands.push_back(std::move(r));
 }
 
-void PDBReader::ReadHeader(const std::string& line) {
+void PDBReader::ReadHeader(std::string_view line) {
     AddHeaderValue("classification", Columns(line, 11, 50));
     AddHeaderValue("deposition date", Columns(line, 51, 59));
     AddHeaderValue("pdbid", Columns(line, 63, 66));
@@ -530,13 +536,12 @@ ExMacroMol* PDBReader::Read(ExMacroMol* into) {
         {"JRNL  ", "journal", 13},
     };
 
-    std::string line;
+    std::string_view line;
     while (!stream.eof()) {
-        if (!ReadLine(line)) {
+        if (!ReadLineView(line, 80)) {
             errorText = "Read failed";
             return nullptr;
         }
-        if (line.size() < 80) line.resize(80, ' ');
         const std::string_view record(line.data(), 6);
         if (record == "ATOM  " || record == "HETATM") {
             if (!ReadAtom(line, record[0] == 'H')) return nullptr;

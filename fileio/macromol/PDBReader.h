@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -118,13 +119,13 @@ private:
 
     bool ReadAtom(std::string_view line, bool hetero);
     ExGroup* AlternateGroup(ExGroup& residue, char altLoc, char chainId);
-    void ReadConect(const std::string& line);
-    void ReadModres(const std::string& line);
-    void ReadHelix(const std::string& line);
-    void ReadSheet(const std::string& line);
+    void ReadConect(std::string_view line);
+    void ReadModres(std::string_view line);
+    void ReadHelix(std::string_view line);
+    void ReadSheet(std::string_view line);
     // False, with a warning, for a segment whose ends lie in different chains.
     bool KeepSegment(const PDBSegmentRecord& record);
-    void ReadHeader(const std::string& line);
+    void ReadHeader(std::string_view line);
     void AddHeaderValue(const std::string& name, std::string_view text);
 
     void ApplyModifiedResidues();
@@ -145,7 +146,16 @@ private:
     // looked up without making a key text.
     struct TextHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        // The ten characters of a key mixed as two words: cheaper than hashing them byte by byte.
+        std::size_t operator()(std::string_view text) const {
+            if (text.size() != 10) return std::hash<std::string_view>{}(text);
+            std::uint64_t head = 0;
+            std::uint16_t tail = 0;
+            std::memcpy(&head, text.data(), 8);
+            std::memcpy(&tail, text.data() + 8, 2);
+            const std::uint64_t mixed = head * 0x9E3779B97F4A7C15ull + tail * 0xC2B2AE3D27D4EB4Full;
+            return static_cast<std::size_t>(mixed ^ (mixed >> 32));
+        }
     };
     std::unordered_map<std::string, int, TextHash, std::equal_to<>> elementOfFields;
     ExAtomKeys templateKeys;
