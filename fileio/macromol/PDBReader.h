@@ -40,6 +40,8 @@ struct PDBModresRecord {
     std::string standardName;
 };
 
+struct ResidueTemplate;
+
 class PDBReader;
 
 // The state of one reading: where the next atom goes, and per model the serial-number map and the set of
@@ -158,7 +160,22 @@ private:
         }
     };
     std::unordered_map<std::string, int, TextHash, std::equal_to<>> elementOfFields;
+    // One step of a residue's bonding walk: ',' starts a path at the atom of the key, '-' and '=' bond the
+    // path's atom to it by a single or double bond; any other character stops the read as an error.
+    struct TemplateStep {
+        char op;
+        char key[3]; // blank-padded
+        std::uint32_t code; // ExAtomKeyCode of the key
+        std::string_view Key() const { return std::string_view(key, 3); }
+    };
+    // The walk of a template row (its backbone, then its topology), made on the row's first use in the read.
+    const std::vector<TemplateStep>& TemplateStepsOf(const ResidueTemplate& row);
+    // FindResidueTemplate of a residue name, asked once in the read for each name.
+    const ResidueTemplate* ResidueTemplateOf(const std::string& residueName);
+    // FindTemplateAtom of a step's key.
+    static ExAtom* FindStepAtom(const ExAtomKeys& keys, const TemplateStep& step);
+    std::unordered_map<const ResidueTemplate*, std::vector<TemplateStep>> templateSteps;
+    std::unordered_map<std::uint32_t, const ResidueTemplate*> templateOfName;
     ExAtomKeys templateKeys;
     std::vector<ExAtom*> templateHydrogens;
-    std::string templateText;
 };
