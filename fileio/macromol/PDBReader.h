@@ -144,22 +144,27 @@ private:
     std::vector<PDBHelixRecord> helices;
     std::vector<PDBModresRecord> modifiedResidues;
     std::vector<ExGroup*> alternateGroups;
-    // DeduceElement's answers by atom name, element field, hetero flag and residue name (ten characters),
-    // looked up without making a key text.
-    struct TextHash {
-        using is_transparent = void;
-        // The ten characters of a key mixed as two words: cheaper than hashing them byte by byte.
-        std::size_t operator()(std::string_view text) const {
-            if (text.size() != 10) return std::hash<std::string_view>{}(text);
+    // DeduceElement's answers by atom name, element field, hetero flag and residue name (ten characters), in
+    // an open-addressed table: a protein repeats few of them, and a look-up makes no key text.
+    class ElementAnswers {
+    public:
+        static constexpr std::size_t kKeySize = 10;
+        // The stored answer of the key; null when none.
+        const int* Find(const char* key) const;
+        void Store(const char* key, int element);
+
+    private:
+        struct Slot {
             std::uint64_t head = 0;
             std::uint16_t tail = 0;
-            std::memcpy(&head, text.data(), 8);
-            std::memcpy(&tail, text.data() + 8, 2);
-            const std::uint64_t mixed = head * 0x9E3779B97F4A7C15ull + tail * 0xC2B2AE3D27D4EB4Full;
-            return static_cast<std::size_t>(mixed ^ (mixed >> 32));
-        }
+            bool used = false;
+            int element = 0;
+        };
+        static std::size_t Mix(std::uint64_t head, std::uint16_t tail);
+        std::vector<Slot> slots;
+        std::size_t count = 0;
     };
-    std::unordered_map<std::string, int, TextHash, std::equal_to<>> elementOfFields;
+    ElementAnswers elementOfFields;
     // One step of a residue's bonding walk: ',' starts a path at the atom of the key, '-' and '=' bond the
     // path's atom to it by a single or double bond; any other character stops the read as an error.
     struct TemplateStep {

@@ -479,6 +479,37 @@ TEST(PDBReaderTest, ElementsAndRecords) {
     EXPECT_EQ(modres.tree->values.GetValue("pdbid")->ToString(), "1ABC");
 }
 
+// A read remembers the element of each combination of atom name, element columns, record and residue: many
+// combinations (past any first table size), each met twice and in between others, keep their own elements.
+TEST(PDBReaderTest, ElementsOfManyNameCombinations) {
+    const char* elements[] = {"C", "N", "O", "S", "FE", "ZN", "CL", ""};
+    const char* residues[] = {"LIG", "CAL", "CYS", "HEM"}; // CAL and CYS differ past their first letter
+    std::string text;
+    std::vector<int> expected;
+    int serial = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int n = 0; n < 40; ++n)
+            for (const char* element : elements)
+                for (const char* residue : residues) {
+                    const std::string name = std::string(element).substr(0, 1) + std::to_string(n);
+                    const bool hetero = (n + serial) % 2 == 0 && pass == 0;
+                    text += AtomLine(hetero ? "HETATM" : "ATOM  ", ++serial, name.c_str(), residue, 'A', serial, 0, 0, 0, element) + "\n";
+                    const std::string line = AtomLine("ATOM  ", 1, name.c_str(), residue, 'A', 1, 0, 0, 0, element);
+                    expected.push_back(PDBReader::DeduceElement(line.substr(12, 4), line.substr(76, 2), hetero, residue));
+                }
+    ReadResult r = ReadText(text);
+    ASSERT_TRUE(r.tree);
+    std::vector<const ExAtom*> atoms;
+    CollectAtoms(*r.tree, atoms);
+    ASSERT_EQ(atoms.size(), expected.size());
+    int nonzero = 0;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        EXPECT_EQ(atoms[i]->Element(), expected[i]) << i;
+        nonzero += expected[i] != 0;
+    }
+    EXPECT_GT(nonzero, 1000);
+}
+
 // Line ends, over-long lines, empty input, every truncation of a sample and a huge model-number claim:
 // a sound read or an error naming the line, never a crash.
 TEST(PDBReaderTest, LineEndsAndBadInput) {
