@@ -445,9 +445,8 @@ bool PDBReader::ReadAtom(std::string_view line, bool hetero) {
         errorText = "Cannot find a group.";
         return false;
     }
-    auto* atom = new ExAtom();
+    auto* atom = new ExAtom(atomName);
     atom->number = serial;
-    atom->name = atomName;
     // The element depends on these fields alone, and a protein repeats few combinations of them.
     char key[10];
     std::memcpy(key, atomName.data(), 4);
