@@ -43,6 +43,9 @@ class ExAtom : public ExObject {
     VERANTH_POOLED_ALLOCATOR()
 
 public:
+    ExAtom() = default;
+    // An atom of that name (a reader's, made with its name in place).
+    explicit ExAtom(std::string_view atomName) : name(atomName) {}
     int GetKind() const override { return kExAtom; }
 
     std::string GetName() const { return name; }

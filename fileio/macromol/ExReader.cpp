@@ -45,13 +45,20 @@ ExMacroMol* ExReader::Read(ExMacroMol* into) {
 }
 
 bool ExReader::ReadLine(std::string& out) {
+    std::string_view text;
+    const bool read = ReadLineView(text);
+    out.assign(text.data(), text.size());
+    return read;
+}
+
+bool ExReader::ReadLineView(std::string_view& out, std::size_t padTo) {
     ++lineNumber;
-    out.clear();
+    out = {};
     if (!stream.rdbuf() || !stream.good()) return stream.eof() && !stream.bad();
     // The stream scans its own buffer up to the line end, which it consumes; room for one character past
     // the limit shows an overlong line (a CR before the LF may take that place).
     const std::size_t room = maxLine + 2;
-    if (lineBuffer.size() < room) lineBuffer.resize(room);
+    if (lineBuffer.size() < std::max(room, padTo)) lineBuffer.resize(std::max(room, padTo));
     stream.getline(lineBuffer.data(), static_cast<std::streamsize>(room), lineEnd);
     std::size_t length = static_cast<std::size_t>(stream.gcount());
     if (stream.bad()) return false;
@@ -70,11 +77,12 @@ bool ExReader::ReadLine(std::string& out) {
     }
     if (full || length > maxLine) {
         // Its first characters stay in `out`.
-        out.assign(lineBuffer.data(), std::min(length, maxLine));
+        out = std::string_view(lineBuffer.data(), std::min(length, maxLine));
         stream.setstate(std::ios::failbit);
         return false;
     }
-    out.assign(lineBuffer.data(), length);
+    if (length < padTo) std::fill(lineBuffer.begin() + static_cast<std::ptrdiff_t>(length), lineBuffer.begin() + static_cast<std::ptrdiff_t>(padTo), ' ');
+    out = std::string_view(lineBuffer.data(), std::max(length, padTo));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fileio/coreio/vrtMkmolRead.h"
@@ -47,6 +48,10 @@ public:
 protected:
     // Adds "line <n>: <text>" to the notes and "Line <n>: <text>" to the log.
     void AddNote(const std::string& text);
+
+    // ReadLine into the reader's own buffer: the view holds until the next read. A line shorter than
+    // padTo is padded with blanks to that length.
+    bool ReadLineView(std::string_view& out, std::size_t padTo = 0);
 
     // '\n' or '\r', or 0 when neither ends a line within the first maxLine + 1 characters.
     char DetectLineEnding();

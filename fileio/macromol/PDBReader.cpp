@@ -27,9 +27,14 @@ int IntField(std::string_view line, std::size_t first, std::size_t last) {
     bool negative = false;
     if (i < end && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
     long long value = 0;
-    for (; i < end && line[i] >= '0' && line[i] <= '9'; ++i) {
-        value = value * 10 + (line[i] - '0');
-        if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;
+    if (end - i <= 9) {
+        // Nine digits stay below the int range: no saturation on the way (the usual serial and number fields).
+        for (unsigned d; i < end && (d = static_cast<unsigned char>(line[i]) - unsigned{'0'}) <= 9; ++i) value = value * 10 + d;
+    } else {
+        for (; i < end && line[i] >= '0' && line[i] <= '9'; ++i) {
+            value = value * 10 + (line[i] - '0');
+            if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;
+        }
     }
     if (negative) value = -value;
     return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, value)));
@@ -73,13 +78,37 @@ bool PlainDecimal(const char* p, const char* end, double& value) {
     return true;
 }
 
+// The usual coordinate field of eight columns, blanks, an optional minus and digits before a point in the
+// fifth and three digits after it ("  -1.234"), read straight into `value`; false for any other form. The
+// digits and the power of ten are those PlainDecimal takes, so the value is the one it gives.
+bool CoordinateField(const char* p, const char* end, double& value) {
+    if (end - p != 8 || p[4] != '.') return false;
+    int i = 0;
+    while (i < 4 && p[i] == ' ') ++i;
+    const bool negative = i < 4 && p[i] == '-';
+    if (negative) ++i;
+    unsigned whole = 0;
+    for (; i < 4; ++i) {
+        const unsigned d = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+        if (d > 9) return false;
+        whole = whole * 10 + d;
+    }
+    const unsigned d5 = static_cast<unsigned char>(p[5]) - unsigned{'0'}, d6 = static_cast<unsigned char>(p[6]) - unsigned{'0'},
+                   d7 = static_cast<unsigned char>(p[7]) - unsigned{'0'};
+    if (d5 > 9 || d6 > 9 || d7 > 9) return false;
+    value = static_cast<double>(((whole * 10 + d5) * 10 + d6) * 10 + d7) / 1e3;
+    if (negative) value = -value;
+    return true;
+}
+
 // Leading blanks, then a real number with optional sign, fraction and exponent; 0 when none (or not finite).
 double RealField(std::string_view line, std::size_t first, std::size_t last) {
     const char* p = line.data() + first - 1;
     const char* end = line.data() + last;
+    double value = 0.0;
+    if (CoordinateField(p, end, value)) return value;
     while (p < end && *p == ' ') ++p;
     if (p < end && *p == '+') ++p;
-    double value = 0.0;
     if (PlainDecimal(p, end, value)) return value;
     const auto result = std::from_chars(p, end, value, std::chars_format::general);
     if (result.ec != std::errc() || !std::isfinite(value)) return 0.0;
@@ -93,6 +122,12 @@ std::string TrimBlanks(std::string_view text) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a group's name is the text; the three characters of a residue name are compared in place.
+bool SameName(const std::string& name, std::string_view text) {
+    if (name.size() != text.size()) return false;
+    return text.size() == 3 ? std::memcmp(name.data(), text.data(), 3) == 0 : name == text;
+}
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
 const hv::hvPeriodicTable& Table() {
@@ -159,7 +194,7 @@ void PDBReadState::StartModel(int modelNumber) {
 
 ExGroup* PDBReadState::GetResidue(char chainId, int resNumber, char insertion, std::string_view name,
                                   bool hetero) {
-    if (name == "HOH" || name == "SO4") {
+    if (name.size() == 3 && (std::memcmp(name.data(), "HOH", 3) == 0 || std::memcmp(name.data(), "SO4", 3) == 0)) {
         // Solvent stays outside the chains, each molecule a group of its own that keeps its residue number
         // and insertion code (one shared group would lose them, and a save would write every water as one
         // residue).
@@ -181,7 +216,7 @@ ExGroup* PDBReadState::GetResidue(char chainId, int resNumber, char insertion, s
         residue = nullptr;
     }
     if (residue && residue->number == resNumber && residue->insertionCode == insertion) {
-        if (residue->name == name) return residue;
+        if (SameName(residue->name, name)) return residue;
         auto group = std::make_unique<ExGroup>(std::string(name), resNumber, insertion);
         group->numbered = true;
         residue = hetero ? residue->Add(std::move(group)) : chain->Add(std::move(group));
@@ -257,6 +292,50 @@ bool PDBReadState::IsBonded(const ExGroup* of, const ExAtom* a, const ExAtom* b)
 }
 
 // --- elements ---
+
+std::size_t PDBReader::ElementAnswers::Mix(std::uint64_t head, std::uint16_t tail) {
+    const std::uint64_t mixed = head * 0x9E3779B97F4A7C15ull + tail * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+}
+
+const int* PDBReader::ElementAnswers::Find(const char* key) const {
+    if (slots.empty()) return nullptr;
+    std::uint64_t head;
+    std::uint16_t tail;
+    std::memcpy(&head, key, 8);
+    std::memcpy(&tail, key + 8, 2);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = Mix(head, tail) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots[i];
+        if (!slot.used) return nullptr;
+        if (slot.head == head && slot.tail == tail) return &slot.element;
+    }
+}
+
+void PDBReader::ElementAnswers::Store(const char* key, int element) {
+    if ((count + 1) * 2 > slots.size()) {
+        // At most half full, so that a probe ends soon at a free slot.
+        std::vector<Slot> old(slots.empty() ? 256 : slots.size() * 2);
+        old.swap(slots);
+        count = 0;
+        for (const Slot& slot : old)
+            if (slot.used) {
+                char text[kKeySize];
+                std::memcpy(text, &slot.head, 8);
+                std::memcpy(text + 8, &slot.tail, 2);
+                Store(text, slot.element);
+            }
+    }
+    std::uint64_t head;
+    std::uint16_t tail;
+    std::memcpy(&head, key, 8);
+    std::memcpy(&tail, key + 8, 2);
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = Mix(head, tail) & mask;
+    while (slots[i].used && !(slots[i].head == head && slots[i].tail == tail)) i = (i + 1) & mask;
+    if (!slots[i].used) ++count;
+    slots[i] = {head, tail, true, element};
+}
 
 int PDBReader::ElementNumberFromSymbol(std::string_view symbol) {
     std::string s = TrimBlanks(symbol);
@@ -366,30 +445,29 @@ bool PDBReader::ReadAtom(std::string_view line, bool hetero) {
         errorText = "Cannot find a group.";
         return false;
     }
-    auto* atom = new ExAtom();
+    auto* atom = new ExAtom(atomName);
     atom->number = serial;
-    atom->name = atomName;
     // The element depends on these fields alone, and a protein repeats few combinations of them.
     char key[10];
     std::memcpy(key, atomName.data(), 4);
     std::memcpy(key + 4, elementField.empty() ? "  " : elementField.data(), 2);
     key[6] = hetero ? 'H' : 'A';
     std::memcpy(key + 7, residueName.data(), 3);
-    const std::string_view keyText(key, sizeof key);
-    auto known = elementOfFields.find(keyText);
-    if (known == elementOfFields.end())
-        known = elementOfFields
-                    .emplace(std::string(keyText), DeduceElement(std::string(atomName), std::string(elementField), hetero,
-                                                                 std::string(residueName)))
-                    .first;
-    atom->core.m_type = known->second;
+    static_assert(sizeof key == ElementAnswers::kKeySize);
+    if (const int* known = elementOfFields.Find(key)) {
+        atom->core.m_type = *known;
+    } else {
+        const int element = DeduceElement(std::string(atomName), std::string(elementField), hetero, std::string(residueName));
+        elementOfFields.Store(key, element);
+        atom->core.m_type = element;
+    }
     atom->core.m_xyz.Set(x, y, z);
     group->AddChild(atom);
     state->RegisterAtom(atom);
     return true;
 }
 
-void PDBReader::ReadConect(const std::string& line) {
+void PDBReader::ReadConect(std::string_view line) {
     const int first = NumberField(line, 7, 11);
     for (std::size_t column = 12; column <= 52; column += 5) {
         const int partner = NumberField(line, column, column + 4);
@@ -406,7 +484,7 @@ void PDBReader::ReadConect(const std::string& line) {
     }
 }
 
-void PDBReader::ReadModres(const std::string& line) {
+void PDBReader::ReadModres(std::string_view line) {
     PDBModresRecord record;
     record.name = Columns(line, 13, 15);
     record.chain = Column(line, 17);
@@ -424,7 +502,7 @@ struct SegmentEndColumns {
     std::size_t name, chain, numberFirst, numberLast, insertion;
 };
 
-void ReadSegmentEnds(const std::string& line, SegmentEndColumns start, SegmentEndColumns end, PDBSegmentRecord& r) {
+void ReadSegmentEnds(std::string_view line, SegmentEndColumns start, SegmentEndColumns end, PDBSegmentRecord& r) {
     r.startName = Columns(line, start.name, start.name + 2);
     r.startChain = Column(line, start.chain);
     r.startNumber = NumberField(line, start.numberFirst, start.numberLast);
@@ -443,7 +521,7 @@ bool PDBReader::KeepSegment(const PDBSegmentRecord& r) {
     return false;
 }
 
-void PDBReader::ReadHelix(const std::string& line) {
+void PDBReader::ReadHelix(std::string_view line) {
     PDBHelixRecord r;
     r.serial = IntField(line, 8, 10);
     r.identifier = Columns(line, 12, 14);
@@ -452,7 +530,7 @@ void PDBReader::ReadHelix(const std::string& line) {
     if (KeepSegment(r)) helices.push_back(std::move(r));
 }
 
-void PDBReader::ReadSheet(const std::string& line) {
+void PDBReader::ReadSheet(std::string_view line) {
     const std::string sheet(Columns(line, 12, 14));
     std::vector<PDBStrandRecord>& strands = sheets[sheet];
     PDBStrandRecord r;
@@ -463,7 +541,7 @@ void PDBReader::ReadSheet(const std::string& line) {
     if (KeepSegment(r)) strands.push_back(std::move(r));
 }
 
-void PDBReader::ReadHeader(const std::string& line) {
+void PDBReader::ReadHeader(std::string_view line) {
     AddHeaderValue("classification", Columns(line, 11, 50));
     AddHeaderValue("deposition date", Columns(line, 51, 59));
     AddHeaderValue("pdbid", Columns(line, 63, 66));
@@ -501,13 +579,12 @@ ExMacroMol* PDBReader::Read(ExMacroMol* into) {
         {"JRNL  ", "journal", 13},
     };
 
-    std::string line;
+    std::string_view line;
     while (!stream.eof()) {
-        if (!ReadLine(line)) {
+        if (!ReadLineView(line, 80)) {
             errorText = "Read failed";
             return nullptr;
         }
-        if (line.size() < 80) line.resize(80, ' ');
         const std::string_view record(line.data(), 6);
         if (record == "ATOM  " || record == "HETATM") {
             if (!ReadAtom(line, record[0] == 'H')) return nullptr;

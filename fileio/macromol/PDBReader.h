@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ struct PDBModresRecord {
     std::string name;
     std::string standardName;
 };
+
+struct ResidueTemplate;
 
 class PDBReader;
 
@@ -118,13 +121,13 @@ private:
 
     bool ReadAtom(std::string_view line, bool hetero);
     ExGroup* AlternateGroup(ExGroup& residue, char altLoc, char chainId);
-    void ReadConect(const std::string& line);
-    void ReadModres(const std::string& line);
-    void ReadHelix(const std::string& line);
-    void ReadSheet(const std::string& line);
+    void ReadConect(std::string_view line);
+    void ReadModres(std::string_view line);
+    void ReadHelix(std::string_view line);
+    void ReadSheet(std::string_view line);
     // False, with a warning, for a segment whose ends lie in different chains.
     bool KeepSegment(const PDBSegmentRecord& record);
-    void ReadHeader(const std::string& line);
+    void ReadHeader(std::string_view line);
     void AddHeaderValue(const std::string& name, std::string_view text);
 
     void ApplyModifiedResidues();
@@ -141,14 +144,43 @@ private:
     std::vector<PDBHelixRecord> helices;
     std::vector<PDBModresRecord> modifiedResidues;
     std::vector<ExGroup*> alternateGroups;
-    // DeduceElement's answers by atom name, element field, hetero flag and residue name (ten characters),
-    // looked up without making a key text.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    // DeduceElement's answers by atom name, element field, hetero flag and residue name (ten characters), in
+    // an open-addressed table: a protein repeats few of them, and a look-up makes no key text.
+    class ElementAnswers {
+    public:
+        static constexpr std::size_t kKeySize = 10;
+        // The stored answer of the key; null when none.
+        const int* Find(const char* key) const;
+        void Store(const char* key, int element);
+
+    private:
+        struct Slot {
+            std::uint64_t head = 0;
+            std::uint16_t tail = 0;
+            bool used = false;
+            int element = 0;
+        };
+        static std::size_t Mix(std::uint64_t head, std::uint16_t tail);
+        std::vector<Slot> slots;
+        std::size_t count = 0;
     };
-    std::unordered_map<std::string, int, TextHash, std::equal_to<>> elementOfFields;
+    ElementAnswers elementOfFields;
+    // One step of a residue's bonding walk: ',' starts a path at the atom of the key, '-' and '=' bond the
+    // path's atom to it by a single or double bond; any other character stops the read as an error.
+    struct TemplateStep {
+        char op;
+        char key[3]; // blank-padded
+        std::uint32_t code; // ExAtomKeyCode of the key
+        std::string_view Key() const { return std::string_view(key, 3); }
+    };
+    // The walk of a template row (its backbone, then its topology), made on the row's first use in the read.
+    const std::vector<TemplateStep>& TemplateStepsOf(const ResidueTemplate& row);
+    // FindResidueTemplate of a residue name, asked once in the read for each name.
+    const ResidueTemplate* ResidueTemplateOf(const std::string& residueName);
+    // FindTemplateAtom of a step's key.
+    static ExAtom* FindStepAtom(const ExAtomKeys& keys, const TemplateStep& step);
+    std::unordered_map<const ResidueTemplate*, std::vector<TemplateStep>> templateSteps;
+    std::unordered_map<std::uint32_t, const ResidueTemplate*> templateOfName;
     ExAtomKeys templateKeys;
     std::vector<ExAtom*> templateHydrogens;
-    std::string templateText;
 };

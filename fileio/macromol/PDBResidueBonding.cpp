@@ -20,14 +20,54 @@ std::string_view Key(std::string_view text, std::size_t at, char (&buffer)[3]) {
     return std::string_view(buffer, 3);
 }
 
-} // namespace
+// The atom of a key's code; null when none.
+ExAtom* FindCode(const ExAtomKeys& keys, std::uint32_t code) {
+    const auto it = std::lower_bound(keys.begin(), keys.end(), code, [](const ExAtomKey& e, std::uint32_t c) { return e.code < c; });
+    return it != keys.end() && it->code == code ? it->atom : nullptr;
+}
 
-ExAtom* PDBReader::FindTemplateAtom(const ExAtomKeys& keys, std::string_view key) {
-    if (ExAtom* exact = FindExact(keys, key)) return exact;
+// Without an exact match, a three-character key that ends in one blank after a letter takes the first atom
+// whose key begins with its first two characters.
+ExAtom* FindByFirstTwo(const ExAtomKeys& keys, std::string_view key) {
     if (key.size() == 3 && key[2] == ' ' && key[1] != ' ')
         for (const ExAtomKey& entry : keys)
             if (entry.key.substr(0, 2) == key.substr(0, 2)) return entry.atom;
     return nullptr;
+}
+
+} // namespace
+
+ExAtom* PDBReader::FindTemplateAtom(const ExAtomKeys& keys, std::string_view key) {
+    if (ExAtom* exact = FindExact(keys, key)) return exact;
+    return FindByFirstTwo(keys, key);
+}
+
+ExAtom* PDBReader::FindStepAtom(const ExAtomKeys& keys, const TemplateStep& step) {
+    if (ExAtom* exact = FindCode(keys, step.code)) return exact;
+    return FindByFirstTwo(keys, step.Key());
+}
+
+const ResidueTemplate* PDBReader::ResidueTemplateOf(const std::string& residueName) {
+    if (residueName.size() != 3) return FindResidueTemplate(residueName);
+    const std::uint32_t code = ExAtomKeyCode(residueName);
+    const auto known = templateOfName.find(code);
+    if (known != templateOfName.end()) return known->second;
+    return templateOfName.emplace(code, FindResidueTemplate(residueName)).first->second;
+}
+
+const std::vector<PDBReader::TemplateStep>& PDBReader::TemplateStepsOf(const ResidueTemplate& row) {
+    std::vector<TemplateStep>& steps = templateSteps[&row];
+    if (!steps.empty()) return steps;
+    std::string text = row.code[0] == ' ' ? kNucleotideBackbone : kAminoAcidBackbone;
+    if (row.topology[0]) (text += ',') += row.topology;
+    auto step = [&](char op, std::size_t at) {
+        char keyBuffer[3];
+        const std::string_view key = Key(text, at, keyBuffer);
+        steps.push_back({op, {key[0], key[1], key[2]}, ExAtomKeyCode(key)});
+    };
+    step(',', 0);
+    for (std::size_t op = 3; op < text.size(); op += 4) step(text[op], op + 1);
+    return steps;
 }
 
 ExAtom* PDBReader::FindHydrogenParent(const ExAtomKeys& keys, const ExAtom& hydrogen, bool nucleotide) {
@@ -57,22 +97,17 @@ ExAtom* PDBReader::FindHydrogenParent(const ExAtomKeys& keys, const ExAtom& hydr
 
 ExAtom* PDBReader::FindExact(const ExAtomKeys& keys, std::string_view key) {
     if (key.size() > 3) return nullptr;
-    const std::uint32_t code = ExAtomKeyCode(key);
-    const auto it = std::lower_bound(keys.begin(), keys.end(), code, [](const ExAtomKey& e, std::uint32_t c) { return e.code < c; });
-    return it != keys.end() && it->code == code ? it->atom : nullptr;
+    return FindCode(keys, ExAtomKeyCode(key));
 }
 
 bool PDBReader::BondResidueByTemplate(ExGroup& residue, ExGroup& model) {
-    const ResidueTemplate* row = FindResidueTemplate(residue.name);
+    const ResidueTemplate* row = ResidueTemplateOf(residue.name);
     if (!row) return true;
     const bool nucleotide = row->code[0] == ' ';
     // Tables of the reading, kept between residues so that each residue costs no allocation.
     ExAtomKeys& keys = templateKeys;
     std::vector<ExAtom*>& hydrogens = templateHydrogens;
     residue.MapHeavyAtomsByShortName(keys, hydrogens);
-    std::string& text = templateText;
-    text = nucleotide ? kNucleotideBackbone : kAminoAcidBackbone;
-    if (row->topology[0]) (text += ',') += row->topology;
 
     // Written straight into the log: a residue of a large entry can lack many atoms.
     auto missing = [&](std::string_view key) {
@@ -84,20 +119,16 @@ bool PDBReader::BondResidueByTemplate(ExGroup& residue, ExGroup& model) {
             .append(residue.name)
             .append(")\n");
     };
-    char keyBuffer[3];
-    std::string_view key = Key(text, 0, keyBuffer);
-    ExAtom* current = FindTemplateAtom(keys, key);
-    if (!current) missing(key);
-    for (std::size_t op = 3; op < text.size(); op += 4) {
-        const char c = text[op];
-        key = Key(text, op + 1, keyBuffer);
+    ExAtom* current = nullptr;
+    for (const TemplateStep& step : TemplateStepsOf(*row)) {
+        const char c = step.op;
         if (c == ',') {
-            current = FindTemplateAtom(keys, key);
-            if (!current) missing(key);
+            current = FindStepAtom(keys, step);
+            if (!current) missing(step.Key());
         } else if (c == '-' || c == '=') {
-            ExAtom* next = FindTemplateAtom(keys, key);
+            ExAtom* next = FindStepAtom(keys, step);
             if (!next) {
-                missing(key);
+                missing(step.Key());
                 current = nullptr;
                 continue;
             }

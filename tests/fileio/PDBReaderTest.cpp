@@ -385,6 +385,8 @@ TEST(PDBReaderTest, CoordinatesAndSerials) {
         {"      .5", 0.5},    {"     -.5", -0.5},     {"   1.2.3", 1.2},    {"12345678", 12345678.0},
         {"  0.1234", 0.1234}, {"9999.999", 9999.999}, {"   +1.25", 1.25},   {"     inf", 0.0},
         {"     abc", 0.0},    {"       -", 0.0},      {"1.23e-01", 0.123},  {"  -7.10 ", -7.1},
+        {" 1 2.345", 1.0},    {" --1.234", 0.0},      {"  12.34a", 12.34},  {"-   .123", 0.0},
+        {"+  1.234", 0.0},    {"   0.001", 0.001},    {"-999.999", -999.999}, {" -12.3 5", -12.3},
     };
     for (const Coordinate& c : coordinates) {
         std::string line = AtomLine("HETATM", 1, "C1", "LIG", 'A', 1, 0, 0, 0, "C");
@@ -475,6 +477,37 @@ TEST(PDBReaderTest, ElementsAndRecords) {
     EXPECT_EQ(bonds.size(), 1u);
     EXPECT_EQ(modres.tree->values.GetValue("title")->ToString(), "FIRSTSECOND");
     EXPECT_EQ(modres.tree->values.GetValue("pdbid")->ToString(), "1ABC");
+}
+
+// A read remembers the element of each combination of atom name, element columns, record and residue: many
+// combinations (past any first table size), each met twice and in between others, keep their own elements.
+TEST(PDBReaderTest, ElementsOfManyNameCombinations) {
+    const char* elements[] = {"C", "N", "O", "S", "FE", "ZN", "CL", ""};
+    const char* residues[] = {"LIG", "CAL", "CYS", "HEM"}; // CAL and CYS differ past their first letter
+    std::string text;
+    std::vector<int> expected;
+    int serial = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int n = 0; n < 40; ++n)
+            for (const char* element : elements)
+                for (const char* residue : residues) {
+                    const std::string name = std::string(element).substr(0, 1) + std::to_string(n);
+                    const bool hetero = (n + serial) % 2 == 0 && pass == 0;
+                    text += AtomLine(hetero ? "HETATM" : "ATOM  ", ++serial, name.c_str(), residue, 'A', serial, 0, 0, 0, element) + "\n";
+                    const std::string line = AtomLine("ATOM  ", 1, name.c_str(), residue, 'A', 1, 0, 0, 0, element);
+                    expected.push_back(PDBReader::DeduceElement(line.substr(12, 4), line.substr(76, 2), hetero, residue));
+                }
+    ReadResult r = ReadText(text);
+    ASSERT_TRUE(r.tree);
+    std::vector<const ExAtom*> atoms;
+    CollectAtoms(*r.tree, atoms);
+    ASSERT_EQ(atoms.size(), expected.size());
+    int nonzero = 0;
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        EXPECT_EQ(atoms[i]->Element(), expected[i]) << i;
+        nonzero += expected[i] != 0;
+    }
+    EXPECT_GT(nonzero, 1000);
 }
 
 // Line ends, over-long lines, empty input, every truncation of a sample and a huge model-number claim:
