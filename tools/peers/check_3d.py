@@ -18,7 +18,8 @@ For every set it prints:
   geometry: the RMS change of bond lengths and angles when RDKit's MMFF94 minimises our output; the share
     of structures whose own report ("conversionResults") is clean;
   rings: the share of rings of six sp3 carbons that are chairs (torsions alternating, |t| 40-75), planar
-    ones (all |t| < 20), and aromatic rings that are not flat (some |t| > 5).
+    ones (all |t| < 20), and aromatic rings that are not flat (some |t| > 5; in rings of more than eight
+    atoms |t| more than 5 from both 0 and 180).
 Exits 1 when any failure or time-out is found.
 """
 import argparse
@@ -227,7 +228,9 @@ def judge(name, args):
             torsions = torsions_of_ring(result, ring)
             if all(a.GetIsAromatic() for a in atoms):
                 figures["aromatic"] += 1
-                if max(abs(t) for t in torsions) > 5:
+                # A flat ring of more than eight atoms (a porphyrin's sixteen-ring) also turns trans: 180 is flat.
+                off = [abs(t) if len(ring) <= 8 else min(abs(t), 180 - abs(t)) for t in torsions]
+                if max(off) > 5:
                     figures["bent"] += 1
                     notes.append("%s: aromatic ring %s not flat" % (tag, [i + 1 for i in ring]))
             elif len(ring) == 6 and all(a.GetSymbol() == "C" and a.GetHybridization() == Chem.HybridizationType.SP3
