@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "forcefield/params/ParameterSet.h"
+#include "hvutil/OpenTable.h"
 #include "hvutil/TextUtil.h"
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/ViewableModel.h"
@@ -49,51 +50,12 @@ namespace {
 
 std::uint32_t ColorRef(const VrxColor& c) { return MakeColorRef(c.c[0], c.c[1], c.c[2]); }
 
-// Element IDs of groups and fragments, each with the object made for it, the first of an ID kept. An open
-// table (linear probing, at most half full) sized for the group elements counted beforehand: filing one
-// takes no allocation, and the IDs may come in any order.
-class GroupIdTable {
-public:
-    void Reserve(std::size_t count) {
-        std::size_t capacity = 16;
-        while (capacity < 2 * count + 2) capacity *= 2;
-        if (capacity > entries_.size()) Rehash(capacity);
-    }
-    void Insert(std::uint32_t id, ModelObject* object) {
-        if (!object) return;
-        if (2 * (size_ + 1) > entries_.size()) Rehash(std::max<std::size_t>(16, 2 * entries_.size()));
-        Entry& entry = Probe(id);
-        if (entry.object) return;
-        entry = {id, object};
-        ++size_;
-    }
-    // The object made for the ID, or null.
-    ModelObject* Find(std::uint32_t id) const {
-        return entries_.empty() ? nullptr : const_cast<GroupIdTable*>(this)->Probe(id).object;
-    }
-
-private:
-    struct Entry {
-        std::uint32_t id = 0;
-        ModelObject* object = nullptr; // null: a free entry
-    };
-    // The entry of the ID, or the free entry where it would go.
-    Entry& Probe(std::uint32_t id) {
-        const std::size_t mask = entries_.size() - 1;
-        std::size_t k = ((id * std::size_t{0x9E3779B97F4A7C15}) >> 32) & mask;
-        while (entries_[k].object && entries_[k].id != id) k = (k + 1) & mask;
-        return entries_[k];
-    }
-    void Rehash(std::size_t capacity) {
-        std::vector<Entry> old(capacity);
-        old.swap(entries_);
-        for (const Entry& entry : old)
-            if (entry.object) Probe(entry.id) = entry;
-    }
-
-    std::vector<Entry> entries_; // a power of two of them, or none
-    std::size_t size_ = 0;
+// Element IDs of groups and fragments, each with the object made for it, the first of an ID kept; sized for
+// the group elements counted beforehand: filing one takes no allocation, and the IDs may come in any order.
+struct GroupIdHash {
+    std::size_t operator()(std::uint32_t id) const { return (id * std::size_t{0x9E3779B97F4A7C15}) >> 32; }
 };
+using GroupIdTable = OpenTable<std::uint32_t, ModelObject*, GroupIdHash>;
 
 class VrxToModelConverter final : public VrxObjectVisitor {
 public:
@@ -300,7 +262,7 @@ public:
         ModelFragment* fragment = hierarchy_->CreateFragment(element.groupName, element.groupID, element.isSolvent);
         if (!fragment) return;
         if (current_ && fragment->GetParent() != current_) hierarchy_->MoveObject(fragment, current_);
-        if (!MadeAtom(element.GetID())) groupIds_.Insert(element.GetID(), fragment);
+        if (fragment && !MadeAtom(element.GetID())) groupIds_.Insert(element.GetID(), fragment);
         ApplyVrxDisplayAttributes(element, *fragment);
         VisitMembers(element, fragment, true);
     }
@@ -315,14 +277,14 @@ public:
         } else {
             ModelGroup* source = nullptr;
             if (element.altPropsObj != 0)
-                if (ModelObject* named = groupIds_.Find(element.altPropsObj)) source = dynamic_cast<ModelGroup*>(named);
+                if (ModelObject* const* named = groupIds_.Find(element.altPropsObj)) source = dynamic_cast<ModelGroup*>(*named);
             group = new ModelGroup(hierarchy_, nullptr, element.groupName, element.groupID, source);
             group->SetPassThrough(element.isCollapsed);
             hierarchy_->AddObject(group, current_ ? current_ : hierarchy_->GetMainGroup());
             if (element.isSubModel) ++subModels_;
         }
         if (!group) return;
-        if (!MadeAtom(element.GetID())) groupIds_.Insert(element.GetID(), group);
+        if (group && !MadeAtom(element.GetID())) groupIds_.Insert(element.GetID(), group);
         ApplyVrxDisplayAttributes(element, *group);
         if (element.isSubModel && subModels_ > 1) {
             // Every sub-model after the first starts hidden.

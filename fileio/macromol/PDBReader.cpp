@@ -293,50 +293,6 @@ bool PDBReadState::IsBonded(const ExGroup* of, const ExAtom* a, const ExAtom* b)
 
 // --- elements ---
 
-std::size_t PDBReader::ElementAnswers::Mix(std::uint64_t head, std::uint16_t tail) {
-    const std::uint64_t mixed = head * 0x9E3779B97F4A7C15ull + tail * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<std::size_t>(mixed ^ (mixed >> 29));
-}
-
-const int* PDBReader::ElementAnswers::Find(const char* key) const {
-    if (slots.empty()) return nullptr;
-    std::uint64_t head;
-    std::uint16_t tail;
-    std::memcpy(&head, key, 8);
-    std::memcpy(&tail, key + 8, 2);
-    const std::size_t mask = slots.size() - 1;
-    for (std::size_t i = Mix(head, tail) & mask;; i = (i + 1) & mask) {
-        const Slot& slot = slots[i];
-        if (!slot.used) return nullptr;
-        if (slot.head == head && slot.tail == tail) return &slot.element;
-    }
-}
-
-void PDBReader::ElementAnswers::Store(const char* key, int element) {
-    if ((count + 1) * 2 > slots.size()) {
-        // At most half full, so that a probe ends soon at a free slot.
-        std::vector<Slot> old(slots.empty() ? 256 : slots.size() * 2);
-        old.swap(slots);
-        count = 0;
-        for (const Slot& slot : old)
-            if (slot.used) {
-                char text[kKeySize];
-                std::memcpy(text, &slot.head, 8);
-                std::memcpy(text + 8, &slot.tail, 2);
-                Store(text, slot.element);
-            }
-    }
-    std::uint64_t head;
-    std::uint16_t tail;
-    std::memcpy(&head, key, 8);
-    std::memcpy(&tail, key + 8, 2);
-    const std::size_t mask = slots.size() - 1;
-    std::size_t i = Mix(head, tail) & mask;
-    while (slots[i].used && !(slots[i].head == head && slots[i].tail == tail)) i = (i + 1) & mask;
-    if (!slots[i].used) ++count;
-    slots[i] = {head, tail, true, element};
-}
-
 int PDBReader::ElementNumberFromSymbol(std::string_view symbol) {
     std::string s = TrimBlanks(symbol);
     if (s.size() == 2 && IsUpper(s[1])) s[1] = static_cast<char>(s[1] - 'A' + 'a');
@@ -453,12 +409,12 @@ bool PDBReader::ReadAtom(std::string_view line, bool hetero) {
     std::memcpy(key + 4, elementField.empty() ? "  " : elementField.data(), 2);
     key[6] = hetero ? 'H' : 'A';
     std::memcpy(key + 7, residueName.data(), 3);
-    static_assert(sizeof key == ElementAnswers::kKeySize);
-    if (const int* known = elementOfFields.Find(key)) {
+    static_assert(sizeof key == ElementKey::kSize);
+    if (const int* known = elementOfFields.Find(ElementKey(key))) {
         atom->core.m_type = *known;
     } else {
         const int element = DeduceElement(std::string(atomName), std::string(elementField), hetero, std::string(residueName));
-        elementOfFields.Store(key, element);
+        elementOfFields.Insert(ElementKey(key), element);
         atom->core.m_type = element;
     }
     atom->core.m_xyz.Set(x, y, z);

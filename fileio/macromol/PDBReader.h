@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fileio/macromol/ExReader.h"
+#include "hvutil/OpenTable.h"
 
 struct PDBSegmentRecord {
     int serial = -1; // helix serial or strand number
@@ -146,24 +147,24 @@ private:
     std::vector<ExGroup*> alternateGroups;
     // DeduceElement's answers by atom name, element field, hetero flag and residue name (ten characters), in
     // an open-addressed table: a protein repeats few of them, and a look-up makes no key text.
-    class ElementAnswers {
-    public:
-        static constexpr std::size_t kKeySize = 10;
-        // The stored answer of the key; null when none.
-        const int* Find(const char* key) const;
-        void Store(const char* key, int element);
-
-    private:
-        struct Slot {
-            std::uint64_t head = 0;
-            std::uint16_t tail = 0;
-            bool used = false;
-            int element = 0;
-        };
-        static std::size_t Mix(std::uint64_t head, std::uint16_t tail);
-        std::vector<Slot> slots;
-        std::size_t count = 0;
+    struct ElementKey {
+        static constexpr std::size_t kSize = 10;
+        std::uint64_t head = 0;
+        std::uint16_t tail = 0;
+        ElementKey() = default;
+        explicit ElementKey(const char* text) {
+            std::memcpy(&head, text, 8);
+            std::memcpy(&tail, text + 8, 2);
+        }
+        bool operator==(const ElementKey& other) const { return head == other.head && tail == other.tail; }
     };
+    struct ElementKeyHash {
+        std::size_t operator()(const ElementKey& key) const {
+            const std::uint64_t mixed = key.head * 0x9E3779B97F4A7C15ull + key.tail * 0xC2B2AE3D27D4EB4Full;
+            return static_cast<std::size_t>(mixed ^ (mixed >> 29));
+        }
+    };
+    using ElementAnswers = OpenTable<ElementKey, int, ElementKeyHash>;
     ElementAnswers elementOfFields;
     // One step of a residue's bonding walk: ',' starts a path at the atom of the key, '-' and '=' bond the
     // path's atom to it by a single or double bond; any other character stops the read as an error.
