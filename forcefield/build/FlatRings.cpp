@@ -45,12 +45,21 @@ double LargestTorsion(const std::vector<std::vector<vrtAtom*>>& rings) {
 } // namespace
 
 std::vector<std::vector<vrtAtom*>> RingBlockOpter::AromaticRings() const {
+    std::vector<std::vector<vrtAtom*>> rings = ChordlessRings(kLargestAromaticRing);
+    // The copies hold only the block's bonds: whether a ring carbonyl's double bond leaves its ring is
+    // read from the converter's atoms.
+    std::vector<std::vector<vrtAtom*>> sources(rings.size());
+    for (std::size_t r = 0; r < rings.size(); ++r)
+        for (const vrtAtom* copy : rings[r])
+            if (vrtAtom* source = FindSourceAtom(copy)) sources[r].push_back(source);
+    const std::vector<char> conjugated = Vrt2DStructureConverter::FlatConjugatedRings(sources);
     std::vector<std::vector<vrtAtom*>> out;
-    for (std::vector<vrtAtom*>& ring : ChordlessRings(kLargestAromaticRing)) {
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        std::vector<vrtAtom*>& ring = rings[r];
         bool aromatic = true;
         for (std::size_t i = 0; i < ring.size() && aromatic; ++i)
             aromatic = ring[i]->HasPlanarGeometry() && IsDelocalised(FindBond(ring[i], ring[(i + 1) % ring.size()]));
-        if (aromatic) out.push_back(std::move(ring));
+        if (aromatic || (sources[r].size() == ring.size() && conjugated[r])) out.push_back(std::move(ring));
     }
     return out;
 }

@@ -169,7 +169,9 @@ public:
     // drawn without stereo at two junctions lays its first ring's methyl on its third ring's hydrogens).
     void FuseUnspecifiedJunctionsTrans(const std::vector<ZMatrixEntry>& built,
                                        const std::vector<ZMatrixEntry>& unturned, std::size_t placedWhenBuilt);
-    // The block's chordless rings of up to eight atoms of planar geometry joined by delocalised bonds.
+    // The block's chordless rings of up to eight atoms of planar geometry joined by delocalised bonds, and
+    // those that close a conjugated cycle though the core does not take them as aromatic (a pyranone, a
+    // ring thione: Vrt2DStructureConverter::FlatConjugatedRings).
     std::vector<std::vector<vrtAtom*>> AromaticRings() const;
     // When a closed block has an aromatic ring bent out of its plane, closes it again with those rings'
     // torsions pulled towards zero, from its closed values and from the `built` ones; keeps the closure

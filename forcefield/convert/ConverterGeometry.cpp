@@ -368,3 +368,66 @@ double SignedAngle2D(const Point3D& a, const Point3D& centre, const Point3D& b) 
     if (angle > kPi) angle -= 2.0 * kPi;
     return angle;
 }
+
+namespace {
+
+// The pi electrons the atoms of a cycle give it (see FlatConjugatedRings), or -1 when an atom can give none
+// to a conjugated cycle (a tetrahedral carbon, a triple bond).
+int CycleElectrons(const std::vector<vrtAtom*>& cycle) {
+    int electrons = 0;
+    for (const vrtAtom* atom : cycle) {
+        if (!atom || !atom->atomType) return -1;
+        bool inside = false, leaving = false;
+        for (const vrtBond* bond : atom->bonds) {
+            const int order = bond->CoreOrder();
+            if (order == 3) return -1;
+            const bool pi = order == 2 || order == 6 || bond->delocalized;
+            const bool member = std::find(cycle.begin(), cycle.end(), bond->Other(atom)) != cycle.end();
+            if (pi && member) inside = true;
+            if (order == 2 && !member) leaving = true;
+        }
+        if (inside) {
+            electrons += 1;
+        } else if (leaving) {
+            if (!atom->HasPlanarGeometry()) return -1;
+        } else if (atom->formalCharge == 0 &&
+                   (atom->symbol == "N" || ((atom->symbol == "O" || atom->symbol == "S") && atom->bonds.size() == 2))) {
+            electrons += 2;
+        } else {
+            return -1;
+        }
+    }
+    return electrons;
+}
+
+bool IsHueckelCount(int electrons) { return electrons > 0 && electrons % 4 == 2; }
+
+} // namespace
+
+std::vector<char> Vrt2DStructureConverter::FlatConjugatedRings(const std::vector<std::vector<vrtAtom*>>& rings) {
+    const auto fits = [](const std::vector<vrtAtom*>& ring) { return ring.size() >= 5 && ring.size() <= 8; };
+    std::vector<char> flat(rings.size(), 0);
+    std::vector<int> alone(rings.size(), -1);
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        if (!fits(rings[r])) continue;
+        alone[r] = CycleElectrons(rings[r]);
+        flat[r] = IsHueckelCount(alone[r]);
+    }
+    // Two rings fused at one bond count as one cycle round both (its atoms those of the two rings): the
+    // dioxopyrimidine of a flavin has four electrons alone and ten with the pyrazine beside it.
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        if (alone[r] < 0 || flat[r]) continue;
+        for (std::size_t q = 0; q < rings.size() && !flat[r]; ++q) {
+            if (q == r || alone[q] < 0) continue;
+            std::vector<vrtAtom*> both = rings[r];
+            std::size_t shared = 0;
+            for (vrtAtom* atom : rings[q]) {
+                if (std::find(rings[r].begin(), rings[r].end(), atom) != rings[r].end()) ++shared;
+                else both.push_back(atom);
+            }
+            if (shared != 2) continue;
+            if (IsHueckelCount(CycleElectrons(both))) flat[r] = flat[q] = 1;
+        }
+    }
+    return flat;
+}

@@ -1,9 +1,10 @@
 // The last steps of a placement: the double and delocalised bonds whose ends and substituents stand out of
-// one plane (a ring bent by its closure, a substituent placed off its centre's plane) are flattened by a
-// short minimisation that pulls every such set of atoms, and every aromatic ring or ring of planar centres,
-// onto its least-squares plane while springs hold every bond length and bond angle as placed and keep atoms
-// from coming closer than they are. The result is kept only when fewer bonds stand out of their planes and
-// nothing else the report judges got worse. The bond angles a ring closure left outside the angles the
+// one plane (a ring bent by its closure, a substituent placed off its centre's plane), and the rings that
+// lie flat but stand bent, are flattened by a short minimisation that pulls every such set of atoms, and
+// every aromatic, conjugated or planar-centred ring, onto its least-squares plane while springs hold every
+// bond length and bond angle as placed and keep atoms from coming closer than they are. The result is kept
+// only when fewer bonds stand out of their planes or fewer such rings are bent, and nothing else the
+// report judges got worse. The bond angles a ring closure left outside the angles the
 // report accepts (a bridgehead pinched shut, a ring atom opened wide) are then eased back by the same
 // minimisation, walls pushing every angle into its range; kept only when fewer angles are wrong and
 // nothing else got worse.
@@ -61,7 +62,23 @@ struct HeldDistance {
     double length;
 };
 
+// A flat ring whose largest torsion is more than this (degrees) is bent. In a ring of more than eight
+// atoms a torsion is measured from 0 or 180, whichever is nearer: such a ring turns trans in its plane.
+constexpr double kFlatRingTwist = 5.0;
+
 Point3D Scaled(const Point3D& p, double s) { return Point3D(p.x * s, p.y * s, p.z * s); }
+
+double LargestRingTwist(const std::vector<vrtAtom*>& ring) {
+    const std::size_t n = ring.size();
+    double largest = 0.0;
+    for (std::size_t i = 0; i < n && n >= 4; ++i) {
+        const double torsion = std::fabs(DihedralAngle(ring[i]->GetXYZ(), ring[(i + 1) % n]->GetXYZ(),
+                                                       ring[(i + 2) % n]->GetXYZ(), ring[(i + 3) % n]->GetXYZ())) *
+                               kDegreesPerRadian;
+        largest = std::max(largest, n > 8 ? std::min(torsion, 180.0 - torsion) : torsion);
+    }
+    return largest;
+}
 
 // The signs that fix a structure's configuration: the handedness of every stereo centre and of every
 // centre of four neighbours that stands clearly out of one plane, and the side across each double bond of
@@ -225,8 +242,26 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
         for (const PlanarBondSet& set : sets) count += PlaneResidual(set) > kLargestPlaneResidual;
         return count;
     };
+    // The rings that lie flat: aromatic rings, rings of planar centres (a fused cycloheptatriene) and
+    // conjugated rings that the core does not take as aromatic (a pyranone, a ring thione). Each is pulled
+    // flat as a whole: the planes of its double bonds alone let it twist about its single bonds.
+    std::vector<std::vector<vrtAtom*>> ringAtoms;
+    for (const ConverterRing& ring : rings) ringAtoms.push_back(ring.atoms);
+    const std::vector<char> conjugated = FlatConjugatedRings(ringAtoms);
+    std::vector<const std::vector<vrtAtom*>*> flatRings;
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        const auto planar = [](const vrtAtom* atom) { return atom->HasPlanarGeometry(); };
+        if (rings[r].aromatic || conjugated[r] || std::all_of(rings[r].atoms.begin(), rings[r].atoms.end(), planar))
+            flatRings.push_back(&rings[r].atoms);
+    }
+    const auto bentRings = [&flatRings] {
+        int count = 0;
+        for (const std::vector<vrtAtom*>* ring : flatRings) count += LargestRingTwist(*ring) > kFlatRingTwist;
+        return count;
+    };
     const int bentBefore = bentPlanes();
-    if (bentBefore == 0 && !easeAngles) return false;
+    const int bentRingsBefore = bentRings();
+    if (bentBefore == 0 && bentRingsBefore == 0 && !easeAngles) return false;
     const auto index = [](const vrtAtom* atom) { return static_cast<std::size_t>(atom->index); };
 
     PlaneObjective objective;
@@ -271,13 +306,9 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
         objective.planes.emplace_back();
         for (const vrtAtom* atom : set.atoms) objective.planes.back().push_back(index(atom));
     }
-    // An aromatic ring or a ring of planar centres (a fused cycloheptatriene) is pulled flat as a whole:
-    // the planes of its double bonds alone let it twist about its single bonds.
-    for (const ConverterRing& ring : rings) {
-        const auto planar = [](const vrtAtom* atom) { return atom->HasPlanarGeometry(); };
-        if (!ring.aromatic && !std::all_of(ring.atoms.begin(), ring.atoms.end(), planar)) continue;
+    for (const std::vector<vrtAtom*>* ring : flatRings) {
         objective.planes.emplace_back();
-        for (const vrtAtom* atom : ring.atoms) objective.planes.back().push_back(index(atom));
+        for (const vrtAtom* atom : *ring) objective.planes.back().push_back(index(atom));
     }
     for (const vrtBond* bond : bonds)
         if (bond->atom1 && bond->atom2)
@@ -335,11 +366,15 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
                        nullptr);
     for (std::size_t i = 0; i < n; ++i) atoms[i]->SetXYZ(Point3D(values[3 * i], values[3 * i + 1], values[3 * i + 2]));
 
-    // Kept only when fewer bonds stand out of their planes (while angles are eased: no more, and fewer
-    // angles are wrong), no bond changed its length by more than kLongestBondChange or left the report's
-    // range, no angle left the angles the report accepts, no more pairs crowd, no chair was lost and every
-    // centre and double bond kept its configuration.
-    const bool better = easeAngles ? bentPlanes() <= bentBefore && wrongAngles() < wrongBefore : bentPlanes() < bentBefore;
+    // Kept only when fewer bonds stand out of their planes or fewer flat rings are bent, and neither count
+    // grew (while angles are eased: neither grew, and fewer angles are wrong), no bond changed its length
+    // by more than kLongestBondChange or left the report's range, no angle left the angles the report
+    // accepts, no more pairs crowd, no chair was lost and every centre and double bond kept its
+    // configuration.
+    const int bentAfter = bentPlanes(), bentRingsAfter = bentRings();
+    const bool noWorse = bentAfter <= bentBefore && bentRingsAfter <= bentRingsBefore;
+    const bool better = noWorse && (easeAngles ? wrongAngles() < wrongBefore
+                                               : bentAfter < bentBefore || bentRingsAfter < bentRingsBefore);
     bool kept = better && contacts() <= contactsBefore && RingBlockOpter::CountChairs(saturated) >= chairs &&
                 Configuration(atoms, stereoCentres, sets, smallRingBonds, &configuration) == configuration;
     for (const HeldDistance& bond : objective.bonds) {

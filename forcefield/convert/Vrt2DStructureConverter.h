@@ -181,6 +181,14 @@ public:
     // Turns a structure built from input without coordinates (every atom at one point, as line notations
     // give) so that its widest extent runs along x and its flattest along z: a flat molecule faces the viewer.
     void OrientByPrincipalAxes();
+    // Which of the rings (each of five to eight atoms, in order along it) close a conjugated cycle of
+    // 4n + 2 pi electrons, alone or with a ring fused to it at one bond: an atom gives one by a double or
+    // delocalised bond to another atom of the cycle, none when it is a planar centre whose double bond
+    // leaves it (a ring carbonyl, a thione) and two when it is a neutral nitrogen, or an oxygen or sulphur
+    // of two bonds, without a double bond. Such rings lie flat whether or not the core takes them as
+    // aromatic: pyridones, pyranones, uracils, thiadiazolethiones, the dioxopyrimidine of a flavin. The
+    // atoms must be the converter's own, whose bond lists hold the bonds that leave the rings.
+    static std::vector<char> FlatConjugatedRings(const std::vector<std::vector<vrtAtom*>>& rings);
     // Van der Waals radius of an atom for contact checks: the type table's VDW of its symbol, else 1.8 x the
     // covalent radius, else 1.5.
     double AtomRadius(const vrtAtom* atom);
@@ -242,17 +250,20 @@ public:
     bool RelaxCrowdedAtoms();
     // Whether every converter atom's index is its place in `atoms`, as the relaxations' arrays assume.
     bool AtomsInIndexOrder() const;
-    // When a double or delocalised bond stands out of one plane: pulls the ends and substituents of every
-    // such bond onto their plane, and every aromatic ring or ring of planar centres flat, by a short
+    // When a double or delocalised bond stands out of one plane, or a ring that lies flat (aromatic, of
+    // planar centres, or conjugated as FlatConjugatedRings says) has a torsion beyond 5 degrees: pulls the
+    // ends and substituents of every such bond onto their plane, and every such ring flat, by a short
     // minimisation under springs that hold bond lengths, bond angles and the distances of atoms three or
-    // more bonds apart. Kept only when fewer such bonds stand out of their planes, no bond changed by more
-    // than 0.05 A, no bond or angle left the range the report accepts, no more pairs crowd, no six-ring of
-    // tetrahedral atoms lost its chair and every stereo centre and double bond kept its configuration;
-    // answers whether it was kept. `firmerHolds` multiplies the weight of the held distances.
+    // more bonds apart. Kept only when fewer such bonds stand out of their planes or fewer such rings are
+    // bent and neither count grew, no bond changed by more than 0.05 A, no bond or angle left the range the
+    // report accepts, no more pairs crowd, no six-ring of tetrahedral atoms lost its chair and every stereo
+    // centre and double bond kept its configuration; answers whether it was kept. `firmerHolds` multiplies
+    // the weight of the held distances.
     bool FlattenBondPlanes(double firmerHolds = 1.0);
     // When bond angles stand outside the angles the report accepts: the same minimisation with walls that
     // push every angle into its range, kept only when fewer angles are wrong, no more bonds stand out of
-    // their planes and nothing else FlattenBondPlanes guards got worse; answers whether it was kept.
+    // their planes, no more flat rings are bent and nothing else FlattenBondPlanes guards got worse;
+    // answers whether it was kept.
     bool EaseWrongAngles();
     // The minimisation of both: planes flattened, or wrong angles eased.
     bool SettleShape(bool easeAngles, double firmerHolds);

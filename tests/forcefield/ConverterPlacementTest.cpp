@@ -801,6 +801,63 @@ TEST_F(ConverterPlacementTest, RingsOfPlanarCentresEndFlat) {
     EXPECT_EQ(converted, 9);
 }
 
+// Conjugated rings of six pi electrons that the core does not take as aromatic, their exocyclic C=O or C=S
+// leaving them, end flat: a thiadiazolethione and an isoquinolinone whose closures puckered them, a flavin
+// whose dioxopyrimidine ring is conjugated only with the pyrazine beside it, pyranones beside partly
+// saturated rings that the flattening of their double bonds bent, a tropone folded by a closure from its
+// drawing (line notations, and drawings from tools/peers/crowded_fixtures.py). Every ring without a
+// tetrahedral carbon has no torsion beyond 5 degrees, but where eight electrons make a ring that is not
+// flat: thianthrene's middle ring stays folded. Each report is clean.
+TEST_F(ConverterPlacementTest, ConjugatedRingsEndFlat) {
+    struct Input {
+        std::string name;
+        std::unique_ptr<mkMolecule> molecule;
+        int folded; // rings without a tetrahedral carbon that stay folded beyond 20 degrees
+    };
+    std::vector<Input> inputs;
+    for (const auto& [smiles, folded] : std::vector<std::pair<const char*, int>>{
+             {"S=c1[nH]nc(N)s1", 0},
+             {"O=c1cc2ccccc2c[nH]1", 0},
+             {"Cc1cc2nc3c(=O)[nH]c(=O)nc-3n(C)c2cc1C", 0},
+             {"c1ccc2c(c1)Sc1ccccc1S2", 1}})
+        inputs.push_back({smiles, std::unique_ptr<mkMolecule>(SMILESToMolecule(smiles, 0, nullptr, nullptr, kmkErrDest_Throw)),
+                          folded});
+    for (auto& molecule : samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/conjugated_rings_2d.sdf"))
+        inputs.push_back({molecule->m_name, std::move(molecule), 0});
+    ASSERT_EQ(inputs.size(), 8u);
+    for (Input& input : inputs) {
+        SCOPED_TRACE(input.name);
+        ASSERT_TRUE(input.molecule);
+        ProcessSwitches saved = GetProcessSwitches();
+        GetProcessSwitches().checkConversionQuality = true;
+        ConvertOptions options;
+        options.timeLimitSeconds = 0.0;
+        Vrt2DStructureConverter converter(nullptr, options);
+        const bool ok = converter.Setup(input.molecule.get(), false) && converter.Convert(true, false);
+        GetProcessSwitches() = saved;
+        ASSERT_TRUE(ok) << converter.GetFailure();
+        EXPECT_EQ(converter.message.find("Error"), std::string::npos) << converter.message;
+        int folded = 0;
+        for (const auto& ring : converter.rings) {
+            const auto tetrahedralCarbon = [](const vrtAtom* atom) { return atom->symbol == "C" && atom->bonds.size() == 4; };
+            if (std::any_of(ring.atoms.begin(), ring.atoms.end(), tetrahedralCarbon)) continue;
+            const std::size_t n = ring.atoms.size();
+            double largest = 0.0;
+            for (std::size_t i = 0; i < n; ++i)
+                largest = std::max(largest, std::fabs(DihedralAngle(ring.atoms[i]->GetXYZ(), ring.atoms[(i + 1) % n]->GetXYZ(),
+                                                                    ring.atoms[(i + 2) % n]->GetXYZ(),
+                                                                    ring.atoms[(i + 3) % n]->GetXYZ())) *
+                                            kDegreesPerRadian);
+            if (largest > 20.0 && folded < input.folded) {
+                ++folded;
+                continue;
+            }
+            EXPECT_LE(largest, 5.0) << "ring of " << n << " atoms from atom " << ring.atoms[0]->serialNumber;
+        }
+        EXPECT_EQ(folded, input.folded);
+    }
+}
+
 // An imidazolium cyclophane of two estradiols, whose aromatic rings its bridges bend: pulling them flat
 // bent the estradiols' six-rings out of their chairs, and the flattening keeps none of that. Both
 // six-rings of tetrahedral carbons stand as chairs.

@@ -45,16 +45,24 @@ degrees, a dithiazole's sulphur at 69 degrees, and an epoxide-bridged ketone who
 through the plane of its neighbours as its pinched bridgehead was opened. MMFF94, started from those
 conversions or from ETKDGv3 conformers, brings every one of these angles into the report's range.
 
+And it writes tests/data/molecules/conjugated_rings_2d.sdf: molecules with a conjugated ring of six pi
+electrons that the chemistry core does not take as aromatic, for the test that such rings end flat: two
+pyranones fused to partly saturated rings from the stereo set, drawn alike, whose rings the flattening of
+their double bonds bent, and two PubChem records as shipped with rdkit-data (pubchem.200.sdf, records 75
+and 185), an isoquinolinone whose closure puckered its lactam ring and a benzylaminotropone whose
+seven-ring a closure from its drawing left folded.
+
 Run from the source tree: tools/peers/crowded_fixtures.py [--out tests/data/molecules/crowded_2d.sdf]
 [--bent-out tests/data/molecules/bent_planes_2d.sdf] [--twisted-out tests/data/molecules/twisted_rings_2d.sdf]
 [--cyclophane-out tests/data/molecules/bent_cyclophane_2d.sdf]
 [--folded-out tests/data/molecules/folded_macrocycles_2d.sdf]
 [--angles-out tests/data/molecules/wrong_angles_2d.sdf]
+[--conjugated-out tests/data/molecules/conjugated_rings_2d.sdf]
 """
 import argparse
 import pathlib
 
-from rdkit import RDLogger
+from rdkit import Chem, RDLogger
 
 from open_cage_fixtures import write  # the same drawings, with wedges
 
@@ -137,6 +145,26 @@ WRONG_ANGLES = [
      "O(c1nc(C)cc2c1c(OC)c1c(c2)CC[C@]23CC[C@H](OC(=O)C4C5C(C)(C)C(C)(C4=O)CC5)[C@@]21O3)C"),
 ]
 
+CONJUGATED_RINGS = [
+    ("pyranone dihydropyran benzodioxole",
+     "Cc1cc2c(c(=O)o1)C=C1CC[C@H](C(C)CNCc3ccc4c(c3)OCO4)C[C@@H]1O2"),
+    ("pyranonyl dihydronaphthalene acid",
+     "OC(c1cc([C@@H]2c3c(cc(O)c(O)c3)C=C(C(O)=O)[C@H]2C(O)=O)cc(=O)o1)=O"),
+]
+# Records of rdkit-data's PubChem sample, by their place in it (from 1), taken as shipped.
+PUBCHEM = "/usr/share/RDKit/Projects/DbCLI/testData/pubchem.200.sdf"
+CONJUGATED_PUBCHEM = [75, 185]
+
+
+def write_conjugated(path):
+    write(path, CONJUGATED_RINGS)
+    records = [m for m in Chem.SDMolSupplier(PUBCHEM) if m is not None]
+    with open(path, "a") as out:
+        for number in CONJUGATED_PUBCHEM:
+            mol = records[number - 1]
+            mol.SetProp("_Name", "pubchem.200 record %d" % number)
+            out.write(Chem.MolToMolBlock(mol) + "$$$$\n")
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -148,6 +176,8 @@ def main():
                         default=str(root / "tests" / "data" / "molecules" / "bent_cyclophane_2d.sdf"))
     parser.add_argument("--folded-out", default=str(root / "tests" / "data" / "molecules" / "folded_macrocycles_2d.sdf"))
     parser.add_argument("--angles-out", default=str(root / "tests" / "data" / "molecules" / "wrong_angles_2d.sdf"))
+    parser.add_argument("--conjugated-out",
+                        default=str(root / "tests" / "data" / "molecules" / "conjugated_rings_2d.sdf"))
     args = parser.parse_args()
     write(args.out, MOLECULES)
     write(args.bent_out, BENT_PLANES)
@@ -155,6 +185,7 @@ def main():
     write(args.cyclophane_out, BENT_CYCLOPHANE)
     write(args.folded_out, FOLDED_MACROCYCLES)
     write(args.angles_out, WRONG_ANGLES)
+    write_conjugated(args.conjugated_out)
 
 
 if __name__ == "__main__":
