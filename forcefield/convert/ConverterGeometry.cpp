@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "chemcore/objects/mkAtom.h"
@@ -414,11 +415,20 @@ std::vector<char> Vrt2DStructureConverter::FlatConjugatedRings(const std::vector
         flat[r] = IsHueckelCount(alone[r]);
     }
     // Two rings fused at one bond count as one cycle round both (its atoms those of the two rings): the
-    // dioxopyrimidine of a flavin has four electrons alone and ten with the pyrazine beside it.
+    // dioxopyrimidine of a flavin has four electrons alone and ten with the pyrazine beside it. Only the
+    // rings that share an atom with a ring are paired with it.
+    std::map<const vrtAtom*, std::vector<std::size_t>> ringsOfAtom;
+    for (std::size_t r = 0; r < rings.size(); ++r)
+        if (alone[r] >= 0)
+            for (const vrtAtom* atom : rings[r]) ringsOfAtom[atom].push_back(r);
     for (std::size_t r = 0; r < rings.size(); ++r) {
         if (alone[r] < 0 || flat[r]) continue;
-        for (std::size_t q = 0; q < rings.size() && !flat[r]; ++q) {
-            if (q == r || alone[q] < 0) continue;
+        std::set<std::size_t> beside;
+        for (const vrtAtom* atom : rings[r])
+            for (std::size_t q : ringsOfAtom[atom])
+                if (q != r) beside.insert(q);
+        for (std::size_t q : beside) {
+            if (flat[r]) break;
             std::vector<vrtAtom*> both = rings[r];
             std::size_t shared = 0;
             for (vrtAtom* atom : rings[q]) {
