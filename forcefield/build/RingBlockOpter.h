@@ -117,8 +117,9 @@ public:
     void TakeDrawingWhenBetter(const std::vector<std::pair<vrtAtom*, Point3D>>& drawn);
     // When the block stays open past what the quality check allows, or lays two atoms within a bond's
     // length of each other, relaxes its atoms in space towards the tables' lengths and ideal angles, pushing
-    // the crowding pairs apart; kept when that closes it better with nothing lying on anything and no
-    // stereo centre mirrored.
+    // the crowding pairs apart, then once more with its aromatic rings pulled onto their planes when that
+    // left them bent; kept when that closes it better with nothing lying on anything and no stereo centre
+    // mirrored.
     void RelaxOpenBlock();
     // The block's chordless six-membered rings of tetrahedral atoms joined by single bonds.
     std::vector<std::vector<vrtAtom*>> SaturatedSixRings() const;
