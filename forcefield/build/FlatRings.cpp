@@ -7,6 +7,7 @@
 // bowl left open are not.
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "chemcore/objects/mkBond.h"
@@ -53,13 +54,26 @@ std::vector<std::vector<vrtAtom*>> RingBlockOpter::AromaticRings() const {
         for (const vrtAtom* copy : rings[r])
             if (vrtAtom* source = FindSourceAtom(copy)) sources[r].push_back(source);
     const std::vector<char> conjugated = Vrt2DStructureConverter::FlatConjugatedRings(sources);
+    // The rings the converter's perception takes as aromatic count as well: a charged nitrogen of an
+    // imidazolium or a pyridinium has the ammonium's tetrahedral type, yet its ring lies flat.
+    std::set<std::vector<const vrtAtom*>> perceived;
+    if (converter)
+        for (const Vrt2DStructureConverter::ConverterRing& ring : converter->rings)
+            if (ring.aromatic) {
+                std::vector<const vrtAtom*> members(ring.atoms.begin(), ring.atoms.end());
+                std::sort(members.begin(), members.end());
+                perceived.insert(members);
+            }
     std::vector<std::vector<vrtAtom*>> out;
     for (std::size_t r = 0; r < rings.size(); ++r) {
         std::vector<vrtAtom*>& ring = rings[r];
         bool aromatic = true;
         for (std::size_t i = 0; i < ring.size() && aromatic; ++i)
             aromatic = ring[i]->HasPlanarGeometry() && IsDelocalised(FindBond(ring[i], ring[(i + 1) % ring.size()]));
-        if (aromatic || (sources[r].size() == ring.size() && conjugated[r])) out.push_back(std::move(ring));
+        std::vector<const vrtAtom*> members(sources[r].begin(), sources[r].end());
+        std::sort(members.begin(), members.end());
+        const bool whole = sources[r].size() == ring.size();
+        if (aromatic || (whole && (conjugated[r] || perceived.count(members)))) out.push_back(std::move(ring));
     }
     return out;
 }

@@ -13,6 +13,8 @@
 #include "forcefield/build/vrtZMatrix.h"
 #include "forcefield/convert/ConverterAtom.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
+#include "hvutil/Superposition.h"
+#include "model/geometry/PointGeometry.h"
 
 namespace {
 // Atoms of a block closer than this (A), neither bonded nor sharing a neighbour, lie on each other.
@@ -42,6 +44,11 @@ constexpr double kReportedOpen = 0.1;
 constexpr double kLyingAcross = 1.6;
 // Rounds of the relaxation in space, each pushing apart the pairs the one before brought together.
 constexpr int kMostSpaceRounds = 3;
+// A flat ring torsion of at most this size (degrees) counts as flat.
+constexpr double kFlatRingTorsion = 5.0;
+// The weight of a flat ring's plane in the relaxation in space, per A^2 of its atoms' squared heights over
+// their least-squares plane, beside a bond's spring of weight 1.
+constexpr double kFlatRingPlaneWeight = 30.0;
 // The largest share by which a bond of a drawing taken for a block may be off the tables' length (about
 // 0.2 A for a C-C bond, within what a force field relaxes).
 constexpr double kLargestDrawnShare = 0.15;
@@ -129,9 +136,13 @@ struct Handedness {
 };
 constexpr double kLeastHandedness = 1.0; // A^3, about a third of a tetrahedral carbon's
 
-// Relaxes the positions against the springs (and the hands) by steepest descent with an adaptive step.
+// Relaxes the positions against the springs (and the hands, and the atoms of each of `planes` pulled onto
+// their least-squares plane) by steepest descent with an adaptive step. Springs hold a flat ring's shape
+// only to second order: a ring bent by tens of degrees changes its atoms' distances by hundredths of an
+// Angstrom, so a ring is held flat by its plane alone.
 void RelaxSprings(Vrt2DStructureConverter* converter, const std::vector<Spring>& springs,
-                  std::vector<Point3D>& p, const std::vector<Handedness>& hands = {}) {
+                  std::vector<Point3D>& p, const std::vector<Handedness>& hands = {},
+                  const std::vector<std::vector<std::size_t>>& planes = {}) {
     std::vector<Point3D> gradient(p.size()), trial(p.size());
     const auto energy = [&](const std::vector<Point3D>& at, std::vector<Point3D>* g) {
         double e = 0.0;
@@ -146,6 +157,20 @@ void RelaxSprings(Vrt2DStructureConverter* converter, const std::vector<Spring>&
             along *= 2.0 * spring.weight * stretch / d;
             (*g)[spring.i] += along;
             (*g)[spring.k] = (*g)[spring.k] - along;
+        }
+        std::vector<Point3D> points;
+        for (const std::vector<std::size_t>& plane : planes) {
+            points.clear();
+            for (std::size_t i : plane) points.push_back(at[i]);
+            Point3D centroid, normal;
+            e += kFlatRingPlaneWeight * hv::FitPlane(points, centroid, normal);
+            if (!g) continue;
+            // The residual's derivative by a point is twice its height over the plane along the normal.
+            for (std::size_t k = 0; k < plane.size(); ++k) {
+                Point3D slope = normal;
+                slope *= 2.0 * kFlatRingPlaneWeight * (points[k] - centroid).Dot(normal);
+                (*g)[plane[k]] += slope;
+            }
         }
         for (const Handedness& hand : hands) {
             const Point3D a = at[hand.first] - at[hand.centre], b = at[hand.second] - at[hand.centre],
@@ -311,6 +336,30 @@ void RingBlockOpter::RelaxOpenBlock() {
         if (round > 0 && added == 0) break;
         RelaxSprings(converter, springs, p, hands);
         for (std::size_t i = 0; i < atoms.size(); ++i) atoms[i]->SetXYZ(p[i]);
+    }
+    // A closure that laid the block onto itself can thread a chain through a flat ring, and the pushes part
+    // them only by bending the ring until the chain slips past. Parted, the block relaxes once more with
+    // its flat rings pulled onto their planes, the pairs crowding now pushed apart too; kept unless that
+    // judges worse or lays atoms on each other.
+    std::vector<std::vector<std::size_t>> planes;
+    bool bent = false;
+    for (const std::vector<vrtAtom*>& ring : AromaticRings()) {
+        planes.emplace_back();
+        for (const vrtAtom* atom : ring) planes.back().push_back(place[atom]);
+        const std::size_t n = ring.size();
+        for (std::size_t i = 0; i < n && !bent; ++i)
+            bent = std::fabs(DihedralAngle(ring[i]->GetXYZ(), ring[(i + 1) % n]->GetXYZ(), ring[(i + 2) % n]->GetXYZ(),
+                                           ring[(i + 3) % n]->GetXYZ())) * kDegreesPerRadian > kFlatRingTorsion;
+    }
+    if (bent) {
+        const BlockQuality parted = Judge();
+        const std::vector<ZMatrixEntry> relaxed = KeepZMatrix();
+        for (const auto& [a, b] : OverlappingPairs(kCrowded))
+            if (pushed.insert({place[a], place[b]}).second)
+                springs.push_back({place[a], place[b], vrtMinRingClosure::kClashDistance, 1.0, false, true});
+        RelaxSprings(converter, springs, p, hands, planes);
+        for (std::size_t i = 0; i < atoms.size(); ++i) atoms[i]->SetXYZ(p[i]);
+        if (parted.Beats(Judge()) || !OverlappingPairs(kOverlap).empty()) RestoreZMatrix(relaxed);
     }
     if (!Judge().Beats(closed) || !OverlappingPairs(kOverlap).empty() || StereoJunctionsMet() < met)
         RestoreZMatrix(kept);

@@ -117,8 +117,9 @@ public:
     void TakeDrawingWhenBetter(const std::vector<std::pair<vrtAtom*, Point3D>>& drawn);
     // When the block stays open past what the quality check allows, or lays two atoms within a bond's
     // length of each other, relaxes its atoms in space towards the tables' lengths and ideal angles, pushing
-    // the crowding pairs apart; kept when that closes it better with nothing lying on anything and no
-    // stereo centre mirrored.
+    // the crowding pairs apart, then once more with its aromatic rings pulled onto their planes when that
+    // left them bent; kept when that closes it better with nothing lying on anything and no stereo centre
+    // mirrored.
     void RelaxOpenBlock();
     // The block's chordless six-membered rings of tetrahedral atoms joined by single bonds.
     std::vector<std::vector<vrtAtom*>> SaturatedSixRings() const;
@@ -169,9 +170,10 @@ public:
     // drawn without stereo at two junctions lays its first ring's methyl on its third ring's hydrogens).
     void FuseUnspecifiedJunctionsTrans(const std::vector<ZMatrixEntry>& built,
                                        const std::vector<ZMatrixEntry>& unturned, std::size_t placedWhenBuilt);
-    // The block's chordless rings of up to eight atoms of planar geometry joined by delocalised bonds, and
+    // The block's chordless rings of up to eight atoms of planar geometry joined by delocalised bonds,
     // those that close a conjugated cycle though the core does not take them as aromatic (a pyranone, a
-    // ring thione: Vrt2DStructureConverter::FlatConjugatedRings).
+    // ring thione: Vrt2DStructureConverter::FlatConjugatedRings), and those of the converter's rings that
+    // its perception takes as aromatic.
     std::vector<std::vector<vrtAtom*>> AromaticRings() const;
     // When a closed block has an aromatic ring bent out of its plane, closes it again with those rings'
     // torsions pulled towards zero, from its closed values and from the `built` ones; keeps the closure

@@ -877,6 +877,36 @@ TEST_F(ConverterPlacementTest, PlaneFlatteningKeepsChairs) {
     EXPECT_EQ(RingBlockOpter::CountChairs(saturated), saturated.size());
 }
 
+// The same cyclophane: its closure threads the macrocycle through its own aromatic rings and leaves the
+// block open, and the relaxation in space bent those rings by up to 58 degrees to part them. Every aromatic
+// ring (the charged imidazoliums' too) ends flat, and both six-rings of tetrahedral carbons stay chairs.
+TEST_F(ConverterPlacementTest, RelaxationInSpaceLeavesAromaticRingsFlat) {
+    const auto molecules = samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/bent_cyclophane_2d.sdf");
+    ASSERT_EQ(molecules.size(), 1u);
+    ConvertOptions options;
+    options.timeLimitSeconds = 0.0;
+    Vrt2DStructureConverter converter(nullptr, options);
+    ASSERT_TRUE(converter.Setup(molecules[0].get(), false) && converter.Convert(true, false)) << converter.GetFailure();
+    std::vector<std::vector<vrtAtom*>> saturated;
+    int aromatic = 0;
+    for (const auto& ring : converter.rings) {
+        const auto carbon = [](const vrtAtom* atom) { return atom->symbol == "C" && atom->bonds.size() == 4; };
+        if (ring.atoms.size() == 6 && std::all_of(ring.atoms.begin(), ring.atoms.end(), carbon)) saturated.push_back(ring.atoms);
+        if (!ring.aromatic) continue;
+        ++aromatic;
+        const std::size_t n = ring.atoms.size();
+        double largest = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+            largest = std::max(largest, std::fabs(DihedralAngle(ring.atoms[i]->GetXYZ(), ring.atoms[(i + 1) % n]->GetXYZ(),
+                                                                ring.atoms[(i + 2) % n]->GetXYZ(),
+                                                                ring.atoms[(i + 3) % n]->GetXYZ())) *
+                                            kDegreesPerRadian);
+        EXPECT_LE(largest, 5.0) << "ring of " << n << " atoms from atom " << ring.atoms[0]->serialNumber;
+    }
+    EXPECT_EQ(aromatic, 8);
+    EXPECT_EQ(RingBlockOpter::CountChairs(saturated), 2u);
+}
+
 // An atom without a building type (an isocyanide's carbon) is kept from its neighbours' branches by the
 // radius the report judges it by, not by a fixed bound that let the report find it crowded.
 TEST_F(ConverterPlacementTest, AtomsWithoutATypeArePartedByTheReportsRadius) {
