@@ -39,6 +39,17 @@ double AngleAt(const Point3D& a, const Point3D& centre, const Point3D& b) {
     return AngleBetweenVectors(a - centre, b - centre) * kDegreesPerRadian;
 }
 
+// The largest torsion (degrees, unsigned) along a ring, its atoms in ring order.
+double LargestRingTorsion(const std::vector<vrtAtom*>& ring) {
+    const std::size_t n = ring.size();
+    double largest = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        largest = std::max(largest, std::fabs(DihedralAngle(ring[i]->GetXYZ(), ring[(i + 1) % n]->GetXYZ(),
+                                                            ring[(i + 2) % n]->GetXYZ(), ring[(i + 3) % n]->GetXYZ())) *
+                                        kDegreesPerRadian);
+    return largest;
+}
+
 // A converter over a molecule built here: atoms by building type name at drawn positions, bonds by order.
 // Nothing is perceived or typed by the converter: the types are the ones named.
 class HandBuilt {
@@ -841,50 +852,27 @@ TEST_F(ConverterPlacementTest, ConjugatedRingsEndFlat) {
         for (const auto& ring : converter.rings) {
             const auto tetrahedralCarbon = [](const vrtAtom* atom) { return atom->symbol == "C" && atom->bonds.size() == 4; };
             if (std::any_of(ring.atoms.begin(), ring.atoms.end(), tetrahedralCarbon)) continue;
-            const std::size_t n = ring.atoms.size();
-            double largest = 0.0;
-            for (std::size_t i = 0; i < n; ++i)
-                largest = std::max(largest, std::fabs(DihedralAngle(ring.atoms[i]->GetXYZ(), ring.atoms[(i + 1) % n]->GetXYZ(),
-                                                                    ring.atoms[(i + 2) % n]->GetXYZ(),
-                                                                    ring.atoms[(i + 3) % n]->GetXYZ())) *
-                                            kDegreesPerRadian);
+            const double largest = LargestRingTorsion(ring.atoms);
             if (largest > 20.0 && folded < input.folded) {
                 ++folded;
                 continue;
             }
-            EXPECT_LE(largest, 5.0) << "ring of " << n << " atoms from atom " << ring.atoms[0]->serialNumber;
+            EXPECT_LE(largest, 5.0) << "ring of " << ring.atoms.size() << " atoms from atom " << ring.atoms[0]->serialNumber;
         }
         EXPECT_EQ(folded, input.folded);
     }
 }
 
-// An imidazolium cyclophane of two estradiols, whose aromatic rings its bridges bend: pulling them flat
-// bent the estradiols' six-rings out of their chairs, and the flattening keeps none of that. Both
-// six-rings of tetrahedral carbons stand as chairs.
-TEST_F(ConverterPlacementTest, PlaneFlatteningKeepsChairs) {
+// An imidazolium cyclophane of two estradiols. Its closure threads the macrocycle through its own aromatic
+// rings and leaves the block open; the relaxation in space bent those rings by up to 58 degrees to part them,
+// and pulling them flat afterwards bent the estradiols' six-rings out of their chairs, which the flattening
+// keeps none of. Every aromatic ring (the charged imidazoliums' too) ends flat, and both six-rings of
+// tetrahedral carbons stand as chairs.
+TEST_F(ConverterPlacementTest, CyclophaneRingsEndFlatAndItsChairsStand) {
     const auto molecules = samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/bent_cyclophane_2d.sdf");
     ASSERT_EQ(molecules.size(), 1u);
     ConvertOptions options;
     options.timeLimitSeconds = 0.0; // shapes are checked, not speed (the sanitizers are slow)
-    Vrt2DStructureConverter converter(nullptr, options);
-    ASSERT_TRUE(converter.Setup(molecules[0].get(), false) && converter.Convert(true, false)) << converter.GetFailure();
-    std::vector<std::vector<vrtAtom*>> saturated;
-    for (const auto& ring : converter.rings) {
-        const auto carbon = [](const vrtAtom* atom) { return atom->symbol == "C" && atom->bonds.size() == 4; };
-        if (ring.atoms.size() == 6 && std::all_of(ring.atoms.begin(), ring.atoms.end(), carbon)) saturated.push_back(ring.atoms);
-    }
-    EXPECT_EQ(saturated.size(), 2u);
-    EXPECT_EQ(RingBlockOpter::CountChairs(saturated), saturated.size());
-}
-
-// The same cyclophane: its closure threads the macrocycle through its own aromatic rings and leaves the
-// block open, and the relaxation in space bent those rings by up to 58 degrees to part them. Every aromatic
-// ring (the charged imidazoliums' too) ends flat, and both six-rings of tetrahedral carbons stay chairs.
-TEST_F(ConverterPlacementTest, RelaxationInSpaceLeavesAromaticRingsFlat) {
-    const auto molecules = samples::ReadSDFile(std::string(VERANTH_TEST_DATA) + "/molecules/bent_cyclophane_2d.sdf");
-    ASSERT_EQ(molecules.size(), 1u);
-    ConvertOptions options;
-    options.timeLimitSeconds = 0.0;
     Vrt2DStructureConverter converter(nullptr, options);
     ASSERT_TRUE(converter.Setup(molecules[0].get(), false) && converter.Convert(true, false)) << converter.GetFailure();
     std::vector<std::vector<vrtAtom*>> saturated;
@@ -894,17 +882,12 @@ TEST_F(ConverterPlacementTest, RelaxationInSpaceLeavesAromaticRingsFlat) {
         if (ring.atoms.size() == 6 && std::all_of(ring.atoms.begin(), ring.atoms.end(), carbon)) saturated.push_back(ring.atoms);
         if (!ring.aromatic) continue;
         ++aromatic;
-        const std::size_t n = ring.atoms.size();
-        double largest = 0.0;
-        for (std::size_t i = 0; i < n; ++i)
-            largest = std::max(largest, std::fabs(DihedralAngle(ring.atoms[i]->GetXYZ(), ring.atoms[(i + 1) % n]->GetXYZ(),
-                                                                ring.atoms[(i + 2) % n]->GetXYZ(),
-                                                                ring.atoms[(i + 3) % n]->GetXYZ())) *
-                                            kDegreesPerRadian);
-        EXPECT_LE(largest, 5.0) << "ring of " << n << " atoms from atom " << ring.atoms[0]->serialNumber;
+        EXPECT_LE(LargestRingTorsion(ring.atoms), 5.0)
+            << "ring of " << ring.atoms.size() << " atoms from atom " << ring.atoms[0]->serialNumber;
     }
     EXPECT_EQ(aromatic, 8);
-    EXPECT_EQ(RingBlockOpter::CountChairs(saturated), 2u);
+    EXPECT_EQ(saturated.size(), 2u);
+    EXPECT_EQ(RingBlockOpter::CountChairs(saturated), saturated.size());
 }
 
 // An atom without a building type (an isocyanide's carbon) is kept from its neighbours' branches by the
