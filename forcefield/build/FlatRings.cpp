@@ -7,22 +7,21 @@
 // bowl left open are not.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <vector>
 
 #include "chemcore/objects/mkBond.h"
 #include "forcefield/build/MinRingClosure.h"
 #include "forcefield/build/RingBlockOpter.h"
+#include "forcefield/build/RingPlane.h"
 #include "forcefield/convert/ConverterAtom.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
-#include "model/geometry/PointGeometry.h"
 
 namespace {
 
 // The largest aromatic ring looked at, in atoms.
 constexpr std::size_t kLargestAromaticRing = 8;
-// A ring torsion of at most this size (degrees) counts as flat.
-constexpr double kFlatTorsion = 5.0;
 // The weights of the pull towards flat rings, beside an angle term's, tried in turn.
 constexpr double kPullWeights[] = {1.0, 0.1, 0.01};
 
@@ -32,14 +31,7 @@ bool IsDelocalised(const vrtBond* bond) {
 
 double LargestTorsion(const std::vector<std::vector<vrtAtom*>>& rings) {
     double largest = 0.0;
-    for (const std::vector<vrtAtom*>& ring : rings) {
-        const std::size_t n = ring.size();
-        for (std::size_t i = 0; i < n; ++i)
-            largest = std::max(largest, std::fabs(DihedralAngle(ring[i]->GetXYZ(), ring[(i + 1) % n]->GetXYZ(),
-                                                                ring[(i + 2) % n]->GetXYZ(),
-                                                                ring[(i + 3) % n]->GetXYZ())) *
-                                            kDegreesPerRadian);
-    }
+    for (const std::vector<vrtAtom*>& ring : rings) largest = std::max(largest, LargestRingTorsion(ring));
     return largest;
 }
 
@@ -49,10 +41,12 @@ std::vector<std::vector<vrtAtom*>> RingBlockOpter::AromaticRings() const {
     std::vector<std::vector<vrtAtom*>> rings = ChordlessRings(kLargestAromaticRing);
     // The copies hold only the block's bonds: whether a ring carbonyl's double bond leaves its ring is
     // read from the converter's atoms.
+    std::map<const vrtAtom*, vrtAtom*> sourceOf;
+    for (const auto& [source, copy] : sourceToCopy) sourceOf.emplace(copy, source);
     std::vector<std::vector<vrtAtom*>> sources(rings.size());
     for (std::size_t r = 0; r < rings.size(); ++r)
         for (const vrtAtom* copy : rings[r])
-            if (vrtAtom* source = FindSourceAtom(copy)) sources[r].push_back(source);
+            if (const auto found = sourceOf.find(copy); found != sourceOf.end()) sources[r].push_back(found->second);
     const std::vector<char> conjugated = Vrt2DStructureConverter::FlatConjugatedRings(sources);
     // The rings the converter's perception takes as aromatic count as well: a charged nitrogen of an
     // imidazolium or a pyridinium has the ammonium's tetrahedral type, yet its ring lies flat.
@@ -81,7 +75,7 @@ std::vector<std::vector<vrtAtom*>> RingBlockOpter::AromaticRings() const {
 void RingBlockOpter::FlattenAromaticRings(const std::vector<ZMatrixEntry>& built) {
     const std::vector<std::vector<vrtAtom*>> rings = AromaticRings();
     double least = LargestTorsion(rings);
-    if (!(least > kFlatTorsion)) return;
+    if (!(least > kFlatRingTorsion)) return;
     const BlockQuality before = Judge();
     if (before.open) return;
     const std::vector<std::vector<vrtAtom*>> saturated = SaturatedSixRings();
@@ -103,7 +97,7 @@ void RingBlockOpter::FlattenAromaticRings(const std::vector<ZMatrixEntry>& built
     const std::vector<ZMatrixEntry> closed = kept;
     for (const std::vector<ZMatrixEntry>* start : {&closed, &built})
         for (const double weight : kPullWeights) {
-            if (!(least > kFlatTorsion) || late()) break;
+            if (!(least > kFlatRingTorsion) || late()) break;
             RestoreZMatrix(*start);
             if (start == &built) PlaceAllAtoms();
             vrtMinRingClosure closure(this);

@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "forcefield/build/MinRingClosure.h"
+#include "forcefield/build/RingPlane.h"
 #include "forcefield/build/vrtZMatrix.h"
 #include "forcefield/convert/ConverterAtom.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
-#include "hvutil/Superposition.h"
-#include "model/geometry/PointGeometry.h"
 
 namespace {
 // Atoms of a block closer than this (A), neither bonded nor sharing a neighbour, lie on each other.
@@ -44,8 +43,6 @@ constexpr double kReportedOpen = 0.1;
 constexpr double kLyingAcross = 1.6;
 // Rounds of the relaxation in space, each pushing apart the pairs the one before brought together.
 constexpr int kMostSpaceRounds = 3;
-// A flat ring torsion of at most this size (degrees) counts as flat.
-constexpr double kFlatRingTorsion = 5.0;
 // The weight of a flat ring's plane in the relaxation in space, per A^2 of its atoms' squared heights over
 // their least-squares plane, beside a bond's spring of weight 1.
 constexpr double kFlatRingPlaneWeight = 30.0;
@@ -158,19 +155,13 @@ void RelaxSprings(Vrt2DStructureConverter* converter, const std::vector<Spring>&
             (*g)[spring.i] += along;
             (*g)[spring.k] = (*g)[spring.k] - along;
         }
-        std::vector<Point3D> points;
+        std::vector<Point3D> points, slopes;
         for (const std::vector<std::size_t>& plane : planes) {
             points.clear();
             for (std::size_t i : plane) points.push_back(at[i]);
-            Point3D centroid, normal;
-            e += kFlatRingPlaneWeight * hv::FitPlane(points, centroid, normal);
+            e += kFlatRingPlaneWeight * PlaneResidualSlopes(points, kFlatRingPlaneWeight, slopes);
             if (!g) continue;
-            // The residual's derivative by a point is twice its height over the plane along the normal.
-            for (std::size_t k = 0; k < plane.size(); ++k) {
-                Point3D slope = normal;
-                slope *= 2.0 * kFlatRingPlaneWeight * (points[k] - centroid).Dot(normal);
-                (*g)[plane[k]] += slope;
-            }
+            for (std::size_t k = 0; k < plane.size(); ++k) (*g)[plane[k]] += slopes[k];
         }
         for (const Handedness& hand : hands) {
             const Point3D a = at[hand.first] - at[hand.centre], b = at[hand.second] - at[hand.centre],
@@ -346,10 +337,7 @@ void RingBlockOpter::RelaxOpenBlock() {
     for (const std::vector<vrtAtom*>& ring : AromaticRings()) {
         planes.emplace_back();
         for (const vrtAtom* atom : ring) planes.back().push_back(place[atom]);
-        const std::size_t n = ring.size();
-        for (std::size_t i = 0; i < n && !bent; ++i)
-            bent = std::fabs(DihedralAngle(ring[i]->GetXYZ(), ring[(i + 1) % n]->GetXYZ(), ring[(i + 2) % n]->GetXYZ(),
-                                           ring[(i + 3) % n]->GetXYZ())) * kDegreesPerRadian > kFlatRingTorsion;
+        bent = bent || LargestRingTorsion(ring) > kFlatRingTorsion;
     }
     if (bent) {
         const BlockQuality parted = Judge();

@@ -17,6 +17,7 @@
 #include "forcefield/build/AngleGradient.h"
 #include "forcefield/build/Minimize.h"
 #include "forcefield/build/RingBlockOpter.h"
+#include "forcefield/build/RingPlane.h"
 #include "forcefield/convert/Crowding.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 #include "hvutil/Superposition.h"
@@ -62,23 +63,7 @@ struct HeldDistance {
     double length;
 };
 
-// A flat ring whose largest torsion is more than this (degrees) is bent. In a ring of more than eight
-// atoms a torsion is measured from 0 or 180, whichever is nearer: such a ring turns trans in its plane.
-constexpr double kFlatRingTwist = 5.0;
-
 Point3D Scaled(const Point3D& p, double s) { return Point3D(p.x * s, p.y * s, p.z * s); }
-
-double LargestRingTwist(const std::vector<vrtAtom*>& ring) {
-    const std::size_t n = ring.size();
-    double largest = 0.0;
-    for (std::size_t i = 0; i < n && n >= 4; ++i) {
-        const double torsion = std::fabs(DihedralAngle(ring[i]->GetXYZ(), ring[(i + 1) % n]->GetXYZ(),
-                                                       ring[(i + 2) % n]->GetXYZ(), ring[(i + 3) % n]->GetXYZ())) *
-                               kDegreesPerRadian;
-        largest = std::max(largest, n > 8 ? std::min(torsion, 180.0 - torsion) : torsion);
-    }
-    return largest;
-}
 
 // The signs that fix a structure's configuration: the handedness of every stereo centre and of every
 // centre of four neighbours that stands clearly out of one plane, and the side across each double bond of
@@ -165,15 +150,12 @@ public:
             g[3 * i + 2] += d.z;
         };
         double e = 0.0;
-        std::vector<Point3D> points;
+        std::vector<Point3D> points, slopes;
         for (const auto& plane : planes) {
             points.clear();
             for (std::size_t i : plane) points.push_back(at(i));
-            Point3D centroid, normal;
-            e += kPlaneWeight * hv::FitPlane(points, centroid, normal);
-            // The residual's derivative by a point is twice its height over the plane along the normal.
-            for (std::size_t k = 0; k < plane.size(); ++k)
-                add(plane[k], Scaled(normal, 2.0 * kPlaneWeight * (points[k] - centroid).Dot(normal)));
+            e += kPlaneWeight * PlaneResidualSlopes(points, kPlaneWeight, slopes);
+            for (std::size_t k = 0; k < plane.size(); ++k) add(plane[k], slopes[k]);
         }
         const auto spring = [&](const HeldDistance& held, double weight, bool pushOnly) {
             const Point3D d = at(held.i) - at(held.k);
@@ -256,7 +238,7 @@ bool Vrt2DStructureConverter::SettleShape(bool easeAngles, double firmerHolds) {
     }
     const auto bentRings = [&flatRings] {
         int count = 0;
-        for (const std::vector<vrtAtom*>* ring : flatRings) count += LargestRingTwist(*ring) > kFlatRingTwist;
+        for (const std::vector<vrtAtom*>* ring : flatRings) count += LargestRingTorsion(*ring) > kFlatRingTorsion;
         return count;
     };
     const int bentBefore = bentPlanes();

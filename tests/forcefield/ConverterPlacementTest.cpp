@@ -20,6 +20,7 @@
 #include "formats/FormatCoreHooks.h"
 #include "formats/linear/SMILESToMolecule.h"
 #include "forcefield/build/RingBlockOpter.h"
+#include "forcefield/build/RingPlane.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
 #include "forcefield/params/AtomTypeEntry.h"
 #include "forcefield/params/ForceFieldTables.h"
@@ -37,17 +38,6 @@ namespace {
 
 double AngleAt(const Point3D& a, const Point3D& centre, const Point3D& b) {
     return AngleBetweenVectors(a - centre, b - centre) * kDegreesPerRadian;
-}
-
-// The largest torsion (degrees, unsigned) along a ring, its atoms in ring order.
-double LargestRingTorsion(const std::vector<vrtAtom*>& ring) {
-    const std::size_t n = ring.size();
-    double largest = 0.0;
-    for (std::size_t i = 0; i < n; ++i)
-        largest = std::max(largest, std::fabs(DihedralAngle(ring[i]->GetXYZ(), ring[(i + 1) % n]->GetXYZ(),
-                                                            ring[(i + 2) % n]->GetXYZ(), ring[(i + 3) % n]->GetXYZ())) *
-                                        kDegreesPerRadian);
-    return largest;
 }
 
 // A converter over a molecule built here: atoms by building type name at drawn positions, bonds by order.
