@@ -20,7 +20,7 @@
 #include "chemcore/perception/mkPercep.h"
 #include "chemcore/perception/mkPerceptionInstall.h"
 #include "chemcore/perception/mkRingInfo.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "forcefield/typing/VrtOldAtomTypeSetter.h"
 #include "tests/support/TyperPeers.h"

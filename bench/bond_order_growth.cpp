@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "tests/model/ModelSetTestModel.h"
 #include "tests/support/KekuleSamples.h"
 

@@ -11,8 +11,8 @@
 
 #include "chemcore/mkCoreInstall.h"
 #include "fileio/FilterReadWrite.h"
-#include "forcefield/params/AtomTypeEntry.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/ParameterSet.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "tests/forcefield/ModelSamples.h"

@@ -20,7 +20,7 @@
 #include "formats/FormatCoreHooks.h"
 #include "formats/linear/SMILESToMolecule.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "hvutil/PeriodicTable.h"

@@ -21,7 +21,7 @@
 #include "compat/gdi/Gdi.h"
 #include "compat/text/Text.h"
 #include "compat/ui/HeadlessBackend.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplayProperties.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "forcefield/params/ParameterSet.h"
-#include "forcefield/params/SubstructureTable.h"
+#include "parameters/ParameterSet.h"
+#include "forcefield/library/SubstructureTable.h"
 #include "forcefield/typing/LabelSubstructureFinder.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "model/building/BuildingOperations.h"

@@ -23,8 +23,8 @@
 #include "model/objects/Atom.h"
 #include "surfaces/ModelSurfaces.h"
 #include "surfaces/SurfaceServices.h"
-#include "surfaces/grid/DensityCube.h"
-#include "surfaces/grid/IsoSurface.h"
+#include "grids/DensityCube.h"
+#include "grids/IsoSurface.h"
 
 using namespace bench;
 

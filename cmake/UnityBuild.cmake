@@ -29,7 +29,7 @@ set(VERANTH_UNITY_APART
   exchange/annotation/PLXBioShape.cpp
   exchange/annotation/PLXTLCPlate.cpp
   exchange/base/PLXDataSink.cpp
-  exchange/convert/MoleculeToPLX.cpp
+  conversions/MoleculeToPLX.cpp
   exchange/drawing/PLXDocument.cpp
   exchange/drawing/PLXPage.cpp
   exchange/xml/PLXMLElementTagData.cpp
@@ -79,9 +79,9 @@ set(VERANTH_UNITY_APART
   tests/chemcore/mkGeometryTest.cpp
   tests/control/AtomPropertyMappingTest.cpp
   tests/control/DrawnDefinitionsTest.cpp
-  tests/exchange_convert/StructureImportTest.cpp
-  tests/exchange_convert/MoleculeToPLXTest.cpp
-  tests/exchange_convert/KrvReaderTest.cpp
+  tests/conversions/StructureImportTest.cpp
+  tests/conversions/MoleculeToPLXTest.cpp
+  tests/conversions/KrvReaderTest.cpp
   tests/chemcore/mkMoleculeFragmentsTest.cpp
   tests/chemcore/mkRingDataTest.cpp
   tests/chemcore/mkSetFormsTest.cpp

@@ -12,7 +12,7 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/ModelFileRecord.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "platform/IndexedStrings.h"
 
 namespace {

@@ -15,13 +15,13 @@
 #include "model/containers/ViewableModel.h"
 #include "model/geometry/PointGeometry.h"
 #include "model/groups/BioUnit.h"
-#include "model/groups/ModelFragment.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/ModelFileRecord.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 

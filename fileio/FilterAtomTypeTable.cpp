@@ -4,7 +4,7 @@
 
 #include "hvutil/PeriodicTable.h"
 #include "model/records/ModelFileRecord.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "platform/IndexedStrings.h"
 
 namespace {

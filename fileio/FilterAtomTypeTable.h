@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/params/AtomTypeEntry.h"
+#include "parameters/AtomTypeEntry.h"
 #include "platform/ErrorCodes.h"
 
 struct ModelFileRecord;

@@ -7,10 +7,10 @@
 #include <set>
 
 #include "fileio/ModelBuildGuard.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "model/containers/ModelView.h"
 #include "model/display/ModelDisplayProperties.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"

@@ -5,7 +5,7 @@
 #include "model/containers/ConnectionTable.h"
 #include "model/containers/ModelObjectSet.h"
 #include "model/display/ModelDisplayProperties.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "platform/ErrorCodes.h"

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "surfaces/grid/CubeFileReader.h"
-#include "surfaces/grid/DensityCube.h"
-#include "surfaces/grid/IsoSurface.h"
+#include "grids/CubeFileReader.h"
+#include "grids/DensityCube.h"
+#include "grids/IsoSurface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "forcefield/params/Substructure.h"
+#include "forcefield/library/Substructure.h"
 
 namespace {
 

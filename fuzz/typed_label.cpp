@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/params/CqvTblElement.h"
-#include "forcefield/params/ParameterSet.h"
-#include "forcefield/params/Substructure.h"
+#include "parameters/CqvTblElement.h"
+#include "parameters/ParameterSet.h"
+#include "model/standins/SubstructureModel.h"
 #include "model/building/ModelLabelParser.h"
 #include "model/containers/ViewableModel.h"
 

@@ -9,7 +9,7 @@
 #include "hvutil/Point3D.h"
 #include "model/display/PortRect.h"
 #include "model/display/RGBAColor.h"
-#include "surfaces/grid/SurfaceMesh.h"
+#include "grids/SurfaceMesh.h"
 
 struct MeshMaterial {
     double opacity = 1.0; // replaces the alpha of every vertex colour

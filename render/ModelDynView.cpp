@@ -6,7 +6,7 @@
 #include "compat/gl/Wgl.h"
 #include "model/containers/PartModel.h"
 #include "model/groups/BioChainManager.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"

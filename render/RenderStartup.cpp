@@ -4,7 +4,7 @@
 
 #include "compat/fs/Fs.h"
 #include "compat/imaging/Image.h"
-#include "fileio/HVWFilter.h"
+#include "fileio/PictureExport.h"
 #include "model/display/BackgroundPicture.h"
 #include "model/display/VrtPort.h"
 #include "render/DrawingPort.h"

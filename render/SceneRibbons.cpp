@@ -6,7 +6,7 @@
 #include "model/containers/PartModel.h"
 #include "model/groups/BioChain.h"
 #include "model/groups/BioUnit.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "render/GLDispatch.h"
 #include "render/ModelDynView.h"

@@ -3,7 +3,7 @@
 #include "model/containers/ViewableModel.h"
 #include "platform/StorageRecord.h"
 #include "render/GLModelView.h"
-#include "surfaces/grid/ColorRamp.h"
+#include "grids/ColorRamp.h"
 
 const IAtomProperty<Atom*>* ColorRamp::FindProperty(ViewableModel& model) const {
     return model.GetAtomProperties().FindProperty(propertyName, propertyQualifier);

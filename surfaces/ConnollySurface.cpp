@@ -15,9 +15,9 @@
 
 #include "compat/registry/Registry.h"
 #include "compat/text/Text.h"
-#include "forcefield/params/AtomTypeEntry.h"
-#include "forcefield/params/CqvTblElement.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/CqvTblElement.h"
+#include "parameters/ParameterSet.h"
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/TextUtil.h"
 #include "model/containers/HVWStatus.h"

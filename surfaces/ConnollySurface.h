@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "surfaces/IVeranthSurface.h"
-#include "surfaces/grid/SurfaceMesh.h"
+#include "grids/SurfaceMesh.h"
 
 // How the program is started and waited for; tests and hosts may replace it.
 struct ConnollyProgramRun {

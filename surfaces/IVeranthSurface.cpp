@@ -4,8 +4,8 @@
 
 #include "model/containers/ViewableModel.h"
 #include "platform/ErrorCodes.h"
-#include "surfaces/grid/CubeFileReader.h"
-#include "surfaces/grid/DensityCube.h"
+#include "grids/CubeFileReader.h"
+#include "grids/DensityCube.h"
 
 IVeranthSurface::IVeranthSurface(const IVeranthSurface& other) : DrawnSurface(other) {
     IVeranthSurface::operator=(other);

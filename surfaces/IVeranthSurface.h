@@ -12,7 +12,7 @@
 
 #include "model/display/DrawnSurface.h"
 #include "model/undo/ActionMeta.h"
-#include "surfaces/grid/ColorRamp.h"
+#include "grids/ColorRamp.h"
 
 class Atom;
 class DensityCube;

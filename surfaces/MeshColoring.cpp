@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/params/CqvTblElement.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/CqvTblElement.h"
+#include "parameters/ParameterSet.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/geometry/AtomGrid.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "platform/ColorGradientTable.h"
 #include "platform/Cursors.h"
 #include "surfaces/IVeranthSurface.h"
-#include "surfaces/grid/SurfaceMesh.h"
+#include "grids/SurfaceMesh.h"
 
 namespace {
 

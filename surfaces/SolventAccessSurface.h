@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "surfaces/IVeranthSurface.h"
-#include "surfaces/grid/DensityCube.h"
-#include "surfaces/grid/IsoSurface.h"
+#include "grids/DensityCube.h"
+#include "grids/IsoSurface.h"
 
 class SolventAccessSurface : public IVeranthSurface {
 public:

@@ -4,7 +4,7 @@
 #include "model/records/ESCalcResults.h"
 #include "platform/StorageRecord.h"
 #include "surfaces/SurfaceRecords.h"
-#include "surfaces/grid/IsoSurface.h"
+#include "grids/IsoSurface.h"
 
 bool Surface::CutSheet(std::unique_ptr<IsoSurface>& sheet, const DensityCube& cube, double contour, bool logarithmic,
                        std::uint32_t colour) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/StorageRecord.h"
-#include "surfaces/grid/SurfaceMesh.h"
+#include "grids/SurfaceMesh.h"
 
 std::uint32_t FloatColorToColorRef(double r, double g, double b) {
     auto byte = [](double v) {

@@ -5,7 +5,7 @@
 
 #include "model/records/ESCalcResults.h"
 #include "model/records/WaveFunction.h"
-#include "surfaces/grid/SurfaceMesh.h"
+#include "grids/SurfaceMesh.h"
 #include "xmlmodel/VrxElectStructureCalc.h"
 #include "xmlmodel/VrxSurfaceCalculation.h"
 #include "xmlmodel/VrxSurfaceData.h"

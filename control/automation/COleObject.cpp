@@ -6,7 +6,7 @@
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/module/ModuleCounts.h"
 #include "model/containers/PartModel.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"

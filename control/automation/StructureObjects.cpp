@@ -8,7 +8,7 @@
 #include "control/ctrl/TypeLibrary.h"
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplayProperties.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"

@@ -6,7 +6,7 @@
 #include "control/ctrl/CVeranthCtrl.h"
 #include "control/ctrl/TypeLibrary.h"
 #include "model/containers/PartModel.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 
 using namespace compat::com;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "compat/ui/Dialog.h"
-#include "surfaces/grid/ColorRamp.h"
+#include "grids/ColorRamp.h"
 
 class ViewableModel;
 class PartModelView;

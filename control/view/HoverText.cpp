@@ -5,10 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "forcefield/params/AtomTypeEntry.h"
+#include "parameters/AtomTypeEntry.h"
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/ViewableModel.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "platform/PreferenceSettings.h"

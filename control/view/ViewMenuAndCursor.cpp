@@ -18,7 +18,7 @@
 #include "control/view/TextBuildingBox.h"
 #include "control/view/ViewClipboard.h"
 #include "model/containers/PartModel.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"

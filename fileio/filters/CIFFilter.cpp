@@ -14,7 +14,7 @@
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "platform/FileIO.h"

@@ -16,8 +16,8 @@
 #include "platform/FileIO.h"
 #include "platform/FourCC.h"
 #include "platform/StorageRecord.h"
-#include "surfaces/grid/CubeFileReader.h"
-#include "surfaces/grid/DensityCube.h"
+#include "grids/CubeFileReader.h"
+#include "grids/DensityCube.h"
 
 namespace cube_io {
 

@@ -12,7 +12,7 @@
 #include "hvutil/Elements.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ViewableModel.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/records/ModelFileRecord.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "forcefield/params/AtomTypeEntry.h"
+#include "parameters/AtomTypeEntry.h"
 #include "model/geometry/PointGeometry.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"

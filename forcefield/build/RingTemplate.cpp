@@ -15,7 +15,7 @@
 #include "chemcore/perception/mkCanonicalOrder.h"
 #include "chemcore/perception/mkRingInfo.h"
 #include "chemcore/stereo/mkStereo.h"
-#include "forcefield/params/IqvReader.h"
+#include "parameters/IqvReader.h"
 
 vrtRingTemplate* gRingTemplates = nullptr;
 

@@ -15,9 +15,9 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "forcefield/params/AtomTypeEntry.h"
-#include "forcefield/params/ForceFieldTables.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/ForceFieldTables.h"
+#include "parameters/ParameterSet.h"
 #include "hvutil/Superposition.h"
 #include "hvutil/XmlDoc.h"
 

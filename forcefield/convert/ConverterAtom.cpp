@@ -3,7 +3,7 @@
 #include "chemcore/objects/mkAtom.h"
 #include "chemcore/objects/mkBond.h"
 #include "chemcore/objects/mkMolecule.h"
-#include "forcefield/params/AtomTypeEntry.h"
+#include "parameters/AtomTypeEntry.h"
 #include "hvutil/PeriodicTable.h"
 
 VERANTH_DEFINE_POOLED_ALLOCATOR(vrtAtom)

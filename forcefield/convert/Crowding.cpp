@@ -15,7 +15,7 @@
 #include "forcefield/build/AngleGradient.h"
 #include "forcefield/build/RingBlockOpter.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
-#include "forcefield/params/AtomTypeEntry.h"
+#include "parameters/AtomTypeEntry.h"
 
 namespace crowding {
 

@@ -20,10 +20,10 @@
 #include "chemcore/stereo/mkStereo.h"
 #include "chemcore/stereo/mkStereoModels.h"
 #include "forcefield/convert/Crowding.h"
-#include "forcefield/params/AtomTypeEntry.h"
-#include "forcefield/params/CqvTblElement.h"
-#include "forcefield/params/ForceFieldTables.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/CqvTblElement.h"
+#include "parameters/ForceFieldTables.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 

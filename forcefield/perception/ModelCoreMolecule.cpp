@@ -12,7 +12,7 @@
 #include "chemcore/objects/mkVal.h"
 #include "hvutil/PeriodicTable.h"
 #include "model/containers/ViewableModel.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/standins/CoreMoleculeBuilder.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "forcefield/params/ParameterSet.h"
-#include "forcefield/params/Substructure.h"
-#include "forcefield/params/SubstructureTable.h"
+#include "parameters/ParameterSet.h"
+#include "forcefield/library/Substructure.h"
+#include "forcefield/library/SubstructureTable.h"
 #include "model/building/ModelLabelParser.h"
 
 namespace {

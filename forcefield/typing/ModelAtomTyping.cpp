@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "forcefield/typing/VrtAppModelWrapper.h"
 #include "forcefield/typing/VrtOldAtomTypeSetter.h"
 #include "model/containers/ViewableModel.h"

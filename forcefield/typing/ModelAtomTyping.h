@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "forcefield/params/AtomTypeEntry.h"
+#include "parameters/AtomTypeEntry.h"
 
 class ModelObjectSet;
 

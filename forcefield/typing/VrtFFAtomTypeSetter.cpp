@@ -7,8 +7,8 @@
 
 #include "compat/fs/Fs.h"
 #include "compat/text/Text.h"
-#include "forcefield/params/DataFolderSearch.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/DataFolderSearch.h"
+#include "parameters/ParameterSet.h"
 #include "hvutil/TextUtil.h"
 #include "hvutil/XmlDoc.h"
 

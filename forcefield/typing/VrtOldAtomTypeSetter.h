@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "forcefield/interfaces/VrtConnectionTable.h"
-#include "forcefield/params/AtomTypeEntry.h"
+#include "parameters/AtomTypeEntry.h"
 
 class VrtOldAtomTypeSetter {
 public:

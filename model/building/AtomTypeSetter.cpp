@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "forcefield/params/AtomTypeEntry.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/ParameterSet.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"

@@ -4,8 +4,8 @@
 #include <deque>
 #include <stdexcept>
 
-#include "forcefield/params/AtomTypeEntry.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/ParameterSet.h"
 #include "model/building/AtomTypeSetter.h"
 #include "model/building/CalcSortBuilder.h"
 #include "model/containers/ConnectionTable.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "forcefield/params/AtomTypeEntry.h"
+#include "parameters/AtomTypeEntry.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/geometry/PointGeometry.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "compat/text/Text.h"
-#include "forcefield/params/AtomTypeEntry.h"
+#include "parameters/AtomTypeEntry.h"
 #include "model/building/CalcSortBuilder.h"
 #include "model/building/LabelExpansionContext.h"
 #include "model/containers/ConnectionTable.h"

@@ -11,7 +11,7 @@
 #include "model/building/VarSwitcher.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/geometry/RingPerception.h"
-#include "model/groups/ModelFragment.h"
+#include "model/objects/ModelFragment.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "forcefield/params/AtomTypeEntry.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/ParameterSet.h"
 #include "hvutil/PeriodicTable.h"
 
 namespace {

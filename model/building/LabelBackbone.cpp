@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/containers/ConnectionTable.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"

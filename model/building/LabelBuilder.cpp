@@ -9,13 +9,13 @@
 #include <set>
 
 #include "compat/text/Text.h"
-#include "forcefield/params/Substructure.h"
+#include "model/standins/SubstructureModel.h"
 #include "model/building/LabelBackbone.h"
 #include "model/building/ModelLabelParser.h"
 #include "model/building/SubstructureWrapper.h"
 #include "model/containers/ConnectionTable.h"
-#include "model/groups/ModelFragment.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"

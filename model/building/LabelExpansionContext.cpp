@@ -5,8 +5,8 @@
 #include <limits>
 #include <set>
 
-#include "forcefield/params/ParameterSet.h"
-#include "forcefield/params/Substructure.h"
+#include "parameters/ParameterSet.h"
+#include "model/standins/SubstructureModel.h"
 #include "model/building/BuiltAtomDihedrals.h"
 #include "model/building/LabelBuildingHelpers.h"
 #include "model/building/SubstructureWrapper.h"
@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr double kUnset = LabelExpansionContext::kUnset;
 
 const Atom* Root(const Atom* atom) { return atom && atom->sourceAtom ? atom->sourceAtom : atom; }
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "forcefield/params/AtomTypeEntry.h"
+#include "parameters/AtomTypeEntry.h"
 #include "model/building/BuiltAtomAngles.h"
 #include "model/building/BuiltAtomDihedrals.h"
 #include "model/building/LabelBuildingHelpers.h"

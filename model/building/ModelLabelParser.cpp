@@ -4,9 +4,9 @@
 #include <string>
 
 #include "compat/resources/Resources.h"
-#include "forcefield/params/CqvTblElement.h"
-#include "forcefield/params/ParameterSet.h"
-#include "forcefield/params/Substructure.h"
+#include "parameters/CqvTblElement.h"
+#include "parameters/ParameterSet.h"
+#include "model/standins/SubstructureModel.h"
 #include "compat/text/Text.h"
 #include "model/building/ElementCharges.h"
 

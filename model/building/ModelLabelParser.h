@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "forcefield/params/IqvReader.h"
+#include "parameters/IqvReader.h"
 #include "platform/ErrorCodes.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "forcefield/params/AtomTypeEntry.h"
+#include "parameters/AtomTypeEntry.h"
 #include "model/building/CalcSortBuilder.h"
 #include "model/containers/ConnectionTable.h"
 #include "model/geometry/InternalCoordinateBuilder.h"

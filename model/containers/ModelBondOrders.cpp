@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/params/AtomTypeEntry.h"
+#include "parameters/AtomTypeEntry.h"
 #include "hvutil/mkPerfectMatching.h"
 #include "model/containers/ModelObjectSet.h"
 #include "model/geometry/RingPerception.h"

@@ -12,7 +12,7 @@
 #include "model/display/VrtPort.h"
 #include "model/geometry/HBondManager.h"
 #include "model/groups/BuildParentHelper.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/AtomSet.h"

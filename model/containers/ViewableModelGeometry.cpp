@@ -13,7 +13,7 @@
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
-#include "model/groups/ModelFragment.h"
+#include "model/objects/ModelFragment.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/AtomSet.h"

@@ -10,7 +10,7 @@
 #include "model/display/BackgroundPicture.h"
 #include "platform/FourCC.h"
 #include "platform/StorageRecord.h"
-#include "surfaces/grid/ColorRamp.h"
+#include "grids/ColorRamp.h"
 
 class ViewableModel;
 

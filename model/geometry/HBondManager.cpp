@@ -7,7 +7,7 @@
 
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/SharedRoutines.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 

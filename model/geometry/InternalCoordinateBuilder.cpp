@@ -13,7 +13,7 @@
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "model/building/CalcSortBuilder.h"
 #include "model/building/BuiltAtomAngles.h"
 

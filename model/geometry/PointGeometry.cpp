@@ -6,7 +6,7 @@
 #include "model/containers/ConnectionTable.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "model/geometry/ResidueGrid.h"
 #include "model/groups/BioChainManager.h"
 #include "model/groups/BioUnit.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/containers/ViewableModel.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "model/containers/ViewableModel.h"
-#include "model/groups/ModelFragment.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/ModelFileRecord.h"

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "model/groups/BioUnit.h"
-#include "model/groups/ModelFragment.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 

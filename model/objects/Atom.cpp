@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
-#include "model/groups/ModelFragment.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/Bond.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "model/building/ElementCharges.h"
 #include "model/standins/ISubstructure.h"
 

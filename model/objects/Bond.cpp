@@ -4,8 +4,8 @@
 #include <set>
 #include <utility>
 
-#include "model/groups/ModelFragment.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 
 VERANTH_DEFINE_POOLED_ALLOCATOR(Bond)
 

@@ -1,6 +1,6 @@
 #include "model/objects/ModelSelectionState.h"
 
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/objects/ModelObject.h"

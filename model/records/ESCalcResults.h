@@ -20,7 +20,7 @@
 #include "hvutil/MatrixTemplate3D.h"
 #include "hvutil/Point3D.h"
 #include "model/display/DrawnSurface.h"
-#include "surfaces/grid/SurfaceMesh.h"
+#include "grids/SurfaceMesh.h"
 #include "model/objects/NamedPropertyList.h"
 #include "model/records/WaveFunction.h"
 #include "platform/BackEndStore.h"

@@ -5,7 +5,7 @@
 
 #include "hvutil/PeriodicTable.h"
 #include "hvutil/Timer.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "model/building/ElementCharges.h"
 #include "model/containers/SharedRoutines.h"
 

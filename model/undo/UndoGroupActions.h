@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "model/groups/ModelFragment.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/FixedSizePool.h"
 #include "model/objects/ModelObject.h"
 #include "model/undo/ActionMeta.h"

@@ -8,7 +8,7 @@
 #include "compat/fs/Fs.h"
 #include "compat/metafile/Metafile.h"
 #include "compat/text/Text.h"
-#include "fileio/HVWFilter.h"
+#include "fileio/PictureExport.h"
 #include "hvutil/MatrixTemplate3D.h"
 #include "hvutil/Point3D.h"
 #include "model/containers/HVWDocument.h"

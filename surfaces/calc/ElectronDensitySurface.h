@@ -8,7 +8,7 @@
 
 #include "surfaces/Surface.h"
 #include "surfaces/calc/SurfaceDensityCube.h"
-#include "surfaces/grid/IsoSurface.h"
+#include "grids/IsoSurface.h"
 
 class ElectronDensitySurface : public Surface {
 public:

@@ -7,7 +7,7 @@
 
 #include "surfaces/Surface.h"
 #include "surfaces/calc/SurfaceDensityCube.h"
-#include "surfaces/grid/IsoSurface.h"
+#include "grids/IsoSurface.h"
 
 class MEPSurface : public Surface {
 public:

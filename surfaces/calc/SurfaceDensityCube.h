@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "surfaces/grid/DensityCube.h"
+#include "grids/DensityCube.h"
 
 class ESCalcResults;
 

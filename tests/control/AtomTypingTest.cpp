@@ -7,7 +7,7 @@
 #include "ControlTestSupport.h"
 #include "control/module/OrpluginApp.h"
 #include "fileio/FilterReadWrite.h"
-#include "forcefield/params/AtomTypeEntry.h"
+#include "parameters/AtomTypeEntry.h"
 #include "model/containers/PartModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"

@@ -13,7 +13,7 @@
 #include "model/containers/PartModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/display/ModelDisplaySettings.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 
 namespace {
 

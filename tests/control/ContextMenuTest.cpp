@@ -15,7 +15,7 @@
 #include "control/view/PartModelView.h"
 #include "fileio/ModelCompound.h"
 #include "model/display/ModelDisplaySettings.h"
-#include "model/groups/ModelFragment.h"
+#include "model/objects/ModelFragment.h"
 #include "model/records/Compound.h"
 
 namespace {

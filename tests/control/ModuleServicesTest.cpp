@@ -13,8 +13,8 @@
 #include "chemcore/objects/mkErr.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "control/module/ModuleServices.h"
-#include "exchange/convert/PLXToMolecule.h"
-#include "exchange/convert/StructureImport.h"
+#include "conversions/PLXToMolecule.h"
+#include "conversions/StructureImport.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/coreio/CoreStructureImport.h"
@@ -74,7 +74,7 @@ TEST(ModuleServices, AProcessThatInstalledNothingGetsTheCoreThroughTheStartUp) {
 TEST(ModuleServices, TheStructureImportReadsLegacyDrawings) {
     ScopedCoreHooks restore;
     InstallModuleServices();
-    std::ifstream file(std::string(VERANTH_TEST_DATA) + "/exchange_convert/krv/v_recent.krv", std::ios::binary);
+    std::ifstream file(std::string(VERANTH_TEST_DATA) + "/conversions/krv/v_recent.krv", std::ios::binary);
     ASSERT_TRUE(file);
     PLXDocumentHolder holder;
     std::string error;

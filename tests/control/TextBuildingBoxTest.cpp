@@ -8,7 +8,7 @@
 #include "compat/ui/HeadlessBackend.h"
 #include "compat/ui/Windows.h"
 #include "control/docview/HVWView.h"
-#include "forcefield/params/ModelLibrary.h"
+#include "forcefield/library/ModelLibrary.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "platform/ErrorCodes.h"

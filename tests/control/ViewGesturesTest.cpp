@@ -25,7 +25,7 @@
 #include "control/view/ViewPrinting.h"
 #include "model/display/ModelDisplaySettings.h"
 #include "model/containers/ModelObjectSet.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "platform/PreferenceSettings.h"
 
 namespace {

@@ -14,13 +14,13 @@
 #include "chemcore/objects/mkMolecule.h"
 #include "exchange/base/PLXBinary.h"
 #include "exchange/base/PLXDataSink.h"
-#include "exchange/convert/StructureImport.h"
+#include "conversions/StructureImport.h"
 #include "exchange/drawing/PLXDocument.h"
 #include "exchange/drawing/PLXPage.h"
 #include "exchange/structure/PLXFragment.h"
 #include "exchange/structure/PLXNode.h"
-#include "exchange/convert/KrvDocumentBuilder.h"
-#include "exchange/convert/StructureImport.h"
+#include "conversions/KrvDocumentBuilder.h"
+#include "conversions/StructureImport.h"
 #include "exchange/xml/PLXMLWriter.h"
 #include "fileio/coreio/CoreStructureImport.h"
 #include "fileio/coreio/vrtMkmolRead.h"
@@ -73,7 +73,7 @@ protected:
     }
     // A drawing of the older program (two carbons and a labelled node).
     static std::string LegacyDrawing() {
-        std::ifstream in(std::string(VERANTH_TEST_DATA) + "/exchange_convert/krv/v_recent.krv", std::ios::binary);
+        std::ifstream in(std::string(VERANTH_TEST_DATA) + "/conversions/krv/v_recent.krv", std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
 

@@ -9,8 +9,8 @@
 #include "fileio/filters/CubeFilter.h"
 #include "model/records/ESCalcResults.h"
 #include "model/records/ESCalcResultsList.h"
-#include "surfaces/grid/CubeFileReader.h"
-#include "surfaces/grid/DensityCube.h"
+#include "grids/CubeFileReader.h"
+#include "grids/DensityCube.h"
 #include "tests/fileio/RecordFilterSupport.h"
 
 namespace {

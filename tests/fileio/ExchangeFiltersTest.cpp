@@ -12,7 +12,7 @@
 #include "exchange/base/PLXBinary.h"
 #include "exchange/base/PLXDataSink.h"
 #include "exchange/drawing/PLXDocument.h"
-#include "exchange/convert/ModelToPLX.h"
+#include "conversions/ModelToPLX.h"
 #include "fileio/FilterReadWrite.h"
 #include "fileio/coreio/CoreStructureImport.h"
 #include "fileio/coreio/PlainPLXMolecule.h"

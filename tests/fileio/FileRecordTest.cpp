@@ -14,7 +14,7 @@
 #include "model/containers/PartModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "platform/ErrorCodes.h"
 #include "tests/fileio/FileioTestSupport.h"
 #include "tests/support/Budget.h"

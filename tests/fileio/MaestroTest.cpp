@@ -23,7 +23,7 @@
 #include "fileio/macromol/MaestroReader.h"
 #include "fileio/macromol/MaestroWriter.h"
 #include "fileio/macromol/PDBReader.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "hvutil/TextUtil.h"
@@ -378,9 +378,11 @@ TEST(MaestroReader, TheLetterColumnMakesTheLocationsOfThePDBReader) {
                               {"CB ", "A", "SER", " 10"}, {"CB ", "B", "SER", " 10"}, {"N  ", "B", "GLY", " 11"},
                               {"CA ", "B", "GLY", " 11"}, {"C  ", " ", "GLY", " 11"}};
     int serial = 0;
-    for (const auto& l : lines)
-        pdb += "ATOM  " + std::string(4 - std::to_string(++serial).size(), ' ') + " " + std::to_string(serial) + "  " + l[0] +
+    for (const auto& l : lines) {
+        const std::string number = std::to_string(++serial);
+        pdb += "ATOM  " + std::string(4 - number.size(), ' ') + " " + number + "  " + l[0] +
                l[1] + l[2] + " A " + l[3] + "       0.000   0.000   0.000  1.00  0.00           C\n";
+    }
     std::istringstream in(pdb);
     PDBReader reader(in);
     const std::unique_ptr<ExMacroMol> fromPdb = reader.ReadMacroMol();

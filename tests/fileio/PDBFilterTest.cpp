@@ -21,7 +21,7 @@
 #include "model/containers/ViewableModel.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/groups/BioChainManager.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/standins/ModelPerception.h"
 #include "platform/FileIO.h"

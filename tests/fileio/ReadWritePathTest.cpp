@@ -16,7 +16,7 @@
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/ModelFileRecord.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "tests/support/ScopedParameterTables.h"
 #include "platform/CompoundImage.h"
 #include "platform/DecimalSeparator.h"

@@ -21,7 +21,7 @@
 #include "model/containers/HVWDocument.h"
 #include "model/containers/PartModel.h"
 #include "model/containers/ViewableModel.h"
-#include "model/groups/ModelFragment.h"
+#include "model/objects/ModelFragment.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/standins/CoreMoleculeBuilder.h"

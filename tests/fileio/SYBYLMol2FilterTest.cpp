@@ -6,7 +6,7 @@
 #include "compat/ui/HeadlessBackend.h"
 #include "fileio/filters/SYBYLMol2Filter.h"
 #include "model/containers/PartModel.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "tests/fileio/RecordFilterSupport.h"
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "model/containers/ViewableModel.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "tests/support/ScopedParameterTables.h"
 #include "platform/ErrorCodes.h"
 #include "xmlmodel/VrxMLParser.h"

@@ -9,7 +9,7 @@
 
 #include "chemcore/mkCoreInstall.h"
 #include "fileio/FilterReadWrite.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "model/standins/ModelPerception.h"

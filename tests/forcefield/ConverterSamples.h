@@ -12,7 +12,7 @@
 #include "chemcore/mkCoreInstall.h"
 #include "chemcore/objects/mkMolecule.h"
 #include "forcefield/convert/StructureConversionInstall.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "forcefield/perception/PerceptionInstall.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "formats/linear/SMILESToMolecule.h"

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "forcefield/typing/VrtAppModelWrapper.h"
 #include "forcefield/typing/VrtFFAtomTypeSetter.h"
 #include "model/containers/ViewableModel.h"

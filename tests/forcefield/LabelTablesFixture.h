@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "forcefield/params/ParameterSet.h"
-#include "forcefield/params/SubstructureTable.h"
+#include "parameters/ParameterSet.h"
+#include "forcefield/library/SubstructureTable.h"
 #include "forcefield/typing/LabelSubstructureFinder.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "model/standins/ModelPerception.h"

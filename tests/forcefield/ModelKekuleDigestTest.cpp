@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "forcefield/params/AtomTypeEntry.h"
+#include "parameters/AtomTypeEntry.h"
 #include "model/containers/ModelObjectSet.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "model/standins/ModelPerception.h"
 #include "tests/support/KekuleSamples.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "forcefield/typing/VrtOldAtomTypeSetter.h"
 #include "model/containers/ViewableModel.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "chemcore/mkCoreInstall.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "forcefield/perception/ModelPerceptionService.h"
 #include "forcefield/perception/ModelListTable.h"
 #include "forcefield/perception/VrtMKMolConverter.h"

@@ -18,7 +18,7 @@
 #include "forcefield/build/RingTemplate.h"
 #include "forcefield/convert/ConverterAtom.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
-#include "forcefield/params/SubstructureTable.h"
+#include "forcefield/library/SubstructureTable.h"
 #include "hvutil/Superposition.h"
 #include "tests/forcefield/ConverterSamples.h"
 #include "tests/support/KekuleSamples.h"

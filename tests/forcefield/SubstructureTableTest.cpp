@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "forcefield/build/RingTemplate.h"
-#include "forcefield/params/ModelLibrary.h"
-#include "forcefield/params/SubstructureTable.h"
+#include "forcefield/library/ModelLibrary.h"
+#include "forcefield/library/SubstructureTable.h"
 #include "model/records/Compound.h"
 #include "model/standins/ResidueColorLookup.h"
 #include "tests/support/FileBytes.h"

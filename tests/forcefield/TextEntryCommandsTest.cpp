@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fileio/ModelCompound.h"
-#include "forcefield/params/AtomTypeEntry.h"
+#include "parameters/AtomTypeEntry.h"
 #include "model/building/TextEntry.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "forcefield/typing/ModelAtomTyping.h"
 #include "model/building/AtomTypeSetter.h"
 #include "model/containers/ViewableModel.h"

@@ -11,8 +11,8 @@
 #include <stdlib.h>
 
 #include "forcefield/build/vrtZMatrix.h"
-#include "forcefield/params/CqvTblElement.h"
-#include "forcefield/params/ForceFieldTables.h"
+#include "parameters/CqvTblElement.h"
+#include "parameters/ForceFieldTables.h"
 #include "tests/support/RingBlockFixture.h"
 
 namespace {

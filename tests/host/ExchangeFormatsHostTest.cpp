@@ -75,7 +75,7 @@ TEST_F(ExchangeFormatsHost, SavedExchangeDocumentsOpenAsTheSameMolecule) {
 // told by its content and read as one: its two carbons and the node labelled "OH" (no element symbol, so an
 // atom of its own kind, a dummy atom in the model), with the hydrogens the model completes.
 TEST_F(ExchangeFormatsHost, ALegacyDrawingOpensByItsContent) {
-    std::ifstream in(std::string(VERANTH_TEST_DATA) + "/exchange_convert/krv/v_recent.krv", std::ios::binary);
+    std::ifstream in(std::string(VERANTH_TEST_DATA) + "/conversions/krv/v_recent.krv", std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     std::string text;
     ASSERT_GT(Base64Encode(bytes, text, false, 72), 0u);

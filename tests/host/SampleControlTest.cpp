@@ -19,7 +19,7 @@
 #include "host/Host.h"
 #include "model/containers/HVWDocument.h"
 #include "model/containers/ViewableModel.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
 #include "model/records/ESCalcResults.h"

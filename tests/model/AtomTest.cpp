@@ -5,7 +5,7 @@
 
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "tests/support/ScopedParameterTables.h"
 #include "model/standins/ISubstructure.h"
 #include "model/standins/VrtStaticVector.h"

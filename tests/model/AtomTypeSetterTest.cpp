@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ModelSetTestModel.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "model/building/AtomTypeSetter.h"
 #include "platform/ErrorCodes.h"
 #include "tests/support/ScopedParameterTables.h"

@@ -9,8 +9,8 @@
 #include "model/containers/SimpleModel.h"
 #include "model/groups/BioChain.h"
 #include "model/groups/BioChainManager.h"
-#include "model/groups/ModelFragment.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ModelSetTestModel.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "tests/support/Budget.h"
 #include "tests/support/KekuleSamples.h"
 

@@ -5,7 +5,7 @@
 
 #include "ModelSetTestModel.h"
 #include "model/containers/ConnectionTableRectification.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "tests/support/ScopedParameterTables.h"
 #include "model/standins/ModelBuildingServices.h"
 

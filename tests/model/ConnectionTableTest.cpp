@@ -9,7 +9,7 @@
 #include "ModelSetTestModel.h"
 #include "model/geometry/RingPerception.h"
 #include "model/groups/ModelGroupHierarchy.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "tests/support/ScopedParameterTables.h"
 
 namespace {

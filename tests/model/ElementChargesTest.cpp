@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "model/building/ElementCharges.h"
 #include "tests/support/ScopedParameterTables.h"
 

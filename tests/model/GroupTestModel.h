@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "model/containers/ViewableModel.h"
-#include "model/groups/ModelFragment.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"

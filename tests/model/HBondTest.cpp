@@ -7,8 +7,8 @@
 
 #include "ModelSetTestModel.h"
 #include "model/geometry/HBondManager.h"
-#include "model/groups/ModelFragment.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/geometry/PointGeometry.h"
 #include "model/geometry/RingPerception.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "tests/support/ScopedParameterTables.h"
 
 namespace {

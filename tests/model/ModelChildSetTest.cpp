@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "model/groups/ModelChildSet.h"
+#include "model/objects/ModelChildSet.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "ModelSetTestModel.h"
 #include "model/containers/ModelObjectSet.h"
-#include "model/groups/ModelFragment.h"
+#include "model/objects/ModelFragment.h"
 #include "model/objects/ModelObject.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ModelSetTestModel.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "model/building/BuiltAtomAngles.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/geometry/PointGeometry.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/geometry/PointGeometry.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "tests/support/ScopedParameterTables.h"
 #include "tests/model/ModelCoreTestUtil.h"
 

@@ -11,8 +11,8 @@
 #include "model/groups/BioChain.h"
 #include "model/groups/BioChainManager.h"
 #include "model/groups/BioUnit.h"
-#include "model/groups/ModelFragment.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 

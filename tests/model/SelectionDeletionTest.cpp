@@ -9,8 +9,8 @@
 
 #include "compat/ui/HeadlessBackend.h"
 #include "model/containers/ViewableModel.h"
-#include "model/groups/ModelFragment.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelFragment.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"

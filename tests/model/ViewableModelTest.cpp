@@ -14,7 +14,7 @@
 #include "model/containers/SharedRoutines.h"
 #include "model/display/ModelDisplayProperties.h"
 #include "model/display/PaletteColor.h"
-#include "model/groups/ModelGroup.h"
+#include "model/objects/ModelGroup.h"
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"

@@ -7,7 +7,7 @@
 #include "model/containers/ConnectionTableRectification.h"
 #include "model/geometry/InternalCoordinateBuilder.h"
 #include "model/geometry/PointGeometry.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "tests/support/ScopedParameterTables.h"
 #include "model/building/CalcSortBuilder.h"
 #include "model/standins/ModelBuildingServices.h"

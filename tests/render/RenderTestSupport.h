@@ -21,7 +21,7 @@
 #include "model/groups/ModelGroupHierarchy.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "render/DrawingPort.h"
 #include "render/GLDispatch.h"
 #include "render/GLModelView.h"

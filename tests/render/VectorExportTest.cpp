@@ -17,7 +17,7 @@
 #include "platform/FileIO.h"
 #include "render/export/FeedbackEPS.h"
 #include "render/export/QD3DMetafilePort.h"
-#include "surfaces/grid/SurfaceMesh.h"
+#include "grids/SurfaceMesh.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "forcefield/build/RingBlockOpter.h"
 #include "forcefield/convert/ConverterAtom.h"
 #include "forcefield/convert/Vrt2DStructureConverter.h"
-#include "forcefield/params/AtomTypeEntry.h"
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/AtomTypeEntry.h"
+#include "parameters/ParameterSet.h"
 
 namespace ringblock {
 

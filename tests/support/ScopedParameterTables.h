@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 
 // A table file in the XML table form with the given column labels and rows of cells (an empty cell is
 // written as an empty element).

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "forcefield/params/ParameterSet.h"
+#include "parameters/ParameterSet.h"
 #include "model/containers/ViewableModel.h"
 #include "model/objects/Atom.h"
 #include "model/objects/Bond.h"

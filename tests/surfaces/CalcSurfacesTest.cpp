@@ -14,7 +14,7 @@
 #include "platform/StorageRecord.h"
 #include "surfaces/SurfaceServices.h"
 #include "surfaces/calc/CalcSurfaceSet.h"
-#include "surfaces/grid/CubeFileReader.h"
+#include "grids/CubeFileReader.h"
 #include "tests/support/Psi4Reference.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/FileIO.h"
 #include "platform/StorageRecord.h"
 #include "surfaces/ModelSurfaces.h"
-#include "surfaces/grid/ColorRamp.h"
+#include "grids/ColorRamp.h"
 #include "surfaces/SurfaceServices.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include "hvutil/MatrixTemplate3D.h"
 #include "platform/FileIO.h"
 #include "platform/StorageRecord.h"
-#include "surfaces/grid/ColorRamp.h"
-#include "surfaces/grid/CubeFileReader.h"
-#include "surfaces/grid/DensityCube.h"
-#include "surfaces/grid/SurfaceMesh.h"
+#include "grids/ColorRamp.h"
+#include "grids/CubeFileReader.h"
+#include "grids/DensityCube.h"
+#include "grids/SurfaceMesh.h"
 
 namespace {
 

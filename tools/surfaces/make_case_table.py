@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the marching-cubes case table of the iso-surface extraction (surfaces/grid/IsoSurfaceCases.inc).
+"""Writes the marching-cubes case table of the iso-surface extraction (grids/IsoSurfaceCases.inc).
 
 Corners 1-8 and edges 1-12 are numbered as the extraction numbers them; bit n-1 of a case is set when corner n
 lies below the contour. The cut polygon of each case is traced face by face: on a face whose corners alternate,
@@ -182,7 +182,7 @@ def render(rows):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--check", action="store_true")
-    ap.add_argument("--out", default="surfaces/grid/IsoSurfaceCases.inc")
+    ap.add_argument("--out", default="grids/IsoSurfaceCases.inc")
     args = ap.parse_args()
     rows = table()
     counts = check(rows)
