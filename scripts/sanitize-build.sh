@@ -20,5 +20,7 @@ else
   echo "sanitize: clang++ is not installed; building with g++, without the fuzz targets" >&2
   args=(-DCMAKE_BUILD_TYPE=Debug -DVERANTH_SANITIZE=ON -DVERANTH_BENCH=OFF -DVERANTH_TEST_OPTIONS=)
 fi
+# VERANTH_WERROR=ON (the test command) makes every warning an error.
+args+=("-DVERANTH_WERROR=${VERANTH_WERROR:-OFF}")
 cmake -S "$root" -B "$root/build-sanitize" -G Ninja "${args[@]}" >/dev/null
 cmake --build "$root/build-sanitize" -j "$jobs" --target "${@:-input_checks}"

@@ -34,7 +34,7 @@ export VERANTH_REGISTRY_DIR=$root/build/registry
 # when the fuzz pass below runs: each libFuzzer run starts with the seeds the replays would run.
 replay=ON
 if [ "${VERANTH_SKIP_FUZZ:-0}" != 1 ] && command -v clang++ >/dev/null; then replay=OFF; fi
-"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERANTH_BENCH=OFF -DVERANTH_FUZZ_REPLAY=$replay
+"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERANTH_BENCH=OFF -DVERANTH_FUZZ_REPLAY=$replay -DVERANTH_WERROR=ON
 phase build
 (cd "$root/build" && ctest --output-on-failure -j "$jobs" --timeout 300) | tee "$root/build/ctest.log"
 summary=$(grep -E "tests passed|tests failed" "$root/build/ctest.log" | tail -1)
@@ -43,7 +43,7 @@ phase tests
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 if [ "${VERANTH_SKIP_SANITIZE:-0}" != 1 ] || [ "${VERANTH_SKIP_FUZZ:-0}" != 1 ]; then
-  "$root/scripts/sanitize-build.sh"
+  VERANTH_WERROR=ON "$root/scripts/sanitize-build.sh"
   phase sanitize-build
 fi
 

@@ -26,7 +26,7 @@ protected:
     std::uint8_t m_current = 0;
 };
 
-class mkStreamPacker : public mkStreamPacker_Base {
+class mkStreamPacker final : public mkStreamPacker_Base {
 public:
     mkStreamPacker() = default;
     mkStreamPacker(const mkStreamPacker&) = default;

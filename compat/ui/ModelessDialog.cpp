@@ -17,8 +17,8 @@ std::vector<ModelessDialog*>& Open() {
 
 } // namespace
 
-ModelessDialog::ModelessDialog(int templateId, WindowHandle owner, ModelessHandler& handler)
-    : templateId_(templateId), owner_(owner), handler_(handler) {}
+ModelessDialog::ModelessDialog(int templateId, WindowHandle, ModelessHandler& handler)
+    : templateId_(templateId), handler_(handler) {}
 
 ModelessDialog::~ModelessDialog() {
     auto& open = Open();

@@ -72,7 +72,6 @@ private:
     ModelessDialog(int templateId, WindowHandle owner, ModelessHandler& handler);
 
     int templateId_;
-    WindowHandle owner_;
     ModelessHandler& handler_;
     std::u16string caption_;
     Rect rect_;

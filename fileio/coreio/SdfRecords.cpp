@@ -9,7 +9,7 @@
 
 // --- SdfReader ---
 
-SdfReader::SdfReader(std::istream& stream) : m_stream(stream), m_scanner(std::make_unique<SDFileScanner>(stream, true)) {}
+SdfReader::SdfReader(std::istream& stream) : m_scanner(std::make_unique<SDFileScanner>(stream, true)) {}
 
 SdfReader::~SdfReader() = default;
 

@@ -41,7 +41,6 @@ public:
     std::int32_t RecordNumber() const { return m_recordNumber; }
 
 private:
-    std::istream& m_stream;
     std::unique_ptr<SDFileScanner> m_scanner;
     std::int32_t m_recordNumber = 0;
     int m_kind = 0; // the scanner's last answer (SDFileScanner::Kind); 0 = at a record boundary

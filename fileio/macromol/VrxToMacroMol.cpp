@@ -82,13 +82,6 @@ void VrxToMacroMol::Run() {
 
 namespace {
 
-std::size_t CountAtoms(const ExGroup& group) {
-    std::size_t n = 0;
-    for (const ExObject* child : group.Children())
-        n += child->GetKind() == kExAtom ? 1 : child->GetKind() >= kExGroup ? CountAtoms(*static_cast<const ExGroup*>(child)) : 0;
-    return n;
-}
-
 bool IsAlternateGroup(const ExObject* child, const ExGroup& holder) { return IsAlternateLocationOf(*child, holder); }
 
 // A residue: a numbered group that holds atoms, or only alternate locations of itself.

@@ -53,7 +53,15 @@ public:
     void SetSymbol(const std::string& symbol) override;
     const std::string& GetSymbol() const final { return m_symbol; }
     int GetNumBonds() const final { return m_bonds.Size(); }
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
+    // Hides the interface's GetBond on purpose (above): through an Atom it gives the model's Bond.
     Bond* GetBond(int i) const { return m_bonds.At(i); }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     void SetDistanceAtom(VrtAtom* atom) override;
     Atom* GetDistanceAtom() const final { return m_distanceAtom; }
     void SetAngleAtom(VrtAtom* atom) override;

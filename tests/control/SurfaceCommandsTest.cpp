@@ -220,7 +220,7 @@ TEST_F(SurfaceCommands, TheMenusSlidersAndColourButtonsFollowTheCurrentSurface) 
         EXPECT_EQ(textOf(shown.popup, 34072, textOf), c.first) << c.surface;
         EXPECT_EQ(textOf(shown.popup, 34073, textOf), c.second) << c.surface;
         // Each slider chosen from the menu drops down at the surface's value; dismissed, it changes nothing.
-        for (const auto [id, offered] : {std::pair{34055u, c.radius}, {34068u, c.resolution}, {34071u, c.contour}}) {
+        for (const auto& [id, offered] : {std::pair{34055u, c.radius}, {34068u, c.resolution}, {34071u, c.contour}}) {
             if (!offered) continue;
             drops.Reset();
             drops.scripts.push_back([](compat::ui::TrackDropDown&) {});

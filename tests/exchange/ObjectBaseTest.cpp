@@ -308,7 +308,9 @@ TEST(ObjectBaseTest, EveryStandardTagHasItsOwnClass) {
         EXPECT_EQ(o->GetID(), 9u) << row.name;
         EXPECT_EQ(o->XMLElementName(), row.name);
         const std::unique_ptr<PLXObject> copy = o->Clone();
-        EXPECT_EQ(typeid(*copy), typeid(*o)) << row.name;
+        const PLXObject& copied = *copy;
+        const PLXObject& original = *o;
+        EXPECT_EQ(typeid(copied), typeid(original)) << row.name;
         ++made;
     }
     EXPECT_EQ(made, 42);

@@ -493,7 +493,8 @@ TEST(PDBReaderTest, ElementsOfManyNameCombinations) {
                 for (const char* residue : residues) {
                     const std::string name = std::string(element).substr(0, 1) + std::to_string(n);
                     const bool hetero = (n + serial) % 2 == 0 && pass == 0;
-                    text += AtomLine(hetero ? "HETATM" : "ATOM  ", ++serial, name.c_str(), residue, 'A', serial, 0, 0, 0, element) + "\n";
+                    ++serial;
+                    text += AtomLine(hetero ? "HETATM" : "ATOM  ", serial, name.c_str(), residue, 'A', serial, 0, 0, 0, element) + "\n";
                     const std::string line = AtomLine("ATOM  ", 1, name.c_str(), residue, 'A', 1, 0, 0, 0, element);
                     expected.push_back(PDBReader::DeduceElement(line.substr(12, 4), line.substr(76, 2), hetero, residue));
                 }

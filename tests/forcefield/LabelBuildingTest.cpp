@@ -109,7 +109,7 @@ TEST_F(LabelBuilding, LabelsGiveTheMoleculesRDKitReads) {
 }
 
 TEST_F(LabelBuilding, InvalidLabelsLeaveTheModelAlone) {
-    for (const std::string bad : {std::string("Xx"), std::string(""), std::string("   "), std::string("C1025"),
+    for (const std::string& bad : {std::string("Xx"), std::string(""), std::string("   "), std::string("C1025"),
                                   std::string("(CH2)999999"), std::string(2000, '('), std::string("((((C9)99)99)99)99")}) {
         ViewableModel model;
         MethylHost(model);

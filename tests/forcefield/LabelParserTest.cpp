@@ -132,7 +132,7 @@ TEST_F(LabelParser, IsValidLabelNeedsAnAtom) {
     ViewableModel model;
     ModelLabelParser parser(model);
     for (const char* good : {"CH3", "Ph", "NH4+", "C1024", "OMe"}) EXPECT_TRUE(parser.IsValidLabel(good)) << good;
-    for (const std::string bad : {std::string(), std::string("C0"), std::string("Xx"), std::string(1025, 'C'),
+    for (const std::string& bad : {std::string(), std::string("C0"), std::string("Xx"), std::string(1025, 'C'),
                                   std::string("C1025"), std::string("()")})
         EXPECT_FALSE(parser.IsValidLabel(bad)) << bad.substr(0, 20);
 }

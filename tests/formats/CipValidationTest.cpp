@@ -146,7 +146,7 @@ TEST_F(CipValidationTest, AHinderedBiarylAxisIn3DReadsMOrP) {
     const std::string comment = text.str().substr(text.str().find("axis atom"));
     const int axis = std::stoi(comment.substr(10));
     const std::string helicity = comment.substr(comment.find(':') + 2, 1);
-    for (const std::string expected : {helicity, std::string(helicity == "P" ? "M" : "P")}) {
+    for (const std::string& expected : {helicity, std::string(helicity == "P" ? "M" : "P")}) {
         mol->InvalidatePerception();
         cipDescriptorAnalysis analysis(mol.get());
         EXPECT_EQ(analysis.GetAtomDescriptorText(axis), "(" + expected + ")");

@@ -194,7 +194,7 @@ TEST(AlignByThreePointsTest, InPlaneTurnIsTheBestOne) {
         Matrix m;
         if (!hv::AlignByThreePoints(p[0], p[1], p[2], q[0], q[1], q[2], m, false)) continue;
         ++tried;
-        Point3D centre = p[0] + p[1] + p[2], normal, ignored;
+        Point3D centre = p[0] + p[1] + p[2], normal;
         centre.DivideBy(3.0);
         (p[1] - p[0]).Cross(p[1] - p[2], normal);
         const double fitted = SquaredDeviation(p, Apply(m, q));

@@ -71,7 +71,7 @@ protected:
     }
     wxFrame* Native() { return static_cast<wxFrame*>(dynamic_cast<desk::Wx<ui::MdiParentFrame>*>(app->Frame())->Native()); }
     wxTreeCtrl* WxTree() { return dynamic_cast<desk::WxTreeView*>(Tree())->Tree(); }
-    wxTreeItemId Id(ui::TreeItem item) { return dynamic_cast<desk::WxTreeView*>(Tree())->Show(item); }
+    wxTreeItemId Id(ui::TreeItem item) { return dynamic_cast<desk::WxTreeView*>(Tree())->ShowItem(item); }
     // Clicks an item of the element tree with the mouse.
     void Click(ui::TreeItem item) {
         WxTree()->EnsureVisible(Id(item));

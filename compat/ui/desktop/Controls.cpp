@@ -383,13 +383,13 @@ void WxTreeView::ShowChildren(TreeItem item) {
     --quiet_;
 }
 
-wxTreeItemId WxTreeView::Show(TreeItem item) {
+wxTreeItemId WxTreeView::ShowItem(TreeItem item) {
     if (item == kNoItem) return root_;
     if (wxTreeItemId id = Native(item); id.IsOk()) return id;
     if (!Exists(item)) return wxTreeItemId();
     const TreeItem parent = ParentItem(item);
     if (parent != kNoItem) {
-        Show(parent);
+        ShowItem(parent);
         ShowChildren(parent);
     }
     wxTreeItemId id = Native(item);
@@ -450,7 +450,7 @@ void WxTreeView::SetItemText(TreeItem item, const std::u16string& text) {
 }
 
 void WxTreeView::Expand(TreeItem item) {
-    const wxTreeItemId id = Show(item);
+    const wxTreeItemId id = ShowItem(item);
     if (!id.IsOk() || item == kNoItem) return;
     ShowChildren(item);
     if (!HasChildItems(item)) {
@@ -479,18 +479,18 @@ void WxTreeView::SelectItem(TreeItem item) {
     ++quiet_;
     if (item == kNoItem)
         tree_->UnselectAll();
-    else if (wxTreeItemId id = Show(item); id.IsOk())
+    else if (wxTreeItemId id = ShowItem(item); id.IsOk())
         tree_->SelectItem(id);
     --quiet_;
     TreeView::SelectItem(item);
 }
 
 void WxTreeView::EnsureVisible(TreeItem item) {
-    if (wxTreeItemId id = Show(item); item != kNoItem && id.IsOk()) tree_->EnsureVisible(id);
+    if (wxTreeItemId id = ShowItem(item); item != kNoItem && id.IsOk()) tree_->EnsureVisible(id);
 }
 
 void WxTreeView::EditLabel(TreeItem item) {
-    if (wxTreeItemId id = Show(item); item != kNoItem && id.IsOk()) tree_->EditLabel(id);
+    if (wxTreeItemId id = ShowItem(item); item != kNoItem && id.IsOk()) tree_->EditLabel(id);
 }
 
 void WxTreeView::EndLabelEdit(std::optional<std::u16string> text) {

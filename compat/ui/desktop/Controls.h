@@ -66,7 +66,7 @@ public:
     void SetRedraw(bool on) override;
     wxTreeCtrl* Tree() const { return tree_; }
     // The native item of an item, made (with its ancestors) when it is not yet.
-    wxTreeItemId Show(TreeItem item);
+    wxTreeItemId ShowItem(TreeItem item);
 
 private:
     TreeItem Handle(const wxTreeItemId& id) const;
